@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and gives each a short bounded run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${QEN_FUZZ_SECONDS:-30}
+build_dir=${QEN_BUILD_DIR:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja \
+  -DQEN_FUZZ=ON -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir"
+shopt -s nullglob
+for fuzzer in "$build_dir"/fuzz/fuzz_*; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  corpus="$build_dir/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="tests/data/fuzz/${name#fuzz_}"
+  echo "== $name (${seconds}s)"
+  if [ -d "$seeds" ]; then
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" "$seeds"
+  else
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
+  fi
+done

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running the client need.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  clang libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils libxtst-dev
+  # engine dependencies
+  libluajit2-5.1-dev
+  libphysfs-dev
+  libboost1.81-dev
+  libspdlog-dev libfmt-dev
+  libssl-dev
+  zlib1g-dev liblzma-dev libarchive-dev
+  libinih-dev
+  nlohmann-json3-dev libutfcpp-dev libqrcodegencpp-dev
+  libcpp-httplib-dev
+  libstb-dev libpng-dev libfreetype-dev
+  libx11-dev libxext-dev libxrandr-dev libxi-dev libxcursor-dev libxfixes-dev
+  libgl-dev libglx-dev libgl1-mesa-dri libglew-dev
+  libopenal-dev libvorbis-dev libogg-dev
+  libprotobuf-dev protobuf-compiler
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,7 @@
+#include "app/core/logger.h"
+
+int main(int, char**)
+{
+    g_logger.info("Quennith");
+    return 0;
+}
