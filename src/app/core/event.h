@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// One unit of deferred work that a dispatcher runs on the thread polling it.
+// Flags and callback belong to that thread.
+class Event
+{
+public:
+    Event(std::string name, std::function<void()> callback);
+    Event(const Event&) = default;
+    Event(Event&&) = default;
+    Event& operator=(const Event&) = default;
+    Event& operator=(Event&&) = default;
+    virtual ~Event() = default;
+
+    virtual void execute();
+    void cancel();
+    // Drops the callback (and what it captured) without marking the event.
+    void releaseCallback() { m_callback = nullptr; }
+
+    bool isCanceled() const { return m_canceled; }
+    bool isExecuted() const { return m_executed; }
+    bool hasCallback() const { return static_cast<bool>(m_callback); }
+    const std::string& getName() const { return m_name; }
+
+protected:
+    std::string m_name;
+    std::function<void()> m_callback;
+    bool m_canceled{ false };
+    bool m_executed{ false };
+};
+
+using EventPtr = std::shared_ptr<Event>;

@@ -1,0 +1,314 @@
+#include "app/core/eventdispatcher.h"
+
+#include "app/core/clock.h"
+#include "app/core/logger.h"
+#include "app/core/stats.h"
+#include "app/core/statsscope.h"
+#include "app/core/threadpool.h"
+#include "app/stdext/thread.h"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+EventDispatcher g_dispatcher(1, false);
+EventDispatcher g_mainDispatcher(2, true);
+EventDispatcher g_textDispatcher(2, false);
+
+namespace {
+
+constexpr size_t ReservedEvents = 2000;
+constexpr int EventStatsType = 3;
+
+void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Appends `from` to `to`, swapping first when `to` is the shorter list so
+// that the longer one is not copied; only the order within each list holds.
+template<typename T>
+void moveInto(std::vector<T>& to, std::vector<T>& from)
+{
+    if (from.empty())
+        return;
+    if (to.size() < from.size())
+        to.swap(from);
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+}
+
+}
+
+struct alignas(64) EventDispatcher::ThreadQueue
+{
+    alignas(64) std::atomic<uint8_t> lock{ 0 };
+    alignas(64) std::vector<EventPtr> events;
+    std::vector<Event> deferredEvents;
+    std::vector<ScheduledEventPtr> scheduledEvents;
+};
+
+class EventDispatcher::QueueLock
+{
+public:
+    explicit QueueLock(ThreadQueue& queue) : m_flag(queue.lock)
+    {
+        int spins = 0;
+        while (m_flag.exchange(1, std::memory_order_acquire) != 0) {
+            while (m_flag.load(std::memory_order_relaxed) != 0) {
+                // Give the holder a chance when it was preempted.
+                if (++spins < 64)
+                    cpuRelax();
+                else
+                    std::this_thread::yield();
+            }
+        }
+    }
+    ~QueueLock() { m_flag.store(0, std::memory_order_release); }
+
+    QueueLock(const QueueLock&) = delete;
+    QueueLock& operator=(const QueueLock&) = delete;
+
+private:
+    std::atomic<uint8_t>& m_flag;
+};
+
+EventDispatcher::EventDispatcher(int pollStatsType, bool runsOwnThreadPostsAtOnce) :
+    m_pollStatsType(pollStatsType),
+    m_runsOwnThreadPostsAtOnce(runsOwnThreadPostsAtOnce),
+    m_ownerThreadId(stdext::get_thread_id())
+{}
+
+EventDispatcher::~EventDispatcher() = default;
+
+void EventDispatcher::init()
+{
+    if (m_queueCount.load(std::memory_order_acquire) != 0)
+        return;
+    const size_t count = g_threadPool ? std::max<size_t>(g_threadPool->getThreadCount(), 1) : 1;
+    m_queues = std::make_unique<ThreadQueue[]>(count);
+    for (size_t i = 0; i < count; ++i) {
+        m_queues[i].events.reserve(ReservedEvents);
+        m_queues[i].scheduledEvents.reserve(ReservedEvents);
+    }
+    m_mergedEvents.reserve(ReservedEvents);
+    m_mergingScheduled.reserve(ReservedEvents);
+    m_queueCount.store(count, std::memory_order_release);
+}
+
+EventDispatcher::ThreadQueue* EventDispatcher::queueOfCaller() const
+{
+    const size_t count = m_queueCount.load(std::memory_order_acquire);
+    if (count == 0)
+        return nullptr;
+    return &m_queues[stdext::get_thread_id() % count];
+}
+
+EventPtr EventDispatcher::addEvent(std::function<void()> callback)
+{
+    return addEventEx("Event", std::move(callback));
+}
+
+EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
+{
+    if (m_disabled.load())
+        return std::make_shared<Event>("Event", nullptr);
+
+    if (m_runsOwnThreadPostsAtOnce && stdext::get_thread_id() == m_ownerThreadId) {
+        if (!callback)
+            throw std::bad_function_call();
+        runEvent(*std::make_shared<Event>(std::move(name), std::move(callback)));
+        return std::make_shared<Event>("Event", nullptr);
+    }
+
+    ThreadQueue* queue = queueOfCaller();
+    if (!queue)
+        return std::make_shared<Event>(std::move(name), nullptr);
+
+    QueueLock lock(*queue);
+    // Checked again under the lock: shutdown empties every queue under its
+    // lock after it set the flag, so nothing can slip in behind it.
+    if (m_disabled.load())
+        return std::make_shared<Event>("Event", nullptr);
+    auto event = std::make_shared<Event>(std::move(name), std::move(callback));
+    queue->events.push_back(event);
+    return event;
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEvent(std::function<void()> callback, int delay)
+{
+    return postScheduled("ScheduledEvent", std::move(callback), delay, 1);
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string name, std::function<void()> callback, int delay)
+{
+    return postScheduled(std::move(name), std::move(callback), delay, 1);
+}
+
+ScheduledEventPtr EventDispatcher::cycleEvent(std::function<void()> callback, int delay)
+{
+    return postScheduled("CycleEvent", std::move(callback), delay, 0);
+}
+
+ScheduledEventPtr EventDispatcher::cycleEventEx(std::string name, std::function<void()> callback, int delay)
+{
+    return postScheduled(std::move(name), std::move(callback), delay, 0);
+}
+
+ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function<void()> callback, int delay, int maxCycles)
+{
+    ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
+    if (!queue)
+        return std::make_shared<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
+
+    QueueLock lock(*queue);
+    if (m_disabled.load())
+        return std::make_shared<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
+    auto event = std::make_shared<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
+    queue->scheduledEvents.push_back(event);
+    return event;
+}
+
+void EventDispatcher::deferEvent(std::function<void()> callback)
+{
+    deferEventEx("DeferEvent", std::move(callback));
+}
+
+void EventDispatcher::deferEventEx(std::string name, std::function<void()> callback)
+{
+    ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
+    if (!queue)
+        return;
+    QueueLock lock(*queue);
+    if (!m_disabled.load())
+        queue->deferredEvents.emplace_back(std::move(name), std::move(callback));
+}
+
+bool EventDispatcher::mergeQueues()
+{
+    const size_t count = m_queueCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < count; ++i) {
+        ThreadQueue& queue = m_queues[i];
+        {
+            QueueLock lock(queue);
+            moveInto(m_mergedEvents, queue.events);
+            m_mergingScheduled.swap(queue.scheduledEvents);
+        }
+        for (auto& event : m_mergingScheduled) {
+            const int64_t due = event->dueTicks();
+            // Most timers are due after every pending one: append without a search.
+            if (m_scheduledEvents.empty() || due >= m_scheduledEvents.rbegin()->first)
+                m_scheduledEvents.emplace_hint(m_scheduledEvents.end(), due, std::move(event));
+            else
+                m_scheduledEvents.emplace(due, std::move(event));
+        }
+        m_mergingScheduled.clear();
+    }
+    return !m_mergedEvents.empty();
+}
+
+void EventDispatcher::runEvent(Event& event)
+{
+    try {
+        StatsScope scope(EventStatsType, event.getName());
+        event.execute();
+    } catch (const std::exception& e) {
+        g_logger.error(stdext::format("Exception in event '{}': {}", event.getName(), e.what()));
+    } catch (...) {
+        g_logger.error(stdext::format("Unknown exception in event '{}'", event.getName()));
+    }
+}
+
+void EventDispatcher::poll()
+{
+    if (m_queueCount.load(std::memory_order_acquire) == 0)
+        return;
+    StatsScope scope(m_pollStatsType, "PollDispatcher");
+
+    mergeQueues();
+    for (auto& event : m_mergedEvents)
+        runEvent(*event);
+    m_mergedEvents.clear();
+
+    runDueScheduledEvents();
+    runDeferredEvents();
+}
+
+void EventDispatcher::runDueScheduledEvents()
+{
+    const int64_t now = g_clock.millis();
+    ThreadQueue* ownQueue = nullptr;
+    auto it = m_scheduledEvents.begin();
+    for (; it != m_scheduledEvents.end() && it->first <= now; ++it) {
+        ScheduledEvent& event = *it->second;
+        runEvent(event);
+        if (event.nextCycle()) {
+            // Re-armed into the next poll, so a cycle never runs twice in one.
+            if (!ownQueue)
+                ownQueue = queueOfCaller();
+            QueueLock lock(*ownQueue);
+            ownQueue->scheduledEvents.push_back(std::move(it->second));
+        }
+    }
+    m_scheduledEvents.erase(m_scheduledEvents.begin(), it);
+}
+
+void EventDispatcher::runDeferredEvents()
+{
+    const size_t count = m_queueCount.load(std::memory_order_acquire);
+    for (;;) {
+        for (size_t i = 0; i < count; ++i) {
+            QueueLock lock(m_queues[i]);
+            moveInto(m_mergedDeferred, m_queues[i].deferredEvents);
+        }
+        if (m_mergedDeferred.empty())
+            return;
+        for (auto& event : m_mergedDeferred)
+            runEvent(event);
+        m_mergedDeferred.clear();
+    }
+}
+
+void EventDispatcher::shutdown()
+{
+    if (m_disabled.load())
+        return;
+    const size_t count = m_queueCount.load(std::memory_order_acquire);
+    if (count != 0) {
+        while (mergeQueues()) {
+            for (auto& event : m_mergedEvents)
+                runEvent(*event);
+            m_mergedEvents.clear();
+        }
+    }
+
+    m_disabled.store(true);
+    for (auto& [due, event] : m_scheduledEvents)
+        event->releaseCallback();
+    m_scheduledEvents.clear();
+    m_mergedDeferred.clear();
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<EventPtr> events;
+        std::vector<Event> deferred;
+        std::vector<ScheduledEventPtr> scheduled;
+        {
+            QueueLock lock(m_queues[i]);
+            events.swap(m_queues[i].events);
+            deferred.swap(m_queues[i].deferredEvents);
+            scheduled.swap(m_queues[i].scheduledEvents);
+        }
+        // Released outside the lock: the callbacks' captures may post.
+        for (auto& event : events)
+            event->releaseCallback();
+        for (auto& event : scheduled)
+            event->releaseCallback();
+    }
+}

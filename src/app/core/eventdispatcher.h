@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/core/event.h"
+#include "app/core/scheduledevent.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A work queue that any thread posts to and one thread polls. Each posting
+// thread appends to its own spin-locked queue (thread index modulo the queue
+// count); a poll merges the queues and runs plain events, then due scheduled
+// events, then deferred events until none are left.
+class EventDispatcher
+{
+public:
+    // pollStatsType: the statistics type of a whole poll; runsOwnThreadPostsAtOnce:
+    // addEvent from the constructing thread runs the callback at once.
+    explicit EventDispatcher(int pollStatsType = 1, bool runsOwnThreadPostsAtOnce = false);
+    ~EventDispatcher();
+
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    void init();
+    void shutdown();
+    void poll();
+
+    EventPtr addEvent(std::function<void()> callback);
+    EventPtr addEventEx(std::string name, std::function<void()> callback);
+    ScheduledEventPtr scheduleEvent(std::function<void()> callback, int delay);
+    ScheduledEventPtr scheduleEventEx(std::string name, std::function<void()> callback, int delay);
+    ScheduledEventPtr cycleEvent(std::function<void()> callback, int delay);
+    ScheduledEventPtr cycleEventEx(std::string name, std::function<void()> callback, int delay);
+    void deferEvent(std::function<void()> callback);
+    void deferEventEx(std::string name, std::function<void()> callback);
+
+    bool isDisabled() const { return m_disabled.load(); }
+
+private:
+    struct ThreadQueue;
+    class QueueLock;
+
+    ThreadQueue* queueOfCaller() const;
+    ScheduledEventPtr postScheduled(std::string name, std::function<void()> callback, int delay, int maxCycles);
+    bool mergeQueues();
+    void runEvent(Event& event);
+    void runDueScheduledEvents();
+    void runDeferredEvents();
+
+    const int m_pollStatsType;
+    const bool m_runsOwnThreadPostsAtOnce;
+    const uint16_t m_ownerThreadId;
+    std::atomic<bool> m_disabled{ false };
+
+    // Published once by init (release) and read by posters (acquire).
+    std::unique_ptr<ThreadQueue[]> m_queues;
+    std::atomic<size_t> m_queueCount{ 0 };
+
+    // Owned by the polling thread.
+    std::vector<EventPtr> m_mergedEvents;
+    std::vector<Event> m_mergedDeferred;
+    std::vector<ScheduledEventPtr> m_mergingScheduled;
+    // Keyed by the full due time; equal keys keep their merge order.
+    std::multimap<int64_t, ScheduledEventPtr> m_scheduledEvents;
+};
+
+extern EventDispatcher g_dispatcher;
+extern EventDispatcher g_mainDispatcher;
+extern EventDispatcher g_textDispatcher;

@@ -1,0 +1,87 @@
+#include "app/core/threadpool.h"
+
+#include <algorithm>
+
+std::unique_ptr<ThreadPool> g_threadPool = std::make_unique<ThreadPool>(ThreadPool::threadCountFor(std::thread::hardware_concurrency()));
+
+size_t ThreadPool::threadCountFor(unsigned hardwareThreads)
+{
+    const size_t wanted = hardwareThreads > 0 ? hardwareThreads - 1 : 0;
+    return std::clamp<size_t>(wanted, 2, 12);
+}
+
+ThreadPool::ThreadPool(size_t threadCount) :
+    m_threadCount(std::max<size_t>(threadCount, 1))
+{
+    m_threads.reserve(m_threadCount + 1);
+    for (size_t i = 0; i < m_threadCount; ++i)
+        m_threads.emplace_back([this] { workerLoop(false); });
+    m_threads.emplace_back([this] { workerLoop(true); });
+}
+
+ThreadPool::~ThreadPool()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_workAvailable.notify_all();
+    m_urgentAvailable.notify_all();
+    for (auto& thread : m_threads)
+        thread.join();
+}
+
+void ThreadPool::detach(std::function<void()> task)
+{
+    push([task = std::move(task)] {
+        try {
+            task();
+        } catch (...) {
+        }
+    }, false);
+}
+
+void ThreadPool::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_running == 0 && m_urgent.empty() && m_background.empty(); });
+}
+
+void ThreadPool::push(std::function<void()> task, bool urgent)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        (urgent ? m_urgent : m_background).push_back(std::move(task));
+    }
+    if (urgent)
+        m_urgentAvailable.notify_one();
+    m_workAvailable.notify_one();
+}
+
+void ThreadPool::workerLoop(bool urgentOnly)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        auto& wakeup = urgentOnly ? m_urgentAvailable : m_workAvailable;
+        wakeup.wait(lock, [&] { return m_stopping || !m_urgent.empty() || (!urgentOnly && !m_background.empty()); });
+
+        auto& lane = !m_urgent.empty() ? m_urgent : m_background;
+        if (lane.empty() || (urgentOnly && &lane != &m_urgent))
+            return; // stopping and nothing left for this thread
+
+        auto task = std::move(lane.front());
+        lane.pop_front();
+        ++m_running;
+        // A wake-up may have been taken by a thread that chose the other
+        // lane; pass it on while work is left.
+        if (!m_urgent.empty() || !m_background.empty())
+            m_workAvailable.notify_one();
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        --m_running;
+        if (m_running == 0 && m_urgent.empty() && m_background.empty())
+            m_idle.notify_all();
+    }
+}
