@@ -3,6 +3,7 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
+#include "app/stdext/string.h"
 
 #include <boost/uuid/name_generator_sha1.hpp>
 #include <boost/uuid/nil_generator.hpp>
@@ -424,7 +425,10 @@ bool Crypt::rsaApply(uint8_t* buffer, int size, const BIGNUM* exponent)
 std::string Crypt::crc32(std::string_view text, bool upperCase)
 {
     const uLong sum = ::crc32_z(0L, reinterpret_cast<const Bytef*>(text.data()), text.size());
-    return upperCase ? stdext::format("{:X}", sum) : stdext::format("{:x}", sum);
+    std::string hex = stdext::to_hex_string(sum);
+    if (upperCase)
+        std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return std::toupper(c); });
+    return hex;
 }
 
 std::string Crypt::sha256(std::string_view text)
