@@ -16,13 +16,13 @@ class EventDispatcherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_clock.setTestOffset(0);
+        g_clock.pinForTesting(now);
         g_clock.update();
         dispatcher.init();
     }
     void TearDown() override
     {
-        g_clock.setTestOffset(0);
+        g_clock.pinForTesting(-1);
         g_clock.update();
     }
 
@@ -34,14 +34,14 @@ protected:
     // Moves the cached clock forward without waiting.
     void advance(int64_t ms)
     {
-        offset += ms * 1000;
-        g_clock.setTestOffset(offset);
+        now += ms * 1000;
+        g_clock.pinForTesting(now);
         g_clock.update();
     }
 
     EventDispatcher dispatcher;
     std::vector<std::string> ran;
-    int64_t offset{ 0 };
+    int64_t now{ 5000000 };
 };
 
 using Strings = std::vector<std::string>;

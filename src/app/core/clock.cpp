@@ -36,7 +36,8 @@ Clock g_clock;
 
 void Clock::update()
 {
-    m_micros.store(stdext::micros() + m_testOffset.load(std::memory_order_relaxed));
+    const int64_t pinned = m_pinned.load(std::memory_order_relaxed);
+    m_micros.store(pinned >= 0 ? pinned : stdext::micros());
     m_millis.store(m_micros.load() / 1000);
     m_seconds.store(static_cast<float>(m_micros.load()) / 1000000.0f);
 }

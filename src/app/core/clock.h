@@ -29,11 +29,12 @@ public:
     int64_t realMicros() const { return stdext::micros(); }
     int64_t realMillis() const { return stdext::millis(); }
 
-    // Tests shift the cached time by this much to reach far-off clock values.
-    void setTestOffset(int64_t micros) { m_testOffset.store(micros); }
+    // Tests pin what update() stores (a negative value unpins) to step time
+    // exactly and to reach far-off clock values.
+    void pinForTesting(int64_t micros) { m_pinned.store(micros); }
 
 private:
-    std::atomic<int64_t> m_testOffset{ 0 };
+    std::atomic<int64_t> m_pinned{ -1 };
     std::atomic<int64_t> m_micros{ 0 };
     std::atomic<int64_t> m_millis{ 0 };
     std::atomic<float> m_seconds{ 0.0f };
