@@ -1,0 +1,155 @@
+#include "resources/exearchive.h"
+
+#include "app/core/logger.h"
+#include "resources/appendedarchiveio.h"
+#include "resources/physfserror.h"
+#include "resources/ziparchiver.h"
+
+#include <physfs.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace exearchive {
+
+namespace {
+
+constexpr size_t EndRecordSize = 22;
+
+uint16_t le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool isSignature(const uint8_t* p, uint8_t third, uint8_t fourth)
+{
+    return p[0] == 0x50 && p[1] == 0x4B && p[2] == third && p[3] == fourth;
+}
+
+// The record at e reaches the file end exactly; it alone decides.
+Located judge(const uint8_t* record, uint64_t e, uint64_t fileSize, const ReadAt& readAt)
+{
+    Located result;
+    result.rejected = true;
+    const uint16_t disk = le16(record + 4);
+    const uint16_t directoryDisk = le16(record + 6);
+    const uint16_t entriesHere = le16(record + 8);
+    const uint16_t entries = le16(record + 10);
+    const uint32_t directorySize = le32(record + 12);
+    const uint32_t directoryOffset = le32(record + 16);
+
+    if (disk != 0 || directoryDisk != 0)
+        return result;
+    if (entriesHere != entries || entries == 0 || entries == 0xFFFF)
+        return result;
+    if (directorySize == 0 || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
+        return result;
+    if (e < static_cast<uint64_t>(directorySize) + directoryOffset)
+        return result;
+
+    uint8_t header[4];
+    if (!readAt(e - directorySize, header, sizeof(header)) || !isSignature(header, 0x01, 0x02))
+        return result;
+
+    result.rejected = false;
+    const uint64_t base = e - directorySize - directoryOffset;
+    result.region = Region{ base, fileSize - base };
+    return result;
+}
+
+}
+
+Located locate(uint64_t fileSize, const ReadAt& readAt)
+{
+    if (fileSize < EndRecordSize)
+        return {};
+    const uint64_t tailLength = std::min(fileSize, TailSize);
+    const uint64_t tailStart = fileSize - tailLength;
+    std::vector<uint8_t> tail(static_cast<size_t>(tailLength));
+    if (!readAt(tailStart, tail.data(), tail.size()))
+        return {};
+
+    for (size_t i = tail.size() - EndRecordSize + 1; i-- > 0;) {
+        if (!isSignature(&tail[i], 0x05, 0x06))
+            continue;
+        const uint64_t e = tailStart + i;
+        const uint16_t commentLength = le16(&tail[i + 20]);
+        if (e + EndRecordSize + commentLength != fileSize)
+            continue;
+        return judge(&tail[i], e, fileSize, readAt);
+    }
+    return {};
+}
+
+bool mountRegion(const std::filesystem::path& executable, const Region& region, const std::string& viewName,
+                 const std::optional<std::string>& root)
+{
+    PHYSFS_Io* io = AppendedArchiveIo::create(executable, region);
+    if (!io)
+        return false;
+
+    ZipArchiver::RootScope scope(root.value_or(std::string()));
+    if (!PHYSFS_mountIo(io, viewName.c_str(), nullptr, 0)) {
+        io->destroy(io);
+        return false;
+    }
+    // Only our own reader knows the root; a view opened by any other
+    // archiver would show the whole archive.
+    if (root && !scope.used()) {
+        PHYSFS_unmount(viewName.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool mount(const std::filesystem::path& executable)
+{
+    if (executable.empty())
+        return false;
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(executable, ec);
+    if (ec)
+        return false;
+    std::ifstream in(executable, std::ios::binary);
+    if (!in.is_open())
+        return false;
+
+    const ReadAt readAt = [&in](uint64_t offset, void* buffer, size_t count) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+        return in.gcount() == static_cast<std::streamsize>(count);
+    };
+    const Located located = locate(size, readAt);
+    in.close();
+    if (!located.region) {
+        if (located.rejected)
+            g_logger.warning("Ignoring the damaged archive appended to '{}'", executable.generic_string());
+        return false;
+    }
+
+    const Region region = *located.region;
+    bool mounted = mountRegion(executable, region, WholeView, std::nullopt);
+    if (mounted && !mountRegion(executable, region, DataView, "/data")) {
+        PHYSFS_unmount(WholeView);
+        mounted = false;
+    } else if (mounted && !mountRegion(executable, region, ModulesView, "/modules")) {
+        PHYSFS_unmount(DataView);
+        PHYSFS_unmount(WholeView);
+        mounted = false;
+    }
+    if (!mounted)
+        g_logger.warning("Unable to mount the archive appended to '{}': {}", executable.generic_string(),
+                         physfsErrorText());
+    return mounted;
+}
+
+}

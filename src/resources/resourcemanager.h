@@ -1,0 +1,101 @@
+#pragma once
+
+#include "resources/filestream.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+struct HttpResult;
+
+// The engine's virtual file system over PhysFS: search paths, the work,
+// write and user directories, the archive appended to the executable and
+// whole-file reads and writes.
+class ResourceManager
+{
+public:
+    // Hooks into the layers above, set once at start-up by their owners.
+    // The folder of the running script ("/modules/client"), empty when none.
+    using SourcePathHook = std::function<std::string()>;
+    // True while the calling thread builds a draw pool.
+    using DrawPoolActiveHook = std::function<bool()>;
+    // A finished download of the scripts' HTTP client; may drop one leading "/".
+    using DownloadLookupHook = std::function<std::shared_ptr<HttpResult>(std::string&)>;
+
+    void init(const char* argv0);
+    void terminate();
+
+    void setSourcePathHook(SourcePathHook hook) { m_sourcePathHook = std::move(hook); }
+    void setDrawPoolActiveHook(DrawPoolActiveHook hook) { m_drawPoolActiveHook = std::move(hook); }
+    void setDownloadLookupHook(DownloadLookupHook hook) { m_downloadLookupHook = std::move(hook); }
+
+    // Work, write and user directories.
+    bool discoverWorkDir(const std::string& marker);
+    std::string getWorkDir() const { return m_workDir; }
+    std::string getUserDir() const;
+    bool setWriteDir(const std::string& path, bool ignored = false);
+    bool setupUserWriteDir(const std::string& ignored = {});
+    std::string getWriteDir() const { return m_writeDir; }
+    void setUserDirOverride(const std::string& dir) { m_userDirOverride = dir; }
+    const std::string& getUserDirOverride() const { return m_userDirOverride; }
+
+    // The archive appended to the executable and package archives.
+    bool mountAppendedArchive();
+    bool mountAppendedArchive(const std::filesystem::path& executable);
+    bool isPackaged() const { return m_packaged; }
+    void searchAndAddPackages(const std::string& dir, const std::string& packageExtension);
+    const std::filesystem::path& getExecutablePath() const { return m_executablePath; }
+
+    // Search path.
+    bool addSearchPath(const std::string& path, bool pushFront = false);
+    bool removeSearchPath(const std::string& path);
+    std::deque<std::string> getSearchPaths() const { return m_searchPaths; }
+
+    // Names.
+    std::string resolvePath(const std::string& name) const;
+    std::string guessFilePath(const std::string& name, const std::string& type) const;
+    bool isFileType(const std::string& name, const std::string& type) const;
+    std::string getFileName(const std::string& path) const;
+    std::string normalizePath(const std::string& name) const;
+
+    // Existence and location.
+    bool fileExists(const std::string& name) const;
+    bool directoryExists(const std::string& name) const;
+    std::string getRealDir(const std::string& name) const;
+    std::string getRealPath(const std::string& name) const;
+    int64_t getFileTime(const std::string& name) const;
+    std::shared_ptr<HttpResult> findDownloadedFile(const std::string& name) const;
+
+    // Reading.
+    std::string readFileContents(const std::string& name) const;
+    void readFileStream(const std::string& name, std::iostream& stream) const;
+    FileStreamPtr openFile(const std::string& name) const;
+
+    // Writing, inside the write directory; names are not resolved.
+    bool writeFileContents(const std::string& name, const std::string& data);
+    bool writeFileData(const std::string& name, const void* data, uint32_t size, bool createParents);
+    FileStreamPtr createFile(const std::string& fileName);
+    FileStreamPtr appendFile(const std::string& fileName);
+    bool makeDir(const std::string& name);
+    bool deleteFile(const std::string& name);
+
+private:
+    bool createParentDirs(const std::string& normalizedName);
+
+    std::string m_workDir;
+    bool m_packaged{ false };
+    std::string m_writeDir;
+    std::string m_userDirOverride;
+    std::filesystem::path m_executablePath;
+    std::deque<std::string> m_searchPaths;
+
+    SourcePathHook m_sourcePathHook;
+    DrawPoolActiveHook m_drawPoolActiveHook;
+    DownloadLookupHook m_downloadLookupHook;
+};
+
+extern ResourceManager g_resources;
