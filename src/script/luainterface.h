@@ -1,0 +1,182 @@
+#pragma once
+
+#include "script/declarations.h"
+#include "script/luaexception.h"
+#include "script/luaobject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+
+struct lua_State;
+using LuaCFunction = int (*)(lua_State*);
+
+// Id (stdext::get_thread_id) of the thread that runs scripts; -1 while none
+// is set, which turns the thread checks off.
+extern std::atomic<int16_t> g_luaThreadId;
+
+// The one embedded script state and the operations the engine uses on it.
+// Every operation acts on the current state: the main state, or while an
+// engine function runs for a script, the state (maybe a coroutine) that
+// called it.
+class LuaInterface
+{
+public:
+    using FatalHandler = std::function<void(std::string_view)>;
+
+    void init();
+    void terminate();
+
+    // Two full collection cycles; a request while one runs returns at once.
+    void collectGarbage();
+
+    // Registry references (-1 for nil; negative ones are never released).
+    int ref();
+    void unref(int ref);
+    void getRef(int ref);
+    // Ids of the weak-valued table: the value goes when the collector frees it.
+    int weakRef();
+    void getWeakRef(int weakRef);
+    static int32_t nextWeakRefId(int32_t id);
+
+    std::string getCurrentSourcePath(int level = 0);
+    std::string getFunctionSourcePath();
+    std::string getSource(int level);
+
+    // Classes, singletons and bound functions.
+    void registerClass(std::string_view className, std::string_view baseClass = "LuaObject");
+    void registerSingletonClass(std::string_view globalName);
+    void bindClassMemberFunction(std::string_view className, std::string_view functionName, const LuaCppFunction& function);
+    void bindSingletonFunction(std::string_view globalName, std::string_view functionName, const LuaCppFunction& function);
+    void bindGlobalFunction(std::string_view functionName, const LuaCppFunction& function);
+    void bindClassMemberField(std::string_view className, std::string_view field,
+                              const LuaCppFunction& getFunction, const LuaCppFunction& setFunction);
+
+    // Calls with error handling.
+    int safeCall(int numArgs = 0, int numRets = -1);
+    int signalCall(int numArgs = 0, int numRets = -1);
+    std::string traceback(std::string_view message = "", int level = 0);
+    void raiseError(std::string_view message);
+    void pushCppFunction(const LuaCppFunction& function);
+
+    // Objects.
+    void pushObject(const LuaObjectPtr& object);
+    LuaObjectPtr toObject(int index = -1);
+    LuaObjectPtr popObject();
+
+    // Stack and calls.
+    int stackSize();
+    void pop(int n = 1);
+    void clearStack();
+    void insert(int index);
+    void remove(int index);
+    void pushValue(int index = -1);
+    bool next(int index = -2);
+    int pcall(int numArgs = 0, int numRets = 0, int errorFuncIndex = 0);
+    void call(int numArgs = 0, int numRets = 0);
+    [[noreturn]] void error();
+    void getStackFunction(int level = 0);
+
+    // Tables, globals, metatables and environments.
+    void newTable();
+    void createTable(int narr, int nrec);
+    void getField(std::string_view key, int index = -1);
+    void setField(std::string_view key, int index = -2);
+    void getTable(int index = -2);
+    void setTable(int index = -3);
+    void rawGet(int index = -2);
+    void rawGeti(int n, int index = -1);
+    void rawSet(int index = -3);
+    void rawSeti(int n, int index = -2);
+    void getGlobal(std::string_view name);
+    void setGlobal(std::string_view name);
+    void getGlobalField(std::string_view globalName, std::string_view fieldName);
+    void setMetatable(int index = -2);
+    bool getMetatable(int index = -1);
+    void getEnv(int index = -1);
+    bool setEnv(int index = -2);
+    void newGlobalTable(std::string_view name);
+    void setTableCFunction(std::string_view tableName, std::string_view functionName, LuaCFunction function);
+
+    // Pushing values.
+    void pushNil();
+    void pushInteger(int value);
+    void pushNumber(double value);
+    void pushBoolean(bool value);
+    void pushString(std::string_view value);
+    void pushLightUserdata(void* pointer);
+    bool pushThread();
+    void pushCFunction(LuaCFunction function, int numUpvalues = 0);
+    void* newUserdata(int size);
+
+    // Testing and reading values; nothing is popped.
+    bool isNil(int index = -1);
+    bool isBoolean(int index = -1);
+    bool isNumber(int index = -1);
+    bool isString(int index = -1);
+    bool isTable(int index = -1);
+    bool isFunction(int index = -1);
+    bool isCFunction(int index = -1);
+    bool isUserdata(int index = -1);
+    std::string_view typeName(int index = -1);
+    bool toBoolean(int index = -1);
+    int toInteger(int index = -1);
+    double toNumber(int index = -1);
+    std::string_view toStringView(int index = -1);
+    std::string toString(int index = -1);
+    void* toUserdata(int index = -1);
+    void* getUpvalueUserdata();
+
+    int popInteger();
+    double popNumber();
+    bool popBoolean();
+    std::string popString();
+    void* popUserdata();
+
+    lua_State* getCurrentState() const { return m_currentState; }
+    int getCallbackDepth() const { return m_callbackDepth; }
+    int getLiveObjects() const { return m_liveObjects; }
+    int getLiveFunctions() const { return m_liveFunctions; }
+    int getGlobalsRef() const { return m_globalsRef; }
+
+    // Where the fatal lines of the script host go (default: g_logger.fatal).
+    void setFatalHandler(FatalHandler handler) { m_fatalHandler = std::move(handler); }
+
+private:
+    void createLuaState();
+    void closeLuaState();
+    void fatal(std::string_view message);
+    bool isObjectUserdata(int index);
+    int getClassMetatableRef(const LuaObject& object);
+
+    static int luaErrorHandler(lua_State* L);
+    static int luaPanic(lua_State* L);
+    static int luaCppFunctionCallback(lua_State* L);
+    static int luaCollectCppFunction(lua_State* L);
+
+    static int onIndex(LuaInterface* lua);
+    static int onNewIndex(LuaInterface* lua);
+    static int onEqual(LuaInterface* lua);
+    static int onCollect(LuaInterface* lua);
+    static int getClassName(LuaInterface* lua);
+    static int getFieldsTable(LuaInterface* lua);
+
+    lua_State* m_currentState{ nullptr };
+    int m_weakTableRef{ 0 };
+    int m_callbackDepth{ 0 };
+    int m_liveObjects{ 0 };
+    int m_liveFunctions{ 0 };
+    int m_globalsRef{ 0 };
+    FatalHandler m_fatalHandler;
+    // Class metatables by dynamic type, looked up once per state.
+    std::unordered_map<std::type_index, int> m_classMetatables;
+    // Every class metatable of the state: tells object userdata from others.
+    std::unordered_set<const void*> m_objectMetatables;
+};
+
+extern LuaInterface g_lua;

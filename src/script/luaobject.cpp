@@ -1,0 +1,90 @@
+#include "script/luaobject.h"
+
+#include "script/demangle.h"
+#include "script/luainterface.h"
+
+#include <typeinfo>
+
+LuaObject::~LuaObject()
+{
+    releaseLuaFieldsTable();
+}
+
+void LuaObject::createFieldsTableIfNeeded()
+{
+    if (m_fieldsRef != -1)
+        return;
+    g_lua.newTable();
+    m_fieldsRef = g_lua.ref();
+}
+
+void LuaObject::luaSetField(std::string_view key)
+{
+    createFieldsTableIfNeeded();
+    g_lua.getRef(m_fieldsRef);
+    g_lua.insert(-2);
+    g_lua.setField(key, -2);
+    g_lua.pop(1);
+}
+
+void LuaObject::getLuaField(std::string_view key)
+{
+    if (m_fieldsRef == -1) {
+        g_lua.pushNil();
+        return;
+    }
+    g_lua.getRef(m_fieldsRef);
+    g_lua.getField(key, -1);
+    g_lua.remove(-2);
+}
+
+bool LuaObject::hasLuaField(std::string_view key) const
+{
+    if (m_fieldsRef == -1)
+        return false;
+    g_lua.getRef(m_fieldsRef);
+    g_lua.getField(key, -1);
+    const bool present = !g_lua.isNil(-1);
+    g_lua.pop(2);
+    return present;
+}
+
+void LuaObject::clearLuaField(std::string_view key)
+{
+    g_lua.pushNil();
+    luaSetField(key);
+}
+
+void LuaObject::getLuaFieldsTable()
+{
+    if (m_fieldsRef == -1)
+        g_lua.pushNil();
+    else
+        g_lua.getRef(m_fieldsRef);
+}
+
+void LuaObject::releaseLuaFieldsTable()
+{
+    if (m_fieldsRef == -1)
+        return;
+    g_lua.unref(m_fieldsRef);
+    m_fieldsRef = -1;
+}
+
+void LuaObject::setEventField(std::string_view name, bool present)
+{
+    m_eventFields.insert_or_assign(std::string(name), present);
+}
+
+std::optional<bool> LuaObject::getEventField(std::string_view name) const
+{
+    auto it = m_eventFields.find(std::string(name));
+    if (it == m_eventFields.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::string LuaObject::getClassName() const
+{
+    return script::demangleTypeName(typeid(*this).name());
+}
