@@ -1,44 +1,294 @@
 #include "app/core/logger.h"
 
+#include "app/platform/platform.h"
+#include "app/stdext/thread.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 
-// First cut: plain standard output; the spdlog sinks, the logging thread and
-// the fatal path follow.
 Logger g_logger;
+
+namespace {
+
+constexpr const char* ConsolePattern = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] %v";
+constexpr const char* FilePattern = "[%Y-%m-%d %H:%M:%S.%e] [%l] %v";
+constexpr int FatalExitCode = 255;
+
+struct LibraryLogger
+{
+    std::shared_ptr<spdlog::logger> logger;
+    // Holds the one file sink of the last successful setLogFile; swapping
+    // its content is locked by the sink itself, so lines written meanwhile
+    // by other threads stay whole.
+    std::shared_ptr<spdlog::sinks::dist_sink_mt> files;
+};
+
+// Never destroyed: lines logged by exit handlers and late static
+// destructors still find their sinks.
+LibraryLogger& libraryLogger()
+{
+    static LibraryLogger* instance = [] {
+        auto* library = new LibraryLogger;
+        try {
+            auto console = std::make_shared<spdlog::sinks::stdout_color_sink_mt>();
+            console->set_color_mode(spdlog::color_mode::always);
+            console->set_pattern(ConsolePattern);
+            auto files = std::make_shared<spdlog::sinks::dist_sink_mt>();
+            auto logger = std::make_shared<spdlog::logger>("kvengine", spdlog::sinks_init_list{ console, files });
+            logger->set_level(spdlog::level::trace);
+            logger->flush_on(spdlog::level::warn);
+            spdlog::set_default_logger(logger);
+            library->logger = std::move(logger);
+            library->files = std::move(files);
+        } catch (...) {
+            library->logger.reset();
+            library->files.reset();
+        }
+        return library;
+    }();
+    return *instance;
+}
+
+spdlog::level::level_enum toLibraryLevel(Fw::LogLevel level)
+{
+    switch (level) {
+        case Fw::LogFine: return spdlog::level::trace;
+        case Fw::LogDebug: return spdlog::level::debug;
+        case Fw::LogInfo: return spdlog::level::info;
+        case Fw::LogWarning: return spdlog::level::warn;
+        case Fw::LogError: return spdlog::level::err;
+        case Fw::LogFatal: return spdlog::level::critical;
+    }
+    return spdlog::level::info;
+}
+
+std::string_view levelPrefix(Fw::LogLevel level)
+{
+    switch (level) {
+        case Fw::LogWarning: return "WARNING: ";
+        case Fw::LogError: return "ERROR: ";
+        case Fw::LogFatal: return "FATAL ERROR: ";
+        default: return {};
+    }
+}
+
+std::string_view shortFunctionName(std::string_view signature)
+{
+    signature = signature.substr(0, signature.find('('));
+    if (const size_t blank = signature.rfind(' '); blank != std::string_view::npos)
+        signature.remove_prefix(blank + 1);
+    return signature;
+}
+
+void writeAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written <= 0)
+            return;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+bool displayAvailable()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display && !std::getenv("QEN_HEADLESS");
+}
+
+}
+
+bool Logger::isDropped(Fw::LogLevel level) const
+{
+    return level <= Fw::LogDebug || level < getLevel() ||
+           (level == Fw::LogInfo && m_fatalSeen.load(std::memory_order_acquire));
+}
+
+bool Logger::isForeignThread() const
+{
+    const int loggingThread = getLoggingThread();
+    return loggingThread >= 0 && loggingThread != stdext::get_thread_id();
+}
 
 void Logger::log(Fw::LogLevel level, std::string_view message)
 {
-    if (level <= Fw::LogDebug || level < m_level)
+    if (isDropped(level))
         return;
-    std::fwrite(message.data(), 1, message.size(), stdout);
-    std::fputc('\n', stdout);
-    if (level >= Fw::LogError)
-        std::fflush(stdout);
+
+    // A fatal line ends the process from the thread that logs it: handing it
+    // to the logging thread would let the caller run on.
+    if (level == Fw::LogFatal) {
+        write(level, message);
+        endProcess(message);
+    }
+
+    std::string stored = write(level, message);
+    remember(level, std::move(stored));
 }
 
-void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view)
+std::string Logger::write(Fw::LogLevel level, std::string_view message)
 {
-    log(level, message);
+    const auto& library = libraryLogger();
+    std::string stored;
+    if (library.logger) {
+        stored = message;
+        library.logger->log(toLibraryLevel(level), message);
+        if (level >= Fw::LogError)
+            library.logger->flush();
+    } else {
+        stored.reserve(levelPrefix(level).size() + message.size() + 1);
+        stored += levelPrefix(level);
+        stored += message;
+        stored += '\n';
+        std::fwrite(stored.data(), 1, stored.size(), stdout);
+        stored.pop_back();
+    }
+
+    std::lock_guard lock(m_mutex);
+    if (m_outFile.is_open() && m_outFile.good()) {
+        m_outFile << stored << '\n';
+        m_outFile.flush();
+    }
+    return stored;
+}
+
+void Logger::remember(Fw::LogLevel level, std::string message)
+{
+    const int64_t now = std::time(nullptr);
+    std::lock_guard lock(m_mutex);
+    m_logMessages.push_back({ level, std::move(message), now });
+    if (m_logMessages.size() > MaxLastMessages)
+        m_logMessages.pop_front();
+}
+
+void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction)
+{
+    if (isDropped(level))
+        return;
+
+    const std::string_view where = shortFunctionName(prettyFunction);
+    std::string composed(message);
+    if (!where.empty()) {
+        // The script state belongs to the logging thread; a fatal line from
+        // another thread goes without the script's traceback.
+        if (m_scriptTraceback && !isForeignThread())
+            composed += m_scriptTraceback();
+        composed += g_platform.traceback(where);
+    }
+    log(level, composed);
 }
 
 void Logger::fatal(std::string_view what)
 {
     log(Fw::LogFatal, what);
+    // Reached only when the level filter dropped the line; callers still
+    // rely on fatal never returning.
+    endProcess(what);
+}
+
+void Logger::endProcess(std::string_view message)
+{
+    static std::atomic<bool> ending{ false };
+    thread_local bool endingHere = false;
+    if (endingHere)
+        std::_Exit(FatalExitCode);
+    endingHere = true;
+    if (ending.exchange(true)) {
+        // Another thread is already ending the process.
+        for (;;)
+            ::pause();
+    }
+
+    if (const auto& library = libraryLogger(); library.logger) {
+        try {
+            library.logger->flush();
+        } catch (...) {
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_outFile.is_open())
+            m_outFile.flush();
+    }
     std::fflush(nullptr);
-    std::_Exit(255);
+
+    std::string line("FATAL ERROR: ");
+    line += message;
+    line += '\n';
+    writeAll(STDERR_FILENO, line);
+
+    if (m_fatalDisplay && displayAvailable()) {
+        try {
+            m_fatalDisplay(message);
+        } catch (...) {
+        }
+    }
+    m_fatalSeen.store(true, std::memory_order_release);
+    std::_Exit(FatalExitCode);
 }
 
 void Logger::traceError(std::string_view what) { logFunc(Fw::LogError, what, __PRETTY_FUNCTION__); }
 void Logger::traceWarning(std::string_view what) { logFunc(Fw::LogWarning, what, __PRETTY_FUNCTION__); }
 void Logger::traceDebug(std::string_view what) { logFunc(Fw::LogDebug, what, __PRETTY_FUNCTION__); }
 
-void Logger::setLogFile(std::string_view) {}
+void Logger::setLogFile(std::string_view file)
+{
+    // File names are bytes on this system and the engine's texts UTF-8, so
+    // the name is used as given.
+    const std::string name(file);
+    if (const auto& library = libraryLogger(); library.logger) {
+        try {
+            auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true);
+            sink->set_pattern(FilePattern);
+            library.files->set_sinks({ sink });
+            library.logger->flush();
+            return;
+        } catch (const spdlog::spdlog_ex& e) {
+            log(Fw::LogError, stdext::format("Unable to save log to '{}' using spdlog: {}", name, e.what()));
+        }
+    }
+
+    bool good;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_outFile.is_open())
+            m_outFile.close();
+        m_outFile.clear();
+        m_outFile.open(name, std::ios::out | std::ios::app);
+        good = m_outFile.is_open() && m_outFile.good();
+        if (good)
+            m_outFile.flush();
+    }
+    if (!good)
+        log(Fw::LogError, stdext::format("Unable to save log to '{}'", name));
+}
+
+void Logger::setOnLog(const OnLogCallback& onLog)
+{
+    std::lock_guard lock(m_mutex);
+    m_onLog = onLog;
+}
 
 void Logger::fireOldMessages()
 {
-    if (!m_onLog)
-        return;
-    for (const auto& m : m_logMessages)
-        m_onLog(m.level, m.message, m.when);
+    OnLogCallback onLog;
+    std::deque<LogMessage> messages;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_onLog)
+            return;
+        onLog = m_onLog;
+        messages = m_logMessages;
+    }
+    for (const auto& m : messages)
+        onLog(m.level, m.message, m.when);
 }

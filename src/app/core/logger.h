@@ -3,10 +3,12 @@
 #include "app/const.h"
 #include "app/stdext/format.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,14 @@ class Logger
 {
 public:
     using OnLogCallback = std::function<void(Fw::LogLevel, std::string_view, long long)>;
+    // Set by the script host: the traceback of the running script while an
+    // engine function called from a script runs, otherwise an empty text.
+    using ScriptTracebackHook = std::function<std::string()>;
+    // Set by the window layer: shows the fatal message box. May be called
+    // from any thread, and only when a display exists.
+    using FatalDisplayHook = std::function<void(std::string_view)>;
+
+    static constexpr size_t MaxLastMessages = 1000;
 
     struct LogMessage
     {
@@ -54,19 +64,40 @@ public:
     void traceDebug(std::string_view fmt, Args&&... args) { traceDebug(std::string_view(stdext::format(fmt, std::forward<Args>(args)...))); }
 
     void setLogFile(std::string_view file);
-    void setOnLog(const OnLogCallback& onLog) { m_onLog = onLog; }
+    void setOnLog(const OnLogCallback& onLog);
     void fireOldMessages();
 
-    void setLevel(Fw::LogLevel level) { m_level = level; }
-    Fw::LogLevel getLevel() const { return m_level; }
+    void setLevel(Fw::LogLevel level) { m_level.store(level, std::memory_order_relaxed); }
+    Fw::LogLevel getLevel() const { return m_level.load(std::memory_order_relaxed); }
+
+    // The thread index (stdext::get_thread_id) that writes every line while
+    // the loops run; -1 lets every thread write its own lines.
+    void setLoggingThread(int threadId) { m_loggingThread.store(threadId, std::memory_order_release); }
+    int getLoggingThread() const { return m_loggingThread.load(std::memory_order_acquire); }
+
+    void setScriptTracebackHook(ScriptTracebackHook hook) { m_scriptTraceback = std::move(hook); }
+    void setFatalDisplayHook(FatalDisplayHook hook) { m_fatalDisplay = std::move(hook); }
 
     const std::deque<LogMessage>& getLastMessages() const { return m_logMessages; }
 
 private:
+    bool isDropped(Fw::LogLevel level) const;
+    bool isForeignThread() const;
+    std::string write(Fw::LogLevel level, std::string_view message);
+    void remember(Fw::LogLevel level, std::string message);
+    [[noreturn]] void endProcess(std::string_view message);
+
     std::deque<LogMessage> m_logMessages;
     OnLogCallback m_onLog;
     std::ofstream m_outFile;
-    Fw::LogLevel m_level{ Fw::LogDebug };
+    // Guards the last lines, the listener and the fallback file: before and
+    // after the loops several threads may log at once.
+    std::mutex m_mutex;
+    std::atomic<Fw::LogLevel> m_level{ Fw::LogDebug };
+    std::atomic<int> m_loggingThread{ -1 };
+    std::atomic<bool> m_fatalSeen{ false };
+    ScriptTracebackHook m_scriptTraceback;
+    FatalDisplayHook m_fatalDisplay;
 };
 
 extern Logger g_logger;
