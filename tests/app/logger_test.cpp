@@ -1,3 +1,4 @@
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "app/stdext/thread.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -61,7 +63,12 @@ private:
 class LoggerTest : public testing::Test
 {
 protected:
-    void SetUp() override { reset(); }
+    void SetUp() override
+    {
+        reset();
+        g_dispatcher.init();
+        g_dispatcher.poll();
+    }
     void TearDown() override { reset(); }
 
     static void reset()
@@ -241,7 +248,84 @@ TEST_F(LoggerTest, ScriptTracebackGoesBeforeTheEnginePlace)
     EXPECT_EQ(lastText(), "bad call\nstack traceback:\n\tinit.lua:3: in main chunk\nat:\n\t[C++]: Logger::traceError");
 }
 
-TEST(LoggerConcurrency, LinesFromManyThreadsStayWholeWithoutALoggingThread)
+TEST_F(LoggerTest, ListenerIsCalledOnlyFromTheDispatcher)
+{
+    struct Call
+    {
+        Fw::LogLevel level;
+        std::string text;
+        long long when;
+    };
+    std::vector<Call> calls;
+    const auto listener = [&](Fw::LogLevel level, std::string_view text, long long when) {
+        calls.push_back({ level, std::string(text), when });
+    };
+
+    console([] { g_logger.info("before the listener"); });
+    g_logger.setOnLog(listener);
+    g_dispatcher.poll();
+    EXPECT_TRUE(calls.empty()) << "earlier lines only come through fireOldMessages";
+
+    const long long start = std::time(nullptr);
+    console([] {
+        g_logger.warning("seen");
+        g_logger.debug("never written");
+    });
+    EXPECT_TRUE(calls.empty());
+    g_dispatcher.poll();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].level, Fw::LogWarning);
+    EXPECT_EQ(calls[0].text, "seen");
+    EXPECT_GE(calls[0].when, start);
+    EXPECT_LE(calls[0].when, std::time(nullptr));
+
+    // The listener set when the event runs is the one called.
+    console([] { g_logger.error("listener gone"); });
+    g_logger.setOnLog(nullptr);
+    g_dispatcher.poll();
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+class LoggerConcurrency : public LoggerTest
+{
+};
+
+TEST_F(LoggerConcurrency, WorkerLinesWaitForTheLoggingThreadsNextPoll)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "late.log";
+    g_logger.setLoggingThread(stdext::get_thread_id());
+    const size_t before = g_logger.getLastMessages().size();
+
+    const std::string whileWorking = console([&] {
+        std::thread([&] {
+            g_logger.warning("from a worker");
+            g_logger.traceError("traced by a worker");
+            g_logger.setLogFile(file.string());
+            g_logger.info("into the file");
+        }).join();
+        g_logger.info("own line");
+    });
+    EXPECT_EQ(whileWorking, "[T] [\033[32minfo\033[m] own line\n");
+    EXPECT_EQ(g_logger.getLastMessages().size(), before + 1);
+    EXPECT_FALSE(fs::exists(file));
+
+    const std::string atPoll = console([] { g_dispatcher.poll(); });
+    EXPECT_EQ(atPoll, "[T] [\033[33m\033[1mwarning\033[m] from a worker\n"
+                      "[T] [\033[31m\033[1merror\033[m] traced by a worker\n"
+                      "at:\n"
+                      "\t[C++]: Logger::traceError\n"
+                      "[T] [\033[32minfo\033[m] into the file\n");
+    EXPECT_EQ(maskTimes(readAll(file)), "[T] [info] into the file\n");
+    EXPECT_EQ(lastText(), "into the file");
+
+    // Without a logging thread every thread writes its own lines at once.
+    g_logger.setLoggingThread(-1);
+    const std::string direct = console([] { std::thread([] { g_logger.info("at once"); }).join(); });
+    EXPECT_EQ(direct, "[T] [\033[32minfo\033[m] at once\n");
+}
+
+TEST_F(LoggerConcurrency, LinesFromManyThreadsStayWholeWithoutALoggingThread)
 {
     constexpr int threads = 4;
     constexpr int perThread = 200;

@@ -1,3 +1,5 @@
+#include "app/core/clock.h"
+#include "app/core/eventdispatcher.h"
 #include "app/platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,36 @@ TEST_F(PlatformOpen, DirectoriesOpenOnlyWhenTheyExist)
         }
     }
     fs::current_path(previous);
+}
+
+TEST_F(PlatformOpen, DeferredOpeningWaitsFiftyMillisecondsForTheDispatcher)
+{
+    TempDir dir;
+    int64_t now = 7000000;
+    const auto advanceMs = [&](int64_t ms) {
+        now += ms * 1000;
+        g_clock.pinForTesting(now);
+        g_clock.update();
+    };
+    advanceMs(0);
+    g_dispatcher.init();
+    g_dispatcher.poll();
+
+    EXPECT_TRUE(g_platform.openUrl("example.com", false));
+    EXPECT_TRUE(g_platform.openDir(dir.path().string(), false));
+    EXPECT_FALSE(g_platform.openUrl("file:///etc/passwd#https://x", false));
+    EXPECT_FALSE(g_platform.openDir((dir.path() / "missing").string(), false));
+    g_dispatcher.poll();
+    advanceMs(49);
+    g_dispatcher.poll();
+    EXPECT_TRUE(m_launched.empty());
+
+    advanceMs(1);
+    g_dispatcher.poll();
+    EXPECT_EQ(m_launched, (std::vector<std::vector<std::string>>{ { "xdg-open", "http://example.com" },
+                                                                  { "xdg-open", dir.path().string() } }));
+    g_clock.pinForTesting(-1);
+    g_clock.update();
 }
 
 TEST(PlatformDevice, NamesAndKinds)

@@ -1,5 +1,6 @@
 #include "app/core/logger.h"
 
+#include "app/core/eventdispatcher.h"
 #include "app/platform/platform.h"
 #include "app/stdext/thread.h"
 
@@ -131,8 +132,12 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
         endProcess(message);
     }
 
-    std::string stored = write(level, message);
-    remember(level, std::move(stored));
+    if (isForeignThread()) {
+        g_dispatcher.addEvent([this, level, text = std::string(message)] { log(level, text); });
+        return;
+    }
+
+    remember(level, write(level, message));
 }
 
 std::string Logger::write(Fw::LogLevel level, std::string_view message)
@@ -164,16 +169,39 @@ std::string Logger::write(Fw::LogLevel level, std::string_view message)
 void Logger::remember(Fw::LogLevel level, std::string message)
 {
     const int64_t now = std::time(nullptr);
-    std::lock_guard lock(m_mutex);
-    m_logMessages.push_back({ level, std::move(message), now });
-    if (m_logMessages.size() > MaxLastMessages)
-        m_logMessages.pop_front();
+    bool hasListener;
+    {
+        std::lock_guard lock(m_mutex);
+        m_logMessages.push_back({ level, message, now });
+        if (m_logMessages.size() > MaxLastMessages)
+            m_logMessages.pop_front();
+        hasListener = static_cast<bool>(m_onLog);
+    }
+    // The listener usually writes to the user interface: it runs from the
+    // dispatcher, never inside a logging call, and it is the listener set
+    // when the event runs that gets the line.
+    if (hasListener)
+        g_dispatcher.addEvent([this, level, text = std::move(message), now] {
+            OnLogCallback onLog;
+            {
+                std::lock_guard lock(m_mutex);
+                onLog = m_onLog;
+            }
+            if (onLog)
+                onLog(level, text, now);
+        });
 }
 
 void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction)
 {
     if (isDropped(level))
         return;
+    if (level != Fw::LogFatal && isForeignThread()) {
+        g_dispatcher.addEvent([this, level, text = std::string(message), signature = std::string(prettyFunction)] {
+            logFunc(level, text, signature);
+        });
+        return;
+    }
 
     const std::string_view where = shortFunctionName(prettyFunction);
     std::string composed(message);
@@ -242,6 +270,11 @@ void Logger::traceDebug(std::string_view what) { logFunc(Fw::LogDebug, what, __P
 
 void Logger::setLogFile(std::string_view file)
 {
+    if (isForeignThread()) {
+        g_dispatcher.addEvent([this, name = std::string(file)] { setLogFile(name); });
+        return;
+    }
+
     // File names are bytes on this system and the engine's texts UTF-8, so
     // the name is used as given.
     const std::string name(file);

@@ -1,5 +1,6 @@
 #include "app/platform/platform.h"
 
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 
 #include <array>
@@ -42,6 +43,8 @@ Key valueOf(const Table& table, std::string_view name)
             return value;
     return Key{};
 }
+
+constexpr int DeferredOpenDelay = 50;
 
 bool isWebAddress(std::string_view url)
 {
@@ -124,6 +127,7 @@ bool Platform::launch(const std::vector<std::string>& argv, bool now)
         };
     if (now)
         return launcher(argv);
-    launcher(argv);
+    // Later, from the processing thread, so that the caller is not held up.
+    g_dispatcher.scheduleEvent([launcher = std::move(launcher), argv] { launcher(argv); }, DeferredOpenDelay);
     return true;
 }
