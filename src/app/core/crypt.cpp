@@ -37,6 +37,8 @@ namespace {
 constexpr size_t NonceSize = 12;
 constexpr size_t TagSize = 16;
 constexpr std::string_view BindingName = "settings value";
+// OpenSSL takes int lengths; settings values are far shorter.
+constexpr size_t MaxTextSize = 64 * 1024 * 1024;
 
 struct CtxFree
 {
@@ -187,6 +189,10 @@ boost::uuids::uuid Crypt::bindingTag(bool useMachineUUID) const
 
 std::string Crypt::encrypt(std::string_view text, bool useMachineUUID)
 {
+    if (text.size() > MaxTextSize) {
+        g_logger.error("Unable to encrypt: text too long");
+        return {};
+    }
     const Key* k = key();
     if (!k)
         return {};
@@ -479,6 +485,8 @@ std::optional<boost::uuids::uuid> Crypt::parseUUID(std::string_view text)
 
 std::string Crypt::base64Encode(std::string_view bytes)
 {
+    if (bytes.size() > MaxTextSize)
+        throw stdext::exception("base64 input too long");
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<uint8_t*>(out.data()),
                                   reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -491,6 +499,8 @@ std::string Crypt::base64Decode(std::string_view text)
     // EVP_DecodeBlock skips blanks and does not check the padding, so the
     // text is checked here first.
     static constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() > MaxTextSize)
+        throw stdext::exception("invalid base64 text: too long");
     if (text.size() % 4 != 0)
         throw stdext::exception("invalid base64 text: length is not a multiple of 4");
     size_t padding = 0;
