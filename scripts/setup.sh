@@ -24,6 +24,8 @@ packages=(
   libgl-dev libglx-dev libgl1-mesa-dri libglew-dev
   libopenal-dev libvorbis-dev libogg-dev
   libprotobuf-dev protobuf-compiler
+  # opening web addresses and folders on the desktop
+  xdg-utils
 )
 
 SUDO=""
