@@ -141,6 +141,9 @@ bool ResourceManager::setWriteDir(const std::string& path, bool)
 {
     if (!PHYSFS_setWriteDir(path.c_str())) {
         g_logger.error("Unable to set write directory '{}': {}", path, physfsErrorText());
+        // PhysFS drops its old write directory before it tries the new one.
+        if (!m_writeDir.empty())
+            PHYSFS_setWriteDir(m_writeDir.c_str());
         return false;
     }
     if (!m_writeDir.empty())
@@ -207,8 +210,15 @@ bool ResourceManager::mountAppendedArchive(const std::filesystem::path& executab
 void ResourceManager::searchAndAddPackages(const std::string& dir, const std::string& packageExtension)
 {
     // Sorted bare names of the directory, as the listing of the file system gives them.
+    const std::string resolved = resolvePath(dir);
+    std::string relative = normalizePath(resolved);
+    while (!relative.empty() && relative.back() == '/')
+        relative.pop_back();
+    if (!relative.empty())
+        relative += "/";
+
     std::vector<std::string> names;
-    if (char** list = PHYSFS_enumerateFiles(resolvePath(dir).c_str())) {
+    if (char** list = PHYSFS_enumerateFiles(resolved.c_str())) {
         for (char** name = list; *name; ++name)
             names.emplace_back(*name);
         PHYSFS_freeList(list);
@@ -220,7 +230,9 @@ void ResourceManager::searchAndAddPackages(const std::string& dir, const std::st
         if (name.size() < packageExtension.size() ||
             name.compare(name.size() - packageExtension.size(), packageExtension.size(), packageExtension) != 0)
             continue;
-        const std::string package = getRealDir(dir) + "/" + name;
+        // The package where the listing found it: the entry that holds it,
+        // then its folder inside that entry.
+        const std::string package = getRealDir("/" + relative + name) + "/" + relative + name;
         if (!addSearchPath(package, true))
             g_logger.error("Unable to read package '{}': {}", package, physfsErrorText());
     }
@@ -231,6 +243,8 @@ bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
     const int append = pushFront ? 0 : 1;
     std::string mounted = path;
     if (!PHYSFS_mount(path.c_str(), nullptr, append)) {
+        // The caller's report names why the path itself failed, not a retry.
+        const PHYSFS_ErrorCode error = PHYSFS_getLastErrorCode();
         bool found = false;
         for (const std::string& entry : m_searchPaths) {
             const std::string candidate = entry + path;
@@ -240,8 +254,10 @@ bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
                 break;
             }
         }
-        if (!found)
+        if (!found) {
+            PHYSFS_setErrorCode(error);
             return false;
+        }
     }
     if (pushFront)
         m_searchPaths.push_front(mounted);

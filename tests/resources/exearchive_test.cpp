@@ -1,0 +1,283 @@
+#include "resources_support.h"
+
+#include "resources/appendedarchiveio.h"
+#include "resources/exearchive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <physfs.h>
+
+#include <cstring>
+
+using namespace qentest;
+
+namespace {
+
+// Something that looks like a program in front of the archive.
+std::string fakeExecutable()
+{
+    std::string exe = "\x7f" "ELF";
+    exe += patternText(3000);
+    return exe;
+}
+
+exearchive::Located locateIn(const std::string& file)
+{
+    return exearchive::locate(file.size(), [&file](uint64_t offset, void* buffer, size_t size) {
+        if (offset > file.size() || file.size() - offset < size)
+            return false;
+        std::memcpy(buffer, file.data() + offset, size);
+        return true;
+    });
+}
+
+ZipBuilder releaseArchive()
+{
+    ZipBuilder zip;
+    zip.add("init.lua", "-- init")
+        .add("modules.lock", "")
+        .add("data/styles/html.css", "body {}", ZipBuilder::Deflate)
+        .add("modules/client/client.lua", patternText(20000), ZipBuilder::Deflate)
+        .add("modules/client/client.kvmod", "Module\n  name: client\n");
+    return zip;
+}
+
+std::vector<std::string> physfsSearchPath()
+{
+    std::vector<std::string> entries;
+    char** list = PHYSFS_getSearchPath();
+    for (char** i = list; i && *i; ++i)
+        entries.emplace_back(*i);
+    PHYSFS_freeList(list);
+    return entries;
+}
+
+TEST(AppendedArchiveScan, FindsTheRegionBehindTheProgram)
+{
+    const std::string exe = fakeExecutable();
+    const std::string zip = releaseArchive().build("release comment");
+    const exearchive::Located found = locateIn(exe + zip);
+    ASSERT_TRUE(found.region);
+    EXPECT_EQ(found.region->base, exe.size());
+    EXPECT_EQ(found.region->length, zip.size());
+
+    const exearchive::Located alone = locateIn(zip);
+    ASSERT_TRUE(alone.region);
+    EXPECT_EQ(alone.region->base, 0u);
+}
+
+TEST(AppendedArchiveScan, EndRecordsThatDoNotReachTheEndArePassedOver)
+{
+    const std::string exe = fakeExecutable();
+    ZipBuilder zip = releaseArchive();
+    // A whole end record inside the comment, followed by more text, so its
+    // own length does not reach the file end.
+    const std::string fake = ZipBuilder().add("x", "y").endRecord("") + "trailing words";
+    const exearchive::Located found = locateIn(exe + zip.build(fake));
+    ASSERT_TRUE(found.region);
+    EXPECT_EQ(found.region->base, exe.size());
+
+    // The signature bytes inside the program itself change nothing either.
+    const std::string noisy = std::string("PK\x05\x06", 4) + fakeExecutable();
+    EXPECT_EQ(locateIn(noisy + zip.build()).region->base, noisy.size());
+}
+
+TEST(AppendedArchiveScan, RejectsWhatItCannotMountInPlace)
+{
+    const std::string exe = fakeExecutable();
+    const ZipBuilder zip = releaseArchive();
+    std::string damaged = exe + zip.build();
+    damaged[exe.size() + zip.bodySize()] = 'X'; // first byte of the central directory
+
+    const ZipBuilder empty;
+    // The last record that reaches the end decides, even when an earlier one would pass.
+    const std::string lastDecides = exe + zip.build(empty.endRecord(""));
+
+    struct Case
+    {
+        const char* what;
+        std::string file;
+    };
+    const std::vector<Case> cases{
+        { "zero entries", exe + empty.build() },
+        { "ZIP64 entry count", exe + zip.build({}, { 0, 0, 0xFFFF, 0xFFFF, -1, -1 }) },
+        { "ZIP64 directory size", exe + zip.build({}, { 0, 0, -1, -1, 0xFFFFFFFF, -1 }) },
+        { "ZIP64 directory offset", exe + zip.build({}, { 0, 0, -1, -1, -1, 0xFFFFFFFF }) },
+        { "spanned", exe + zip.build({}, { 1, 0, -1, -1, -1, -1 }) },
+        { "directory on another disk", exe + zip.build({}, { 0, 1, -1, -1, -1, -1 }) },
+        { "entry counts differ", exe + zip.build({}, { 0, 0, 4, 5, -1, -1 }) },
+        { "offsets beyond the record", exe + zip.build({}, { 0, 0, -1, -1, -1, 0x7FFFFFF0 }) },
+        { "damaged directory", damaged },
+        { "last record decides", lastDecides },
+    };
+    for (const Case& c : cases) {
+        const exearchive::Located found = locateIn(c.file);
+        EXPECT_FALSE(found.region) << c.what;
+        EXPECT_TRUE(found.rejected) << c.what;
+    }
+}
+
+TEST(AppendedArchiveScan, NoEndRecordIsNoArchive)
+{
+    for (const std::string& file : { fakeExecutable(), std::string(21, 'P'), std::string(), std::string("PK\x05\x06", 4) }) {
+        const exearchive::Located found = locateIn(file);
+        EXPECT_FALSE(found.region);
+        EXPECT_FALSE(found.rejected);
+    }
+    // A comment that would run past the end of the file.
+    std::string cut = fakeExecutable() + releaseArchive().build("a long comment");
+    cut.resize(cut.size() - 3);
+    EXPECT_FALSE(locateIn(cut).region);
+}
+
+class AppendedArchiveTest : public ResourcesTest
+{
+protected:
+    std::filesystem::path writeRelease(const std::string& archive)
+    {
+        const std::filesystem::path exe = m_data.path() / "bin" / "quennith";
+        writeDiskFile(exe, fakeExecutable() + archive);
+        return exe;
+    }
+};
+
+TEST_F(AppendedArchiveTest, ThreeViewsResolveFromTheFront)
+{
+    const std::filesystem::path exe = writeRelease(releaseArchive().build());
+    LogCapture log;
+    ASSERT_TRUE(g_resources.mountAppendedArchive(exe));
+    EXPECT_NE(log.text().find("Mounted the archive appended to '" + exe.generic_string() + "'"), std::string::npos);
+
+    EXPECT_TRUE(g_resources.isPackaged());
+    EXPECT_EQ(g_resources.getWorkDir(), (m_data.path() / "bin").generic_string() + "/");
+    EXPECT_EQ(g_resources.getExecutablePath(), exe);
+    EXPECT_EQ(physfsSearchPath(), (std::vector<std::string>{ exearchive::ModulesView, exearchive::DataView, exearchive::WholeView }));
+    EXPECT_TRUE(g_resources.getSearchPaths().empty());
+
+    struct Case
+    {
+        std::string name;
+        std::string view;
+    };
+    const std::vector<Case> cases{
+        { "/client/client.lua", exearchive::ModulesView },
+        { "/modules/client/client.lua", exearchive::WholeView },
+        { "/styles/html.css", exearchive::DataView },
+        { "/data/styles/html.css", exearchive::WholeView },
+        { "/init.lua", exearchive::WholeView },
+        { "/modules.lock", exearchive::WholeView },
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(g_resources.fileExists(c.name)) << c.name;
+        EXPECT_EQ(g_resources.getRealDir(c.name), c.view) << c.name;
+    }
+    EXPECT_EQ(g_resources.readFileContents("/client/client.lua"), patternText(20000));
+    EXPECT_EQ(g_resources.readFileContents("/client/client.lua"), g_resources.readFileContents("/modules/client/client.lua"));
+    EXPECT_EQ(g_resources.readFileContents("/styles/html.css"), "body {}");
+    EXPECT_TRUE(g_resources.directoryExists("/client"));
+    EXPECT_TRUE(g_resources.directoryExists("/modules/client"));
+    EXPECT_FALSE(g_resources.fileExists("/data/init.lua"));
+
+    EXPECT_EQ(g_resources.getRealPath("/init.lua"), std::string(exearchive::WholeView) + "//init.lua");
+    EXPECT_EQ(g_resources.getFileTime("/init.lua"), 0);
+}
+
+TEST_F(AppendedArchiveTest, AnArchiveWrittenByLibarchiveMounts)
+{
+    std::vector<char> buffer(1 << 20);
+    size_t used = 0;
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    ASSERT_EQ(archive_write_open_memory(writer, buffer.data(), buffer.size(), &used), ARCHIVE_OK);
+    const std::vector<std::pair<std::string, std::string>> files{
+        { "init.lua", "g_app.setName('Quennith')" },
+        { "data/setup.kvml", patternText(5000) },
+        { "modules/game/game.lua", patternText(70000) },
+    };
+    for (const auto& [name, content] : files) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
+        ASSERT_EQ(archive_write_header(writer, entry), ARCHIVE_OK);
+        ASSERT_EQ(archive_write_data(writer, content.data(), content.size()), static_cast<la_ssize_t>(content.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+
+    const std::filesystem::path exe = writeRelease(std::string(buffer.data(), used));
+    ASSERT_TRUE(g_resources.mountAppendedArchive(exe));
+    EXPECT_EQ(g_resources.readFileContents("/init.lua"), files[0].second);
+    EXPECT_EQ(g_resources.readFileContents("/setup.kvml"), files[1].second);
+    EXPECT_EQ(g_resources.readFileContents("/game/game.lua"), files[2].second);
+    EXPECT_EQ(g_resources.getRealDir("/game/game.lua"), exearchive::ModulesView);
+}
+
+TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
+{
+    const ZipBuilder zip = releaseArchive();
+    std::string brokenEntries = zip.build();
+    // The directory starts well but its first entry claims a name longer than the directory.
+    brokenEntries[zip.bodySize() + 28] = '\xFF';
+    brokenEntries[zip.bodySize() + 29] = '\x7F';
+
+    struct Case
+    {
+        const char* what;
+        std::string archive;
+        bool logged;
+    };
+    const std::vector<Case> cases{
+        { "plain program", "", false },
+        { "ZIP64 end record", zip.build({}, { 0, 0, 0xFFFF, 0xFFFF, -1, -1 }), true },
+        { "broken directory entries", brokenEntries, true },
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path exe = writeRelease(c.archive);
+        LogCapture log;
+        EXPECT_FALSE(g_resources.mountAppendedArchive(exe)) << c.what;
+        const std::string text = log.text();
+        EXPECT_EQ(text.find(exe.generic_string()) != std::string::npos, c.logged) << c.what << ": " << text;
+        EXPECT_FALSE(g_resources.isPackaged());
+        EXPECT_TRUE(physfsSearchPath().empty()) << c.what;
+        EXPECT_EQ(g_resources.getWorkDir(), "");
+    }
+
+    EXPECT_FALSE(g_resources.mountAppendedArchive(m_data.path() / "does-not-exist"));
+    // the test program carries no archive
+    EXPECT_FALSE(g_resources.mountAppendedArchive());
+}
+
+TEST_F(AppendedArchiveTest, RegionReaderStaysInsideItsRegion)
+{
+    const std::filesystem::path file = m_data.path() / "region.bin";
+    writeDiskFile(file, "headDATAtail");
+    PHYSFS_Io* io = AppendedArchiveIo::create(file, exearchive::Region{ 4, 4 });
+    ASSERT_NE(io, nullptr);
+
+    char buffer[16] = {};
+    EXPECT_EQ(io->length(io), 4);
+    EXPECT_EQ(io->read(io, buffer, sizeof(buffer)), 4);
+    EXPECT_EQ(std::string(buffer, 4), "DATA");
+    EXPECT_EQ(io->read(io, buffer, 1), 0);
+
+    EXPECT_EQ(io->seek(io, 5), 0);
+    EXPECT_EQ(io->tell(io), 4);
+    EXPECT_EQ(io->seek(io, 2), 1);
+    PHYSFS_Io* copy = io->duplicate(io);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->tell(copy), 2);
+    EXPECT_EQ(copy->read(copy, buffer, 8), 2);
+    EXPECT_EQ(std::string(buffer, 2), "TA");
+    EXPECT_EQ(io->tell(io), 2); // the copy reads on its own
+    copy->destroy(copy);
+    EXPECT_EQ(io->seek(io, 4), 1);
+    EXPECT_EQ(io->read(io, buffer, 1), 0);
+    io->destroy(io);
+
+    EXPECT_EQ(AppendedArchiveIo::create(m_data.path() / "none.bin", exearchive::Region{ 0, 1 }), nullptr);
+}
+
+}
