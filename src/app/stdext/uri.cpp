@@ -24,13 +24,12 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 std::optional<url_parts> match_rest(std::string_view url, size_t pos)
 {
     url_parts parts;
+    // The path's "/" is not optional: a host that runs to the end fails.
     const size_t hostEnd = url.find_first_of("/ :", pos);
-    if (hostEnd == pos)
+    if (hostEnd == pos || hostEnd == std::string_view::npos)
         return std::nullopt;
     parts.host = url.substr(pos, hostEnd - pos);
     pos = hostEnd;
-    if (pos == url.size())
-        return std::nullopt;
     if (url[pos] == ':') {
         const size_t digitsStart = ++pos;
         while (pos < url.size() && is_digit(url[pos]))
