@@ -1,9 +1,10 @@
 #include "script/luainterface.h"
 
 #include "app/core/logger.h"
+#include "app/stdext/demangle.h"
 #include "app/stdext/format.h"
+#include "app/stdext/net.h"
 #include "app/stdext/thread.h"
-#include "script/demangle.h"
 
 #include <lua.hpp>
 
@@ -535,9 +536,9 @@ int LuaInterface::getClassMetatableRef(const LuaObject& object)
     if (auto it = m_classMetatables.find(type); it != m_classMetatables.end())
         return it->second;
 
-    const std::string className = script::demangleTypeName(type.name());
+    const std::string className = stdext::demangle_type(type.name());
     getGlobal(className + "_mt");
-    if (isNil()) {
+    if (!isTable()) {
         pop();
         fatal(stdext::format("Metatable for class '{}' not found, did you bind the C++ class?", className));
         return -1;
@@ -693,6 +694,16 @@ int LuaInterface::getFieldsTable(LuaInterface* lua)
         object->getLuaFieldsTable();
     else
         lua->pushNil();
+    return 1;
+}
+
+int LuaInterface::stringToIp(LuaInterface* lua)
+{
+    if (lua->stackSize() == 0)
+        lua->pushNil();
+    lua->pop(lua->stackSize() - 1);
+    const uint32_t address = stdext::string_to_ip(lua->popString());
+    lua->pushNumber(address);
     return 1;
 }
 

@@ -144,6 +144,9 @@ public:
     int getLiveFunctions() const { return m_liveFunctions; }
     int getGlobalsRef() const { return m_globalsRef; }
 
+    // The script global "stringtoip": a dotted IPv4 text to its address.
+    static int stringToIp(LuaInterface* lua);
+
     // Where the fatal lines of the script host go (default: g_logger.fatal).
     void setFatalHandler(FatalHandler handler) { m_fatalHandler = std::move(handler); }
 

@@ -1,6 +1,6 @@
 #include "script/luaobject.h"
 
-#include "script/demangle.h"
+#include "app/stdext/demangle.h"
 #include "script/luainterface.h"
 
 #include <typeinfo>
@@ -86,5 +86,5 @@ std::optional<bool> LuaObject::getEventField(std::string_view name) const
 
 std::string LuaObject::getClassName() const
 {
-    return script::demangleTypeName(typeid(*this).name());
+    return stdext::demangle_type(typeid(*this).name());
 }

@@ -310,3 +310,26 @@ TEST_F(LuaCallTest, AnUnprotectedErrorOnAnEnginePathIsLoggedNotFatal)
     g_lua.clearStack();
     EXPECT_EQ(runString("return 'alive'"), "alive");
 }
+
+TEST_F(LuaCallTest, StringToIp)
+{
+    g_lua.bindGlobalFunction("stringtoip", &LuaInterface::stringToIp);
+    // Network byte order: the first octet in the lowest byte.
+    EXPECT_EQ(runString("return string.format('%08x', stringtoip('192.168.1.20'))"), "1401a8c0");
+    EXPECT_EQ(runString("return string.format('%08x', stringtoip('10.0.0.1', 'ignored'))"), "0100000a");
+    EXPECT_EQ(runString("return tostring(stringtoip('255.255.255.255'))"), "4294967295");
+    for (const char* call : { "stringtoip('not an address')", "stringtoip()" }) {
+        const std::string error = runString(std::string("local ok, err = pcall(function() return ") + call + " end) return err");
+        EXPECT_EQ(error.rfind("C++ std::exception: ", 0), 0u) << call << ": " << error;
+    }
+}
+
+TEST_F(LuaCallTest, ErrorsStillTravelWhenScriptsRemovedTheDebugLibrary)
+{
+    g_lua.bindGlobalFunction("engineFailure", [](LuaInterface*) -> int { throw stdext::exception("no such item"); });
+    EXPECT_EQ(runString("debug = nil local ok, err = pcall(engineFailure) return err"), "C++ call failed: no such item");
+    load("error('plain', 0)");
+    LogCapture log;
+    EXPECT_THROW(g_lua.safeCall(0, 0), LuaException);
+    EXPECT_TRUE(contains(log.text(), "Lua exception: plain")) << log.text();
+}
