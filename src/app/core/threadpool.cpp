@@ -60,15 +60,17 @@ void ThreadPool::push(std::function<void()> task, bool urgent)
 
 void ThreadPool::workerLoop(bool urgentOnly)
 {
+    auto& wakeup = urgentOnly ? m_urgentAvailable : m_workAvailable;
+    auto hasWork = [&] { return !m_urgent.empty() || (!urgentOnly && !m_background.empty()); };
     std::unique_lock lock(m_mutex);
     for (;;) {
-        auto& wakeup = urgentOnly ? m_urgentAvailable : m_workAvailable;
-        wakeup.wait(lock, [&] { return m_stopping || !m_urgent.empty() || (!urgentOnly && !m_background.empty()); });
+        // While stopping, a running task may still queue more work: leave
+        // only when nothing runs and nothing is left for this thread.
+        wakeup.wait(lock, [&] { return hasWork() || (m_stopping && m_running == 0); });
+        if (!hasWork())
+            return;
 
         auto& lane = !m_urgent.empty() ? m_urgent : m_background;
-        if (lane.empty() || (urgentOnly && &lane != &m_urgent))
-            return; // stopping and nothing left for this thread
-
         auto task = std::move(lane.front());
         lane.pop_front();
         ++m_running;
@@ -83,5 +85,9 @@ void ThreadPool::workerLoop(bool urgentOnly)
         --m_running;
         if (m_running == 0 && m_urgent.empty() && m_background.empty())
             m_idle.notify_all();
+        if (m_stopping && m_running == 0) {
+            m_workAvailable.notify_all();
+            m_urgentAvailable.notify_all();
+        }
     }
 }

@@ -1,0 +1,132 @@
+#include "app/core/threadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+TEST(ThreadPool, ThreadCountIsHardwareMinusOneClampedToTwoThroughTwelve)
+{
+    const struct
+    {
+        unsigned hardware;
+        size_t expected;
+    } cases[] = { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 2 }, { 4, 3 }, { 8, 7 }, { 13, 12 }, { 16, 12 }, { 128, 12 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThreadPool::threadCountFor(c.hardware), c.expected) << c.hardware;
+
+    ASSERT_TRUE(g_threadPool);
+    EXPECT_EQ(g_threadPool->getThreadCount(), ThreadPool::threadCountFor(std::thread::hardware_concurrency()));
+}
+
+TEST(ThreadPoolConcurrency, SubmitReturnsResultsAndKeepsExceptionsInTheFuture)
+{
+    ThreadPool pool(2);
+    auto value = pool.submit([] { return 6 * 7; });
+    auto urgent = pool.submitUrgent([] { return std::string("draw"); });
+    auto failing = pool.submit([]() -> int { throw std::runtime_error("task failed"); });
+    EXPECT_EQ(value.get(), 42);
+    EXPECT_EQ(urgent.get(), "draw");
+    EXPECT_THROW(failing.get(), std::runtime_error);
+}
+
+TEST(ThreadPoolConcurrency, DetachedTasksRunAndTheirExceptionsAreDiscarded)
+{
+    ThreadPool pool(3);
+    std::atomic<int> done{ 0 };
+    for (int i = 0; i < 1000; ++i) {
+        pool.detach([&done, i] {
+            done.fetch_add(1);
+            if (i % 10 == 0)
+                throw std::runtime_error("discarded");
+        });
+    }
+    pool.wait();
+    EXPECT_EQ(done.load(), 1000);
+}
+
+TEST(ThreadPoolConcurrency, DestructionRunsWhatIsQueuedThenJoins)
+{
+    std::atomic<int> done{ 0 };
+    {
+        ThreadPool pool(2);
+        for (int i = 0; i < 200; ++i)
+            pool.detach([&done] { done.fetch_add(1); });
+    }
+    EXPECT_EQ(done.load(), 200);
+}
+
+// The processing loop holds one worker for the whole run and waits on draw
+// tasks; the other worker may be stuck in a long background job. With the
+// smallest pool the draw tasks must still finish.
+TEST(ThreadPoolConcurrency, UrgentTasksDoNotWaitBehindLongBackgroundJobs)
+{
+    ThreadPool pool(2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> longJobsStarted{ 0 };
+
+    auto processing = pool.submit([&] {
+        // Wait until the other worker is stuck, with more long jobs queued.
+        while (longJobsStarted.load() == 0)
+            std::this_thread::yield();
+        int drawn = 0;
+        for (int frame = 0; frame < 50; ++frame) {
+            std::vector<std::future<int>> draws;
+            for (int task = 0; task < 3; ++task)
+                draws.push_back(pool.submitUrgent([task] { return task; }));
+            for (auto& draw : draws)
+                drawn += draw.get() >= 0 ? 1 : 0;
+        }
+        return drawn;
+    });
+    for (int i = 0; i < 3; ++i) {
+        pool.detach([released, &longJobsStarted] {
+            longJobsStarted.fetch_add(1);
+            released.wait();
+        });
+    }
+
+    // A deadlock shows as a failure rather than a hung test run.
+    const bool finished = processing.wait_for(30s) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(processing.get(), 150);
+    pool.wait();
+    EXPECT_EQ(longJobsStarted.load(), 3);
+}
+
+TEST(ThreadPoolConcurrency, TasksQueuedByRunningTasksStillRunAtDestruction)
+{
+    std::atomic<int> done{ 0 };
+    {
+        ThreadPool pool(2);
+        pool.detach([&pool, &done] {
+            std::this_thread::sleep_for(20ms);
+            for (int i = 0; i < 10; ++i)
+                pool.submitUrgent([&done] { done.fetch_add(1); });
+        });
+    }
+    EXPECT_EQ(done.load(), 10);
+}
+
+TEST(ThreadPoolConcurrency, WaitReturnsOnlyWhenEverythingFinished)
+{
+    ThreadPool pool(4);
+    std::atomic<int> done{ 0 };
+    for (int i = 0; i < 64; ++i) {
+        pool.detach([&pool, &done] {
+            std::this_thread::sleep_for(1ms);
+            pool.detach([&done] { done.fetch_add(1); });
+            done.fetch_add(1);
+        });
+    }
+    pool.wait();
+    EXPECT_EQ(done.load(), 128);
+}
