@@ -6,6 +6,9 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <map>
+#include <vector>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -82,6 +85,22 @@ public:
     FileStreamPtr appendFile(const std::string& fileName);
     bool makeDir(const std::string& name);
     bool deleteFile(const std::string& name);
+
+    // Listing, work-directory files and checksums.
+    std::list<std::string> listDirectoryFiles(const std::string& directoryPath = "", bool fullPath = false,
+                                              bool raw = false, bool recursive = false);
+    std::vector<std::string> getDirectoryFiles(const std::string& osDir, bool filenameOnly, bool recursive);
+    // Empty for a name that would leave the work directory.
+    std::filesystem::path workDirRelativePath(const std::string& name) const;
+    bool fileExistsInWorkDir(const std::string& name) const;
+    std::string readFileContentsFromWorkDir(const std::string& name) const;
+    std::string fileSha256(const std::string& name) const;
+    std::string fileSha256InWorkDir(const std::string& name) const;
+    std::string fileChecksum(const std::string& name);
+    std::map<std::string, std::string> filesChecksums();
+    std::string selfChecksum();
+    std::string createArchive(const std::map<std::string, std::string>& files);
+    std::map<std::string, std::string> decompressArchive(const std::string& data);
 
 private:
     bool createParentDirs(const std::string& normalizedName);
