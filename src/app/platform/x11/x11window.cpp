@@ -1,0 +1,523 @@
+#include "app/platform/x11/x11window.h"
+
+#include "app/core/eventdispatcher.h"
+#include "app/core/logger.h"
+#include "app/core/statsscope.h"
+#include "app/platform/x11/fatalerrorbox.h"
+#include "app/platform/x11/x11display.h"
+
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+namespace {
+
+X11Window s_window;
+
+constexpr char WindowClassName[] = "BASED_ON_VELKA_GAME_ENGINE";
+
+// Among the formats that fit, one whose visual is the screen's own depth
+// keeps the window opaque under a compositor even with alpha bits.
+GLXFBConfig chooseFBConfig(Display* display, int screen, int alphaBits)
+{
+    const int attributes[] = {
+        GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+        GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+        GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, alphaBits, GLX_DEPTH_SIZE, 0, GLX_STENCIL_SIZE, 0, None,
+    };
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
+    if (!configs)
+        return nullptr;
+    GLXFBConfig chosen = nullptr;
+    for (int i = 0; i < count && !chosen; ++i) {
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i]);
+        if (visual && visual->depth == DefaultDepth(display, screen))
+            chosen = configs[i];
+        if (visual)
+            XFree(visual);
+    }
+    if (!chosen && count > 0)
+        chosen = configs[0];
+    XFree(configs);
+    return chosen;
+}
+
+Fw::MouseButton mouseButtonOf(unsigned int button)
+{
+    switch (button) {
+        case Button1:
+            return Fw::MouseLeftButton;
+        case Button2:
+            return Fw::MouseMidButton;
+        case Button3:
+            return Fw::MouseRightButton;
+        case 8:
+            return Fw::MouseXButton1;
+        case 9:
+            return Fw::MouseXButton2;
+        default:
+            return Fw::MouseNoButton;
+    }
+}
+
+}
+
+PlatformWindow& g_window = s_window;
+
+void X11Window::init()
+{
+    if (m_display)
+        return;
+    // FATALHOOK g_logger.setFatalDisplayHook([this](std::string_view message) { displayFatalError(message); });
+
+    m_display = X11Display::open();
+    if (!m_display)
+        g_logger.fatal("Unable to open the X11 display ({}): the window cannot be created", X11Display::describe());
+    m_screen = DefaultScreen(m_display);
+
+    Bool detectable = False;
+    m_detectableAutoRepeat = XkbSetDetectableAutoRepeat(m_display, True, &detectable) && detectable;
+    readModifierMapping();
+    refreshDisplaySize();
+
+    createNativeWindow();
+    createGLContext();
+}
+
+void X11Window::createNativeWindow()
+{
+    int glxError = 0;
+    int glxEvent = 0;
+    if (!glXQueryExtension(m_display, &glxError, &glxEvent))
+        g_logger.fatal("Could not find a suitable pixel format: the X11 display has no GLX");
+
+    m_fbConfig = chooseFBConfig(m_display, m_screen, 8);
+    if (!m_fbConfig) {
+        g_logger.warning("No pixel format with 8 alpha bits, using one without alpha");
+        m_fbConfig = chooseFBConfig(m_display, m_screen, 0);
+    }
+    if (!m_fbConfig)
+        g_logger.fatal("Could not find a suitable pixel format");
+    XVisualInfo* visual = glXGetVisualFromFBConfig(m_display, m_fbConfig);
+    if (!visual)
+        g_logger.fatal("Could not set the pixel format");
+
+    const Size displaySize = getDisplaySize();
+    const Size size = getSize();
+    const Point position(static_cast<int>((displaySize.width - size.width) * 0.5),
+                         static_cast<int>((displaySize.height - size.height) * 0.5));
+
+    const Window root = RootWindow(m_display, m_screen);
+    m_colormap = XCreateColormap(m_display, root, visual->visual, AllocNone);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = m_colormap;
+    attributes.border_pixel = 0;
+    // No background: the server would clear over the last frame on exposes.
+    attributes.background_pixmap = None;
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+
+    X11Display::clearError();
+    m_window = XCreateWindow(m_display, root, position.x, position.y, static_cast<unsigned>(size.width),
+                             static_cast<unsigned>(size.height), 0, visual->depth, InputOutput, visual->visual,
+                             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
+    XFree(visual);
+    if (!m_window)
+        g_logger.fatal("Unable to create window");
+
+    XClassHint* classHint = XAllocClassHint();
+    classHint->res_name = const_cast<char*>(WindowClassName);
+    classHint->res_class = const_cast<char*>(WindowClassName);
+    XSetClassHint(m_display, m_window, classHint);
+    XFree(classHint);
+
+    XSizeHints* sizeHints = XAllocSizeHints();
+    const Size minimumSize = getMinimumSize();
+    sizeHints->flags = PPosition | PSize | PMinSize;
+    sizeHints->x = position.x;
+    sizeHints->y = position.y;
+    sizeHints->width = size.width;
+    sizeHints->height = size.height;
+    sizeHints->min_width = minimumSize.width;
+    sizeHints->min_height = minimumSize.height;
+    XSetWMNormalHints(m_display, m_window, sizeHints);
+    XFree(sizeHints);
+
+    m_wmDeleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    Atom protocols = m_wmDeleteWindow;
+    XSetWMProtocols(m_display, m_window, &protocols, 1);
+
+    XSync(m_display, False);
+    if (X11Display::lastErrorCode() != 0)
+        g_logger.fatal("Unable to create window");
+
+    m_ownerWindowId.store(m_window);
+    m_position.store(position);
+    m_reportedSize = size;
+    m_hidden = true;
+    rememberUnmaximizedGeometry();
+}
+
+void X11Window::createGLContext()
+{
+    // A context made the classic way is a compatibility context.
+    m_glContext = glXCreateNewContext(m_display, m_fbConfig, GLX_RGBA_TYPE, nullptr, True);
+    if (!m_glContext)
+        g_logger.fatal("Unable to create GL context");
+    if (!glXMakeCurrent(m_display, m_window, m_glContext))
+        g_logger.fatal("Unable to make current GLX context");
+}
+
+void X11Window::makeContextCurrent()
+{
+    if (!m_glContext || glXGetCurrentContext() == m_glContext)
+        return;
+    if (!glXMakeCurrent(m_display, m_window, m_glContext))
+        g_logger.fatal("Unable to make current GLX context");
+}
+
+void X11Window::terminate()
+{
+    if (m_glContext) {
+        if (!glXMakeCurrent(m_display, None, nullptr))
+            g_logger.error("Release of dc and rc failed.");
+        glXDestroyContext(m_display, m_glContext);
+        m_glContext = nullptr;
+    }
+    if (m_window) {
+        m_ownerWindowId.store(0);
+        XDestroyWindow(m_display, m_window);
+        m_window = 0;
+    }
+    if (m_colormap) {
+        XFreeColormap(m_display, m_colormap);
+        m_colormap = 0;
+    }
+    if (m_display) {
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+    }
+    m_fbConfig = nullptr;
+    m_hidden = true;
+    m_visible.store(false);
+    m_focused.store(false);
+}
+
+void X11Window::show()
+{
+    g_mainDispatcher.addEvent([this] {
+        m_hidden = false;
+        if (!m_window)
+            return;
+        XMapRaised(m_display, m_window);
+        XFlush(m_display);
+    });
+}
+
+void X11Window::hide()
+{
+    g_mainDispatcher.addEvent([this] {
+        m_hidden = true;
+        if (!m_window)
+            return;
+        XUnmapWindow(m_display, m_window);
+        XFlush(m_display);
+    });
+}
+
+void X11Window::poll()
+{
+    StatsScope scope(2, "PollWindow");
+    repeatHeldKeys();
+    if (m_display) {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            handleEvent(event);
+        }
+    }
+    rememberUnmaximizedGeometry();
+}
+
+void X11Window::swapBuffers()
+{
+    if (m_window)
+        glXSwapBuffers(m_display, m_window);
+}
+
+void X11Window::displayFatalError(std::string_view message)
+{
+    FatalErrorBox::show(message, m_ownerWindowId.load());
+}
+
+Size X11Window::getDisplaySize()
+{
+    return m_displaySize.load();
+}
+
+void X11Window::refreshDisplaySize()
+{
+    const Window root = RootWindow(m_display, m_screen);
+    Size size(DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen));
+    int eventBase = 0;
+    int errorBase = 0;
+    if (XRRQueryExtension(m_display, &eventBase, &errorBase)) {
+        m_randrEventBase = eventBase;
+        XRRSelectInput(m_display, root, RRScreenChangeNotifyMask);
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(m_display, root, True, &count);
+        for (int i = 0; i < count; ++i) {
+            if (monitors[i].primary || i == 0)
+                size = Size(monitors[i].width, monitors[i].height);
+            if (monitors[i].primary)
+                break;
+        }
+        if (monitors)
+            XRRFreeMonitors(monitors);
+    }
+    m_displaySize.store(size);
+}
+
+void X11Window::readModifierMapping()
+{
+    m_altMask = m_superMask = m_numLockMask = 0;
+    XModifierKeymap* map = XGetModifierMapping(m_display);
+    if (!map)
+        return;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < map->max_keypermod; ++i) {
+            const KeyCode keycode = map->modifiermap[modifier * map->max_keypermod + i];
+            if (keycode == 0)
+                continue;
+            const KeySym keysym = XkbKeycodeToKeysym(m_display, keycode, 0, 0);
+            if (keysym == XK_Alt_L || keysym == XK_Alt_R)
+                m_altMask |= 1u << modifier;
+            else if (keysym == XK_Super_L || keysym == XK_Super_R)
+                m_superMask |= 1u << modifier;
+            else if (keysym == XK_Num_Lock)
+                m_numLockMask |= 1u << modifier;
+        }
+    }
+    XFreeModifiermap(map);
+}
+
+void X11Window::updateModifiers(unsigned int state, unsigned long keysym, bool press)
+{
+    unsigned int keyMask = 0;
+    switch (keysym) {
+        case XK_Control_L:
+        case XK_Control_R:
+            keyMask = ControlMask;
+            break;
+        case XK_Shift_L:
+        case XK_Shift_R:
+            keyMask = ShiftMask;
+            break;
+        case XK_Alt_L:
+        case XK_Alt_R:
+            keyMask = m_altMask;
+            break;
+        case XK_Super_L:
+        case XK_Super_R:
+            keyMask = m_superMask;
+            break;
+        default:
+            break;
+    }
+    if (keyMask)
+        state = press ? (state | keyMask) : (state & ~keyMask);
+
+    int modifiers = Fw::KeyboardNoModifier;
+    if (state & ControlMask)
+        modifiers |= Fw::KeyboardCtrlModifier | Fw::KeyboardPrimaryModifier;
+    if (state & ShiftMask)
+        modifiers |= Fw::KeyboardShiftModifier;
+    if (state & m_altMask)
+        modifiers |= Fw::KeyboardAltModifier;
+    if (state & m_superMask)
+        modifiers |= Fw::KeyboardMetaModifier;
+    setKeyboardModifiers(modifiers);
+}
+
+bool X11Window::isNumLockActive(unsigned int state) const
+{
+    return (state & m_numLockMask) != 0 || isKeyStatePressed(Fw::KeyNumLock);
+}
+
+void X11Window::handleEvent(XEvent& event)
+{
+    switch (event.type) {
+        case KeyPress:
+            handleKeyPress(event);
+            return;
+        case KeyRelease:
+            handleKeyRelease(event);
+            return;
+        case ButtonPress:
+        case ButtonRelease:
+            if (!handleButton(event, event.type == ButtonPress))
+                return;
+            break;
+        case MotionNotify:
+            updateModifiers(event.xmotion.state);
+            processMouseMove(event.xmotion.x, event.xmotion.y);
+            break;
+        case FocusIn:
+        case FocusOut:
+            // Focus moving to a child of ours is no change for us.
+            if (event.xfocus.detail == NotifyInferior)
+                return;
+            m_focused.store(event.type == FocusIn);
+            releaseAllKeys();
+            break;
+        case ConfigureNotify:
+            handleConfigure(event);
+            break;
+        case MapNotify:
+            m_visible.store(true);
+            makeContextCurrent();
+            processResize(m_reportedSize, true);
+            break;
+        case UnmapNotify:
+            m_visible.store(false);
+            break;
+        case ClientMessage:
+            if (static_cast<Atom>(event.xclient.data.l[0]) != m_wmDeleteWindow)
+                return;
+            processClose();
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&event.xmapping);
+            readModifierMapping();
+            return;
+        default:
+            if (m_randrEventBase >= 0 && event.type == m_randrEventBase + RRScreenChangeNotify) {
+                XRRUpdateConfiguration(&event);
+                refreshDisplaySize();
+            }
+            return;
+    }
+    if (getKeyboardModifiers() != Fw::KeyboardNoModifier)
+        notifyInputListeners();
+}
+
+void X11Window::handleKeyPress(XEvent& event)
+{
+    XKeyEvent& key = event.xkey;
+    const KeySym baseKeysym = XLookupKeysym(&key, 0);
+    KeySym stateKeysym = NoSymbol;
+    char text[16];
+    XLookupString(&key, text, sizeof(text), &stateKeysym, nullptr);
+    updateModifiers(key.state, baseKeysym, true);
+
+    const int modifiers = getKeyboardModifiers();
+    const bool ctrlHeld = (modifiers & Fw::KeyboardCtrlModifier) != 0;
+    const bool altHeld = (modifiers & Fw::KeyboardAltModifier) != 0;
+    // What the window manager would make of Alt+F4 when there is none to
+    // catch it: a close request, and no key event.
+    if (baseKeysym == XK_F4 && altHeld) {
+        processClose();
+        return;
+    }
+
+    pressKey(m_keyTranslator.translate(baseKeysym, stateKeysym, isNumLockActive(key.state)));
+    notifyInputListeners();
+
+    const int character = KeyTranslator::characterOf(stateKeysym, ctrlHeld, altHeld);
+    if (character < 0)
+        return;
+    processKeyText(character);
+    if (getKeyboardModifiers() != Fw::KeyboardNoModifier)
+        notifyInputListeners();
+}
+
+bool X11Window::isAutoRepeatRelease(XEvent& event)
+{
+    if (m_detectableAutoRepeat || XEventsQueued(m_display, QueuedAfterReading) == 0)
+        return false;
+    XEvent next;
+    XPeekEvent(m_display, &next);
+    return next.type == KeyPress && next.xkey.keycode == event.xkey.keycode && next.xkey.time == event.xkey.time;
+}
+
+void X11Window::handleKeyRelease(XEvent& event)
+{
+    // A repeat the server made of a held key; the press that follows is
+    // ignored like every repeated press.
+    if (isAutoRepeatRelease(event))
+        return;
+    XKeyEvent& key = event.xkey;
+    const KeySym baseKeysym = XLookupKeysym(&key, 0);
+    KeySym stateKeysym = NoSymbol;
+    char text[16];
+    XLookupString(&key, text, sizeof(text), &stateKeysym, nullptr);
+    updateModifiers(key.state, baseKeysym, false);
+
+    releaseKey(m_keyTranslator.translate(baseKeysym, stateKeysym, isNumLockActive(key.state)));
+    notifyInputListeners();
+}
+
+bool X11Window::handleButton(XEvent& event, bool press)
+{
+    const XButtonEvent& button = event.xbutton;
+    updateModifiers(button.state);
+    if (button.button == Button4 || button.button == Button5) {
+        // The wheel comes as a press and a release per step; the press is
+        // the step.
+        if (!press)
+            return false;
+        processMouseWheel(button.button == Button4 ? Fw::MouseWheelUp : Fw::MouseWheelDown);
+        return true;
+    }
+    const Fw::MouseButton mouseButton = mouseButtonOf(button.button);
+    if (mouseButton == Fw::MouseNoButton)
+        return false;
+    // The server keeps the pointer grabbed for us while a button is held,
+    // which is the capture: moves outside the window still arrive.
+    if (press)
+        processMousePress(mouseButton);
+    else
+        processMouseRelease(mouseButton);
+    return true;
+}
+
+void X11Window::handleConfigure(XEvent& event)
+{
+    const XConfigureEvent& configure = event.xconfigure;
+    int x = configure.x;
+    int y = configure.y;
+    // A real event tells the place within a window manager's frame; only
+    // the synthetic one it sends tells the place on the screen.
+    if (!configure.send_event) {
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, RootWindow(m_display, m_screen), 0, 0, &x, &y, &child);
+    }
+    m_position.store(Point(x, y));
+
+    m_reportedSize = Size(configure.width, configure.height);
+    makeContextCurrent();
+    if (m_visible.load())
+        processResize(m_reportedSize, false);
+}
+
+// The window operations, the clipboard and the cursors are not there yet:
+// these do nothing for now.
+void X11Window::move(const Point&) {}
+void X11Window::resize(const Size&) {}
+void X11Window::maximize() {}
+void X11Window::showMouse() {}
+void X11Window::hideMouse() {}
+void X11Window::setMouseCursor(int) {}
+void X11Window::restoreMouseCursor() {}
+void X11Window::setTitle(std::string_view) {}
+void X11Window::setMinimumSize(const Size&) {}
+void X11Window::setFullscreen(bool) {}
+void X11Window::setVerticalSync(bool) {}
+void X11Window::setIcon(const std::string&) {}
+void X11Window::setClipboardText(std::string_view) {}
+std::string X11Window::getClipboardText() { return {}; }

@@ -1,0 +1,75 @@
+#include "app/gl/windowfixture.h"
+
+#include <chrono>
+#include <future>
+
+using namespace windowtest;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class FatalErrorBoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lockInputDevices();
+        unsetenv("QEN_HEADLESS");
+        ASSERT_NE(driver.display(), nullptr);
+    }
+    void TearDown() override { setenv("QEN_HEADLESS", "1", 1); }
+
+    // Shows the box on a thread of its own, as a fatal line from the
+    // processing thread would, and waits for it to appear.
+    Window showBox(std::future<void>& shown)
+    {
+        shown = std::async(std::launch::async, [] { g_window.displayFatalError("Unable to load the data: no such file"); });
+        Window box = 0;
+        const bool found = waitFor([&] { return box != 0; }, [&] { box = driver.findWindow("FATAL ERROR"); });
+        return found ? box : 0;
+    }
+
+    XTestDriver driver;
+};
+
+TEST_F(FatalErrorBoxTest, ReturnKeyDismissesTheBox)
+{
+    std::future<void> shown;
+    const Window box = showBox(shown);
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(shown.wait_for(100ms), std::future_status::timeout) << "the box must wait for the user";
+
+    // The box takes the focus itself once it is on screen.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(driver.display(), &focus, &revert);
+            return focus == box;
+        },
+        [] {}));
+    driver.tap(XK_Return);
+    EXPECT_EQ(shown.wait_for(5s), std::future_status::ready);
+    XSync(driver.display(), False);
+    EXPECT_EQ(driver.findWindow("FATAL ERROR"), 0u);
+}
+
+TEST_F(FatalErrorBoxTest, CloseButtonDismissesTheBox)
+{
+    std::future<void> shown;
+    const Window box = showBox(shown);
+    ASSERT_NE(box, 0u);
+    driver.sendDeleteWindow(box);
+    EXPECT_EQ(shown.wait_for(5s), std::future_status::ready);
+}
+
+TEST_F(FatalErrorBoxTest, HeadlessRunsShowNothing)
+{
+    setenv("QEN_HEADLESS", "1", 1);
+    auto shown = std::async(std::launch::async, [] { g_window.displayFatalError("nobody sees this"); });
+    EXPECT_EQ(shown.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(driver.findWindow("FATAL ERROR"), 0u);
+}
+
+}
