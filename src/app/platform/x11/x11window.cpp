@@ -73,7 +73,7 @@ void X11Window::init()
 {
     if (m_display)
         return;
-    // FATALHOOK g_logger.setFatalDisplayHook([this](std::string_view message) { displayFatalError(message); });
+    g_logger.setFatalDisplayHook([this](std::string_view message) { displayFatalError(message); });
 
     m_display = X11Display::open();
     if (!m_display)
