@@ -1,0 +1,136 @@
+#include "resources/kvml/kvmlvariables.h"
+
+#include "app/core/logger.h"
+#include "resources/kvml/kvmldocument.h"
+#include "resources/kvml/kvmlparser.h"
+
+#include <cctype>
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The name after "$", without one "&" that may follow it.
+std::string referenceName(std::string_view reference)
+{
+    std::string_view name = reference.substr(1);
+    if (!name.empty() && name.front() == '&')
+        name.remove_prefix(1);
+    return std::string(trimmed(name));
+}
+
+bool isDefinition(const KVMLNode& node) { return !node.tag().empty() && node.tag().front() == '&'; }
+
+}
+
+void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& variables)
+{
+    process(node, variables, nullptr);
+}
+
+void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& variables, const KVMLDocumentPtr& doc)
+{
+    const KVMLVariableMap* lookup = &variables;
+    std::optional<KVMLVariableMap> own;
+
+    for (const auto& def : node->allChildren()) {
+        if (def->isNull() || !isDefinition(*def))
+            continue;
+        const std::string name(trimmed(std::string_view(def->tag()).substr(1)));
+        if (name.empty()) {
+            g_logger.error("Malformed KVML variable: {}", def->tag());
+            def->setUnique(true);
+            continue;
+        }
+
+        std::string text = KVMLParser::unquoteValue(def->rawValue());
+        auto [isReference, resolved] = resolveReference(text, *lookup);
+        if (resolved)
+            text = std::move(*resolved);
+        const bool unresolved = isReference && !resolved;
+        def->setUnique(true);
+
+        if (!own) {
+            own.emplace(variables);
+            lookup = &*own;
+        }
+        (*own)[name] = text;
+
+        if (doc && !unresolved) {
+            auto& globals = doc->globalVariables();
+            if (globals.contains(name))
+                g_logger.warning("Overriding global KVML variable: {}", name);
+            globals[name] = std::move(text);
+        }
+    }
+
+    for (const auto& child : node->allChildren()) {
+        if (child->isNull())
+            continue;
+        if (!isDefinition(*child)) {
+            auto [isReference, resolved] = resolveReference(child->rawValue(), *lookup);
+            if (resolved)
+                child->setValue(KVMLParser::unquoteValue(*resolved));
+        }
+        process(child, *lookup, nullptr);
+    }
+}
+
+std::pair<bool, std::optional<std::string>> KVMLVariables::resolveReference(std::string_view text,
+                                                                            const KVMLVariableMap& variables)
+{
+    text = trimmed(text);
+    if (text.empty() || text.front() != '$')
+        return { false, std::nullopt };
+    const std::string name = referenceName(text);
+    if (name.empty())
+        return { false, std::nullopt };
+    if (!variables.contains(name)) {
+        g_logger.error("Undefined KVML variable: {}", name);
+        return { true, std::nullopt };
+    }
+    std::unordered_set<std::string> resolving;
+    return { true, resolveVariable(name, variables, resolving) };
+}
+
+std::optional<std::string> KVMLVariables::resolveVariable(const std::string& name, const KVMLVariableMap& variables,
+                                                          std::unordered_set<std::string>& resolving)
+{
+    // Follow the chain without recursion: a long chain must not exhaust the stack.
+    std::string current = name;
+    std::vector<std::string> entered;
+    std::optional<std::string> result;
+    while (true) {
+        if (current.empty()) {
+            g_logger.error("Undefined KVML variable: {}", current);
+            break;
+        }
+        if (resolving.contains(current)) {
+            g_logger.error("Circular KVML variable reference: {}", current);
+            break;
+        }
+        const auto it = variables.find(current);
+        if (it == variables.end()) {
+            g_logger.error("Undefined KVML variable: {}", current);
+            break;
+        }
+        resolving.insert(current);
+        entered.push_back(current);
+        std::string value = KVMLParser::unquoteValue(it->second);
+        if (value.empty() || value.front() != '$') {
+            result = std::move(value);
+            break;
+        }
+        current = referenceName(value);
+    }
+    for (const auto& entry : entered)
+        resolving.erase(entry);
+    return result;
+}
