@@ -1,6 +1,8 @@
 #include "resources/kvml/kvmlnode.h"
 
+#include "app/stdext/cast.h"
 #include "app/stdext/format.h"
+#include "app/stdext/string.h"
 #include "resources/kvml/kvmlemitter.h"
 #include "resources/kvml/kvmlexception.h"
 
@@ -24,48 +26,36 @@ std::atomic<uint64_t> g_tagEpoch{ 0 };
 uint64_t currentEpoch() { return g_tagEpoch.load(std::memory_order_relaxed); }
 void bumpEpoch() { g_tagEpoch.fetch_add(1, std::memory_order_relaxed); }
 
-void replaceAll(std::string& text, std::string_view search, std::string_view replacement)
-{
-    size_t pos = 0;
-    while ((pos = text.find(search, pos)) != std::string::npos) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
-    }
-}
-
 [[noreturn]] void throwCastError(const KVMLNode& node, std::string_view typeName)
 {
     throw KVMLException(node.shared_from_this(),
                         stdext::format("failed to cast node value '{}' to type '{}'", node.rawValue(), typeName));
 }
 
-bool isIntegerText(std::string_view text)
+template<typename T>
+T numberValue(const KVMLNode& node, std::string_view typeName)
 {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '-' ? i != 0 : (c < '0' || c > '9'))
-            return false;
+    try {
+        return stdext::safe_cast<T>(node.rawValue());
+    } catch (const stdext::cast_exception&) {
+        throwCastError(node, typeName);
     }
-    return true;
 }
 
-bool isFloatText(std::string_view text)
+template<typename T>
+T castValue(const KVMLNode& node, std::string_view typeName)
 {
-    bool point = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '-') {
-            if (i != 0)
-                return false;
-        } else if (c == '.') {
-            if (point || i == 0 || i + 1 == text.size())
-                return false;
-            point = true;
-        } else if (c < '0' || c > '9') {
-            return false;
-        }
+    T out;
+    bool ok = false;
+    try {
+        ok = stdext::cast(node.rawValue(), out);
+    } catch (const std::exception&) {
+        // The colour reader throws on malformed numbers inside a known form;
+        // loaders catch only KVML errors.
     }
-    return true;
+    if (!ok)
+        throwCastError(node, typeName);
+    return out;
 }
 
 // The stream rule: every character must belong to the value that is read.
@@ -375,11 +365,11 @@ std::string KVMLNode::value<std::string>() const
     if (m_value.empty() || m_value.front() != '"' || m_value.back() != '"')
         return m_value;
     std::string text = m_value.size() < 2 ? std::string() : m_value.substr(1, m_value.size() - 2);
-    replaceAll(text, "\\\\", "\\");
-    replaceAll(text, "\\\"", "\"");
-    replaceAll(text, "\\t", "\t");
-    replaceAll(text, "\\n", "\n");
-    replaceAll(text, "\\'", "'");
+    stdext::replace_all(text, "\\\\", "\\");
+    stdext::replace_all(text, "\\\"", "\"");
+    stdext::replace_all(text, "\\t", "\t");
+    stdext::replace_all(text, "\\n", "\n");
+    stdext::replace_all(text, "\\'", "'");
     return text;
 }
 
@@ -396,25 +386,19 @@ bool KVMLNode::value<bool>() const
 template<>
 int KVMLNode::value<int>() const
 {
-    if (!isIntegerText(m_value))
-        throwCastError(*this, "int");
-    return static_cast<int>(std::atol(m_value.c_str()));
+    return numberValue<int>(*this, "int");
 }
 
 template<>
 float KVMLNode::value<float>() const
 {
-    if (!isFloatText(m_value))
-        throwCastError(*this, "float");
-    return static_cast<float>(std::atof(m_value.c_str()));
+    return numberValue<float>(*this, "float");
 }
 
 template<>
 double KVMLNode::value<double>() const
 {
-    if (!isFloatText(m_value))
-        throwCastError(*this, "double");
-    return std::atof(m_value.c_str());
+    return numberValue<double>(*this, "double");
 }
 
 template<>
@@ -435,4 +419,39 @@ unsigned char KVMLNode::value<unsigned char>() const
     if (!readWhole(m_value, number) || number < 0 || number > 255)
         throwCastError(*this, "unsigned char");
     return static_cast<unsigned char>(number);
+}
+
+template<>
+Color KVMLNode::value<Color>() const
+{
+    return castValue<Color>(*this, "Color");
+}
+
+template<>
+TRect<int> KVMLNode::value<TRect<int>>() const
+{
+    return castValue<TRect<int>>(*this, "TRect<int>");
+}
+
+template<>
+TSize<int> KVMLNode::value<TSize<int>>() const
+{
+    return castValue<TSize<int>>(*this, "TSize<int>");
+}
+
+template<>
+TPoint<int> KVMLNode::value<TPoint<int>>() const
+{
+    return castValue<TPoint<int>>(*this, "TPoint<int>");
+}
+
+template<>
+TPoint<float> KVMLNode::value<TPoint<float>>() const
+{
+    std::istringstream in(m_value);
+    TPoint<float> point;
+    in >> point.x >> point.y;
+    if (in.fail() || !in.eof())
+        throwCastError(*this, "TPoint<float>");
+    return point;
 }

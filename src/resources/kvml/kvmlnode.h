@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/util/color.h"
+#include "app/util/point.h"
+#include "app/util/rect.h"
+#include "app/util/size.h"
 #include "resources/kvml/declarations.h"
 
 #include <cstdint>
@@ -97,6 +101,11 @@ template<> float KVMLNode::value<float>() const;
 template<> double KVMLNode::value<double>() const;
 template<> unsigned short KVMLNode::value<unsigned short>() const;
 template<> unsigned char KVMLNode::value<unsigned char>() const;
+template<> Color KVMLNode::value<Color>() const;
+template<> TRect<int> KVMLNode::value<TRect<int>>() const;
+template<> TSize<int> KVMLNode::value<TSize<int>>() const;
+template<> TPoint<int> KVMLNode::value<TPoint<int>>() const;
+template<> TPoint<float> KVMLNode::value<TPoint<float>>() const;
 
 inline std::string KVMLNode::valueAt(std::string_view tag, const char* def) const
 {

@@ -1,24 +1,22 @@
 #include "resources/kvml/kvmlparser.h"
 
 #include "app/stdext/format.h"
+#include "app/stdext/string.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlexception.h"
 #include "resources/kvml/kvmlvariables.h"
 
-#include <cctype>
-
 namespace {
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string_view trimmed(std::string_view text)
+std::string trimmed(std::string_view text)
 {
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
+    std::string out(text);
+    stdext::trim(out);
+    return out;
 }
+
+// The white space of the POSIX locale.
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos; }
 
 struct SplitLine
 {
@@ -77,10 +75,11 @@ void KVMLParser::parse()
 
 std::string KVMLParser::unquoteValue(std::string_view text)
 {
-    text = trimmed(text);
-    if (text.size() >= 2 && text.front() == text.back() && (text.front() == '"' || text.front() == '\''))
-        text = text.substr(1, text.size() - 2);
-    return std::string(text);
+    std::string out(text);
+    stdext::trim(out);
+    if (out.size() >= 2 && out.front() == out.back() && (out.front() == '"' || out.front() == '\''))
+        out = out.substr(1, out.size() - 2);
+    return out;
 }
 
 bool KVMLParser::readLine(std::string& line)
@@ -108,7 +107,7 @@ bool KVMLParser::atEnd() const { return !m_pendingLine && m_in.eof(); }
 
 int KVMLParser::getLineDepth(std::string_view line, bool inBlock)
 {
-    if (trimmed(line).empty())
+    if (isBlank(line))
         return 0;
     const size_t spaces = line.find_first_not_of(' ');
     const int depth = static_cast<int>(spaces / 2);
@@ -125,7 +124,7 @@ void KVMLParser::parseLine(const std::string& rawLine)
 {
     const int depth = getLineDepth(rawLine, false);
 
-    const std::string_view line = trimmed(rawLine);
+    const std::string line = trimmed(rawLine);
     if (line.empty())
         return;
     if (line.front() == '#' || (line.size() > 1 && line.starts_with("//")))
@@ -153,27 +152,21 @@ void KVMLParser::parseNode(std::string_view line)
 
     const bool url = line.starts_with("http://") || line.starts_with("https://");
     const SplitLine split = url ? splitUrl(line) : splitPlain(line);
-    const std::string_view tag = trimmed(split.tag);
-    std::string value(trimmed(split.value));
+    std::string tag = trimmed(split.tag);
+    std::string value = trimmed(split.value);
 
     if (value == "|" || value == "|-" || value == "|+")
         value = readBlock(value);
 
-    auto node = KVMLNode::create(std::string(tag), split.colon);
+    auto node = KVMLNode::create(tag, split.colon);
     node->setSource(m_doc->source() + ":" + std::to_string(nodeLine));
 
     if (value == "~") {
         node->setNull(true);
     } else if (!value.empty() && value.front() == '[' && value.back() == ']') {
-        const std::string_view items = std::string_view(value).substr(1, value.size() - 2);
-        size_t pos = 0;
-        while (pos < items.size()) {
-            size_t end = items.find(',', pos);
-            if (end == std::string_view::npos)
-                end = items.size();
-            if (end > pos)
-                node->writeIn(trimmed(items.substr(pos, end - pos)));
-            pos = end + 1;
+        for (auto& item : stdext::split(std::string_view(value).substr(1, value.size() - 2), ",")) {
+            stdext::trim(item);
+            node->writeIn(item);
         }
     } else {
         node->setValue(std::move(value));
@@ -198,7 +191,7 @@ std::string KVMLParser::readBlock(std::string_view marker)
         const int depth = getLineDepth(line, true);
         if (depth > m_currentDepth) {
             text.append(line, std::min(strip, line.size()));
-        } else if (!trimmed(line).empty()) {
+        } else if (!isBlank(line)) {
             unreadLine(std::move(line));
             --m_currentLine;
             break;

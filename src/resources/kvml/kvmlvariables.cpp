@@ -1,20 +1,17 @@
 #include "resources/kvml/kvmlvariables.h"
 
 #include "app/core/logger.h"
+#include "app/stdext/string.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlparser.h"
 
-#include <cctype>
-
 namespace {
 
-std::string_view trimmed(std::string_view text)
+std::string trimmed(std::string_view text)
 {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
+    std::string out(text);
+    stdext::trim(out);
+    return out;
 }
 
 // The name after "$", without one "&" that may follow it.
@@ -23,7 +20,7 @@ std::string referenceName(std::string_view reference)
     std::string_view name = reference.substr(1);
     if (!name.empty() && name.front() == '&')
         name.remove_prefix(1);
-    return std::string(trimmed(name));
+    return trimmed(name);
 }
 
 bool isDefinition(const KVMLNode& node) { return !node.tag().empty() && node.tag().front() == '&'; }
@@ -43,7 +40,7 @@ void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& vari
     for (const auto& def : node->allChildren()) {
         if (def->isNull() || !isDefinition(*def))
             continue;
-        const std::string name(trimmed(std::string_view(def->tag()).substr(1)));
+        const std::string name = trimmed(std::string_view(def->tag()).substr(1));
         if (name.empty()) {
             g_logger.error("Malformed KVML variable: {}", def->tag());
             def->setUnique(true);
@@ -86,10 +83,10 @@ void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& vari
 std::pair<bool, std::optional<std::string>> KVMLVariables::resolveReference(std::string_view text,
                                                                             const KVMLVariableMap& variables)
 {
-    text = trimmed(text);
-    if (text.empty() || text.front() != '$')
+    const std::string reference = trimmed(text);
+    if (reference.empty() || reference.front() != '$')
         return { false, std::nullopt };
-    const std::string name = referenceName(text);
+    const std::string name = referenceName(reference);
     if (name.empty())
         return { false, std::nullopt };
     if (!variables.contains(name)) {
