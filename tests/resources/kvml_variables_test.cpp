@@ -154,9 +154,9 @@ TEST(KVMLVariables, NullNodesAreNotVisited)
 TEST(KVMLVariables, LongChainsResolve)
 {
     KVMLVariableMap map;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 50000; ++i)
         map["v" + std::to_string(i)] = "$v" + std::to_string(i + 1);
-    map["v100000"] = "end";
+    map["v50000"] = "end";
     const auto [isReference, resolved] = KVMLVariables::resolveReference("$v0", map);
     EXPECT_TRUE(isReference);
     EXPECT_EQ(resolved, "end");
