@@ -75,6 +75,8 @@ TEST(KVMLVariables, References)
         { "v: $c\n&c: later", "later", "" },
         { "& \nv: x", "x", "Malformed KVML variable: &" },
         { "&c: ~\nv: $c", "$c", "Undefined KVML variable: c" },
+        // A sibling's definitions end with its subtree.
+        { "A\n  &c: x\nv: $c", "$c", "Undefined KVML variable: c" },
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -149,6 +151,26 @@ TEST(KVMLVariables, NullNodesAreNotVisited)
     KVMLVariables::process(root, {});
     EXPECT_EQ(below->rawValue(), "$c");
     EXPECT_TRUE(def->isUnique());
+}
+
+TEST(KVMLVariables, RepeatedDefinitionsInOneNodeEndWithIt)
+{
+    auto root = KVMLNode::create("root");
+    auto a = KVMLNode::create("A");
+    for (const char* v : { "1", "2" }) {
+        auto def = KVMLNode::create("&c");
+        def->setValue(v);
+        a->addChild(def);
+    }
+    auto inside = KVMLNode::create("x", std::string("$c"));
+    a->addChild(inside);
+    root->addChild(a);
+    auto after = KVMLNode::create("y", std::string("$c"));
+    root->addChild(after);
+
+    KVMLVariables::process(root, { { "c", "outer" } });
+    EXPECT_EQ(inside->rawValue(), "2");
+    EXPECT_EQ(after->rawValue(), "outer");
 }
 
 TEST(KVMLVariables, LongChainsResolve)

@@ -34,13 +34,21 @@ void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& vari
 
 void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& variables, const KVMLDocumentPtr& doc)
 {
-    const KVMLVariableMap* lookup = &variables;
-    std::optional<KVMLVariableMap> own;
+    KVMLVariableMap visible(variables);
+    expand(node, visible, doc);
+}
+
+// One map serves the whole walk: a node's definitions are laid over it while
+// its subtree is expanded and taken off again afterwards, so deep scopes
+// cost no copies.
+void KVMLVariables::expand(const KVMLNodePtr& node, KVMLVariableMap& visible, const KVMLDocumentPtr& doc)
+{
+    std::vector<std::pair<std::string, std::optional<std::string>>> hidden;
 
     for (const auto& def : node->allChildren()) {
         if (def->isNull() || !isDefinition(*def))
             continue;
-        const std::string name = trimmed(std::string_view(def->tag()).substr(1));
+        std::string name = trimmed(std::string_view(def->tag()).substr(1));
         if (name.empty()) {
             g_logger.error("Malformed KVML variable: {}", def->tag());
             def->setUnique(true);
@@ -48,23 +56,26 @@ void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& vari
         }
 
         std::string text = KVMLParser::unquoteValue(def->rawValue());
-        auto [isReference, resolved] = resolveReference(text, *lookup);
+        auto [isReference, resolved] = resolveReference(text, visible);
         if (resolved)
             text = std::move(*resolved);
         const bool unresolved = isReference && !resolved;
         def->setUnique(true);
 
-        if (!own) {
-            own.emplace(variables);
-            lookup = &*own;
-        }
-        (*own)[name] = text;
-
         if (doc && !unresolved) {
             auto& globals = doc->globalVariables();
             if (globals.contains(name))
                 g_logger.warning("Overriding global KVML variable: {}", name);
-            globals[name] = std::move(text);
+            globals[name] = text;
+        }
+
+        const auto it = visible.find(name);
+        if (it == visible.end()) {
+            visible.emplace(name, std::move(text));
+            hidden.emplace_back(std::move(name), std::nullopt);
+        } else {
+            hidden.emplace_back(std::move(name), std::move(it->second));
+            it->second = std::move(text);
         }
     }
 
@@ -72,11 +83,18 @@ void KVMLVariables::process(const KVMLNodePtr& node, const KVMLVariableMap& vari
         if (child->isNull())
             continue;
         if (!isDefinition(*child)) {
-            auto [isReference, resolved] = resolveReference(child->rawValue(), *lookup);
+            auto [isReference, resolved] = resolveReference(child->rawValue(), visible);
             if (resolved)
                 child->setValue(KVMLParser::unquoteValue(*resolved));
         }
-        process(child, *lookup, nullptr);
+        expand(child, visible, nullptr);
+    }
+
+    for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
+        if (it->second)
+            visible[it->first] = std::move(*it->second);
+        else
+            visible.erase(it->first);
     }
 }
 

@@ -22,4 +22,7 @@ public:
                                                                         const KVMLVariableMap& variables);
     static std::optional<std::string> resolveVariable(const std::string& name, const KVMLVariableMap& variables,
                                                       std::unordered_set<std::string>& resolving);
+
+private:
+    static void expand(const KVMLNodePtr& node, KVMLVariableMap& visible, const KVMLDocumentPtr& doc);
 };
