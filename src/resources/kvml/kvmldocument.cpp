@@ -2,6 +2,9 @@
 
 #include "resources/kvml/kvmlemitter.h"
 #include "resources/kvml/kvmlparser.h"
+#include "resources/resourcemanager.h"
+
+#include <sstream>
 
 KVMLDocumentPtr KVMLDocument::create()
 {
@@ -17,6 +20,21 @@ KVMLDocumentPtr KVMLDocument::parse(std::istream& in, std::string_view source, c
     KVMLParser parser(doc, in, globals);
     parser.parse();
     return doc;
+}
+
+KVMLDocumentPtr KVMLDocument::parse(const std::string& fileName, const KVMLVariableMap& globals)
+{
+    const std::string path = g_resources.resolvePath(fileName);
+    std::stringstream in;
+    g_resources.readFileStream(path, in);
+    return parse(in, path, globals);
+}
+
+bool KVMLDocument::save(const std::string& fileName)
+{
+    const std::string text = emit();
+    setSource(fileName);
+    return g_resources.writeFileContents(fileName, text);
 }
 
 std::string KVMLDocument::emit()
