@@ -2,13 +2,14 @@
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
+#include "app/platform/platform.h"
 #include "app/stdext/format.h"
+#include "app/stdext/string.h"
 #include "resources/exearchive.h"
 #include "resources/physfserror.h"
 #include "resources/ziparchiver.h"
 
 #include <physfs.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,43 +23,17 @@ ResourceManager g_resources;
 
 namespace {
 
-// Until the application object and the platform layer provide them.
+// Until the application object provides them.
 constexpr const char* OrganizationName = "morvo";
 constexpr const char* CompactName = "kvengine";
 constexpr const char* UserFolder = "/Quennith74/";
 constexpr size_t MaxEnvironmentPath = 520;
-
-void replaceAll(std::string& text, std::string_view search, std::string_view replacement)
-{
-    size_t pos = 0;
-    while ((pos = text.find(search, pos)) != std::string::npos) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
-    }
-}
 
 std::filesystem::path runningExecutable()
 {
     std::error_code ec;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : path;
-}
-
-std::string currentDir()
-{
-    std::error_code ec;
-    std::string dir = std::filesystem::current_path(ec).generic_string();
-    if (ec)
-        return {};
-    return dir + "/";
-}
-
-int64_t fileModificationTime(const std::string& path)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 std::string dataHome()
@@ -103,7 +78,7 @@ void ResourceManager::terminate()
 
 bool ResourceManager::discoverWorkDir(const std::string& marker)
 {
-    std::vector<std::string> candidates{ currentDir() };
+    std::vector<std::string> candidates{ g_platform.getCurrentDir() };
     if (const char* base = PHYSFS_getBaseDir()) {
         const std::string baseDir = base;
         candidates.push_back(baseDir);
@@ -285,7 +260,7 @@ std::string ResourceManager::resolvePath(const std::string& name) const
         path = "/" + name;
     else
         path = "/" + (m_sourcePathHook ? m_sourcePathHook() : std::string()) + "/" + name;
-    replaceAll(path, "//", "/");
+    stdext::replace_all(path, "//", "/");
     return path;
 }
 
@@ -351,7 +326,7 @@ std::string ResourceManager::getRealPath(const std::string& name) const
 
 int64_t ResourceManager::getFileTime(const std::string& name) const
 {
-    return fileModificationTime(getRealPath(name));
+    return g_platform.getFileModificationTime(getRealPath(name));
 }
 
 std::shared_ptr<HttpResult> ResourceManager::findDownloadedFile(const std::string& name) const
