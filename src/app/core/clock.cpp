@@ -32,7 +32,7 @@ void sleepFor(int64_t seconds, int64_t nanoseconds)
 
 }
 
-Clock g_clock;
+constinit Clock g_clock;
 
 void Clock::update()
 {

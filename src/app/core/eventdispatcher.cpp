@@ -125,7 +125,8 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     if (m_runsOwnThreadPostsAtOnce && stdext::get_thread_id() == m_ownerThreadId) {
         if (!callback)
             throw std::bad_function_call();
-        runEvent(*std::make_shared<Event>(std::move(name), std::move(callback)));
+        Event event(std::move(name), std::move(callback));
+        runEvent(event, false);
         return std::make_shared<Event>("Event", nullptr);
     }
 
@@ -215,11 +216,15 @@ bool EventDispatcher::mergeQueues()
     return !m_mergedEvents.empty();
 }
 
-void EventDispatcher::runEvent(Event& event)
+void EventDispatcher::runEvent(Event& event, bool timed)
 {
     try {
-        StatsScope scope(EventStatsType, event.getName());
-        event.execute();
+        if (timed) {
+            StatsScope scope(EventStatsType, event.getName());
+            event.execute();
+        } else {
+            event.execute();
+        }
     } catch (const std::exception& e) {
         g_logger.error(stdext::format("Exception in event '{}': {}", event.getName(), e.what()));
     } catch (...) {

@@ -49,7 +49,7 @@ private:
     ThreadQueue* queueOfCaller() const;
     ScheduledEventPtr postScheduled(std::string name, std::function<void()> callback, int delay, int maxCycles);
     bool mergeQueues();
-    void runEvent(Event& event);
+    void runEvent(Event& event, bool timed = true);
     void runDueScheduledEvents();
     void runDeferredEvents();
 
