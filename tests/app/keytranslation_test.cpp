@@ -122,7 +122,8 @@ TEST(KeyTranslationTest, CharactersAreLatin1Bytes)
         { XK_Delete, false, false, -1 },
         { XK_EuroSign, false, false, -1 },
         { NoKeysym, false, false, -1 },
-        // Ctrl makes control codes of letters; with Alt (AltGr) it does not.
+        // Ctrl makes control codes of letters; with Alt (AltGr) it does not;
+        // Alt alone types nothing.
         { XK_a, true, false, 1 },
         { XK_Z, true, false, 26 },
         { XK_bracketleft, true, false, 27 },
@@ -130,7 +131,8 @@ TEST(KeyTranslationTest, CharactersAreLatin1Bytes)
         { XK_eacute, true, false, -1 },
         { XK_a, true, true, 'a' },
         { XK_at, true, true, '@' },
-        { XK_a, false, true, 'a' },
+        { XK_a, false, true, -1 },
+        { XK_Return, false, true, -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeyTranslator::characterOf(c.keysym, c.ctrl, c.alt), c.expected)

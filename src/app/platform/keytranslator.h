@@ -28,7 +28,7 @@ public:
     // control codes included (8 backspace, 9 tab, 13 return, 27 escape);
     // -1 when the key types nothing. Ctrl without Alt turns the ASCII
     // letters and @[\]^_ into control codes and silences the other
-    // characters.
+    // characters; Alt without Ctrl silences every key.
     static int characterOf(KeySym keysym, bool ctrlHeld, bool altHeld);
 
 private:

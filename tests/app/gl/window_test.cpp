@@ -1,6 +1,7 @@
 #include "app/gl/windowfixture.h"
 
 #include <GL/gl.h>
+#include <X11/Xatom.h>
 
 #include <array>
 
@@ -120,6 +121,50 @@ TEST_F(WindowTest, ReportedSizesAreClampedAndOnlyChangesAreAnnounced)
             EXPECT_EQ(recorder().resizes.back(), c.stored);
         }
     }
+    g_window.hide();
+    ASSERT_TRUE(pumpUntil([] { return !g_window.isVisible(); }));
+}
+
+TEST_F(WindowTest, FollowsTheWindowManagersStateChanges)
+{
+    g_window.show();
+    ASSERT_TRUE(pumpUntil([] { return g_window.isVisible(); }));
+    Display* display = s_driver->display();
+    const auto setState = [&](std::vector<const char*> names) {
+        std::vector<Atom> atoms;
+        for (const char* name : names)
+            atoms.push_back(XInternAtom(display, name, False));
+        XChangeProperty(display, s_native, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+        XSync(display, False);
+    };
+
+    struct Case
+    {
+        std::vector<const char*> state;
+        bool visible;
+        bool maximized;
+        size_t resizes;
+    };
+    const Case cases[] = {
+        // Maximised and restored report the size even when it stays.
+        { { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }, true, true, 1 },
+        { { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }, true, true, 0 },
+        // Minimised: not visible, no size.
+        { { "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" }, false, true, 0 },
+        { {}, true, false, 1 },
+        { { "_NET_WM_STATE_MAXIMIZED_VERT" }, true, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state.size() << " states, visible " << c.visible);
+        recorder().clear();
+        setState(c.state);
+        ASSERT_TRUE(pumpUntil([&] { return g_window.isVisible() == c.visible && g_window.isMaximized() == c.maximized; }));
+        for (int i = 0; i < 20; ++i)
+            pump();
+        EXPECT_EQ(recorder().resizes.size(), c.resizes);
+    }
+    XDeleteProperty(display, s_native, XInternAtom(display, "_NET_WM_STATE", False));
     g_window.hide();
     ASSERT_TRUE(pumpUntil([] { return !g_window.isVisible(); }));
 }

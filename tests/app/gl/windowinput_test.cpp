@@ -165,7 +165,7 @@ TEST_F(WindowInputTest, ModifierKeysOnlySetModifiers)
     const Case cases[] = {
         { { XK_Control_L }, Fw::KeyboardCtrlModifier | Fw::KeyboardPrimaryModifier, "" },
         { { XK_Shift_L }, Fw::KeyboardShiftModifier, "A" },
-        { { XK_Alt_L }, Fw::KeyboardAltModifier, "a" },
+        { { XK_Alt_L }, Fw::KeyboardAltModifier, "" },
         { { XK_Super_L }, Fw::KeyboardMetaModifier, "a" },
         { { XK_Control_R, XK_Shift_R }, 21, "" },
     };
@@ -388,6 +388,29 @@ TEST_F(WindowInputTest, CapturedMouseIsClampedToTheClientArea)
     s_driver->button(1, false);
     settle();
     g_dispatcher.poll();
+}
+
+TEST_F(WindowInputTest, MousePositionIsDividedByTheDisplayDensity)
+{
+    struct Case
+    {
+        float density;
+        Point reported;
+    };
+    const Case cases[] = { { 1.0f, { 101, 51 } }, { 2.0f, { 50, 25 } }, { 1.5f, { 67, 34 } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.density);
+        g_window.setDisplayDensity(c.density);
+        moveTo({ 30, 30 });
+        settle();
+        recorder().clear();
+        moveTo({ 101, 51 });
+        settle();
+        ASSERT_EQ(recorder().events.size(), 1u);
+        EXPECT_EQ(recorder().events[0].mousePos, c.reported);
+        EXPECT_EQ(g_window.getMousePosition(), c.reported);
+    }
+    g_window.setDisplayDensity(1.0f);
 }
 
 TEST_F(WindowInputTest, LosingTheFocusReleasesHeldKeys)

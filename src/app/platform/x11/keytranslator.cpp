@@ -157,6 +157,10 @@ Fw::Key KeyTranslator::translate(KeySym baseKeysym, KeySym stateKeysym, bool num
 int KeyTranslator::characterOf(KeySym keysym, bool ctrlHeld, bool altHeld)
 {
     const int character = plainCharacterOf(keysym);
+    // Alt alone makes a key a shortcut; Ctrl with Alt is AltGr on many
+    // keyboards and types as usual.
+    if (altHeld && !ctrlHeld)
+        return -1;
     if (character < 32 || !ctrlHeld || altHeld)
         return character;
     if (character >= 0x40 && character <= 0x7f)

@@ -149,6 +149,10 @@ void X11Window::createNativeWindow()
     XFree(sizeHints);
 
     m_wmDeleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    m_netWmState = XInternAtom(m_display, "_NET_WM_STATE", False);
+    m_netWmStateHidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
+    m_netWmStateMaximizedVert = XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    m_netWmStateMaximizedHorz = XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     Atom protocols = m_wmDeleteWindow;
     XSetWMProtocols(m_display, m_window, &protocols, 1);
 
@@ -204,6 +208,7 @@ void X11Window::terminate()
     }
     m_fbConfig = nullptr;
     m_hidden = true;
+    m_mapped = false;
     m_visible.store(false);
     m_focused.store(false);
 }
@@ -379,12 +384,19 @@ void X11Window::handleEvent(XEvent& event)
             handleConfigure(event);
             break;
         case MapNotify:
-            m_visible.store(true);
-            makeContextCurrent();
-            processResize(m_reportedSize, true);
+            m_mapped = true;
+            m_visible.store(false);
+            if (!handleWindowState())
+                return;
             break;
         case UnmapNotify:
+            // Hidden, or minimised by a window manager that unmaps.
+            m_mapped = false;
             m_visible.store(false);
+            break;
+        case PropertyNotify:
+            if (event.xproperty.atom != m_netWmState || !m_mapped || !handleWindowState())
+                return;
             break;
         case ClientMessage:
             if (static_cast<Atom>(event.xclient.data.l[0]) != m_wmDeleteWindow)
@@ -404,6 +416,47 @@ void X11Window::handleEvent(XEvent& event)
     }
     if (getKeyboardModifiers() != Fw::KeyboardNoModifier)
         notifyInputListeners();
+}
+
+bool X11Window::handleWindowState()
+{
+    bool hidden = false;
+    bool maximizedVert = false;
+    bool maximizedHorz = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, m_window, m_netWmState, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const Atom* states = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                hidden |= states[i] == m_netWmStateHidden;
+                maximizedVert |= states[i] == m_netWmStateMaximizedVert;
+                maximizedHorz |= states[i] == m_netWmStateMaximizedHorz;
+            }
+        }
+        XFree(data);
+    }
+
+    // Minimised: no longer visible, and the size stays as it was.
+    if (hidden) {
+        m_visible.store(false);
+        return true;
+    }
+    // Shown again, maximised or restored: the size is reported even when
+    // it did not change.
+    const bool maximized = maximizedVert && maximizedHorz;
+    if (m_visible.load() && maximized == m_maximized.load())
+        return false;
+    m_maximized.store(maximized);
+    m_visible.store(true);
+    makeContextCurrent();
+    processResize(m_reportedSize, true);
+    return true;
 }
 
 void X11Window::handleKeyPress(XEvent& event)

@@ -58,6 +58,9 @@ private:
     void handleKeyRelease(_XEvent& event);
     bool handleButton(_XEvent& event, bool press);
     void handleConfigure(_XEvent& event);
+    // Follows the window manager's state (minimised, maximised); true when
+    // it changed what the window reports.
+    bool handleWindowState();
     bool isAutoRepeatRelease(_XEvent& event);
     // The modifiers of an input event's state mask; for a modifier key's own
     // event the mask is corrected, since it tells the state before the key.
@@ -77,7 +80,12 @@ private:
     __GLXFBConfigRec* m_fbConfig{ nullptr };
     __GLXcontextRec* m_glContext{ nullptr };
     unsigned long m_wmDeleteWindow{ 0 };
+    unsigned long m_netWmState{ 0 };
+    unsigned long m_netWmStateHidden{ 0 };
+    unsigned long m_netWmStateMaximizedVert{ 0 };
+    unsigned long m_netWmStateMaximizedHorz{ 0 };
     bool m_hidden{ true };
+    bool m_mapped{ false };
     // The client size last reported by the server, applied once visible.
     Size m_reportedSize{ 600, 480 };
 
