@@ -1,7 +1,182 @@
+#include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
+#include "app/platform/platform.h"
+#include "resources/resourcemanager.h"
+#include "script/api/applicationapi.h"
+#include "script/api/startupscript.h"
+#include "script/luainterface.h"
 
-int main(int, char**)
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef QEN_BUILD_ID
+#define QEN_BUILD_ID "00000000-00000000-linux"
+#endif
+
+namespace {
+
+constexpr std::string_view UserDirPrefix = "--user-dir=";
+
+constexpr std::string_view UsageText =
+    " [options]\n"
+    "\n"
+    "General options:\n"
+    "  --help, -h, /?              Show this help message and exit\n"
+    "  --user-dir=<path>           Use <path> for configs/profiles instead of the default user dir\n"
+    "  --no-update                 Skip the startup update check (Windows)\n"
+    "  --encrypt <password>        Encrypt assets (requires ENABLE_ENCRYPTION == 1 && ENABLE_ENCRYPTION_BUILDER == 1 build)\n"
+    "\n"
+    "DAT debugging:\n"
+    "  --dump-dat-to-json=<path|ver> Dump the specified Velka DAT file or version as JSON (requires FRAMEWORK_EDITOR build)\n"
+    "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
+    "    --dump-dat-compact          Emit compact (single-line) JSON\n";
+
+// Stand-in for the start-up updater until it is built: takes out its own
+// arguments and always lets the program continue.
+namespace updater {
+
+struct Options
 {
-    g_logger.info("Quennith");
-    return 0;
+    bool noUpdate{ false };
+    bool updated{ false };
+    std::string language;
+};
+
+Options parseStartupOptions(std::vector<std::string>& args)
+{
+    Options options;
+    std::vector<std::string> rest;
+    for (auto& arg : args) {
+        if (arg == "--no-update")
+            options.noUpdate = true;
+        else if (arg == "--updated")
+            options.updated = true;
+        else if (arg.starts_with("--lang="))
+            options.language = arg.substr(7);
+        else
+            rest.push_back(std::move(arg));
+    }
+    args = std::move(rest);
+    return options;
+}
+
+int runStartupUpdater(const std::vector<std::string>&, const Options&, std::string_view)
+{
+    return -1;
+}
+
+}
+
+// Stand-in for the game layer's client until it is built: it draws nothing.
+class Client final : public ApplicationDrawEvents
+{
+public:
+    void init(std::vector<std::string>&) {}
+    void terminate() {}
+
+    void preDraw() override {}
+    void draw(DrawPoolType) override {}
+    bool canDraw(DrawPoolType) const override { return false; }
+    bool isLoadingAsyncTexture() override { return false; }
+    bool forcesLoadingAsyncTexture() override { return false; }
+    void onLoadingAsyncTextureChange(bool) override {}
+    void doMapScreenshot(std::string) override {}
+
+    // The game configuration's built-in sprite size.
+    static uint8_t getSpriteSize() { return 32; }
+};
+
+Client g_client;
+
+std::string startTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char buffer[64];
+    if (!localtime_r(&now, &local) || std::strftime(buffer, sizeof(buffer), "%b %d %Y %H:%M:%S", &local) == 0)
+        return "unknown";
+    return buffer;
+}
+
+void applyUserDir(const std::vector<std::string>& args)
+{
+    for (const auto& arg : args) {
+        if (!arg.starts_with(UserDirPrefix))
+            continue;
+        const std::string dir = arg.substr(UserDirPrefix.size());
+        if (!dir.empty())
+            g_resources.setUserDirOverride(dir);
+        return;
+    }
+}
+
+bool isHelpRequest(const std::vector<std::string>& args)
+{
+    for (const auto& arg : args) {
+        if (arg == "--help" || arg == "-h" || arg == "/?")
+            return true;
+    }
+    return false;
+}
+
+void connectServices()
+{
+    auto& services = g_app.getServices();
+    script::connectApplication(g_app);
+    services.terminateResources = [] { g_resources.terminate(); };
+    services.executablePath = [] { return g_resources.getExecutablePath().string(); };
+    g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+
+    {
+        const auto options = updater::parseStartupOptions(args);
+        const int result = updater::runStartupUpdater(args, options, QEN_BUILD_ID);
+        if (result >= 0)
+            return result;
+    }
+
+    g_logger.info("Application started at {}", startTime());
+
+    g_platform.init(args);
+    g_resources.init(args.empty() ? "" : args[0].c_str());
+    applyUserDir(args);
+
+    if (!g_resources.mountAppendedArchive() && !g_resources.discoverWorkDir("init.lua"))
+        g_logger.fatal("Unable to find work directory, the application cannot be initialized.");
+
+    if (isHelpRequest(args)) {
+        std::cout << "Usage: " << args[0] << UsageText << std::flush;
+        return 0;
+    }
+
+    connectServices();
+    g_app.setBuildId(QEN_BUILD_ID);
+
+    std::shared_ptr<Client> client(&g_client, [](Client*) {});
+    auto* context = new GraphicalApplicationContext(Client::getSpriteSize(), client);
+
+    g_app.GraphicalApplication::init(args, context);
+    g_client.init(args);
+
+    if (!script::runScriptFile("init.lua"))
+        g_logger.fatal("Unable to run script init.lua!");
+
+    g_app.GraphicalApplication::run();
+
+    g_app.GraphicalApplication::deinit();
+    g_client.terminate();
+    g_app.GraphicalApplication::terminate();
+
+    client.reset();
+    return g_app.hasFailed() ? 1 : 0;
 }

@@ -1,0 +1,80 @@
+#include "script/api/applicationapi.h"
+
+#include "app/core/graphicalapplication.h"
+#include "script/api/globalfieldcall.h"
+#include "script/luainterface.h"
+
+#include <string>
+
+namespace script {
+namespace {
+
+template<typename F>
+void bindApp(std::string_view name, F&& function)
+{
+    g_lua.bindSingletonFunction("g_app", name, std::forward<F>(function));
+}
+
+int pushString(LuaInterface* lua, const std::string& text)
+{
+    lua->pushString(text);
+    return 1;
+}
+
+int pushBoolean(LuaInterface* lua, bool value)
+{
+    lua->pushBoolean(value);
+    return 1;
+}
+
+int pushNumber(LuaInterface* lua, int value)
+{
+    lua->pushInteger(value);
+    return 1;
+}
+
+uint16_t toUint16(LuaInterface* lua, int index)
+{
+    return static_cast<uint16_t>(lua->toInteger(index));
+}
+
+}
+
+void connectApplication(Application& app)
+{
+    auto& services = app.getServices();
+    services.initScripts = [] { g_lua.init(); };
+    services.registerScriptApi = [] { registerApplicationApi(); };
+    services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
+    services.terminateScripts = [] { g_lua.terminate(); };
+    services.setScriptThread = [](int threadId) { g_luaThreadId.store(static_cast<int16_t>(threadId)); };
+    services.callAppHook = [](std::string_view field) { return callGlobalFieldBool("g_app", field); };
+    services.callAppHookWithValue = [](std::string_view field, uint16_t value) { callGlobalField("g_app", field, value); };
+}
+
+void registerApplicationApi()
+{
+    g_lua.registerSingletonClass("g_app");
+    bindApp("exit", [](LuaInterface*) { g_app.exit(); return 0; });
+    bindApp("restart", [](LuaInterface*) { g_app.restart(); return 0; });
+    bindApp("isRunning", [](LuaInterface* lua) { return pushBoolean(lua, g_app.isRunning()); });
+    bindApp("isStopping", [](LuaInterface* lua) { return pushBoolean(lua, g_app.isStopping()); });
+    bindApp("setName", [](LuaInterface* lua) { g_app.setName(lua->toString(1)); return 0; });
+    bindApp("setCompactName", [](LuaInterface* lua) { g_app.setCompactName(lua->toString(1)); return 0; });
+    bindApp("getName", [](LuaInterface* lua) { return pushString(lua, g_app.getName()); });
+    bindApp("getCompactName", [](LuaInterface* lua) { return pushString(lua, g_app.getCompactName()); });
+    bindApp("getStartupOptions", [](LuaInterface* lua) { return pushString(lua, g_app.getStartupOptions()); });
+    bindApp("getOs", [](LuaInterface* lua) { return pushString(lua, Application::getOs()); });
+    bindApp("getFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getFps()); });
+    bindApp("getProcessingFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getProcessingFps()); });
+    bindApp("getMaxFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getMaxFps()); });
+    bindApp("setMaxFps", [](LuaInterface* lua) { g_app.setMaxFps(toUint16(lua, 1)); return 0; });
+    bindApp("getTargetFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getTargetFps()); });
+    bindApp("setTargetFps", [](LuaInterface* lua) { g_app.setTargetFps(toUint16(lua, 1)); return 0; });
+    bindApp("resetTargetFps", [](LuaInterface*) { g_app.resetTargetFps(); return 0; });
+
+    g_lua.registerSingletonClass("g_qen");
+    g_lua.bindSingletonFunction("g_qen", "buildId", [](LuaInterface* lua) { return pushString(lua, g_app.getBuildId()); });
+}
+
+}
