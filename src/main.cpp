@@ -1,10 +1,14 @@
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
 #include "app/platform/platform.h"
+#include "app/platform/platformwindow.h"
+#include "app/platform/x11/x11display.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/api/startupscript.h"
 #include "script/luainterface.h"
+
+#include <GL/gl.h>
 
 #include <ctime>
 #include <iostream>
@@ -123,6 +127,29 @@ bool isHelpRequest(const std::vector<std::string>& args)
     return false;
 }
 
+void connectWindow()
+{
+    auto& graphics = g_app.getGraphicalServices();
+    graphics.initWindow = [] { g_window.init(); };
+    graphics.terminateWindow = [] { g_window.terminate(); };
+    graphics.showWindow = [] { g_window.show(); };
+    graphics.hideWindow = [] { g_window.hide(); };
+    graphics.pollWindow = [] { g_window.poll(); };
+    graphics.swapBuffers = [] { g_window.swapBuffers(); };
+    graphics.isWindowVisible = [] { return g_window.isVisible(); };
+    graphics.isVerticalSyncRequested = [] { return g_window.isVerticalSyncEnabled(); };
+    graphics.windowSize = [] { return g_window.getSize(); };
+    graphics.displayDensity = [] { return g_window.getDisplayDensity(); };
+    graphics.setDisplayDensity = [](float density) { g_window.setDisplayDensity(density); };
+    graphics.displayRefreshRate = [] { return g_window.getDisplayRefreshRate(); };
+    graphics.finishGpu = [] { glFinish(); };
+    graphics.setWindowCallbacks = [](auto onResize, auto onInputEvent, auto onClose) {
+        g_window.setOnResize(onResize);
+        g_window.setOnInputEvent(onInputEvent);
+        g_window.setOnClose(onClose);
+    };
+}
+
 void connectServices()
 {
     auto& services = g_app.getServices();
@@ -130,12 +157,14 @@ void connectServices()
     services.terminateResources = [] { g_resources.terminate(); };
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
+    connectWindow();
 }
 
 }
 
 int main(int argc, char** argv)
 {
+    X11Display::initThreads();
     std::vector<std::string> args(argv, argv + argc);
 
     {

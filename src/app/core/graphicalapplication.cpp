@@ -81,6 +81,12 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
                 else
                     resize(size);
             },
+            [this](const InputEvent& event) {
+                if (m_running)
+                    g_dispatcher.addEvent([this, event] { inputEvent(event); });
+                else
+                    inputEvent(event);
+            },
             [this] { g_dispatcher.addEvent([this] { close(); }); });
     }
 
@@ -365,6 +371,14 @@ void GraphicalApplication::resize(const Size& size)
         if (m_graphics.resizeForegroundPool)
             m_graphics.resizeForegroundPool(uiSize);
     });
+}
+
+void GraphicalApplication::inputEvent(const InputEvent& event)
+{
+    m_onInputEvent = true;
+    if (m_graphics.uiInputEvent)
+        m_graphics.uiInputEvent(event);
+    m_onInputEvent = false;
 }
 
 void GraphicalApplication::presentFrame()

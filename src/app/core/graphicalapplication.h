@@ -54,6 +54,7 @@ public:
     void releaseIdleThingTextures();
     bool canRebuildPools() const;
     void resize(const Size& size);
+    void inputEvent(const InputEvent& event);
     void presentFrame();
     void setHUDScale(float scale);
     float getHUDScale() const;

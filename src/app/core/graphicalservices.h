@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/applicationdrawevents.h"
+#include "app/platform/inputevent.h"
 #include "app/util/color.h"
 #include "app/util/size.h"
 
@@ -27,8 +28,9 @@ struct GraphicalServices
     std::function<float()> displayDensity;
     std::function<void(float)> setDisplayDensity; // stores it and tells the window
     std::function<int()> displayRefreshRate;
-    // Hands the window the application's resize and close callbacks.
-    std::function<void(std::function<void(const Size&)> onResize, std::function<void()> onClose)> setWindowCallbacks;
+    // Hands the window the application's resize, input and close callbacks.
+    std::function<void(std::function<void(const Size&)> onResize, std::function<void(const InputEvent&)> onInputEvent,
+                       std::function<void()> onClose)> setWindowCallbacks;
 
     // Graphics and draw pools.
     std::function<void()> initGraphics;
@@ -59,6 +61,7 @@ struct GraphicalServices
     std::function<void()> terminateUi;
     std::function<void()> renderUi;
     std::function<void(const Size&)> resizeUi;
+    std::function<void(const InputEvent&)> uiInputEvent;
 
     // Sound.
     std::function<void()> initSound;
