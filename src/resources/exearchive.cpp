@@ -137,18 +137,24 @@ bool mount(const std::filesystem::path& executable)
     }
 
     const Region region = *located.region;
-    bool mounted = mountRegion(executable, region, WholeView, std::nullopt);
-    if (mounted && !mountRegion(executable, region, DataView, "/data")) {
+    std::string error;
+    const auto view = [&](const char* name, const std::optional<std::string>& root) {
+        if (mountRegion(executable, region, name, root))
+            return true;
+        error = physfsErrorText();
+        return false;
+    };
+    bool mounted = view(WholeView, std::nullopt);
+    if (mounted && !view(DataView, "/data")) {
         PHYSFS_unmount(WholeView);
         mounted = false;
-    } else if (mounted && !mountRegion(executable, region, ModulesView, "/modules")) {
+    } else if (mounted && !view(ModulesView, "/modules")) {
         PHYSFS_unmount(DataView);
         PHYSFS_unmount(WholeView);
         mounted = false;
     }
     if (!mounted)
-        g_logger.warning("Unable to mount the archive appended to '{}': {}", executable.generic_string(),
-                         physfsErrorText());
+        g_logger.warning("Unable to mount the archive appended to '{}': {}", executable.generic_string(), error);
     return mounted;
 }
 

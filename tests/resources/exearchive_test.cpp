@@ -240,6 +240,11 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
         EXPECT_FALSE(g_resources.mountAppendedArchive(exe)) << c.what;
         const std::string text = log.text();
         EXPECT_EQ(text.find(exe.generic_string()) != std::string::npos, c.logged) << c.what << ": " << text;
+        if (c.logged && c.archive == brokenEntries) {
+            EXPECT_NE(text.find("Unable to mount the archive appended to '" + exe.generic_string() + "': corrupted"),
+                      std::string::npos)
+                << text;
+        }
         EXPECT_FALSE(g_resources.isPackaged());
         EXPECT_TRUE(physfsSearchPath().empty()) << c.what;
         EXPECT_EQ(g_resources.getWorkDir(), "");
