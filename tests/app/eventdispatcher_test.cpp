@@ -213,6 +213,23 @@ TEST_F(EventDispatcherTest, EventsPostedWhilePolling)
     EXPECT_EQ(ran, (Strings{ "plain from plain", "plain from deferred", "scheduled from plain" }));
 }
 
+TEST_F(EventDispatcherTest, PollOrShutdownFromItsOwnCallbackDoesNothing)
+{
+    dispatcher.addEvent([this] {
+        dispatcher.poll();
+        dispatcher.shutdown();
+        ran.push_back("outer");
+    });
+    dispatcher.addEvent(record("second"));
+    dispatcher.scheduleEvent([this] {
+        dispatcher.poll();
+        ran.push_back("scheduled");
+    }, 0);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "outer", "second", "scheduled" }));
+    EXPECT_FALSE(dispatcher.isDisabled());
+}
+
 TEST_F(EventDispatcherTest, ThrowingCallbackIsCaughtAndTheNextEventRuns)
 {
     dispatcher.addEvent([] { throw std::runtime_error("plain failure"); });

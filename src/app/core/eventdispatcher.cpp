@@ -234,8 +234,16 @@ void EventDispatcher::runEvent(Event& event, bool timed)
 
 void EventDispatcher::poll()
 {
-    if (m_queueCount.load(std::memory_order_acquire) == 0)
+    // A callback polling its own dispatcher would pull the lists from under
+    // the running poll; that inner poll does nothing.
+    if (m_polling || m_queueCount.load(std::memory_order_acquire) == 0)
         return;
+    m_polling = true;
+    struct PollingFlag
+    {
+        bool& flag;
+        ~PollingFlag() { flag = false; }
+    } polling{ m_polling };
     StatsScope scope(m_pollStatsType, "PollDispatcher");
 
     mergeQueues();
@@ -284,7 +292,7 @@ void EventDispatcher::runDeferredEvents()
 
 void EventDispatcher::shutdown()
 {
-    if (m_disabled.load())
+    if (m_disabled.load() || m_polling)
         return;
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     if (count != 0) {

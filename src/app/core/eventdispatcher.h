@@ -28,6 +28,7 @@ public:
     EventDispatcher& operator=(const EventDispatcher&) = delete;
 
     void init();
+    // From inside one of this dispatcher's own callbacks, poll and shutdown do nothing.
     void shutdown();
     void poll();
 
@@ -63,6 +64,7 @@ private:
     std::atomic<size_t> m_queueCount{ 0 };
 
     // Owned by the polling thread.
+    bool m_polling{ false };
     std::vector<EventPtr> m_mergedEvents;
     std::vector<Event> m_mergedDeferred;
     std::vector<ScheduledEventPtr> m_mergingScheduled;

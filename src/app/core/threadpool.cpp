@@ -31,16 +31,6 @@ ThreadPool::~ThreadPool()
         thread.join();
 }
 
-void ThreadPool::detach(std::function<void()> task)
-{
-    push([task = std::move(task)] {
-        try {
-            task();
-        } catch (...) {
-        }
-    }, false);
-}
-
 void ThreadPool::wait()
 {
     std::unique_lock lock(m_mutex);

@@ -43,7 +43,17 @@ public:
     auto submitUrgent(F&& task) { return enqueue(std::forward<F>(task), true); }
 
     // Runs the task without a future; whatever it throws is discarded.
-    void detach(std::function<void()> task);
+    template<typename F>
+    void detach(F&& task)
+    {
+        auto owned = std::make_shared<std::decay_t<F>>(std::forward<F>(task));
+        push([owned] {
+            try {
+                (*owned)();
+            } catch (...) {
+            }
+        }, false);
+    }
 
     // Blocks until nothing is queued or running; never call it from a task.
     void wait();
