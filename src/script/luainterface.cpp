@@ -55,6 +55,18 @@ void LuaInterface::init()
     registerClass("LuaObject", "LuaObject");
     bindClassMemberFunction("LuaObject", "getClassName", &LuaInterface::getClassName);
     bindClassMemberFunction("LuaObject", "getFieldsTable", &LuaInterface::getFieldsTable);
+
+    g_logger.setScriptTracebackHook([] { return g_lua.runningScriptTraceback(); });
+}
+
+std::string LuaInterface::runningScriptTraceback()
+{
+    if (!m_currentState || m_callbackDepth == 0)
+        return {};
+    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
+    if (scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id()))
+        return {};
+    return traceback("", 0);
 }
 
 void LuaInterface::terminate()

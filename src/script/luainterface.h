@@ -61,6 +61,9 @@ public:
     int safeCall(int numArgs = 0, int numRets = -1);
     int signalCall(int numArgs = 0, int numRets = -1);
     std::string traceback(std::string_view message = "", int level = 0);
+    // For the logger: the traceback while an engine function runs for a
+    // script on the script thread, otherwise empty.
+    std::string runningScriptTraceback();
     void raiseError(std::string_view message);
     void pushCppFunction(const LuaCppFunction& function);
 

@@ -1,5 +1,6 @@
 #include "luatest.h"
 
+#include "app/core/logger.h"
 #include "app/stdext/exception.h"
 
 #include <pthread.h>
@@ -332,4 +333,20 @@ TEST_F(LuaCallTest, ErrorsStillTravelWhenScriptsRemovedTheDebugLibrary)
     LogCapture log;
     EXPECT_THROW(g_lua.safeCall(0, 0), LuaException);
     EXPECT_TRUE(contains(log.text(), "Lua exception: plain")) << log.text();
+}
+
+TEST_F(LuaCallTest, TracedLogLinesCarryTheRunningScript)
+{
+    g_lua.bindGlobalFunction("complain", [](LuaInterface*) {
+        g_logger.traceError("inventory is full");
+        return 0;
+    });
+    LogCapture log;
+    run("local function pickUp() complain() end\npickUp()", "@/modules/game_inventory/inventory.lua");
+    g_logger.traceError("engine only");
+    const std::string& text = log.text();
+    EXPECT_TRUE(contains(text, "inventory is full\nstack traceback:")) << text;
+    EXPECT_TRUE(contains(text, "/modules/game_inventory/inventory.lua:1: in function 'pickUp'")) << text;
+    EXPECT_EQ(count(text, "stack traceback:"), 1u) << text;
+    EXPECT_TRUE(g_lua.runningScriptTraceback().empty());
 }
