@@ -1,5 +1,6 @@
 #include "resources/resourcemanager.h"
 
+#include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "app/platform/platform.h"
@@ -23,9 +24,6 @@ ResourceManager g_resources;
 
 namespace {
 
-// Until the application object provides them.
-constexpr const char* OrganizationName = "morvo";
-constexpr const char* CompactName = "kvengine";
 constexpr const char* UserFolder = "/Quennith74/";
 constexpr size_t MaxEnvironmentPath = 520;
 
@@ -84,7 +82,7 @@ bool ResourceManager::discoverWorkDir(const std::string& marker)
         candidates.push_back(baseDir);
         candidates.push_back(baseDir + "/game_data/");
         candidates.push_back(baseDir + "../");
-        candidates.push_back(baseDir + "../share/" + CompactName + "/");
+        candidates.push_back(baseDir + "../share/" + g_app.getCompactName() + "/");
     }
 
     for (const std::string& candidate : candidates) {
@@ -108,7 +106,7 @@ std::string ResourceManager::getUserDir() const
             dir.pop_back();
         return dir + UserFolder;
     }
-    const char* pref = PHYSFS_getPrefDir(OrganizationName, CompactName);
+    const char* pref = PHYSFS_getPrefDir(g_app.getOrganizationName().c_str(), g_app.getCompactName().c_str());
     return pref ? pref : "";
 }
 
