@@ -96,6 +96,14 @@ public:
 
 Client g_client;
 
+// Stand-in for the scripts' HTTP client until it is built.
+namespace http {
+
+void init() {}
+void terminate() {}
+
+}
+
 std::string startTime()
 {
     const std::time_t now = std::time(nullptr);
@@ -196,6 +204,7 @@ int main(int argc, char** argv)
 
     g_app.GraphicalApplication::init(args, context);
     g_client.init(args);
+    http::init();
 
     if (!script::runScriptFile("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
@@ -205,6 +214,7 @@ int main(int argc, char** argv)
     g_app.GraphicalApplication::deinit();
     g_client.terminate();
     g_app.GraphicalApplication::terminate();
+    http::terminate();
 
     client.reset();
     return g_app.hasFailed() ? 1 : 0;

@@ -97,6 +97,10 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     resize(m_graphics.windowSize ? m_graphics.windowSize() : Size());
     callIfSet(m_graphics.initSound);
 
+    g_clock.update();
+    m_thingTextureTimer.restart();
+    m_textureTimer.restart();
+    m_scriptTimer.restart();
     m_processingFrames.resetLastFrame();
     m_graphicsFrames.resetLastFrame();
 }
