@@ -46,6 +46,8 @@ bool isLuaError() { return !std::current_exception(); }
 void LuaInterface::init()
 {
     createLuaState();
+    if (!m_currentState)
+        return;
 
     pushThread();
     getEnv();
@@ -472,7 +474,8 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     LuaInterface& lua = g_lua;
     lua_State* const previousState = lua.m_currentState;
-    lua.m_currentState = L;
+    // Lua errors unwind through here too, and C++ destructors run on the way.
+    CurrentStateScope scope(lua.m_currentState, L);
 
     auto* const* slot = static_cast<LuaCppFunction* const*>(lua.getUpvalueUserdata());
     ++lua.m_callbackDepth;
@@ -484,7 +487,6 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
             throw std::bad_function_call();
         const int rets = (**slot)(&lua);
         --lua.m_callbackDepth;
-        lua.m_currentState = previousState;
         return rets;
     } catch (const stdext::exception& e) {
         failure = Failure::Engine;
@@ -495,23 +497,17 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
     } catch (...) {
         if (isLuaError()) {
             --lua.m_callbackDepth;
-            lua.m_currentState = previousState;
             throw;
         }
-        failure = Failure::Unknown;
     }
 
-    // Out of the handler: Lua may be called and raise again from here on.
+    // Out of the handler: Lua may be called, and raise, from here on.
     --lua.m_callbackDepth;
     lua.clearStack();
-    {
-        std::string error;
-        switch (failure) {
-        case Failure::Engine: error = stdext::format("C++ call failed: {}", lua.traceback(what, 0)); break;
-        case Failure::Standard: error = stdext::format("C++ std::exception: {}", lua.traceback(what, 0)); break;
-        case Failure::Unknown: error = lua.traceback("Unknown C++ exception", 0); break;
-        }
-        lua.pushString(error);
+    switch (failure) {
+    case Failure::Engine: lua.pushString(stdext::format("C++ call failed: {}", lua.traceback(what, 0))); break;
+    case Failure::Standard: lua.pushString(stdext::format("C++ std::exception: {}", lua.traceback(what, 0))); break;
+    case Failure::Unknown: lua.pushString(lua.traceback("Unknown C++ exception", 0)); break;
     }
     lua.m_currentState = previousState;
     return lua_error(L);

@@ -325,9 +325,15 @@ TEST_F(LuaCallTest, StringToIp)
     }
 }
 
-TEST_F(LuaCallTest, ErrorsStillTravelWhenScriptsRemovedTheDebugLibrary)
+TEST_F(LuaCallTest, ErrorsStillTravelWhenScriptsBreakTheDebugLibrary)
 {
     g_lua.bindGlobalFunction("engineFailure", [](LuaInterface*) -> int { throw stdext::exception("no such item"); });
+    lua_State* main = g_lua.getCurrentState();
+    const std::string error = runString("debug.traceback = function() error('broken traceback', 0) end "
+                                        "return select(2, coroutine.resume(coroutine.create(engineFailure)))");
+    EXPECT_EQ(error, "broken traceback");
+    EXPECT_EQ(g_lua.getCurrentState(), main);
+    EXPECT_EQ(g_lua.getCallbackDepth(), 0);
     EXPECT_EQ(runString("debug = nil local ok, err = pcall(engineFailure) return err"), "C++ call failed: no such item");
     load("error('plain', 0)");
     LogCapture log;

@@ -254,5 +254,5 @@ TEST(LuaObjectDeathTest, PushingAnObjectOfAnUnregisteredClassEndsTheProgram)
             g_lua.init();
             g_lua.pushObject(std::make_shared<ScriptUnbound>());
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::ExitedWithCode(255), "Metatable for class 'ScriptUnbound' not found, did you bind the C");
 }
