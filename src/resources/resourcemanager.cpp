@@ -2,8 +2,8 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
-#include "app/stdext/exception.h"
 #include "app/platform/platform.h"
+#include "app/stdext/exception.h"
 #include "app/stdext/format.h"
 #include "app/stdext/string.h"
 #include "resources/exearchive.h"
@@ -456,7 +456,8 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
 
     // The bytes go to a temporary file beside the target, which replaces the
     // target only once they are all on disk: a failed save keeps the old file.
-    const std::string temp = stdext::format("{}.tmp{}", target, g_tempCounter.fetch_add(1));
+    // Named per process and write, since two clients may share a write directory.
+    const std::string temp = stdext::format("{}.tmp{}-{}", target, g_platform.getProcessId(), g_tempCounter.fetch_add(1));
     PHYSFS_File* file = PHYSFS_openWrite(temp.c_str());
     if (!file) {
         g_logger.error(physfsErrorText());

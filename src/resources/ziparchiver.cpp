@@ -326,7 +326,8 @@ struct EntryReader
     {
         if (position >= size)
             return 0;
-        const uint64_t want = std::min(len, size - position);
+        // zlib counts in 32 bits; a larger request is answered in part.
+        const uint64_t want = std::min({ len, size - position, uint64_t{ 1 } << 30 });
         auto* out = static_cast<uint8_t*>(buffer);
         PHYSFS_sint64 got;
         if (method == MethodStored) {
