@@ -1,4 +1,5 @@
 #include "resources/config/configmanager.h"
+#include "app/core/logger.h"
 #include "resources/kvml/kvmldocument.h"
 
 #include "vfs_session.h"
@@ -24,6 +25,20 @@ std::vector<std::string> childTags(const KVMLNodePtr& parent)
 }
 
 using Strings = std::vector<std::string>;
+
+std::string lastLogLine()
+{
+    const auto& lines = g_logger.getLastMessages();
+    return lines.empty() ? std::string() : lines.back().message;
+}
+
+bool logHas(const std::string& start)
+{
+    for (const auto& line : g_logger.getLastMessages())
+        if (line.message.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
 
 }
 
@@ -146,6 +161,7 @@ TEST_F(ConfigTest, ManagerLoadsEachFileOnceAndCreatesMissingOnes)
     EXPECT_EQ(configs.load("/missing.kvml"), nullptr);
     EXPECT_EQ(configs.get("/missing.kvml"), nullptr);
     EXPECT_EQ(configs.load(""), nullptr);
+    EXPECT_EQ(lastLogLine(), "Must provide a configuration file to load.");
 
     const ConfigPtr created = configs.create("/presets.kvml");
     ASSERT_TRUE(created);
@@ -194,6 +210,8 @@ TEST_F(ConfigTest, BrokenSettingsFileIsKeptAsideAndNeverOverwritten)
     ConfigManager configs;
     configs.init();
     EXPECT_EQ(configs.loadSettings("/config.kvml"), nullptr);
+    EXPECT_TRUE(logHas("Unable to parse configuration file '/config.kvml': KVML error in '/config.kvml' at line 2"));
+    EXPECT_TRUE(logHas("Kept unreadable configuration file"));
     EXPECT_EQ(readDisk(writeDir() / "config.kvml.broken"), "older copy");
     EXPECT_EQ(readDisk(writeDir() / "config.kvml.broken.1"), broken);
 
@@ -261,6 +279,9 @@ TEST_F(ConfigTest, PublicConfigDefaultsAndClamps)
             writeDisk(dataDir() / "config.ini", c.ini);
         ConfigManager configs;
         configs.init();
+        if (!c.ini) {
+            EXPECT_TRUE(logHas("Failed to parse public config 'config.ini': unable to open file '/config.ini'"));
+        }
         const PublicConfig& config = configs.getPublicConfig();
         EXPECT_EQ(config.maxAtlasSize, c.maxAtlas) << (c.ini ? c.ini : "no file");
         EXPECT_EQ(config.mapAtlasSize, c.mapAtlas) << (c.ini ? c.ini : "no file");
