@@ -112,6 +112,18 @@ EventDispatcher::ThreadQueue* EventDispatcher::queueOfCaller() const
     return &m_queues[stdext::get_thread_id() % count];
 }
 
+template<typename List, typename Item>
+bool EventDispatcher::append(ThreadQueue& queue, List ThreadQueue::*list, const Item& item)
+{
+    QueueLock lock(queue);
+    // Checked under the lock: shutdown sets the flag and then empties every
+    // queue under its lock, so nothing can slip in behind it.
+    if (m_disabled.load())
+        return false;
+    (queue.*list).push_back(item);
+    return true;
+}
+
 EventPtr EventDispatcher::addEvent(std::function<void()> callback)
 {
     return addEventEx("Event", std::move(callback));
@@ -134,13 +146,12 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     if (!queue)
         return std::make_shared<Event>(std::move(name), nullptr);
 
-    QueueLock lock(*queue);
-    // Checked again under the lock: shutdown empties every queue under its
-    // lock after it set the flag, so nothing can slip in behind it.
-    if (m_disabled.load())
-        return std::make_shared<Event>("Event", nullptr);
+    // Built before the lock so that it is held only for the append.
     auto event = std::make_shared<Event>(std::move(name), std::move(callback));
-    queue->events.push_back(event);
+    if (!append(*queue, &ThreadQueue::events, event)) {
+        event->releaseCallback();
+        return std::make_shared<Event>("Event", nullptr);
+    }
     return event;
 }
 
@@ -170,11 +181,9 @@ ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function
     if (!queue)
         return std::make_shared<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
 
-    QueueLock lock(*queue);
-    if (m_disabled.load())
-        return std::make_shared<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
     auto event = std::make_shared<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
-    queue->scheduledEvents.push_back(event);
+    if (!append(*queue, &ThreadQueue::scheduledEvents, event))
+        event->releaseCallback();
     return event;
 }
 

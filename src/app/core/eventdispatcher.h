@@ -48,6 +48,8 @@ private:
     class QueueLock;
 
     ThreadQueue* queueOfCaller() const;
+    template<typename List, typename Item>
+    bool append(ThreadQueue& queue, List ThreadQueue::*list, const Item& item);
     ScheduledEventPtr postScheduled(std::string name, std::function<void()> callback, int delay, int maxCycles);
     bool mergeQueues();
     void runEvent(Event& event, bool timed = true);
