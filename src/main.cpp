@@ -3,6 +3,7 @@
 #include "app/platform/platform.h"
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
+#include "resources/config/configmanager.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/api/startupscript.h"
@@ -162,6 +163,8 @@ void connectServices()
 {
     auto& services = g_app.getServices();
     script::connectApplication(g_app);
+    services.initConfigs = [] { g_configs.init(); };
+    services.terminateConfigs = [] { g_configs.terminate(); };
     services.terminateResources = [] { g_resources.terminate(); };
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
