@@ -1,7 +1,11 @@
 #include "app/gl/windowfixture.h"
 
+#include "app/core/logger.h"
+
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <thread>
 
 using namespace windowtest;
 
@@ -14,7 +18,7 @@ class FatalErrorBoxTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        lockInputDevices();
+        ASSERT_NO_FATAL_FAILURE(lockInputDevices());
         unsetenv("QEN_HEADLESS");
         ASSERT_NE(driver.display(), nullptr);
     }
@@ -62,6 +66,30 @@ TEST_F(FatalErrorBoxTest, CloseButtonDismissesTheBox)
     ASSERT_NE(box, 0u);
     driver.sendDeleteWindow(box);
     EXPECT_EQ(shown.wait_for(5s), std::future_status::ready);
+}
+
+// A fatal line once the window exists shows the box before the process
+// ends; closing the box lets it end. The dying process dismisses its own box
+// from a second thread and says so on stderr.
+TEST_F(FatalErrorBoxTest, FatalLineShowsTheBoxBeforeExiting)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto dieWithTheBox = [] {
+        // The lock stays with the parent, which outlives this process.
+        close(inputDevicesLock());
+        g_window.init();
+        std::thread([] {
+            XTestDriver own;
+            Window box = 0;
+            if (waitFor([&] { return box != 0; }, [&] { box = own.findWindow("FATAL ERROR"); }, 20s)) {
+                std::fputs("closing the box\n", stderr);
+                own.sendDeleteWindow(box);
+            }
+        }).detach();
+        g_logger.fatal("The data files are missing");
+    };
+    EXPECT_EXIT(dieWithTheBox(), testing::ExitedWithCode(255),
+                "FATAL ERROR: The data files are missing.*closing the box");
 }
 
 TEST_F(FatalErrorBoxTest, HeadlessRunsShowNothing)

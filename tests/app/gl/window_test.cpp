@@ -179,7 +179,7 @@ TEST_F(WindowTest, CloseButtonAsksToCloseAndKeepsTheWindow)
 
 TEST(WindowLifecycleTest, OpensAgainAfterTerminate)
 {
-    lockInputDevices();
+    ASSERT_NO_FATAL_FAILURE(lockInputDevices());
     setenv("QEN_HEADLESS", "1", 1);
     g_dispatcher.init();
     g_mainDispatcher.init();

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -32,18 +34,32 @@ constexpr Point Origin{ 20, 20 };
 inline Point screenOf(const Point& client) { return client + Origin; }
 
 // Tests of several processes share one X server: those that move the pointer
-// or the focus take turns. The lock lasts as long as the process.
-inline void lockInputDevices()
+// or the focus take turns. The lock lasts as long as the process; waiting is
+// bounded so that one stuck process fails the others instead of hanging them.
+inline int inputDevicesLock()
 {
-    static const bool locked = [] {
+    static const int fd = [] {
         std::string name = "/tmp/qen-xinput";
         if (const char* display = std::getenv("DISPLAY"))
             for (const char* c = display; *c; ++c)
                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        const int fd = open((name + ".lock").c_str(), O_CREAT | O_RDWR, 0666);
-        return fd >= 0 && flock(fd, LOCK_EX) == 0;
+        return open((name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     }();
-    (void)locked;
+    return fd;
+}
+
+inline void lockInputDevices()
+{
+    static const bool locked = [] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (flock(inputDevicesLock(), LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }();
+    ASSERT_TRUE(locked) << "another test process kept the X input devices";
 }
 
 struct Recorder
@@ -106,7 +122,7 @@ protected:
     // Opens the window (hidden) and the driver, once per suite.
     void openWindow()
     {
-        lockInputDevices();
+        ASSERT_NO_FATAL_FAILURE(lockInputDevices());
         setenv("QEN_HEADLESS", "1", 1);
         if (s_driver)
             return;
