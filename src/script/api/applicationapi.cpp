@@ -2,7 +2,10 @@
 
 #include "app/core/graphicalapplication.h"
 #include "script/api/globalfieldcall.h"
+#include "script/api/moduleapi.h"
+#include "script/api/startupapi.h"
 #include "script/luainterface.h"
+#include "script/modules/modulemanager.h"
 
 #include <string>
 
@@ -44,9 +47,17 @@ void connectApplication(Application& app)
 {
     auto& services = app.getServices();
     services.initScripts = [] { g_lua.init(); };
-    services.registerScriptApi = [] { registerApplicationApi(); };
+    services.registerScriptApi = [] {
+        registerApplicationApi();
+        registerStartupApi();
+        registerModuleApi();
+    };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
+    services.unloadModules = [] {
+        g_modules.unloadModules();
+        g_modules.clear();
+    };
     services.setScriptThread = [](int threadId) { g_luaThreadId.store(static_cast<int16_t>(threadId)); };
     services.callAppHook = [](std::string_view field) { return callGlobalFieldBool("g_app", field); };
     services.callAppHookWithValue = [](std::string_view field, uint16_t value) { callGlobalField("g_app", field, value); };

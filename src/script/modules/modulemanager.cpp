@@ -1,0 +1,133 @@
+#include "script/modules/modulemanager.h"
+
+#include "app/core/logger.h"
+#include "resources/kvml/kvmldocument.h"
+#include "resources/qennative.h"
+#include "resources/resourcemanager.h"
+
+#include <algorithm>
+#include <exception>
+#include <sstream>
+
+ModuleManager g_modules;
+
+void ModuleManager::discoverModules()
+{
+    m_autoLoadModules.clear();
+
+    for (const auto& folder : g_resources.listDirectoryFiles("/")) {
+        for (const auto& file : g_resources.listDirectoryFiles("/" + folder)) {
+            if (!file.ends_with(".kvmod"))
+                continue;
+            const std::string path = "/" + folder + "/" + file;
+            // The checked bytes are the parsed bytes.
+            const auto content = g_qen.readVerifiedModuleFile(path);
+            if (!content) {
+                g_logger.warning("qen: module file not in modules.lock, skipped: /{}/{}", folder, file);
+                continue;
+            }
+            const auto module = discoverModule(path, *content);
+            if (module && module->isAutoLoad())
+                m_autoLoadModules.emplace(module->getAutoLoadPriority(), module);
+        }
+    }
+}
+
+template<typename ReadDocument>
+ModulePtr ModuleManager::discover(const std::string& moduleFile, ReadDocument&& readDocument)
+{
+    try {
+        const KVMLDocumentPtr doc = readDocument();
+        const KVMLNodePtr moduleNode = doc->at("Module");
+        const std::string name = moduleNode->at("name")->value<std::string>();
+
+        if (auto existing = getModule(name)) {
+            existing->discover(moduleNode);
+            return existing;
+        }
+        auto module = std::make_shared<Module>(name);
+        module->discover(moduleNode);
+        m_modules.push_back(module);
+        return module;
+    } catch (const std::exception& e) {
+        g_logger.error("Unable to discover module from file '{}': {}", moduleFile, e.what());
+        return nullptr;
+    }
+}
+
+ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
+{
+    return discover(moduleFile, [&] { return KVMLDocument::parse(moduleFile); });
+}
+
+ModulePtr ModuleManager::discoverModule(const std::string& moduleFile, const std::string& content)
+{
+    return discover(moduleFile, [&] {
+        std::istringstream in(content);
+        return KVMLDocument::parse(in, moduleFile);
+    });
+}
+
+void ModuleManager::autoLoadModules(int maxPriority)
+{
+    for (const auto& [priority, module] : m_autoLoadModules) {
+        if (priority > maxPriority)
+            break;
+        module->load();
+    }
+}
+
+void ModuleManager::ensureModuleLoaded(const std::string& moduleName)
+{
+    const auto module = getModule(moduleName);
+    if (!module || !module->load())
+        g_logger.fatal("Unable to load '{}' module", moduleName);
+}
+
+void ModuleManager::unloadModules()
+{
+    for (const auto& module : getModules())
+        module->unload();
+}
+
+void ModuleManager::reloadModules()
+{
+    std::deque<ModulePtr> toLoad;
+    for (int pass = 0; pass < 10; ++pass) {
+        for (const auto& module : getModules()) {
+            if (module->isLoaded() && module->canUnload()) {
+                module->unload();
+                toLoad.push_front(module);
+            }
+        }
+    }
+    for (const auto& module : toLoad)
+        module->load();
+}
+
+void ModuleManager::clear()
+{
+    m_modules.clear();
+    m_autoLoadModules.clear();
+    m_currentModule.reset();
+}
+
+ModulePtr ModuleManager::getModule(const std::string& moduleName) const
+{
+    for (const auto& module : m_modules) {
+        if (module->getName() == moduleName)
+            return module;
+    }
+    return nullptr;
+}
+
+void ModuleManager::updateModuleLoadOrder(const ModulePtr& module)
+{
+    const auto it = std::find(m_modules.begin(), m_modules.end(), module);
+    if (it != m_modules.end())
+        m_modules.erase(it);
+    if (module->isLoaded())
+        m_modules.push_front(module);
+    else
+        m_modules.push_back(module);
+}

@@ -1,0 +1,1 @@
+note('load a_mod')

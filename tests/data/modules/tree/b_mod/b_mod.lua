@@ -1,0 +1,1 @@
+note('load b_mod')

@@ -1,0 +1,2 @@
+note('load boxed_mod')
+runs = (runs or 0) + 1

@@ -1,0 +1,1 @@
+note('load default_mod')

@@ -1,0 +1,1 @@
+note('load late_mod')

@@ -1,0 +1,1 @@
+note('load p_mod')

@@ -1,0 +1,1 @@
+note('load phone_mod')

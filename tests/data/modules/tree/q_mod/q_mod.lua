@@ -1,0 +1,1 @@
+note('load q_mod')

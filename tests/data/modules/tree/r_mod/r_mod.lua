@@ -1,0 +1,1 @@
+note('load r_mod')
