@@ -57,7 +57,7 @@ void PlatformWindow::setKeyDelay(Fw::Key key, uint8_t delay)
 {
     if (key >= Fw::KeyCodeCount)
         return;
-    m_keyStates[key].repeatDelay = delay;
+    m_keyStates[key].repeatDelay.store(delay);
 }
 
 void PlatformWindow::setDisplayDensity(float density)
@@ -161,7 +161,7 @@ void PlatformWindow::repeatHeldKeys()
     const int64_t now = g_clock.millis();
     for (int code = 0; code < Fw::KeyCodeCount; ++code) {
         KeyState& state = m_keyStates[code];
-        if (!state.pressed.load() || now - state.lastPressTicks < state.repeatDelay)
+        if (!state.pressed.load() || now - state.lastPressTicks < state.repeatDelay.load())
             continue;
         if (m_onInputEvent) {
             m_inputEvent.reset(Fw::InputKeyPress);

@@ -105,8 +105,9 @@ protected:
         int64_t firstPressTicks{ 0 };
         // -1 between the key-down event and the first key-press event.
         int64_t lastPressTicks{ 0 };
+        // Both also read by other threads (scripts set the delay).
         std::atomic<bool> pressed{ false };
-        uint8_t repeatDelay{ DefaultKeyRepeatDelay };
+        std::atomic<uint8_t> repeatDelay{ DefaultKeyRepeatDelay };
     };
 
     void pressKey(Fw::Key key);
