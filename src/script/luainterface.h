@@ -71,6 +71,8 @@ public:
     void pushObject(const LuaObjectPtr& object);
     LuaObjectPtr toObject(int index = -1);
     LuaObjectPtr popObject();
+    // True for the userdata that pushObject made (also once collected).
+    bool isObjectUserdata(int index);
 
     // Stack and calls.
     int stackSize();
@@ -135,6 +137,12 @@ public:
     void* toUserdata(int index = -1);
     void* getUpvalueUserdata();
 
+    // The value at the index read as T (luavalue_cast, defined with the
+    // conversions in luavaluecasts.h); the stack keeps its height. Throws
+    // LuaBadValueCastException when the value cannot be read as T.
+    template<typename T>
+    T castValue(int index = -1);
+
     int popInteger();
     double popNumber();
     bool popBoolean();
@@ -157,7 +165,6 @@ private:
     void createLuaState();
     void closeLuaState();
     void fatal(std::string_view message);
-    bool isObjectUserdata(int index);
     int getClassMetatableRef(const LuaObject& object);
 
     static int luaErrorHandler(lua_State* L);
