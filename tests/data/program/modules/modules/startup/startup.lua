@@ -1,0 +1,1 @@
+g_logger.info('load startup')
