@@ -266,3 +266,75 @@ TEST(ApplicationTest, AnExceptionInTheProcessingLoopStopsTheRunInOrder)
 }
 
 }
+
+namespace {
+
+TEST(ApplicationTest, ThingTextureSweepStepsThroughEveryCategory)
+{
+    FakeServices fake;
+    GraphicalApplication app;
+    fake.wire(app);
+    const size_t sizes[GraphicalApplication::ThingCategoryCount] = { 1200, 0, 3, 500 };
+    std::vector<std::vector<size_t>> examined(GraphicalApplication::ThingCategoryCount);
+    int64_t idle = 0;
+    auto& g = app.getGraphicalServices();
+    g.thingTypeCount = [&](uint8_t category) { return sizes[category]; };
+    g.releaseIdleThingType = [&](uint8_t category, size_t index, int64_t idleMillis) {
+        examined[category].push_back(index);
+        idle = idleMillis;
+    };
+
+    std::vector<size_t> perStep;
+    for (int step = 0; step < 7; ++step) {
+        size_t before = 0;
+        for (const auto& list : examined)
+            before += list.size();
+        app.releaseIdleThingTextures();
+        size_t after = 0;
+        for (const auto& list : examined)
+            after += list.size();
+        perStep.push_back(after - before);
+    }
+    // 500 at most per step; an empty category takes a step of its own; after
+    // the last category the sweep starts over.
+    EXPECT_EQ(perStep, (std::vector<size_t>{ 500, 500, 200, 0, 3, 500, 500 }));
+    EXPECT_EQ(examined[0].size(), 1700u);
+    EXPECT_EQ(examined[0][1199], 1199u);
+    EXPECT_EQ(examined[0][1200], 0u);
+    EXPECT_EQ(examined[2], (std::vector<size_t>{ 0, 1, 2 }));
+    EXPECT_EQ(examined[3].size(), 500u);
+    EXPECT_EQ(idle, 60000);
+}
+
+TEST(ApplicationTest, WindowCallbacksActAtOnceBeforeTheLoopsAndThroughTheDispatcherOtherwise)
+{
+    FakeServices fake;
+    GraphicalApplication app;
+    fake.wire(app);
+    std::function<void(const Size&)> onResize;
+    std::function<void()> onClose;
+    app.getGraphicalServices().setWindowCallbacks = [&](auto resize, auto, auto close) {
+        onResize = resize;
+        onClose = close;
+    };
+    app.getGraphicalServices().displayDensity = [] { return 2.0f; };
+    auto args = argsOf({ "prog" });
+    app.init(args, nullptr);
+    ASSERT_TRUE(onResize && onClose);
+    fake.clear();
+
+    onResize(Size(1001, 600));
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{ "resizeGraphics 1001x600", "resizeUi 500x300",
+                                                        "resizeForegroundPool 500x300" }));
+    fake.clear();
+
+    // The close button always goes through the script dispatcher.
+    onClose();
+    EXPECT_TRUE(fake.calls().empty());
+    g_dispatcher.poll();
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{ "hook onClose", "hook onExit" }));
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+}
