@@ -9,6 +9,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libxtst-dev
+  # a window manager for the window-state tests
+  openbox
   # engine dependencies
   libluajit2-5.1-dev
   libphysfs-dev

@@ -3,6 +3,8 @@
 #include "app/const.h"
 #include "app/core/timer.h"
 #include "app/platform/inputevent.h"
+#include "app/platform/pixelimage.h"
+#include "app/util/color.h"
 #include "app/util/point.h"
 #include "app/util/size.h"
 
@@ -45,6 +47,8 @@ public:
     virtual void hideMouse() = 0;
     virtual void displayFatalError(std::string_view) {}
 
+    // The new cursor id, or -1 when the picture cannot be used.
+    virtual int loadMouseCursor(const std::string& file, const Point& hotSpot);
     virtual void setMouseCursor(int cursorId) = 0;
     virtual void restoreMouseCursor() = 0;
     virtual void setSystemCursor(const std::string&) {}
@@ -55,12 +59,14 @@ public:
     virtual void setVerticalSync(bool enable) = 0;
     virtual void setIcon(const std::string& file) = 0;
     virtual void setClipboardText(std::string_view text) = 0;
+    virtual void setTitleBarColor(const Color&) {}
 
     virtual Size getDisplaySize() = 0;
     virtual std::string getClipboardText() = 0;
     virtual std::string getPlatformType() = 0;
     virtual int getDisplayRefreshRate() { return 60; }
 
+    virtual int internalLoadMouseCursor(const PixelImagePtr& image, const Point& hotSpot) = 0;
     virtual void displayDensityChanged(float) {}
 
     void setOnClose(const OnCloseCallback& onClose) { m_onClose = onClose; }

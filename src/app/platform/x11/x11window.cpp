@@ -5,6 +5,7 @@
 #include "app/core/statsscope.h"
 #include "app/platform/x11/fatalerrorbox.h"
 #include "app/platform/x11/x11display.h"
+#include "app/stdext/thread.h"
 
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
@@ -87,6 +88,8 @@ void X11Window::init()
 
     createNativeWindow();
     createGLContext();
+    m_mainThreadId.store(stdext::get_thread_id());
+    openClipboard();
 }
 
 void X11Window::createNativeWindow()
@@ -138,7 +141,9 @@ void X11Window::createNativeWindow()
 
     XSizeHints* sizeHints = XAllocSizeHints();
     const Size minimumSize = getMinimumSize();
-    sizeHints->flags = PPosition | PSize | PMinSize;
+    // Static gravity: positions given to the manager are the client area's.
+    sizeHints->flags = PPosition | PSize | PMinSize | PWinGravity;
+    sizeHints->win_gravity = StaticGravity;
     sizeHints->x = position.x;
     sizeHints->y = position.y;
     sizeHints->width = size.width;
@@ -187,6 +192,8 @@ void X11Window::makeContextCurrent()
 
 void X11Window::terminate()
 {
+    closeClipboard();
+    releaseCursors();
     if (m_glContext) {
         if (!glXMakeCurrent(m_display, None, nullptr))
             g_logger.error("Release of dc and rc failed.");
@@ -219,6 +226,7 @@ void X11Window::show()
         m_hidden = false;
         if (!m_window)
             return;
+        applyPendingMaximize();
         XMapRaised(m_display, m_window);
         XFlush(m_display);
     });
@@ -247,6 +255,7 @@ void X11Window::poll()
         }
     }
     rememberUnmaximizedGeometry();
+    advanceCursorAnimation();
 }
 
 void X11Window::swapBuffers()
@@ -557,20 +566,3 @@ void X11Window::handleConfigure(XEvent& event)
     if (m_visible.load())
         processResize(m_reportedSize, false);
 }
-
-// The window operations, the clipboard and the cursors are not there yet:
-// these do nothing for now.
-void X11Window::move(const Point&) {}
-void X11Window::resize(const Size&) {}
-void X11Window::maximize() {}
-void X11Window::showMouse() {}
-void X11Window::hideMouse() {}
-void X11Window::setMouseCursor(int) {}
-void X11Window::restoreMouseCursor() {}
-void X11Window::setTitle(std::string_view) {}
-void X11Window::setMinimumSize(const Size&) {}
-void X11Window::setFullscreen(bool) {}
-void X11Window::setVerticalSync(bool) {}
-void X11Window::setIcon(const std::string&) {}
-void X11Window::setClipboardText(std::string_view) {}
-std::string X11Window::getClipboardText() { return {}; }

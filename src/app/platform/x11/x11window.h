@@ -3,13 +3,20 @@
 #include "app/platform/keytranslator.h"
 #include "app/platform/platformwindow.h"
 
+#include "app/core/timer.h"
+
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 // Opaque Xlib and GLX handles: the X11 headers stay in the .cpp files.
 struct _XDisplay;
 union _XEvent;
 struct __GLXcontextRec;
 struct __GLXFBConfigRec;
+class X11Clipboard;
 
 // The window over Xlib with a GLX compatibility context. Everything that
 // touches Xlib runs on the main thread, except the fatal box, which opens a
@@ -17,6 +24,9 @@ struct __GLXFBConfigRec;
 class X11Window final : public PlatformWindow
 {
 public:
+    X11Window();
+    ~X11Window();
+
     void init() override;
     void terminate() override;
 
@@ -33,6 +43,7 @@ public:
 
     void setMouseCursor(int cursorId) override;
     void restoreMouseCursor() override;
+    void setSystemCursor(const std::string& name) override;
 
     void setTitle(std::string_view title) override;
     void setMinimumSize(const Size& minimumSize) override;
@@ -40,13 +51,42 @@ public:
     void setVerticalSync(bool enable) override;
     void setIcon(const std::string& file) override;
     void setClipboardText(std::string_view text) override;
+    void setTitleBarColor(const Color& color) override;
 
     Size getDisplaySize() override;
     std::string getClipboardText() override;
     std::string getPlatformType() override { return "X11-GLX"; }
     int getDisplayRefreshRate() override { return m_displayRefreshRate.load(); }
 
+    int internalLoadMouseCursor(const PixelImagePtr& image, const Point& hotSpot) override;
+
 private:
+    struct CursorEntry
+    {
+        std::vector<unsigned long> frames;
+        std::vector<int> delays;
+    };
+
+    // Window operations (x11windowops.cpp).
+    bool hasWindowManager();
+    unsigned long atom(const char* name);
+    void sendWindowState(bool add, unsigned long first, unsigned long second = 0);
+    // The state list of a window that is not shown; the manager reads it
+    // when the window is shown.
+    void writeWindowState(unsigned long state, bool add);
+    void applyPendingMaximize();
+    void updateSizeHints();
+    void openClipboard();
+    void closeClipboard();
+
+    // Cursors (x11cursors.cpp).
+    unsigned long createCursorFrame(const PixelImage& image, const std::vector<uint8_t>& pixels, const Point& hotSpot);
+    bool createCursorEntry(int id, const PixelImagePtr& image, const Point& hotSpot);
+    unsigned long systemCursor(const std::string& name);
+    void applyCursor();
+    void advanceCursorAnimation();
+    void releaseCursors();
+
     void createNativeWindow();
     void createGLContext();
     void makeContextCurrent();
@@ -95,4 +135,22 @@ private:
     bool m_detectableAutoRepeat{ false };
 
     KeyTranslator m_keyTranslator;
+
+    Point m_savedPosition{ 0, 0 };
+    Size m_savedSize{ 600, 480 };
+    std::unique_ptr<X11Clipboard> m_clipboard;
+
+    // Appended from whatever thread loads a cursor, read by the main thread.
+    std::mutex m_cursorsMutex;
+    std::vector<CursorEntry> m_cursors;
+    std::map<std::string, unsigned long> m_systemCursors;
+    unsigned long m_cursor{ 0 };
+    unsigned long m_defaultCursor{ 0 };
+    unsigned long m_blankCursor{ 0 };
+    int m_animatedCursorIndex{ -1 };
+    int m_animationFrame{ 0 };
+    Timer m_cursorAnimationTimer;
+    // The pointer shows while the count is not negative.
+    std::atomic<int> m_cursorDisplayCount{ 0 };
+    std::atomic<int> m_mainThreadId{ -1 };
 };

@@ -1,0 +1,113 @@
+#pragma once
+
+// The window opened on a display of the test's own (see privatedisplay.h).
+
+#include <gtest/gtest.h>
+
+#include "app/core/clock.h"
+#include "app/core/eventdispatcher.h"
+#include "app/core/logger.h"
+#include "app/platform/platformwindow.h"
+// After gtest: the X11 headers define macros such as None.
+#include "app/gl/privatedisplay.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace windowtest {
+
+constexpr char PrivateWindowClass[] = "BASED_ON_VELKA_GAME_ENGINE";
+
+inline bool loggedLine(std::string_view text)
+{
+    const auto& lines = g_logger.getLastMessages();
+    return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.message.find(text) != std::string::npos; });
+}
+
+// A picture of one colour written as a PNG file.
+inline bool writePng(const std::string& path, int width, int height, int channels, const unsigned char rgba[4])
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), rgba, rgba + channels);
+    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+}
+
+template<bool WithWindowManager>
+class PrivateWindowFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QEN_HEADLESS", "1", 1);
+        s_display = std::make_unique<PrivateDisplay>();
+        s_started = s_display->start(WithWindowManager);
+        if (!s_started)
+            return;
+        g_dispatcher.init();
+        g_mainDispatcher.init();
+        g_clock.pinForTesting(s_now);
+        g_clock.update();
+        g_window.init();
+        g_window.setOnResize([](const Size&) {});
+        g_window.setOnClose([] {});
+        g_window.setOnInputEvent([](const InputEvent&) {});
+        s_native = s_display->findWindow(PrivateWindowClass);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_started)
+            g_window.terminate();
+        s_display.reset();
+        g_clock.pinForTesting(-1);
+        g_clock.update();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_started) << "the test's own X server did not start";
+        ASSERT_NE(s_native, 0u);
+    }
+
+    static void pump()
+    {
+        g_clock.update();
+        g_window.poll();
+        XSync(s_display->client(), False);
+    }
+
+    static bool pumpUntil(const std::function<bool()>& done) { return waitUntil(done, pump); }
+
+    // Moves the pinned clock on and polls once.
+    static void step(int64_t millis)
+    {
+        s_now += millis * 1000;
+        g_clock.pinForTesting(s_now);
+        pump();
+    }
+
+    static void showWindow()
+    {
+        g_window.show();
+        ASSERT_TRUE(pumpUntil([] { return g_window.isVisible(); }));
+    }
+
+    static Display* client() { return s_display->client(); }
+
+    static inline std::unique_ptr<PrivateDisplay> s_display;
+    static inline bool s_started{ false };
+    static inline Window s_native{ 0 };
+    static inline int64_t s_now{ 10'000'000 };
+};
+
+}
