@@ -96,6 +96,8 @@ void LuaInterface::createLuaState()
     setField("__mode");
     setMetatable();
     m_weakTableRef = ref();
+
+    installScriptLoaders();
 }
 
 void LuaInterface::closeLuaState()

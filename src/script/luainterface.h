@@ -57,6 +57,29 @@ public:
     void bindClassMemberField(std::string_view className, std::string_view field,
                               const LuaCppFunction& getFunction, const LuaCppFunction& setFunction);
 
+    // Loading and running scripts of the virtual file system. A name that
+    // does not begin with "/" is relative to the folder of the running
+    // script; ".lua" is added when missing. Chunks are named "@" and the path.
+    void loadScript(const std::string& fileName);
+    void loadBuffer(std::string_view buffer, std::string_view source);
+    int runBuffer(std::string_view buffer, std::string_view source);
+    void runScript(const std::string& fileName);
+    // Never throws: a failure is logged and gives false.
+    bool safeRunScript(const std::string& fileName);
+    // Pushes handler code compiled as a function (the body of one taking
+    // self unless it is a function expression itself); nil for empty code.
+    void loadFunction(std::string_view buffer, std::string_view source = "lua function buffer");
+    // Pushes the value of the expression; nil for empty text.
+    void evaluateExpression(std::string_view expression, std::string_view source = "lua expression");
+    // Runs the script files of a folder whose names contain the filter.
+    void loadFiles(const std::string& directory, bool recursive = false, const std::string& contains = "");
+
+    // Module environments: a table whose reads fall through to the globals.
+    int newSandboxEnv();
+    void setGlobalEnvironment(int env);
+    // Sets every key of the table at the index to nil.
+    void clearTable(int index = -1);
+
     // Calls with error handling.
     int safeCall(int numArgs = 0, int numRets = -1);
     int signalCall(int numArgs = 0, int numRets = -1);
@@ -166,6 +189,12 @@ private:
     void closeLuaState();
     void fatal(std::string_view message);
     int getClassMetatableRef(const LuaObject& object);
+
+    void installScriptLoaders();
+    static int loadModuleScript(lua_State* L);
+    static int luaDoFile(lua_State* L);
+    static int luaDoFiles(lua_State* L);
+    static int luaLoadFile(lua_State* L);
 
     static int luaErrorHandler(lua_State* L);
     static int luaPanic(lua_State* L);
