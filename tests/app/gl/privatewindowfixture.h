@@ -11,6 +11,8 @@
 // After gtest: the X11 headers define macros such as None.
 #include "app/gl/privatedisplay.h"
 
+#include <GL/glx.h>
+#include <X11/extensions/Xfixes.h>
 #include <png.h>
 
 #include <algorithm>
@@ -82,6 +84,7 @@ protected:
     static void pump()
     {
         g_clock.update();
+        g_mainDispatcher.poll();
         g_window.poll();
         XSync(s_display->client(), False);
     }
@@ -103,6 +106,40 @@ protected:
     }
 
     static Display* client() { return s_display->client(); }
+
+    // What the window sent so far has reached the server.
+    static void syncWindow()
+    {
+        if (Display* own = glXGetCurrentDisplay())
+            XSync(own, False);
+    }
+
+    // Puts the pointer over the window's middle, where its cursor shows.
+    static void pointAtWindow()
+    {
+        XWarpPointer(client(), 0, s_native, 0, 0, 0, 0, g_window.getWidth() / 2, g_window.getHeight() / 2);
+        XSync(client(), False);
+    }
+
+    // The colour (0xRRGGBB) in the middle of the cursor shown on the screen.
+    static unsigned long shownCursorColour()
+    {
+        // The window's own connection first: what it sent is then in place.
+        if (Display* own = glXGetCurrentDisplay())
+            XSync(own, False);
+        XSync(client(), False);
+        XFixesCursorImage* image = XFixesGetCursorImage(client());
+        if (!image)
+            return 0;
+        const unsigned long pixel = image->pixels[(image->height / 2) * image->width + image->width / 2] & 0xffffff;
+        XFree(image);
+        return pixel;
+    }
+
+    static bool showsCursorColour(unsigned long colour)
+    {
+        return pumpUntil([colour] { return shownCursorColour() == colour; });
+    }
 
     static inline std::unique_ptr<PrivateDisplay> s_display;
     static inline bool s_started{ false };

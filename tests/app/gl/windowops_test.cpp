@@ -148,6 +148,7 @@ TEST_F(ManagedWindowTest, FullScreenToggleGivesTheOldGeometryBack)
 TEST_F(ManagedWindowTest, TitleAndIconBecomeWindowProperties)
 {
     g_window.setTitle("Caf\xe9");
+    syncWindow();
     EXPECT_EQ(s_display->textProperty(s_native, "_NET_WM_NAME"), "Caf\xc3\xa9");
     EXPECT_EQ(s_display->textProperty(s_native, "WM_NAME"), "Caf\xe9");
 
@@ -156,6 +157,7 @@ TEST_F(ManagedWindowTest, TitleAndIconBecomeWindowProperties)
     ASSERT_TRUE(writePng(icon, 2, 1, 4, red));
     // The extension may be left out.
     g_window.setIcon(icon.substr(0, icon.size() - 4));
+    syncWindow();
     const std::vector<unsigned long> expected{ 2, 1, 0x80ff0000, 0x80ff0000 };
     EXPECT_EQ(s_display->longProperty(s_native, "_NET_WM_ICON"), expected);
 

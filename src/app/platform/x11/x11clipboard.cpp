@@ -69,7 +69,8 @@ void X11Clipboard::setText(const std::string& text)
         m_text = text;
     }
     XSetSelectionOwner(m_display, atom(m_display, "CLIPBOARD"), m_window, CurrentTime);
-    XFlush(m_display);
+    // Owned once this returns: another program asking right after finds us.
+    XSync(m_display, False);
 }
 
 void X11Clipboard::serve()
