@@ -7,8 +7,8 @@
 //
 // Every overload is declared here before any template body, so that templates
 // over standard types (whose lookup cannot find them by argument) see all of
-// them. The container bodies are in luavaluecasts_containers.h, the markup
-// nodes in luavaluecasts_kvml.h; this header brings them all.
+// them. The container bodies are in luavaluecasts_containers.h; this header
+// brings them all.
 
 #include "app/platform/platform.h"
 #include "app/stdext/demangle.h"
@@ -195,8 +195,12 @@ template<luavalue::ScriptObject T>
     requires(!std::same_as<T, LuaObject>)
 bool luavalue_cast(int index, std::shared_ptr<T>& out);
 
-// Markup nodes: tables of their values and children, and back.
+// Markup nodes: a node pushes as the table of its children (nil for a null
+// pointer); a child with a value as the scalar its text reads as. A table
+// reads as a new node tree; a table that holds itself is refused.
 int push_luavalue(const KVMLNodePtr& node);
+// Pushes the script value of one child node: always one value.
+void push_kvml_branch(const KVMLNodePtr& node);
 bool luavalue_cast(int index, KVMLNodePtr& out);
 
 // Containers: sequences become array tables, maps keyed tables, tuples array

@@ -1,6 +1,7 @@
 #include "script/api/applicationapi.h"
 
 #include "app/core/graphicalapplication.h"
+#include "script/api/conversionapi.h"
 #include "script/api/globalfieldcall.h"
 #include "script/api/moduleapi.h"
 #include "script/api/startupapi.h"
@@ -51,6 +52,7 @@ void connectApplication(Application& app)
         registerApplicationApi();
         registerStartupApi();
         registerModuleApi();
+        registerConversionApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
