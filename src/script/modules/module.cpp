@@ -10,66 +10,11 @@
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
 
-#include <lua.hpp>
-
 #include <algorithm>
 #include <exception>
 #include <unordered_set>
 
 namespace {
-
-// Script host operations the module needs; they move to the script host
-// once it offers them.
-int newSandboxEnv()
-{
-    g_lua.newTable();
-    g_lua.newTable();
-    g_lua.getRef(g_lua.getGlobalsRef());
-    g_lua.setField("__index");
-    g_lua.setMetatable();
-    return g_lua.ref();
-}
-
-void setGlobalEnvironment(int ref)
-{
-    g_lua.getRef(ref);
-    lua_replace(g_lua.getCurrentState(), LUA_GLOBALSINDEX);
-}
-
-void loadBuffer(const std::string& code, const std::string& chunkName)
-{
-    if (luaL_loadbuffer(g_lua.getCurrentState(), code.data(), code.size(), chunkName.c_str()) != 0)
-        throw LuaException(g_lua.popString(), 0);
-}
-
-void loadScript(const std::string& name)
-{
-    std::string path = name;
-    if (!path.starts_with('/')) {
-        const std::string folder = g_lua.getCurrentSourcePath(0);
-        path = folder + "/" + path;
-    }
-    path = g_resources.guessFilePath(path, "lua");
-    const std::string code = g_resources.readFileContents(path);
-    loadBuffer(code, "@" + path);
-}
-
-void clearTable(int index)
-{
-    const int table = index < 0 ? g_lua.stackSize() + index + 1 : index;
-    int keys = 0;
-    g_lua.pushNil();
-    while (g_lua.next(table)) {
-        g_lua.pop();
-        g_lua.pushValue();
-        ++keys;
-    }
-    // The keys now lie on the stack above the table.
-    for (; keys > 0; --keys) {
-        g_lua.pushNil();
-        g_lua.rawSet(table);
-    }
-}
 
 // The last "." of the last path component and what follows it go.
 std::string withoutExtension(const std::string& path)
@@ -95,7 +40,7 @@ std::vector<std::string> listEntries(const KVMLNodePtr& moduleNode, std::string_
 
 Module::Module(std::string name) : m_name(std::move(name))
 {
-    m_sandboxRef = newSandboxEnv();
+    m_sandboxRef = g_lua.newSandboxEnv();
 }
 
 Module::~Module()
@@ -229,7 +174,7 @@ void Module::loadDependencies()
 void Module::runScripts()
 {
     for (const auto& script : m_scripts) {
-        loadScript(script);
+        g_lua.loadScript(script);
         g_lua.safeCall(0, 0);
     }
 }
@@ -238,7 +183,7 @@ void Module::runCode(const std::pair<std::string, std::string>& code)
 {
     if (code.second.empty())
         return;
-    loadBuffer(code.second, code.first);
+    g_lua.loadBuffer(code.second, code.first);
     if (m_sandboxed) {
         g_lua.getRef(m_sandboxRef);
         g_lua.setEnv(-2);
@@ -262,7 +207,7 @@ void Module::unload()
     }
 
     g_lua.getRef(m_sandboxRef);
-    clearTable(-1);
+    g_lua.clearTable(-1);
     g_lua.pop();
     setPackageLoaded(false);
 
@@ -348,11 +293,11 @@ void Module::setPackageLoaded(bool present)
 void Module::enterSandbox()
 {
     if (m_sandboxed)
-        setGlobalEnvironment(m_sandboxRef);
+        g_lua.setGlobalEnvironment(m_sandboxRef);
 }
 
 void Module::leaveSandbox()
 {
     if (m_sandboxed)
-        setGlobalEnvironment(g_lua.getGlobalsRef());
+        g_lua.setGlobalEnvironment(g_lua.getGlobalsRef());
 }
