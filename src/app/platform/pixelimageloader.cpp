@@ -9,6 +9,10 @@
 
 namespace {
 
+// Far above any icon or cursor; a file that claims more is refused before
+// its pixels are allocated.
+constexpr png_uint_32 MaxSide = 4096;
+
 struct State
 {
     std::mutex mutex;
@@ -70,6 +74,10 @@ PixelImagePtr PixelImageLoader::decodePng(const std::string& data)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
         return nullptr;
+    if (image.width == 0 || image.height == 0 || image.width > MaxSide || image.height > MaxSide) {
+        png_image_free(&image);
+        return nullptr;
+    }
 
     auto result = std::make_shared<PixelImage>();
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
