@@ -5,6 +5,7 @@
 #include "app/stdext/format.h"
 #include "app/stdext/net.h"
 #include "app/stdext/thread.h"
+#include "script/luabinder.h"
 
 #include <lua.hpp>
 
@@ -18,10 +19,8 @@ std::atomic<int16_t> g_luaThreadId{ -1 };
 
 namespace {
 
-int32_t g_weakRefCounter = 0;
+int64_t g_weakRefCounter = 0;
 bool g_collectingGarbage = false;
-
-constexpr const char* NilObjectWarning = "Lua warning: member function call skipped because the passed object is nil";
 
 // Puts the previous current state back on every way out of a scope.
 class CurrentStateScope
@@ -55,7 +54,7 @@ void LuaInterface::init()
     pop();
 
     registerClass("LuaObject", "LuaObject");
-    bindClassMemberFunction("LuaObject", "getClassName", &LuaInterface::getClassName);
+    bindClassMemberFunction<LuaObject, std::string() const>("getClassName", &LuaObject::getClassName);
     bindClassMemberFunction("LuaObject", "getFieldsTable", &LuaInterface::getFieldsTable);
 
     g_logger.setScriptTracebackHook([] { return g_lua.runningScriptTraceback(); });
@@ -80,6 +79,7 @@ void LuaInterface::createLuaState()
 {
     m_classMetatables.clear();
     m_objectMetatables.clear();
+    m_bindings.clear();
 
     m_currentState = luaL_newstate();
     if (!m_currentState) {
@@ -144,25 +144,29 @@ void LuaInterface::getRef(int ref)
     lua_rawgeti(m_currentState, LUA_REGISTRYINDEX, ref);
 }
 
-int32_t LuaInterface::nextWeakRefId(int32_t id)
+// Counting by one never reaches 2^53, where numbers as keys stop being exact.
+int64_t LuaInterface::nextWeakRefId(int64_t id)
 {
-    return id == 2147483646 ? 0 : id + 1;
+    return id + 1;
 }
 
-int LuaInterface::weakRef()
+int64_t LuaInterface::weakRef()
 {
     g_weakRefCounter = nextWeakRefId(g_weakRefCounter);
     getRef(m_weakTableRef);
     insert(-2);
-    rawSeti(g_weakRefCounter);
+    pushNumber(static_cast<double>(g_weakRefCounter));
+    insert(-2);
+    rawSet();
     pop();
     return g_weakRefCounter;
 }
 
-void LuaInterface::getWeakRef(int weakRef)
+void LuaInterface::getWeakRef(int64_t weakRef)
 {
     getRef(m_weakTableRef);
-    rawGeti(weakRef);
+    pushNumber(static_cast<double>(weakRef));
+    rawGet();
     remove(-2);
 }
 
@@ -682,19 +686,6 @@ int LuaInterface::onCollect(LuaInterface* lua)
         --lua->m_liveObjects;
     }
     return 0;
-}
-
-int LuaInterface::getClassName(LuaInterface* lua)
-{
-    const LuaObjectPtr object = lua->toObject(1);
-    lua->clearStack();
-    if (!object) {
-        g_logger.warning(NilObjectWarning);
-        lua->pushString("");
-        return 1;
-    }
-    lua->pushString(object->getClassName());
-    return 1;
 }
 
 int LuaInterface::getFieldsTable(LuaInterface* lua)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/declarations.h"
+#include "script/luabinding.h"
 #include "script/luaexception.h"
 #include "script/luaobject.h"
 
@@ -9,9 +10,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 struct lua_State;
 using LuaCFunction = int (*)(lua_State*);
@@ -40,9 +43,10 @@ public:
     void unref(int ref);
     void getRef(int ref);
     // Ids of the weak-valued table: the value goes when the collector frees it.
-    int weakRef();
-    void getWeakRef(int weakRef);
-    static int32_t nextWeakRefId(int32_t id);
+    // 64-bit and never reused, so an old id never reaches a newer value.
+    int64_t weakRef();
+    void getWeakRef(int64_t weakRef);
+    static int64_t nextWeakRefId(int64_t id);
 
     std::string getCurrentSourcePath(int level = 0);
     std::string getFunctionSourcePath();
@@ -79,6 +83,33 @@ public:
     void setGlobalEnvironment(int env);
     // Sets every key of the table at the index to nil.
     void clearTable(int index = -1);
+
+    // Typed binding forms (script/luabinder.h), the function type written
+    // out: bindClassMemberFunction<Item, unsigned int() const>("getId", &Item::getId).
+    // The member may be declared in a base of T; the adapter then reads the
+    // object as that base.
+    template<typename T, typename Sig, typename D>
+    void bindClassMemberFunction(std::string_view functionName, std::type_identity_t<Sig> D::*member);
+    template<typename T>
+    void bindClassMemberFunction(std::string_view functionName, const LuaCppFunction& function);
+    template<typename Sig, typename D>
+    void bindSingletonFunction(std::string_view globalName, std::string_view functionName,
+                               std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object);
+    template<typename Sig>
+    void bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function);
+
+    // What the typed forms stored since the state was made, in order.
+    const std::vector<LuaBinding>& getBindings() const { return m_bindings; }
+
+    // Script hooks (script/luaglobalfield.h). While a script thread is set, a
+    // call from another thread only warns; the result form then gives R().
+    template<typename... T>
+    void callGlobalField(std::string_view global, std::string_view field, const T&... values);
+    template<typename R>
+    R callGlobalField(std::string_view global, std::string_view field);
+    // Reads the top as T and pops it; a value that is no T stays and raises.
+    template<typename T>
+    T popValue();
 
     // Calls with error handling.
     int safeCall(int numArgs = 0, int numRets = -1);
@@ -185,6 +216,13 @@ public:
     void setFatalHandler(FatalHandler handler) { m_fatalHandler = std::move(handler); }
 
 private:
+    static constexpr int GlobalFieldStats = 4;
+
+    bool mayCallGlobalField(std::string_view global, std::string_view field);
+    template<typename... T>
+    int luaCallGlobalField(std::string_view global, std::string_view field, const T&... values);
+    void recordBinding(LuaBinding binding) { m_bindings.push_back(std::move(binding)); }
+
     void createLuaState();
     void closeLuaState();
     void fatal(std::string_view message);
@@ -205,7 +243,6 @@ private:
     static int onNewIndex(LuaInterface* lua);
     static int onEqual(LuaInterface* lua);
     static int onCollect(LuaInterface* lua);
-    static int getClassName(LuaInterface* lua);
     static int getFieldsTable(LuaInterface* lua);
 
     lua_State* m_currentState{ nullptr };
@@ -219,6 +256,7 @@ private:
     std::unordered_map<std::type_index, int> m_classMetatables;
     // Every class metatable of the state: tells object userdata from others.
     std::unordered_set<const void*> m_objectMetatables;
+    std::vector<LuaBinding> m_bindings;
 };
 
 extern LuaInterface g_lua;

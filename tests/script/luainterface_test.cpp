@@ -56,10 +56,10 @@ TEST_F(LuaStateTest, RegistryReferences)
     EXPECT_EQ(g_lua.ref(), ref);
 }
 
-TEST(LuaWeakRefIds, CountUpAndWrapBeforeTheLargestInt)
+TEST(LuaWeakRefIds, CountUpPastTheLargestIntWithoutWrapping)
 {
-    const struct { int32_t current, next; } cases[] = {
-        { 0, 1 }, { 1, 2 }, { 2147483645, 2147483646 }, { 2147483646, 0 },
+    const struct { int64_t current, next; } cases[] = {
+        { 0, 1 }, { 1, 2 }, { 2147483646, 2147483647 }, { 2147483647, 2147483648 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(LuaInterface::nextWeakRefId(c.current), c.next) << c.current;
@@ -69,9 +69,9 @@ TEST_F(LuaStateTest, WeakReferencesHoldOnlyWhatTheScriptKeeps)
 {
     run("kept = {}");
     g_lua.getGlobal("kept");
-    const int keptId = g_lua.weakRef();
+    const int64_t keptId = g_lua.weakRef();
     run("return {}");
-    const int droppedId = g_lua.weakRef();
+    const int64_t droppedId = g_lua.weakRef();
     EXPECT_EQ(droppedId, LuaInterface::nextWeakRefId(keptId));
     EXPECT_EQ(g_lua.stackSize(), 0);
 

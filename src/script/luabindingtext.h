@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/stdext/demangle.h"
+
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+// Type texts of bound functions in the notation of the binding tables:
+// "unsigned int () const", "bool (std::string, const std::vector<std::string>&)".
+// Standard types are spelled short, engine types by their demangled names.
+namespace luabinder {
+
+template<typename T>
+struct type_text
+{
+    static std::string get()
+    {
+        if constexpr (std::is_same_v<T, long long>)
+            return "long long";
+        else if constexpr (std::is_same_v<T, unsigned long long>)
+            return "unsigned long long";
+        else
+            return stdext::demangle_type<T>();
+    }
+};
+
+template<typename T>
+std::string typeText() { return type_text<T>::get(); }
+
+template<typename... T>
+std::string typeListText()
+{
+    std::string text;
+    ((text += (text.empty() ? "" : ", ") + typeText<T>()), ...);
+    return text;
+}
+
+template<typename T>
+struct type_text<const T>
+{
+    static std::string get() { return "const " + typeText<T>(); }
+};
+
+template<typename T>
+struct type_text<T&>
+{
+    static std::string get() { return typeText<T>() + "&"; }
+};
+
+template<>
+struct type_text<std::string>
+{
+    static std::string get() { return "std::string"; }
+};
+
+template<>
+struct type_text<std::string_view>
+{
+    static std::string get() { return "std::string_view"; }
+};
+
+#define QEN_CONTAINER_TEXT(Container, Name)                                                   \
+    template<typename E, typename... Rest>                                                    \
+    struct type_text<Container<E, Rest...>>                                                   \
+    {                                                                                         \
+        static std::string get() { return std::string(Name "<") + typeText<E>() + ">"; }      \
+    };
+QEN_CONTAINER_TEXT(std::vector, "std::vector")
+QEN_CONTAINER_TEXT(std::deque, "std::deque")
+QEN_CONTAINER_TEXT(std::list, "std::list")
+QEN_CONTAINER_TEXT(std::set, "std::set")
+QEN_CONTAINER_TEXT(std::shared_ptr, "std::shared_ptr")
+#undef QEN_CONTAINER_TEXT
+
+#define QEN_MAP_TEXT(Map, Name)                                                                              \
+    template<typename K, typename V, typename... Rest>                                                       \
+    struct type_text<Map<K, V, Rest...>>                                                                     \
+    {                                                                                                        \
+        static std::string get() { return std::string(Name "<") + typeText<K>() + ", " + typeText<V>() + ">"; } \
+    };
+QEN_MAP_TEXT(std::map, "std::map")
+QEN_MAP_TEXT(std::unordered_map, "std::unordered_map")
+#undef QEN_MAP_TEXT
+
+template<typename... T>
+struct type_text<std::tuple<T...>>
+{
+    static std::string get() { return "std::tuple<" + typeListText<T...>() + ">"; }
+};
+
+template<typename R, typename... Args>
+struct type_text<std::function<R(Args...)>>
+{
+    static std::string get() { return "std::function<" + typeText<R>() + " (" + typeListText<Args...>() + ")>"; }
+};
+
+// "R (Args...)", with " const" for a const member.
+template<bool IsConst, typename R, typename... Args>
+std::string signatureText()
+{
+    return typeText<R>() + " (" + typeListText<Args...>() + ")" + (IsConst ? " const" : "");
+}
+
+}
