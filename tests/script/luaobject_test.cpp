@@ -206,9 +206,14 @@ TEST_F(LuaObjectTest, ReadingObjectsFromTheStack)
     EXPECT_EQ(g_lua.popObject(), nullptr);
     g_lua.clearStack();
 
-    LogCapture log;
-    EXPECT_EQ(runString("return LuaObject.getClassName(io.stdout) .. '|' .. tostring(LuaObject.getFieldsTable(5))"), "|nil");
-    EXPECT_TRUE(contains(log.text(), "Lua warning: member function call skipped because the passed object is nil")) << log.text();
+    {
+        LogCapture log;
+        EXPECT_EQ(runString("return LuaObject.getClassName(nil) .. '|' .. tostring(LuaObject.getFieldsTable(5))"), "|nil");
+        EXPECT_TRUE(contains(log.text(), "Lua warning: member function call skipped because the passed object is nil")) << log.text();
+    }
+    // A userdata that is no engine object is refused like any other value.
+    EXPECT_TRUE(contains(runString("return select(2, pcall(LuaObject.getClassName, io.stdout))"),
+                         "attempt to cast a 'userdata' lua value to 'std::shared_ptr<LuaObject>'"));
     // The metamethods called on other values find nothing and store nothing.
     EXPECT_EQ(runString("local mt = ScriptBase_mt mt.__newindex(io.stdout, 'x', 1) return tostring(mt.__index(io.stdout, 'x')) "
                         ".. tostring(mt.__eq(io.stdout, io.stdout))"),
