@@ -40,6 +40,9 @@ public:
     std::string getClassName() const;
 
     LuaObjectPtr asLuaObject() { return shared_from_this(); }
+    // Owners of the object, script userdata included, without the query's
+    // own; std::bad_weak_ptr when it has none.
+    int ownerCount() const { return static_cast<int>(shared_from_this().use_count()) - 1; }
 
 private:
     void createFieldsTableIfNeeded();

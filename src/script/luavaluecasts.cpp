@@ -151,6 +151,8 @@ int absoluteIndex(int index)
 
 void checkStack(int n) { luaL_checkstack(state(), n, "too many nested values"); }
 
+bool hasStackRoom(int n) { return lua_checkstack(state(), n) != 0; }
+
 }
 
 int push_luavalue(bool value)

@@ -59,6 +59,8 @@ bool castInt64(int index, int64_t& out);
 int absoluteIndex(int index);
 // Room for n more values on the stack, or a script error.
 void checkStack(int n);
+// Room for n more values on the stack: false when there is none.
+bool hasStackRoom(int n);
 
 template<typename T>
 concept OtherInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, int>;
@@ -69,8 +71,10 @@ concept OtherFloat = std::floating_point<T> && !std::same_as<T, double>;
 template<typename T>
 concept Enum = std::is_enum_v<T>;
 
+// Markup nodes are no script objects; testing them first keeps the base
+// test away from a node type that is only declared.
 template<typename T>
-concept ScriptObject = std::derived_from<T, LuaObject>;
+concept ScriptObject = !std::same_as<std::remove_cv_t<T>, KVMLNode> && std::derived_from<T, LuaObject>;
 
 }
 

@@ -49,7 +49,8 @@ bool readValues(int index, Add&& add)
     if (!g_lua.isTable(index))
         return false;
     index = absoluteIndex(index);
-    checkStack(3);
+    if (!hasStackRoom(3))
+        return false;
     g_lua.pushNil();
     while (g_lua.next(index)) {
         T value{};
@@ -69,7 +70,8 @@ bool readPairs(int index, Add&& add)
     if (!g_lua.isTable(index))
         return false;
     index = absoluteIndex(index);
-    checkStack(4);
+    if (!hasStackRoom(4))
+        return false;
     g_lua.pushNil();
     while (g_lua.next(index)) {
         V value{};

@@ -11,7 +11,8 @@
 
 namespace {
 
-// Deeper tables are refused rather than risking the native stack.
+// Deeper tables are refused, deeper nodes raise a script error, rather than
+// exhausting the native stack.
 constexpr size_t MaxNodeDepth = 1000;
 
 lua_State* state() { return g_lua.getCurrentState(); }
@@ -39,6 +40,44 @@ std::string textOf(lua_State* L, int index)
     size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
     return text ? std::string(text, length) : std::string();
+}
+
+void pushBranch(lua_State* L, const KVMLNodePtr& node, size_t depth)
+{
+    if (!node->rawValue().empty()) {
+        pushScalar(L, node->rawValue());
+        return;
+    }
+    if (!node->hasChildren()) {
+        lua_pushnil(L);
+        return;
+    }
+
+    if (depth > MaxNodeDepth)
+        luaL_error(L, "markup nodes nested too deeply");
+    luavalue::checkStack(3);
+    lua_createtable(L, 0, 0);
+    int count = 0;
+    bool added = false;
+    for (const KVMLNodePtr& child : node->children()) {
+        pushBranch(L, child, depth + 1);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        if (child->isUnique()) {
+            pushText(L, child->tag());
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        } else {
+            lua_rawseti(L, -2, ++count);
+        }
+        added = true;
+    }
+    if (!added) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
 }
 
 // Tables on the way down from the top: a table met again holds itself.
@@ -119,42 +158,7 @@ int push_luavalue(const KVMLNodePtr& node)
     return 1;
 }
 
-void push_kvml_branch(const KVMLNodePtr& node)
-{
-    lua_State* L = state();
-    if (!node->rawValue().empty()) {
-        pushScalar(L, node->rawValue());
-        return;
-    }
-    if (!node->hasChildren()) {
-        lua_pushnil(L);
-        return;
-    }
-
-    luavalue::checkStack(3);
-    lua_createtable(L, 0, 0);
-    int count = 0;
-    bool added = false;
-    for (const KVMLNodePtr& child : node->children()) {
-        push_kvml_branch(child);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            continue;
-        }
-        if (child->isUnique()) {
-            pushText(L, child->tag());
-            lua_insert(L, -2);
-            lua_rawset(L, -3);
-        } else {
-            lua_rawseti(L, -2, ++count);
-        }
-        added = true;
-    }
-    if (!added) {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-    }
-}
+void push_kvml_branch(const KVMLNodePtr& node) { pushBranch(state(), node, 1); }
 
 bool luavalue_cast(int index, KVMLNodePtr& out)
 {

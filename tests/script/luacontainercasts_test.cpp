@@ -108,6 +108,22 @@ TEST_F(LuaContainerCastTest, ObjectsPushAsUserdataOrNil)
     EXPECT_EQ(pushed(std::shared_ptr<CastWidget>(), "type(v)"), "nil");
 }
 
+TEST_F(LuaContainerCastTest, OwnerCountIncludesScriptUserdata)
+{
+    const auto widget = std::make_shared<CastWidget>();
+    EXPECT_EQ(widget->ownerCount(), 1);
+    push_luavalue(widget);
+    g_lua.setGlobal("held");
+    EXPECT_EQ(widget->ownerCount(), 2);
+    g_lua.pushNil();
+    g_lua.setGlobal("held");
+    g_lua.collectGarbage();
+    EXPECT_EQ(widget->ownerCount(), 1);
+
+    CastWidget unowned;
+    EXPECT_THROW(unowned.ownerCount(), std::bad_weak_ptr);
+}
+
 TEST_F(LuaContainerCastTest, SequencesPushArraysWithHoles)
 {
     const auto a = std::make_shared<CastWidget>();

@@ -183,4 +183,27 @@ TEST_F(LuaKvmlCastTest, TablesThatHoldThemselvesAreRefused)
              false);
 }
 
+TEST_F(LuaKvmlCastTest, VeryDeepNodesRaiseAScriptError)
+{
+    auto root = KVMLNode::create();
+    auto current = root;
+    for (int i = 0; i < 5000; ++i) {
+        auto next = KVMLNode::create("n", true);
+        current->addChild(next);
+        current = next;
+    }
+    child(current, "leaf", "1");
+    g_lua.bindGlobalFunction("deep", [root](LuaInterface*) { return push_luavalue(root); });
+    const std::string error = runString("return select(2, pcall(deep))");
+    EXPECT_NE(error.find("markup nodes nested too deeply"), std::string::npos) << error;
+    g_lua.clearStack();
+
+    // A node of ordinary depth is untouched by the limit.
+    auto shallow = KVMLNode::create();
+    auto inner = KVMLNode::create("a", true);
+    shallow->addChild(inner);
+    child(inner, "b", "2");
+    EXPECT_EQ(pushedNode(shallow), "{a={b=2}}");
+}
+
 }
