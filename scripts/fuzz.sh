@@ -6,7 +6,13 @@ seconds=${QEN_FUZZ_SECONDS:-30}
 build_dir=${QEN_BUILD_DIR:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja \
   -DQEN_FUZZ=ON -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir"
+targets=()
+for src in fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  targets+=("fuzz_$name")
+done
+[ ${#targets[@]} -gt 0 ] || exit 0
+cmake --build "$build_dir" --target "${targets[@]}"
 shopt -s nullglob
 for fuzzer in "$build_dir"/fuzz/fuzz_*; do
   [ -x "$fuzzer" ] || continue
