@@ -89,6 +89,18 @@ int pushResult(const T& value)
     }
 }
 
+// Reads the top into the argument's own slot, sparing a temporary.
+template<typename T>
+void readArgument(LuaInterface* lua, T& slot)
+{
+    if constexpr (requires { luavalue_cast(-1, slot); }) {
+        if (!luavalue_cast(-1, slot))
+            throw LuaBadValueCastException(lua->typeName(-1), stdext::demangle_type<T>());
+    } else {
+        slot = lua->castValue<T>(-1);
+    }
+}
+
 template<typename R, typename Callable, typename Tuple>
 class fun_adapter;
 
@@ -118,7 +130,7 @@ private:
         constexpr std::size_t count = sizeof...(Args);
         Stored arguments;
         // The last argument is on the top: read from the end.
-        ((std::get<count - 1 - I>(arguments) = lua->castValue<std::tuple_element_t<count - 1 - I, Stored>>(-1), lua->pop()), ...);
+        ((readArgument(lua, std::get<count - 1 - I>(arguments)), lua->pop()), ...);
         if constexpr (std::is_void_v<R>) {
             m_callable(passArgument<Args>(std::get<I>(arguments))...);
             return 0;

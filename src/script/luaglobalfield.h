@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/logger.h"
+#include "app/core/stats.h"
 #include "app/core/statsscope.h"
 #include "app/stdext/thread.h"
 #include "script/luainterface.h"
@@ -26,9 +27,10 @@ inline bool LuaInterface::mayCallGlobalField(std::string_view global, std::strin
 template<typename... T>
 int LuaInterface::luaCallGlobalField(std::string_view global, std::string_view field, const T&... values)
 {
+    // The name is built only when a sample will be taken.
     std::string statsName;
-    statsName.reserve(global.size() + field.size() + 1);
-    statsName.append(global).append(":").append(field);
+    if (!g_stats.isPaused())
+        statsName.append(global).append(":").append(field);
     StatsScope scope(GlobalFieldStats, statsName);
 
     getGlobal(global);

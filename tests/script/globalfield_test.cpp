@@ -1,5 +1,6 @@
 #include "luatest.h"
 
+#include "app/core/stats.h"
 #include "app/stdext/thread.h"
 #include "script/luabinder.h"
 #include "script/luaglobalfield.h"
@@ -46,6 +47,15 @@ TEST_F(GlobalFieldTest, NoListenerIsSilent)
         ASSERT_EQ(g_lua.stackSize(), 1) << c.global << "." << c.field;
     }
     EXPECT_EQ(g_lua.toString(1), "below");
+
+    // Hooks are timed under global:field.
+    run("g_game.onSlow = function() local t = os.clock() while os.clock() - t < 0.002 do end end");
+    g_stats.clear(4);
+    g_stats.resume();
+    raise("g_game", "onSlow");
+    g_stats.pause();
+    EXPECT_NE(g_stats.get(4, 10, false).find("g_game:onSlow"), std::string::npos) << g_stats.get(4, 10, false);
+    g_stats.clearAll();
 }
 
 TEST_F(GlobalFieldTest, ValuesArriveInOrderAndResultsArePopped)
