@@ -61,7 +61,7 @@ unsigned long X11Window::createCursorFrame(const PixelImage& image, const std::v
     return cursor;
 }
 
-bool X11Window::createCursorEntry(int id, const PixelImagePtr& image, const Point& hotSpot)
+int X11Window::createCursorEntry(int id, const PixelImagePtr& image, const Point& hotSpot)
 {
     CursorEntry entry;
     if (image->frames.empty()) {
@@ -78,26 +78,24 @@ bool X11Window::createCursorEntry(int id, const PixelImagePtr& image, const Poin
         for (unsigned long frame : entry.frames)
             if (frame)
                 XFreeCursor(m_display, frame);
-        return false;
+        return -1;
     }
     std::lock_guard lock(m_cursorsMutex);
-    if (id < 0)
+    if (id < 0) {
         m_cursors.push_back(std::move(entry));
-    else if (id < static_cast<int>(m_cursors.size()))
+        return static_cast<int>(m_cursors.size()) - 1;
+    }
+    if (id < static_cast<int>(m_cursors.size()))
         m_cursors[static_cast<size_t>(id)] = std::move(entry);
-    return true;
+    return id;
 }
 
 int X11Window::internalLoadMouseCursor(const PixelImagePtr& image, const Point& hotSpot)
 {
     if (!image || !m_display)
         return -1;
-    if (stdext::get_thread_id() == m_mainThreadId.load()) {
-        if (!createCursorEntry(-1, image, hotSpot))
-            return -1;
-        std::lock_guard lock(m_cursorsMutex);
-        return static_cast<int>(m_cursors.size()) - 1;
-    }
+    if (stdext::get_thread_id() == m_mainThreadId.load())
+        return createCursorEntry(-1, image, hotSpot);
     // Elsewhere the id is taken now and the handles are made on the main
     // thread; a cursor set from here afterwards is queued behind them.
     int id = 0;

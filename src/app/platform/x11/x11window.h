@@ -81,7 +81,8 @@ private:
 
     // Cursors (x11cursors.cpp).
     unsigned long createCursorFrame(const PixelImage& image, const std::vector<uint8_t>& pixels, const Point& hotSpot);
-    bool createCursorEntry(int id, const PixelImagePtr& image, const Point& hotSpot);
+    // Appends (id -1) or fills a reserved entry; the id, or -1 on failure.
+    int createCursorEntry(int id, const PixelImagePtr& image, const Point& hotSpot);
     unsigned long systemCursor(const std::string& name);
     void applyCursor();
     void advanceCursorAnimation();
