@@ -4,9 +4,9 @@
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
 #include "resources/config/configmanager.h"
+#include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
-#include "script/api/startupscript.h"
 #include "script/luainterface.h"
 
 #include <GL/gl.h>
@@ -140,7 +140,11 @@ void connectWindow()
 {
     auto& graphics = g_app.getGraphicalServices();
     graphics.initWindow = [] { g_window.init(); };
-    graphics.terminateWindow = [] { g_window.terminate(); };
+    graphics.terminateWindow = [] {
+        // Cursor handles belong to the display connection that terminate closes.
+        g_mouse.clearCursors();
+        g_window.terminate();
+    };
     graphics.showWindow = [] { g_window.show(); };
     graphics.hideWindow = [] { g_window.hide(); };
     graphics.pollWindow = [] { g_window.poll(); };
@@ -209,7 +213,7 @@ int main(int argc, char** argv)
     g_client.init(args);
     http::init();
 
-    if (!script::runScriptFile("init.lua"))
+    if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
 
     g_app.GraphicalApplication::run();
