@@ -2,9 +2,9 @@
 
 #include "app/core/graphicalapplication.h"
 #include "script/api/conversionapi.h"
-#include "script/api/globalfieldcall.h"
 #include "script/api/moduleapi.h"
 #include "script/api/startupapi.h"
+#include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
 
@@ -61,8 +61,8 @@ void connectApplication(Application& app)
         g_modules.clear();
     };
     services.setScriptThread = [](int threadId) { g_luaThreadId.store(static_cast<int16_t>(threadId)); };
-    services.callAppHook = [](std::string_view field) { return callGlobalFieldBool("g_app", field); };
-    services.callAppHookWithValue = [](std::string_view field, uint16_t value) { callGlobalField("g_app", field, value); };
+    services.callAppHook = [](std::string_view field) { return g_lua.callGlobalField<bool>("g_app", field); };
+    services.callAppHookWithValue = [](std::string_view field, uint16_t value) { g_lua.callGlobalField("g_app", field, value); };
 }
 
 void registerApplicationApi()
