@@ -7,6 +7,8 @@ bash scripts/build.sh
 build_dir=${QEN_BUILD_DIR:-build}
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export QEN_HEADLESS=1
+# -noreset: the server must not reset whenever the last test client disconnects,
+# or a test connecting at that moment is refused.
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j"$(nproc)" ${QEN_CTEST_ARGS:-}
