@@ -94,7 +94,7 @@ namespace {
 class TreeGenerator
 {
 public:
-    explicit TreeGenerator(unsigned seed) : m_rng(seed) {}
+    explicit TreeGenerator(unsigned treeNumber) : m_rng(treeNumber) {}
 
     KVMLDocumentPtr document()
     {
@@ -172,11 +172,11 @@ private:
 
 TEST(KVMLEmitter, GeneratedTreesSurviveARoundTrip)
 {
-    for (unsigned seed = 1; seed <= 300; ++seed) {
-        const auto doc = TreeGenerator(seed).document();
+    for (unsigned treeNumber = 1; treeNumber <= 300; ++treeNumber) {
+        const auto doc = TreeGenerator(treeNumber).document();
         const std::string text = doc->emit();
         const auto back = parse(text);
-        ASSERT_EQ(dumpChildren(back), dumpChildren(doc)) << "seed " << seed << "\n" << text;
-        ASSERT_EQ(back->emit(), text) << "seed " << seed;
+        ASSERT_EQ(dumpChildren(back), dumpChildren(doc)) << "tree " << treeNumber << "\n" << text;
+        ASSERT_EQ(back->emit(), text) << "tree " << treeNumber;
     }
 }
