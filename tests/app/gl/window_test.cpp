@@ -187,13 +187,15 @@ TEST(WindowLifecycleTest, OpensAgainAfterTerminate)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         g_window.init();
-        EXPECT_NE(driver.findWindow(WindowClass), 0u);
+        // Other processes' windows of the same class may come and go.
+        const Window opened = ownWindow();
+        EXPECT_TRUE(driver.isTopLevel(opened, WindowClass));
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         g_window.terminate();
         XSync(driver.display(), False);
-        EXPECT_EQ(driver.findWindow(WindowClass), 0u);
+        EXPECT_FALSE(driver.isTopLevel(opened, WindowClass));
     }
 }
 

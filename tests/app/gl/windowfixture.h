@@ -11,6 +11,8 @@
 // After gtest: the X11 headers define macros such as None.
 #include "app/gl/xtestdriver.h"
 
+#include <GL/glx.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -31,11 +33,15 @@ constexpr char WindowClass[] = "BASED_ON_VELKA_GAME_ENGINE";
 // near the corner, and pointer tests stay clear of the middle.
 constexpr Point Origin{ 20, 20 };
 
+// The window the process's GL context draws to: the one it opened.
+inline Window ownWindow() { return glXGetCurrentDrawable(); }
+
 inline Point screenOf(const Point& client) { return client + Origin; }
 
 // Tests of several processes share one X server: those that move the pointer
 // or the focus take turns. The lock lasts as long as the process; waiting is
-// bounded so that one stuck process fails the others instead of hanging them.
+// bounded so that one stuck process fails the others instead of hanging them,
+// yet long enough for a queue of slow (sanitized, loaded) test processes.
 inline int inputDevicesLock()
 {
     static const int fd = [] {
@@ -51,7 +57,7 @@ inline int inputDevicesLock()
 inline void lockInputDevices()
 {
     static const bool locked = [] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (flock(inputDevicesLock(), LOCK_EX | LOCK_NB) != 0) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -142,8 +148,11 @@ protected:
         (void)listening;
         s_driver = new XTestDriver;
         ASSERT_NE(s_driver->display(), nullptr);
-        s_native = s_driver->findWindow(WindowClass);
+        // Other processes on the display open windows of the same class: the
+        // window is the one this process draws to.
+        s_native = ownWindow();
         ASSERT_NE(s_native, 0u);
+        ASSERT_TRUE(s_driver->isTopLevel(s_native, WindowClass));
         XMoveWindow(s_driver->display(), s_native, Origin.x, Origin.y);
         XSync(s_driver->display(), False);
         ASSERT_TRUE(pumpUntil([] { return g_window.getPosition() == Origin; }));

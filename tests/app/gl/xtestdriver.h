@@ -103,6 +103,31 @@ public:
         return found;
     }
 
+    // Whether the window is a top-level one of the given class.
+    bool isTopLevel(Window window, const std::string& className) const
+    {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!window || !XQueryTree(m_display, root(), &rootReturn, &parent, &children, &count))
+            return false;
+        bool found = false;
+        for (unsigned int i = 0; i < count && !found; ++i)
+            found = children[i] == window;
+        if (children)
+            XFree(children);
+        if (!found)
+            return false;
+        XClassHint hint{};
+        if (!XGetClassHint(m_display, window, &hint))
+            return false;
+        const bool matches = hint.res_class && className == hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return matches;
+    }
+
     void sendDeleteWindow(Window window)
     {
         XEvent event{};
@@ -120,9 +145,10 @@ private:
     Display* m_display;
 };
 
-// Runs step until done() holds or the time is up; true when it held.
+// Runs step until done() holds or the time is up; true when it held. The
+// limit only bounds a failure: sanitized builds on a loaded machine are slow.
 inline bool waitFor(const std::function<bool()>& done, const std::function<void()>& step,
-                    std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
