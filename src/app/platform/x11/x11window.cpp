@@ -427,11 +427,9 @@ void X11Window::handleEvent(XEvent& event)
         notifyInputListeners();
 }
 
-bool X11Window::handleWindowState()
+std::vector<unsigned long> X11Window::readWindowStates() const
 {
-    bool hidden = false;
-    bool maximizedVert = false;
-    bool maximizedHorz = false;
+    std::vector<unsigned long> states;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -441,14 +439,23 @@ bool X11Window::handleWindowState()
                            &remaining, &data) == Success &&
         data) {
         if (type == XA_ATOM && format == 32) {
-            const Atom* states = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i) {
-                hidden |= states[i] == m_netWmStateHidden;
-                maximizedVert |= states[i] == m_netWmStateMaximizedVert;
-                maximizedHorz |= states[i] == m_netWmStateMaximizedHorz;
-            }
+            const Atom* list = reinterpret_cast<const Atom*>(data);
+            states.assign(list, list + count);
         }
         XFree(data);
+    }
+    return states;
+}
+
+bool X11Window::handleWindowState()
+{
+    bool hidden = false;
+    bool maximizedVert = false;
+    bool maximizedHorz = false;
+    for (const unsigned long state : readWindowStates()) {
+        hidden |= state == m_netWmStateHidden;
+        maximizedVert |= state == m_netWmStateMaximizedVert;
+        maximizedHorz |= state == m_netWmStateMaximizedHorz;
     }
 
     // Minimised: no longer visible, and the size stays as it was.

@@ -102,6 +102,7 @@ private:
     // Follows the window manager's state (minimised, maximised); true when
     // it changed what the window reports.
     bool handleWindowState();
+    std::vector<unsigned long> readWindowStates() const;
     bool isAutoRepeatRelease(_XEvent& event);
     // The modifiers of an input event's state mask; for a modifier key's own
     // event the mask is corrected, since it tells the state before the key.

@@ -93,23 +93,8 @@ void X11Window::sendWindowState(bool add, unsigned long first, unsigned long sec
 
 void X11Window::writeWindowState(unsigned long state, bool add)
 {
-    std::vector<Atom> states;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, m_window, m_netWmState, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data) {
-        if (type == XA_ATOM && format == 32) {
-            const Atom* list = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                if (list[i] != state)
-                    states.push_back(list[i]);
-        }
-        XFree(data);
-    }
+    std::vector<unsigned long> states = readWindowStates();
+    std::erase(states, state);
     if (add)
         states.push_back(state);
     XChangeProperty(m_display, m_window, m_netWmState, XA_ATOM, 32, PropModeReplace,
