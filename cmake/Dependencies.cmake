@@ -25,3 +25,9 @@ endif()
 if(QEN_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Graphics, interface and networking layers.
+find_package(Freetype REQUIRED)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

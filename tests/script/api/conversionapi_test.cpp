@@ -1,6 +1,6 @@
 #include "script/api/conversionapi.h"
 
-#include "luatest.h"
+#include "script/luatest.h"
 
 #include <string>
 
