@@ -327,7 +327,7 @@ int64_t ResourceManager::getFileTime(const std::string& name) const
     return g_platform.getFileModificationTime(getRealPath(name));
 }
 
-std::shared_ptr<HttpResult> ResourceManager::findDownloadedFile(const std::string& name) const
+ResourceManager::DownloadBytes ResourceManager::findDownloadedFile(const std::string& name) const
 {
     std::string path = normalizePath(name);
     if (path.size() >= 10 && path.compare(0, 10, "downloads/") == 0)

@@ -8,12 +8,11 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <vector>
 #include <iosfwd>
 #include <memory>
 #include <string>
-
-struct HttpResult;
 
 // The engine's virtual file system over PhysFS: search paths, the work,
 // write and user directories, the archive appended to the executable and
@@ -26,8 +25,10 @@ public:
     using SourcePathHook = std::function<std::string()>;
     // True while the calling thread builds a draw pool.
     using DrawPoolActiveHook = std::function<bool()>;
-    // A finished download of the scripts' HTTP client; may drop one leading "/".
-    using DownloadLookupHook = std::function<std::shared_ptr<HttpResult>(std::string&)>;
+    // The bytes of a finished download of the scripts' HTTP client, empty when
+    // there is none; may drop one leading "/" from the name.
+    using DownloadBytes = std::shared_ptr<const std::string>;
+    using DownloadLookupHook = std::function<DownloadBytes(std::string&)>;
 
     void init(const char* argv0);
     void terminate();
@@ -71,7 +72,7 @@ public:
     std::string getRealDir(const std::string& name) const;
     std::string getRealPath(const std::string& name) const;
     int64_t getFileTime(const std::string& name) const;
-    std::shared_ptr<HttpResult> findDownloadedFile(const std::string& name) const;
+    DownloadBytes findDownloadedFile(const std::string& name) const;
 
     // Reading.
     std::string readFileContents(const std::string& name) const;
@@ -102,8 +103,25 @@ public:
     std::string createArchive(const std::map<std::string, std::string>& files);
     std::map<std::string, std::string> decompressArchive(const std::string& data);
 
+    // Downloads written to files, archives unpacked, client update.
+    bool decompressLzma(const std::string& input, std::string& output);
+    bool writeDownloadedFile(const std::string& downloadName, const std::string& path, bool decompress);
+    bool writeDownloadedFileToWorkDir(const std::string& downloadName, const std::string& path, bool decompress);
+    bool extractDownloadedArchive(const std::string& downloadName, const std::string& destination,
+                                  const std::string& prefix, bool strip);
+    bool extractDownloadedZip(const std::string& downloadName, const std::string& destination,
+                              const std::string& prefix, bool strip);
+    bool extractDownloadedArchiveToWorkDir(const std::string& downloadName, const std::string& destination,
+                                           const std::string& prefix, bool strip);
+    bool writeFileContentsToWorkDir(const std::string& path, const std::string& contents);
+    void updateFiles(const std::set<std::string>& files);
+    void updateExecutable(std::string fileName);
+
 private:
     bool createParentDirs(const std::string& normalizedName);
+    template<typename Operation>
+    bool inWorkDir(Operation&& operation);
+    void restoreWriteDir(const std::string& previous);
 
     std::string m_workDir;
     bool m_packaged{ false };

@@ -11,11 +11,6 @@
 
 using namespace qentest;
 
-struct HttpResult
-{
-    std::string body;
-};
-
 namespace {
 
 class ResourceManagerTest : public ResourcesTest {};
@@ -140,8 +135,8 @@ TEST_F(ResourceManagerTest, ExistenceAndLocation)
 TEST_F(ResourceManagerTest, DownloadsAreAskedOfTheHttpClient)
 {
     std::vector<std::string> asked;
-    auto map = std::make_shared<HttpResult>();
-    g_resources.setDownloadLookupHook([&](std::string& name) -> std::shared_ptr<HttpResult> {
+    auto map = std::make_shared<const std::string>("png");
+    g_resources.setDownloadLookupHook([&](std::string& name) -> ResourceManager::DownloadBytes {
         asked.push_back(name);
         if (!name.empty() && name.front() == '/')
             name.erase(0, 1);

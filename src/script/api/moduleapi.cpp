@@ -59,6 +59,7 @@ void registerManager()
     bindManager("reloadModules", [](LuaInterface*) { g_modules.reloadModules(); return 0; });
     bindManager("getModule", [](LuaInterface* lua) { return pushModule(lua, g_modules.getModule(lua->toString(1))); });
     bindManager("getCurrentModule", [](LuaInterface* lua) { return pushModule(lua, g_modules.getCurrentModule()); });
+    bindManager("enableAutoReload", [](LuaInterface*) { g_modules.enableAutoReload(); return 0; });
     bindManager("isAutoReloadEnabled", [](LuaInterface* lua) { return pushBoolean(lua, g_modules.isAutoReloadEnabled()); });
     bindManager("getModules", [](LuaInterface* lua) {
         const auto modules = g_modules.getModules();

@@ -3,7 +3,9 @@
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"
+#include "script/luavaluecasts.h"
 
+#include <set>
 #include <string>
 
 namespace script {
@@ -33,6 +35,49 @@ int pushString(LuaInterface* lua, const std::string& text)
     return 1;
 }
 
+// Downloads of the HTTP client turned into files, archives unpacked, client update.
+void registerDownloads()
+{
+    bindResources("writeDownloadedFile", [](LuaInterface* lua) {
+        return pushBoolean(lua, g_resources.writeDownloadedFile(lua->toString(1), lua->toString(2), lua->toBoolean(3)));
+    });
+    bindResources("writeDownloadedFileToWorkDir", [](LuaInterface* lua) {
+        return pushBoolean(lua, g_resources.writeDownloadedFileToWorkDir(lua->toString(1), lua->toString(2), lua->toBoolean(3)));
+    });
+    bindResources("extractDownloadedArchive", [](LuaInterface* lua) {
+        return pushBoolean(lua, g_resources.extractDownloadedArchive(lua->toString(1), lua->toString(2), lua->toString(3),
+                                                                     lua->toBoolean(4)));
+    });
+    bindResources("extractDownloadedZip", [](LuaInterface* lua) {
+        return pushBoolean(lua, g_resources.extractDownloadedZip(lua->toString(1), lua->toString(2), lua->toString(3),
+                                                                 lua->toBoolean(4)));
+    });
+    bindResources("extractDownloadedArchiveToWorkDir", [](LuaInterface* lua) {
+        return pushBoolean(lua, g_resources.extractDownloadedArchiveToWorkDir(lua->toString(1), lua->toString(2),
+                                                                              lua->toString(3), lua->toBoolean(4)));
+    });
+    bindResources("writeFileContentsToWorkDir", [](LuaInterface* lua) {
+        return pushBoolean(lua, g_resources.writeFileContentsToWorkDir(lua->toString(1), lua->toString(2)));
+    });
+    bindResources("updateFiles", [](LuaInterface* lua) {
+        g_resources.updateFiles(lua->castValue<std::set<std::string>>(1));
+        return 0;
+    });
+    bindResources("updateExecutable", [](LuaInterface* lua) {
+        g_resources.updateExecutable(lua->toString(1));
+        return 0;
+    });
+    // The decompressed bytes, or nil when they cannot be had (the reason is logged).
+    bindResources("decompressLzma", [](LuaInterface* lua) {
+        std::string output;
+        if (g_resources.decompressLzma(lua->toString(1), output))
+            lua->pushString(output);
+        else
+            lua->pushNil();
+        return 1;
+    });
+}
+
 }
 
 void registerStartupApi()
@@ -47,6 +92,7 @@ void registerStartupApi()
         return pushBoolean(lua, g_resources.addSearchPath(lua->toString(1), lua->stackSize() > 1 && lua->toBoolean(2)));
     });
     bindResources("isPackaged", [](LuaInterface* lua) { return pushBoolean(lua, g_resources.isPackaged()); });
+    registerDownloads();
 
     g_lua.registerSingletonClass("g_logger");
     bindLogger("info", [](LuaInterface* lua) { g_logger.info(std::string_view(lua->toString(1))); return 0; });

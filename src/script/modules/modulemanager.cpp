@@ -107,6 +107,7 @@ void ModuleManager::reloadModules()
 
 void ModuleManager::clear()
 {
+    stopAutoReload();
     m_modules.clear();
     m_autoLoadModules.clear();
     m_currentModule.reset();

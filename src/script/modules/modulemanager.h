@@ -4,7 +4,10 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+
+class ScheduledEvent;
 
 // Finds the module descriptors of the virtual file system against the
 // module lock list, keeps every module and loads, unloads and reloads them.
@@ -28,16 +31,21 @@ public:
     void setCurrentModule(const ModulePtr& module) { m_currentModule = module; }
     void updateModuleLoadOrder(const ModulePtr& module);
 
+    // Watches the files of every reloadable module and reloads a module
+    // shortly after one of them changes on disk; a second call does nothing.
+    void enableAutoReload();
     bool isAutoReloadEnabled() const { return m_autoReloadEnabled; }
 
 private:
     template<typename ReadDocument>
     ModulePtr discover(const std::string& moduleFile, ReadDocument&& readDocument);
+    void stopAutoReload();
 
     std::deque<ModulePtr> m_modules;
     std::multimap<int, ModulePtr> m_autoLoadModules;
     ModulePtr m_currentModule;
     bool m_autoReloadEnabled{ false };
+    std::shared_ptr<ScheduledEvent> m_autoReloadEvent;
 };
 
 extern ModuleManager g_modules;
