@@ -1,0 +1,8 @@
+#pragma once
+
+namespace script {
+
+// LoginHttp.create and the method httpLogin.
+void registerLoginApi();
+
+}
