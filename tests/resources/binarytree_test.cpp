@@ -9,16 +9,6 @@ using namespace qentest;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 std::string bytes(std::initializer_list<int> values)
 {
     std::string out;

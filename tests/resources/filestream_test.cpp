@@ -7,16 +7,6 @@ using namespace qentest;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;

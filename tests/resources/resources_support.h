@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/stdext/exception.h"
 #include "resources/resourcemanager.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace qentest {
+
+// The text of the engine exception the call throws, "no error" when none.
+inline std::string errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const stdext::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
 
 inline std::string readDiskFile(const std::filesystem::path& path)
 {

@@ -13,6 +13,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cctype>
+
 namespace {
 
 std::string errorText(httplib::Error error)
