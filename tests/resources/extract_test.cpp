@@ -1,6 +1,7 @@
 #include "download_support.h"
 #include "resources_support.h"
 
+#include <ctime>
 #include <regex>
 
 #include <sys/stat.h>
@@ -265,6 +266,19 @@ TEST_F(WorkDirWriteTest, UpdateExecutableWritesAWholeRunnableFileBesideTheRunnin
     struct stat st{};
     ASSERT_EQ(::stat(made[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
+
+    // A name that cannot be opened is reported and leaves the write directory as it was.
+    for (const auto& path : made)
+        std::filesystem::remove(path);
+    const int64_t now = std::time(nullptr);
+    for (int64_t t = now; t < now + 5; ++t)
+        std::filesystem::create_directories(workDir() / (stem + "-" + std::to_string(t) + g_resources.getExecutablePath().extension().string()));
+    {
+        qentest::LogCapture log;
+        g_resources.updateExecutable("client.bin");
+        EXPECT_NE(log.text().find("Can't open " + stem + "-"), std::string::npos) << log.text();
+    }
+    EXPECT_EQ(g_resources.getWriteDir(), writeDir().string());
 
     // Bad requests are reported and the client keeps running.
     for (const auto& [request, line] : std::vector<std::pair<std::string, std::string>>{
