@@ -207,6 +207,34 @@ void HtmlNode::invalidateIndexCaches()
     }
 }
 
+void HtmlNode::detachFromParent()
+{
+    const HtmlNodePtr up = parent.lock();
+    if (!up)
+        return;
+    auto& list = up->children;
+    const auto it = std::find_if(list.begin(), list.end(), [this](const HtmlNodePtr& child) { return child.get() == this; });
+    HtmlNodePtr keepAlive; // the list may hold the last reference to this node
+    if (it != list.end()) {
+        keepAlive = *it;
+        const HtmlNodePtr before = it != list.begin() ? *(it - 1) : nullptr;
+        const HtmlNodePtr after = it + 1 != list.end() ? *(it + 1) : nullptr;
+        if (before)
+            before->nextSibling = after;
+        if (after)
+            after->previousSibling = before;
+        list.erase(it);
+    }
+    parent.reset();
+    previousSibling.reset();
+    nextSibling.reset();
+    elementIndex = typeIndex = -1;
+    // The remaining children moved up by one; the parent chain is reset too.
+    up->invalidateIndexCaches();
+    for (HtmlNodePtr node = up; node; node = node->parent.lock())
+        node->elementIndex = node->typeIndex = -1;
+}
+
 void parseInlineStyle(std::string_view text, HtmlValueMap& out)
 {
     for (auto& piece : stdext::split(text, ";")) {

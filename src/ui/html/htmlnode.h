@@ -114,6 +114,20 @@ public:
     void indexElement(const HtmlNodePtr& element);
     void reindex();
     void invalidateIndexCaches();
+
+    // Cached 1-based positions among the parent's element children (and
+    // among those with the same tag); 0 without a parent.
+    int32_t getElementIndex() const;
+    int32_t getTypeIndex() const;
+    void computeTypeIndex() const;
+
+    // Takes the node out of its parent's list and sibling chain and resets
+    // the position caches around it; the indexes are left to the caller.
+    void detachFromParent();
+
+    // Matches below this node, in candidate order (the node itself never).
+    HtmlNodePtr querySelector(const std::string& selector);
+    std::vector<HtmlNodePtr> querySelectorAll(const std::string& selector);
 };
 
 // Fills an ordered property map from the text of a "style" attribute. A
