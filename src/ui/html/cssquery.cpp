@@ -78,7 +78,21 @@ std::vector<std::string> splitSelectorList(std::string_view text)
     return parts;
 }
 
-void collectCandidates(const HtmlNodePtr& start, const CompiledSelector& selector, std::vector<HtmlNodePtr>& out)
+namespace {
+
+bool couldBeSubject(const HtmlNode& node, const Compound& subject)
+{
+    if (!node.isElement())
+        return false;
+    if (!subject.tag.empty() && subject.tag != "*" && subject.tag != node.tag)
+        return false;
+    for (const auto& name : subject.classes)
+        if (std::find(node.classes.begin(), node.classes.end(), name) == node.classes.end())
+            return false;
+    return true;
+}
+
+void collect(const HtmlNodePtr& start, const CompiledSelector& selector, std::vector<HtmlNodePtr>& out, bool prefilter)
 {
     if (!start || selector.empty())
         return;
@@ -109,7 +123,22 @@ void collectCandidates(const HtmlNodePtr& start, const CompiledSelector& selecto
     }
     if (hasTag && collectFromList(root->tagIndex, foldHtmlName(subject.tag), out) > 0)
         return;
-    walk(start, out, [](const HtmlNode& node) { return node.isElement(); });
+    if (prefilter)
+        walk(start, out, [&subject](const HtmlNode& node) { return couldBeSubject(node, subject); });
+    else
+        walk(start, out, [](const HtmlNode& node) { return node.isElement(); });
+}
+
+}
+
+void collectCandidates(const HtmlNodePtr& start, const CompiledSelector& selector, std::vector<HtmlNodePtr>& out)
+{
+    collect(start, selector, out, false);
+}
+
+void collectQueryCandidates(const HtmlNodePtr& start, const CompiledSelector& selector, std::vector<HtmlNodePtr>& out)
+{
+    collect(start, selector, out, true);
 }
 
 }

@@ -17,4 +17,9 @@ std::vector<std::string> splitSelectorList(std::string_view text);
 // document indexes by the subject compound, or from a walk of the subtree.
 void collectCandidates(const HtmlNodePtr& start, const CompiledSelector& selector, std::vector<HtmlNodePtr>& out);
 
+// The same list without the walked nodes that cannot satisfy the subject's
+// tag and classes: the queries match nothing else, and a walk after an index
+// miss then costs no reference counting per node.
+void collectQueryCandidates(const HtmlNodePtr& start, const CompiledSelector& selector, std::vector<HtmlNodePtr>& out);
+
 }

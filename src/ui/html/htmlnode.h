@@ -2,6 +2,7 @@
 
 #include "ui/html/htmlboundwidget.h"
 
+#include <boost/container/flat_map.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <cstddef>
@@ -49,7 +50,9 @@ struct HtmlStringEqual
 template<typename Value>
 using HtmlStringMap = boost::unordered_flat_map<std::string, Value, HtmlStringHash, HtmlStringEqual>;
 
-using HtmlStyleMap = std::map<std::string, HtmlStyleEntry>;
+// Sorted vectors: a node holds a few dozen properties at most, and the
+// cascade writes them in tight loops.
+using HtmlStyleMap = boost::container::flat_map<std::string, HtmlStyleEntry>;
 using HtmlValueMap = std::map<std::string, std::string>;
 
 // A node of an HTML document. The root of a document (tag "root") holds the
@@ -84,7 +87,7 @@ public:
     ListIndex classIndex;
     ListIndex tagIndex;
     // Ordered by key: getStyle reads "styles" first, then the rest in byte order.
-    std::map<std::string, HtmlStyleMap> stateStyles;
+    boost::container::flat_map<std::string, HtmlStyleMap> stateStyles;
     std::map<std::string, HtmlValueMap> inheritedStyles;
     HtmlValueMap inlineStyle;
     std::shared_ptr<HtmlBoundWidget> widget;
@@ -124,6 +127,26 @@ public:
     // Takes the node out of its parent's list and sibling chain and resets
     // the position caches around it; the indexes are left to the caller.
     void detachFromParent();
+
+    // Structural edits keep links, indexes and position caches in step. An
+    // insertion does nothing for a node that is this node or above it.
+    void insertChildAt(const HtmlNodePtr& child, size_t index);
+    void appendChild(const HtmlNodePtr& child);
+    void prependChild(const HtmlNodePtr& child);
+    void insertChild(const HtmlNodePtr& child, size_t index);
+    void removeChild(const HtmlNodePtr& child);
+    void detach();
+    void clearChildren();
+    // A copy that is the root of a document of its own.
+    HtmlNodePtr clone(bool deep) const;
+    void setInnerHTML(const std::string& markup);
+    void setOuterHTML(const std::string& markup);
+
+    // Markup that parses back to the same tree: texts and attribute values
+    // are escaped, script and style content is written raw.
+    std::string toHtml(bool withChildren) const;
+    std::string outerHTML() const { return toHtml(true); }
+    std::string innerHTML() const;
 
     // Matches below this node, in candidate order (the node itself never).
     HtmlNodePtr querySelector(const std::string& selector);

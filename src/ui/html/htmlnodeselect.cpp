@@ -53,7 +53,7 @@ HtmlNodePtr HtmlNode::querySelector(const std::string& selector)
         if (compiled->empty())
             continue;
         candidates.clear();
-        css::collectCandidates(self, *compiled, candidates);
+        css::collectQueryCandidates(self, *compiled, candidates);
         for (const auto& candidate : candidates)
             if (candidate.get() != this && css::matches(candidate.get(), *compiled))
                 return candidate;
@@ -76,7 +76,7 @@ std::vector<HtmlNodePtr> HtmlNode::querySelectorAll(const std::string& selector)
         if (compiled->empty())
             continue;
         candidates.clear();
-        css::collectCandidates(self, *compiled, candidates);
+        css::collectQueryCandidates(self, *compiled, candidates);
         for (auto& candidate : candidates)
             if (candidate.get() != this && css::matches(candidate.get(), *compiled) && seen.insert(candidate.get()).second)
                 found.push_back(std::move(candidate));

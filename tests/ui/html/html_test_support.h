@@ -4,12 +4,38 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace htmltest {
+
+// Stands in for the widget built for a node: counts html id assignments and
+// hands out "html_" ids from its own counter.
+class RecordingWidget : public HtmlBoundWidget
+{
+public:
+    explicit RecordingWidget(std::string id = {}) : htmlId(std::move(id)) {}
+    void assignHtmlId() override
+    {
+        static int counter = 0;
+        ++assignments;
+        htmlId = "html_" + std::to_string(++counter);
+    }
+    std::string getHtmlId() const override { return htmlId; }
+
+    int assignments{ 0 };
+    std::string htmlId;
+};
+
+inline std::shared_ptr<RecordingWidget> bindWidget(HtmlNode& node, std::string id)
+{
+    auto widget = std::make_shared<RecordingWidget>(std::move(id));
+    node.widget = widget;
+    return widget;
+}
 
 // One line per node, two blanks per level; the root itself is not written.
 // Attributes are sorted so that dumps do not depend on hash order.
