@@ -1,5 +1,7 @@
 #include "ui/html/cssparser.h"
 
+#include "ui/html/csstext.h"
+
 #include <algorithm>
 
 namespace css {
@@ -16,20 +18,6 @@ bool isBlank(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-bool isNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string_view trimView(std::string_view text)
 {
     while (!text.empty() && isBlank(text.front()))
@@ -39,64 +27,26 @@ std::string_view trimView(std::string_view text)
     return text;
 }
 
-// Index just past the quoted string that starts at i (a backslash escapes
-// the next byte); the end of the text when it is not closed.
 size_t skipQuoted(std::string_view text, size_t i)
 {
-    const char quote = text[i];
-    for (++i; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == quote)
-            return i + 1;
-    }
-    return text.size();
+    return text::skipQuoted(text, i, true);
 }
 
-// Index just past the bracket group that starts at i, nested brackets and
-// quoted strings included.
+// Given i at "[", the index just past the group, nested brackets included.
 size_t skipBracketGroup(std::string_view text, size_t i)
 {
-    int depth = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            i = skipQuoted(text, i);
-            continue;
-        }
-        ++i;
-        if (c == '[')
-            ++depth;
-        else if (c == ']' && --depth == 0)
-            return i;
-    }
-    return text.size();
+    const size_t close = text::findClose(text, i + 1, '[', ']', true);
+    return close < text.size() ? close + 1 : text.size();
 }
 
-// Given i just past "(", the index of the matching ")" (or the text's end).
 size_t matchingParenthesis(std::string_view text, size_t i)
 {
-    int depth = 1;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            i = skipQuoted(text, i);
-            continue;
-        }
-        if (c == '(')
-            ++depth;
-        else if (c == ')' && --depth == 0)
-            return i;
-        ++i;
-    }
-    return text.size();
+    return text::findClose(text, i, '(', ')', true);
 }
 
 size_t readName(std::string_view text, size_t i)
 {
-    while (i < text.size() && isNameChar(text[i]))
-        ++i;
-    return i;
+    return text::readName(text, i);
 }
 
 struct BlockView
@@ -107,23 +57,9 @@ struct BlockView
     std::string_view prelude;
 };
 
-// Given i just past "{", the index of the matching "}" (or the text's end).
 size_t matchingBrace(std::string_view text, size_t i)
 {
-    int depth = 1;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            i = skipQuoted(text, i);
-            continue;
-        }
-        if (c == '{')
-            ++depth;
-        else if (c == '}' && --depth == 0)
-            return i;
-        ++i;
-    }
-    return text.size();
+    return text::findClose(text, i, '{', '}', true);
 }
 
 std::vector<BlockView> splitBlockViews(std::string_view text)
@@ -222,7 +158,7 @@ void collectStatesAt(std::string_view selector, std::vector<StateCondition>& out
             continue;
         }
         const size_t nameEnd = readName(selector, i + 1);
-        const std::string name = lower(selector.substr(i + 1, nameEnd - i - 1));
+        const std::string name = text::lower(selector.substr(i + 1, nameEnd - i - 1));
         i = nameEnd;
         if (i < selector.size() && selector[i] == '(') {
             const size_t close = matchingParenthesis(selector, i + 1);
@@ -276,7 +212,7 @@ std::string structuralAt(std::string_view selector, int depth)
             continue;
         }
         const size_t nameEnd = readName(selector, i + 1);
-        const std::string name = lower(selector.substr(i + 1, nameEnd - i - 1));
+        const std::string name = text::lower(selector.substr(i + 1, nameEnd - i - 1));
         i = nameEnd;
         if (i < selector.size() && selector[i] == '(') {
             const size_t close = matchingParenthesis(selector, i + 1);
@@ -372,7 +308,7 @@ std::vector<Declaration> parseDeclarations(std::string_view text)
         if (i >= text.size())
             break;
         const size_t nameEnd = std::min(text.find_first_of("{}:;", i), text.size());
-        std::string name = lower(trimView(text.substr(i, nameEnd - i)));
+        std::string name = text::lower(trimView(text.substr(i, nameEnd - i)));
         if (name.empty() || nameEnd >= text.size() || text[nameEnd] != ':') {
             const size_t semicolon = text.find(';', nameEnd);
             if (semicolon == std::string_view::npos)
@@ -404,7 +340,7 @@ std::vector<Declaration> parseDeclarations(std::string_view text)
         Declaration declaration;
         std::string_view value = trimView(text.substr(nameEnd + 1, end - nameEnd - 1));
         constexpr std::string_view important = "!important";
-        if (value.size() >= important.size() && lower(value.substr(value.size() - important.size())) == important) {
+        if (value.size() >= important.size() && text::lower(value.substr(value.size() - important.size())) == important) {
             value = trimView(value.substr(0, value.rfind('!')));
             declaration.important = true;
         }

@@ -1,5 +1,7 @@
 #include "ui/html/cssselector.h"
 
+#include "ui/html/csstext.h"
+
 #include <algorithm>
 #include <list>
 #include <unordered_map>
@@ -13,30 +15,9 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isNameChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-size_t readName(std::string_view text, size_t i)
-{
-    while (i < text.size() && isNameChar(text[i]))
-        ++i;
-    return i;
 }
 
 bool isOperatorStart(char c)
@@ -78,7 +59,7 @@ size_t readAttribute(std::string_view text, size_t i, Compound& compound)
     while (i < text.size() && static_cast<unsigned char>(text[i]) > 32 && !isOperatorStart(text[i]) && text[i] != ']')
         ++i;
     AttributeCondition condition;
-    condition.name = lower(text.substr(nameStart, i - nameStart));
+    condition.name = text::lower(text.substr(nameStart, i - nameStart));
     skipBlanks();
     if (i >= text.size() || !isOperatorStart(text[i]))
         return finish(std::move(condition));
@@ -111,21 +92,8 @@ size_t readAttribute(std::string_view text, size_t i, Compound& compound)
 // Given i at "(", the index just past the matching ")" (or the text's end).
 size_t skipArgument(std::string_view text, size_t i)
 {
-    int depth = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"' || c == '\'') {
-            const size_t close = text.find(c, i + 1);
-            i = close == std::string_view::npos ? text.size() : close + 1;
-            continue;
-        }
-        ++i;
-        if (c == '(')
-            ++depth;
-        else if (c == ')' && --depth == 0)
-            return i;
-    }
-    return text.size();
+    const size_t close = text::findClose(text, i + 1, '(', ')', false);
+    return close < text.size() ? close + 1 : text.size();
 }
 
 // Least recently used entries go first; the handed-out pointers own their
@@ -196,13 +164,13 @@ Compound parseCompound(std::string_view text)
     if (text[0] == '*')
         i = 1;
     else if (isLetter(text[0])) {
-        i = readName(text, 0);
-        compound.tag = lower(text.substr(0, i));
+        i = text::readName(text, 0);
+        compound.tag = text::lower(text.substr(0, i));
     }
     while (i < text.size()) {
         const char c = text[i];
         if (c == '.' || c == '#') {
-            const size_t end = readName(text, i + 1);
+            const size_t end = text::readName(text, i + 1);
             std::string name(text.substr(i + 1, end - i - 1));
             if (c == '#')
                 compound.id = std::move(name);
@@ -212,7 +180,7 @@ Compound parseCompound(std::string_view text)
         } else if (c == '[') {
             i = readAttribute(text, i + 1, compound);
         } else if (c == ':') {
-            size_t end = readName(text, i + 1);
+            size_t end = text::readName(text, i + 1);
             if (end < text.size() && text[end] == '(')
                 end = skipArgument(text, end);
             compound.pseudoClasses.emplace_back(text.substr(i + 1, end - i - 1));

@@ -7,9 +7,7 @@
 std::string foldHtmlName(std::string_view name)
 {
     std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    stdext::tolower(folded);
     return folded;
 }
 

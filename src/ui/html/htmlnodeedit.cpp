@@ -11,24 +11,6 @@ bool isRawContentTag(const std::string& tag)
     return tag == "script" || tag == "style" || tag == "title" || tag == "textarea" || tag == "option";
 }
 
-// Takes the child at position out of the list, joining its neighbours and
-// clearing its own links.
-void unlinkAt(std::vector<HtmlNodePtr>& list, size_t position)
-{
-    const HtmlNodePtr child = list[position];
-    const HtmlNodePtr before = position > 0 ? list[position - 1] : nullptr;
-    const HtmlNodePtr after = position + 1 < list.size() ? list[position + 1] : nullptr;
-    if (before)
-        before->nextSibling = after;
-    if (after)
-        after->previousSibling = before;
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
-    child->parent.reset();
-    child->previousSibling.reset();
-    child->nextSibling.reset();
-    child->elementIndex = child->typeIndex = -1;
-}
-
 size_t positionOf(const std::vector<HtmlNodePtr>& list, const HtmlNode* node)
 {
     const auto it = std::find_if(list.begin(), list.end(), [node](const HtmlNodePtr& child) { return child.get() == node; });
@@ -65,19 +47,12 @@ void HtmlNode::insertChildAt(const HtmlNodePtr& childArgument, size_t index)
     const HtmlNodePtr root = getRoot();
     bool keepEntries = false;
     if (const HtmlNodePtr old = child->parent.lock()) {
-        if (old.get() == this) {
-            const size_t position = positionOf(children, child.get());
-            if (position < children.size())
-                unlinkAt(children, position);
-            keepEntries = true;
-        } else {
-            // Entries stay when the node moves within its document; from
-            // another document it first leaves that one's indexes.
-            keepEntries = old->getRoot() == root;
-            if (!keepEntries)
-                unindexSubtree(child, child);
-            child->detachFromParent();
-        }
+        // Entries stay when the node moves within its document; from
+        // another document it first leaves that one's indexes.
+        keepEntries = old.get() == this || old->getRoot() == root;
+        if (!keepEntries)
+            unindexSubtree(child, child);
+        child->detachFromParent();
     }
     index = std::min(index, children.size());
     const HtmlNodePtr before = index > 0 ? children[index - 1] : nullptr;
@@ -121,8 +96,7 @@ void HtmlNode::removeChild(const HtmlNodePtr& childArgument)
     if (position >= children.size())
         return;
     unindexSubtree(child, child);
-    unlinkAt(children, position);
-    invalidateIndexCaches();
+    child->detachFromParent();
 }
 
 void HtmlNode::detach()

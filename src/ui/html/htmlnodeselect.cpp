@@ -40,36 +40,18 @@ void HtmlNode::computeTypeIndex() const
             child->typeIndex = ++position;
 }
 
-HtmlNodePtr HtmlNode::querySelector(const std::string& selector)
-{
-    const HtmlNodePtr self = shared_from_this();
-    const auto parts = css::splitSelectorList(selector);
-    if (parts.empty())
-        return nullptr;
-    const css::QueryScope scope(this);
-    std::vector<HtmlNodePtr> candidates;
-    for (const auto& part : parts) {
-        const css::CompiledSelectorPtr compiled = css::compileSelector(part);
-        if (compiled->empty())
-            continue;
-        candidates.clear();
-        css::collectQueryCandidates(self, *compiled, candidates);
-        for (const auto& candidate : candidates)
-            if (candidate.get() != this && css::matches(candidate.get(), *compiled))
-                return candidate;
-    }
-    return nullptr;
-}
+namespace {
 
-std::vector<HtmlNodePtr> HtmlNode::querySelectorAll(const std::string& selector)
+// Runs a query from start: every candidate of every part of the list that
+// matches is handed to found, which returns false to stop.
+template<typename Found>
+void runQuery(HtmlNode& start, const std::string& selector, Found found)
 {
-    const HtmlNodePtr self = shared_from_this();
-    std::vector<HtmlNodePtr> found;
+    const HtmlNodePtr self = start.shared_from_this();
     const auto parts = css::splitSelectorList(selector);
     if (parts.empty())
-        return found;
-    const css::QueryScope scope(this);
-    boost::unordered_flat_set<const HtmlNode*> seen;
+        return;
+    const css::QueryScope scope(&start);
     std::vector<HtmlNodePtr> candidates;
     for (const auto& part : parts) {
         const css::CompiledSelectorPtr compiled = css::compileSelector(part);
@@ -78,8 +60,31 @@ std::vector<HtmlNodePtr> HtmlNode::querySelectorAll(const std::string& selector)
         candidates.clear();
         css::collectQueryCandidates(self, *compiled, candidates);
         for (auto& candidate : candidates)
-            if (candidate.get() != this && css::matches(candidate.get(), *compiled) && seen.insert(candidate.get()).second)
-                found.push_back(std::move(candidate));
+            if (candidate.get() != &start && css::matches(candidate.get(), *compiled) && !found(std::move(candidate)))
+                return;
     }
+}
+
+}
+
+HtmlNodePtr HtmlNode::querySelector(const std::string& selector)
+{
+    HtmlNodePtr first;
+    runQuery(*this, selector, [&first](HtmlNodePtr node) {
+        first = std::move(node);
+        return false;
+    });
+    return first;
+}
+
+std::vector<HtmlNodePtr> HtmlNode::querySelectorAll(const std::string& selector)
+{
+    std::vector<HtmlNodePtr> found;
+    boost::unordered_flat_set<const HtmlNode*> seen;
+    runQuery(*this, selector, [&](HtmlNodePtr node) {
+        if (seen.insert(node.get()).second)
+            found.push_back(std::move(node));
+        return true;
+    });
     return found;
 }
