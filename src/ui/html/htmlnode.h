@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,7 +52,7 @@ using HtmlStringMap = boost::unordered_flat_map<std::string, Value, HtmlStringHa
 // Sorted vectors: a node holds a few dozen properties at most, and the
 // cascade writes them in tight loops.
 using HtmlStyleMap = boost::container::flat_map<std::string, HtmlStyleEntry>;
-using HtmlValueMap = std::map<std::string, std::string>;
+using HtmlValueMap = boost::container::flat_map<std::string, std::string>;
 
 // A node of an HTML document. The root of a document (tag "root") holds the
 // indexes of every element below it; parent and sibling links are weak so a
@@ -88,7 +87,7 @@ public:
     ListIndex tagIndex;
     // Ordered by key: getStyle reads "styles" first, then the rest in byte order.
     boost::container::flat_map<std::string, HtmlStyleMap> stateStyles;
-    std::map<std::string, HtmlValueMap> inheritedStyles;
+    boost::container::flat_map<std::string, HtmlValueMap> inheritedStyles;
     HtmlValueMap inlineStyle;
     std::shared_ptr<HtmlBoundWidget> widget;
     // Filled lazily by the selector code, reset by structural changes.
