@@ -171,12 +171,13 @@ std::optional<std::string_view> functionalArgument(std::string_view text, std::s
 // True when the subject compound of some part of the list holds.
 bool subjectOfAnyPart(const HtmlNode* node, std::string_view list)
 {
-    for (const auto& part : splitSelectorList(list)) {
+    bool holds = false;
+    forEachSelectorPart(list, [&](std::string_view part) {
         const CompiledSelectorPtr compiled = compileSelector(part);
-        if (!compiled->empty() && matchesCompound(node, compiled->front()))
-            return true;
-    }
-    return false;
+        holds = !compiled->empty() && matchesCompound(node, compiled->front());
+        return !holds;
+    });
+    return holds;
 }
 
 bool hasDescendant(const HtmlNode* node, std::string_view argument)

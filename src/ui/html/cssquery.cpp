@@ -55,26 +55,10 @@ size_t collectFromList(const HtmlNode::ListIndex& index, std::string_view key, s
 std::vector<std::string> splitSelectorList(std::string_view text)
 {
     std::vector<std::string> parts;
-    int parens = 0, brackets = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        switch (text[i]) {
-            case '(': ++parens; break;
-            case ')': --parens; break;
-            case '[': ++brackets; break;
-            case ']': --brackets; break;
-            case ',':
-                if (parens == 0 && brackets == 0) {
-                    if (i > start)
-                        parts.emplace_back(text.substr(start, i - start));
-                    start = i + 1;
-                }
-                break;
-            default: break;
-        }
-    }
-    if (text.size() > start)
-        parts.emplace_back(text.substr(start));
+    forEachSelectorPart(text, [&parts](std::string_view part) {
+        parts.emplace_back(part);
+        return true;
+    });
     return parts;
 }
 
