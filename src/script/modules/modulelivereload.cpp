@@ -17,6 +17,8 @@ namespace {
 // consecutive checks may run on different workers.
 struct WatchedFile
 {
+    WatchedFile(std::string path, int64_t time) : path(std::move(path)), time(time) {}
+
     std::string path;
     std::atomic<int64_t> time;
 };
