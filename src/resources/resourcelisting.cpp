@@ -5,6 +5,7 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
+#include "resources/physfsread.h"
 
 #include <physfs.h>
 
@@ -50,8 +51,7 @@ std::optional<std::string> readWholeFile(const std::string& name)
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
     if (length > 0) {
         content.resize(static_cast<size_t>(length));
-        const PHYSFS_sint64 got = PHYSFS_readBytes(file, content.data(), content.size());
-        content.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        content.resize(static_cast<size_t>(physfsReadFully(file, content.data(), content.size())));
     }
     PHYSFS_close(file);
     return content;

@@ -8,6 +8,7 @@
 #include "app/stdext/string.h"
 #include "resources/exearchive.h"
 #include "resources/physfserror.h"
+#include "resources/physfsread.h"
 #include "resources/ziparchiver.h"
 
 #include <physfs.h>
@@ -347,8 +348,9 @@ std::string ResourceManager::readFileContents(const std::string& name) const
     bool complete;
     if (length >= 0) {
         content.resize(static_cast<size_t>(length));
-        complete = PHYSFS_readBytes(file, content.data(), content.size()) == length;
+        complete = physfsReadFully(file, content.data(), content.size()) == static_cast<uint64_t>(length);
     } else {
+        PHYSFS_getLastErrorCode();
         char chunk[16384];
         PHYSFS_sint64 got;
         while ((got = PHYSFS_readBytes(file, chunk, sizeof(chunk))) > 0)
@@ -356,7 +358,7 @@ std::string ResourceManager::readFileContents(const std::string& name) const
         complete = got == 0;
     }
     if (!complete) {
-        const std::string error = physfsErrorText(PHYSFS_ERR_PAST_EOF);
+        const std::string error = physfsErrorText(PHYSFS_ERR_IO);
         PHYSFS_close(file);
         throw stdext::exception(stdext::format("unable to read file '{}': {}", path, error));
     }
