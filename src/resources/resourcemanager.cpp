@@ -452,7 +452,7 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
     if (createParents && !createParentDirs(target))
         return false;
     if (target.empty() || target.back() == '/') {
-        g_logger.error(physfsErrorText(PHYSFS_ERR_BAD_FILENAME));
+        g_logger.error("Unable to write file '{}': {}", target, physfsErrorText(PHYSFS_ERR_BAD_FILENAME));
         return false;
     }
 
@@ -462,7 +462,7 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
     const std::string temp = stdext::format("{}.tmp{}-{}", target, g_platform.getProcessId(), g_tempCounter.fetch_add(1));
     PHYSFS_File* file = PHYSFS_openWrite(temp.c_str());
     if (!file) {
-        g_logger.error(physfsErrorText());
+        g_logger.error("Unable to write file '{}': {}", target, physfsErrorText(PHYSFS_ERR_IO));
         return false;
     }
     const bool written = size == 0 || PHYSFS_writeBytes(file, data, size) == static_cast<PHYSFS_sint64>(size);

@@ -126,11 +126,21 @@ TEST(AppendedArchiveScan, NoEndRecordIsNoArchive)
         const exearchive::Located found = locateIn(file);
         EXPECT_FALSE(found.region);
         EXPECT_FALSE(found.rejected);
+        EXPECT_FALSE(found.cutShort);
     }
-    // A comment that would run past the end of the file.
-    std::string cut = fakeExecutable() + releaseArchive().build("a long comment");
-    cut.resize(cut.size() - 3);
-    EXPECT_FALSE(locateIn(cut).region);
+}
+
+TEST(AppendedArchiveScan, AnArchiveCutShortIsNoArchiveButSaysSo)
+{
+    const std::string whole = fakeExecutable() + releaseArchive().build("a long comment");
+    const size_t endRecord = 22 + std::string("a long comment").size();
+    // Cut inside the comment, inside the end record, inside the central directory.
+    for (const size_t cut : { size_t{ 3 }, endRecord - 10, endRecord + 30 }) {
+        SCOPED_TRACE(cut);
+        const exearchive::Located found = locateIn(whole.substr(0, whole.size() - cut));
+        EXPECT_FALSE(found.region);
+        EXPECT_TRUE(found.cutShort);
+    }
 }
 
 class AppendedArchiveTest : public ResourcesTest
@@ -236,6 +246,7 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
         { "plain program", "", false },
         { "ZIP64 end record", zip.build({}, { 0, 0, 0xFFFF, 0xFFFF, -1, -1 }), true },
         { "broken directory entries", brokenEntries, true },
+        { "cut short", zip.build().substr(0, zip.build().size() - 5), true },
     };
     for (const Case& c : cases) {
         const std::filesystem::path exe = writeRelease(c.archive);
@@ -243,6 +254,11 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
         EXPECT_FALSE(g_resources.mountAppendedArchive(exe)) << c.what;
         const std::string text = log.text();
         EXPECT_EQ(text.find(exe.generic_string()) != std::string::npos, c.logged) << c.what << ": " << text;
+        if (std::string(c.what) == "cut short") {
+            EXPECT_NE(text.find("Ignoring the damaged archive appended to '" + exe.generic_string() + "': it is cut short"),
+                      std::string::npos)
+                << text;
+        }
         if (c.logged && c.archive == brokenEntries) {
             EXPECT_NE(text.find("Unable to mount the archive appended to '" + exe.generic_string() + "': corrupted"),
                       std::string::npos)

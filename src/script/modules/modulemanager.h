@@ -35,6 +35,8 @@ private:
     ModulePtr discover(const std::string& moduleFile, ReadDocument&& readDocument);
 
     std::deque<ModulePtr> m_modules;
+    // The descriptor each module was discovered from, by module name.
+    std::map<std::string, std::string> m_moduleFiles;
     std::multimap<int, ModulePtr> m_autoLoadModules;
     ModulePtr m_currentModule;
     bool m_autoReloadEnabled{ false };
