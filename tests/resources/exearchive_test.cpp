@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <vector>
 
 using namespace qentest;
@@ -374,6 +375,37 @@ TEST_F(AppendedArchiveTest, AFailedReadNamesItsOwnCause)
         const std::string text = e.what();
         EXPECT_NE(text.find("unable to read file '/spoilt.txt': corrupted"), std::string::npos) << text;
         EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+    }
+}
+
+// Damage anywhere in a release: whatever mounts reads or fails cleanly, and
+// the settings beside it are written whole every time.
+TEST_F(AppendedArchiveTest, RandomByteChangesNeverCrashOrTearTheSettings)
+{
+    const std::string program = fakeExecutable();
+    const std::string archive = releaseArchive().build("release");
+    const std::string settings = "settings\n  volume: 7\n";
+    std::mt19937 random(4711);
+    for (int round = 0; round < 400; ++round) {
+        std::string damaged = archive;
+        const size_t at = random() % damaged.size();
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 + random() % 255));
+        const std::filesystem::path exe = writeRelease(damaged);
+
+        LogCapture log;
+        if (g_resources.mountAppendedArchive(exe)) {
+            for (const auto& name : g_resources.listDirectoryFiles("/", true, false, true)) {
+                try {
+                    g_resources.readFileContents(name);
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        ASSERT_TRUE(g_resources.setWriteDir(m_write.str())) << round;
+        ASSERT_TRUE(g_resources.writeFileContents("/config.kvml", settings)) << round;
+        ASSERT_EQ(readDiskFile(m_write.path() / "config.kvml"), settings) << round;
+        g_resources.terminate();
+        g_resources.init(nullptr);
     }
 }
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-const std::string SampleDir = QEN_TEST_DATA_DIR "/../../sample";
+// Not the sample: its window title belongs to the sample's own test.
+const std::string LoggedDir = QEN_TEST_DATA_DIR "/program/logged";
 const std::string BusyDir = QEN_TEST_DATA_DIR "/program/busy";
 const std::string ModulesDir = QEN_TEST_DATA_DIR "/program/modules";
 
@@ -54,21 +55,21 @@ std::vector<std::string> messages(const std::string& out, const std::string& mar
     return found;
 }
 
-// A whole log: every line ends, and every sample line the console showed
-// after the log was opened is in it.
+// A whole log: every line ends, and every line of the start-up script that
+// the console showed after the log was opened is in it.
 void expectWholeLog(const std::filesystem::path& log, const std::string& out)
 {
     if (!std::filesystem::exists(log))
         return; // the run ended before the log file was set
     const std::string text = readText(log);
     ASSERT_TRUE(text.empty() || text.back() == '\n') << text;
-    for (const auto& line : messages(out, "sample: "))
+    for (const auto& line : messages(out, "logged: "))
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- log\n" << text << "--- console\n" << out;
 }
 
-ChildProcess::Options sampleRun(const UserDir& user)
+ChildProcess::Options loggedRun(const UserDir& user)
 {
-    return { { user.arg() }, SampleDir, { "QEN_HEADLESS=1" }, {} };
+    return { { user.arg() }, LoggedDir, { "QEN_HEADLESS=1" }, {} };
 }
 
 TEST(SignalRunTest, SignalsAcrossStartUpAndShutDownEndInOrder)
@@ -86,7 +87,7 @@ TEST(SignalRunTest, SignalsAcrossStartUpAndShutDownEndInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE("signal " + std::to_string(c.signal) + " after " + std::to_string(c.delayMillis) + " ms");
         UserDir user;
-        ChildProcess program(QEN_PROGRAM, sampleRun(user));
+        ChildProcess program(QEN_PROGRAM, loggedRun(user));
         ASSERT_TRUE(program.started());
         std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMillis));
         int status = -1;
@@ -116,10 +117,10 @@ TEST(SignalRunTest, AStartScriptThatNeverReturnsEndsOnSigterm)
 TEST(SignalRunTest, TwoInstancesOnOneUserFolderKeepBothLogs)
 {
     UserDir user;
-    ChildProcess first(QEN_PROGRAM, sampleRun(user));
-    ASSERT_TRUE(first.waitForOutput("sample: running until the window is closed")) << first.output();
-    ChildProcess second(QEN_PROGRAM, sampleRun(user));
-    ASSERT_TRUE(second.waitForOutput("sample: running until the window is closed")) << second.output();
+    ChildProcess first(QEN_PROGRAM, loggedRun(user));
+    ASSERT_TRUE(first.waitForOutput("logged: running until closed")) << first.output();
+    ChildProcess second(QEN_PROGRAM, loggedRun(user));
+    ASSERT_TRUE(second.waitForOutput("logged: running until closed")) << second.output();
     first.signal(SIGTERM);
     second.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0) << first.output();
@@ -128,8 +129,8 @@ TEST(SignalRunTest, TwoInstancesOnOneUserFolderKeepBothLogs)
     const std::string firstLog = readText(user.path() / "quennith.log");
     const std::string secondLog = readText(user.path() / "quennith-2.log");
     for (const std::string* log : { &firstLog, &secondLog }) {
-        EXPECT_NE(log->find("sample: window title"), std::string::npos) << *log;
-        EXPECT_NE(log->find("sample: window closed, shutting down"), std::string::npos) << *log;
+        EXPECT_NE(log->find("logged: start-up script ran"), std::string::npos) << *log;
+        EXPECT_NE(log->find("logged: shutting down"), std::string::npos) << *log;
     }
     EXPECT_EQ(firstLog.find("in use by another instance"), std::string::npos) << firstLog;
     const std::string firstLine = secondLog.substr(0, secondLog.find('\n'));
@@ -142,12 +143,12 @@ TEST(SignalRunTest, TwoInstancesOnOneUserFolderKeepBothLogs)
 
 TEST(SignalRunTest, WithoutAWriteDirectoryTheStartScriptsOpenNoLogFile)
 {
-    for (const std::string& dir : { SampleDir, ModulesDir }) {
+    for (const std::string& dir : { LoggedDir, ModulesDir }) {
         SCOPED_TRACE(dir);
         ChildProcess program(QEN_PROGRAM, { { "--user-dir=/dev/null/qen" }, dir, { "QEN_HEADLESS=1" }, {} });
         ASSERT_TRUE(program.started());
-        if (dir == SampleDir) {
-            ASSERT_TRUE(program.waitForOutput("sample: running until the window is closed")) << program.output();
+        if (dir == LoggedDir) {
+            ASSERT_TRUE(program.waitForOutput("logged: running until closed")) << program.output();
             program.signal(SIGTERM);
         }
         EXPECT_EQ(program.wait(), 0) << program.output();
