@@ -125,6 +125,8 @@ std::string numberedName(const std::string& name, int number)
 // the file cannot even be opened, name comes back and the sink reports why.
 std::string claimLogFile(const std::string& name)
 {
+    static std::mutex claiming;
+    std::lock_guard lock(claiming);
     if (name == g_logFileLock.name)
         return name;
     constexpr int MaxInstances = 64;
