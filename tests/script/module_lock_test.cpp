@@ -186,11 +186,23 @@ namespace {
 // folder without read permission answers a user who is not its owner.
 bool g_rootUnlistable = false;
 
-void* openUnlistable(PHYSFS_Io*, const char* name, int forWrite, int* claimed)
+void* openUnlistable(PHYSFS_Io* io, const char* name, int forWrite, int* claimed)
 {
     *claimed = std::string_view(name).ends_with(".unlistable");
-    return *claimed && !forWrite ? reinterpret_cast<void*>(1) : nullptr;
+    return *claimed && !forWrite ? io : nullptr;
 }
+
+// The archive reads nothing from its I/O, which owns nothing either.
+PHYSFS_Io g_noBytes{ 0,
+                     nullptr,
+                     [](PHYSFS_Io*, void*, PHYSFS_uint64) -> PHYSFS_sint64 { return -1; },
+                     nullptr,
+                     [](PHYSFS_Io*, PHYSFS_uint64) { return 1; },
+                     [](PHYSFS_Io*) -> PHYSFS_sint64 { return 0; },
+                     [](PHYSFS_Io*) -> PHYSFS_sint64 { return 0; },
+                     [](PHYSFS_Io*) -> PHYSFS_Io* { return nullptr; },
+                     nullptr,
+                     [](PHYSFS_Io*) {} };
 
 PHYSFS_EnumerateCallbackResult enumerateUnlistable(void*, const char* dir, PHYSFS_EnumerateCallback callback,
                                                    const char* origdir, void* data)
@@ -244,8 +256,7 @@ TEST_F(ModuleLockTest, AFolderThatCannotBeListedIsNamedWithTheReason)
 {
     writeLock(goodLine());
     ASSERT_TRUE(PHYSFS_registerArchiver(&UnlistableArchiver));
-    static const char bytes[] = "x";
-    ASSERT_TRUE(PHYSFS_mountMemory(bytes, 1, nullptr, "folders.unlistable", nullptr, 1));
+    ASSERT_TRUE(PHYSFS_mountIo(&g_noBytes, "folders.unlistable", nullptr, 1));
 
     for (const bool rootUnlistable : { false, true }) {
         g_rootUnlistable = rootUnlistable;
