@@ -47,7 +47,9 @@ LibraryLogger& libraryLogger()
             console->set_color_mode(spdlog::color_mode::always);
             console->set_pattern(ConsolePattern);
             auto files = std::make_shared<spdlog::sinks::dist_sink_mt>();
-            auto logger = std::make_shared<spdlog::logger>("kvengine", spdlog::sinks_init_list{ console, files });
+            // The file first: a line that shows on the console is already
+            // on its way to the log, whatever ends the process next.
+            auto logger = std::make_shared<spdlog::logger>("kvengine", spdlog::sinks_init_list{ files, console });
             logger->set_level(spdlog::level::trace);
             logger->flush_on(spdlog::level::warn);
             spdlog::set_default_logger(logger);
