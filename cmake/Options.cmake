@@ -15,6 +15,8 @@ if(QEN_SANITIZE)
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
   add_link_options(-fsanitize=address,undefined)
+  # Mesa's software driver, which the display tests use under Xvfb.
+  find_file(QEN_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
 endif()
 if(QEN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

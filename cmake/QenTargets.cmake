@@ -15,6 +15,17 @@ function(qen_add_library name)
   target_link_libraries(${name} PUBLIC qen_options ${ARG_DEPS})
 endfunction()
 
+# qen_keep_gl_driver(<target>)
+# In sanitizer builds a program that opens a display holds the GL driver
+# loaded until its leak check (cmake/keepgldriver.cpp).
+function(qen_keep_gl_driver target)
+  if(QEN_SANITIZE AND QEN_GL_DRIVER)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/keepgldriver.cpp)
+    target_compile_definitions(${target} PRIVATE QEN_GL_DRIVER="${QEN_GL_DRIVER}")
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+endfunction()
+
 # qen_add_tests(<name> DIR <folder> DEPS <libs...> [LABELS <labels...>])
 # One test executable per folder; suites named *Concurrency* also run under
 # TSan in CI. The gl/ subfolder of a test folder is a
@@ -33,6 +44,9 @@ function(qen_add_tests name)
   set(props TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if("gl" IN_LIST ARG_LABELS)
+    qen_keep_gl_driver(${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

@@ -28,6 +28,8 @@ packages=(
   libprotobuf-dev protobuf-compiler
   # opening web addresses and folders on the desktop
   xdg-utils
+  # closing the sample's window in CI
+  wmctrl
 )
 
 SUDO=""

@@ -224,5 +224,6 @@ int main(int argc, char** argv)
     http::terminate();
 
     client.reset();
+    g_logger.flush();
     return g_app.hasFailed() ? 1 : 0;
 }

@@ -34,6 +34,22 @@ bool isSignature(const uint8_t* p, uint8_t third, uint8_t fourth)
     return p[0] == 0x50 && p[1] == 0x4B && p[2] == third && p[3] == fourth;
 }
 
+// The file ends inside a central directory: its last entry header is a
+// plausible one (stored or deflated, a known version) and no end record
+// follows. Looking only at the tail keeps this cheap.
+bool endsInCentralDirectory(const std::vector<uint8_t>& tail)
+{
+    constexpr size_t HeaderStart = 12;
+    for (size_t i = tail.size() >= HeaderStart ? tail.size() - HeaderStart : 0; i-- > 0;) {
+        if (!isSignature(&tail[i], 0x01, 0x02))
+            continue;
+        const uint16_t versionNeeded = le16(&tail[i + 6]);
+        const uint16_t method = le16(&tail[i + 10]);
+        return versionNeeded <= 63 && (method == 0 || method == 8);
+    }
+    return false;
+}
+
 // The record at e reaches the file end exactly; it alone decides.
 Located judge(const uint8_t* record, uint64_t e, uint64_t fileSize, const ReadAt& readAt)
 {
@@ -77,16 +93,27 @@ Located locate(uint64_t fileSize, const ReadAt& readAt)
     if (!readAt(tailStart, tail.data(), tail.size()))
         return {};
 
+    // An end record cut by the file's end starts in its last 21 bytes or
+    // claims a comment longer than what follows it.
+    Located none;
+    for (size_t i = tail.size() - 3; i-- > tail.size() - EndRecordSize + 1;) {
+        if (isSignature(&tail[i], 0x05, 0x06))
+            none.cutShort = true;
+    }
     for (size_t i = tail.size() - EndRecordSize + 1; i-- > 0;) {
         if (!isSignature(&tail[i], 0x05, 0x06))
             continue;
         const uint64_t e = tailStart + i;
         const uint16_t commentLength = le16(&tail[i + 20]);
-        if (e + EndRecordSize + commentLength != fileSize)
+        if (e + EndRecordSize + commentLength != fileSize) {
+            none.cutShort = none.cutShort || e + EndRecordSize + commentLength > fileSize;
             continue;
+        }
         return judge(&tail[i], e, fileSize, readAt);
     }
-    return {};
+    if (!none.cutShort)
+        none.cutShort = endsInCentralDirectory(tail);
+    return none;
 }
 
 bool mountRegion(const std::filesystem::path& executable, const Region& region, const std::string& viewName,
@@ -133,6 +160,8 @@ bool mount(const std::filesystem::path& executable)
     if (!located.region) {
         if (located.rejected)
             g_logger.warning("Ignoring the damaged archive appended to '{}'", executable.generic_string());
+        else if (located.cutShort)
+            g_logger.warning("Ignoring the damaged archive appended to '{}': it is cut short", executable.generic_string());
         return false;
     }
 

@@ -31,6 +31,9 @@ struct Located
     std::optional<Region> region;
     // An end record reached the file end but failed a check.
     bool rejected{ false };
+    // No record reaches the end, but the tail holds the end of an archive
+    // that the file's end cuts off.
+    bool cutShort{ false };
 };
 
 // Finds the archive region of a file of fileSize bytes from its end record.

@@ -4,6 +4,7 @@
 #include "app/stdext/format.h"
 #include "resources/binarytree.h"
 #include "resources/physfserror.h"
+#include "resources/physfsread.h"
 
 #include <physfs.h>
 
@@ -75,9 +76,10 @@ void FileStream::cache()
     // The stream stays in file mode unless every byte arrived, so a short
     // read never leaves a half-filled cache behind.
     std::vector<uint8_t> data(static_cast<size_t>(length));
-    const PHYSFS_sint64 got = PHYSFS_readBytes(m_handle, data.data(), static_cast<PHYSFS_uint64>(length));
-    if (got != length) {
+    if (physfsReadFully(m_handle, data.data(), static_cast<uint64_t>(length)) != static_cast<uint64_t>(length)) {
+        const PHYSFS_ErrorCode cause = PHYSFS_getLastErrorCode();
         PHYSFS_seek(m_handle, static_cast<PHYSFS_uint64>(position < 0 ? 0 : position));
+        PHYSFS_setErrorCode(cause);
         throwError("unable to read file data", true, PHYSFS_ERR_PAST_EOF);
     }
 

@@ -15,14 +15,16 @@ constexpr size_t DigestLength = 64;
 
 }
 
-std::string QenNative::readReleaseFile(const std::string& path)
+std::optional<std::string> QenNative::readReleaseFile(const std::string& path, std::string* error)
 {
     // Packaged: through the virtual file system; loose: below the work
     // directory on disk. Either way nothing outside the release is read.
     try {
         return g_resources.readFileContentsFromWorkDir(path);
-    } catch (const std::exception&) {
-        return {};
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return std::nullopt;
     }
 }
 
@@ -31,7 +33,7 @@ void QenNative::loadModuleLock()
     m_moduleLockLoaded = true;
     m_moduleLock.clear();
 
-    const std::string text = readReleaseFile("modules.lock");
+    const std::string text = readReleaseFile("modules.lock").value_or(std::string());
     size_t begin = 0;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
@@ -54,7 +56,7 @@ void QenNative::resetModuleLock()
     m_moduleLock.clear();
 }
 
-std::optional<std::string> QenNative::readVerifiedModuleFile(const std::string& path)
+std::optional<std::string> QenNative::readVerifiedModuleFile(const std::string& path, std::string* readError)
 {
     if (!m_moduleLockLoaded)
         loadModuleLock();
@@ -64,7 +66,10 @@ std::optional<std::string> QenNative::readVerifiedModuleFile(const std::string& 
     if (it == m_moduleLock.end())
         return std::nullopt;
 
-    std::string content = readReleaseFile(key);
+    std::optional<std::string> read = readReleaseFile(key, readError);
+    if (!read)
+        return std::nullopt;
+    std::string content = std::move(*read);
     std::string digest;
     try {
         digest = Crypt::sha256(content);

@@ -17,14 +17,15 @@ public:
     bool verifyModuleFile(const std::string& path);
     // The verified descriptor's bytes, read once: what was hashed is what
     // the caller parses, so no other file on the search path can stand in.
-    std::optional<std::string> readVerifiedModuleFile(const std::string& path);
+    // A listed file that cannot be read leaves the reason in readError.
+    std::optional<std::string> readVerifiedModuleFile(const std::string& path, std::string* readError = nullptr);
     bool enforcesModuleLock() const { return true; }
 
     // Forgets the list, so that the next check reads it again.
     void resetModuleLock();
 
 private:
-    static std::string readReleaseFile(const std::string& path);
+    static std::optional<std::string> readReleaseFile(const std::string& path, std::string* error = nullptr);
 
     bool m_moduleLockLoaded{ false };
     boost::unordered_flat_map<std::string, std::string> m_moduleLock;

@@ -5,10 +5,13 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
+#include "resources/physfserror.h"
+#include "resources/physfsread.h"
 
 #include <physfs.h>
 
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -50,8 +53,7 @@ std::optional<std::string> readWholeFile(const std::string& name)
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
     if (length > 0) {
         content.resize(static_cast<size_t>(length));
-        const PHYSFS_sint64 got = PHYSFS_readBytes(file, content.data(), content.size());
-        content.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        content.resize(static_cast<size_t>(physfsReadFully(file, content.data(), content.size())));
     }
     PHYSFS_close(file);
     return content;
@@ -82,6 +84,24 @@ std::list<std::string> ResourceManager::listDirectoryFiles(const std::string& di
         else
             files.push_back(std::move(entry));
     }
+    PHYSFS_freeList(names);
+    files.sort();
+    return files;
+}
+
+std::optional<std::list<std::string>> ResourceManager::listDirectoryNames(const std::string& directoryPath,
+                                                                          std::string& error)
+{
+    const std::string dir = resolvePath(directoryPath);
+    PHYSFS_getLastErrorCode();
+    char** names = PHYSFS_enumerateFiles(dir.c_str());
+    if (!names) {
+        error = physfsErrorText(PHYSFS_ERR_IO);
+        return std::nullopt;
+    }
+    std::list<std::string> files;
+    for (char** name = names; *name; ++name)
+        files.emplace_back(*name);
     PHYSFS_freeList(names);
     files.sort();
     return files;
@@ -140,10 +160,18 @@ std::string ResourceManager::readFileContentsFromWorkDir(const std::string& name
         return readFileContents("/" + relative.generic_string());
 
     const fs::path path = fs::path(m_workDir) / relative;
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw stdext::exception(stdext::format("unable to open workdir file '{}'", path.generic_string()));
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        throw stdext::exception(stdext::format("unable to open workdir file '{}': {}", path.generic_string(),
+                                               std::generic_category().message(errno)));
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        // The stream throws on a failed read (a folder, an I/O error) and keeps errno.
+        throw stdext::exception(stdext::format("unable to read workdir file '{}': {}", path.generic_string(),
+                                               std::generic_category().message(errno)));
+    }
 }
 
 std::string ResourceManager::fileSha256(const std::string& name) const

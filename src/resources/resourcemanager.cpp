@@ -8,6 +8,7 @@
 #include "app/stdext/string.h"
 #include "resources/exearchive.h"
 #include "resources/physfserror.h"
+#include "resources/physfsread.h"
 #include "resources/ziparchiver.h"
 
 #include <physfs.h>
@@ -347,8 +348,9 @@ std::string ResourceManager::readFileContents(const std::string& name) const
     bool complete;
     if (length >= 0) {
         content.resize(static_cast<size_t>(length));
-        complete = PHYSFS_readBytes(file, content.data(), content.size()) == length;
+        complete = physfsReadFully(file, content.data(), content.size()) == static_cast<uint64_t>(length);
     } else {
+        PHYSFS_getLastErrorCode();
         char chunk[16384];
         PHYSFS_sint64 got;
         while ((got = PHYSFS_readBytes(file, chunk, sizeof(chunk))) > 0)
@@ -356,7 +358,7 @@ std::string ResourceManager::readFileContents(const std::string& name) const
         complete = got == 0;
     }
     if (!complete) {
-        const std::string error = physfsErrorText(PHYSFS_ERR_PAST_EOF);
+        const std::string error = physfsErrorText(PHYSFS_ERR_IO);
         PHYSFS_close(file);
         throw stdext::exception(stdext::format("unable to read file '{}': {}", path, error));
     }
@@ -450,7 +452,7 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
     if (createParents && !createParentDirs(target))
         return false;
     if (target.empty() || target.back() == '/') {
-        g_logger.error(physfsErrorText(PHYSFS_ERR_BAD_FILENAME));
+        g_logger.error("Unable to write file '{}': {}", target, physfsErrorText(PHYSFS_ERR_BAD_FILENAME));
         return false;
     }
 
@@ -460,7 +462,7 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
     const std::string temp = stdext::format("{}.tmp{}-{}", target, g_platform.getProcessId(), g_tempCounter.fetch_add(1));
     PHYSFS_File* file = PHYSFS_openWrite(temp.c_str());
     if (!file) {
-        g_logger.error(physfsErrorText());
+        g_logger.error("Unable to write file '{}': {}", target, physfsErrorText(PHYSFS_ERR_IO));
         return false;
     }
     const bool written = size == 0 || PHYSFS_writeBytes(file, data, size) == static_cast<PHYSFS_sint64>(size);

@@ -12,6 +12,7 @@
 #include <vector>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The engine's virtual file system over PhysFS: search paths, the work,
@@ -88,6 +89,9 @@ public:
     bool deleteFile(const std::string& name);
 
     // Listing, work-directory files and checksums.
+    // The bare names in a directory, sorted; nothing and the reason when it
+    // cannot be listed.
+    std::optional<std::list<std::string>> listDirectoryNames(const std::string& directoryPath, std::string& error);
     std::list<std::string> listDirectoryFiles(const std::string& directoryPath = "", bool fullPath = false,
                                               bool raw = false, bool recursive = false);
     std::vector<std::string> getDirectoryFiles(const std::string& osDir, bool filenameOnly, bool recursive);

@@ -215,6 +215,7 @@ TEST(ApplicationTest, OnlyTheFirstSignalBecomesACloseOnTheDispatcher)
     fake.hooks["onClose"] = [] { return true; }; // refuse
     auto args = argsOf({ "prog" });
     app.init(args, nullptr);
+    app.mainPoll(); // from here the main poll takes the signals
     fake.clear();
 
     std::raise(SIGINT);

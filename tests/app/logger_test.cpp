@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -431,6 +434,37 @@ TEST_F(LoggerDeathTest, LevelAboveFatalSilencesFatalLinesButFatalStillNeverRetur
         g_logger.fatal("dropped but final");
     };
     EXPECT_EXIT(fatal(), testing::ExitedWithCode(255), "FATAL ERROR: dropped but final\n");
+}
+
+}
+
+namespace {
+
+TEST_F(LoggerTest, ALogFileInUseElsewhereIsLeftAloneAndLinesReachTheDiskWithinASecond)
+{
+    TempDir dir;
+    const fs::path file = dir.path() / "client.log";
+    const fs::path beside = dir.path() / "client-2.log";
+    std::ofstream(file) << "theirs\n";
+    // Another running instance writes this file and holds its lock.
+    const int theirs = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(theirs, 0);
+    ASSERT_EQ(::flock(theirs, LOCK_EX), 0);
+
+    console([&] { g_logger.setLogFile(file.string()); });
+    // Outside the capture, which flushes every stream when it ends.
+    g_logger.info("mine");
+    EXPECT_EQ(readAll(file), "theirs\n");
+    EXPECT_EQ(g_logger.getLogFile(), beside.string());
+
+    // Info lines are buffered; the periodic flush writes them out unasked.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (readAll(beside).find("mine") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(maskTimes(readAll(beside)), "[T] [warning] Log file '" + file.string() +
+                                              "' is in use by another instance; this one writes to '" +
+                                              beside.string() + "'\n[T] [info] mine\n");
+    ::close(theirs);
 }
 
 }

@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,38 @@ TEST(PlatformProcess, FindsAndKillsAProcessByName)
     // Reaped by the platform, so it leaves no zombie that still matches.
     EXPECT_TRUE(eventually([&] { return !g_platform.isProcessRunning(name); }));
     EXPECT_FALSE(g_platform.isProcessRunning(""));
+}
+
+TEST(PlatformProcess, TheScanSkipsProcessesThatEndWhileItRuns)
+{
+    // Children that end and are reaped while /proc is listed: their stat
+    // files vanish between the listing and the read.
+    std::atomic<bool> done{ false };
+    std::vector<std::thread> churn;
+    for (int thread = 0; thread < 3; ++thread) {
+        churn.emplace_back([&done] {
+            for (int round = 0; round < 20000 && !done.load(); ++round) {
+                const pid_t child = ::fork();
+                if (child == 0)
+                    ::_exit(0);
+                if (child > 0)
+                    ::waitpid(child, nullptr, 0);
+            }
+        });
+    }
+    const auto openFiles = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto filesBefore = openFiles();
+    const std::string name = "qen-none-" + std::to_string(::getpid());
+    for (int scan = 0; scan < 200; ++scan) {
+        EXPECT_NO_THROW(EXPECT_FALSE(g_platform.isProcessRunning(name)));
+        EXPECT_NO_THROW(EXPECT_FALSE(g_platform.killProcess(name)));
+    }
+    done = true;
+    for (auto& thread : churn)
+        thread.join();
+    EXPECT_EQ(openFiles(), filesBefore) << "a directory handle of /proc was left open";
 }
 
 class PlatformOpen : public testing::Test

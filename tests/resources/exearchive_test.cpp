@@ -7,7 +7,11 @@
 #include <archive_entry.h>
 #include <physfs.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <random>
+#include <vector>
 
 using namespace qentest;
 
@@ -123,11 +127,21 @@ TEST(AppendedArchiveScan, NoEndRecordIsNoArchive)
         const exearchive::Located found = locateIn(file);
         EXPECT_FALSE(found.region);
         EXPECT_FALSE(found.rejected);
+        EXPECT_FALSE(found.cutShort);
     }
-    // A comment that would run past the end of the file.
-    std::string cut = fakeExecutable() + releaseArchive().build("a long comment");
-    cut.resize(cut.size() - 3);
-    EXPECT_FALSE(locateIn(cut).region);
+}
+
+TEST(AppendedArchiveScan, AnArchiveCutShortIsNoArchiveButSaysSo)
+{
+    const std::string whole = fakeExecutable() + releaseArchive().build("a long comment");
+    const size_t endRecord = 22 + std::string("a long comment").size();
+    // Cut inside the comment, inside the end record, inside the central directory.
+    for (const size_t cut : { size_t{ 3 }, endRecord - 10, endRecord + 30 }) {
+        SCOPED_TRACE(cut);
+        const exearchive::Located found = locateIn(whole.substr(0, whole.size() - cut));
+        EXPECT_FALSE(found.region);
+        EXPECT_TRUE(found.cutShort);
+    }
 }
 
 class AppendedArchiveTest : public ResourcesTest
@@ -233,6 +247,7 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
         { "plain program", "", false },
         { "ZIP64 end record", zip.build({}, { 0, 0, 0xFFFF, 0xFFFF, -1, -1 }), true },
         { "broken directory entries", brokenEntries, true },
+        { "cut short", zip.build().substr(0, zip.build().size() - 5), true },
     };
     for (const Case& c : cases) {
         const std::filesystem::path exe = writeRelease(c.archive);
@@ -240,6 +255,11 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
         EXPECT_FALSE(g_resources.mountAppendedArchive(exe)) << c.what;
         const std::string text = log.text();
         EXPECT_EQ(text.find(exe.generic_string()) != std::string::npos, c.logged) << c.what << ": " << text;
+        if (std::string(c.what) == "cut short") {
+            EXPECT_NE(text.find("Ignoring the damaged archive appended to '" + exe.generic_string() + "': it is cut short"),
+                      std::string::npos)
+                << text;
+        }
         if (c.logged && c.archive == brokenEntries) {
             EXPECT_NE(text.find("Unable to mount the archive appended to '" + exe.generic_string() + "': corrupted"),
                       std::string::npos)
@@ -253,6 +273,140 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
     EXPECT_FALSE(g_resources.mountAppendedArchive(m_data.path() / "does-not-exist"));
     // the test program carries no archive
     EXPECT_FALSE(g_resources.mountAppendedArchive());
+}
+
+// A stored entry larger than one read of the archive reader, in a sparse
+// file: the reads answered in parts add up to the whole entry.
+TEST_F(AppendedArchiveTest, AnEntryOfMoreThanOneGibibyteReadsWhole)
+{
+    constexpr uint64_t Size = (uint64_t{ 1 } << 30) + 4096;
+    std::error_code ec;
+    const auto space = std::filesystem::space(m_data.path(), ec);
+    if (ec || space.available < 2 * Size)
+        GTEST_SKIP() << "needs 2 GiB free beside " << m_data.str() << " in case the file system writes holes out";
+
+    const std::string name = "big.bin";
+    const std::string head = "head";
+    const std::string tail = "tail";
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.data()), static_cast<uInt>(head.size()));
+    {
+        const std::vector<Bytef> zeros(1 << 20);
+        uint64_t left = Size - head.size() - tail.size();
+        while (left > 0) {
+            const uInt chunk = static_cast<uInt>(std::min<uint64_t>(left, zeros.size()));
+            crc = crc32(crc, zeros.data(), chunk);
+            left -= chunk;
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(tail.data()), static_cast<uInt>(tail.size()));
+    }
+    const auto le = [](std::string& out, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto header = [&](uint32_t signature, bool central, uint32_t offset) {
+        std::string h;
+        le(h, signature, 4);
+        if (central)
+            le(h, 20, 2);
+        le(h, 20, 2);
+        le(h, 0, 2); // flags
+        le(h, 0, 2); // stored
+        le(h, 0x6000, 2);
+        le(h, 0x5A21, 2);
+        le(h, crc, 4);
+        le(h, Size, 4);
+        le(h, Size, 4);
+        le(h, name.size(), 2);
+        le(h, 0, 2);
+        if (central) {
+            le(h, 0, 2);
+            le(h, 0, 2);
+            le(h, 0, 2);
+            le(h, 0, 4);
+            le(h, offset, 4);
+        }
+        return h + name;
+    };
+
+    const std::string program = fakeExecutable();
+    const std::string local = header(0x04034B50, false, 0);
+    const std::string directory = header(0x02014B50, true, 0);
+    std::string end;
+    le(end, 0x06054B50, 4);
+    le(end, 0, 2);
+    le(end, 0, 2);
+    le(end, 1, 2);
+    le(end, 1, 2);
+    le(end, directory.size(), 4);
+    le(end, local.size() + Size, 4);
+    le(end, 0, 2);
+
+    const std::filesystem::path exe = m_data.path() / "bin" / "quennith";
+    std::filesystem::create_directories(exe.parent_path());
+    {
+        std::ofstream out(exe, std::ios::binary);
+        out << program << local << head;
+        out.seekp(static_cast<std::streamoff>(program.size() + local.size() + Size - tail.size()));
+        out << tail << directory << end;
+        ASSERT_TRUE(out.good()) << "unable to write " << exe;
+    }
+
+    ASSERT_TRUE(g_resources.mountAppendedArchive(exe));
+    // A lookup that fails first leaves an error behind that the read must not report.
+    EXPECT_FALSE(g_resources.fileExists("/missing.bin"));
+    std::string content;
+    ASSERT_NO_THROW(content = g_resources.readFileContents("/" + name));
+    ASSERT_EQ(content.size(), Size);
+    EXPECT_EQ(content.substr(0, head.size()), head);
+    EXPECT_EQ(content.substr(Size - tail.size()), tail);
+    EXPECT_EQ(content[Size / 2], '\0');
+}
+
+TEST_F(AppendedArchiveTest, AFailedReadNamesItsOwnCause)
+{
+    ZipBuilder zip = releaseArchive();
+    zip.add("spoilt.txt", patternText(3000), ZipBuilder::Stored, { 0, 0x1234, 0, 0xFFFF });
+    ASSERT_TRUE(g_resources.mountAppendedArchive(writeRelease(zip.build())));
+    EXPECT_FALSE(g_resources.fileExists("/missing.txt"));
+    try {
+        g_resources.readFileContents("/spoilt.txt");
+        ADD_FAILURE() << "a damaged entry was read";
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("unable to read file '/spoilt.txt': corrupted"), std::string::npos) << text;
+        EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+    }
+}
+
+// Damage anywhere in a release: whatever mounts reads or fails cleanly, and
+// the settings beside it are written whole every time.
+TEST_F(AppendedArchiveTest, RandomByteChangesNeverCrashOrTearTheSettings)
+{
+    const std::string program = fakeExecutable();
+    const std::string archive = releaseArchive().build("release");
+    const std::string settings = "settings\n  volume: 7\n";
+    std::mt19937 random(4711);
+    for (int round = 0; round < 400; ++round) {
+        std::string damaged = archive;
+        const size_t at = random() % damaged.size();
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 + random() % 255));
+        const std::filesystem::path exe = writeRelease(damaged);
+
+        LogCapture log;
+        if (g_resources.mountAppendedArchive(exe)) {
+            for (const auto& name : g_resources.listDirectoryFiles("/", true, false, true)) {
+                try {
+                    g_resources.readFileContents(name);
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        ASSERT_TRUE(g_resources.setWriteDir(m_write.str())) << round;
+        ASSERT_TRUE(g_resources.writeFileContents("/config.kvml", settings)) << round;
+        ASSERT_EQ(readDiskFile(m_write.path() / "config.kvml"), settings) << round;
+        g_resources.terminate();
+        g_resources.init(nullptr);
+    }
 }
 
 TEST_F(AppendedArchiveTest, RegionReaderStaysInsideItsRegion)

@@ -277,6 +277,20 @@ TEST_F(ResourceManagerTest, WriteOverADirectoryFailsAndKeepsIt)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_write.path()), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(ResourceManagerTest, AWriteThatCannotStartNamesTheFile)
+{
+    // The write directory vanished under the client: the settings file that
+    // cannot be saved is named beside the reason.
+    const std::filesystem::path gone = m_write.path() / "gone";
+    std::filesystem::create_directories(gone);
+    ASSERT_TRUE(g_resources.setWriteDir(gone.string()));
+    std::filesystem::remove_all(gone);
+
+    LogCapture log;
+    EXPECT_FALSE(g_resources.writeFileContents("/config.kvml", "settings"));
+    EXPECT_NE(log.text().find("Unable to write file 'config.kvml': "), std::string::npos) << log.text();
+}
+
 int writeBeyondTheSizeLimit(const std::filesystem::path& writeDir, const std::string& old)
 {
     signal(SIGXFSZ, SIG_IGN);

@@ -120,14 +120,25 @@ TEST_F(ModuleDescriptorTest, DeviceEntriesNameATypeAndAnOptionalSystem)
     EXPECT_EQ(devices[3].os, OsLinux);
 }
 
-TEST_F(ModuleDescriptorTest, ASecondDiscoveryOverwritesFieldsAndAppendsLists)
+TEST_F(ModuleDescriptorTest, ASecondDescriptorWithATakenNameIsRefused)
 {
-    writeModule("twice", "  version: 1\n  dependencies: [ a ]\n");
-    writeModuleFile("other/twice.kvmod", "Module\n  name: twice\n  version: 2\n  dependencies: [ b ]\n");
+    writeModule("twice", "  version: 1\n  dependencies: [ a ]\n  scripts: [ twice ]\n");
+    writeModuleFile("other/twice.kvmod",
+                    "Module\n  name: twice\n  version: 2\n  dependencies: [ b ]\n  scripts: [ intruder ]\n");
     const auto first = discover("twice");
-    const auto second = g_modules.discoverModule("/other/twice.kvmod");
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(second->getVersion(), "2");
-    EXPECT_EQ(second->getDependencies(), (std::vector<std::string>{ "a", "b" }));
+    ASSERT_TRUE(first);
+    {
+        LogCapture log;
+        EXPECT_EQ(g_modules.discoverModule("/other/twice.kvmod"), nullptr);
+        EXPECT_TRUE(contains(log.text(), "Unable to discover module from file '/other/twice.kvmod': module 'twice' is "
+                                         "already discovered from '/twice/twice.kvmod'"))
+            << log.text();
+    }
+    EXPECT_EQ(first->getVersion(), "1");
+    EXPECT_EQ(first->getDependencies(), (std::vector<std::string>{ "a" }));
+    EXPECT_EQ(first->getScripts(), (std::vector<std::string>{ "/twice/twice" }));
     EXPECT_EQ(g_modules.getModules().size(), 1u);
+
+    // Its own descriptor read again still counts as the same module.
+    EXPECT_EQ(discover("twice"), first);
 }

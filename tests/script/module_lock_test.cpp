@@ -1,5 +1,7 @@
 #include "module_support.h"
 
+#include <physfs.h>
+
 namespace {
 
 // Every case has the module "good", listed correctly, beside the module
@@ -145,4 +147,131 @@ TEST_F(ModuleLockTest, AFaultyDescriptorIsSkippedAndTheOthersLoad)
     EXPECT_TRUE(contains(log.text(), "Unable to discover module from file '/mymod/mymod.kvmod': ")) << log.text();
     EXPECT_FALSE(g_modules.getModule("mymod"));
     EXPECT_EQ(notes(), "good");
+}
+
+TEST_F(ModuleLockTest, AListedDescriptorThatCannotBeReadSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> spoil;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        { "a folder in its place", [](const auto& file) { std::filesystem::create_directory(file); }, "Is a directory" },
+        { "a link to nothing", [](const auto& file) { std::filesystem::create_symlink("nowhere.kvmod", file); },
+          "No such file or directory" },
+    };
+    for (const Case& c : cases) {
+        g_modules.clear();
+        g_qen.resetModuleLock();
+        const auto file = modulesDir() / "mymod" / "mymod.kvmod";
+        std::filesystem::remove_all(file);
+        c.spoil(file);
+        writeLock(goodLine() + Crypt::sha256("") + "  modules/mymod/mymod.kvmod\n");
+
+        LogCapture log;
+        g_modules.discoverModules();
+        const std::string text = log.text();
+        EXPECT_EQ(count(text, Skipped), 0u) << c.what << "\n" << text;
+        EXPECT_TRUE(contains(text, "qen: module file /mymod/mymod.kvmod cannot be read, skipped: ")) << c.what << "\n" << text;
+        EXPECT_TRUE(contains(text, c.reason)) << c.what << "\n" << text;
+        EXPECT_TRUE(g_modules.getModule("good")) << c.what;
+    }
+}
+
+namespace {
+
+// An archive whose folder "lost" (or whose root) cannot be listed, as a
+// folder without read permission answers a user who is not its owner.
+bool g_rootUnlistable = false;
+
+void* openUnlistable(PHYSFS_Io* io, const char* name, int forWrite, int* claimed)
+{
+    *claimed = std::string_view(name).ends_with(".unlistable");
+    return *claimed && !forWrite ? io : nullptr;
+}
+
+// The archive reads nothing from its I/O, which owns nothing either.
+PHYSFS_Io g_noBytes{ 0,
+                     nullptr,
+                     [](PHYSFS_Io*, void*, PHYSFS_uint64) -> PHYSFS_sint64 { return -1; },
+                     nullptr,
+                     [](PHYSFS_Io*, PHYSFS_uint64) { return 1; },
+                     [](PHYSFS_Io*) -> PHYSFS_sint64 { return 0; },
+                     [](PHYSFS_Io*) -> PHYSFS_sint64 { return 0; },
+                     [](PHYSFS_Io*) -> PHYSFS_Io* { return nullptr; },
+                     nullptr,
+                     [](PHYSFS_Io*) {} };
+
+PHYSFS_EnumerateCallbackResult enumerateUnlistable(void*, const char* dir, PHYSFS_EnumerateCallback callback,
+                                                   const char* origdir, void* data)
+{
+    if (*dir == '\0' && !g_rootUnlistable)
+        return callback(data, origdir, "lost");
+    PHYSFS_setErrorCode(PHYSFS_ERR_PERMISSION);
+    return PHYSFS_ENUM_ERROR;
+}
+
+int statUnlistable(void*, const char* name, PHYSFS_Stat* st)
+{
+    const std::string_view path(name);
+    if (!path.empty() && path != "lost") {
+        PHYSFS_setErrorCode(PHYSFS_ERR_NOT_FOUND);
+        return 0;
+    }
+    *st = PHYSFS_Stat{};
+    st->filetype = PHYSFS_FILETYPE_DIRECTORY;
+    st->readonly = 1;
+    return 1;
+}
+
+PHYSFS_Io* openNothing(void*, const char*)
+{
+    PHYSFS_setErrorCode(PHYSFS_ERR_NOT_FOUND);
+    return nullptr;
+}
+
+int refuse(void*, const char*)
+{
+    PHYSFS_setErrorCode(PHYSFS_ERR_READ_ONLY);
+    return 0;
+}
+
+const PHYSFS_Archiver UnlistableArchiver{ 0,
+                                          { "UNLISTABLE", "folders that cannot be listed", "tests", "", 0 },
+                                          &openUnlistable,
+                                          &enumerateUnlistable,
+                                          &openNothing,
+                                          &openNothing,
+                                          &openNothing,
+                                          &refuse,
+                                          &refuse,
+                                          &statUnlistable,
+                                          [](void*) {} };
+
+}
+
+TEST_F(ModuleLockTest, AFolderThatCannotBeListedIsNamedWithTheReason)
+{
+    writeLock(goodLine());
+    ASSERT_TRUE(PHYSFS_registerArchiver(&UnlistableArchiver));
+    ASSERT_TRUE(PHYSFS_mountIo(&g_noBytes, "folders.unlistable", nullptr, 1));
+
+    for (const bool rootUnlistable : { false, true }) {
+        g_rootUnlistable = rootUnlistable;
+        g_modules.clear();
+        LogCapture log;
+        g_modules.discoverModules();
+        const std::string text = log.text();
+        if (rootUnlistable) {
+            EXPECT_TRUE(contains(text, "Unable to list the module folders in '/': permission denied")) << text;
+        } else {
+            EXPECT_TRUE(contains(text, "Unable to list the module folder '/lost': permission denied")) << text;
+            EXPECT_TRUE(g_modules.getModule("good"));
+        }
+    }
+    g_rootUnlistable = false;
+    PHYSFS_unmount("folders.unlistable");
+    PHYSFS_deregisterArchiver("UNLISTABLE");
 }

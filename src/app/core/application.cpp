@@ -7,9 +7,16 @@
 #include "app/platform/platform.h"
 #include "app/stdext/format.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <locale>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,6 +26,10 @@ std::atomic<Application*> g_signalTarget{ nullptr };
 std::atomic<bool> g_signalAccepted{ false };
 // Set by the handler, taken by the main poll.
 std::atomic<bool> g_signalPending{ false };
+
+// The handler's wake-up call to the signal watcher. Made once and never
+// closed: a handler may write to it at any moment of the run.
+int g_signalPipe[2]{ -1, -1 };
 
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<Application*>::is_always_lock_free,
               "the signal handler needs lock-free flags");
@@ -48,6 +59,7 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     m_context.reset(context);
 
     g_signalTarget.store(this);
+    startSignalWatcher();
     std::signal(SIGTERM, &Application::exitSignalHandler);
     std::signal(SIGINT, &Application::exitSignalHandler);
 
@@ -104,6 +116,8 @@ void Application::terminate()
     pool.reset();
 
     m_terminated = true;
+    // From here a signal ends the process at once: nothing buffered may be lost.
+    g_logger.flush();
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
@@ -146,6 +160,7 @@ void Application::restart()
 
 void Application::dispatchPendingSignal()
 {
+    m_signalsPolled.store(true);
     if (!g_signalPending.exchange(false))
         return;
     g_dispatcher.addEvent([this] { close(); });
@@ -178,6 +193,49 @@ void Application::exitSignalHandler(int signal)
         return;
     g_signalAccepted = true;
     g_signalPending = true;
+    const int savedErrno = errno;
+    const char number = static_cast<char>(signal);
+    if (::write(g_signalPipe[1], &number, 1) < 0) {
+        // Nothing to do: the pending flag still reaches the main poll.
+    }
+    errno = savedErrno;
+}
+
+void Application::startSignalWatcher()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)
+            return;
+        std::thread(&Application::watchSignals).detach();
+    });
+}
+
+void Application::watchSignals()
+{
+    for (;;) {
+        char number = 0;
+        const ssize_t got = ::read(g_signalPipe[0], &number, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        // Once the loops poll, the main poll turns the signal into a close;
+        // before that nothing would ever look at it (a start-up script may
+        // never return), so the process ends here.
+        Application* app = g_signalTarget.load();
+        if (app && !app->m_signalsPolled.load() && !app->m_terminated.load())
+            endOnSignal(number);
+    }
+}
+
+void Application::endOnSignal(int signal)
+{
+    g_logger.warning("Stopped by {} before the main loop polled", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    g_logger.flush();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
 }
 
 std::string Application::describeStartupOptions(const std::vector<std::string>& args)

@@ -85,9 +85,15 @@ protected:
     std::atomic<bool> m_stopping{ false };
     std::atomic<bool> m_terminated{ false };
     std::atomic<bool> m_failed{ false };
+    // Set by the first main poll, which from then on turns signals into a
+    // close; a signal before that ends the process in order.
+    std::atomic<bool> m_signalsPolled{ false };
 
 private:
     static void exitSignalHandler(int signal);
+    static void startSignalWatcher();
+    static void watchSignals();
+    [[noreturn]] static void endOnSignal(int signal);
 
     std::string m_organizationName{ "morvo" };
     std::string m_name{ "KVEngine - Meridane" };

@@ -9,8 +9,11 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -44,7 +47,9 @@ LibraryLogger& libraryLogger()
             console->set_color_mode(spdlog::color_mode::always);
             console->set_pattern(ConsolePattern);
             auto files = std::make_shared<spdlog::sinks::dist_sink_mt>();
-            auto logger = std::make_shared<spdlog::logger>("kvengine", spdlog::sinks_init_list{ console, files });
+            // The file first: a line that shows on the console is already
+            // on its way to the log, whatever ends the process next.
+            auto logger = std::make_shared<spdlog::logger>("kvengine", spdlog::sinks_init_list{ files, console });
             logger->set_level(spdlog::level::trace);
             logger->flush_on(spdlog::level::warn);
             spdlog::set_default_logger(logger);
@@ -98,6 +103,61 @@ void writeAll(int fd, std::string_view text)
             return;
         text.remove_prefix(static_cast<size_t>(written));
     }
+}
+
+// The lock on the log file this process writes, held until it switches to
+// another file; a second instance on the same user folder sees it taken.
+struct LogFileLock
+{
+    std::string name;
+    int fd{ -1 };
+};
+
+LogFileLock g_logFileLock;
+
+std::string numberedName(const std::string& name, int number)
+{
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : name.size();
+    return name.substr(0, at) + "-" + std::to_string(number) + name.substr(at);
+}
+
+// The first of name, name-2, name-3... that no other process writes. Where
+// the file cannot even be opened, name comes back and the sink reports why.
+std::string claimLogFile(const std::string& name)
+{
+    static std::mutex claiming;
+    std::lock_guard lock(claiming);
+    if (name == g_logFileLock.name)
+        return name;
+    constexpr int MaxInstances = 64;
+    for (int number = 1; number <= MaxInstances; ++number) {
+        const std::string candidate = number == 1 ? name : numberedName(name, number);
+        if (candidate == g_logFileLock.name)
+            return candidate;
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return name;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (g_logFileLock.fd >= 0)
+                ::close(g_logFileLock.fd);
+            g_logFileLock = { candidate, fd };
+            return candidate;
+        }
+        const int error = errno;
+        ::close(fd);
+        // A file system without locks cannot tell: write where asked.
+        if (error != EWOULDBLOCK)
+            return name;
+    }
+    return name;
+}
+
+void startPeriodicFlush()
+{
+    static std::once_flag started;
+    std::call_once(started, [] { spdlog::flush_every(std::chrono::seconds(1)); });
 }
 
 bool displayAvailable()
@@ -236,17 +296,7 @@ void Logger::endProcess(std::string_view message)
             ::pause();
     }
 
-    if (const auto& library = libraryLogger(); library.logger) {
-        try {
-            library.logger->flush();
-        } catch (...) {
-        }
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_outFile.is_open())
-            m_outFile.flush();
-    }
+    flush();
     std::fflush(nullptr);
 
     std::string line("FATAL ERROR: ");
@@ -277,13 +327,21 @@ void Logger::setLogFile(std::string_view file)
 
     // File names are bytes on this system and the engine's texts UTF-8, so
     // the name is used as given.
-    const std::string name(file);
+    const std::string asked(file);
+    const std::string name = claimLogFile(asked);
+    {
+        std::lock_guard lock(m_mutex);
+        m_logFile = name;
+    }
     if (const auto& library = libraryLogger(); library.logger) {
         try {
             auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(name, true);
             sink->set_pattern(FilePattern);
             library.files->set_sinks({ sink });
             library.logger->flush();
+            startPeriodicFlush();
+            if (name != asked)
+                log(Fw::LogWarning, stdext::format("Log file '{}' is in use by another instance; this one writes to '{}'", asked, name));
             return;
         } catch (const spdlog::spdlog_ex& e) {
             log(Fw::LogError, stdext::format("Unable to save log to '{}' using spdlog: {}", name, e.what()));
@@ -303,6 +361,25 @@ void Logger::setLogFile(std::string_view file)
     }
     if (!good)
         log(Fw::LogError, stdext::format("Unable to save log to '{}'", name));
+}
+
+std::string Logger::getLogFile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_logFile;
+}
+
+void Logger::flush()
+{
+    if (const auto& library = libraryLogger(); library.logger) {
+        try {
+            library.logger->flush();
+        } catch (...) {
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_outFile.is_open())
+        m_outFile.flush();
 }
 
 void Logger::setOnLog(const OnLogCallback& onLog)

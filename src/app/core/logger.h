@@ -63,7 +63,14 @@ public:
     template<typename... Args>
     void traceDebug(std::string_view fmt, Args&&... args) { traceDebug(std::string_view(stdext::format(fmt, std::forward<Args>(args)...))); }
 
+    // Another running instance that writes the file keeps it: this one then
+    // writes beside it under a numbered name and says so in its first line.
     void setLogFile(std::string_view file);
+    // The name the log file was opened under, empty before setLogFile.
+    std::string getLogFile() const;
+    // Writes out every buffered line; buffered lines are also written once a
+    // second, so a crash loses at most that much.
+    void flush();
     void setOnLog(const OnLogCallback& onLog);
     void fireOldMessages();
 
@@ -92,10 +99,11 @@ private:
     std::ofstream m_outFile;
     // Guards the last lines, the listener and the fallback file: before and
     // after the loops several threads may log at once.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::atomic<Fw::LogLevel> m_level{ Fw::LogDebug };
     std::atomic<int> m_loggingThread{ -1 };
     std::atomic<bool> m_fatalSeen{ false };
+    std::string m_logFile;
     ScriptTracebackHook m_scriptTraceback;
     FatalDisplayHook m_fatalDisplay;
 };

@@ -15,15 +15,32 @@ void ModuleManager::discoverModules()
 {
     m_autoLoadModules.clear();
 
-    for (const auto& folder : g_resources.listDirectoryFiles("/")) {
-        for (const auto& file : g_resources.listDirectoryFiles("/" + folder)) {
+    std::string error;
+    const auto folders = g_resources.listDirectoryNames("/", error);
+    if (!folders) {
+        g_logger.error("Unable to list the module folders in '/': {}", error);
+        return;
+    }
+    for (const auto& folder : *folders) {
+        if (!g_resources.directoryExists("/" + folder))
+            continue;
+        const auto files = g_resources.listDirectoryNames("/" + folder, error);
+        if (!files) {
+            g_logger.error("Unable to list the module folder '/{}': {}", folder, error);
+            continue;
+        }
+        for (const auto& file : *files) {
             if (!file.ends_with(".kvmod"))
                 continue;
             const std::string path = "/" + folder + "/" + file;
             // The checked bytes are the parsed bytes.
-            const auto content = g_qen.readVerifiedModuleFile(path);
+            std::string readError;
+            const auto content = g_qen.readVerifiedModuleFile(path, &readError);
             if (!content) {
-                g_logger.warning("qen: module file not in modules.lock, skipped: /{}/{}", folder, file);
+                if (!readError.empty())
+                    g_logger.error("qen: module file /{}/{} cannot be read, skipped: {}", folder, file, readError);
+                else
+                    g_logger.warning("qen: module file not in modules.lock, skipped: /{}/{}", folder, file);
                 continue;
             }
             const auto module = discoverModule(path, *content);
@@ -42,12 +59,20 @@ ModulePtr ModuleManager::discover(const std::string& moduleFile, ReadDocument&& 
         const std::string name = moduleNode->at("name")->value<std::string>();
 
         if (auto existing = getModule(name)) {
+            // Another descriptor must not slip its scripts into a module.
+            const auto origin = m_moduleFiles.find(name);
+            if (origin != m_moduleFiles.end() && origin->second != moduleFile) {
+                g_logger.error("Unable to discover module from file '{}': module '{}' is already discovered from '{}'",
+                               moduleFile, name, origin->second);
+                return nullptr;
+            }
             existing->discover(moduleNode);
             return existing;
         }
         auto module = std::make_shared<Module>(name);
         module->discover(moduleNode);
         m_modules.push_back(module);
+        m_moduleFiles[name] = moduleFile;
         return module;
     } catch (const std::exception& e) {
         g_logger.error("Unable to discover module from file '{}': {}", moduleFile, e.what());
@@ -109,6 +134,7 @@ void ModuleManager::clear()
 {
     stopAutoReload();
     m_modules.clear();
+    m_moduleFiles.clear();
     m_autoLoadModules.clear();
     m_currentModule.reset();
 }

@@ -42,6 +42,8 @@ private:
     void stopAutoReload();
 
     std::deque<ModulePtr> m_modules;
+    // The descriptor each module was discovered from, by module name.
+    std::map<std::string, std::string> m_moduleFiles;
     std::multimap<int, ModulePtr> m_autoLoadModules;
     ModulePtr m_currentModule;
     bool m_autoReloadEnabled{ false };

@@ -5,10 +5,11 @@
 g_app.setName("Quennith")
 g_app.setCompactName("quennith")
 
-if not g_resources.setupUserWriteDir(g_app.getCompactName() .. "/") then
-  g_logger.error("Unable to set up the write directory")
+if g_resources.setupUserWriteDir(g_app.getCompactName() .. "/") then
+  g_logger.setLogFile(g_resources.getWriteDir() .. "/" .. g_app.getCompactName() .. ".log")
+else
+  g_logger.error("Unable to set up the write directory; no log file")
 end
-g_logger.setLogFile(g_resources.getWriteDir() .. "/" .. g_app.getCompactName() .. ".log")
 
 if g_html then
   g_html.addGlobalStyle("/data/styles/html.css")
