@@ -3,6 +3,7 @@
 #include "app/core/graphicalapplication.h"
 #include "script/api/conversionapi.h"
 #include "script/api/moduleapi.h"
+#include "script/api/networkapi.h"
 #include "script/api/startupapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
@@ -53,6 +54,7 @@ void connectApplication(Application& app)
         registerStartupApi();
         registerModuleApi();
         registerConversionApi();
+        registerNetworkApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
