@@ -78,8 +78,14 @@ QEN_CONTAINER_TEXT(std::vector, "std::vector")
 QEN_CONTAINER_TEXT(std::deque, "std::deque")
 QEN_CONTAINER_TEXT(std::list, "std::list")
 QEN_CONTAINER_TEXT(std::set, "std::set")
-QEN_CONTAINER_TEXT(std::shared_ptr, "std::shared_ptr")
 #undef QEN_CONTAINER_TEXT
+
+// One parameter only: clang refuses shared_ptr for the pack form above.
+template<typename E>
+struct type_text<std::shared_ptr<E>>
+{
+    static std::string get() { return std::string("std::shared_ptr<") + typeText<E>() + ">"; }
+};
 
 #define QEN_MAP_TEXT(Map, Name)                                                                              \
     template<typename K, typename V, typename... Rest>                                                       \

@@ -6,10 +6,13 @@
 
 namespace script {
 
+void registerMessageApi();
+
 void registerNetworkApi()
 {
     g_lua.registerClass("Connection");
     g_lua.bindClassMemberFunction<Connection, uint32_t()>("getIp", &Connection::getIp);
+    registerMessageApi();
 }
 
 }
