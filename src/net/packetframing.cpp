@@ -174,15 +174,23 @@ bool PacketFraming::decipherMessage(InputMessage& message)
     return true;
 }
 
+uint32_t PacketFraming::prepareInflate(InputMessage& message)
+{
+    // Output may only fill the room behind the read position, where it is
+    // copied back.
+    const uint32_t room = InputMessage::BufferSize - message.getReadPos();
+    m_zstream.next_in = message.getReadBuffer();
+    m_zstream.avail_in = static_cast<uInt>(message.getUnreadSize());
+    m_zstream.next_out = g_inflateOutput.data();
+    m_zstream.avail_out = room;
+    return room;
+}
+
 bool PacketFraming::inflateBody(InputMessage& message)
 {
     uint32_t produced = 0;
     if (m_inflateMode != InflateStream) {
-        const uint32_t room = InputMessage::BufferSize - message.getReadPos();
-        m_zstream.next_in = message.getReadBuffer();
-        m_zstream.avail_in = static_cast<uInt>(message.getUnreadSize());
-        m_zstream.next_out = g_inflateOutput.data();
-        m_zstream.avail_out = room;
+        const uint32_t room = prepareInflate(message);
         const int result = inflate(&m_zstream, Z_FINISH);
         produced = room - m_zstream.avail_out;
         if (result == Z_STREAM_END && produced > 0) {
@@ -205,11 +213,7 @@ bool PacketFraming::inflateBody(InputMessage& message)
         if (!marked && end + 4 <= InputMessage::BufferSize)
             message.appendTail(SyncFlushMarker, 4);
 
-        const uint32_t room = InputMessage::BufferSize - message.getReadPos();
-        m_zstream.next_in = message.getReadBuffer();
-        m_zstream.avail_in = static_cast<uInt>(message.getUnreadSize());
-        m_zstream.next_out = g_inflateOutput.data();
-        m_zstream.avail_out = room;
+        const uint32_t room = prepareInflate(message);
         const int result = inflate(&m_zstream, Z_SYNC_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END) {
             g_logger.traceError("failed to decompress message - {}", zlibError(m_zstream));

@@ -55,6 +55,7 @@ public:
 private:
     bool checkAndDecipher(InputMessage& message);
     bool inflateBody(InputMessage& message);
+    uint32_t prepareInflate(InputMessage& message);
 
     xtea::Key m_xteaKey{};
     uint32_t m_sendSequence{ 0 };

@@ -11,13 +11,28 @@ constexpr int Rounds = 32;
 constexpr size_t Lanes = 4;
 
 template<size_t N>
-void encryptBlocks(uint8_t* data, const Key& key)
+void load(const uint8_t* data, uint32_t* v0, uint32_t* v1)
 {
-    uint32_t v0[N], v1[N];
     for (size_t i = 0; i < N; ++i) {
         std::memcpy(&v0[i], data + i * 8, 4);
         std::memcpy(&v1[i], data + i * 8 + 4, 4);
     }
+}
+
+template<size_t N>
+void store(uint8_t* data, const uint32_t* v0, const uint32_t* v1)
+{
+    for (size_t i = 0; i < N; ++i) {
+        std::memcpy(data + i * 8, &v0[i], 4);
+        std::memcpy(data + i * 8 + 4, &v1[i], 4);
+    }
+}
+
+template<size_t N>
+void encryptBlocks(uint8_t* data, const Key& key)
+{
+    uint32_t v0[N], v1[N];
+    load<N>(data, v0, v1);
     uint32_t sum = 0;
     for (int round = 0; round < Rounds; ++round) {
         const uint32_t k0 = sum + key[sum & 3];
@@ -28,20 +43,14 @@ void encryptBlocks(uint8_t* data, const Key& key)
         for (size_t i = 0; i < N; ++i)
             v1[i] += (((v0[i] << 4) ^ (v0[i] >> 5)) + v0[i]) ^ k1;
     }
-    for (size_t i = 0; i < N; ++i) {
-        std::memcpy(data + i * 8, &v0[i], 4);
-        std::memcpy(data + i * 8 + 4, &v1[i], 4);
-    }
+    store<N>(data, v0, v1);
 }
 
 template<size_t N>
 void decryptBlocks(uint8_t* data, const Key& key)
 {
     uint32_t v0[N], v1[N];
-    for (size_t i = 0; i < N; ++i) {
-        std::memcpy(&v0[i], data + i * 8, 4);
-        std::memcpy(&v1[i], data + i * 8 + 4, 4);
-    }
+    load<N>(data, v0, v1);
     uint32_t sum = Delta * static_cast<uint32_t>(Rounds);
     for (int round = 0; round < Rounds; ++round) {
         const uint32_t k1 = sum + key[(sum >> 11) & 3];
@@ -52,10 +61,7 @@ void decryptBlocks(uint8_t* data, const Key& key)
         for (size_t i = 0; i < N; ++i)
             v0[i] -= (((v1[i] << 4) ^ (v1[i] >> 5)) + v1[i]) ^ k0;
     }
-    for (size_t i = 0; i < N; ++i) {
-        std::memcpy(data + i * 8, &v0[i], 4);
-        std::memcpy(data + i * 8 + 4, &v1[i], 4);
-    }
+    store<N>(data, v0, v1);
 }
 
 }
