@@ -43,6 +43,17 @@ std::string deciphered(std::string text, size_t at)
 
 void setKey(PacketFraming& framing) { framing.setXteaKey(TestKey[0], TestKey[1], TestKey[2], TestKey[3]); }
 
+void configure(PacketFraming& framing, const ServerFlags& flags)
+{
+    setKey(framing);
+    if (flags.checksum)
+        framing.enableChecksum();
+    if (flags.sequence)
+        framing.enableSequencedPackets();
+    if (flags.xtea)
+        framing.enableXteaEncryption();
+}
+
 class FramingTest : public ::testing::Test
 {
 protected:
@@ -212,26 +223,15 @@ TEST_F(FramingTest, SendThenReceiveEveryFlagSet)
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(describe(c));
         g_gameHook.setClientVersion(c.version);
+        const ServerFlags flags{ c.checksum, c.sequence, c.xtea };
         PacketFraming client;
         PacketFraming server;
-        setKey(client);
+        configure(client, flags);
         setKey(server);
-        if (c.checksum)
-            client.enableChecksum();
-        if (c.xtea)
-            client.enableXteaEncryption();
-        if (c.sequence)
-            client.enableSequencedPackets();
 
         // What the client frames, the same flags receive.
         PacketFraming receiver;
-        setKey(receiver);
-        if (c.checksum)
-            receiver.enableChecksum();
-        if (c.xtea)
-            receiver.enableXteaEncryption();
-        if (c.sequence)
-            receiver.enableSequencedPackets();
+        configure(receiver, flags);
         for (const auto& payload : payloads) {
             OutputMessage out;
             out.addBytes(payload);
@@ -243,7 +243,6 @@ TEST_F(FramingTest, SendThenReceiveEveryFlagSet)
 
         // Frames from a server, compressed as the case says.
         Deflater deflater(c.compression == 2);
-        const ServerFlags flags{ c.checksum, c.sequence, c.xtea };
         for (size_t i = 0; i < payloads.size(); ++i) {
             const bool compressed = c.compression != 0;
             const std::string body = compressed ? deflater.compress(payloads[i], i == 2) : payloads[i];
@@ -325,13 +324,7 @@ TEST_F(FramingTest, BadFramesAreRefusedWithTheirLine)
         SCOPED_TRACE(c.name);
         g_gameHook.setClientVersion(c.version);
         PacketFraming receiver;
-        setKey(receiver);
-        if (c.flags.checksum)
-            receiver.enableChecksum();
-        if (c.flags.sequence)
-            receiver.enableSequencedPackets();
-        if (c.flags.xtea)
-            receiver.enableXteaEncryption();
+        configure(receiver, c.flags);
         PacketFraming cipher;
         setKey(cipher);
         LogCapture log;
