@@ -3,6 +3,7 @@
 #include "app/platform/platform.h"
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
+#include "net/connection.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
@@ -171,6 +172,8 @@ void connectServices()
     services.terminateConfigs = [] { g_configs.terminate(); };
     services.terminateResources = [] { g_resources.terminate(); };
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
+    services.pollNetwork = [] { Connection::poll(); };
+    services.terminateNetwork = [] { Connection::terminate(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
     connectWindow();
 }

@@ -39,6 +39,12 @@ public:
 
     std::string getClassName() const;
 
+    // Calls the script field with the object and the values (script/luaobjectfield.h):
+    // the number of results left on the stack, -1 without such a field or
+    // while the object is still being constructed.
+    template<typename... T>
+    int luaCallLuaField(std::string_view field, const T&... values);
+
     LuaObjectPtr asLuaObject() { return shared_from_this(); }
     // Owners of the object, script userdata included, without the query's
     // own; std::bad_weak_ptr when it has none.

@@ -1,12 +1,20 @@
 #include "app/core/statsscope.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace {
 
-int64_t nowNanos()
+int64_t steadyNanos()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::atomic<StatsScope::ClockFunction> g_clockFunction{ &steadyNanos };
+
+int64_t nowNanos()
+{
+    return g_clockFunction.load(std::memory_order_relaxed)();
 }
 
 }
@@ -28,4 +36,9 @@ StatsScope::~StatsScope()
         return;
     m_sample->elapsed = (nowNanos() - m_start) / 1000;
     g_stats.add(m_type, std::move(m_sample));
+}
+
+void StatsScope::setClock(ClockFunction clock)
+{
+    g_clockFunction.store(clock ? clock : &steadyNanos);
 }

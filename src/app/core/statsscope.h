@@ -14,6 +14,11 @@ public:
     StatsScope(int type, std::string_view name, std::string_view description = {});
     ~StatsScope();
 
+    // Nanoseconds of the steady clock; tests put a clock of their own here
+    // (nullptr restores the steady clock).
+    using ClockFunction = int64_t (*)();
+    static void setClock(ClockFunction clock);
+
     StatsScope(const StatsScope&) = delete;
     StatsScope& operator=(const StatsScope&) = delete;
 

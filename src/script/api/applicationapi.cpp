@@ -4,6 +4,7 @@
 #include "script/api/conversionapi.h"
 #include "script/api/loginapi.h"
 #include "script/api/moduleapi.h"
+#include "script/api/networkapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
 #include "script/luaglobalfield.h"
@@ -57,6 +58,7 @@ void connectApplication(Application& app)
         registerConversionApi();
         registerLoginApi();
         registerWindowApi();
+        registerNetworkApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };

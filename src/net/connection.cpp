@@ -1,0 +1,392 @@
+#include "net/connection.h"
+
+#include "app/core/clock.h"
+#include "app/core/logger.h"
+#include "app/core/statsscope.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+
+namespace {
+
+asio::io_context g_ioContext;
+// Idle output buffers shared by every connection; they keep their storage.
+std::deque<std::shared_ptr<asio::streambuf>> g_outputPool;
+Connection::ResolveFunction g_resolveFunction;
+
+}
+
+Connection::Connection() :
+    m_readTimer(g_ioContext),
+    m_writeTimer(g_ioContext),
+    m_resolver(g_ioContext),
+    m_socket(g_ioContext),
+    m_activityTime(stdext::micros())
+{
+    m_inputBuffer.resize(128);
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::poll()
+{
+    StatsScope scope(1, "PollConnection");
+    g_ioContext.restart();
+    // A posted handler that throws must not hold back the ones behind it.
+    for (;;) {
+        try {
+            g_ioContext.poll();
+            return;
+        } catch (const std::exception& e) {
+            g_logger.traceError("network handler failed: {}", e.what());
+        } catch (...) {
+            g_logger.traceError("network handler failed: unknown exception");
+        }
+    }
+}
+
+void Connection::terminate()
+{
+    g_ioContext.stop();
+    g_outputPool.clear();
+}
+
+asio::io_context& Connection::getContext() { return g_ioContext; }
+
+size_t Connection::getOutputPoolSize() { return g_outputPool.size(); }
+
+void Connection::setResolver(ResolveFunction resolver) { g_resolveFunction = std::move(resolver); }
+
+template<typename F>
+void Connection::guarded(F&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        g_logger.traceError("connection handler failed: {}", e.what());
+        handleError(asio::error::connection_aborted);
+    } catch (...) {
+        g_logger.traceError("connection handler failed: unknown exception");
+        handleError(asio::error::connection_aborted);
+    }
+}
+
+void Connection::armTimer(asio::steady_timer& timer, uint32_t& generation)
+{
+    const uint32_t armed = ++generation;
+    timer.expires_after(m_timeout);
+    timer.async_wait([self = self(), armed, &generation](const error_code& error) { self->onTimeout(error, armed, generation); });
+}
+
+void Connection::cancelTimer(asio::steady_timer& timer, uint32_t& generation)
+{
+    ++generation;
+    timer.cancel();
+}
+
+void Connection::connect(const std::string& host, uint16_t port, const std::function<void()>& connectCallback)
+{
+    m_connected = false;
+    m_connecting = true;
+    m_error.clear();
+    m_connectCallback = connectCallback;
+    const uint32_t attempt = ++m_attempt;
+
+    auto onResolved = [self = self(), attempt](const error_code& error, Endpoints endpoints) {
+        if (attempt != self->m_attempt)
+            return;
+        self->onResolve(error, std::move(endpoints));
+    };
+    if (g_resolveFunction) {
+        // The injected resolver may answer at once; its answer still runs
+        // from the context, as the system resolver's does.
+        g_resolveFunction(host, port, [onResolved](const error_code& error, Endpoints endpoints) {
+            asio::post(g_ioContext, [onResolved, error, endpoints = std::move(endpoints)]() mutable { onResolved(error, std::move(endpoints)); });
+        });
+    } else {
+        m_resolver.async_resolve(host, std::to_string(port), asio::ip::resolver_base::address_configured,
+                                 [onResolved](const error_code& error, const asio::ip::tcp::resolver::results_type& results) {
+                                     Endpoints endpoints;
+                                     for (const auto& entry : results)
+                                         endpoints.push_back(entry.endpoint());
+                                     onResolved(error, std::move(endpoints));
+                                 });
+    }
+    armTimer(m_readTimer, m_readTimerGeneration);
+}
+
+void Connection::onResolve(const error_code& error, Endpoints endpoints)
+{
+    guarded([&] {
+        cancelTimer(m_readTimer, m_readTimerGeneration);
+        if (error == asio::error::operation_aborted || !m_connecting)
+            return;
+        if (error || endpoints.empty()) {
+            handleError(error ? error : asio::error::host_not_found);
+            return;
+        }
+        // Each address in turn, all within one time-out.
+        asio::async_connect(m_socket, std::move(endpoints),
+                            [self = self()](const error_code& connectError, const asio::ip::tcp::endpoint&) { self->onConnect(connectError); });
+        armTimer(m_readTimer, m_readTimerGeneration);
+    });
+}
+
+void Connection::onConnect(const error_code& error)
+{
+    guarded([&] {
+        cancelTimer(m_readTimer, m_readTimerGeneration);
+        m_activityTime = stdext::micros();
+        if (error == asio::error::operation_aborted)
+            return;
+        if (error) {
+            handleError(error);
+        } else {
+            m_connected = true;
+            error_code optionError;
+            m_socket.set_option(asio::ip::tcp::no_delay(true), optionError);
+            if (optionError) {
+                g_logger.traceError("set_option: {}", optionError.message());
+                handleError(optionError);
+                return;
+            }
+            if (m_connectCallback)
+                m_connectCallback();
+        }
+        m_connecting = false;
+    });
+}
+
+void Connection::write(const uint8_t* data, size_t size)
+{
+    if (!m_connected)
+        return;
+    if (!m_outputStream) {
+        if (g_outputPool.empty()) {
+            m_outputStream = std::make_shared<asio::streambuf>();
+        } else {
+            m_outputStream = std::move(g_outputPool.front());
+            g_outputPool.pop_front();
+        }
+        // A posted flush instead of a zero-delay timer: same order, no timer
+        // system calls on every message.
+        asio::post(g_ioContext, [self = self(), attempt = m_attempt] {
+            self->onCanWrite(attempt == self->m_attempt ? error_code() : asio::error::operation_aborted);
+        });
+    }
+    auto buffer = m_outputStream->prepare(size);
+    std::memcpy(buffer.data(), data, size);
+    m_outputStream->commit(size);
+}
+
+void Connection::onCanWrite(const error_code& error)
+{
+    guarded([&] {
+        if (error == asio::error::operation_aborted)
+            return;
+        // With a write in flight this flush waits for it and leaves after it.
+        if (m_connected && !m_writing)
+            internalWrite();
+    });
+}
+
+void Connection::internalWrite()
+{
+    if (!m_connected || !m_outputStream)
+        return;
+    StreamBufferPtr buffer = std::move(m_outputStream);
+    m_outputStream = nullptr;
+    m_writing = true;
+    asio::async_write(m_socket, *buffer, [self = self(), buffer](const error_code& error, size_t) { self->onWrite(error, buffer); });
+    armTimer(m_writeTimer, m_writeTimerGeneration);
+}
+
+void Connection::onWrite(const error_code& error, const StreamBufferPtr& buffer)
+{
+    guarded([&] {
+        cancelTimer(m_writeTimer, m_writeTimerGeneration);
+        m_writing = false;
+        if (error == asio::error::operation_aborted)
+            return;
+        buffer->consume(buffer->size());
+        g_outputPool.push_back(buffer);
+        if (m_connected && error) {
+            handleError(error);
+            return;
+        }
+        if (m_outputStream && m_outputStream->size() > 0)
+            internalWrite();
+    });
+}
+
+void Connection::read(uint16_t bytes, const RecvCallback& callback)
+{
+    if (!m_connected)
+        return;
+    m_recvCallback = callback;
+    m_readKind = ReadKind::Exact;
+    if (m_inputBuffer.size() < bytes)
+        m_inputBuffer.resize(bytes);
+    asio::async_read(m_socket, asio::buffer(m_inputBuffer.data(), bytes),
+                     [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
+    armTimer(m_readTimer, m_readTimerGeneration);
+}
+
+void Connection::readUntil(const std::string& delimiter, const RecvCallback& callback)
+{
+    if (!m_connected)
+        return;
+    m_recvCallback = callback;
+    m_readKind = ReadKind::Until;
+    asio::async_read_until(m_socket, m_inputStream, delimiter,
+                           [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
+    armTimer(m_readTimer, m_readTimerGeneration);
+}
+
+void Connection::readSome(const RecvCallback& callback)
+{
+    if (!m_connected)
+        return;
+    m_recvCallback = callback;
+    m_readKind = ReadKind::Some;
+    if (m_inputBuffer.size() < MaxReadSome)
+        m_inputBuffer.resize(MaxReadSome);
+    m_socket.async_read_some(asio::buffer(m_inputBuffer.data(), MaxReadSome),
+                             [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
+    armTimer(m_readTimer, m_readTimerGeneration);
+}
+
+void Connection::onRecv(const error_code& error, size_t recvSize)
+{
+    guarded([&] {
+        cancelTimer(m_readTimer, m_readTimerGeneration);
+        m_activityTime = stdext::micros();
+        if (error == asio::error::operation_aborted)
+            return;
+        if (!m_connected)
+            return;
+        // The callback's count is 16-bit: a line that does not fit the
+        // stream's bound fails the connection instead of being cut.
+        if (error == asio::error::not_found && m_readKind == ReadKind::Until) {
+            handleError(asio::error::message_size);
+            return;
+        }
+        if (error) {
+            handleError(error);
+            return;
+        }
+        if (m_readKind == ReadKind::Until) {
+            // Taken out of the stream first: the callback may start the next
+            // readUntil, which must see only what follows this line.
+            if (m_inputBuffer.size() < recvSize)
+                m_inputBuffer.resize(recvSize);
+            asio::buffer_copy(asio::buffer(m_inputBuffer.data(), recvSize), m_inputStream.data());
+            m_inputStream.consume(recvSize);
+        }
+        if (m_recvCallback)
+            m_recvCallback(m_inputBuffer.data(), static_cast<uint16_t>(recvSize));
+    });
+}
+
+void Connection::onTimeout(const error_code& error, uint32_t generation, const uint32_t& current)
+{
+    if (error == asio::error::operation_aborted || generation != current)
+        return;
+    guarded([&] { handleError(asio::error::timed_out); });
+}
+
+void Connection::handleError(const error_code& error)
+{
+    if (error == asio::error::operation_aborted)
+        return;
+    m_error = error;
+    if (error == asio::error::broken_pipe || error == asio::error::connection_reset)
+        g_logger.info("[net] peer closed the connection ({}): treated as a disconnect", error.message());
+    if (m_errorCallback) {
+        // A failing error callback must not keep the connection open.
+        try {
+            m_errorCallback(error);
+        } catch (const std::exception& e) {
+            g_logger.traceError("connection error callback failed: {}", e.what());
+        }
+    }
+    if (m_connected || m_connecting)
+        close();
+}
+
+void Connection::close()
+{
+    if (!m_connected && !m_connecting)
+        return;
+    if (m_connected && !m_error && m_outputStream && m_outputStream->size() > 0)
+        flushNow();
+    m_outputStream.reset();
+
+    m_connected = false;
+    m_connecting = false;
+    ++m_attempt;
+    m_connectCallback = nullptr;
+    m_errorCallback = nullptr;
+    m_recvCallback = nullptr;
+
+    m_resolver.cancel();
+    cancelTimer(m_readTimer, m_readTimerGeneration);
+    cancelTimer(m_writeTimer, m_writeTimerGeneration);
+
+    if (m_socket.is_open()) {
+        error_code ignored;
+        m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        error_code closeError;
+        m_socket.close(closeError);
+        if (closeError)
+            g_logger.traceError("close: {}", closeError.message());
+    }
+}
+
+void Connection::flushNow()
+{
+    // What the socket takes without waiting leaves before the shutdown; the
+    // closing thread never blocks on a peer that stopped reading.
+    error_code error;
+    m_socket.non_blocking(true, error);
+    while (!error && m_outputStream->size() > 0) {
+        const size_t sent = m_socket.write_some(m_outputStream->data(), error);
+        m_outputStream->consume(sent);
+    }
+}
+
+int64_t Connection::getElapsedTicksSinceLastRead() const
+{
+    if (!m_connected)
+        return -1;
+    return (stdext::micros() - m_activityTime) / 1000;
+}
+
+uint32_t Connection::getIp()
+{
+    error_code error;
+    const auto endpoint = m_socket.remote_endpoint(error);
+    if (error) {
+        g_logger.error("Getting remote ip");
+        return 0;
+    }
+    // Network order read in the machine's order: the first octet lands in
+    // the low byte, the form that ip_to_string reads back.
+    const auto bytes = endpoint.address().to_v4().to_bytes();
+    uint32_t ip;
+    std::memcpy(&ip, bytes.data(), sizeof(ip));
+    return ip;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "net/declarations.h"
+#include "script/luaobject.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One TCP stream over the shared network context. Every operation and
+// callback runs on the thread that polls that context; nothing is locked.
+class Connection : public LuaObject
+{
+public:
+    using ErrorCallback = std::function<void(const boost::system::error_code&)>;
+    using RecvCallback = std::function<void(uint8_t*, uint16_t)>;
+    using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
+    using ResolveHandler = std::function<void(const boost::system::error_code&, Endpoints)>;
+    // Name resolution; tests replace it so that no query leaves the machine.
+    using ResolveFunction = std::function<void(const std::string& host, uint16_t port, ResolveHandler)>;
+
+    static constexpr std::chrono::milliseconds DefaultTimeout{ 30000 };
+    static constexpr size_t MaxReadSome = 65535;
+
+    Connection();
+    ~Connection() override;
+
+    static void poll();
+    static void terminate();
+    static boost::asio::io_context& getContext();
+    static size_t getOutputPoolSize();
+    // Class-wide: nullptr restores the system resolver.
+    static void setResolver(ResolveFunction resolver);
+
+    void connect(const std::string& host, uint16_t port, const std::function<void()>& connectCallback);
+    void close();
+
+    void write(const uint8_t* data, size_t size);
+    void read(uint16_t bytes, const RecvCallback& callback);
+    void readUntil(const std::string& delimiter, const RecvCallback& callback);
+    void readSome(const RecvCallback& callback);
+
+    void setErrorCallback(const ErrorCallback& errorCallback) { m_errorCallback = errorCallback; }
+    // Guards resolution, the connect, every read and every flush.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    int64_t getElapsedTicksSinceLastRead() const;
+    uint32_t getIp();
+    const boost::system::error_code& getError() const { return m_error; }
+    bool isConnected() const { return m_connected; }
+    bool isConnecting() const { return m_connecting; }
+
+    // The listening server accepts straight into the socket.
+    boost::asio::ip::tcp::socket& getSocket() { return m_socket; }
+    void setConnecting(bool connecting) { m_connecting = connecting; }
+    void setConnected(bool connected) { m_connected = connected; }
+
+private:
+    using StreamBufferPtr = std::shared_ptr<boost::asio::streambuf>;
+
+    ConnectionPtr self() { return std::static_pointer_cast<Connection>(shared_from_this()); }
+    template<typename F>
+    void guarded(F&& body);
+    void armTimer(boost::asio::steady_timer& timer, uint32_t& generation);
+    static void cancelTimer(boost::asio::steady_timer& timer, uint32_t& generation);
+    void flushNow();
+
+    void onResolve(const boost::system::error_code& error, Endpoints endpoints);
+    void onConnect(const boost::system::error_code& error);
+    void onCanWrite(const boost::system::error_code& error);
+    void internalWrite();
+    void onWrite(const boost::system::error_code& error, const StreamBufferPtr& buffer);
+    void onRecv(const boost::system::error_code& error, size_t recvSize);
+    void onTimeout(const boost::system::error_code& error, uint32_t generation, const uint32_t& current);
+    void handleError(const boost::system::error_code& error);
+
+    std::function<void()> m_connectCallback;
+    ErrorCallback m_errorCallback;
+    RecvCallback m_recvCallback;
+
+    boost::asio::steady_timer m_readTimer;
+    boost::asio::steady_timer m_writeTimer;
+    boost::asio::ip::tcp::resolver m_resolver;
+    boost::asio::ip::tcp::socket m_socket;
+
+    enum class ReadKind { Exact, Until, Some };
+
+    StreamBufferPtr m_outputStream;
+    // Exact reads and readSome use the flat buffer; readUntil the stream,
+    // which may hold bytes past the delimiter for the next readUntil.
+    std::vector<uint8_t> m_inputBuffer;
+    boost::asio::streambuf m_inputStream{ MaxReadSome };
+    ReadKind m_readKind{ ReadKind::Exact };
+    bool m_writing{ false };
+    // A timer whose expiry was already queued when it was cancelled or
+    // re-armed must not fail the operation that came after it.
+    uint32_t m_readTimerGeneration{ 0 };
+    uint32_t m_writeTimerGeneration{ 0 };
+    bool m_connected{ false };
+    bool m_connecting{ false };
+    // Bumped by every connect and close: a late resolver answer of an
+    // earlier attempt is told apart from the current one.
+    uint32_t m_attempt{ 0 };
+    boost::system::error_code m_error;
+    std::chrono::milliseconds m_timeout{ DefaultTimeout };
+    int64_t m_activityTime;
+};

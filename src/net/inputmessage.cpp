@@ -1,0 +1,153 @@
+#include "net/inputmessage.h"
+
+#include "app/core/crypt.h"
+#include "app/stdext/exception.h"
+#include "app/stdext/string.h"
+#include "net/gamehook.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void throwEof() { throw stdext::exception("InputMessage eof reached"); }
+[[noreturn]] void throwFull() { throw stdext::exception("InputMessage max buffer size reached"); }
+
+}
+
+InputMessage::InputMessage() :
+    m_maxHeaderSize(g_gameHook.getMaxHeaderSize()),
+    m_headerPos(m_maxHeaderSize),
+    m_readPos(m_maxHeaderSize)
+{
+}
+
+void InputMessage::reset()
+{
+    m_maxHeaderSize = g_gameHook.getMaxHeaderSize();
+    m_headerPos = m_maxHeaderSize;
+    m_readPos = m_maxHeaderSize;
+    m_messageSize = 0;
+}
+
+void InputMessage::setBuffer(const std::string& buffer)
+{
+    reset();
+    if (m_headerPos + buffer.size() > BufferSize)
+        throwFull();
+    std::memcpy(m_buffer.data() + m_headerPos, buffer.data(), buffer.size());
+    m_messageSize = static_cast<uint32_t>(buffer.size());
+}
+
+void InputMessage::appendBytes(const uint8_t* bytes, uint32_t size)
+{
+    if (static_cast<uint64_t>(m_readPos) + size > BufferSize)
+        throwFull();
+    std::memcpy(m_buffer.data() + m_readPos, bytes, size);
+    m_messageSize += size;
+}
+
+void InputMessage::appendTail(const uint8_t* bytes, uint32_t size)
+{
+    const uint64_t end = static_cast<uint64_t>(m_headerPos) + m_messageSize;
+    if (end + size > BufferSize)
+        throwFull();
+    std::memcpy(m_buffer.data() + end, bytes, size);
+    m_messageSize += size;
+}
+
+void InputMessage::reserveHeader(uint32_t size)
+{
+    m_headerPos = size > m_maxHeaderSize ? 0 : m_maxHeaderSize - size;
+    m_readPos = m_headerPos;
+}
+
+bool InputMessage::hasBytes(uint32_t bytes) const
+{
+    const uint64_t readSize = static_cast<uint64_t>(m_readPos) - m_headerPos;
+    return readSize + bytes <= m_messageSize && static_cast<uint64_t>(m_readPos) + bytes <= BufferSize;
+}
+
+void InputMessage::requireBytes(uint32_t bytes) const
+{
+    if (!hasBytes(bytes))
+        throwEof();
+}
+
+void InputMessage::requireCapacity(uint32_t bytes)
+{
+    if (bytes > BufferSize)
+        throwFull();
+}
+
+template<typename T>
+T InputMessage::peek()
+{
+    requireBytes(sizeof(T));
+    T value;
+    // The machine is little-endian like the wire.
+    std::memcpy(&value, m_buffer.data() + m_readPos, sizeof(T));
+    return value;
+}
+
+template<typename T>
+T InputMessage::read()
+{
+    const T value = peek<T>();
+    m_readPos += sizeof(T);
+    return value;
+}
+
+uint8_t InputMessage::getU8() { return read<uint8_t>(); }
+uint16_t InputMessage::getU16() { return read<uint16_t>(); }
+uint32_t InputMessage::getU32() { return read<uint32_t>(); }
+uint64_t InputMessage::getU64() { return read<uint64_t>(); }
+int64_t InputMessage::getS64() { return read<int64_t>(); }
+uint8_t InputMessage::peekU8() { return peek<uint8_t>(); }
+uint16_t InputMessage::peekU16() { return peek<uint16_t>(); }
+uint32_t InputMessage::peekU32() { return peek<uint32_t>(); }
+uint64_t InputMessage::peekU64() { return peek<uint64_t>(); }
+
+std::string InputMessage::getString()
+{
+    const uint16_t length = getU16();
+    requireBytes(length);
+    std::string text(reinterpret_cast<const char*>(m_buffer.data() + m_readPos), length);
+    m_readPos += length;
+    return text;
+}
+
+double InputMessage::getDouble()
+{
+    const uint8_t precision = getU8();
+    const uint32_t raw = getU32();
+    const auto value = static_cast<int32_t>(raw - 0x7fffffffu);
+    return static_cast<double>(value) / std::pow(10.0, precision);
+}
+
+bool InputMessage::verifyChecksum()
+{
+    const uint32_t received = getU32();
+    const uint32_t end = m_headerPos + m_messageSize;
+    if (end > BufferSize || end < m_readPos)
+        throwEof();
+    return received == stdext::adler32(m_buffer.data() + m_readPos, end - m_readPos);
+}
+
+bool InputMessage::decryptRsa(int size)
+{
+    if (size < 0)
+        throwEof();
+    requireBytes(static_cast<uint32_t>(size));
+    if (!g_crypt.rsaDecrypt(m_buffer.data() + m_readPos, size))
+        return false;
+    return getU8() == 0;
+}
+
+std::string InputMessage::getBuffer() const
+{
+    if (m_headerPos >= BufferSize)
+        return {};
+    const uint32_t size = std::min<uint32_t>(m_messageSize, BufferSize - m_headerPos);
+    return std::string(reinterpret_cast<const char*>(m_buffer.data() + m_headerPos), size);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "script/luaobject.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// A received game message, read field by field. Positions are 32-bit here
+// so that no sum wraps; scripts see them as 16-bit.
+class InputMessage : public LuaObject
+{
+public:
+    static constexpr uint32_t BufferSize = 65536;
+
+    InputMessage();
+
+    void reset();
+    void setBuffer(const std::string& buffer);
+    void appendBytes(const uint8_t* bytes, uint32_t size);
+    void reserveHeader(uint32_t size);
+    // Adds bytes behind the last valid byte, wherever the read position is.
+    void appendTail(const uint8_t* bytes, uint32_t size);
+
+    bool hasBytes(uint32_t bytes) const;
+    void requireBytes(uint32_t bytes) const;
+    static void requireCapacity(uint32_t bytes);
+
+    uint8_t getU8();
+    uint16_t getU16();
+    uint32_t getU32();
+    uint64_t getU64();
+    int64_t getS64();
+    std::string getString();
+    double getDouble();
+    uint8_t peekU8();
+    uint16_t peekU16();
+    uint32_t peekU32();
+    uint64_t peekU64();
+
+    bool verifyChecksum();
+    bool decryptRsa(int size);
+    void skipBytes(uint16_t bytes) { m_readPos += bytes; }
+
+    int32_t getReadSize() const { return static_cast<int32_t>(m_readPos - m_headerPos); }
+    int32_t getUnreadSize() const { return static_cast<int32_t>(m_messageSize) - getReadSize(); }
+    uint16_t getMessageSize() const { return static_cast<uint16_t>(m_messageSize); }
+    bool eof() const { return getReadSize() >= static_cast<int32_t>(m_messageSize); }
+    std::string getBuffer() const;
+
+    // For the framing, which strips and rewrites headers in place.
+    uint32_t getHeaderPos() const { return m_headerPos; }
+    uint32_t getReadPos() const { return m_readPos; }
+    uint32_t getSize() const { return m_messageSize; }
+    uint8_t getMaxHeaderSize() const { return m_maxHeaderSize; }
+    uint8_t getPaddingSize() const { return m_paddingSize; }
+    void setPaddingSize(uint8_t padding) { m_paddingSize = padding; }
+    void setSize(uint32_t size) { m_messageSize = size; }
+    uint8_t* getReadBuffer() { return m_buffer.data() + m_readPos; }
+    const uint8_t* data() const { return m_buffer.data(); }
+
+private:
+    template<typename T>
+    T read();
+    template<typename T>
+    T peek();
+
+    uint8_t m_maxHeaderSize;
+    uint32_t m_headerPos;
+    uint32_t m_readPos;
+    uint32_t m_messageSize{ 0 };
+    uint8_t m_paddingSize{ 0 };
+    std::array<uint8_t, BufferSize> m_buffer{};
+};
