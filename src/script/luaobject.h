@@ -39,6 +39,16 @@ public:
 
     std::string getClassName() const;
 
+    // Raising script fields of the object (script/luaobjectfield.h).
+    // luaCallLuaField leaves the results on the stack and gives their count,
+    // -1 when the field is nil or the object is not yet owned.
+    template<typename... T>
+    int luaCallLuaField(std::string_view field, const T&... args);
+    // R = void: results dropped, and a name found missing once is skipped
+    // until a script assigns it. R = bool or std::string: the last result.
+    template<typename R = void, typename... T>
+    R callLuaField(std::string_view field, const T&... args);
+
     LuaObjectPtr asLuaObject() { return shared_from_this(); }
     // Owners of the object, script userdata included, without the query's
     // own; std::bad_weak_ptr when it has none.

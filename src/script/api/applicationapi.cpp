@@ -4,6 +4,7 @@
 #include "script/api/conversionapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/startupapi.h"
+#include "script/api/uiapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -53,6 +54,7 @@ void connectApplication(Application& app)
         registerStartupApi();
         registerModuleApi();
         registerConversionApi();
+        registerUiApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };

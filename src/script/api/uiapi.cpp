@@ -1,0 +1,97 @@
+#include "script/api/uiapi.h"
+
+#include "script/luabinder.h"
+#include "script/luainterface.h"
+#include "ui/uiwidget.h"
+
+#include <memory>
+
+namespace script {
+namespace {
+
+template<typename Sig, typename D>
+void bindWidget(std::string_view name, std::type_identity_t<Sig> D::*member)
+{
+    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
+}
+
+void bindStatic(std::string_view className, std::string_view name, const LuaCppFunction& function)
+{
+    g_lua.getGlobal(className);
+    g_lua.pushCppFunction(function);
+    g_lua.setField(name);
+    g_lua.pop();
+}
+
+void registerWidget()
+{
+    g_lua.registerClass("UIWidget");
+    bindStatic("UIWidget", "create", [](LuaInterface* lua) {
+        lua->pushObject(std::make_shared<UIWidget>());
+        return 1;
+    });
+
+    bindWidget<void()>("destroy", &UIWidget::destroy);
+    bindWidget<bool() const>("isDestroyed", &UIWidget::isDestroyed);
+    bindWidget<const std::string&() const>("getSource", &UIWidget::getSource);
+
+    bindWidget<void(const UIWidgetPtr&)>("addChild", &UIWidget::addChild);
+    bindWidget<void(int, const UIWidgetPtr&)>("insertChild", &UIWidget::insertChild);
+    bindWidget<void(const UIWidgetPtr&)>("removeChild", &UIWidget::removeChild);
+    bindWidget<void(int)>("removeChildByIndex", &UIWidget::removeChildByIndex);
+    bindWidget<void(const UIWidgetPtr&)>("setParent", &UIWidget::setParent);
+    bindWidget<void(const UIWidgetPtr&, int)>("moveChildToIndex", &UIWidget::moveChildToIndex);
+    bindWidget<void(const UIWidgetPtr&)>("lowerChild", &UIWidget::lowerChild);
+    bindWidget<void(const UIWidgetPtr&)>("raiseChild", &UIWidget::raiseChild);
+    bindWidget<void()>("lower", &UIWidget::lower);
+    bindWidget<void()>("raise", &UIWidget::raise);
+    bindWidget<void(const UIWidgetPtr&)>("lockChild", &UIWidget::lockChild);
+    bindWidget<void(const UIWidgetPtr&)>("unlockChild", &UIWidget::unlockChild);
+    bindWidget<void()>("lock", &UIWidget::lock);
+    bindWidget<void()>("unlock", &UIWidget::unlock);
+    bindWidget<bool(const UIWidgetPtr&) const>("isChildLocked", &UIWidget::isChildLocked);
+    bindWidget<bool(const UIWidgetPtr&) const>("hasChild", &UIWidget::hasChild);
+    bindWidget<void(const std::vector<UIWidgetPtr>&)>("reorderChildren", &UIWidget::reorderChildren);
+    bindWidget<void()>("destroyChildren", &UIWidget::destroyChildren);
+    bindWidget<void()>("removeChildren", &UIWidget::removeChildren);
+    bindWidget<void()>("updateChildrenIndexStates", &UIWidget::updateChildrenIndexStates);
+
+    bindWidget<void(std::string_view)>("setId", &UIWidget::setId);
+    bindWidget<void(std::string_view)>("setWidgetId", &UIWidget::setId);
+    bindWidget<void()>("assignHtmlId", &UIWidget::assignHtmlId);
+    bindWidget<UIWidgetPtr(std::string_view) const>("getChildById", &UIWidget::getChildById);
+    bindWidget<UIWidgetPtr(const UIWidgetPtr&) const>("getChildAfter", &UIWidget::getChildAfter);
+    bindWidget<UIWidgetPtr(const UIWidgetPtr&) const>("getChildBefore", &UIWidget::getChildBefore);
+    bindWidget<UIWidgetPtr(int) const>("getChildByIndex", &UIWidget::getChildByIndex);
+    bindWidget<UIWidgetPtr(const Point&) const>("getChildByPos", &UIWidget::getChildByPos);
+    bindWidget<UIWidgetPtr(Fw::WidgetState) const>("getChildByState", &UIWidget::getChildByState);
+    bindWidget<UIWidgetPtr(std::string_view) const>("getChildByStyleName", &UIWidget::getChildByStyleName);
+    bindWidget<std::string() const>("getStyleName", &UIWidget::getStyleName);
+    bindWidget<UIWidgetPtr()>("getRootParent", &UIWidget::getRootParent);
+    bindWidget<UIWidgetPtr(std::string_view) const>("backwardsGetWidgetById", &UIWidget::backwardsGetWidgetById);
+    bindWidget<UIWidgetPtr(std::string_view) const>("recursiveGetChildById", &UIWidget::recursiveGetChildById);
+    bindWidget<UIWidgetPtr(const Point&, bool) const>("recursiveGetChildByPos", &UIWidget::recursiveGetChildByPos);
+    bindWidget<UIWidgetPtr(Fw::WidgetState, bool) const>("recursiveGetChildByState", &UIWidget::recursiveGetChildByState);
+    bindWidget<UIWidgetPtr() const>("getHoveredChild", &UIWidget::getHoveredChild);
+    bindWidget<UIWidgetList() const>("recursiveGetChildren", &UIWidget::recursiveGetChildren);
+    bindWidget<UIWidgetList(const Point&) const>("recursiveGetChildrenByPos", &UIWidget::recursiveGetChildrenByPos);
+    bindWidget<UIWidgetList(const Point&) const>("recursiveGetChildrenByMarginPos", &UIWidget::recursiveGetChildrenByMarginPos);
+    bindWidget<UIWidgetList(Fw::WidgetState) const>("recursiveGetChildrenByState", &UIWidget::recursiveGetChildrenByState);
+    bindWidget<UIWidgetList(std::string_view) const>("recursiveGetChildrenByStyleName", &UIWidget::recursiveGetChildrenByStyleName);
+
+    bindWidget<const std::string&() const>("getId", &UIWidget::getId);
+    bindWidget<const UIWidgetPtr&() const>("getParent", &UIWidget::getParent);
+    bindWidget<const UIWidgetList&() const>("getChildren", &UIWidget::getChildren);
+    bindWidget<int() const>("getChildCount", &UIWidget::getChildCount);
+    bindWidget<int() const>("getChildIndex", &UIWidget::getChildIndex);
+    bindWidget<const UIWidgetPtr&() const>("getFocusedChild", &UIWidget::getFocusedChild);
+}
+
+}
+
+void registerUiApi()
+{
+    registerWidget();
+}
+
+}
