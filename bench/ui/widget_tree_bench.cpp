@@ -1,32 +1,11 @@
-// The counting operator new below pairs with free(); GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
+#include "allocations.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<size_t> g_allocations{ 0 };
-std::atomic<size_t> g_allocatedBytes{ 0 };
-}
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    g_allocatedBytes.fetch_add(size, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -44,7 +23,7 @@ void BM_WidgetTreeCreateNestDestroy(benchmark::State& state)
     tops.reserve(Widgets / Depth);
     size_t bytes = 0, allocations = 0;
     for (auto _ : state) {
-        const size_t bytesBefore = g_allocatedBytes.load(), allocationsBefore = g_allocations.load();
+        const size_t bytesBefore = allocatedBytes(), allocationsBefore = allocationCount();
         for (int chain = 0; chain < Widgets / Depth; ++chain) {
             UIWidgetPtr parent = std::make_shared<UIWidget>();
             tops.push_back(parent);
@@ -54,8 +33,8 @@ void BM_WidgetTreeCreateNestDestroy(benchmark::State& state)
                 parent = std::move(child);
             }
         }
-        bytes = g_allocatedBytes.load() - bytesBefore;
-        allocations = g_allocations.load() - allocationsBefore;
+        bytes = allocatedBytes() - bytesBefore;
+        allocations = allocationCount() - allocationsBefore;
         for (const auto& top : tops)
             top->destroy();
         tops.clear();
