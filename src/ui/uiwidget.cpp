@@ -138,17 +138,10 @@ void UIWidget::removeOnDestroyCallback(const std::string& name)
     m_onDestroyCallbacks.erase(name);
 }
 
-void UIWidget::updateLayout()
-{
-    if (m_layout)
-        m_layout->update();
-}
 
 // Filled by the parts that own them: HTML sizes, geometry, style and
 // drawing.
 void UIWidget::refreshHtmlSize(bool) {}
-void UIWidget::updateParentLayout() {}
-void UIWidget::bindRectToParent() {}
 void UIWidget::updateStyle() {}
 void UIWidget::repaint() {}
 std::string UIWidget::getTextByPos(const Point&) { return {}; }

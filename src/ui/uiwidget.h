@@ -251,8 +251,35 @@ public:
     bool isReachableMark() const { return m_reachableMark; }
     void setReachableMark(bool mark) { m_reachableMark = mark; }
 
-    // Field forms until geometry, style and the property setters land.
-    void setRect(const Rect& rect) { m_rect = rect; }
+    // Geometry.
+    bool setRect(const Rect& rect);
+    void move(int x, int y);
+    void setX(int x) { move(x, m_rect.y1); }
+    void setY(int y) { move(m_rect.x1, y); }
+    void setPosition(const Point& position) { move(position.x, position.y); }
+    void resize(int width, int height) { setRect(Rect(m_rect.x1, m_rect.y1, width, height)); }
+    void setSize(const Size& size) { resize(size.width, size.height); }
+    void setMinSize(const Size& minSize);
+    void setMaxSize(const Size& maxSize);
+    void setMinWidth(int minWidth) { setMinSize(Size(minWidth, m_minSize.height)); }
+    void setMaxWidth(int maxWidth) { setMaxSize(Size(maxWidth, m_maxSize.height)); }
+    void setMinHeight(int minHeight) { setMinSize(Size(m_minSize.width, minHeight)); }
+    void setMaxHeight(int maxHeight) { setMaxSize(Size(m_maxSize.width, maxHeight)); }
+    Rect getPaddingRect() const { return paddingRect(); }
+    Rect getMarginRect() const { return marginRect(); }
+    Rect getChildrenRect() const;
+    void setPlacement(const std::string& placement);
+    int getPlacement() const { return m_placement; }
+    void disableUpdateTemporarily();
+    void scheduleHtmlTask(uint64_t flag);
+    const Size& getMinSize() const { return m_minSize; }
+    const Size& getMaxSize() const { return m_maxSize; }
+    const SizeLength& getWidthLength() const { return m_width; }
+    const SizeLength& getHeightLength() const { return m_height; }
+    void setDisplayRaw(uint8_t display) { m_display = display; }
+    void setInFlexLayout(bool inFlexLayout) { m_inFlexLayout = inFlexLayout; }
+
+    // Field forms until the style keys land.
     void setMargin(const EdgeSizes& margin) { m_margin = margin; }
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
     void setOverflow(uint8_t overflow) { m_overflow = overflow; }
@@ -280,6 +307,8 @@ protected:
     template<typename... Args>
     bool propagateKey(bool (UIWidget::*propagate)(Args...), bool (UIWidget::*handle)(Args...), std::type_identity_t<Args>... args);
     void collectChildrenByPos(const Point& position, bool byMargin, UIWidgetList& out) const;
+    void raiseGeometryEvent(const Rect& oldRect);
+    void translateSubtree(int dx, int dy);
 
     std::string m_id;
     std::string m_htmlId;
