@@ -1,28 +1,15 @@
 #pragma once
 
-#include "app/const.h"
+#include "ui/uianchorgroup.h"
 #include "ui/uilayout.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
-#include <string>
 #include <string_view>
 #include <vector>
 
-struct UIAnchor
-{
-    Fw::AnchorEdge anchoredEdge{ Fw::AnchorNone };
-    std::string hookedWidgetId;
-    Fw::AnchorEdge hookedEdge{ Fw::AnchorNone };
-};
-
-struct UIAnchorGroup
-{
-    std::vector<UIAnchor> anchors;
-};
-
-// Keeps the anchors of its owner's children. Placing them from the anchors
-// comes with the geometry of widgets.
+// Places the children of its owner from their anchors, margins and, for
+// widgets of an HTML page, their CSS flow values.
 class UIAnchorLayout : public UILayout
 {
 public:
@@ -32,11 +19,27 @@ public:
                    Fw::AnchorEdge hookedEdge);
     void removeAnchors(const UIWidgetPtr& anchoredWidget);
     bool hasAnchors(const UIWidgetPtr& anchoredWidget) const;
-    const UIAnchorGroup* getAnchorGroup(const UIWidgetPtr& anchoredWidget) const;
+    void centerIn(const UIWidgetPtr& anchoredWidget, std::string_view hookedWidgetId);
+    void fill(const UIWidgetPtr& anchoredWidget, std::string_view hookedWidgetId);
+    UIAnchorGroupPtr getAnchorGroup(const UIWidgetPtr& anchoredWidget) const;
 
+    void addWidget(const UIWidgetPtr& widget) override;
     void removeWidget(const UIWidgetPtr& widget) override { removeAnchors(widget); }
     bool isUIAnchorLayout() const override { return true; }
 
+protected:
+    bool internalUpdate() override;
+    virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group);
+
 private:
-    boost::unordered_flat_map<UIWidget*, UIAnchorGroup> m_anchorGroups;
+    struct InlineValues
+    {
+        int lineWidth{ 0 };
+        int lineTopMargin{ 0 };
+        int lineHeightOffset{ 0 };
+    };
+    InlineValues computeInlineValues(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget,
+                                     const UIAnchorGroupPtr& group) const;
+
+    boost::unordered_flat_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorGroups;
 };

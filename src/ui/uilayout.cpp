@@ -17,7 +17,7 @@ void UILayout::update()
         return;
     }
     // The owner may drop this layout from its handler.
-    const auto self = shared_from_this();
+    const auto self = selfLayout();
     m_updating = true;
     internalUpdate();
     m_updating = false;
@@ -30,7 +30,7 @@ void UILayout::updateLater()
     if (m_updateScheduled)
         return;
     m_updateScheduled = true;
-    g_dispatcher.addEvent([self = shared_from_this()] {
+    g_dispatcher.addEvent([self = selfLayout()] {
         self->m_updateScheduled = false;
         self->update();
     });

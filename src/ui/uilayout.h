@@ -1,13 +1,14 @@
 #pragma once
 
 #include "resources/kvml/declarations.h"
+#include "script/luaobject.h"
 #include "ui/declarations.h"
 
 #include <cstdint>
 
 // Places the children of its owner widget. The owner holds its layout and
 // the layout holds its owner; UIWidget::destroy breaks that cycle.
-class UILayout : public std::enable_shared_from_this<UILayout>
+class UILayout : public LuaObject
 {
 public:
     explicit UILayout(UIWidgetPtr parentWidget);
@@ -38,6 +39,8 @@ protected:
     UIWidgetPtr m_parentWidget;
 
 private:
+    std::shared_ptr<UILayout> selfLayout() { return std::static_pointer_cast<UILayout>(shared_from_this()); }
+
     uint8_t m_updateDisabled{ 0 };
     bool m_updating{ false };
     bool m_updateScheduled{ false };

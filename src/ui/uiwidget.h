@@ -279,7 +279,41 @@ public:
     void setDisplayRaw(uint8_t display) { m_display = display; }
     void setInFlexLayout(bool inFlexLayout) { m_inFlexLayout = inFlexLayout; }
 
+    // Anchors and layout hooks.
+    UIAnchorLayoutPtr getAnchoredLayout() const;
+    void addAnchor(Fw::AnchorEdge anchoredEdge, std::string_view hookedWidgetId, Fw::AnchorEdge hookedEdge);
+    void removeAnchor(Fw::AnchorEdge anchoredEdge);
+    void fill(std::string_view hookedWidgetId);
+    void centerIn(std::string_view hookedWidgetId);
+    void breakAnchors();
+    bool isAnchored() const;
+    std::vector<Fw::AnchorEdge> getAnchors() const;
+    Fw::AnchorEdge getAnchorType(Fw::AnchorEdge anchoredEdge) const;
+    void clearHtmlAnchors();
+    void setLayout(const UILayoutPtr& layout);
+
+    // What layouts read.
+    const Point& getVirtualOffset() const { return m_virtualOffset; }
+    bool isOnHtml() const { return m_htmlNode != nullptr; }
+    uint8_t getPositionType() const { return m_positionType; }
+    uint8_t getFloatType() const { return m_floatType; }
+    uint8_t getJustifyItems() const { return m_justifyItems; }
+    uint32_t getTextAlign() const { return m_textAlign; }
+    bool isInHtmlFlow() const { return m_inHtmlFlow; }
+    const EdgeFlags& getMarginAuto() const { return m_marginAuto; }
+    const SizeLength& getLineHeight() const { return m_lineHeight; }
+    const SizeLength& getTopLength() const { return m_top; }
+    const SizeLength& getRightLength() const { return m_right; }
+    const SizeLength& getBottomLength() const { return m_bottom; }
+    const SizeLength& getLeftLength() const { return m_left; }
+    UIWidgetPtr getNextWidget() const;
+    UIWidgetPtr getPrevWidget() const;
+    UIWidgetPtr getContainingBlock() const;
+
     // Field forms until the style keys land.
+    void setPositionType(uint8_t positionType) { m_positionType = positionType; }
+    void setFloatType(uint8_t floatType) { m_floatType = floatType; }
+    void setVirtualOffset(const Point& offset) { m_virtualOffset = offset; }
     void setMargin(const EdgeSizes& margin) { m_margin = margin; }
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
     void setOverflow(uint8_t overflow) { m_overflow = overflow; }

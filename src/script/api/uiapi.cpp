@@ -2,6 +2,7 @@
 
 #include "script/luabinder.h"
 #include "script/luainterface.h"
+#include "ui/uianchorlayout.h"
 #include "ui/uiwidget.h"
 
 #include <memory>
@@ -21,6 +22,18 @@ void bindStatic(std::string_view className, std::string_view name, const LuaCppF
     g_lua.pushCppFunction(function);
     g_lua.setField(name);
     g_lua.pop();
+}
+
+void registerLayouts()
+{
+    g_lua.registerClass("UILayout");
+    g_lua.registerClass("UIAnchorLayout", "UILayout");
+    bindStatic("UIAnchorLayout", "create", [](LuaInterface* lua) {
+        const auto parent = lua->castValue<UIWidgetPtr>(1);
+        lua->clearStack();
+        lua->pushObject(std::make_shared<UIAnchorLayout>(parent));
+        return 1;
+    });
 }
 
 void registerWidget()
@@ -79,6 +92,18 @@ void registerWidget()
     bindWidget<UIWidgetList(Fw::WidgetState) const>("recursiveGetChildrenByState", &UIWidget::recursiveGetChildrenByState);
     bindWidget<UIWidgetList(std::string_view) const>("recursiveGetChildrenByStyleName", &UIWidget::recursiveGetChildrenByStyleName);
 
+    bindWidget<UIAnchorLayoutPtr() const>("getAnchoredLayout", &UIWidget::getAnchoredLayout);
+    bindWidget<void(Fw::AnchorEdge, std::string_view, Fw::AnchorEdge)>("addAnchor", &UIWidget::addAnchor);
+    bindWidget<void(Fw::AnchorEdge)>("removeAnchor", &UIWidget::removeAnchor);
+    bindWidget<void(std::string_view)>("fill", &UIWidget::fill);
+    bindWidget<void(std::string_view)>("centerIn", &UIWidget::centerIn);
+    bindWidget<void()>("breakAnchors", &UIWidget::breakAnchors);
+    bindWidget<std::vector<Fw::AnchorEdge>() const>("getAnchors", &UIWidget::getAnchors);
+    bindWidget<Fw::AnchorEdge(Fw::AnchorEdge) const>("getAnchorType", &UIWidget::getAnchorType);
+    bindWidget<void(const UILayoutPtr&)>("setLayout", &UIWidget::setLayout);
+    bindWidget<void()>("updateLayout", &UIWidget::updateLayout);
+    bindWidget<void()>("updateParentLayout", &UIWidget::updateParentLayout);
+
     bindWidget<const std::string&() const>("getId", &UIWidget::getId);
     bindWidget<const UIWidgetPtr&() const>("getParent", &UIWidget::getParent);
     bindWidget<const UIWidgetList&() const>("getChildren", &UIWidget::getChildren);
@@ -91,6 +116,7 @@ void registerWidget()
 
 void registerUiApi()
 {
+    registerLayouts();
     registerWidget();
 }
 
