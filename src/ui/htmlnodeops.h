@@ -23,6 +23,11 @@ public:
     virtual void clearChildren(const HtmlNodePtr& parent) = 0;
     virtual void detach(const HtmlNodePtr& node) = 0;
 
+    // Records a CSS declaration in one of the node's style groups,
+    // replacing the property's earlier one.
+    virtual void setStyleDeclaration(const HtmlNodePtr& node, std::string_view group, std::string_view property,
+                                     std::string_view value) = 0;
+
     // The attribute's value, empty when absent.
     virtual std::string getAttr(const HtmlNodePtr& node, std::string_view name) = 0;
     // The node that the id index of the node's document root names for the

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/util/size.h"
+
 #include <cstdint>
 
 // One CSS length of a widget; the HTML layout fills resolved.
 struct SizeLength
 {
+    bool operator==(const SizeLength&) const = default;
+
     enum Unit : uint8_t
     {
         Auto = 0,
@@ -27,10 +31,11 @@ struct FlexBasis
     float value{ 0.0f };
 };
 
-// The flex values gathered for the flexbox layout.
+// The flex values of a widget as the flexbox layout reads them.
 struct FlexStyle
 {
     uint8_t display{ 2 };
+    uint8_t positionType{ 0 };
     uint8_t flexDirection{ 0 };
     uint8_t flexWrap{ 0 };
     uint8_t justifyContent{ 0 };
@@ -38,11 +43,17 @@ struct FlexStyle
     uint8_t alignContent{ 0 };
     int32_t rowGap{ 0 };
     int32_t columnGap{ 0 };
-    int32_t order{ 0 };
-    float grow{ 0.0f };
-    float shrink{ 1.0f };
-    FlexBasis basis;
+    int32_t flexOrder{ 0 };
+    float flexGrow{ 0.0f };
+    float flexShrink{ 1.0f };
+    FlexBasis flexBasis;
     uint8_t alignSelf{ 0 };
     SizeLength width;
     SizeLength height;
+    Size minSize{ -1, -1 };
+    Size maxSize{ -1, -1 };
+    bool marginAutoTop{ false };
+    bool marginAutoBottom{ false };
+    bool marginAutoLeft{ false };
+    bool marginAutoRight{ false };
 };

@@ -47,7 +47,6 @@ UIWidget::UIWidget()
     m_source = creatorSource();
     m_propertyFlags = FlagExplicitlyEnabled | FlagExplicitlyVisible | FlagFocusable | FlagFirstOnStyle;
     m_top.unit = m_right.unit = m_bottom.unit = m_left.unit = SizeLength::Auto;
-    m_flexStyle.width.unit = m_flexStyle.height.unit = SizeLength::Px;
     m_clickTimer.stop();
     initBaseStyle();
     initText();
@@ -141,7 +140,6 @@ void UIWidget::removeOnDestroyCallback(const std::string& name)
 
 // Filled by the parts that own them: HTML sizes, geometry, style and
 // drawing.
-void UIWidget::refreshHtmlSize(bool) {}
 void UIWidget::updateStyle() {}
 void UIWidget::repaint() {}
 std::string UIWidget::getTextByPos(const Point&) { return {}; }

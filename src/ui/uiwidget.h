@@ -310,6 +310,33 @@ public:
     UIWidgetPtr getPrevWidget() const;
     UIWidgetPtr getContainingBlock() const;
 
+    // Lengths and flex values.
+    void setSizeFromText(bool isWidth, std::string text);
+    void applySizeLength(bool isWidth, uint8_t unit, int32_t value);
+    void invalidateFitContentHeights();
+    void setLineHeight(std::string text);
+    void setInset(std::string_view name, std::string text);
+    void setFlex(std::string_view text);
+    void setFlexDirection(uint8_t direction);
+    void setFlexWrap(uint8_t wrap);
+    void setJustifyContent(uint8_t justify);
+    void setAlignItems(uint8_t align);
+    void setAlignContent(uint8_t align);
+    void setRowGap(int gap);
+    void setColumnGap(int gap);
+    void setGap(int rowGap, int columnGap);
+    void setFlexOrder(int order);
+    void setFlexGrow(float grow);
+    void setFlexShrink(float shrink);
+    void setFlexBasis(uint8_t unit, float value);
+    void setAlignSelf(uint8_t align);
+    const FlexStyle& getFlexStyle();
+    int getRowGap() const { return m_rowGap; }
+    int getColumnGap() const { return m_columnGap; }
+    float getFlexGrow() const { return m_flexGrow; }
+    float getFlexShrink() const { return m_flexShrink; }
+    const FlexBasis& getFlexBasis() const { return m_flexBasis; }
+
     // Field forms until the style keys land.
     void setPositionType(uint8_t positionType) { m_positionType = positionType; }
     void setFloatType(uint8_t floatType) { m_floatType = floatType; }

@@ -30,23 +30,6 @@ protected:
     UIWidgetPtr parent;
 };
 
-// Widgets of an HTML page need a node; the layout never looks inside it.
-struct PageNodes : HtmlNodeOps
-{
-    void appendChild(const HtmlNodePtr&, const HtmlNodePtr&) override {}
-    void prependChild(const HtmlNodePtr&, const HtmlNodePtr&) override {}
-    void insertChild(const HtmlNodePtr&, const HtmlNodePtr&, size_t) override {}
-    void removeChild(const HtmlNodePtr&, const HtmlNodePtr&) override {}
-    void clearChildren(const HtmlNodePtr&) override {}
-    void detach(const HtmlNodePtr&) override {}
-    std::string getAttr(const HtmlNodePtr&, std::string_view) override { return {}; }
-    HtmlNodePtr findIdInDocument(const HtmlNodePtr&, std::string_view) override { return nullptr; }
-    std::optional<std::string> findDocumentModule(int) override { return std::nullopt; }
-
-    HtmlNodePtr node() { return HtmlNodePtr(token, reinterpret_cast<HtmlNode*>(token.get())); }
-    std::shared_ptr<int> token = std::make_shared<int>(0);
-};
-
 }
 
 TEST_F(AnchorLayoutTest, FillTakesThePaddingRectangleInsetByMarginsAndScrolled)
@@ -195,9 +178,9 @@ TEST_F(AnchorLayoutTest, AnchorsNeedAParentWithAnAnchorLayout)
 
 TEST_F(AnchorLayoutTest, BlockSiblingsOfAPageCollapseTheirMargins)
 {
-    PageNodes page;
+    FakeHtml page;
     g_htmlNodeOps = &page;
-    parent->setHtmlNode(page.node());
+    parent->setHtmlNode(page.make("node"));
     parent->setDisplayRaw(1);
     struct Case
     {
@@ -206,11 +189,11 @@ TEST_F(AnchorLayoutTest, BlockSiblingsOfAPageCollapseTheirMargins)
     };
     for (const Case c : { Case{ 20, 20 }, Case{ 0, 10 } }) {
         auto above = child("above", Rect(110, 104, 50, 30));
-        above->setHtmlNode(page.node());
+        above->setHtmlNode(page.make("node"));
         above->setDisplayRaw(1);
         above->setMargin({ 0, 0, 10, 0 });
         auto below = child("below", Rect(0, 0, 50, 20));
-        below->setHtmlNode(page.node());
+        below->setHtmlNode(page.make("node"));
         below->setDisplayRaw(1);
         below->setMargin({ c.childTop, 0, 0, 0 });
         below->addAnchor(Fw::AnchorTop, "above", Fw::AnchorBottom);

@@ -154,21 +154,9 @@ TEST_F(WidgetGeometryTest, ChildrenRectCoversVisibleChildrenAndAtLeastThePadding
 
 TEST_F(WidgetGeometryTest, AMovedFlexContainerCarriesItsSubtree)
 {
-    struct NoHtml : HtmlNodeOps
-    {
-        void appendChild(const HtmlNodePtr&, const HtmlNodePtr&) override {}
-        void prependChild(const HtmlNodePtr&, const HtmlNodePtr&) override {}
-        void insertChild(const HtmlNodePtr&, const HtmlNodePtr&, size_t) override {}
-        void removeChild(const HtmlNodePtr&, const HtmlNodePtr&) override {}
-        void clearChildren(const HtmlNodePtr&) override {}
-        void detach(const HtmlNodePtr&) override {}
-        std::string getAttr(const HtmlNodePtr&, std::string_view) override { return {}; }
-        HtmlNodePtr findIdInDocument(const HtmlNodePtr&, std::string_view) override { return nullptr; }
-        std::optional<std::string> findDocumentModule(int) override { return std::nullopt; }
-    } html;
+    FakeHtml html;
     g_htmlNodeOps = &html;
-    auto token = std::make_shared<int>(0);
-    const HtmlNodePtr node(token, reinterpret_cast<HtmlNode*>(token.get()));
+    const HtmlNodePtr node = html.make("flex");
 
     auto flex = makeWidget("flex", Rect(0, 0, 100, 100));
     flex->setHtmlNode(node);

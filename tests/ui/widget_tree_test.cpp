@@ -522,59 +522,6 @@ TEST_F(WidgetLookupTest, RecursiveLookupsVisitInTheirOwnOrders)
 
 namespace {
 
-// Document nodes of the HTML layer as the widgets see them: opaque pointers.
-struct FakeNode
-{
-    std::string id;
-    std::vector<FakeNode*> children;
-};
-
-class FakeHtml : public HtmlNodeOps
-{
-public:
-    HtmlNodePtr make(const std::string& id)
-    {
-        auto node = std::make_shared<FakeNode>();
-        node->id = id;
-        m_nodes.push_back(node);
-        return HtmlNodePtr(node, reinterpret_cast<HtmlNode*>(node.get()));
-    }
-    static FakeNode* fake(const HtmlNodePtr& node) { return reinterpret_cast<FakeNode*>(node.get()); }
-
-    void appendChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override
-    {
-        removeChild(parent, child);
-        fake(parent)->children.push_back(fake(child));
-    }
-    void prependChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override { insertChild(parent, child, 0); }
-    void insertChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) override
-    {
-        removeChild(parent, child);
-        auto& list = fake(parent)->children;
-        list.insert(list.begin() + static_cast<long>(std::min(index, list.size())), fake(child));
-    }
-    void removeChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override { std::erase(fake(parent)->children, fake(child)); }
-    void clearChildren(const HtmlNodePtr& parent) override { fake(parent)->children.clear(); }
-    void detach(const HtmlNodePtr&) override {}
-    std::string getAttr(const HtmlNodePtr& node, std::string_view name) override { return name == "id" ? fake(node)->id : ""; }
-    HtmlNodePtr findIdInDocument(const HtmlNodePtr&, std::string_view id) override
-    {
-        auto it = index.find(std::string(id));
-        return it == index.end() ? nullptr : it->second;
-    }
-    std::optional<std::string> findDocumentModule(int documentId) override
-    {
-        if (documentId == 1)
-            return "game_shop";
-        return std::nullopt;
-    }
-
-    std::map<std::string, HtmlNodePtr> index;
-
-private:
-    std::vector<std::shared_ptr<FakeNode>> m_nodes;
-};
-
 std::string nodeIds(const HtmlNodePtr& node)
 {
     std::string out;
