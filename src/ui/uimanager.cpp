@@ -32,6 +32,28 @@ void UIManager::terminate()
         m_rootWidget = nullptr;
     }
     m_noticeObserver = nullptr;
+    m_styles.clear();
+}
+
+void UIManager::defineStyle(const std::string& name, const KVMLNodePtr& styleNode)
+{
+    m_styles[name] = styleNode;
+}
+
+KVMLNodePtr UIManager::getStyle(std::string_view name) const
+{
+    auto it = m_styles.find(name);
+    return it == m_styles.end() ? nullptr : it->second;
+}
+
+UIWidgetPtr UIManager::createWidget(std::string_view styleName, const UIWidgetPtr& parent)
+{
+    auto widget = std::make_shared<UIWidget>();
+    if (getStyle(styleName))
+        widget->setStyle(styleName);
+    if (parent)
+        parent->addChild(widget);
+    return widget;
 }
 
 void UIManager::updateHoveredWidget(bool)

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "resources/kvml/declarations.h"
 #include "ui/declarations.h"
+
+#include <map>
+#include <string>
+#include <string_view>
 
 #include <functional>
 
@@ -40,6 +45,12 @@ public:
     void updateHoveredWidget(bool now = false);
     int getHoverUpdateRequests() const { return m_hoverUpdateRequests; }
 
+    // Style sheets and widget classes come with the full manager: until then
+    // styles are defined one by one and every widget is a plain UIWidget.
+    void defineStyle(const std::string& name, const KVMLNodePtr& styleNode);
+    KVMLNodePtr getStyle(std::string_view name) const;
+    UIWidgetPtr createWidget(std::string_view styleName, const UIWidgetPtr& parent);
+
     void onWidgetAppear(const UIWidgetPtr& widget);
     void onWidgetDisappear(const UIWidgetPtr& widget);
     void onWidgetDestroy(const UIWidgetPtr& widget);
@@ -56,6 +67,7 @@ private:
     UIWidgetPtr m_keyboardReceiver;
     NoticeObserver m_noticeObserver;
     int m_hoverUpdateRequests{ 0 };
+    std::map<std::string, KVMLNodePtr, std::less<>> m_styles;
 };
 
 extern UIManager g_ui;

@@ -96,6 +96,7 @@ void UIWidget::internalDestroy()
     m_propertyFlags |= FlagDestroyed;
     m_propertyFlags &= ~(FlagExplicitlyVisible | FlagExplicitlyEnabled);
     m_focusedChild = nullptr;
+    m_verticalScrollBar = nullptr;
     if (m_layout) {
         m_layout->setParent(nullptr);
         m_layout = nullptr;
@@ -140,6 +141,5 @@ void UIWidget::removeOnDestroyCallback(const std::string& name)
 
 // Filled by the parts that own them: HTML sizes, geometry, style and
 // drawing.
-void UIWidget::updateStyle() {}
 void UIWidget::repaint() {}
 std::string UIWidget::getTextByPos(const Point&) { return {}; }

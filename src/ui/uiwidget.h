@@ -337,14 +337,32 @@ public:
     float getFlexShrink() const { return m_flexShrink; }
     const FlexBasis& getFlexBasis() const { return m_flexBasis; }
 
+    // Style application.
+    void applyStyle(const KVMLNodePtr& styleNode);
+    void setStyle(std::string_view styleName);
+    void setStyleFromNode(const KVMLNodePtr& styleNode);
+    void mergeStyle(const KVMLNodePtr& styleNode);
+    void setOn(bool on);
+    void setChecked(bool checked);
+    bool isOn() const { return hasState(Fw::OnState); }
+    bool isChecked() const { return hasState(Fw::CheckedState); }
+    const KVMLNodePtr& getStateStyle() const { return m_stateStyle; }
+    // The base, image and text keys come with their own parts.
+    void parseBaseStyle(const KVMLNodePtr&) {}
+    void parseImageStyle(const KVMLNodePtr&) {}
+    void parseTextStyle(const KVMLNodePtr&) {}
+
+    // Overflow.
+    void setOverflow(std::string value);
+    void setOverflowType(uint8_t type);
+    const UIWidgetPtr& getVerticalScrollBar() const { return m_verticalScrollBar; }
+
     // Field forms until the style keys land.
     void setPositionType(uint8_t positionType) { m_positionType = positionType; }
     void setFloatType(uint8_t floatType) { m_floatType = floatType; }
     void setVirtualOffset(const Point& offset) { m_virtualOffset = offset; }
     void setMargin(const EdgeSizes& margin) { m_margin = margin; }
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
-    void setOverflow(uint8_t overflow) { m_overflow = overflow; }
-    void setStyle(const KVMLNodePtr& style) { m_style = style; }
 
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
@@ -493,4 +511,6 @@ protected:
     const AtlasRegion* m_lastAtlasRegion{ nullptr };
     const AtlasRegion* m_textAtlasRegion{ nullptr };
     const Texture* m_textFontTexture{ nullptr };
+    // The scroll bar made for a scrolling overflow, kept while the widget lives.
+    UIWidgetPtr m_verticalScrollBar;
 };

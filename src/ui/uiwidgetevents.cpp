@@ -14,12 +14,6 @@ constexpr int64_t DoubleClickMillis = 200;
 
 }
 
-void UIWidget::onStyleApply(const std::string&, const KVMLNodePtr& styleNode)
-{
-    // The style keys come with style application.
-    parseCustomStyle(styleNode);
-}
-
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
     if ((hasProperty(FlagTextWrap) && oldRect.height() != newRect.height()) || oldRect.width() != newRect.width() ||

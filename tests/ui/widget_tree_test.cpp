@@ -503,8 +503,8 @@ TEST_F(WidgetLookupTest, RecursiveLookupsVisitInTheirOwnOrders)
     EXPECT_EQ(deep->backwardsGetWidgetById("missing"), nullptr);
 
     auto style = KVMLNode::create("Panel");
-    a->setStyle(style);
-    deep->setStyle(style);
+    a->setStyleFromNode(style);
+    deep->setStyleFromNode(style);
     EXPECT_EQ(ids(root->recursiveGetChildrenByStyleName("Panel")), "A B");
     EXPECT_EQ(root->getChildByStyleName("Panel"), a);
 
