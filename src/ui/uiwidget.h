@@ -347,10 +347,26 @@ public:
     bool isOn() const { return hasState(Fw::OnState); }
     bool isChecked() const { return hasState(Fw::CheckedState); }
     const KVMLNodePtr& getStateStyle() const { return m_stateStyle; }
-    // The base, image and text keys come with their own parts.
-    void parseBaseStyle(const KVMLNodePtr&) {}
+    void parseBaseStyle(const KVMLNodePtr& styleNode);
+    // The image and text keys come with drawing and text.
     void parseImageStyle(const KVMLNodePtr&) {}
     void parseTextStyle(const KVMLNodePtr&) {}
+
+    // Base style fields; what they draw comes with widget drawing.
+    void setColor(const Color& color);
+    void setBorderColor(const Color& color);
+    void setBorderWidth(int width);
+    virtual void setShader(const std::string&) {}
+    void setIcon(const std::string&) {}
+    void setEventListener(uint8_t events) { m_eventListeners |= events; }
+    const Color& getColor() const { return m_color; }
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    const Color& getBorderColorTop() const { return m_borderColorTop; }
+    const EdgeSizes& getBorderWidth() const { return m_borderWidth; }
+    uint8_t getBackgroundDrawOrder() const { return m_backgroundDrawOrder; }
+    uint8_t getTextDrawOrder() const { return m_textDrawOrder; }
+    float getOpacity() const { return m_opacity; }
+    uint8_t getClearType() const { return m_clearType; }
 
     // Overflow.
     void setOverflow(std::string value);
@@ -387,6 +403,12 @@ protected:
     bool propagateKey(bool (UIWidget::*propagate)(Args...), bool (UIWidget::*handle)(Args...), std::type_identity_t<Args>... args);
     void collectChildrenByPos(const Point& position, bool byMargin, UIWidgetList& out) const;
     void raiseGeometryEvent(const Rect& oldRect);
+    void parseScriptFields(const KVMLNodePtr& styleNode);
+    bool parseBaseKey(const KVMLNodePtr& node);
+    void applyMargin(int side, const std::string& text);
+    void applyBorder(const KVMLNodePtr& node);
+    void applyLayoutKey(const KVMLNodePtr& node);
+    void applyAnchorKey(const KVMLNodePtr& node);
     void translateSubtree(int dx, int dy);
 
     std::string m_id;

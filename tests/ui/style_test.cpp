@@ -3,6 +3,8 @@
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
 
+#include <functional>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -40,7 +42,7 @@ protected:
 
 const char* const HoverStyle = "Button\n"
                                "  color: red\n"
-                               "  size: 10\n"
+                               "  tint: 10\n"
                                "  $hover:\n"
                                "    color: blue\n"
                                "    glow: on\n"
@@ -69,7 +71,7 @@ TEST_F(StyleTest, StateSubStylesMergeInOrderAndLeavingRestoresTheBase)
     widget->setState(Fw::HoverState, false);
     EXPECT_EQ(keyOf(widget->getStateStyle(), "color"), "red");
     EXPECT_EQ(keyOf(widget->getStateStyle(), "glow"), "-");
-    EXPECT_EQ(keyOf(widget->getStateStyle(), "size"), "-");
+    EXPECT_EQ(keyOf(widget->getStateStyle(), "tint"), "-");
 }
 
 TEST_F(StyleTest, UnknownStateWordsNeverMatchAndNegatedAlwaysDo)
@@ -145,17 +147,17 @@ TEST_F(StyleTest, StylesAreSetByNameMergedAndCheckedOnce)
     EXPECT_NE(widget->getStyle(), defined);
     EXPECT_EQ(widget->getStyleName(), "Button");
 
-    widget->mergeStyle(style("Extra\n  border: 1\n"));
+    widget->mergeStyle(style("Extra\n  note: 1\n"));
     EXPECT_EQ(widget->getStyleName(), "Button");
-    EXPECT_EQ(keyOf(widget->getStyle(), "border"), "1");
+    EXPECT_EQ(keyOf(widget->getStyle(), "note"), "1");
 
     // Without a style of its own the widget keeps a copy of the merged node.
     auto plain = makeWidget("plain");
-    const KVMLNodePtr extra = style("Extra\n  border: 2\n");
+    const KVMLNodePtr extra = style("Extra\n  note: 2\n");
     plain->mergeStyle(extra);
     ASSERT_NE(plain->getStyle(), nullptr);
     EXPECT_NE(plain->getStyle(), extra);
-    EXPECT_EQ(keyOf(plain->getStyle(), "border"), "2");
+    EXPECT_EQ(keyOf(plain->getStyle(), "note"), "2");
 
     setGlobal("w", widget);
     run("function w:onCheckChange(checked) hear('checked:' .. tostring(checked)) end");
@@ -252,4 +254,132 @@ TEST_F(StyleTest, OverflowWordsSetClippingAndScrollingKeepsOneBoundBar)
     EXPECT_EQ(list->getVerticalScrollBar(), bar);
     EXPECT_EQ(parent->getChildCount(), 3);
     EXPECT_EQ(heard(), "");
+}
+
+TEST_F(StyleTest, BaseKeysSetTheirFields)
+{
+    auto parent = makeWidget("parent", Rect(0, 0, 200, 200));
+    struct Row
+    {
+        std::string keys;
+        std::function<bool(const UIWidgetPtr&)> holds;
+    };
+    const std::vector<Row> rows = {
+        { "background-draw-order: 9", [](auto& w) { return w->getBackgroundDrawOrder() == 4; } },
+        { "text-draw-order: 260", [](auto& w) { return w->getTextDrawOrder() == 4; } },
+        { "min-width: 50%", [](auto& w) { return w->getMinSize().width == 50; } },
+        { "color: #ff0000", [](auto& w) { return w->getColor() == Color::red; } },
+        { "background-color: #00ff00", [](auto& w) { return w->getBackgroundColor() == Color::green; } },
+        { "rect: 5 6 30 40", [](auto& w) { return w->getRect() == Rect(5, 6, 30, 40); } },
+        { "size: 30 40", [](auto& w) { return w->getRect().width() == 30 && w->getRect().height() == 40; } },
+        { "opacity: 1.5", [](auto& w) { return w->getOpacity() == 1.0f; } },
+        { "border: 1px solid red", [](auto& w) { return w->getBorderWidth().left == 1 && w->getBorderColorTop() == Color::red; } },
+        { "border: red 1", [](auto& w) { return w->getBorderWidth().top == 1 && w->getBorderColorTop() == Color::red; } },
+        { "border: none", [](auto& w) { return w->getBorderWidth().top == 0 && w->getBorderColorTop() == Color::alpha; } },
+        { "margin: 1 2 3 4 5", [](auto& w) { return w->getMargin().top == 1 && w->getMargin().right == 2 && w->getMargin().bottom == 3 && w->getMargin().left == 4; } },
+        { "margin: 7 8", [](auto& w) { return w->getMargin().top == 7 && w->getMargin().bottom == 7 && w->getMargin().left == 8; } },
+        { "margin: auto 10", [](auto& w) { return w->getMarginAuto().top && w->getMarginAuto().bottom && !w->getMarginAuto().left && w->getMargin().right == 10 && w->getMargin().top == 0; } },
+        { "padding: 1 2 3", [](auto& w) { return w->getPadding().top == 1 && w->getPadding().right == 2 && w->getPadding().bottom == 3 && w->getPadding().left == 2; } },
+        { "padding: 1 2 3 4 5", [](auto& w) { return w->getPadding().top == 0 && w->getPadding().left == 0; } },
+        { "display: BLOCK", [](auto& w) { return w->getDisplay() == 1; } },
+        { "visibility: Visible", [](auto& w) { return !w->isExplicitlyVisible(); } },
+        { "visibility: visible", [](auto& w) { return w->isExplicitlyVisible(); } },
+        { "phantom: true\npointer-events: auto", [](auto& w) { return !w->isPhantom(); } },
+        { "focusable: false\ndraggable: true", [](auto& w) { return !w->isFocusable() && w->isDraggable(); } },
+        { "auto-focus: first", [](auto& w) { return w->getAutoFocusPolicy() == Fw::AutoFocusFirst; } },
+        { "click-sound: 7", [](auto& w) { return w->getSound(UIWidget::SoundTypeClick) == 7; } },
+        { "flex-flow: column wrap", [](auto& w) { return w->getFlexStyle().flexDirection == 2 && w->getFlexStyle().flexWrap == 1; } },
+        { "gap: 6px", [](auto& w) { return w->getRowGap() == 6 && w->getColumnGap() == 6; } },
+        { "order: 3", [](auto& w) { return w->getFlexStyle().flexOrder == 3; } },
+        { "clear: both", [](auto& w) { return w->getClearType() == 3; } },
+        { "overflow: scroll", [](auto& w) { return w->isClipping(); } },
+        { "anchors.fill: parent", [](auto& w) { return w->getRect() == Rect(0, 0, 200, 200); } },
+        { "anchors.none: none\nanchors.top: parent.bottom", [](auto& w) { return w->getAnchorType(Fw::AnchorTop) == Fw::AnchorBottom; } },
+        { "anchors.top: prev.bottom\nanchors.left: parent.left", [](auto& w) { return w->getAnchorType(Fw::AnchorTop) == Fw::AnchorBottom && w->getRect().x1 == 0; } },
+        { "events: text-click bogus", [](auto& w) { return w->hasEventListener(UIWidget::EVENT_TEXT_CLICK); } },
+        { "layout: verticalBox", [](auto& w) { return w->getLayout() != nullptr; } },
+    };
+    for (const auto& row : rows) {
+        auto widget = makeChild(parent, {}, Rect(0, 0, 10, 10));
+        LogCapture log;
+        widget->applyStyle(style("Panel\n  " + std::regex_replace(row.keys, std::regex("\n"), "\n  ") + "\n"));
+        EXPECT_TRUE(row.holds(widget)) << row.keys << "\n" << log.text();
+        widget->destroy();
+    }
+}
+
+TEST_F(StyleTest, AFailingKeyStopsItsNodeAndKeepsTheKeysBefore)
+{
+    auto parent = makeWidget("parent");
+    struct Row
+    {
+        std::string keys;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        { "opacity: half", "failed to cast node value 'half' to type" },
+        { "display: sideways", "Invalid display value 'sideways'" },
+        { "border: solid", "border param must include width and color" },
+        { "anchors.top: parent", "invalid anchor description" },
+        { "anchors.middle: parent.top", "invalid anchor edge" },
+        { "anchors.top: parent.middle", "invalid anchor target edge" },
+        { "layout: spiral", "cannot determine layout type" },
+    };
+    for (const auto& row : rows) {
+        auto widget = makeChild(parent, "w", Rect(0, 0, 10, 10));
+        LogCapture log;
+        widget->applyStyle(style("Panel\n  color: #ff0000\n  " + row.keys + "\n  focusable: false\n"));
+        const std::string text = log.text();
+        EXPECT_TRUE(contains(text, "failed to apply style to widget 'w'")) << row.keys;
+        EXPECT_TRUE(contains(text, row.message)) << row.keys << "\n" << text;
+        EXPECT_EQ(widget->getColor(), Color::red) << row.keys;
+        EXPECT_TRUE(widget->isFocusable()) << row.keys;
+        EXPECT_TRUE(widget->hasProperty(FlagFirstOnStyle)) << row.keys;
+        widget->destroy();
+    }
+
+    // Anchors of a widget without a parent fail only on its first style.
+    auto loose = makeWidget("loose");
+    {
+        LogCapture log;
+        loose->applyStyle(style("Panel\n  anchors.top: parent.top\n"));
+        EXPECT_TRUE(contains(log.text(), "cannot create anchor, there is no parent widget!"));
+    }
+    loose->applyStyle(style("Panel\n  x: 1\n"));
+    LogCapture quiet;
+    loose->applyStyle(style("Panel\n  anchors.top: parent.top\n"));
+    EXPECT_FALSE(contains(quiet.text(), "failed to apply style"));
+}
+
+TEST_F(StyleTest, ScriptFieldsComeFromTheFirstStyleAndHashTextsStayText)
+{
+    auto widget = makeWidget("w");
+    setGlobal("w", widget);
+    widget->applyStyle(style("Panel\n  @onClick: hear('clicked')\n  &tag: #raw text\n  &sum: 1 + 2\n"));
+    widget->onClick({ 0, 0 });
+    EXPECT_EQ(heard(), "clicked");
+    EXPECT_EQ(runString("return w.tag .. ' ' .. w.sum"), "#raw text 3");
+    widget->applyStyle(style("Panel\n  @onClick: hear('again')\n"));
+    widget->onClick({ 0, 0 });
+    EXPECT_EQ(heard(), "clicked");
+}
+
+TEST_F(StyleTest, AbsolutePositionKeepsPixelSizesOfPageWidgets)
+{
+    FakeHtml page;
+    g_htmlNodeOps = &page;
+    auto widget = makeWidget("w", Rect(0, 0, 10, 10));
+    widget->setHtmlNode(page.make("w"));
+    widget->setPadding({ 0, 5, 0, 5 });
+    widget->setSizeFromText(true, "100px");
+    for (int i = 0; i < 3; ++i)
+        widget->applyStyle(style("Panel\n  position: absolute\n"));
+    EXPECT_EQ(widget->getWidthLength().value, 110);
+    EXPECT_EQ(widget->getRect().width(), 110);
+    widget->setSizeFromText(false, "auto");
+    widget->applyStyle(style("Panel\n  position: absolute\n"));
+    EXPECT_EQ(widget->getHeightLength().unit, SizeLength::FitContent);
+    settle();
+    widget->destroy();
+    g_htmlNodeOps = nullptr;
 }
