@@ -48,11 +48,12 @@ KVMLNodePtr UIManager::getStyle(std::string_view name) const
 
 UIWidgetPtr UIManager::createWidget(std::string_view styleName, const UIWidgetPtr& parent)
 {
+    // Placed first: the style's anchors need the parent.
     auto widget = std::make_shared<UIWidget>();
-    if (getStyle(styleName))
-        widget->setStyle(styleName);
     if (parent)
         parent->addChild(widget);
+    if (getStyle(styleName))
+        widget->setStyle(styleName);
     return widget;
 }
 
