@@ -1,22 +1,13 @@
 #include "ui/uianchorlayout.h"
 
 #include "app/core/logger.h"
+#include "ui/csstypes.h"
 #include "ui/uiwidget.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint8_t DisplayBlock = 1;
-constexpr uint8_t DisplayInline = 2;
-constexpr uint8_t DisplayInlineBlock = 3;
-constexpr uint8_t DisplayFlex = 4;
-constexpr uint8_t DisplayGrid = 6;
-constexpr uint8_t DisplayTable = 8;
-constexpr uint8_t DisplayTableCell = 13;
-constexpr uint8_t DisplayListItem = 17;
-constexpr uint8_t PositionAbsolute = 1;
-constexpr uint8_t PositionRelative = 2;
 constexpr uint8_t JustifyItemsCenter = 1;
 
 bool isInlineKind(const UIWidget& widget)

@@ -396,6 +396,10 @@ protected:
     void renumberChildren(size_t from, size_t to);
     void ensureLayout();
     bool canFocusByNavigation(const UIWidgetPtr& child) const;
+    void focusAdjacentChild(Fw::FocusReason reason, bool rotate, int step);
+    void enableOnly(const UIWidgetPtr& lock);
+    // The parent's operation on this widget, when it has a parent.
+    void onParent(void (UIWidget::*operation)(const UIWidgetPtr&));
     bool isSelfOrAncestor(const UIWidget* widget) const;
     // The parent's field named by id holds this widget.
     bool parentFieldHoldsSelf(const UIWidget& parent, std::string_view id);

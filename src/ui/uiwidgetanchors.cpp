@@ -1,12 +1,10 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "ui/uianchorlayout.h"
+#include "ui/csstypes.h"
 #include "ui/uiwidget.h"
 
 namespace {
-
-constexpr uint8_t PositionStatic = 0;
-constexpr uint8_t PositionAbsolute = 1;
 
 // Anchor groups are keyed by the owning pointer.
 UIWidgetPtr selfOf(const UIWidget& widget)

@@ -8,6 +8,7 @@
 #include "ui/uilengths.h"
 #include "ui/uitranslator.h"
 #include "ui/uiverticallayout.h"
+#include "ui/csstypes.h"
 #include "ui/uiwidget.h"
 
 #include <array>
@@ -16,12 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr uint8_t DisplayFlex = 4;
-constexpr uint8_t DisplayInlineFlex = 5;
-constexpr uint8_t PositionAbsolute = 1;
-constexpr uint8_t PositionRelative = 2;
-constexpr uint8_t PositionStatic = 0;
 
 enum Side
 {

@@ -34,50 +34,34 @@ bool UIWidget::canFocusByNavigation(const UIWidgetPtr& child) const
 
 void UIWidget::focusNextChild(Fw::FocusReason reason, bool rotate)
 {
-    if (isDestroyed())
-        return;
-    const int n = getChildCount();
-    const int focused = m_focusedChild ? findChildPosition(m_focusedChild.get()) : -1;
-    UIWidgetPtr candidate;
-    if (rotate) {
-        // The children after the focused one, then from the first up to it.
-        for (int step = 1; step <= n && !candidate; ++step) {
-            const int position = focused < 0 ? step - 1 : (focused + step) % n;
-            if (position == focused)
-                break;
-            if (canFocusByNavigation(m_children[position]))
-                candidate = m_children[position];
-        }
-    } else {
-        for (int position = std::max(focused, 0); position < n && !candidate; ++position) {
-            if (position != focused && canFocusByNavigation(m_children[position]))
-                candidate = m_children[position];
-        }
-    }
-    if (candidate && candidate != m_focusedChild)
-        focusChild(candidate, reason);
+    focusAdjacentChild(reason, rotate, 1);
 }
 
 void UIWidget::focusPreviousChild(Fw::FocusReason reason, bool rotate)
+{
+    focusAdjacentChild(reason, rotate, -1);
+}
+
+void UIWidget::focusAdjacentChild(Fw::FocusReason reason, bool rotate, int step)
 {
     if (isDestroyed())
         return;
     const int n = getChildCount();
     const int focused = m_focusedChild ? findChildPosition(m_focusedChild.get()) : -1;
+    // Without a focused child the search starts at the first child going
+    // forward, at the last going back.
+    const int start = focused >= 0 ? focused : step > 0 ? -1 : n;
     UIWidgetPtr candidate;
-    if (rotate) {
-        for (int step = 1; step <= n && !candidate; ++step) {
-            const int position = focused < 0 ? n - step : ((focused - step) % n + n) % n;
-            if (position == focused)
-                break;
-            if (canFocusByNavigation(m_children[position]))
-                candidate = m_children[position];
-        }
-    } else {
-        for (int position = focused < 0 ? n - 1 : focused; position >= 0 && !candidate; --position) {
-            if (position != focused && canFocusByNavigation(m_children[position]))
-                candidate = m_children[position];
-        }
+    for (int i = 1; i <= n && !candidate; ++i) {
+        int position = start + step * i;
+        if (rotate)
+            position = ((position % n) + n) % n;
+        else if (position < 0 || position >= n)
+            break;
+        if (position == focused)
+            break;
+        if (canFocusByNavigation(m_children[static_cast<size_t>(position)]))
+            candidate = m_children[static_cast<size_t>(position)];
     }
     if (candidate && candidate != m_focusedChild)
         focusChild(candidate, reason);

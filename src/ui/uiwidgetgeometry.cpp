@@ -5,6 +5,7 @@
 #include "ui/uilayout.h"
 #include "ui/uimanager.h"
 #include "ui/uitranslator.h"
+#include "ui/csstypes.h"
 #include "ui/uiwidget.h"
 
 #include <algorithm>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint8_t DisplayFlex = 4;
-constexpr uint8_t DisplayInlineFlex = 5;
 
 bool isNullRect(const Rect& rect)
 {

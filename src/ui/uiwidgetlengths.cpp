@@ -3,6 +3,7 @@
 #include "ui/uiflexkeywords.h"
 #include "ui/uilengths.h"
 #include "ui/uimanager.h"
+#include "ui/csstypes.h"
 #include "ui/uiwidget.h"
 
 #include <charconv>
@@ -11,13 +12,6 @@
 
 namespace {
 
-constexpr uint8_t DisplayBlock = 1;
-constexpr uint8_t DisplayInline = 2;
-constexpr uint8_t DisplayFlex = 4;
-constexpr uint8_t DisplayInlineFlex = 5;
-constexpr uint8_t DisplayGrid = 6;
-constexpr uint8_t DisplayListItem = 17;
-constexpr uint8_t PositionAbsolute = 1;
 constexpr float FlexEpsilon = 0.000001f;
 
 // A token that is all number: the value, else nothing.

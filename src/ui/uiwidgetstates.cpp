@@ -1,6 +1,7 @@
 #include "app/platform/platform.h"
 #include "script/luaobjectfield.h"
 #include "ui/uimanager.h"
+#include "ui/csstypes.h"
 #include "ui/uiwidget.h"
 
 uint64_t UIWidget::setPropertyRaw(uint64_t flag, bool value)
@@ -190,8 +191,7 @@ void UIWidget::setVisible(bool visible)
 
 void UIWidget::setDisplay(uint8_t display)
 {
-    constexpr uint8_t DisplayNone = 0;
-    if (display == m_display)
+        if (display == m_display)
         return;
     const uint8_t oldDisplay = m_display;
     m_display = display;

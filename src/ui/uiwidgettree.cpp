@@ -334,20 +334,33 @@ void UIWidget::raiseChild(const UIWidgetPtr& childRef)
     updateChildrenIndexStates();
 }
 
-void UIWidget::lower()
+void UIWidget::onParent(void (UIWidget::*operation)(const UIWidgetPtr&))
 {
     if (isDestroyed() || !m_parent)
         return;
     const UIWidgetPtr parent = m_parent;
-    parent->lowerChild(self());
+    ((*parent).*operation)(self());
+}
+
+void UIWidget::lower()
+{
+    onParent(&UIWidget::lowerChild);
 }
 
 void UIWidget::raise()
 {
-    if (isDestroyed() || !m_parent)
-        return;
-    const UIWidgetPtr parent = m_parent;
-    parent->raiseChild(self());
+    onParent(&UIWidget::raiseChild);
+}
+
+void UIWidget::enableOnly(const UIWidgetPtr& lock)
+{
+    // Without a lock every child is enabled again.
+    for (const auto& widget : UIWidgetList(m_children)) {
+        if (!lock || widget == lock)
+            widget->setEnabled(true);
+        else if (widget->isExplicitlyEnabled())
+            widget->setEnabled(false);
+    }
 }
 
 void UIWidget::lockChild(const UIWidgetPtr& child)
@@ -361,12 +374,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
     if (isChildLocked(child))
         unlockChild(child);
 
-    for (const auto& widget : UIWidgetList(m_children)) {
-        if (widget == child)
-            widget->setEnabled(true);
-        else if (widget->isExplicitlyEnabled())
-            widget->setEnabled(false);
-    }
+    enableOnly(child);
     m_lockedChildren.push_front(child);
 
     if (child->isFocusable())
@@ -387,12 +395,7 @@ void UIWidget::unlockChild(const UIWidgetPtr& child)
     m_lockedChildren.erase(it);
 
     const UIWidgetPtr newLock = m_lockedChildren.empty() ? nullptr : m_lockedChildren.front();
-    for (const auto& widget : UIWidgetList(m_children)) {
-        if (!newLock || widget == newLock)
-            widget->setEnabled(true);
-        else if (widget->isExplicitlyEnabled())
-            widget->setEnabled(false);
-    }
+    enableOnly(newLock);
 
     if (newLock && newLock->isFocusable())
         focusChild(newLock, Fw::ActiveFocusReason);
@@ -400,18 +403,12 @@ void UIWidget::unlockChild(const UIWidgetPtr& child)
 
 void UIWidget::lock()
 {
-    if (isDestroyed() || !m_parent)
-        return;
-    const UIWidgetPtr parent = m_parent;
-    parent->lockChild(self());
+    onParent(&UIWidget::lockChild);
 }
 
 void UIWidget::unlock()
 {
-    if (isDestroyed() || !m_parent)
-        return;
-    const UIWidgetPtr parent = m_parent;
-    parent->unlockChild(self());
+    onParent(&UIWidget::unlockChild);
 }
 
 void UIWidget::reorderChildren(const std::vector<UIWidgetPtr>& children)

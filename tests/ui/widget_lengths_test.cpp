@@ -9,28 +9,10 @@
 
 namespace {
 
-class WidgetLengthsTest : public WidgetTest
+class WidgetLengthsTest : public HtmlWidgetTest
 {
 protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        g_htmlNodeOps = &html;
-    }
-    void TearDown() override
-    {
-        WidgetTest::TearDown();
-        g_htmlNodeOps = nullptr;
-    }
-
-    UIWidgetPtr htmlWidget(const std::string& id)
-    {
-        auto widget = makeWidget(id, Rect(0, 0, 10, 10));
-        widget->setHtmlNode(html.make(id));
-        return widget;
-    }
-
-    FakeHtml html;
+    UIWidgetPtr htmlWidget(const std::string& id) { return makeHtmlWidget(id, id, Rect(0, 0, 10, 10)); }
 };
 
 std::tuple<int, int, int, bool> parts(const SizeLength& length)

@@ -530,32 +530,9 @@ std::string nodeIds(const HtmlNodePtr& node)
     return out;
 }
 
-class WidgetHtmlTest : public WidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        g_htmlNodeOps = &html;
-    }
-    void TearDown() override
-    {
-        WidgetTest::TearDown();
-        g_htmlNodeOps = nullptr;
-    }
-
-    UIWidgetPtr makeHtmlWidget(const std::string& nodeId)
-    {
-        auto widget = makeWidget();
-        widget->setHtmlNode(html.make(nodeId));
-        widget->setHtmlDocumentId(1);
-        return widget;
-    }
-
-    FakeHtml html;
-};
-
 }
+
+using WidgetHtmlTest = HtmlWidgetTest;
 
 TEST_F(WidgetHtmlTest, DuplicateElementIdsTakeTheHtmlIdWithAWarning)
 {

@@ -185,3 +185,30 @@ private:
     static inline std::vector<std::weak_ptr<UIWidget>> s_made;
     std::filesystem::path m_root;
 };
+
+// The same over document nodes of FakeHtml, installed as the HTML layer.
+class HtmlWidgetTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        g_htmlNodeOps = &html;
+    }
+    void TearDown() override
+    {
+        WidgetTest::TearDown();
+        g_htmlNodeOps = nullptr;
+    }
+
+    // A widget of document 1 whose node has the id attribute nodeId.
+    UIWidgetPtr makeHtmlWidget(const std::string& nodeId, const std::string& id = {}, const Rect& rect = {})
+    {
+        auto widget = makeWidget(id, rect);
+        widget->setHtmlNode(html.make(nodeId));
+        widget->setHtmlDocumentId(1);
+        return widget;
+    }
+
+    FakeHtml html;
+};
