@@ -4,6 +4,7 @@
 #include "resources/kvml/kvmlnode.h"
 #include "script/luainterface.h"
 #include "ui/uianchorlayout.h"
+#include "ui/uiboxlayout.h"
 #include "ui/uiflexkeywords.h"
 #include "ui/uilengths.h"
 #include "ui/uitranslator.h"
@@ -521,7 +522,9 @@ void UIWidget::applyLayoutKey(const KVMLNodePtr& node)
             layout = std::make_shared<UIVerticalLayout>(self);
         else if (type == "anchor")
             layout = std::make_shared<UIAnchorLayout>(self);
-        // The horizontal box and the grid come with the box and grid layouts.
+        else if (type == "horizontalBox" || type == "grid")
+            // Keeps their box keys but places nothing until those layouts land.
+            layout = std::make_shared<UIBoxLayout>(self);
         else
             throw KVMLException(node, "cannot determine layout type");
         setLayout(layout);

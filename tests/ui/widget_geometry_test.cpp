@@ -212,3 +212,14 @@ TEST_F(WidgetGeometryTest, UpdatesHeldTemporarilyResumeOnTheNextPass)
     EXPECT_EQ(runString("return tostring(updates)"), "1");
     EXPECT_FALSE(parent->hasProperty(FlagUpdatesDisabled));
 }
+
+TEST_F(WidgetGeometryTest, ScriptsReachGeometryAndStyleThroughTheirNames)
+{
+    run("w = UIWidget.create()\n"
+        "w:setRect({ x = 1, y = 2, width = 30, height = 40 })\n"
+        "w:setMaxWidth(20)\n"
+        "w:setStyleFromNode({ overflow = 'scroll' })\n");
+    EXPECT_EQ(runString("local r = w:getPaddingRect() return r.x .. ',' .. r.y .. ',' .. r.width .. ',' .. r.height"), "1,2,20,40");
+    EXPECT_EQ(runString("return tostring(w:getStyleName())"), "");
+    run("w:destroy()");
+}

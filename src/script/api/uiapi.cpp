@@ -1,5 +1,6 @@
 #include "script/api/uiapi.h"
 
+#include "resources/kvml/kvmlnode.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/uianchorlayout.h"
@@ -103,6 +104,33 @@ void registerWidget()
     bindWidget<void(const UILayoutPtr&)>("setLayout", &UIWidget::setLayout);
     bindWidget<void()>("updateLayout", &UIWidget::updateLayout);
     bindWidget<void()>("updateParentLayout", &UIWidget::updateParentLayout);
+
+    bindWidget<bool(const Rect&)>("setRect", &UIWidget::setRect);
+    bindWidget<void(int)>("setX", &UIWidget::setX);
+    bindWidget<void(int)>("setY", &UIWidget::setY);
+    bindWidget<void(const Point&)>("setPosition", &UIWidget::setPosition);
+    bindWidget<void(int, int)>("resize", &UIWidget::resize);
+    bindWidget<void(const Size&)>("setSize", &UIWidget::setSize);
+    bindWidget<void(const Size&)>("setMinSize", &UIWidget::setMinSize);
+    bindWidget<void(const Size&)>("setMaxSize", &UIWidget::setMaxSize);
+    bindWidget<void(int)>("setMinWidth", &UIWidget::setMinWidth);
+    bindWidget<void(int)>("setMaxWidth", &UIWidget::setMaxWidth);
+    bindWidget<void(int)>("setMinHeight", &UIWidget::setMinHeight);
+    bindWidget<void(int)>("setMaxHeight", &UIWidget::setMaxHeight);
+    bindWidget<void()>("bindRectToParent", &UIWidget::bindRectToParent);
+    bindWidget<Rect() const>("getPaddingRect", &UIWidget::getPaddingRect);
+    bindWidget<Rect() const>("getMarginRect", &UIWidget::getMarginRect);
+    bindWidget<Rect() const>("getChildrenRect", &UIWidget::getChildrenRect);
+    bindWidget<void(const std::string&)>("setPlacement", &UIWidget::setPlacement);
+    bindWidget<void()>("disableUpdateTemporarily", &UIWidget::disableUpdateTemporarily);
+
+    bindWidget<void(const KVMLNodePtr&)>("applyStyle", &UIWidget::applyStyle);
+    bindWidget<void(std::string_view)>("setStyle", &UIWidget::setStyle);
+    bindWidget<void(const KVMLNodePtr&)>("setStyleFromNode", &UIWidget::setStyleFromNode);
+    bindWidget<void(const KVMLNodePtr&)>("mergeStyle", &UIWidget::mergeStyle);
+    bindWidget<void(bool)>("setOn", &UIWidget::setOn);
+    bindWidget<void(bool)>("setChecked", &UIWidget::setChecked);
+    bindWidget<void(std::string)>("setOverflow", &UIWidget::setOverflow);
 
     bindWidget<const std::string&() const>("getId", &UIWidget::getId);
     bindWidget<const UIWidgetPtr&() const>("getParent", &UIWidget::getParent);
