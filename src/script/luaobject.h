@@ -39,11 +39,15 @@ public:
 
     std::string getClassName() const;
 
-    // Calls the script field with the object and the values (script/luaobjectfield.h):
-    // the number of results left on the stack, -1 without such a field or
-    // while the object is still being constructed.
+    // Raising script fields of the object (script/luaobjectfield.h).
+    // luaCallLuaField leaves the results on the stack and gives their count,
+    // -1 when the field is nil or the object is not yet owned.
     template<typename... T>
-    int luaCallLuaField(std::string_view field, const T&... values);
+    int luaCallLuaField(std::string_view field, const T&... args);
+    // R = void: results dropped, and a name found missing once is skipped
+    // until a script assigns it. R = bool or std::string: the last result.
+    template<typename R = void, typename... T>
+    R callLuaField(std::string_view field, const T&... args);
 
     LuaObjectPtr asLuaObject() { return shared_from_this(); }
     // Owners of the object, script userdata included, without the query's

@@ -1,41 +1,75 @@
 #pragma once
 
 #include "app/core/logger.h"
-#include "app/core/stats.h"
 #include "app/core/statsscope.h"
+#include "app/stdext/thread.h"
 #include "script/luainterface.h"
 #include "script/luaobject.h"
 #include "script/luavaluecasts.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 template<typename... T>
-int LuaObject::luaCallLuaField(std::string_view field, const T&... values)
+int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
 {
-    LuaObjectPtr self;
-    try {
-        self = shared_from_this();
-    } catch (const std::bad_weak_ptr&) {
-        // No owner yet: the script would receive an object it cannot keep.
+    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
+    if (scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id())) {
+        g_logger.warning("LuaCallLuaField({}) is being called outside the context of the lua call.", field);
+        return 0;
+    }
+    const LuaObjectPtr self = weak_from_this().lock();
+    if (!self) {
         g_logger.warning("({}):luaCallLuaField: Calling lua during object construction is not allowed.", getClassName());
         return -1;
     }
+    // Without a script state there is nothing that could handle it.
+    if (!g_lua.getCurrentState())
+        return -1;
 
     std::string statsName;
     if (!g_stats.isPaused())
         statsName.append(getClassName()).append(":").append(field);
-    constexpr int ScriptCallStats = 4;
-    StatsScope scope(ScriptCallStats, statsName);
+    StatsScope scope(4, statsName);
 
-    getLuaField(field);
+    g_lua.pushObject(self);
+    g_lua.getField(field, -1);
     if (g_lua.isNil()) {
-        g_lua.pop();
+        g_lua.pop(2);
         return -1;
     }
-    g_lua.pushObject(self);
+    g_lua.insert(-2);
     int numArgs = 1;
-    ((numArgs += push_luavalue(values)), ...);
+    ((numArgs += push_luavalue(args)), ...);
     return g_lua.signalCall(numArgs, -1);
+}
+
+template<typename R, typename... T>
+R LuaObject::callLuaField(std::string_view field, const T&... args)
+{
+    if constexpr (std::is_void_v<R>) {
+        const auto known = getEventField(field);
+        if (known && !*known)
+            return;
+        const int results = luaCallLuaField(field, args...);
+        if (results > 0)
+            g_lua.pop(results);
+        if (!known)
+            setEventField(field, results >= 0);
+    } else {
+        const int results = luaCallLuaField(field, args...);
+        if (results <= 0)
+            return R();
+        R value{};
+        if constexpr (std::is_same_v<R, bool>) {
+            value = g_lua.toBoolean(-1);
+        } else {
+            static_assert(std::is_same_v<R, std::string>, "results read as bool or text");
+            if (g_lua.isString(-1) || g_lua.isNumber(-1))
+                value = g_lua.toString(-1);
+        }
+        g_lua.pop(results);
+        return value;
+    }
 }

@@ -7,6 +7,7 @@
 #include "script/api/networkapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
+#include "script/api/uiapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -59,6 +60,7 @@ void connectApplication(Application& app)
         registerLoginApi();
         registerWindowApi();
         registerNetworkApi();
+        registerUiApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };

@@ -1,0 +1,3 @@
+#include "ui/htmlnodeops.h"
+
+HtmlNodeOps* g_htmlNodeOps = nullptr;

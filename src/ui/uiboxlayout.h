@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/uilayout.h"
+
+#include <cstdint>
+
+// Spacing and fit-children shared by the box layouts.
+class UIBoxLayout : public UILayout
+{
+public:
+    using UILayout::UILayout;
+
+    void applyStyle(const KVMLNodePtr& styleNode) override;
+
+    void setSpacing(int8_t spacing);
+    void setFitChildren(bool fitChildren);
+    int8_t getSpacing() const { return m_spacing; }
+    bool isFitChildren() const { return m_fitChildren; }
+
+protected:
+    int8_t m_spacing{ 0 };
+    bool m_fitChildren{ false };
+};

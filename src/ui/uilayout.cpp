@@ -1,0 +1,43 @@
+#include "ui/uilayout.h"
+
+#include "app/core/eventdispatcher.h"
+#include "ui/uiwidget.h"
+
+UILayout::UILayout(UIWidgetPtr parentWidget) :
+    m_parentWidget(std::move(parentWidget))
+{
+}
+
+void UILayout::update()
+{
+    if (!m_parentWidget || m_updateDisabled > 0)
+        return;
+    if (m_updating) {
+        updateLater();
+        return;
+    }
+    // The owner may drop this layout from its handler.
+    const auto self = selfLayout();
+    m_updating = true;
+    internalUpdate();
+    m_updating = false;
+    if (const UIWidgetPtr owner = m_parentWidget)
+        owner->onLayoutUpdate();
+}
+
+void UILayout::updateLater()
+{
+    if (m_updateScheduled)
+        return;
+    m_updateScheduled = true;
+    g_dispatcher.addEvent([self = selfLayout()] {
+        self->m_updateScheduled = false;
+        self->update();
+    });
+}
+
+void UILayout::enableUpdates()
+{
+    if (m_updateDisabled > 0)
+        --m_updateDisabled;
+}

@@ -1,0 +1,542 @@
+#pragma once
+
+#include "app/const.h"
+#include "app/core/timer.h"
+#include "app/util/color.h"
+#include "app/util/point.h"
+#include "app/util/rect.h"
+#include "app/util/size.h"
+#include "resources/kvml/declarations.h"
+#include "script/luaobject.h"
+#include "ui/declarations.h"
+#include "ui/sizelength.h"
+#include "ui/widgetflags.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// Four sides of a box, in the order CSS writes them.
+struct EdgeSizes
+{
+    int32_t top{ 0 };
+    int32_t right{ 0 };
+    int32_t bottom{ 0 };
+    int32_t left{ 0 };
+};
+
+struct EdgeFlags
+{
+    bool top{ false };
+    bool bottom{ false };
+    bool left{ false };
+    bool right{ false };
+};
+
+// The node of the user-interface tree. Always owned by a shared pointer: the
+// tree operations take one to the widget itself and throw std::bad_weak_ptr
+// when there is none. A parent and its children, a widget and its layout
+// hold each other; only destroy() breaks those cycles.
+class UIWidget : public LuaObject
+{
+public:
+    UIWidget();
+    ~UIWidget() override;
+
+    UIWidget(const UIWidget&) = delete;
+    UIWidget& operator=(const UIWidget&) = delete;
+
+    // Events. The base versions call the script field of the same name;
+    // input events answer whether the handler took the event.
+    virtual void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode);
+    virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
+    virtual void onLayoutUpdate();
+    virtual void onFocusChange(bool focused, Fw::FocusReason reason);
+    virtual void onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild, Fw::FocusReason reason);
+    virtual void onHoverChange(bool hovered);
+    virtual void onVisibilityChange(bool visible);
+    virtual bool onDragEnter(const Point& mousePos);
+    virtual bool onDragLeave(const UIWidgetPtr& droppedWidget, const Point& mousePos);
+    virtual bool onDragMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onDrop(const UIWidgetPtr& draggedWidget, const Point& mousePos);
+    virtual bool onKeyText(const std::string& keyText);
+    virtual bool onKeyDown(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
+    virtual bool onKeyUp(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onMousePress(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseRelease(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction);
+    virtual bool onClick(const Point& mousePos);
+    virtual bool onDoubleClick(const Point& mousePos);
+    virtual void onTextHoverChange(const std::string& text, bool hovered);
+    virtual void updateTextLayout() {}
+    virtual bool isTextEdit() const { return false; }
+    virtual void onTextChange(const std::string& text, const std::string& oldText);
+    virtual void onFontChange(const std::string& font);
+    virtual void parseCustomStyle(const KVMLNodePtr&) {}
+
+    // Input routing.
+    bool propagateOnKeyText(const std::string& keyText);
+    bool propagateOnKeyDown(uint8_t keyCode, int keyboardModifiers);
+    bool propagateOnKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
+    bool propagateOnKeyUp(uint8_t keyCode, int keyboardModifiers);
+    // Appends the widgets a press, release or wheel at the point reaches,
+    // deepest topmost first; the caller's list keeps its storage.
+    bool propagateOnMouseEvent(const Point& mousePos, std::vector<UIWidgetPtr>& widgetList, bool checkContainsPoint = true);
+    bool propagateOnMouseMove(const Point& mousePos, std::vector<UIWidgetPtr>& widgetList);
+    void grabMouse();
+    void ungrabMouse();
+    void grabKeyboard();
+    void ungrabKeyboard();
+    UIWidgetPtr getNearestChild(const Point& point) const;
+
+    // Sounds of widget events; the sound manager installs the player.
+    using SoundPlayer = std::function<void(int soundId)>;
+    static void setSoundPlayer(SoundPlayer player);
+    void addSound(int event, int soundId);
+    void setClickSound(int soundId) { addSound(SoundTypeClick, soundId); }
+    void removeSound(int event);
+    void playSound(int event);
+    int getSound(int event) const;
+
+    bool hasEventListener(uint8_t events) const { return (m_eventListeners & events) != 0; }
+    void removeEventListener(uint8_t events);
+
+    enum SoundType : int
+    {
+        SoundTypeNone = 0,
+        SoundTypeClick = 1,
+        SoundTypeShow = 2
+    };
+    enum WidgetEvents : uint8_t
+    {
+        EVENT_TEXT_CLICK = 1,
+        EVENT_TEXT_HOVER = 2
+    };
+
+    // Lifecycle.
+    void destroy();
+    bool isDestroyed() const { return hasProperty(FlagDestroyed); }
+    const std::string& getSource() const { return m_source; }
+    void addOnDestroyCallback(const std::string& name, std::function<void()> callback);
+    void removeOnDestroyCallback(const std::string& name);
+
+    // Tree.
+    void addChild(const UIWidgetPtr& child);
+    void insertChild(int index, const UIWidgetPtr& child);
+    void removeChild(const UIWidgetPtr& child);
+    void removeChildByIndex(int index);
+    void setParent(const UIWidgetPtr& parent);
+    void moveChildToIndex(const UIWidgetPtr& child, int index);
+    void lowerChild(const UIWidgetPtr& child);
+    void raiseChild(const UIWidgetPtr& child);
+    void lower();
+    void raise();
+    void lockChild(const UIWidgetPtr& child);
+    void unlockChild(const UIWidgetPtr& child);
+    void lock();
+    void unlock();
+    bool isChildLocked(const UIWidgetPtr& child) const;
+    bool hasChild(const UIWidgetPtr& child) const;
+    void reorderChildren(const std::vector<UIWidgetPtr>& children);
+    void destroyChildren();
+    void removeChildren();
+    void updateChildrenIndexStates();
+
+    // Ids and lookup.
+    void setId(std::string_view id);
+    void assignHtmlId();
+    UIWidgetPtr getChildById(std::string_view id) const;
+    UIWidgetPtr getChildAfter(const UIWidgetPtr& relativeChild) const;
+    UIWidgetPtr getChildBefore(const UIWidgetPtr& relativeChild) const;
+    UIWidgetPtr getChildByIndex(int index) const;
+    UIWidgetPtr getChildByPos(const Point& position) const;
+    UIWidgetPtr getChildByState(Fw::WidgetState state) const;
+    UIWidgetPtr getChildByStyleName(std::string_view styleName) const;
+    std::string getStyleName() const;
+    UIWidgetPtr getRootParent();
+    UIWidgetPtr backwardsGetWidgetById(std::string_view id) const;
+    UIWidgetPtr recursiveGetChildById(std::string_view id) const;
+    UIWidgetPtr recursiveGetChildByPos(const Point& position, bool wantsPhantom) const;
+    UIWidgetPtr recursiveGetChildByState(Fw::WidgetState state, bool wantsPhantom) const;
+    UIWidgetPtr getHoveredChild() const;
+    UIWidgetList recursiveGetChildren() const;
+    UIWidgetList recursiveGetChildrenByPos(const Point& position) const;
+    UIWidgetList recursiveGetChildrenByMarginPos(const Point& position) const;
+    UIWidgetList recursiveGetChildrenByState(Fw::WidgetState state) const;
+    UIWidgetList recursiveGetChildrenByStyleName(std::string_view styleName) const;
+
+    // States and properties.
+    bool hasState(Fw::WidgetState state) const;
+    bool setState(Fw::WidgetState state, bool on);
+    void updateState(Fw::WidgetState state, bool value = false);
+    void updateStates();
+    bool hasProperty(uint64_t flag) const { return (m_propertyFlags & flag) != 0; }
+    uint64_t setProperty(uint64_t flag, bool value, bool notify = true);
+    uint64_t setPropertyRaw(uint64_t flag, bool value);
+    void setEnabled(bool enabled);
+    void setVisible(bool visible);
+    void setFocusable(bool focusable);
+    void setPhantom(bool phantom) { setPropertyRaw(FlagPhantom, phantom); }
+    void setDraggable(bool draggable) { setPropertyRaw(FlagDraggable, draggable); }
+    void setFixedSize(bool fixed);
+    void setClipping(bool clipping) { setProperty(FlagClipping, clipping, false); }
+    void setDisplay(uint8_t display);
+    void hideChildren();
+    void showChildren();
+    void applyChildrenIndexStates();
+    void updateMiddleState();
+    void updateLastState();
+
+    // Focus.
+    void focusChild(const UIWidgetPtr& child, Fw::FocusReason reason);
+    void focusNextChild(Fw::FocusReason reason, bool rotate = false);
+    void focusPreviousChild(Fw::FocusReason reason, bool rotate = false);
+    void focus();
+    void recursiveFocus(Fw::FocusReason reason);
+    void setLastFocusReason(Fw::FocusReason reason) { m_lastFocusReason = reason; }
+
+    // Layout and HTML hooks of the tree.
+    void updateLayout();
+    void updateParentLayout();
+    void refreshHtmlSize(bool siblings);
+    void bindRectToParent();
+    void updateStyle();
+    void repaint();
+    std::string getTextByPos(const Point& position);
+
+    // Accessors.
+    const std::string& getId() const { return m_id; }
+    const std::string& getHtmlId() const { return m_htmlId; }
+    int getHtmlDocumentId() const { return m_htmlDocumentId; }
+    void setHtmlDocumentId(int documentId) { m_htmlDocumentId = documentId; }
+    const UIWidgetPtr& getParent() const { return m_parent; }
+    const UIWidgetList& getChildren() const { return m_children; }
+    int getChildCount() const { return static_cast<int>(m_children.size()); }
+    int getChildIndex() const { return m_childIndex; }
+    const UIWidgetList& getLockedChildren() const { return m_lockedChildren; }
+    const UIWidgetPtr& getFocusedChild() const { return m_focusedChild; }
+    const UILayoutPtr& getLayout() const { return m_layout; }
+    const HtmlNodePtr& getHtmlNode() const { return m_htmlNode; }
+    void setHtmlNode(const HtmlNodePtr& node) { m_htmlNode = node; }
+    const KVMLNodePtr& getStyle() const { return m_style; }
+    uint64_t getPropertyFlags() const { return m_propertyFlags; }
+    uint32_t getStates() const { return m_states; }
+    const Rect& getRect() const { return m_rect; }
+    const EdgeSizes& getMargin() const { return m_margin; }
+    const EdgeSizes& getPadding() const { return m_padding; }
+    uint8_t getOverflow() const { return m_overflow; }
+    Fw::AutoFocusPolicy getAutoFocusPolicy() const { return static_cast<Fw::AutoFocusPolicy>(m_autoFocusPolicy); }
+    void setAutoFocusPolicy(Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
+    Fw::FocusReason getLastFocusReason() const { return static_cast<Fw::FocusReason>(m_lastFocusReason); }
+    bool isExplicitlyEnabled() const { return hasProperty(FlagExplicitlyEnabled); }
+    bool isExplicitlyVisible() const { return hasProperty(FlagExplicitlyVisible); }
+    bool isFocusable() const { return hasProperty(FlagFocusable); }
+    bool isPhantom() const { return hasProperty(FlagPhantom); }
+    bool isClipping() const { return hasProperty(FlagClipping); }
+    bool isDraggable() const { return hasProperty(FlagDraggable); }
+    bool isFixedSize() const { return hasProperty(FlagFixedSize); }
+    bool isVisible() const { return !hasState(Fw::HiddenState); }
+    bool isEnabled() const { return !hasState(Fw::DisabledState); }
+    bool isFocused() const { return hasState(Fw::FocusState); }
+    uint8_t getDisplay() const { return m_display; }
+    const Point& getLastClickPosition() const { return m_lastClickPosition; }
+    bool isReachableMark() const { return m_reachableMark; }
+    void setReachableMark(bool mark) { m_reachableMark = mark; }
+
+    // Geometry.
+    bool setRect(const Rect& rect);
+    void move(int x, int y);
+    void setX(int x) { move(x, m_rect.y1); }
+    void setY(int y) { move(m_rect.x1, y); }
+    void setPosition(const Point& position) { move(position.x, position.y); }
+    void resize(int width, int height) { setRect(Rect(m_rect.x1, m_rect.y1, width, height)); }
+    void setSize(const Size& size) { resize(size.width, size.height); }
+    void setMinSize(const Size& minSize);
+    void setMaxSize(const Size& maxSize);
+    void setMinWidth(int minWidth) { setMinSize(Size(minWidth, m_minSize.height)); }
+    void setMaxWidth(int maxWidth) { setMaxSize(Size(maxWidth, m_maxSize.height)); }
+    void setMinHeight(int minHeight) { setMinSize(Size(m_minSize.width, minHeight)); }
+    void setMaxHeight(int maxHeight) { setMaxSize(Size(m_maxSize.width, maxHeight)); }
+    Rect getPaddingRect() const { return paddingRect(); }
+    Rect getMarginRect() const { return marginRect(); }
+    Rect getChildrenRect() const;
+    void setPlacement(const std::string& placement);
+    int getPlacement() const { return m_placement; }
+    void disableUpdateTemporarily();
+    void scheduleHtmlTask(uint64_t flag);
+    const Size& getMinSize() const { return m_minSize; }
+    const Size& getMaxSize() const { return m_maxSize; }
+    const SizeLength& getWidthLength() const { return m_width; }
+    const SizeLength& getHeightLength() const { return m_height; }
+    void setDisplayRaw(uint8_t display) { m_display = display; }
+    void setInFlexLayout(bool inFlexLayout) { m_inFlexLayout = inFlexLayout; }
+
+    // Anchors and layout hooks.
+    UIAnchorLayoutPtr getAnchoredLayout() const;
+    void addAnchor(Fw::AnchorEdge anchoredEdge, std::string_view hookedWidgetId, Fw::AnchorEdge hookedEdge);
+    void removeAnchor(Fw::AnchorEdge anchoredEdge);
+    void fill(std::string_view hookedWidgetId);
+    void centerIn(std::string_view hookedWidgetId);
+    void breakAnchors();
+    bool isAnchored() const;
+    std::vector<Fw::AnchorEdge> getAnchors() const;
+    Fw::AnchorEdge getAnchorType(Fw::AnchorEdge anchoredEdge) const;
+    void clearHtmlAnchors();
+    void setLayout(const UILayoutPtr& layout);
+
+    // What layouts read.
+    const Point& getVirtualOffset() const { return m_virtualOffset; }
+    bool isOnHtml() const { return m_htmlNode != nullptr; }
+    uint8_t getPositionType() const { return m_positionType; }
+    uint8_t getFloatType() const { return m_floatType; }
+    uint8_t getJustifyItems() const { return m_justifyItems; }
+    uint32_t getTextAlign() const { return m_textAlign; }
+    bool isInHtmlFlow() const { return m_inHtmlFlow; }
+    const EdgeFlags& getMarginAuto() const { return m_marginAuto; }
+    const SizeLength& getLineHeight() const { return m_lineHeight; }
+    const SizeLength& getTopLength() const { return m_top; }
+    const SizeLength& getRightLength() const { return m_right; }
+    const SizeLength& getBottomLength() const { return m_bottom; }
+    const SizeLength& getLeftLength() const { return m_left; }
+    UIWidgetPtr getNextWidget() const;
+    UIWidgetPtr getPrevWidget() const;
+    UIWidgetPtr getContainingBlock() const;
+
+    // Lengths and flex values.
+    void setSizeFromText(bool isWidth, std::string text);
+    void applySizeLength(bool isWidth, uint8_t unit, int32_t value);
+    void invalidateFitContentHeights();
+    void setLineHeight(std::string text);
+    void setInset(std::string_view name, std::string text);
+    void setFlex(std::string_view text);
+    void setFlexDirection(uint8_t direction);
+    void setFlexWrap(uint8_t wrap);
+    void setJustifyContent(uint8_t justify);
+    void setAlignItems(uint8_t align);
+    void setAlignContent(uint8_t align);
+    void setRowGap(int gap);
+    void setColumnGap(int gap);
+    void setGap(int rowGap, int columnGap);
+    void setFlexOrder(int order);
+    void setFlexGrow(float grow);
+    void setFlexShrink(float shrink);
+    void setFlexBasis(uint8_t unit, float value);
+    void setAlignSelf(uint8_t align);
+    const FlexStyle& getFlexStyle();
+    int getRowGap() const { return m_rowGap; }
+    int getColumnGap() const { return m_columnGap; }
+    float getFlexGrow() const { return m_flexGrow; }
+    float getFlexShrink() const { return m_flexShrink; }
+    const FlexBasis& getFlexBasis() const { return m_flexBasis; }
+
+    // Style application.
+    void applyStyle(const KVMLNodePtr& styleNode);
+    void setStyle(std::string_view styleName);
+    void setStyleFromNode(const KVMLNodePtr& styleNode);
+    void mergeStyle(const KVMLNodePtr& styleNode);
+    void setOn(bool on);
+    void setChecked(bool checked);
+    bool isOn() const { return hasState(Fw::OnState); }
+    bool isChecked() const { return hasState(Fw::CheckedState); }
+    const KVMLNodePtr& getStateStyle() const { return m_stateStyle; }
+    void parseBaseStyle(const KVMLNodePtr& styleNode);
+    // The image and text keys come with drawing and text.
+    void parseImageStyle(const KVMLNodePtr&) {}
+    void parseTextStyle(const KVMLNodePtr&) {}
+
+    // Base style fields; what they draw comes with widget drawing.
+    void setColor(const Color& color);
+    void setBorderColor(const Color& color);
+    void setBorderWidth(int width);
+    virtual void setShader(const std::string&) {}
+    void setIcon(const std::string&) {}
+    void setEventListener(uint8_t events) { m_eventListeners |= events; }
+    const Color& getColor() const { return m_color; }
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    const Color& getBorderColorTop() const { return m_borderColorTop; }
+    const EdgeSizes& getBorderWidth() const { return m_borderWidth; }
+    uint8_t getBackgroundDrawOrder() const { return m_backgroundDrawOrder; }
+    uint8_t getTextDrawOrder() const { return m_textDrawOrder; }
+    float getOpacity() const { return m_opacity; }
+    uint8_t getClearType() const { return m_clearType; }
+
+    // Overflow.
+    void setOverflow(std::string value);
+    void setOverflowType(uint8_t type);
+    const UIWidgetPtr& getVerticalScrollBar() const { return m_verticalScrollBar; }
+
+    // Field forms until the style keys land.
+    void setPositionType(uint8_t positionType) { m_positionType = positionType; }
+    void setFloatType(uint8_t floatType) { m_floatType = floatType; }
+    void setVirtualOffset(const Point& offset) { m_virtualOffset = offset; }
+    void setMargin(const EdgeSizes& margin) { m_margin = margin; }
+    void setPadding(const EdgeSizes& padding) { m_padding = padding; }
+
+    UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
+
+protected:
+    void internalDestroy();
+    void initBaseStyle();
+    void initText();
+
+    // Whether hits and lookups stop at the padding rectangle.
+    bool clipsChildren() const;
+    Rect paddingRect() const;
+    Rect marginRect() const;
+
+    int findChildPosition(const UIWidget* child) const;
+    void renumberChildren(size_t from, size_t to);
+    void ensureLayout();
+    bool canFocusByNavigation(const UIWidgetPtr& child) const;
+    void focusAdjacentChild(Fw::FocusReason reason, bool rotate, int step);
+    void enableOnly(const UIWidgetPtr& lock);
+    // The parent's operation on this widget, when it has a parent.
+    void onParent(void (UIWidget::*operation)(const UIWidgetPtr&));
+    bool isSelfOrAncestor(const UIWidget* widget) const;
+    // The parent's field named by id holds this widget.
+    bool parentFieldHoldsSelf(const UIWidget& parent, std::string_view id);
+    template<typename... Args>
+    bool propagateKey(bool (UIWidget::*propagate)(Args...), bool (UIWidget::*handle)(Args...), std::type_identity_t<Args>... args);
+    void collectChildrenByPos(const Point& position, bool byMargin, UIWidgetList& out) const;
+    void raiseGeometryEvent(const Rect& oldRect);
+    void parseScriptFields(const KVMLNodePtr& styleNode);
+    bool parseBaseKey(const KVMLNodePtr& node);
+    void applyMargin(int side, const std::string& text);
+    void applyBorder(const KVMLNodePtr& node);
+    void applyLayoutKey(const KVMLNodePtr& node);
+    void applyAnchorKey(const KVMLNodePtr& node);
+    void translateSubtree(int dx, int dy);
+
+    std::string m_id;
+    std::string m_htmlId;
+    int32_t m_htmlDocumentId{ 0 };
+    UIWidgetPtr m_parent;
+    UIWidgetList m_children;
+    HtmlNodePtr m_htmlNode;
+    KVMLNodePtr m_style;
+    std::string m_source;
+    int16_t m_childIndex{ -1 };
+    uint8_t m_eventListeners{ 0 };
+    Rect m_rect;
+    Point m_virtualOffset;
+    Size m_minSize{ -1, -1 };
+    Size m_maxSize{ -1, -1 };
+    uint8_t m_display{ 2 };
+    uint8_t m_displayBeforeCondition{ 2 };
+    uint8_t m_floatType{ 0 };
+    uint8_t m_clearType{ 0 };
+    uint8_t m_justifyItems{ 0 };
+    uint8_t m_overflow{ OverflowHidden };
+    uint8_t m_positionType{ 0 };
+    bool m_inFlexLayout{ false };
+    int32_t m_placement{ 0 };
+    SizeLength m_width;
+    SizeLength m_height;
+    SizeLength m_lineHeight;
+    SizeLength m_top;
+    SizeLength m_right;
+    SizeLength m_bottom;
+    SizeLength m_left;
+    uint8_t m_flexDirection{ 0 };
+    uint8_t m_flexWrap{ 0 };
+    uint8_t m_justifyContent{ 0 };
+    uint8_t m_alignItems{ 0 };
+    uint8_t m_alignContent{ 0 };
+    int32_t m_rowGap{ 0 };
+    int32_t m_columnGap{ 0 };
+    int32_t m_flexOrder{ 0 };
+    float m_flexGrow{ 0.0f };
+    float m_flexShrink{ 1.0f };
+    FlexBasis m_flexBasis;
+    uint8_t m_alignSelf{ 0 };
+    FlexStyle m_flexStyle;
+    UILayoutPtr m_layout;
+    UIWidgetList m_lockedChildren;
+    UIWidgetPtr m_focusedChild;
+    bool m_inHtmlFlow{ true };
+    boost::unordered_flat_map<std::string, UIWidgetPtr> m_childrenById;
+    boost::unordered_flat_map<std::string, std::function<void()>> m_onDestroyCallbacks;
+    int32_t m_htmlInsertIndex{ -1 };
+    Timer m_clickTimer;
+    uint8_t m_lastFocusReason{ Fw::ActiveFocusReason };
+    uint8_t m_autoFocusPolicy{ Fw::AutoFocusLast };
+    uint64_t m_propertyFlags{ 0 };
+    std::shared_ptr<PainterShaderProgram> m_shader;
+    uint8_t m_backgroundDrawOrder{ 0 };
+    uint8_t m_imageDrawOrder{ 0 };
+    uint8_t m_iconDrawOrder{ 0 };
+    uint8_t m_borderDrawOrder{ 0 };
+    KVMLNodePtr m_stateStyle;
+    uint32_t m_states{ 0 };
+    Color m_color{ Color::white };
+    Color m_backgroundColor{ Color::alpha };
+    Rect m_backgroundRect;
+    std::shared_ptr<Texture> m_iconTexture;
+    Color m_iconColor{ Color::white };
+    Rect m_iconRect;
+    Rect m_iconClipRect;
+    uint32_t m_iconAlign{ Fw::AlignNone };
+    Color m_borderColorTop;
+    Color m_borderColorRight;
+    Color m_borderColorBottom;
+    Color m_borderColorLeft;
+    EdgeSizes m_borderWidth;
+    EdgeSizes m_margin;
+    EdgeSizes m_padding;
+    EdgeFlags m_marginAuto;
+    float m_opacity{ 1.0f };
+    float m_rotation{ 0.0f };
+    uint16_t m_autoRepeatDelay{ 500 };
+    Point m_lastClickPosition;
+    bool m_reachableMark{ false };
+    uint8_t m_textDrawOrder{ 0 };
+    boost::unordered_flat_map<int32_t, int32_t> m_sounds;
+    std::shared_ptr<CoordsBuffer> m_imageCoordsBuffer;
+    Rect m_imageCachedScreenCoords;
+    std::string m_imageSource;
+    std::shared_ptr<Texture> m_imageTexture;
+    Rect m_imageClipRect;
+    Rect m_imageRect;
+    Color m_imageColor{ Color::white };
+    Point m_iconOffset;
+    Timer m_imageAnimationTimer;
+    uint32_t m_imageCurrentFrame{ 0 };
+    EdgeSizes m_imageBorder;
+    Rect m_textCachedScreenCoords;
+    Size m_textSize{ -1, -1 };
+    Size m_naturalTextSize{ -1, -1 };
+    int32_t m_textWrapWidth{ -1 };
+    std::vector<Point> m_glyphPositions;
+    std::vector<Rect> m_glyphRects;
+    std::string m_text;
+    std::string m_layoutText;
+    uint32_t m_textAlign{ Fw::AlignCenter };
+    Point m_textOffset;
+    std::string m_textOverflowCharacter;
+    std::shared_ptr<BitmapFont> m_font;
+    Color m_coloredTextDefaultColor{ Color::white };
+    std::shared_ptr<CoordsBuffer> m_textCoordsBuffer;
+    float m_fontScale{ 1.0f };
+    uint16_t m_textOverflowLength{ 0 };
+    std::shared_ptr<CoordsBuffer> m_textUnderlineCoordsBuffer;
+    int32_t m_strokeWidth{ 0 };
+    Color m_strokeColor{ Color::black };
+    std::string m_ttfFontFile;
+    std::string m_ttfFontName;
+    int32_t m_ttfFontSize{ 0 };
+    bool m_ttfAntialias{ true };
+    std::string m_ttfHinting{ "normal" };
+    const AtlasRegion* m_lastAtlasRegion{ nullptr };
+    const AtlasRegion* m_textAtlasRegion{ nullptr };
+    const Texture* m_textFontTexture{ nullptr };
+    // The scroll bar made for a scrolling overflow, kept while the widget lives.
+    UIWidgetPtr m_verticalScrollBar;
+};

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "script/luatest.h"
+
+#include "app/core/eventdispatcher.h"
+#include "app/platform/platform.h"
+#include "resources/resourcemanager.h"
+#include "script/api/conversionapi.h"
+#include "script/api/moduleapi.h"
+#include "script/api/uiapi.h"
+#include "ui/htmlnodeops.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// Document nodes of the HTML layer as the widgets see them: opaque pointers.
+struct FakeNode
+{
+    std::string id;
+    std::vector<FakeNode*> children;
+    std::map<std::string, std::map<std::string, std::string>> styles;
+};
+
+class FakeHtml : public HtmlNodeOps
+{
+public:
+    HtmlNodePtr make(const std::string& id)
+    {
+        auto node = std::make_shared<FakeNode>();
+        node->id = id;
+        m_nodes.push_back(node);
+        return HtmlNodePtr(node, reinterpret_cast<HtmlNode*>(node.get()));
+    }
+    static FakeNode* fake(const HtmlNodePtr& node) { return reinterpret_cast<FakeNode*>(node.get()); }
+
+    void appendChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override
+    {
+        removeChild(parent, child);
+        fake(parent)->children.push_back(fake(child));
+    }
+    void prependChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override { insertChild(parent, child, 0); }
+    void insertChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) override
+    {
+        removeChild(parent, child);
+        auto& list = fake(parent)->children;
+        list.insert(list.begin() + static_cast<long>(std::min(index, list.size())), fake(child));
+    }
+    void removeChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override { std::erase(fake(parent)->children, fake(child)); }
+    void clearChildren(const HtmlNodePtr& parent) override { fake(parent)->children.clear(); }
+    void detach(const HtmlNodePtr&) override {}
+    std::string getAttr(const HtmlNodePtr& node, std::string_view name) override { return name == "id" ? fake(node)->id : ""; }
+    HtmlNodePtr findIdInDocument(const HtmlNodePtr&, std::string_view id) override
+    {
+        auto it = index.find(std::string(id));
+        return it == index.end() ? nullptr : it->second;
+    }
+    std::optional<std::string> findDocumentModule(int documentId) override
+    {
+        if (documentId == 1)
+            return "game_shop";
+        return std::nullopt;
+    }
+    void setStyleDeclaration(const HtmlNodePtr& node, std::string_view group, std::string_view property,
+                             std::string_view value) override
+    {
+        fake(node)->styles[std::string(group)][std::string(property)] = std::string(value);
+    }
+
+    std::map<std::string, HtmlNodePtr> index;
+
+private:
+    std::vector<std::shared_ptr<FakeNode>> m_nodes;
+};
+
+// Widgets on a real script state with the engine's classes registered, over
+// a fresh temporary folder that the virtual file system searches, with the
+// UI manager's root and the script dispatcher running.
+class WidgetTest : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qen-widgets-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        g_resources.init("test");
+        ASSERT_TRUE(g_resources.addSearchPath(m_root.string(), true));
+
+        // Once per process: a shut-down dispatcher stays off.
+        g_dispatcher.init();
+        LuaTest::SetUp();
+        script::registerConversionApi();
+        script::registerModuleApi();
+        script::registerUiApi();
+        g_ui.init();
+        g_ui.setNoticeObserver([this](UIManager::Notice notice, const UIWidgetPtr& widget) {
+            notices.push_back({ notice, widget.get() });
+        });
+    }
+
+    void TearDown() override
+    {
+        // Trees hold themselves until destroyed.
+        for (const auto& made : s_made) {
+            if (const auto widget = made.lock(); widget && !widget->isDestroyed())
+                widget->destroy();
+        }
+        s_made.clear();
+        settle();
+        g_ui.terminate();
+        settle();
+        g_platform.setDevice({});
+        LuaTest::TearDown();
+        g_resources.terminate();
+        std::filesystem::remove_all(m_root);
+    }
+
+    // Runs the script dispatcher until the work widgets postponed is done.
+    static void settle()
+    {
+        for (int pass = 0; pass < 4; ++pass)
+            g_dispatcher.poll();
+    }
+
+    // The seam for layout tests: a widget made without any script.
+    static UIWidgetPtr makeWidget(const std::string& id = {}, const Rect& rect = {})
+    {
+        auto widget = std::make_shared<UIWidget>();
+        s_made.push_back(widget);
+        if (!id.empty())
+            widget->setId(id);
+        widget->setRect(rect);
+        return widget;
+    }
+
+    static UIWidgetPtr makeChild(const UIWidgetPtr& parent, const std::string& id = {}, const Rect& rect = {})
+    {
+        auto widget = makeWidget(id, rect);
+        parent->addChild(widget);
+        return widget;
+    }
+
+    // A file below the mounted folder, by its virtual path.
+    void writeFile(const std::string& virtualPath, const std::string& content)
+    {
+        const auto path = m_root / virtualPath.substr(virtualPath.starts_with('/') ? 1 : 0);
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    }
+
+    // Makes the widget a script global under the name.
+    static void setGlobal(const std::string& name, const UIWidgetPtr& widget)
+    {
+        g_lua.pushObject(widget);
+        g_lua.setGlobal(name);
+    }
+
+    static std::string ids(const UIWidgetList& widgets)
+    {
+        std::string out;
+        for (const auto& widget : widgets)
+            out += (out.empty() ? "" : " ") + (widget ? widget->getId() : std::string("nil"));
+        return out;
+    }
+
+    static bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+    struct Notice
+    {
+        UIManager::Notice kind;
+        const UIWidget* widget;
+    };
+    std::vector<Notice> notices;
+
+private:
+    static inline std::vector<std::weak_ptr<UIWidget>> s_made;
+    std::filesystem::path m_root;
+};
+
+// The same over document nodes of FakeHtml, installed as the HTML layer.
+class HtmlWidgetTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        g_htmlNodeOps = &html;
+    }
+    void TearDown() override
+    {
+        WidgetTest::TearDown();
+        g_htmlNodeOps = nullptr;
+    }
+
+    // A widget of document 1 whose node has the id attribute nodeId.
+    UIWidgetPtr makeHtmlWidget(const std::string& nodeId, const std::string& id = {}, const Rect& rect = {})
+    {
+        auto widget = makeWidget(id, rect);
+        widget->setHtmlNode(html.make(nodeId));
+        widget->setHtmlDocumentId(1);
+        return widget;
+    }
+
+    FakeHtml html;
+};
