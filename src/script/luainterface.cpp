@@ -1,6 +1,8 @@
 #include "script/luainterface.h"
 
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/core/luafieldsreleaser.h"
 #include "app/stdext/demangle.h"
 #include "app/stdext/format.h"
 #include "app/stdext/net.h"
@@ -36,6 +38,25 @@ private:
     lua_State* m_previous;
 };
 
+uint32_t g_lastStateId = 0;
+
+// Field tables of objects released off the script thread are unreferenced
+// by a g_dispatcher event, which runs there.
+class ScriptFieldsReleaser final : public LuaFieldsReleaser
+{
+public:
+    void releaseFieldsTable(int ref, uint32_t stateId) override
+    {
+        if (g_lua.isScriptThread()) {
+            g_lua.releaseFieldsTable(ref, stateId);
+            return;
+        }
+        g_dispatcher.addEvent([ref, stateId] { g_lua.releaseFieldsTable(ref, stateId); });
+    }
+};
+
+ScriptFieldsReleaser g_scriptFieldsReleaser;
+
 // Lua's own errors unwind as foreign exceptions: a catch (...) sees them
 // without a current C++ exception.
 bool isLuaError() { return !std::current_exception(); }
@@ -47,6 +68,11 @@ void LuaInterface::init()
     createLuaState();
     if (!m_currentState)
         return;
+    if (++g_lastStateId == 0)
+        ++g_lastStateId;
+    m_stateId = g_lastStateId;
+    m_openingThread.store(stdext::get_thread_id(), std::memory_order_relaxed);
+    LuaFieldsReleaser::install(&g_scriptFieldsReleaser);
 
     pushThread();
     getEnv();
@@ -72,7 +98,27 @@ std::string LuaInterface::runningScriptTraceback()
 
 void LuaInterface::terminate()
 {
+    // Objects finalised while the state closes, or destroyed later, release
+    // nothing: the whole registry goes with the state.
+    LuaFieldsReleaser::install(nullptr);
+    m_stateId = 0;
     closeLuaState();
+}
+
+bool LuaInterface::isScriptThread() const
+{
+    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
+    const int self = static_cast<int16_t>(stdext::get_thread_id());
+    if (scriptThread >= 0)
+        return scriptThread == self;
+    return m_openingThread.load(std::memory_order_relaxed) == stdext::get_thread_id();
+}
+
+void LuaInterface::releaseFieldsTable(int ref, uint32_t stateId)
+{
+    if (ref < 0 || stateId == 0 || stateId != m_stateId || !m_currentState)
+        return;
+    luaL_unref(m_currentState, LUA_REGISTRYINDEX, ref);
 }
 
 void LuaInterface::createLuaState()
@@ -618,7 +664,7 @@ int LuaInterface::onIndex(LuaInterface* lua)
     lua->pop();
 
     if (object) {
-        object->getLuaField(key);
+        getLuaField(*object, key);
         if (!lua->isNil()) {
             lua->remove(-2);
             return 1;
@@ -659,7 +705,7 @@ int LuaInterface::onNewIndex(LuaInterface* lua)
 
     if (object) {
         lua->pushValue(3);
-        object->luaSetField(key);
+        luaSetField(*object, key);
     }
     return 0;
 }
@@ -692,7 +738,7 @@ int LuaInterface::getFieldsTable(LuaInterface* lua)
 {
     const LuaObjectPtr object = lua->popObject();
     if (object)
-        object->getLuaFieldsTable();
+        getLuaFieldsTable(*object);
     else
         lua->pushNil();
     return 1;

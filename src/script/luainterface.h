@@ -204,6 +204,14 @@ public:
     void* popUserdata();
 
     lua_State* getCurrentState() const { return m_currentState; }
+    // Names the open state (never 0, never reused within a run); 0 while closed.
+    uint32_t getStateId() const { return m_stateId; }
+    // The thread that runs scripts: the recorded script thread, else the one
+    // that opened the state.
+    bool isScriptThread() const;
+    // Releases a field table of the state `stateId` at once; a reference of
+    // another (closed) state is left alone.
+    void releaseFieldsTable(int ref, uint32_t stateId);
     int getCallbackDepth() const { return m_callbackDepth; }
     int getLiveObjects() const { return m_liveObjects; }
     int getLiveFunctions() const { return m_liveFunctions; }
@@ -246,6 +254,8 @@ private:
     static int getFieldsTable(LuaInterface* lua);
 
     lua_State* m_currentState{ nullptr };
+    uint32_t m_stateId{ 0 };
+    std::atomic<int> m_openingThread{ -1 };
     int m_weakTableRef{ 0 };
     int m_callbackDepth{ 0 };
     int m_liveObjects{ 0 };
