@@ -212,6 +212,8 @@ public:
     // Releases a field table of the state `stateId` at once; a reference of
     // another (closed) state is left alone.
     void releaseFieldsTable(int ref, uint32_t stateId);
+    // A field table was made or released: object lookups check again.
+    void bumpFieldsEpoch();
     int getCallbackDepth() const { return m_callbackDepth; }
     int getLiveObjects() const { return m_liveObjects; }
     int getLiveFunctions() const { return m_liveFunctions; }
@@ -247,14 +249,24 @@ private:
     static int luaCppFunctionCallback(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
-    static int onIndex(LuaInterface* lua);
-    static int onNewIndex(LuaInterface* lua);
+    void createIndexSupport();
+    // Pushes the "__index" of a class over its methods and accessor tables.
+    void pushIndexFunction(int methods, int fieldMethods);
+    static int onIndex(lua_State* L);
+    static int onNewIndex(lua_State* L);
     static int onEqual(LuaInterface* lua);
     static int onCollect(LuaInterface* lua);
     static int getFieldsTable(LuaInterface* lua);
 
     lua_State* m_currentState{ nullptr };
     uint32_t m_stateId{ 0 };
+    int m_getNamesRef{ 0 };
+    int m_setNamesRef{ 0 };
+    int m_fieldsOfRef{ 0 };
+    int m_checkedAtRef{ 0 };
+    int m_epochRef{ 0 };
+    int m_indexFactoryRef{ 0 };
+    int m_fieldsEpoch{ 0 };
     std::atomic<int> m_openingThread{ -1 };
     int m_weakTableRef{ 0 };
     int m_callbackDepth{ 0 };
@@ -264,8 +276,6 @@ private:
     FatalHandler m_fatalHandler;
     // Class metatables by dynamic type, looked up once per state.
     std::unordered_map<std::type_index, int> m_classMetatables;
-    // Every class metatable of the state: tells object userdata from others.
-    std::unordered_set<const void*> m_objectMetatables;
     std::vector<LuaBinding> m_bindings;
 };
 

@@ -17,6 +17,7 @@ int createFieldsTableIfNeeded(LuaObject& object)
     g_lua.newTable();
     const int ref = g_lua.ref();
     object.setFieldsTableRef(ref, g_lua.getStateId());
+    g_lua.bumpFieldsEpoch();
     return ref;
 }
 

@@ -1,0 +1,23 @@
+// The counting operator new below pairs with free(); GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include "allocations.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace benchheap {
+
+std::atomic<size_t> allocations{ 0 };
+
+}
+
+void* operator new(size_t size)
+{
+    benchheap::allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
