@@ -735,6 +735,19 @@ private:
     int& m_depth;
 };
 
+// Pushes the accessor of the key at index 2 ("get_" or "set_" and the key,
+// by the names table) from the accessor tables of the metatable, or nil.
+void pushAccessor(lua_State* L, int metatable, int namesRef)
+{
+    lua_getfield(L, metatable, "fieldmethods");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, namesRef);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    lua_replace(L, -2);
+    lua_gettable(L, -2);
+    lua_replace(L, -2);
+}
+
 // Numbers become their text in place; other values that are no strings the
 // empty text.
 std::string_view keyAsText(lua_State* L, int index)
@@ -767,13 +780,7 @@ int LuaInterface::onIndex(lua_State* L)
     keyAsText(L, 2);
     lua_getmetatable(L, 1); // 3
 
-    lua_getfield(L, 3, "fieldmethods");
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lua.m_getNamesRef);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    lua_replace(L, -2);
-    lua_gettable(L, -2);
-    lua_replace(L, -2); // 4: the accessor or nil
+    pushAccessor(L, 3, lua.m_getNamesRef); // 4
     if (!lua_isnil(L, 4)) {
         lua_pushvalue(L, 1);
         lua.signalCall(1, 1);
@@ -826,13 +833,7 @@ int LuaInterface::onNewIndex(lua_State* L)
         object->setEventField(key, true);
 
     lua_getmetatable(L, 1); // 4
-    lua_getfield(L, 4, "fieldmethods");
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lua.m_setNamesRef);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    lua_replace(L, -2);
-    lua_gettable(L, -2);
-    lua_replace(L, -2); // 5: the accessor or nil
+    pushAccessor(L, 4, lua.m_setNamesRef); // 5
     if (!lua_isnil(L, 5)) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);
