@@ -262,35 +262,35 @@ auto make_mem_func_singleton(R (D::*member)(A...) const, D* object)
 // The typed binding forms hold the callable itself in the adapter, sparing
 // the std::function between them.
 template<typename D, typename R, typename... A>
-LuaCppFunction bind_member(R (D::*member)(A...))
+auto member_adapter(R (D::*member)(A...))
 {
     using Callable = mem_func<D, decltype(member), R, A...>;
     return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::shared_ptr<D>, std::remove_cvref_t<A>...>>(Callable(member));
 }
 
 template<typename D, typename R, typename... A>
-LuaCppFunction bind_member(R (D::*member)(A...) const)
+auto member_adapter(R (D::*member)(A...) const)
 {
     using Callable = mem_func<D, decltype(member), R, A...>;
     return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::shared_ptr<D>, std::remove_cvref_t<A>...>>(Callable(member));
 }
 
 template<typename D, typename R, typename... A>
-LuaCppFunction bind_singleton_member(R (D::*member)(A...), D* object)
+auto singleton_adapter(R (D::*member)(A...), D* object)
 {
     using Callable = mem_func_singleton<D, decltype(member), R, A...>;
     return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::remove_cvref_t<A>...>>(Callable(member, object));
 }
 
 template<typename D, typename R, typename... A>
-LuaCppFunction bind_singleton_member(R (D::*member)(A...) const, D* object)
+auto singleton_adapter(R (D::*member)(A...) const, D* object)
 {
     using Callable = mem_func_singleton<D, decltype(member), R, A...>;
     return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::remove_cvref_t<A>...>>(Callable(member, object));
 }
 
 template<typename R, typename... A>
-LuaCppFunction bind_plain(R (*function)(A...))
+auto plain_adapter(R (*function)(A...))
 {
     return fun_adapter<std::remove_cvref_t<R>, R (*)(A...), std::tuple<std::remove_cvref_t<A>...>>(function);
 }
@@ -310,13 +310,52 @@ struct signature_text<R(A...) const>
 
 }
 
+template<typename Adapter>
+void LuaInterface::pushAdapter(Adapter adapter)
+{
+    pushNativeAdapter(new Adapter(std::move(adapter)), &LuaInterface::callAdapter<Adapter>, &LuaInterface::collectAdapter<Adapter>);
+}
+
+template<typename Adapter>
+int LuaInterface::callAdapter(lua_State* L)
+{
+    LuaInterface& lua = g_lua;
+    const auto* adapter = *static_cast<Adapter* const*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_State* const previous = lua.enterNativeCall(L);
+    CallFailure failure;
+    try {
+        const int rets = (*adapter)(&lua);
+        lua.leaveNativeCall(previous);
+        return rets;
+    } catch (...) {
+        failure = lua.describeCallFailure(previous);
+    }
+    return lua.raiseCallFailure(L, failure, previous);
+}
+
+template<typename Adapter>
+int LuaInterface::collectAdapter(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(Adapter*))
+        return 0;
+    if (auto** slot = static_cast<Adapter**>(lua_touserdata(L, 1)); *slot) {
+        delete *slot;
+        *slot = nullptr;
+        g_lua.collectedNativeAdapter();
+    }
+    return 0;
+}
+
 template<typename T, typename Sig, typename D>
 void LuaInterface::bindClassMemberFunction(std::string_view functionName, std::type_identity_t<Sig> D::*member)
 {
     static_assert(std::is_base_of_v<D, T>, "the member belongs to neither the class nor one of its bases");
     const std::string className = stdext::demangle_type<T>();
     recordBinding({ className, std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    bindClassMemberFunction(className, functionName, luabinder::bind_member(member));
+    getGlobal(className);
+    pushAdapter(luabinder::member_adapter(member));
+    setField(functionName);
+    pop();
 }
 
 template<typename T>
@@ -330,12 +369,16 @@ void LuaInterface::bindSingletonFunction(std::string_view globalName, std::strin
                                          std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object)
 {
     recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    bindSingletonFunction(globalName, functionName, luabinder::bind_singleton_member(member, object));
+    getGlobal(globalName);
+    pushAdapter(luabinder::singleton_adapter(member, object));
+    setField(functionName);
+    pop();
 }
 
 template<typename Sig>
 void LuaInterface::bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
     recordBinding({ std::string(), std::string(functionName), std::string(), luabinder::signature_text<Sig>::get() });
-    bindGlobalFunction(functionName, luabinder::bind_plain(function));
+    pushAdapter(luabinder::plain_adapter(function));
+    setGlobal(functionName);
 }

@@ -527,44 +527,73 @@ int LuaInterface::luaPanic(lua_State* L)
 int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     LuaInterface& lua = g_lua;
-    lua_State* const previousState = lua.m_currentState;
-    // Lua errors unwind through here too, and C++ destructors run on the way.
-    CurrentStateScope scope(lua.m_currentState, L);
-
     auto* const* slot = static_cast<LuaCppFunction* const*>(lua_touserdata(L, lua_upvalueindex(1)));
-    ++lua.m_callbackDepth;
-
-    enum class Failure { Engine, Standard, Unknown } failure = Failure::Unknown;
-    std::string what;
+    lua_State* const previous = lua.enterNativeCall(L);
+    CallFailure failure;
     try {
         if (!slot || !*slot)
             throw std::bad_function_call();
         const int rets = (**slot)(&lua);
-        --lua.m_callbackDepth;
+        lua.leaveNativeCall(previous);
         return rets;
-    } catch (const stdext::exception& e) {
-        failure = Failure::Engine;
-        what = e.what();
-    } catch (const std::exception& e) {
-        failure = Failure::Standard;
-        what = e.what();
     } catch (...) {
+        failure = lua.describeCallFailure(previous);
+    }
+    return lua.raiseCallFailure(L, failure, previous);
+}
+
+LuaInterface::CallFailure LuaInterface::describeCallFailure(lua_State* previous)
+{
+    try {
+        throw;
+    } catch (const stdext::exception& e) {
+        return { CallFailure::Engine, e.what() };
+    } catch (const std::exception& e) {
+        return { CallFailure::Standard, e.what() };
+    } catch (...) {
+        // Lua's own errors unwind through native calls: let them pass.
         if (isLuaError()) {
-            --lua.m_callbackDepth;
+            leaveNativeCall(previous);
             throw;
         }
     }
+    return { CallFailure::Unknown, {} };
+}
 
-    // Out of the handler: Lua may be called, and raise, from here on.
-    --lua.m_callbackDepth;
-    lua.clearStack();
-    switch (failure) {
-    case Failure::Engine: lua.pushString(stdext::format("C++ call failed: {}", lua.traceback(what, 0))); break;
-    case Failure::Standard: lua.pushString(stdext::format("C++ std::exception: {}", lua.traceback(what, 0))); break;
-    case Failure::Unknown: lua.pushString(lua.traceback("Unknown C++ exception", 0)); break;
+// Out of the handler: Lua may be called, and raise, from here on.
+int LuaInterface::raiseCallFailure(lua_State* L, const CallFailure& failure, lua_State* previous)
+{
+    // The traceback may raise too: the previous state comes back either way.
+    struct Restore
+    {
+        lua_State*& current;
+        lua_State* previous;
+        ~Restore() { current = previous; }
+    } restore{ m_currentState, previous };
+    --m_callbackDepth;
+    clearStack();
+    switch (failure.kind) {
+    case CallFailure::Engine: pushString(stdext::format("C++ call failed: {}", traceback(failure.what, 0))); break;
+    case CallFailure::Standard: pushString(stdext::format("C++ std::exception: {}", traceback(failure.what, 0))); break;
+    case CallFailure::Unknown: pushString(traceback("Unknown C++ exception", 0)); break;
     }
-    lua.m_currentState = previousState;
     return lua_error(L);
+}
+
+void LuaInterface::pushNativeAdapter(void* adapter, LuaCFunction call, LuaCFunction collect)
+{
+    *static_cast<void**>(newUserdata(sizeof(void*))) = adapter;
+    newTable();
+    pushCFunction(collect);
+    setField("__gc");
+    ++m_liveFunctions;
+    setMetatable();
+    pushCFunction(call, 1);
+}
+
+void LuaInterface::collectedNativeAdapter()
+{
+    --m_liveFunctions;
 }
 
 int LuaInterface::luaCollectCppFunction(lua_State* L)
@@ -1041,6 +1070,7 @@ std::string LuaInterface::toString(int index)
 
 void* LuaInterface::toUserdata(int index) { return lua_touserdata(m_currentState, index); }
 void* LuaInterface::getUpvalueUserdata() { return lua_touserdata(m_currentState, lua_upvalueindex(1)); }
+
 
 int LuaInterface::popInteger()
 {

@@ -120,6 +120,11 @@ public:
     std::string runningScriptTraceback();
     void raiseError(std::string_view message);
     void pushCppFunction(const LuaCppFunction& function);
+    // Pushes a native closure that calls the adapter (a callable of
+    // LuaInterface* giving the result count) with no std::function between;
+    // the typed binding forms use it.
+    template<typename Adapter>
+    void pushAdapter(Adapter adapter);
 
     // Objects.
     void pushObject(const LuaObjectPtr& object);
@@ -247,6 +252,33 @@ private:
     static int luaErrorHandler(lua_State* L);
     static int luaPanic(lua_State* L);
     static int luaCppFunctionCallback(lua_State* L);
+
+    struct CallFailure
+    {
+        enum Kind { Engine, Standard, Unknown } kind{ Unknown };
+        std::string what;
+    };
+    lua_State* enterNativeCall(lua_State* L)
+    {
+        lua_State* previous = m_currentState;
+        m_currentState = L;
+        ++m_callbackDepth;
+        return previous;
+    }
+    void leaveNativeCall(lua_State* previous)
+    {
+        --m_callbackDepth;
+        m_currentState = previous;
+    }
+    // Inside a catch handler: what failed; Lua's own errors are rethrown.
+    CallFailure describeCallFailure(lua_State* previous);
+    int raiseCallFailure(lua_State* L, const CallFailure& failure, lua_State* previous);
+    void pushNativeAdapter(void* adapter, LuaCFunction call, LuaCFunction collect);
+    void collectedNativeAdapter();
+    template<typename Adapter>
+    static int callAdapter(lua_State* L);
+    template<typename Adapter>
+    static int collectAdapter(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
     void createIndexSupport();
