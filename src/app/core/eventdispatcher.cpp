@@ -252,7 +252,8 @@ bool EventDispatcher::mergeQueues()
 void EventDispatcher::runEvent(Event& event, bool timed)
 {
     try {
-        if (timed) {
+        // Paused statistics (the default) skip the scope altogether.
+        if (timed && !g_stats.isPaused()) {
             StatsScope scope(EventStatsType, event.getName());
             event.execute();
         } else {
