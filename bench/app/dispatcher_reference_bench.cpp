@@ -1,4 +1,4 @@
-#include "allocations.h"
+#include "../allocations.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"

@@ -1,4 +1,4 @@
-#include "allocations.h"
+#include "../allocations.h"
 
 #include "app/core/event.h"
 #include "app/core/luafieldsreleaser.h"

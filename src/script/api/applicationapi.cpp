@@ -2,6 +2,7 @@
 
 #include "app/core/graphicalapplication.h"
 #include "script/api/conversionapi.h"
+#include "script/api/coreapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/startupapi.h"
 #include "script/luaglobalfield.h"
@@ -48,11 +49,18 @@ void connectApplication(Application& app)
 {
     auto& services = app.getServices();
     services.initScripts = [] { g_lua.init(); };
+    // The framework registration, in its order: globals, singletons, then
+    // classes, bases first.
     services.registerScriptApi = [] {
+        registerConversionApi();
         registerApplicationApi();
+        registerClockApi();
+        registerConfigsApi();
         registerStartupApi();
         registerModuleApi();
-        registerConversionApi();
+        registerDispatcherApi();
+        registerConfigApi();
+        registerEventApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
