@@ -1,4 +1,4 @@
-#include "../allocations.h"
+#include "../scriptcompare.h"
 
 #include "script/luabinder.h"
 
@@ -26,7 +26,6 @@ private:
 
 namespace {
 
-constexpr int Calls = 1000000;
 const char* const ShortName = "less";
 const char* const LongName = "computeTheScaledValueNow";
 size_t g_sunk = 0;
@@ -82,41 +81,11 @@ struct ScriptState
     ~ScriptState() { g_lua.terminate(); }
 };
 
-int loadLoop(const std::string& body)
-{
-    const std::string code = "local f, g, obj, ref, s = f, g, obj, ref, s for i = 1, " + std::to_string(Calls) + " do " + body + " end";
-    luaL_loadstring(g_lua.getCurrentState(), code.c_str());
-    return g_lua.ref();
-}
+const char* const Locals = "local f, g, obj, ref, s = f, g, obj, ref, s";
 
-double runLoop(int loop)
+void comparePair(benchmark::State& state, const std::string& reference, const std::string& bound)
 {
-    g_lua.getRef(loop);
-    const auto start = std::chrono::steady_clock::now();
-    g_lua.safeCall(0, 0);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
-void comparePair(benchmark::State& state, const std::string& referenceBody, const std::string& boundBody)
-{
-    const int reference = loadLoop(referenceBody);
-    const int bound = loadLoop(boundBody);
-    runLoop(reference);
-    runLoop(bound);
-    double referenceNs = 0;
-    double boundNs = 0;
-    size_t allocations = 0;
-    for (auto _ : state) {
-        referenceNs += runLoop(reference);
-        const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
-        boundNs += runLoop(bound);
-        allocations += benchheap::allocations.load(std::memory_order_relaxed) - before;
-    }
-    const double calls = static_cast<double>(state.iterations()) * Calls;
-    state.counters["reference ns/call"] = referenceNs / calls;
-    state.counters["bound ns/call"] = boundNs / calls;
-    state.counters["ratio"] = boundNs / referenceNs;
-    state.counters["allocs/call"] = static_cast<double>(allocations) / calls;
+    scriptcompare::comparePair(state, Locals, reference, bound);
 }
 
 }

@@ -1,4 +1,4 @@
-#include "../../allocations.h"
+#include "../../scriptcompare.h"
 
 #include "app/core/clock.h"
 #include "app/core/event.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int Calls = 1000000;
 
 int rawMillis(lua_State* L)
 {
@@ -75,44 +74,12 @@ struct ScriptState
     ~ScriptState() { g_lua.terminate(); }
 };
 
-int loadLoop(const std::string& body)
-{
-    const std::string code = "local event, config, g_clock = event, config, g_clock "
-                             "local rawMillis, rawIsCanceled, rawGetValue = rawMillis, rawIsCanceled, rawGetValue "
-                             "for i = 1, " + std::to_string(Calls) + " do " + body + " end";
-    luaL_loadstring(g_lua.getCurrentState(), code.c_str());
-    return g_lua.ref();
-}
+const char* const Locals = "local event, config, g_clock = event, config, g_clock local rawMillis, rawIsCanceled, rawGetValue = rawMillis, rawIsCanceled, rawGetValue";
 
-double runLoop(int loop)
-{
-    g_lua.getRef(loop);
-    const auto start = std::chrono::steady_clock::now();
-    g_lua.safeCall(0, 0);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
-void comparePair(benchmark::State& state, const std::string& referenceBody, const std::string& boundBody)
+void comparePair(benchmark::State& state, const std::string& reference, const std::string& bound)
 {
     ScriptState lua;
-    const int reference = loadLoop(referenceBody);
-    const int bound = loadLoop(boundBody);
-    runLoop(reference);
-    runLoop(bound);
-    double referenceNs = 0;
-    double boundNs = 0;
-    size_t allocations = 0;
-    for (auto _ : state) {
-        referenceNs += runLoop(reference);
-        const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
-        boundNs += runLoop(bound);
-        allocations += benchheap::allocations.load(std::memory_order_relaxed) - before;
-    }
-    const double calls = static_cast<double>(state.iterations()) * Calls;
-    state.counters["reference ns/call"] = referenceNs / calls;
-    state.counters["bound ns/call"] = boundNs / calls;
-    state.counters["ratio"] = boundNs / referenceNs;
-    state.counters["allocs/call"] = static_cast<double>(allocations) / calls;
+    scriptcompare::comparePair(state, Locals, reference, bound);
 }
 
 }
