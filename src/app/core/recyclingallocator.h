@@ -15,11 +15,15 @@ class BlockCache
 public:
     static constexpr std::size_t Kept = 16384;
 
+    explicit BlockCache(bool& gone) : m_gone(gone) {}
     ~BlockCache()
     {
+        m_gone = true;
         for (void* block : m_blocks)
             ::operator delete(block);
     }
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
 
     void* take()
     {
@@ -39,13 +43,19 @@ public:
         m_blocks.push_back(block);
     }
 
-    static BlockCache& local()
+    // Null once the thread's cache is gone: blocks freed by static objects
+    // at exit go straight back to the heap.
+    static BlockCache* local()
     {
-        thread_local BlockCache cache;
-        return cache;
+        thread_local bool gone = false;
+        if (gone)
+            return nullptr;
+        thread_local BlockCache cache(gone);
+        return &cache;
     }
 
 private:
+    bool& m_gone;
     std::vector<void*> m_blocks;
 };
 
@@ -63,7 +73,9 @@ struct Allocator
     {
         if (n != 1)
             return static_cast<T*>(::operator new(n * sizeof(T)));
-        return static_cast<T*>(BlockCache<sizeof(T)>::local().take());
+        if (auto* cache = BlockCache<sizeof(T)>::local())
+            return static_cast<T*>(cache->take());
+        return static_cast<T*>(::operator new(sizeof(T)));
     }
 
     void deallocate(T* p, std::size_t n) noexcept
@@ -72,7 +84,10 @@ struct Allocator
             ::operator delete(p);
             return;
         }
-        BlockCache<sizeof(T)>::local().give(p);
+        if (auto* cache = BlockCache<sizeof(T)>::local())
+            cache->give(p);
+        else
+            ::operator delete(p);
     }
 
     template<typename U>
