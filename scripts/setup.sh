@@ -8,6 +8,8 @@ packages=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the include check and the script API list generator
+  python3
   xvfb xauth x11-utils libxtst-dev
   # a window manager for the window-state tests
   openbox

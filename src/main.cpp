@@ -141,11 +141,10 @@ void connectWindow()
 {
     auto& graphics = g_app.getGraphicalServices();
     graphics.initWindow = [] { g_window.init(); };
-    graphics.terminateWindow = [] {
-        // Cursor handles belong to the display connection that terminate closes.
-        g_mouse.clearCursors();
-        g_window.terminate();
-    };
+    graphics.terminateWindow = [] { g_window.terminate(); };
+    graphics.setTitleBarColor = [](const Color& color) { g_window.setTitleBarColor(color); };
+    // Cursor handles belong to the display connection that the window closes.
+    graphics.clearMouseCursors = [] { g_mouse.clearCursors(); };
     graphics.showWindow = [] { g_window.show(); };
     graphics.hideWindow = [] { g_window.hide(); };
     graphics.pollWindow = [] { g_window.poll(); };

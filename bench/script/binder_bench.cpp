@@ -1,5 +1,4 @@
-// The counting operator new below pairs with free(); GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "../allocations.h"
 
 #include "script/luabinder.h"
 
@@ -12,22 +11,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-
-// Counts every C++ heap allocation of the process: the calls below should
-// make none on their scalar paths.
-namespace {
-std::atomic<size_t> g_allocations{ 0 };
-}
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 class BenchNamed : public LuaObject
 {
@@ -87,9 +70,9 @@ void runLoop(benchmark::State& state, const char* body)
     size_t allocations = 0;
     for (auto _ : state) {
         g_lua.getRef(loop);
-        const size_t before = g_allocations.load(std::memory_order_relaxed);
+        const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
         g_lua.safeCall(0, 0);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += benchheap::allocations.load(std::memory_order_relaxed) - before;
     }
     state.SetItemsProcessed(state.iterations() * Calls);
     state.counters["allocs/call"] = static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * Calls);

@@ -6,6 +6,8 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
+#include <lua.hpp>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -52,35 +54,19 @@ struct is_tuple<std::tuple<T...>> : std::true_type
 {
 };
 
-// What holds an argument for the length of one call. A view must not point
-// into a script string that was popped: the collector may free it while the
-// callee runs.
 template<typename T>
-struct argument_storage
+int pushResult(lua_State* L, const T& value)
 {
-    using type = T;
-};
-template<>
-struct argument_storage<std::string_view>
-{
-    using type = std::string;
-};
-template<typename T>
-using argument_storage_t = typename argument_storage<T>::type;
-
-template<typename T, typename Stored>
-decltype(auto) passArgument(Stored& stored)
-{
-    if constexpr (std::is_same_v<T, std::string_view>)
-        return std::string_view(stored);
-    else
-        return std::move(stored);
-}
-
-template<typename T>
-int pushResult(const T& value)
-{
-    if constexpr (is_tuple<T>::value) {
+    if constexpr (std::is_same_v<T, int>) {
+        lua_pushinteger(L, value);
+        return 1;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        lua_pushboolean(L, value ? 1 : 0);
+        return 1;
+    } else if constexpr (std::is_same_v<T, double>) {
+        lua_pushnumber(L, value);
+        return 1;
+    } else if constexpr (is_tuple<T>::value) {
         int count = 0;
         std::apply([&count](const auto&... element) { ((count += push_luavalue(element)), ...); }, value);
         return count;
@@ -89,15 +75,36 @@ int pushResult(const T& value)
     }
 }
 
-// Reads the top into the argument's own slot, sparing a temporary.
+// Reads the argument at the index into its own slot. The value stays on the
+// stack for the whole call, so a view reads the script string in place.
 template<typename T>
-void readArgument(LuaInterface* lua, T& slot)
+void readArgument(lua_State* L, LuaInterface* lua, int index, T& slot)
 {
-    if constexpr (requires { luavalue_cast(-1, slot); }) {
-        if (!luavalue_cast(-1, slot))
-            throw LuaBadValueCastException(lua->typeName(-1), stdext::demangle_type<T>());
+    if constexpr (std::is_same_v<T, bool>) {
+        slot = lua_toboolean(L, index) != 0;
+    } else if constexpr (std::is_same_v<T, std::string_view>) {
+        slot = luavalue::viewAt(L, index);
     } else {
-        slot = lua->castValue<T>(-1);
+        if constexpr (std::is_same_v<T, int>) {
+            // Any value that reads as a non-zero number is accepted by the
+            // int rule: one call for the common case.
+            const int32_t value = luavalue::numberToInt32(lua_tonumber(L, index));
+            if (value != 0) {
+                slot = value;
+                return;
+            }
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (lua_type(L, index) == LUA_TNUMBER) {
+                slot = lua_tonumber(L, index);
+                return;
+            }
+        }
+        if constexpr (requires { luavalue_cast(index, slot); }) {
+            if (!luavalue_cast(index, slot))
+                throw LuaBadValueCastException(lua->typeName(index), stdext::demangle_type<T>());
+        } else {
+            slot = lua->castValue<T>(index);
+        }
     }
 }
 
@@ -112,31 +119,30 @@ public:
 
     int operator()(LuaInterface* lua) const
     {
+        lua_State* L = lua->getCurrentState();
+        // Missing arguments read as nil, surplus ones are dropped.
         constexpr int count = static_cast<int>(sizeof...(Args));
-        const int size = lua->stackSize();
-        for (int i = size; i < count; ++i)
-            lua->pushNil();
-        if (size > count)
-            lua->pop(size - count);
-        return call(lua, std::index_sequence_for<Args...>{});
+        if (lua_gettop(L) != count)
+            lua_settop(L, count);
+        return call(L, lua, std::index_sequence_for<Args...>{});
     }
 
 private:
-    using Stored = std::tuple<argument_storage_t<Args>...>;
-
     template<std::size_t... I>
-    int call(LuaInterface* lua, std::index_sequence<I...>) const
+    int call(lua_State* L, [[maybe_unused]] LuaInterface* lua, std::index_sequence<I...>) const
     {
         constexpr std::size_t count = sizeof...(Args);
-        Stored arguments;
-        // The last argument is on the top: read from the end.
-        ((readArgument(lua, std::get<count - 1 - I>(arguments)), lua->pop()), ...);
+        std::tuple<Args...> arguments;
+        // Last argument first, as the stack is read from its top.
+        (readArgument(L, lua, static_cast<int>(count - I), std::get<count - 1 - I>(arguments)), ...);
+        // The arguments stay below the results: the interpreter takes only
+        // the results, and a result may point into an argument.
         if constexpr (std::is_void_v<R>) {
-            m_callable(passArgument<Args>(std::get<I>(arguments))...);
+            m_callable(std::move(std::get<I>(arguments))...);
             return 0;
         } else {
-            decltype(auto) result = m_callable(passArgument<Args>(std::get<I>(arguments))...);
-            return pushResult<R>(result);
+            decltype(auto) result = m_callable(std::move(std::get<I>(arguments))...);
+            return pushResult<R>(L, result);
         }
     }
 
@@ -253,6 +259,42 @@ auto make_mem_func_singleton(R (D::*member)(A...) const, D* object)
     return std::function<R(const std::remove_cvref_t<A>&...)>(mem_func_singleton<D, decltype(member), R, A...>(member, object));
 }
 
+// The typed binding forms hold the callable itself in the adapter, sparing
+// the std::function between them.
+template<typename D, typename R, typename... A>
+auto member_adapter(R (D::*member)(A...))
+{
+    using Callable = mem_func<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::shared_ptr<D>, std::remove_cvref_t<A>...>>(Callable(member));
+}
+
+template<typename D, typename R, typename... A>
+auto member_adapter(R (D::*member)(A...) const)
+{
+    using Callable = mem_func<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::shared_ptr<D>, std::remove_cvref_t<A>...>>(Callable(member));
+}
+
+template<typename D, typename R, typename... A>
+auto singleton_adapter(R (D::*member)(A...), D* object)
+{
+    using Callable = mem_func_singleton<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::remove_cvref_t<A>...>>(Callable(member, object));
+}
+
+template<typename D, typename R, typename... A>
+auto singleton_adapter(R (D::*member)(A...) const, D* object)
+{
+    using Callable = mem_func_singleton<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::remove_cvref_t<A>...>>(Callable(member, object));
+}
+
+template<typename R, typename... A>
+auto plain_adapter(R (*function)(A...))
+{
+    return fun_adapter<std::remove_cvref_t<R>, R (*)(A...), std::tuple<std::remove_cvref_t<A>...>>(function);
+}
+
 template<typename Sig>
 struct signature_text;
 template<typename R, typename... A>
@@ -268,13 +310,52 @@ struct signature_text<R(A...) const>
 
 }
 
+template<typename Adapter>
+void LuaInterface::pushAdapter(Adapter adapter)
+{
+    pushNativeAdapter(new Adapter(std::move(adapter)), &LuaInterface::callAdapter<Adapter>, &LuaInterface::collectAdapter<Adapter>);
+}
+
+template<typename Adapter>
+int LuaInterface::callAdapter(lua_State* L)
+{
+    LuaInterface& lua = g_lua;
+    const auto* adapter = *static_cast<Adapter* const*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_State* const previous = lua.enterNativeCall(L);
+    CallFailure failure;
+    try {
+        const int rets = (*adapter)(&lua);
+        lua.leaveNativeCall(previous);
+        return rets;
+    } catch (...) {
+        failure = lua.describeCallFailure(previous);
+    }
+    return lua.raiseCallFailure(L, failure, previous);
+}
+
+template<typename Adapter>
+int LuaInterface::collectAdapter(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(Adapter*))
+        return 0;
+    if (auto** slot = static_cast<Adapter**>(lua_touserdata(L, 1)); *slot) {
+        delete *slot;
+        *slot = nullptr;
+        g_lua.collectedNativeAdapter();
+    }
+    return 0;
+}
+
 template<typename T, typename Sig, typename D>
 void LuaInterface::bindClassMemberFunction(std::string_view functionName, std::type_identity_t<Sig> D::*member)
 {
     static_assert(std::is_base_of_v<D, T>, "the member belongs to neither the class nor one of its bases");
     const std::string className = stdext::demangle_type<T>();
     recordBinding({ className, std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    bindClassMemberFunction(className, functionName, luabinder::bind_fun(luabinder::make_mem_func(member)));
+    getGlobal(className);
+    pushAdapter(luabinder::member_adapter(member));
+    setField(functionName);
+    pop();
 }
 
 template<typename T>
@@ -288,12 +369,16 @@ void LuaInterface::bindSingletonFunction(std::string_view globalName, std::strin
                                          std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object)
 {
     recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    bindSingletonFunction(globalName, functionName, luabinder::bind_fun(luabinder::make_mem_func_singleton(member, object)));
+    getGlobal(globalName);
+    pushAdapter(luabinder::singleton_adapter(member, object));
+    setField(functionName);
+    pop();
 }
 
 template<typename Sig>
 void LuaInterface::bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
     recordBinding({ std::string(), std::string(functionName), std::string(), luabinder::signature_text<Sig>::get() });
-    bindGlobalFunction(functionName, luabinder::bind_fun(std::function<Sig>(function)));
+    pushAdapter(luabinder::plain_adapter(function));
+    setGlobal(functionName);
 }

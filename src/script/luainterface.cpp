@@ -1,11 +1,14 @@
 #include "script/luainterface.h"
 
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/core/luafieldsreleaser.h"
 #include "app/stdext/demangle.h"
 #include "app/stdext/format.h"
 #include "app/stdext/net.h"
 #include "app/stdext/thread.h"
 #include "script/luabinder.h"
+#include "script/luaobjectuserdata.h"
 
 #include <lua.hpp>
 
@@ -15,6 +18,7 @@
 #include <typeinfo>
 
 LuaInterface g_lua;
+const char luaobject::UserdataTag = 0;
 std::atomic<int16_t> g_luaThreadId{ -1 };
 
 namespace {
@@ -36,6 +40,25 @@ private:
     lua_State* m_previous;
 };
 
+uint32_t g_lastStateId = 0;
+
+// Field tables of objects released off the script thread are unreferenced
+// by a g_dispatcher event, which runs there.
+class ScriptFieldsReleaser final : public LuaFieldsReleaser
+{
+public:
+    void releaseFieldsTable(int ref, uint32_t stateId) override
+    {
+        if (g_lua.isScriptThread()) {
+            g_lua.releaseFieldsTable(ref, stateId);
+            return;
+        }
+        g_dispatcher.addEvent([ref, stateId] { g_lua.releaseFieldsTable(ref, stateId); });
+    }
+};
+
+ScriptFieldsReleaser g_scriptFieldsReleaser;
+
 // Lua's own errors unwind as foreign exceptions: a catch (...) sees them
 // without a current C++ exception.
 bool isLuaError() { return !std::current_exception(); }
@@ -47,6 +70,11 @@ void LuaInterface::init()
     createLuaState();
     if (!m_currentState)
         return;
+    if (++g_lastStateId == 0)
+        ++g_lastStateId;
+    m_stateId = g_lastStateId;
+    m_openingThread.store(stdext::get_thread_id(), std::memory_order_relaxed);
+    LuaFieldsReleaser::install(&g_scriptFieldsReleaser);
 
     pushThread();
     getEnv();
@@ -72,13 +100,33 @@ std::string LuaInterface::runningScriptTraceback()
 
 void LuaInterface::terminate()
 {
+    // Objects finalised while the state closes, or destroyed later, release
+    // nothing: the whole registry goes with the state.
+    LuaFieldsReleaser::install(nullptr);
+    m_stateId = 0;
     closeLuaState();
+}
+
+bool LuaInterface::isScriptThread() const
+{
+    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
+    const int self = static_cast<int16_t>(stdext::get_thread_id());
+    if (scriptThread >= 0)
+        return scriptThread == self;
+    return m_openingThread.load(std::memory_order_relaxed) == stdext::get_thread_id();
+}
+
+void LuaInterface::releaseFieldsTable(int ref, uint32_t stateId)
+{
+    if (ref < 0 || stateId == 0 || stateId != m_stateId || !m_currentState)
+        return;
+    luaL_unref(m_currentState, LUA_REGISTRYINDEX, ref);
+    bumpFieldsEpoch();
 }
 
 void LuaInterface::createLuaState()
 {
     m_classMetatables.clear();
-    m_objectMetatables.clear();
     m_bindings.clear();
 
     m_currentState = luaL_newstate();
@@ -97,6 +145,7 @@ void LuaInterface::createLuaState()
     setMetatable();
     m_weakTableRef = ref();
 
+    createIndexSupport();
     installScriptLoaders();
 }
 
@@ -106,8 +155,8 @@ void LuaInterface::closeLuaState()
         return;
     lua_close(m_currentState);
     m_currentState = nullptr;
+    m_epochRef = 0;
     m_classMetatables.clear();
-    m_objectMetatables.clear();
 }
 
 void LuaInterface::fatal(std::string_view message)
@@ -255,11 +304,10 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     setField("__name", klassMt);
     pushString(base);
     setField("__baseName", klassMt);
-    m_objectMetatables.insert(lua_topointer(m_currentState, klassMt));
 
-    pushCppFunction(&LuaInterface::onIndex);
+    pushIndexFunction(klass, klassFieldMethods);
     setField("__index", klassMt);
-    pushCppFunction(&LuaInterface::onNewIndex);
+    pushCFunction(&LuaInterface::onNewIndex);
     setField("__newindex", klassMt);
     pushCppFunction(&LuaInterface::onEqual);
     setField("__eq", klassMt);
@@ -479,44 +527,73 @@ int LuaInterface::luaPanic(lua_State* L)
 int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     LuaInterface& lua = g_lua;
-    lua_State* const previousState = lua.m_currentState;
-    // Lua errors unwind through here too, and C++ destructors run on the way.
-    CurrentStateScope scope(lua.m_currentState, L);
-
-    auto* const* slot = static_cast<LuaCppFunction* const*>(lua.getUpvalueUserdata());
-    ++lua.m_callbackDepth;
-
-    enum class Failure { Engine, Standard, Unknown } failure = Failure::Unknown;
-    std::string what;
+    auto* const* slot = static_cast<LuaCppFunction* const*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_State* const previous = lua.enterNativeCall(L);
+    CallFailure failure;
     try {
         if (!slot || !*slot)
             throw std::bad_function_call();
         const int rets = (**slot)(&lua);
-        --lua.m_callbackDepth;
+        lua.leaveNativeCall(previous);
         return rets;
-    } catch (const stdext::exception& e) {
-        failure = Failure::Engine;
-        what = e.what();
-    } catch (const std::exception& e) {
-        failure = Failure::Standard;
-        what = e.what();
     } catch (...) {
+        failure = lua.describeCallFailure(previous);
+    }
+    return lua.raiseCallFailure(L, failure, previous);
+}
+
+LuaInterface::CallFailure LuaInterface::describeCallFailure(lua_State* previous)
+{
+    try {
+        throw;
+    } catch (const stdext::exception& e) {
+        return { CallFailure::Engine, e.what() };
+    } catch (const std::exception& e) {
+        return { CallFailure::Standard, e.what() };
+    } catch (...) {
+        // Lua's own errors unwind through native calls: let them pass.
         if (isLuaError()) {
-            --lua.m_callbackDepth;
+            leaveNativeCall(previous);
             throw;
         }
     }
+    return { CallFailure::Unknown, {} };
+}
 
-    // Out of the handler: Lua may be called, and raise, from here on.
-    --lua.m_callbackDepth;
-    lua.clearStack();
-    switch (failure) {
-    case Failure::Engine: lua.pushString(stdext::format("C++ call failed: {}", lua.traceback(what, 0))); break;
-    case Failure::Standard: lua.pushString(stdext::format("C++ std::exception: {}", lua.traceback(what, 0))); break;
-    case Failure::Unknown: lua.pushString(lua.traceback("Unknown C++ exception", 0)); break;
+// Out of the handler: Lua may be called, and raise, from here on.
+int LuaInterface::raiseCallFailure(lua_State* L, const CallFailure& failure, lua_State* previous)
+{
+    // The traceback may raise too: the previous state comes back either way.
+    struct Restore
+    {
+        lua_State*& current;
+        lua_State* previous;
+        ~Restore() { current = previous; }
+    } restore{ m_currentState, previous };
+    --m_callbackDepth;
+    clearStack();
+    switch (failure.kind) {
+    case CallFailure::Engine: pushString(stdext::format("C++ call failed: {}", traceback(failure.what, 0))); break;
+    case CallFailure::Standard: pushString(stdext::format("C++ std::exception: {}", traceback(failure.what, 0))); break;
+    case CallFailure::Unknown: pushString(traceback("Unknown C++ exception", 0)); break;
     }
-    lua.m_currentState = previousState;
     return lua_error(L);
+}
+
+void LuaInterface::pushNativeAdapter(void* adapter, LuaCFunction call, LuaCFunction collect)
+{
+    *static_cast<void**>(newUserdata(sizeof(void*))) = adapter;
+    newTable();
+    pushCFunction(collect);
+    setField("__gc");
+    ++m_liveFunctions;
+    setMetatable();
+    pushCFunction(call, 1);
+}
+
+void LuaInterface::collectedNativeAdapter()
+{
+    --m_liveFunctions;
 }
 
 int LuaInterface::luaCollectCppFunction(lua_State* L)
@@ -535,13 +612,7 @@ int LuaInterface::luaCollectCppFunction(lua_State* L)
 
 bool LuaInterface::isObjectUserdata(int index)
 {
-    if (lua_type(m_currentState, index) != LUA_TUSERDATA || lua_objlen(m_currentState, index) != sizeof(LuaObjectPtr))
-        return false;
-    if (!getMetatable(index))
-        return false;
-    const bool isObject = m_objectMetatables.contains(lua_topointer(m_currentState, -1));
-    pop();
-    return isObject;
+    return luaobject::userdataAt(m_currentState, index) != nullptr;
 }
 
 int LuaInterface::getClassMetatableRef(const LuaObject& object)
@@ -574,7 +645,7 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
         pushNil();
         return;
     }
-    new (newUserdata(sizeof(LuaObjectPtr))) LuaObjectPtr(object);
+    new (newUserdata(sizeof(luaobject::Userdata))) luaobject::Userdata{ &luaobject::UserdataTag, object };
     ++m_liveObjects;
     getRef(mtRef);
     setMetatable();
@@ -582,9 +653,8 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
 
 LuaObjectPtr LuaInterface::toObject(int index)
 {
-    if (!isObjectUserdata(index))
-        return nullptr;
-    return *static_cast<LuaObjectPtr*>(toUserdata(index));
+    const luaobject::Userdata* data = luaobject::userdataAt(m_currentState, index);
+    return data ? data->object : nullptr;
 }
 
 LuaObjectPtr LuaInterface::popObject()
@@ -594,72 +664,216 @@ LuaObjectPtr LuaInterface::popObject()
     return object;
 }
 
-int LuaInterface::onIndex(LuaInterface* lua)
+// Method lookups stay in the interpreter: a plain-table walk that the
+// compiler follows. An object's own fields are found through a weak table
+// that the native step fills per userdata and that every new or released
+// field table invalidates (the epoch); accessors, keys that are no strings
+// and userdata not seen since the last change take the native step.
+static constexpr const char* IndexFactory = R"(
+local methods, fieldmethods, getNames, fieldsOf, checkedAt, epoch, slowIndex = ...
+local type = type
+return function(object, key)
+    if type(key) ~= "string" or checkedAt[object] ~= epoch[1] or fieldmethods[getNames[key]] ~= nil then
+        return slowIndex(object, key)
+    end
+    local fields = fieldsOf[object]
+    if fields then
+        local value = fields[key]
+        if value ~= nil then
+            return value
+        end
+    end
+    return methods[key]
+end
+)";
+
+void LuaInterface::createIndexSupport()
 {
-    lua_settop(lua->m_currentState, 2);
-    const LuaObjectPtr object = lua->toObject(1);
-    const std::string key = lua->toString(2);
-    lua->pop();
+    lua_State* L = m_currentState;
+    // key -> "get_" .. key, and "set_", made once per name.
+    for (int* ref : { &m_getNamesRef, &m_setNamesRef }) {
+        lua_newtable(L);
+        lua_newtable(L);
+        luaL_loadstring(L, ref == &m_getNamesRef ? "local t, k = ... local n = 'get_' .. k rawset(t, k, n) return n"
+                                                 : "local t, k = ... local n = 'set_' .. k rawset(t, k, n) return n");
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    for (int* ref : { &m_fieldsOfRef, &m_checkedAtRef }) {
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    m_fieldsEpoch = 1;
+    lua_createtable(L, 1, 0);
+    lua_pushinteger(L, m_fieldsEpoch);
+    lua_rawseti(L, -2, 1);
+    m_epochRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    luaL_loadstring(L, IndexFactory);
+    m_indexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
 
-    if (!lua->isObjectUserdata(1)) {
-        lua->pushNil();
+void LuaInterface::pushIndexFunction(int methods, int fieldMethods)
+{
+    lua_State* L = m_currentState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_indexFactoryRef);
+    lua_pushvalue(L, methods);
+    lua_pushvalue(L, fieldMethods);
+    for (int ref : { m_getNamesRef, m_fieldsOfRef, m_checkedAtRef, m_epochRef })
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushcfunction(L, &LuaInterface::onIndex);
+    lua_call(L, 7, 1);
+}
+
+void LuaInterface::bumpFieldsEpoch()
+{
+    if (!m_currentState || m_epochRef <= 0)
+        return;
+    lua_rawgeti(m_currentState, LUA_REGISTRYINDEX, m_epochRef);
+    lua_pushinteger(m_currentState, ++m_fieldsEpoch);
+    lua_rawseti(m_currentState, -2, 1);
+    lua_pop(m_currentState, 1);
+}
+
+namespace {
+
+// The state and depth of a native metamethod, put back on every way out.
+class NativeCallScope
+{
+public:
+    NativeCallScope(lua_State*& current, int& depth, lua_State* state) : m_current(current), m_previous(current), m_depth(depth)
+    {
+        m_current = state;
+        ++m_depth;
+    }
+    ~NativeCallScope()
+    {
+        m_current = m_previous;
+        --m_depth;
+    }
+    NativeCallScope(const NativeCallScope&) = delete;
+    NativeCallScope& operator=(const NativeCallScope&) = delete;
+
+private:
+    lua_State*& m_current;
+    lua_State* m_previous;
+    int& m_depth;
+};
+
+// Pushes the accessor of the key at index 2 ("get_" or "set_" and the key,
+// by the names table) from the accessor tables of the metatable, or nil.
+void pushAccessor(lua_State* L, int metatable, int namesRef)
+{
+    lua_getfield(L, metatable, "fieldmethods");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, namesRef);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    lua_replace(L, -2);
+    lua_gettable(L, -2);
+    lua_replace(L, -2);
+}
+
+// Numbers become their text in place; other values that are no strings the
+// empty text.
+std::string_view keyAsText(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) {
+        lua_pushliteral(L, "");
+        lua_replace(L, index);
+    }
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return { text, length };
+}
+
+}
+
+// The native step of reading object[key]: stack (object, key).
+int LuaInterface::onIndex(lua_State* L)
+{
+    LuaInterface& lua = g_lua;
+    NativeCallScope scope(lua.m_currentState, lua.m_callbackDepth, L);
+    lua_settop(L, 2);
+    const luaobject::Userdata* data = luaobject::userdataAt(L, 1);
+    if (!data) {
+        lua_pushnil(L);
         return 1;
     }
-    lua->getMetatable(1);
-    lua->getField("fieldmethods");
-    lua->getField("get_" + key);
-    lua->remove(-2);
-    if (!lua->isNil()) {
-        lua->remove(-2);
-        lua->pushValue(1);
-        lua->signalCall(1, 1);
+    // Kept for the call: an accessor may drop the script's last reference.
+    const LuaObjectPtr object = data->object;
+    keyAsText(L, 2);
+    lua_getmetatable(L, 1); // 3
+
+    pushAccessor(L, 3, lua.m_getNamesRef); // 4
+    if (!lua_isnil(L, 4)) {
+        lua_pushvalue(L, 1);
+        lua.signalCall(1, 1);
         return 1;
     }
-    lua->pop();
+    lua_pop(L, 1);
 
-    if (object) {
-        object->getLuaField(key);
-        if (!lua->isNil()) {
-            lua->remove(-2);
+    // Remember this userdata's field table for the interpreted lookup.
+    const int fieldsRef = object ? object->getFieldsTableRef(lua.m_stateId) : -1;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, lua.m_fieldsOfRef);
+    lua_pushvalue(L, 1);
+    if (fieldsRef >= 0)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
+    else
+        lua_pushboolean(L, 0);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, lua.m_checkedAtRef);
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, lua.m_fieldsEpoch);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    if (fieldsRef >= 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
             return 1;
-        }
-        lua->pop();
+        lua_pop(L, 2);
     }
-
-    lua->getField("methods");
-    lua->getField(key);
-    lua->remove(-2);
-    lua->remove(-2);
+    lua_getfield(L, 3, "methods");
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
     return 1;
 }
 
-int LuaInterface::onNewIndex(LuaInterface* lua)
+// Writing object[key] = value: stack (object, key, value).
+int LuaInterface::onNewIndex(lua_State* L)
 {
-    lua_settop(lua->m_currentState, 3);
-    const LuaObjectPtr object = lua->toObject(1);
-    const std::string key = lua->toString(2);
-
+    LuaInterface& lua = g_lua;
+    NativeCallScope scope(lua.m_currentState, lua.m_callbackDepth, L);
+    lua_settop(L, 3);
+    const luaobject::Userdata* data = luaobject::userdataAt(L, 1);
+    if (!data)
+        return 0;
+    const LuaObjectPtr object = data->object;
+    const std::string_view key = keyAsText(L, 2);
     if (object && key.size() >= 2 && key.starts_with("on"))
         object->setEventField(key, true);
 
-    if (!lua->isObjectUserdata(1))
-        return 0;
-    lua->getMetatable(1);
-    lua->getField("fieldmethods");
-    lua->getField("set_" + key);
-    lua->remove(-2);
-    lua->remove(-2);
-    if (!lua->isNil()) {
-        lua->pushValue(1);
-        lua->pushValue(3);
-        lua->signalCall(2, 0);
+    lua_getmetatable(L, 1); // 4
+    pushAccessor(L, 4, lua.m_setNamesRef); // 5
+    if (!lua_isnil(L, 5)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua.signalCall(2, 0);
         return 0;
     }
-    lua->pop();
+    lua_pop(L, 2);
 
     if (object) {
-        lua->pushValue(3);
-        object->luaSetField(key);
+        lua_pushvalue(L, 3);
+        luaSetField(*object, key);
     }
     return 0;
 }
@@ -667,8 +881,12 @@ int LuaInterface::onNewIndex(LuaInterface* lua)
 int LuaInterface::onEqual(LuaInterface* lua)
 {
     bool equal = false;
-    if (lua->isUserdata(1) && lua->isUserdata(2))
-        equal = lua->toObject(1).get() == lua->toObject(2).get();
+    lua_State* L = lua->m_currentState;
+    if (lua->isUserdata(1) && lua->isUserdata(2)) {
+        const luaobject::Userdata* a = luaobject::userdataAt(L, 1);
+        const luaobject::Userdata* b = luaobject::userdataAt(L, 2);
+        equal = (a ? a->object.get() : nullptr) == (b ? b->object.get() : nullptr);
+    }
     lua->clearStack();
     lua->pushBoolean(equal);
     return 1;
@@ -680,21 +898,30 @@ int LuaInterface::onCollect(LuaInterface* lua)
         lua->pop();
         return 0;
     }
-    auto* object = static_cast<LuaObjectPtr*>(lua->popUserdata());
-    if (*object) {
-        object->reset();
+    auto* data = static_cast<luaobject::Userdata*>(lua->popUserdata());
+    if (data->object) {
+        data->object.reset();
         --lua->m_liveObjects;
     }
     return 0;
 }
 
+// A dot call (no self) gives the nil-object warning of the other object
+// functions; a value that is no object has no fields table.
 int LuaInterface::getFieldsTable(LuaInterface* lua)
 {
-    const LuaObjectPtr object = lua->popObject();
+    lua_State* L = lua->m_currentState;
+    lua_settop(L, 1);
+    const luaobject::Userdata* data = luaobject::userdataAt(L, 1);
+    const LuaObjectPtr object = data ? data->object : nullptr;
+    const bool missing = lua_isnil(L, 1) || (data && !object);
+    lua_settop(L, 0);
     if (object)
-        object->getLuaFieldsTable();
+        getLuaFieldsTable(*object);
     else
-        lua->pushNil();
+        lua_pushnil(L);
+    if (missing)
+        g_logger.warning(luabinder::NilObjectWarning);
     return 1;
 }
 
@@ -751,12 +978,20 @@ void LuaInterface::createTable(int narr, int nrec) { lua_createtable(m_currentSt
 
 void LuaInterface::getField(std::string_view key, int index)
 {
-    lua_getfield(m_currentState, index, std::string(key).c_str());
+    // The key is pushed, not built as a C string: no copy for any length.
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        --index;
+    lua_pushlstring(m_currentState, key.data(), key.size());
+    lua_gettable(m_currentState, index);
 }
 
 void LuaInterface::setField(std::string_view key, int index)
 {
-    lua_setfield(m_currentState, index, std::string(key).c_str());
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        --index;
+    lua_pushlstring(m_currentState, key.data(), key.size());
+    lua_insert(m_currentState, -2);
+    lua_settable(m_currentState, index);
 }
 
 void LuaInterface::getTable(int index) { lua_gettable(m_currentState, index); }
@@ -835,6 +1070,7 @@ std::string LuaInterface::toString(int index)
 
 void* LuaInterface::toUserdata(int index) { return lua_touserdata(m_currentState, index); }
 void* LuaInterface::getUpvalueUserdata() { return lua_touserdata(m_currentState, lua_upvalueindex(1)); }
+
 
 int LuaInterface::popInteger()
 {

@@ -120,6 +120,11 @@ public:
     std::string runningScriptTraceback();
     void raiseError(std::string_view message);
     void pushCppFunction(const LuaCppFunction& function);
+    // Pushes a native closure that calls the adapter (a callable of
+    // LuaInterface* giving the result count) with no std::function between;
+    // the typed binding forms use it.
+    template<typename Adapter>
+    void pushAdapter(Adapter adapter);
 
     // Objects.
     void pushObject(const LuaObjectPtr& object);
@@ -204,6 +209,16 @@ public:
     void* popUserdata();
 
     lua_State* getCurrentState() const { return m_currentState; }
+    // Names the open state (never 0, never reused within a run); 0 while closed.
+    uint32_t getStateId() const { return m_stateId; }
+    // The thread that runs scripts: the recorded script thread, else the one
+    // that opened the state.
+    bool isScriptThread() const;
+    // Releases a field table of the state `stateId` at once; a reference of
+    // another (closed) state is left alone.
+    void releaseFieldsTable(int ref, uint32_t stateId);
+    // A field table was made or released: object lookups check again.
+    void bumpFieldsEpoch();
     int getCallbackDepth() const { return m_callbackDepth; }
     int getLiveObjects() const { return m_liveObjects; }
     int getLiveFunctions() const { return m_liveFunctions; }
@@ -237,15 +252,54 @@ private:
     static int luaErrorHandler(lua_State* L);
     static int luaPanic(lua_State* L);
     static int luaCppFunctionCallback(lua_State* L);
+
+    struct CallFailure
+    {
+        enum Kind { Engine, Standard, Unknown } kind{ Unknown };
+        std::string what;
+    };
+    lua_State* enterNativeCall(lua_State* L)
+    {
+        lua_State* previous = m_currentState;
+        m_currentState = L;
+        ++m_callbackDepth;
+        return previous;
+    }
+    void leaveNativeCall(lua_State* previous)
+    {
+        --m_callbackDepth;
+        m_currentState = previous;
+    }
+    // Inside a catch handler: what failed; Lua's own errors are rethrown.
+    CallFailure describeCallFailure(lua_State* previous);
+    int raiseCallFailure(lua_State* L, const CallFailure& failure, lua_State* previous);
+    void pushNativeAdapter(void* adapter, LuaCFunction call, LuaCFunction collect);
+    void collectedNativeAdapter();
+    template<typename Adapter>
+    static int callAdapter(lua_State* L);
+    template<typename Adapter>
+    static int collectAdapter(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
-    static int onIndex(LuaInterface* lua);
-    static int onNewIndex(LuaInterface* lua);
+    void createIndexSupport();
+    // Pushes the "__index" of a class over its methods and accessor tables.
+    void pushIndexFunction(int methods, int fieldMethods);
+    static int onIndex(lua_State* L);
+    static int onNewIndex(lua_State* L);
     static int onEqual(LuaInterface* lua);
     static int onCollect(LuaInterface* lua);
     static int getFieldsTable(LuaInterface* lua);
 
     lua_State* m_currentState{ nullptr };
+    uint32_t m_stateId{ 0 };
+    int m_getNamesRef{ 0 };
+    int m_setNamesRef{ 0 };
+    int m_fieldsOfRef{ 0 };
+    int m_checkedAtRef{ 0 };
+    int m_epochRef{ 0 };
+    int m_indexFactoryRef{ 0 };
+    int m_fieldsEpoch{ 0 };
+    std::atomic<int> m_openingThread{ -1 };
     int m_weakTableRef{ 0 };
     int m_callbackDepth{ 0 };
     int m_liveObjects{ 0 };
@@ -254,8 +308,6 @@ private:
     FatalHandler m_fatalHandler;
     // Class metatables by dynamic type, looked up once per state.
     std::unordered_map<std::type_index, int> m_classMetatables;
-    // Every class metatable of the state: tells object userdata from others.
-    std::unordered_set<const void*> m_objectMetatables;
     std::vector<LuaBinding> m_bindings;
 };
 

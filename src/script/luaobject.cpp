@@ -1,90 +1,75 @@
 #include "script/luaobject.h"
 
-#include "app/stdext/demangle.h"
 #include "script/luainterface.h"
 
-#include <typeinfo>
+namespace {
 
-LuaObject::~LuaObject()
+int fieldsRef(const LuaObject& object)
 {
-    releaseLuaFieldsTable();
+    return object.getFieldsTableRef(g_lua.getStateId());
 }
 
-void LuaObject::createFieldsTableIfNeeded()
+int createFieldsTableIfNeeded(LuaObject& object)
 {
-    if (m_fieldsRef != -1)
-        return;
+    const int existing = fieldsRef(object);
+    if (existing != -1)
+        return existing;
     g_lua.newTable();
-    m_fieldsRef = g_lua.ref();
+    const int ref = g_lua.ref();
+    object.setFieldsTableRef(ref, g_lua.getStateId());
+    g_lua.bumpFieldsEpoch();
+    return ref;
 }
 
-void LuaObject::luaSetField(std::string_view key)
+}
+
+void luaSetField(LuaObject& object, std::string_view key)
 {
-    createFieldsTableIfNeeded();
-    g_lua.getRef(m_fieldsRef);
+    const int ref = createFieldsTableIfNeeded(object);
+    g_lua.getRef(ref);
     g_lua.insert(-2);
     g_lua.setField(key, -2);
     g_lua.pop(1);
 }
 
-void LuaObject::getLuaField(std::string_view key)
+void getLuaField(const LuaObject& object, std::string_view key)
 {
-    if (m_fieldsRef == -1) {
+    const int ref = fieldsRef(object);
+    if (ref == -1) {
         g_lua.pushNil();
         return;
     }
-    g_lua.getRef(m_fieldsRef);
+    g_lua.getRef(ref);
     g_lua.getField(key, -1);
     g_lua.remove(-2);
 }
 
-bool LuaObject::hasLuaField(std::string_view key) const
+bool hasLuaField(const LuaObject& object, std::string_view key)
 {
-    if (m_fieldsRef == -1)
+    if (fieldsRef(object) == -1)
         return false;
-    g_lua.getRef(m_fieldsRef);
-    g_lua.getField(key, -1);
+    getLuaField(object, key);
     const bool present = !g_lua.isNil(-1);
-    g_lua.pop(2);
+    g_lua.pop(1);
     return present;
 }
 
-void LuaObject::clearLuaField(std::string_view key)
+void clearLuaField(LuaObject& object, std::string_view key)
 {
     g_lua.pushNil();
-    luaSetField(key);
+    luaSetField(object, key);
 }
 
-void LuaObject::getLuaFieldsTable()
+void getLuaFieldsTable(const LuaObject& object)
 {
-    if (m_fieldsRef == -1)
+    const int ref = fieldsRef(object);
+    if (ref == -1)
         g_lua.pushNil();
     else
-        g_lua.getRef(m_fieldsRef);
+        g_lua.getRef(ref);
 }
 
-void LuaObject::releaseLuaFieldsTable()
+int getLuaFieldsTableRef(const LuaObject& object)
 {
-    if (m_fieldsRef == -1)
-        return;
-    g_lua.unref(m_fieldsRef);
-    m_fieldsRef = -1;
-}
-
-void LuaObject::setEventField(std::string_view name, bool present)
-{
-    m_eventFields.insert_or_assign(std::string(name), present);
-}
-
-std::optional<bool> LuaObject::getEventField(std::string_view name) const
-{
-    auto it = m_eventFields.find(std::string(name));
-    if (it == m_eventFields.end())
-        return std::nullopt;
-    return it->second;
-}
-
-std::string LuaObject::getClassName() const
-{
-    return stdext::demangle_type(typeid(*this).name());
+    return fieldsRef(object);
 }

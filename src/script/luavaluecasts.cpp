@@ -391,8 +391,8 @@ bool luavalue_cast(int index, Light& out)
 
 bool luavalue_cast(int index, LuaObjectPtr& out)
 {
-    if (g_lua.isObjectUserdata(index)) {
-        out = *static_cast<LuaObjectPtr*>(g_lua.toUserdata(index));
+    if (const luaobject::Userdata* data = luaobject::userdataAt(state(), index)) {
+        out = data->object;
         return true;
     }
     if (lua_isnil(state(), index)) {

@@ -22,10 +22,12 @@
 #include "script/luaexception.h"
 #include "script/luainterface.h"
 #include "script/luaobject.h"
+#include "script/luaobjectuserdata.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <concepts>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -54,6 +56,29 @@ bool castUint32(int index, uint32_t& out);
 bool castUint64(int index, uint64_t& out);
 // Signed 64 bits: the number rule, and only finite values of that range.
 bool castInt64(int index, int64_t& out);
+
+// The int rule for a number: truncated toward zero to 64 bits (NaN and
+// values outside that range give its lowest value), then the low 32 bits.
+inline int32_t numberToInt32(double value)
+{
+    const int64_t wide = value >= -9223372036854775808.0 && value < 9223372036854775808.0 ? static_cast<int64_t>(value)
+                                                                                          : INT64_MIN;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+}
+
+// A string or number at the index as text, read in place and cut at its
+// first zero byte; the empty text for other values. Valid while the value
+// stays on the stack.
+inline std::string_view viewAt(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return {};
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    const void* zero = std::memchr(text, 0, length);
+    return { text, zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : length };
+}
 
 // A stack index that stays valid while values are pushed.
 int absoluteIndex(int index);
@@ -250,11 +275,18 @@ template<luavalue::ScriptObject T>
     requires(!std::same_as<T, LuaObject>)
 bool luavalue_cast(int index, std::shared_ptr<T>& out)
 {
-    LuaObjectPtr object;
-    if (!luavalue_cast(index, object))
-        return false;
-    out = object ? std::dynamic_pointer_cast<T>(object->shared_from_this()) : nullptr;
-    return true;
+    lua_State* L = g_lua.getCurrentState();
+    if (const luaobject::Userdata* data = luaobject::userdataAt(L, index)) {
+        // Shares the userdata's ownership: one count, no weak-pointer lock.
+        T* typed = luaobject::downcast<T>(data->object.get());
+        out = typed ? std::shared_ptr<T>(data->object, typed) : nullptr;
+        return true;
+    }
+    if (lua_isnil(L, index)) {
+        out = nullptr;
+        return true;
+    }
+    return false;
 }
 
 template<typename T>

@@ -298,7 +298,6 @@ TEST_F(LoggerConcurrency, WorkerLinesWaitForTheLoggingThreadsNextPoll)
     TempDir dir;
     const fs::path file = dir.path() / "late.log";
     g_logger.setLoggingThread(stdext::get_thread_id());
-    const size_t before = g_logger.getLastMessages().size();
 
     const std::string whileWorking = console([&] {
         std::thread([&] {
@@ -310,7 +309,8 @@ TEST_F(LoggerConcurrency, WorkerLinesWaitForTheLoggingThreadsNextPoll)
         g_logger.info("own line");
     });
     EXPECT_EQ(whileWorking, "[T] [\033[32minfo\033[m] own line\n");
-    EXPECT_EQ(g_logger.getLastMessages().size(), before + 1);
+    // The history is capped, so its size tells nothing once it is full.
+    EXPECT_EQ(lastText(), "own line");
     EXPECT_FALSE(fs::exists(file));
 
     const std::string atPoll = console([] { g_dispatcher.poll(); });

@@ -95,11 +95,11 @@ TEST_F(LuaObjectTest, FieldsAccessorsAndStoredValues)
     // The accessor wins over a stored field; writes go through the setter.
     EXPECT_EQ(runString("obj.value = 12 return tostring(obj.value)"), "12");
     EXPECT_EQ(object->value, 12);
-    EXPECT_FALSE(object->hasLuaField("value"));
+    EXPECT_FALSE(hasLuaField(*object, "value"));
 
     EXPECT_EQ(runString("return tostring(obj:getFieldsTable())"), "nil");
     EXPECT_EQ(runString("obj.foo = 1 obj[3] = 'three' return tostring(obj.foo) .. obj[3] .. obj['3']"), "1threethree");
-    EXPECT_TRUE(object->hasLuaField("foo"));
+    EXPECT_TRUE(hasLuaField(*object, "foo"));
     EXPECT_EQ(runString("return type(obj:getFieldsTable())"), "table");
     EXPECT_EQ(runString("return tostring(obj:getFieldsTable().foo)"), "1");
 
@@ -107,18 +107,18 @@ TEST_F(LuaObjectTest, FieldsAccessorsAndStoredValues)
     expose(std::make_shared<ScriptDerived>(), "other");
     EXPECT_EQ(runString("obj.who = function() return 'own' end return obj:who() .. ' ' .. other:who()"), "own derived");
 
-    object->clearLuaField("foo");
-    EXPECT_FALSE(object->hasLuaField("foo"));
+    clearLuaField(*object, "foo");
+    EXPECT_FALSE(hasLuaField(*object, "foo"));
     EXPECT_EQ(runString("return tostring(obj.foo)"), "nil");
 
     g_lua.pushString("from the engine");
-    object->luaSetField("note");
-    object->getLuaField("note");
+    luaSetField(*object, "note");
+    getLuaField(*object, "note");
     EXPECT_EQ(g_lua.popString(), "from the engine");
     EXPECT_EQ(g_lua.stackSize(), 0);
 
     object->releaseLuaFieldsTable();
-    EXPECT_EQ(object->getFieldsTableRef(), -1);
+    EXPECT_EQ(getLuaFieldsTableRef(*object), -1);
     EXPECT_EQ(runString("return tostring(obj.note)"), "nil");
 }
 

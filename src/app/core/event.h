@@ -1,12 +1,16 @@
 #pragma once
 
+#include "app/core/luaobject.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 
 // One unit of deferred work that a dispatcher runs on the thread polling it.
-// Flags and callback belong to that thread.
-class Event
+// Flags and callback belong to that thread. Scripts may keep fields on an
+// event (its callback, so that it is not collected while pending); a copy
+// has no field table.
+class Event : public LuaObject
 {
 public:
     Event(std::string name, std::function<void()> callback);
@@ -14,7 +18,7 @@ public:
     Event(Event&&) = default;
     Event& operator=(const Event&) = default;
     Event& operator=(Event&&) = default;
-    virtual ~Event() = default;
+    ~Event() override = default;
 
     virtual void execute();
     void cancel();

@@ -2,11 +2,13 @@
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
+#include "app/core/recyclingallocator.h"
 #include "app/core/stats.h"
 #include "app/core/statsscope.h"
 #include "app/core/threadpool.h"
 #include "app/stdext/thread.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -51,6 +53,9 @@ void moveInto(std::vector<T>& to, std::vector<T>& from)
 struct alignas(64) EventDispatcher::ThreadQueue
 {
     alignas(64) std::atomic<uint8_t> lock{ 0 };
+    // Items in the lists, written under the lock: a poll passes an empty
+    // queue without taking it.
+    std::atomic<uint32_t> pending{ 0 };
     alignas(64) std::vector<EventPtr> events;
     std::vector<Event> deferredEvents;
     std::vector<ScheduledEventPtr> scheduledEvents;
@@ -121,6 +126,7 @@ bool EventDispatcher::append(ThreadQueue& queue, List ThreadQueue::*list, const 
     if (m_disabled.load())
         return false;
     (queue.*list).push_back(item);
+    queue.pending.store(queue.pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
 }
 
@@ -146,8 +152,9 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     if (!queue)
         return std::make_shared<Event>(std::move(name), nullptr);
 
-    // Built before the lock so that it is held only for the append.
-    auto event = std::make_shared<Event>(std::move(name), std::move(callback));
+    // Built before the lock so that it is held only for the append: one
+    // block for the object and its count, usually a recycled one.
+    auto event = std::allocate_shared<Event>(recycling::Allocator<Event>(), std::move(name), std::move(callback));
     if (!append(*queue, &ThreadQueue::events, event)) {
         event->releaseCallback();
         return std::make_shared<Event>("Event", nullptr);
@@ -181,7 +188,8 @@ ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function
     if (!queue)
         return std::make_shared<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
 
-    auto event = std::make_shared<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
+    auto event = std::allocate_shared<ScheduledEvent>(recycling::Allocator<ScheduledEvent>(), std::move(name),
+                                                       std::move(callback), delay, maxCycles);
     if (!append(*queue, &ThreadQueue::scheduledEvents, event))
         event->releaseCallback();
     return event;
@@ -198,8 +206,24 @@ void EventDispatcher::deferEventEx(std::string name, std::function<void()> callb
     if (!queue)
         return;
     QueueLock lock(*queue);
-    if (!m_disabled.load())
+    if (!m_disabled.load()) {
         queue->deferredEvents.emplace_back(std::move(name), std::move(callback));
+        queue->pending.store(queue->pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+}
+
+namespace {
+
+// The later of two timers sits lower in the heap.
+struct LaterTimer
+{
+    template<typename T>
+    bool operator()(const T& a, const T& b) const
+    {
+        return a.due != b.due ? a.due > b.due : a.order > b.order;
+    }
+};
+
 }
 
 bool EventDispatcher::mergeQueues()
@@ -207,18 +231,18 @@ bool EventDispatcher::mergeQueues()
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     for (size_t i = 0; i < count; ++i) {
         ThreadQueue& queue = m_queues[i];
+        // A post racing with this read lands in the next poll.
+        if (queue.pending.load(std::memory_order_relaxed) == 0)
+            continue;
         {
             QueueLock lock(queue);
             moveInto(m_mergedEvents, queue.events);
             m_mergingScheduled.swap(queue.scheduledEvents);
+            queue.pending.store(static_cast<uint32_t>(queue.deferredEvents.size()), std::memory_order_relaxed);
         }
         for (auto& event : m_mergingScheduled) {
-            const int64_t due = event->dueTicks();
-            // Most timers are due after every pending one: append without a search.
-            if (m_scheduledEvents.empty() || due >= m_scheduledEvents.rbegin()->first)
-                m_scheduledEvents.emplace_hint(m_scheduledEvents.end(), due, std::move(event));
-            else
-                m_scheduledEvents.emplace(due, std::move(event));
+            m_timers.push_back({ event->dueTicks(), m_timerOrder++, std::move(event) });
+            std::push_heap(m_timers.begin(), m_timers.end(), LaterTimer());
         }
         m_mergingScheduled.clear();
     }
@@ -228,7 +252,8 @@ bool EventDispatcher::mergeQueues()
 void EventDispatcher::runEvent(Event& event, bool timed)
 {
     try {
-        if (timed) {
+        // Paused statistics (the default) skip the scope altogether.
+        if (timed && !g_stats.isPaused()) {
             StatsScope scope(EventStatsType, event.getName());
             event.execute();
         } else {
@@ -268,19 +293,20 @@ void EventDispatcher::runDueScheduledEvents()
 {
     const int64_t now = g_clock.millis();
     ThreadQueue* ownQueue = nullptr;
-    auto it = m_scheduledEvents.begin();
-    for (; it != m_scheduledEvents.end() && it->first <= now; ++it) {
-        ScheduledEvent& event = *it->second;
-        runEvent(event);
-        if (event.nextCycle()) {
+    while (!m_timers.empty() && m_timers.front().due <= now) {
+        std::pop_heap(m_timers.begin(), m_timers.end(), LaterTimer());
+        ScheduledEventPtr event = std::move(m_timers.back().event);
+        m_timers.pop_back();
+        runEvent(*event);
+        if (event->nextCycle()) {
             // Re-armed into the next poll, so a cycle never runs twice in one.
             if (!ownQueue)
                 ownQueue = queueOfCaller();
             QueueLock lock(*ownQueue);
-            ownQueue->scheduledEvents.push_back(std::move(it->second));
+            ownQueue->scheduledEvents.push_back(std::move(event));
+            ownQueue->pending.store(ownQueue->pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
     }
-    m_scheduledEvents.erase(m_scheduledEvents.begin(), it);
 }
 
 void EventDispatcher::runDeferredEvents()
@@ -288,8 +314,12 @@ void EventDispatcher::runDeferredEvents()
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     for (;;) {
         for (size_t i = 0; i < count; ++i) {
-            QueueLock lock(m_queues[i]);
-            moveInto(m_mergedDeferred, m_queues[i].deferredEvents);
+            ThreadQueue& queue = m_queues[i];
+            if (queue.pending.load(std::memory_order_relaxed) == 0)
+                continue;
+            QueueLock lock(queue);
+            moveInto(m_mergedDeferred, queue.deferredEvents);
+            queue.pending.store(static_cast<uint32_t>(queue.events.size() + queue.scheduledEvents.size()), std::memory_order_relaxed);
         }
         if (m_mergedDeferred.empty())
             return;
@@ -313,9 +343,9 @@ void EventDispatcher::shutdown()
     }
 
     m_disabled.store(true);
-    for (auto& [due, event] : m_scheduledEvents)
-        event->releaseCallback();
-    m_scheduledEvents.clear();
+    for (auto& timer : m_timers)
+        timer.event->releaseCallback();
+    m_timers.clear();
     m_mergedDeferred.clear();
     for (size_t i = 0; i < count; ++i) {
         std::vector<EventPtr> events;
@@ -326,6 +356,7 @@ void EventDispatcher::shutdown()
             events.swap(m_queues[i].events);
             deferred.swap(m_queues[i].deferredEvents);
             scheduled.swap(m_queues[i].scheduledEvents);
+            m_queues[i].pending.store(0, std::memory_order_relaxed);
         }
         // Released outside the lock: the callbacks' captures may post.
         for (auto& event : events)

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,8 +69,17 @@ private:
     std::vector<EventPtr> m_mergedEvents;
     std::vector<Event> m_mergedDeferred;
     std::vector<ScheduledEventPtr> m_mergingScheduled;
-    // Keyed by the full due time; equal keys keep their merge order.
-    std::multimap<int64_t, ScheduledEventPtr> m_scheduledEvents;
+    // A binary min-heap on (due time, merge order): equal due times keep
+    // their merge order, and a timer due after every pending one is
+    // appended without moving any other (most are).
+    struct Timer
+    {
+        int64_t due;
+        uint64_t order;
+        ScheduledEventPtr event;
+    };
+    std::vector<Timer> m_timers;
+    uint64_t m_timerOrder{ 0 };
 };
 
 extern EventDispatcher g_dispatcher;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/luaobject.h"
 #include "resources/kvml/declarations.h"
 
 #include <memory>
@@ -11,11 +12,11 @@
 //
 // A file that exists but cannot be read or parsed is never overwritten: it is
 // moved aside first, and when that fails the configuration refuses to save.
-class Config
+class Config : public LuaObject
 {
 public:
     Config();
-    ~Config();
+    ~Config() override;
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
 

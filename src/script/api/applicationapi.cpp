@@ -3,6 +3,7 @@
 #include "app/core/graphicalapplication.h"
 #include "script/api/conversionapi.h"
 #include "script/api/loginapi.h"
+#include "script/api/coreapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
 #include "script/api/startupapi.h"
@@ -52,11 +53,18 @@ void connectApplication(Application& app)
 {
     auto& services = app.getServices();
     services.initScripts = [] { g_lua.init(); };
+    // The framework registration, in its order: globals, singletons, then
+    // classes, bases first.
     services.registerScriptApi = [] {
+        registerConversionApi();
         registerApplicationApi();
+        registerClockApi();
+        registerConfigsApi();
         registerStartupApi();
         registerModuleApi();
-        registerConversionApi();
+        registerDispatcherApi();
+        registerConfigApi();
+        registerEventApi();
         registerLoginApi();
         registerWindowApi();
         registerNetworkApi();

@@ -65,6 +65,9 @@ public:
         if (number.empty())
             return false;
         m_name = ":" + number;
+        if (const char* previous = std::getenv("DISPLAY"); previous && !m_changedDisplay)
+            m_previousDisplay = previous;
+        m_changedDisplay = true;
         setenv("DISPLAY", m_name.c_str(), 1);
         m_client = XOpenDisplay(m_name.c_str());
         if (!m_client)
@@ -88,6 +91,14 @@ public:
             kill(*pid, SIGTERM);
             waitpid(*pid, nullptr, 0);
             *pid = 0;
+        }
+        // Later tests of the process use the display they were started on.
+        if (m_changedDisplay) {
+            if (m_previousDisplay.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", m_previousDisplay.c_str(), 1);
+            m_changedDisplay = false;
         }
     }
 
@@ -216,6 +227,8 @@ private:
     }
 
     std::string m_name;
+    std::string m_previousDisplay;
+    bool m_changedDisplay{ false };
     pid_t m_server{ 0 };
     pid_t m_manager{ 0 };
     Display* m_client{ nullptr };

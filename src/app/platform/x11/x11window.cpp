@@ -3,6 +3,7 @@
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "app/core/statsscope.h"
+#include "app/platform/x11/displayrate.h"
 #include "app/platform/x11/fatalerrorbox.h"
 #include "app/platform/x11/x11display.h"
 #include "app/stdext/thread.h"
@@ -87,6 +88,7 @@ void X11Window::init()
     refreshDisplaySize();
 
     createNativeWindow();
+    refreshDisplayRate();
     createGLContext();
     m_mainThreadId.store(stdext::get_thread_id());
     openClipboard();
@@ -281,8 +283,9 @@ void X11Window::refreshDisplaySize()
     int eventBase = 0;
     int errorBase = 0;
     if (XRRQueryExtension(m_display, &eventBase, &errorBase)) {
+        if (m_randrEventBase < 0)
+            XRRSelectInput(m_display, root, RRScreenChangeNotifyMask);
         m_randrEventBase = eventBase;
-        XRRSelectInput(m_display, root, RRScreenChangeNotifyMask);
         int count = 0;
         XRRMonitorInfo* monitors = XRRGetMonitors(m_display, root, True, &count);
         for (int i = 0; i < count; ++i) {
@@ -295,6 +298,41 @@ void X11Window::refreshDisplaySize()
             XRRFreeMonitors(monitors);
     }
     m_displaySize.store(size);
+}
+
+void X11Window::refreshDisplayRate()
+{
+    if (m_randrEventBase < 0)
+        return;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(m_display, RootWindow(m_display, m_screen));
+    if (!resources)
+        return;
+    std::vector<Rect> areas;
+    std::vector<int> rates;
+    for (int i = 0; i < resources->ncrtc; ++i) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(m_display, resources, resources->crtcs[i]);
+        if (!crtc)
+            continue;
+        if (crtc->mode != None && crtc->width > 0 && crtc->height > 0) {
+            int rate = 0;
+            for (int m = 0; m < resources->nmode; ++m) {
+                const XRRModeInfo& mode = resources->modes[m];
+                if (mode.id == crtc->mode)
+                    rate = displayrate::modeRate(mode.dotClock, mode.hTotal, mode.vTotal);
+            }
+            areas.emplace_back(crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height));
+            rates.push_back(rate);
+        }
+        XRRFreeCrtcInfo(crtc);
+    }
+    XRRFreeScreenResources(resources);
+
+    const Size size = getSize();
+    const Point centre = getPosition() + Point(size.width / 2, size.height / 2);
+    const int chosen = displayrate::chooseMonitor(areas, centre);
+    // 0 and 1 stand for the hardware's default: keep what is known.
+    if (chosen >= 0 && rates[chosen] > 1)
+        m_displayRefreshRate.store(rates[chosen]);
 }
 
 void X11Window::readModifierMapping()
@@ -420,6 +458,7 @@ void X11Window::handleEvent(XEvent& event)
             if (m_randrEventBase >= 0 && event.type == m_randrEventBase + RRScreenChangeNotify) {
                 XRRUpdateConfiguration(&event);
                 refreshDisplaySize();
+                refreshDisplayRate();
             }
             return;
     }
@@ -567,6 +606,7 @@ void X11Window::handleConfigure(XEvent& event)
         XTranslateCoordinates(m_display, m_window, RootWindow(m_display, m_screen), 0, 0, &x, &y, &child);
     }
     m_position.store(Point(x, y));
+    refreshDisplayRate();
 
     m_reportedSize = Size(configure.width, configure.height);
     makeContextCurrent();

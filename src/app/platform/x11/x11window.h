@@ -93,6 +93,8 @@ private:
     void makeContextCurrent();
     void readModifierMapping();
     void refreshDisplaySize();
+    // The rate of the CRTC under the window's centre (else the nearest).
+    void refreshDisplayRate();
 
     void handleEvent(_XEvent& event);
     void handleKeyPress(_XEvent& event);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+// Heap use of the benchmark program, counted by its replacement operator new.
+namespace benchheap {
+
+extern std::atomic<size_t> allocations;
+extern std::atomic<size_t> bytes;
+
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+// Keeps freed blocks of one size per thread for the next allocation of that
+// size on the same thread, as events are made and dropped by the thousand
+// each frame. A block freed on another thread joins that thread's cache.
+namespace recycling {
+
+template<std::size_t Size>
+class BlockCache
+{
+public:
+    static constexpr std::size_t Kept = 16384;
+
+    explicit BlockCache(bool& gone) : m_gone(gone) {}
+    ~BlockCache()
+    {
+        m_gone = true;
+        for (void* block : m_blocks)
+            ::operator delete(block);
+    }
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+
+    void* take()
+    {
+        if (m_blocks.empty())
+            return ::operator new(Size);
+        void* block = m_blocks.back();
+        m_blocks.pop_back();
+        return block;
+    }
+
+    void give(void* block)
+    {
+        if (m_blocks.size() >= Kept) {
+            ::operator delete(block);
+            return;
+        }
+        m_blocks.push_back(block);
+    }
+
+    // Null once the thread's cache is gone: blocks freed by static objects
+    // at exit go straight back to the heap.
+    static BlockCache* local()
+    {
+        thread_local bool gone = false;
+        if (gone)
+            return nullptr;
+        thread_local BlockCache cache(gone);
+        return &cache;
+    }
+
+private:
+    bool& m_gone;
+    std::vector<void*> m_blocks;
+};
+
+template<typename T>
+struct Allocator
+{
+    using value_type = T;
+
+    Allocator() = default;
+    template<typename U>
+    Allocator(const Allocator<U>&) noexcept
+    {}
+
+    T* allocate(std::size_t n)
+    {
+        if (n != 1)
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        if (auto* cache = BlockCache<sizeof(T)>::local())
+            return static_cast<T*>(cache->take());
+        return static_cast<T*>(::operator new(sizeof(T)));
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n != 1) {
+            ::operator delete(p);
+            return;
+        }
+        if (auto* cache = BlockCache<sizeof(T)>::local())
+            cache->give(p);
+        else
+            ::operator delete(p);
+    }
+
+    template<typename U>
+    bool operator==(const Allocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+}

@@ -1,0 +1,2 @@
+#include "resources/file.h"
+#include "script/api/fileapi.h"

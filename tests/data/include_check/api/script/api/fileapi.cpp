@@ -1,0 +1,2 @@
+#include "script/api/fileapi.h"
+#include "ui/uiwidget.h"

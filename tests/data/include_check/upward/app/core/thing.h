@@ -1,0 +1,4 @@
+#pragma once
+
+#include "app/core/logger.h"
+#include "script/luainterface.h"

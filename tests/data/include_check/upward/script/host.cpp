@@ -1,0 +1,2 @@
+#include "app/core/thing.h"
+#include "script/host.h"

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Fails when a library includes a header of one above it in the building
+order, or when anything but the entry file and the script API library
+includes the script API headers.
+
+usage: check_includes.py <src folder>
+"""
+import os
+import re
+import sys
+
+# Building order, lowest first; the first matching prefix names the library.
+LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "script/api"]
+API = "script/api/"
+ENTRY = "main.cpp"
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+
+def library_of(path):
+    """The library a path below src/ belongs to, None for the entry file."""
+    if path.startswith(API):
+        return "script/api"
+    head = path.split("/", 1)[0]
+    return head if head in LIBRARIES else None
+
+
+def check(src):
+    faults = []
+    for folder, _, files in os.walk(src):
+        for name in sorted(files):
+            if not name.endswith((".h", ".hpp", ".cpp")):
+                continue
+            full = os.path.join(folder, name)
+            path = os.path.relpath(full, src).replace(os.sep, "/")
+            own = library_of(path)
+            with open(full, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for match in INCLUDE.finditer(text):
+                header = match.group(1)
+                line = text.count("\n", 0, match.start()) + 1
+                target = library_of(header)
+                if target is None:
+                    continue
+                if header.startswith(API) and own != "script/api" and path != ENTRY:
+                    faults.append(f"{path}:{line}: includes {header}: only {ENTRY} and the script API may")
+                elif own is not None and LIBRARIES.index(target) > LIBRARIES.index(own):
+                    faults.append(f"{path}:{line}: {own} includes {header} of {target}, a library above it")
+    return faults
+
+
+def main():
+    if len(sys.argv) != 2 or not os.path.isdir(sys.argv[1]):
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    faults = check(sys.argv[1])
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
