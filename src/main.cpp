@@ -3,6 +3,7 @@
 #include "app/platform/platform.h"
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
+#include "graphics/imagepixelloader.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
@@ -172,6 +173,7 @@ void connectServices()
     services.terminateResources = [] { g_resources.terminate(); };
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
+    ImagePixelLoader::install();
     connectWindow();
 }
 

@@ -78,8 +78,15 @@ QEN_CONTAINER_TEXT(std::vector, "std::vector")
 QEN_CONTAINER_TEXT(std::deque, "std::deque")
 QEN_CONTAINER_TEXT(std::list, "std::list")
 QEN_CONTAINER_TEXT(std::set, "std::set")
-QEN_CONTAINER_TEXT(std::shared_ptr, "std::shared_ptr")
 #undef QEN_CONTAINER_TEXT
+
+// Spelled out: clang refuses a parameter pack against shared_ptr's single
+// template parameter.
+template<typename E>
+struct type_text<std::shared_ptr<E>>
+{
+    static std::string get() { return std::string("std::shared_ptr<") + typeText<E>() + ">"; }
+};
 
 #define QEN_MAP_TEXT(Map, Name)                                                                              \
     template<typename K, typename V, typename... Rest>                                                       \

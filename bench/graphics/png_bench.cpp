@@ -1,0 +1,177 @@
+// PNG decoding: our codec against libpng's simplified API on the same bytes,
+// and a 100-frame APNG.
+#include "graphics/apngcodec.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes encode(uint32_t width, uint32_t height, const Bytes& rgba)
+{
+    std::ostringstream out;
+    encodePng(out, width, height, 4, rgba.data());
+    const std::string s = out.str();
+    return Bytes(s.begin(), s.end());
+}
+
+// A picture with gradients and some noise, compressing like real art.
+Bytes picture(uint32_t width, uint32_t height, uint32_t seed)
+{
+    Bytes rgba(size_t{ width } * height * 4);
+    uint32_t state = seed * 2654435761u + 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            uint8_t* p = rgba.data() + (size_t{ y } * width + x) * 4;
+            p[0] = static_cast<uint8_t>(x + seed);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>((x ^ y) + (state >> 29));
+            p[3] = static_cast<uint8_t>(255 - (state >> 30));
+        }
+    }
+    return rgba;
+}
+
+const Bytes& largePng()
+{
+    static const Bytes png = encode(2048, 2048, picture(2048, 2048, 1));
+    return png;
+}
+
+double decodeOurs(const Bytes& png)
+{
+    const auto start = std::chrono::steady_clock::now();
+    DecodedPng out;
+    if (decodePngMemory(png.data(), png.size(), &out) != 0)
+        return -1;
+    benchmark::DoNotOptimize(out.pixels[0]);
+    freeDecodedPng(out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double decodeSimplified(const Bytes& png, Bytes& target)
+{
+    const auto start = std::chrono::steady_clock::now();
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return -1;
+    image.format = PNG_FORMAT_RGBA;
+    target.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, target.data(), 0, nullptr))
+        return -1;
+    benchmark::DoNotOptimize(target[0]);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_DecodePng2048_OursVsSimplified(benchmark::State& state)
+{
+    const Bytes& png = largePng();
+    const double megabytes = 2048.0 * 2048.0 * 4.0 / 1e6;
+    Bytes target;
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        ours += decodeOurs(png);
+        theirs += decodeSimplified(png, target);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_MBps"] = megabytes * n / ours;
+    state.counters["libpng_simplified_MBps"] = megabytes * n / theirs;
+    state.counters["ratio"] = theirs / ours; // our speed relative to libpng's, >= 0.8 wanted
+}
+BENCHMARK(BM_DecodePng2048_OursVsSimplified)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void putBe32(Bytes& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void appendChunk(Bytes& out, const char* type, const Bytes& data)
+{
+    putBe32(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBe32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+Bytes idatOf(const Bytes& png, Bytes* ihdr)
+{
+    Bytes data;
+    for (size_t pos = 8; pos + 12 <= png.size();) {
+        const uint32_t length = uint32_t{ png[pos] } << 24 | uint32_t{ png[pos + 1] } << 16 | uint32_t{ png[pos + 2] } << 8 | png[pos + 3];
+        const auto* body = png.data() + pos + 8;
+        if (std::memcmp(png.data() + pos + 4, "IDAT", 4) == 0)
+            data.insert(data.end(), body, body + length);
+        else if (ihdr && std::memcmp(png.data() + pos + 4, "IHDR", 4) == 0)
+            ihdr->assign(body, body + length);
+        pos += 12 + length;
+    }
+    return data;
+}
+
+Bytes animation(uint32_t side, uint32_t frames)
+{
+    Bytes out = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    Bytes ihdr;
+    uint32_t sequence = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const Bytes idat = idatOf(encode(side, side, picture(side, side, i)), i == 0 ? &ihdr : nullptr);
+        if (i == 0) {
+            appendChunk(out, "IHDR", ihdr);
+            Bytes actl;
+            putBe32(actl, frames);
+            putBe32(actl, 0);
+            appendChunk(out, "acTL", actl);
+        }
+        Bytes fctl;
+        for (uint32_t v : { sequence++, side, side, 0u, 0u })
+            putBe32(fctl, v);
+        fctl.insert(fctl.end(), { 0, 1, 0, 10, 0, 1 });
+        appendChunk(out, "fcTL", fctl);
+        if (i == 0) {
+            appendChunk(out, "IDAT", idat);
+        } else {
+            Bytes fdat;
+            putBe32(fdat, sequence++);
+            fdat.insert(fdat.end(), idat.begin(), idat.end());
+            appendChunk(out, "fdAT", fdat);
+        }
+    }
+    appendChunk(out, "IEND", {});
+    return out;
+}
+
+void BM_DecodeApng100Frames256(benchmark::State& state)
+{
+    static const Bytes apng = animation(256, 100);
+    for (auto _ : state) {
+        DecodedPng out;
+        if (decodePngMemory(apng.data(), apng.size(), &out) != 0) {
+            state.SkipWithError("decode failed");
+            return;
+        }
+        benchmark::DoNotOptimize(out.pixels[0]);
+        freeDecodedPng(out);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_DecodeApng100Frames256)->Unit(benchmark::kMillisecond);
+
+}
