@@ -3,14 +3,13 @@
 #include "app/platform/platform.h"
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
+#include "graphics/graphicshooks.h"
 #include "graphics/imagepixelloader.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
-
-#include <GL/gl.h>
 
 #include <ctime>
 #include <iostream>
@@ -156,12 +155,12 @@ void connectWindow()
     graphics.displayDensity = [] { return g_window.getDisplayDensity(); };
     graphics.setDisplayDensity = [](float density) { g_window.setDisplayDensity(density); };
     graphics.displayRefreshRate = [] { return g_window.getDisplayRefreshRate(); };
-    graphics.finishGpu = [] { glFinish(); };
     graphics.setWindowCallbacks = [](auto onResize, auto onInputEvent, auto onClose) {
         g_window.setOnResize(onResize);
         g_window.setOnInputEvent(onInputEvent);
         g_window.setOnClose(onClose);
     };
+    connectGraphicsHooks(graphics);
 }
 
 void connectServices()

@@ -1,12 +1,22 @@
 #include "script/luaobject.h"
 
+#include "app/core/eventdispatcher.h"
 #include "app/stdext/demangle.h"
+#include "app/stdext/thread.h"
 #include "script/luainterface.h"
 
 #include <typeinfo>
 
 LuaObject::~LuaObject()
 {
+    // The state belongs to the script thread: an object released elsewhere
+    // (a GL object dropped on the main thread) hands its table back there.
+    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
+    if (m_fieldsRef != -1 && scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id())) {
+        g_dispatcher.addEvent([ref = m_fieldsRef] { g_lua.unref(ref); });
+        m_fieldsRef = -1;
+        return;
+    }
     releaseLuaFieldsTable();
 }
 
