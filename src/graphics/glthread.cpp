@@ -27,6 +27,12 @@ bool GlThread::isCurrent()
     return owner == std::thread::id{} || owner == std::this_thread::get_id();
 }
 
+bool GlThread::isGlThread()
+{
+    const std::thread::id owner = g_owner.load(std::memory_order_acquire);
+    return owner != std::thread::id{} && owner == std::this_thread::get_id();
+}
+
 void GlThread::fail(const char* function)
 {
     std::fprintf(stderr, "GL call off the GL thread in %s\n", function);

@@ -10,6 +10,8 @@ public:
     static void unbind();
     // True before graphics has started, so set-up code may run anywhere.
     static bool isCurrent();
+    // Strictly the GL thread: false before graphics has started.
+    static bool isGlThread();
     [[noreturn]] static void fail(const char* function);
 };
 

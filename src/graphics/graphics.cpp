@@ -4,6 +4,7 @@
 #include "graphics/glthread.h"
 #include "graphics/imagelimits.h"
 #include "graphics/painter.h"
+#include "graphics/texturemanager.h"
 
 #include <GL/glew.h>
 
@@ -61,6 +62,7 @@ void Graphics::init()
 
     delete g_painter;
     g_painter = new Painter();
+    g_textures.init();
 
     if (m_hooks.afterInit)
         m_hooks.afterInit();
@@ -74,6 +76,7 @@ void Graphics::terminate()
     g_painter = nullptr;
     if (m_hooks.afterTerminate)
         m_hooks.afterTerminate();
+    g_textures.terminate();
     m_ready.store(false, std::memory_order_release);
     GlThread::unbind();
 }

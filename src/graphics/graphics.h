@@ -12,7 +12,7 @@
 class Graphics
 {
 public:
-    // Steps that later layers fill in (texture manager, fonts).
+    // Steps that later layers fill in (fonts).
     struct Hooks
     {
         std::function<void()> afterInit;

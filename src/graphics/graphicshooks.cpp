@@ -2,6 +2,7 @@
 
 #include "app/core/graphicalservices.h"
 #include "graphics/graphics.h"
+#include "graphics/texturemanager.h"
 
 void connectGraphicsHooks(GraphicalServices& services)
 {
@@ -10,4 +11,6 @@ void connectGraphicsHooks(GraphicalServices& services)
     services.resizeGraphics = [](const Size& size) { g_graphics.resize(size); };
     services.viewportSize = [] { return g_graphics.getViewportSize(); };
     services.finishGpu = [] { g_graphics.finish(); };
+    services.pollTextures = [] { g_textures.poll(); };
+    services.releaseIdleTextures = [] { g_textures.collectGarbage(); };
 }

@@ -4,18 +4,15 @@
 #include "graphics/glcounters.h"
 #include "graphics/glthread.h"
 #include "graphics/shadersources.h"
+#include "graphics/texturemanager.h"
 
 #include <GL/glew.h>
 
-#include <mutex>
 #include <string>
 
 Painter* g_painter = nullptr;
 
 namespace {
-
-std::mutex g_matrixLookupMutex;
-Painter::MatrixLookup g_matrixLookup;
 
 // A painter still alive at exit goes with the statics.
 struct PainterReaper
@@ -32,12 +29,6 @@ void countState()
     ++GlCounters::get().stateCalls;
 }
 
-}
-
-void Painter::setMatrixLookup(MatrixLookup lookup)
-{
-    std::lock_guard lock(g_matrixLookupMutex);
-    g_matrixLookup = std::move(lookup);
 }
 
 PainterShaderProgramPtr Painter::buildProgram(const std::string& vertex, const std::string& fragment)
@@ -117,10 +108,8 @@ void Painter::setTexture(uint32_t textureId, uint16_t matrixIndex)
     if (textureId == m_textureId)
         return;
     m_textureId = textureId;
-    {
-        std::lock_guard lock(g_matrixLookupMutex);
-        m_textureMatrix = g_matrixLookup ? g_matrixLookup(matrixIndex) : nullptr;
-    }
+    // None (an unknown index) stands for the identity.
+    m_textureMatrix = g_textures.getMatrix(matrixIndex);
     applyTexture();
 }
 

@@ -33,11 +33,6 @@ public:
         Triangles = 0x0004,
         TriangleStrip = 0x0005
     };
-    // Texture matrices by index; the texture manager fills it in. None or
-    // an unknown index means the identity.
-    using MatrixLookup = std::function<const Matrix3*(uint16_t index)>;
-    static void setMatrixLookup(MatrixLookup lookup);
-
     Painter();
     ~Painter();
     Painter(const Painter&) = delete;

@@ -4,6 +4,7 @@
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "graphics/glthread.h"
+#include "graphics/texturemanager.h"
 
 #include <GL/glew.h>
 
@@ -145,7 +146,7 @@ void PainterShaderProgram::addMultiTexture(const std::string& file)
         std::lock_guard lock(g_lookupMutex);
         lookup = g_lookup;
     }
-    TexturePtr texture = lookup ? lookup(file) : nullptr;
+    TexturePtr texture = lookup ? lookup(file) : g_textures.getTexture(file);
     if (!texture)
         return;
     ++m_multiTextureRequests;

@@ -32,7 +32,7 @@ public:
     };
     static constexpr size_t MaxMultiTextures = 3;
 
-    // Finds a texture by file name for addMultiTexture.
+    // Finds a texture by file name for addMultiTexture; g_textures when unset.
     using TextureLookup = std::function<TexturePtr(const std::string& file)>;
     static void setTextureLookup(TextureLookup lookup);
 

@@ -2,6 +2,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/paintershaderprogram.h"
+#include "graphics/texturemanager.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
@@ -36,6 +37,20 @@ void registerGraphicsApi()
     g_lua.bindSingletonFunction("g_graphics", "getRenderer",
                                 [](LuaInterface* lua) { return pushString(lua, g_graphics.getRenderer()); });
     g_lua.bindSingletonFunction("g_graphics", "getVersion", [](LuaInterface* lua) { return pushString(lua, g_graphics.getVersion()); });
+
+    g_lua.registerSingletonClass("g_textures");
+    g_lua.bindSingletonFunction("g_textures", "preload", [](LuaInterface* lua) {
+        g_textures.preload(lua->toString(1), lua->toBoolean(2));
+        return 0;
+    });
+    g_lua.bindSingletonFunction("g_textures", "clearCache", [](LuaInterface*) {
+        g_textures.clearCache();
+        return 0;
+    });
+    g_lua.bindSingletonFunction("g_textures", "liveReload", [](LuaInterface*) {
+        g_textures.liveReload();
+        return 0;
+    });
 
     g_lua.registerClass("ShaderProgram");
     g_lua.registerClass("PainterShaderProgram", "ShaderProgram");

@@ -183,7 +183,7 @@ TEST_F(ShaderProgramTest, MultiTexturesBindToUnitsOneToThree)
 {
     struct FixedTexture : Texture
     {
-        explicit FixedTexture(uint32_t id) { m_id = id; }
+        explicit FixedTexture(uint32_t id) { setId(id); }
         void create() override { ++created; }
         int created{ 0 };
     };
