@@ -4,6 +4,9 @@
 #include "graphics/drawhash.h"
 #include "graphics/painter.h"
 #include "graphics/paintershaderprogram.h"
+#include "graphics/textureatlas.h"
+
+#include <GL/glew.h>
 
 #include <immintrin.h>
 
@@ -203,7 +206,8 @@ void DrawPool::rotate(float x, float y, float angle)
     translate(x, y);
 }
 
-bool DrawPool::updateHash(const DrawMethod& method, const TexturePtr& texture, const Color& color, bool hasCoords)
+bool DrawPool::updateHash(const DrawMethod& method, const TexturePtr& texture, const Color& color, bool hasCoords,
+                          const Texture* atlasTexture)
 {
     PoolState& current = state();
     uint64_t h = m_frameBufferDepth >= 0 ? m_frameBufferBindCount + 0x9E3779B9 : 0;
@@ -221,7 +225,9 @@ bool DrawPool::updateHash(const DrawMethod& method, const TexturePtr& texture, c
         h = drawhash::combine(h, current.transformMatrix.hash());
     if (color.rgba() != White)
         h = drawhash::combine(h, color.rgba());
-    if (texture)
+    if (atlasTexture)
+        h = drawhash::combine(h, atlasTexture->getHash());
+    else if (texture)
         h = drawhash::combine(h, texture->getHash());
     current.hash = h;
 
@@ -265,7 +271,7 @@ void DrawPool::appendGeometry(CoordsBuffer& buffer, const DrawMethod& method, co
         buffer.add(method);
 }
 
-DrawObject& DrawPool::newObject(const Color& color, const TexturePtr& texture)
+DrawObject& DrawPool::newObject(const Color& color, const TexturePtr& texture, const Texture* atlasTexture)
 {
     auto& list = m_objects[m_currentOrder];
     DrawObject& object = list.emplace_back();
@@ -274,8 +280,11 @@ DrawObject& DrawPool::newObject(const Color& color, const TexturePtr& texture)
     if (object.state.color.rgba() != color.rgba())
         object.state.color = color;
     object.state.texture.reset();
-    if (texture) {
-        if (texture->getId() != 0 && texture->isAtlasCached()) {
+    if (atlasTexture) {
+        object.state.textureId = atlasTexture->getId();
+        object.state.textureMatrixId = atlasTexture->getMatrixIndex();
+    } else if (texture) {
+        if (texture->getId() != 0 && texture->isAtlasCached() && (!m_atlas || !m_atlas->canAdd(*texture))) {
             // No atlas to place it in: drawn by its own name.
             object.state.textureId = texture->getId();
             object.state.textureMatrixId = texture->getMatrixIndex();
@@ -293,7 +302,20 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
         resetOnlyOnceParameters();
         return;
     }
-    if (!updateHash(method, texture, color, static_cast<bool>(coords))) {
+    // A texture copied into the pool's atlas is drawn from there.
+    TexturePtr drawn = texture;
+    DrawMethod placed = method;
+    Texture* atlasTexture = nullptr;
+    if (texture && m_atlas) {
+        const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getType());
+        if (region && region->ready.load(std::memory_order_acquire) && region->atlasTexture) {
+            if (placed.src.isValid())
+                placed.src = Rect::fromCorners(placed.src.left() + region->x, placed.src.top() + region->y,
+                                               placed.src.right() + region->x, placed.src.bottom() + region->y);
+            atlasTexture = region->atlasTexture;
+        }
+    }
+    if (!updateHash(placed, texture, color, static_cast<bool>(coords), atlasTexture)) {
         resetOnlyOnceParameters();
         return;
     }
@@ -301,18 +323,18 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
     const uint64_t hash = state().hash;
     auto& list = m_objects[m_currentOrder];
     if (!list.empty() && list.back().coords && list.back().state.hash == hash) {
-        appendGeometry(*list.back().coords, method, coords);
+        appendGeometry(*list.back().coords, placed, coords);
     } else if (m_alwaysMergeByHash) {
         if (const auto it = m_coordsBufferByHash.find(hash); it != m_coordsBufferByHash.end()) {
-            appendGeometry(*it->second, method, coords);
+            appendGeometry(*it->second, placed, coords);
         } else {
-            DrawObject& object = newObject(color, texture);
+            DrawObject& object = newObject(color, drawn, atlasTexture);
             m_coordsBufferByHash.emplace(hash, object.coords.get());
-            appendGeometry(*object.coords, method, coords);
+            appendGeometry(*object.coords, placed, coords);
         }
     } else {
-        DrawObject& object = newObject(color, texture);
-        appendGeometry(*object.coords, method, coords);
+        DrawObject& object = newObject(color, drawn, atlasTexture);
+        appendGeometry(*object.coords, placed, coords);
     }
     resetOnlyOnceParameters();
 }
@@ -339,8 +361,10 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
         state().color = color;
     ++m_stateIndex;
     state() = PoolState();
-    // Bound by the replay on the main thread.
-    addAction([depth = m_frameBufferDepth, size] { (void)depth, (void)size; });
+    DrawObject& object = m_objects[getActionOrder()].emplace_back();
+    object.step = DrawObject::Step::BindFrameBuffer;
+    object.depth = m_frameBufferDepth;
+    object.size = size;
 }
 
 void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
@@ -350,7 +374,12 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
         return;
     }
     --m_stateIndex;
-    addAction([depth = m_frameBufferDepth, dest, flip] { (void)depth, (void)dest, (void)flip; });
+    DrawObject& object = m_objects[getActionOrder()].emplace_back();
+    object.step = DrawObject::Step::ReleaseFrameBuffer;
+    object.depth = m_frameBufferDepth;
+    object.dest = dest;
+    object.flip = flip;
+    object.state = state();
     if (m_hasFrameBuffer && !dest.isNull())
         recordDrawHash(drawhash::ofRect(dest));
     --m_frameBufferDepth;
@@ -481,4 +510,110 @@ bool DrawPool::takeFrame()
     m_frameReady.store(false, std::memory_order_release);
     unlockObjects();
     return true;
+}
+
+void DrawPool::addFrameBufferQuad(const Rect& dest, const Rect& src, const Color& color)
+{
+    DrawObject& object = m_objects[getActionOrder()].emplace_back();
+    object.step = DrawObject::Step::PrepareFrameBuffer;
+    object.dest = dest;
+    object.src = src;
+    object.color = color;
+}
+
+FrameBuffer* DrawPool::getOwnFrameBuffer()
+{
+    if (!m_hasFrameBuffer)
+        return nullptr;
+    if (!m_frameBuffer) {
+        m_frameBuffer = std::make_shared<FrameBuffer>();
+        m_frameBuffer->setResetPainterOnBind(true);
+        if (m_type == DrawPoolMap) {
+            m_frameBuffer->setAlphaWriting(false);
+            m_frameBuffer->setDisableBlend(true);
+        }
+    }
+    return m_frameBuffer.get();
+}
+
+FrameBuffer* DrawPool::getFrameBuffer(uint8_t depth)
+{
+    while (depth >= m_frameBuffers.size()) {
+        auto frameBuffer = std::make_shared<FrameBuffer>();
+        frameBuffer->setSmooth(false);
+        m_frameBuffers.push_back(std::move(frameBuffer));
+    }
+    return m_frameBuffers[depth].get();
+}
+
+void DrawPool::resizeFrameBuffer(const Size& size)
+{
+    FrameBuffer* frameBuffer = getOwnFrameBuffer();
+    if (!frameBuffer || size.width < 0 || size.height < 0)
+        return;
+    if (!frameBuffer->resize(size))
+        return;
+    frameBuffer->prepare(Rect(), Rect(), Color(0u));
+    m_refreshTimer.restart(1000);
+    m_frameHash = 1;
+}
+
+void DrawPool::replay(const DrawObject& object)
+{
+    switch (object.step) {
+    case DrawObject::Step::BindFrameBuffer: {
+        static const PoolState defaults;
+        defaults.execute(this);
+        FrameBuffer* frameBuffer = getFrameBuffer(static_cast<uint8_t>(object.depth));
+        frameBuffer->resize(object.size);
+        frameBuffer->bind();
+        return;
+    }
+    case DrawObject::Step::ReleaseFrameBuffer: {
+        FrameBuffer* frameBuffer = getFrameBuffer(static_cast<uint8_t>(object.depth));
+        frameBuffer->release();
+        object.state.execute(this);
+        const Size size = frameBuffer->getSize();
+        frameBuffer->prepare(object.dest, Rect(0, 0, size.width, size.height), Color(0u), object.flip);
+        frameBuffer->draw();
+        return;
+    }
+    case DrawObject::Step::PrepareFrameBuffer:
+        if (FrameBuffer* frameBuffer = getOwnFrameBuffer())
+            frameBuffer->prepare(object.dest, object.src, object.color);
+        return;
+    case DrawObject::Step::None:
+        break;
+    }
+    if (object.action) {
+        object.action();
+        return;
+    }
+    if (!object.coords)
+        return;
+    object.state.execute(this);
+    g_painter->drawCoords(*object.coords, Painter::Triangles);
+}
+
+void PoolState::execute(DrawPool* pool) const
+{
+    Painter& painter = *g_painter;
+    painter.setColor(color);
+    painter.setOpacity(opacity);
+    painter.setCompositionMode(static_cast<Painter::CompositionMode>(compositionMode));
+    painter.setBlendEquation(blendEquation);
+    painter.setClipRect(clipRect);
+    painter.setShaderProgram(shaderProgram);
+    painter.setTransformMatrix(transformMatrix);
+    if (action)
+        action();
+    if (!texture) {
+        painter.setTexture(textureId, textureMatrixId);
+        return;
+    }
+    texture->create();
+    painter.setTexture(texture);
+    TextureAtlas* atlas = pool ? pool->getAtlas() : nullptr;
+    if (atlas && texture->isAtlasCached() && !texture->getAtlasRegion(atlas->getType()))
+        atlas->addTexture(texture);
 }

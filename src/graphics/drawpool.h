@@ -3,6 +3,7 @@
 #include "app/core/applicationdrawevents.h"
 #include "app/core/timer.h"
 #include "graphics/drawmethod.h"
+#include "graphics/framebuffer.h"
 #include "graphics/pooledallocator.h"
 #include "graphics/poolstate.h"
 
@@ -26,6 +27,7 @@ enum DrawOrder : uint8_t
 };
 
 class PainterShaderProgram;
+class TextureAtlas;
 
 // Records the drawing of one layer on the thread that builds it, batched by
 // state, and hands finished frames to the main thread under a spin lock.
@@ -102,17 +104,32 @@ public:
     // Main thread, after takeFrame.
     const std::vector<DrawObject>& getDrawingObjects() const { return m_drawingObjects; }
     size_t getFreeCoordsBufferCount() const { return m_freeCoordsBuffers.size(); }
-    // The atlas of the pool; none until atlases are placed.
-    void* getAtlas() const { return nullptr; }
+    TextureAtlas* getAtlas() const { return m_atlas.get(); }
+    void setAtlas(std::shared_ptr<TextureAtlas> atlas) { m_atlas = std::move(atlas); }
+
+    // Main thread: the pool's own frame buffer (made at first use) and the
+    // nested ones by depth.
+    FrameBuffer* getOwnFrameBuffer();
+    FrameBuffer* getFrameBuffer(uint8_t depth);
+    void resizeFrameBuffer(const Size& size);
+    void onBeforeDraw(std::function<void()> f) { m_beforeDraw = std::move(f); }
+    void onAfterDraw(std::function<void()> f) { m_afterDraw = std::move(f); }
+    void runBeforeDraw() const { if (m_beforeDraw) m_beforeDraw(); }
+    void runAfterDraw() const { if (m_afterDraw) m_afterDraw(); }
+    // Main thread: runs one recorded object.
+    void replay(const DrawObject& object);
+    // Building thread: the step that places the own frame buffer's quad.
+    void addFrameBufferQuad(const Rect& dest, const Rect& src, const Color& color);
 
 private:
     explicit DrawPool(DrawPoolType type);
 
     PoolState& state() { return m_states[m_stateIndex]; }
     // False when the draw is to be dropped.
-    bool updateHash(const DrawMethod& method, const TexturePtr& texture, const Color& color, bool hasCoords);
+    bool updateHash(const DrawMethod& method, const TexturePtr& texture, const Color& color, bool hasCoords,
+                    const Texture* atlasTexture = nullptr);
     void appendGeometry(CoordsBuffer& buffer, const DrawMethod& method, const CoordsBufferPtr& coords);
-    DrawObject& newObject(const Color& color, const TexturePtr& texture);
+    DrawObject& newObject(const Color& color, const TexturePtr& texture, const Texture* atlasTexture = nullptr);
     uint16_t refreshPeriod() const;
     void lockObjects();
     void unlockObjects() { m_objectsLock.store(false, std::memory_order_release); }
@@ -154,6 +171,12 @@ private:
     BlockCache m_controlBlocks;
     float m_scaleFactor{ 1.0f };
     float m_currentScale{ 1.0f };
+
+    FrameBufferPtr m_frameBuffer;
+    std::vector<FrameBufferPtr> m_frameBuffers;
+    std::function<void()> m_beforeDraw;
+    std::function<void()> m_afterDraw;
+    std::shared_ptr<TextureAtlas> m_atlas;
 
     std::atomic<bool> m_frameReady{ false };
     std::atomic<bool> m_objectsLock{ false };

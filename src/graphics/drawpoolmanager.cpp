@@ -2,7 +2,11 @@
 
 #include "app/core/logger.h"
 #include "graphics/animatedtexture.h"
-#include "graphics/paintershaderprogram.h"
+#include "graphics/graphics.h"
+#include "graphics/painter.h"
+#include "resources/config/configmanager.h"
+
+#include <GL/glew.h>
 
 DrawPoolManager g_drawPool;
 
@@ -16,20 +20,61 @@ void repaintPool(DrawPoolType type)
         pool->repaint();
 }
 
+AtlasRegion* currentRegion(const Texture& texture)
+{
+    const DrawPool* pool = g_drawPool.get(t_currentType);
+    const TextureAtlas* atlas = pool ? pool->getAtlas() : nullptr;
+    if (!atlas)
+        return nullptr;
+    AtlasRegion* region = texture.getAtlasRegion(atlas->getType());
+    return region && region->ready.load(std::memory_order_acquire) ? region : nullptr;
+}
+
+void removeFromAtlases(uint32_t id, int layer)
+{
+    g_drawPool.removeAtlasTexture(id, layer != 0);
+}
+
 }
 
 void DrawPoolManager::init(uint16_t spriteSize)
 {
     if (spriteSize != 0)
         m_spriteSize = spriteSize;
-    for (uint8_t type = 0; type < DrawPoolCount; ++type)
+    // Atlas sides: the setting, or the largest texture within the cap. The
+    // sum is taken in 32 bits so a maximum of 32768 keeps its atlas.
+    const PublicConfig& config = g_configs.getPublicConfig();
+    const int maxAtlasSize = std::max<int>(config.maxAtlasSize, TextureAtlas::MinMaxAtlasSize);
+    const int fallback = std::min(g_graphics.getMaxTextureSize() > 0 ? g_graphics.getMaxTextureSize() : maxAtlasSize, maxAtlasSize);
+    const int mapSize = config.mapAtlasSize != 0 ? config.mapAtlasSize : fallback;
+    const int foregroundSize = config.foregroundAtlasSize != 0 ? config.foregroundAtlasSize : fallback;
+    std::shared_ptr<TextureAtlas> mapAtlas;
+    std::shared_ptr<TextureAtlas> foregroundAtlas;
+    if (mapSize > 0)
+        mapAtlas = std::make_shared<TextureAtlas>(0, mapSize, false, maxAtlasSize);
+    if (foregroundSize > 0)
+        foregroundAtlas = std::make_shared<TextureAtlas>(1, foregroundSize, true, maxAtlasSize);
+
+    for (uint8_t type = 0; type < DrawPoolCount; ++type) {
         m_pools[type] = DrawPool::create(static_cast<DrawPoolType>(type));
+        if (type == DrawPoolMap)
+            m_pools[type]->setAtlas(mapAtlas);
+        else if (type != DrawPoolLight)
+            m_pools[type]->setAtlas(foregroundAtlas);
+    }
     AnimatedTexture::setRepaintRequest(repaintPool);
+    Texture::setRegionLookup(currentRegion);
+    Texture::setAtlasRemoval(removeFromAtlases);
 }
 
 void DrawPoolManager::terminate()
 {
     AnimatedTexture::setRepaintRequest(nullptr);
+    Texture::setRegionLookup(nullptr);
+    Texture::setAtlasRemoval(nullptr);
+    m_screenShader.reset();
+    m_screenFrameBuffer.reset();
+    m_size = Size(-1, -1);
     for (auto& pool : m_pools) {
         if (!pool)
             continue;
@@ -164,8 +209,101 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& f,
         f();
     if (beforeRelease)
         beforeRelease();
-    // dest, src and color place the pool's frame buffer once replay draws it.
-    (void)dest, (void)src, (void)color;
+    if (pool->hasFrameBuffer())
+        pool->addFrameBufferQuad(dest, src, color);
     pool->publishFrame();
     resetSelectedPool();
+}
+
+void DrawPoolManager::draw()
+{
+    Painter& painter = *g_painter;
+    const Size viewport = g_graphics.getViewportSize();
+    if (viewport != m_size) {
+        m_size = viewport;
+        m_projection = Painter::computeProjectionMatrix(viewport);
+        painter.setResolution(viewport, m_projection);
+    }
+
+    // A zero viewport has nothing to post-process: straight to the window.
+    const bool throughScreenShader = m_screenShader && m_size.width > 0 && m_size.height > 0;
+    if (throughScreenShader) {
+        if (!m_screenFrameBuffer) {
+            m_screenFrameBuffer = std::make_shared<FrameBuffer>();
+            m_screenFrameBuffer->setSmooth(false);
+            m_screenFrameBuffer->setClearOnBind(false);
+            m_screenFrameBuffer->setDisableBlend(true);
+            m_screenFrameBuffer->setResetPainterOnBind(true);
+        }
+        m_screenFrameBuffer->resize(m_size);
+        m_screenFrameBuffer->bind();
+        painter.clear(Color(0xFF000000u));
+    }
+
+    for (auto& pool : m_pools) {
+        if (pool)
+            drawPool(*pool);
+    }
+
+    if (throughScreenShader) {
+        m_screenFrameBuffer->release();
+        painter.resetState();
+        painter.setAlphaWriting(true);
+        painter.setShaderProgram(m_screenShader.get());
+        m_screenShader->bind();
+        glUniform2f(glGetUniformLocation(m_screenShader->getProgramId(), "u_WalkOffset"), 0.0f, 0.0f);
+        const Size size = m_screenFrameBuffer->getSize();
+        m_screenFrameBuffer->prepare(Rect(0, 0, m_size.width, m_size.height), Rect(0, 0, size.width, size.height), Color(0u));
+        m_screenFrameBuffer->draw();
+        painter.resetShaderProgram();
+    }
+}
+
+void DrawPoolManager::drawPool(DrawPool& pool)
+{
+    if (!pool.isEnabled())
+        return;
+    drawObjects(pool);
+    if (!pool.hasFrameBuffer())
+        return;
+    g_painter->resetState();
+    pool.runBeforeDraw();
+    pool.getOwnFrameBuffer()->draw();
+    pool.runAfterDraw();
+}
+
+void DrawPoolManager::drawObjects(DrawPool& pool)
+{
+    FrameBuffer* frameBuffer = pool.getOwnFrameBuffer();
+    if (frameBuffer) {
+        // An unchanged or discarded frame: the frame buffer keeps its image.
+        if (!pool.takeFrame())
+            return;
+        frameBuffer->bind();
+    } else {
+        pool.takeFrame();
+    }
+    for (const DrawObject& object : pool.getDrawingObjects())
+        pool.replay(object);
+    if (frameBuffer)
+        frameBuffer->release();
+    if (TextureAtlas* atlas = pool.getAtlas())
+        atlas->flush();
+}
+
+void DrawPoolManager::removeAtlasTexture(uint32_t textureId, bool smooth)
+{
+    for (const auto& pool : m_pools) {
+        if (pool && pool->getAtlas())
+            pool->getAtlas()->removeTexture(textureId, smooth);
+    }
+}
+
+std::string DrawPoolManager::getStats() const
+{
+    const auto stats = [this](DrawPoolType type) {
+        const DrawPool* pool = get(type);
+        return pool && pool->getAtlas() ? pool->getAtlas()->getStats() : std::string("disabled");
+    };
+    return "map=" + stats(DrawPoolMap) + " | fg=" + stats(DrawPoolForeground);
 }

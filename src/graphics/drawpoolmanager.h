@@ -2,6 +2,8 @@
 
 #include "app/core/applicationdrawevents.h"
 #include "graphics/drawpool.h"
+#include "graphics/paintershaderprogram.h"
+#include "graphics/textureatlas.h"
 
 #include <array>
 #include <functional>
@@ -34,6 +36,16 @@ public:
     void addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color = Color());
     void addBoundingRect(const Rect& dest, const Color& color = Color(), uint16_t innerLineWidth = 1);
 
+    // Main thread: every pool to the screen, taking the ready frames.
+    void draw();
+    void drawPool(DrawPool& pool);
+    void drawObjects(DrawPool& pool);
+    void setScreenShader(const PainterShaderProgramPtr& shader) { m_screenShader = shader; }
+    const PainterShaderProgramPtr& getScreenShader() const { return m_screenShader; }
+    // Main thread: a texture leaves every pool's atlas (layer 0 nearest, 1 smooth).
+    void removeAtlasTexture(uint32_t textureId, bool smooth);
+    std::string getStats() const;
+
     void preDraw(DrawPoolType type, const std::function<void()>& f, const std::function<void()>& beforeRelease = nullptr,
                  const Rect& dest = Rect(), const Rect& src = Rect(), const Color& color = Color(0u));
 
@@ -41,6 +53,10 @@ private:
     void addTextured(DrawMethodType type, const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color);
 
     std::array<std::unique_ptr<DrawPool>, DrawPoolCount> m_pools;
+    Size m_size{ -1, -1 };
+    Matrix3 m_projection;
+    FrameBufferPtr m_screenFrameBuffer;
+    PainterShaderProgramPtr m_screenShader;
     uint16_t m_spriteSize{ 32 };
 };
 

@@ -259,14 +259,16 @@ ImagePtr Image::fromQRCode(const std::string& text, int border)
 
 void Image::savePNG(const std::string& fileName)
 {
-    if (!hasRgbaPixels())
+    if (m_bpp != 4)
         throw stdext::exception(stdext::format("failed to save PNG: an image of {} bytes per pixel", m_bpp));
+    // Encoded first, so an image that cannot be encoded leaves no file.
+    std::ostringstream encoded;
+    encodePng(encoded, static_cast<uint32_t>(std::max(0, m_size.width)), static_cast<uint32_t>(std::max(0, m_size.height)), 4,
+              m_pixels.empty() ? nullptr : m_pixels.data());
     const FileStreamPtr file = g_resources.createFile(fileName);
     if (!file)
         throw stdext::exception(stdext::format("failed to open file '{}' for write", fileName));
     file->cache();
-    std::ostringstream encoded;
-    encodePng(encoded, static_cast<uint32_t>(m_size.width), static_cast<uint32_t>(m_size.height), 4, m_pixels.data());
     const std::string bytes = std::move(encoded).str();
     file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file->flush();

@@ -44,6 +44,8 @@ public:
     void setTexture(const TexturePtr& texture);
     void setTexture(uint32_t textureId, uint16_t matrixIndex);
     void setAlphaWriting(bool enabled);
+    // A texture was bound behind the painter's back: the next setTexture binds again.
+    void forgetTexture() { m_textureId = 0; }
     void setResolution(const Size& size, const Matrix3& projection = Matrix3::identity);
     static Matrix3 computeProjectionMatrix(const Size& size);
 

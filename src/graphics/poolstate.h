@@ -2,6 +2,7 @@
 
 #include "app/util/color.h"
 #include "app/util/rect.h"
+#include "app/util/size.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/matrix3.h"
 #include "graphics/texture.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class DrawPool;
 class PainterShaderProgram;
 
 // The drawing state every recorded draw carries.
@@ -29,12 +31,31 @@ struct PoolState
     uint32_t textureId{ 0 };
     uint16_t textureMatrixId{ 0 };
     uint64_t hash{ 0 };
+
+    // Applies the state to the painter; main thread.
+    void execute(DrawPool* pool) const;
 };
 
-// One recorded draw: geometry with its state, or an action.
+// One recorded draw: geometry with its state, an action, or a step of a
+// nested or the pool's own frame buffer (which need no allocation).
 struct DrawObject
 {
+    enum class Step : uint8_t
+    {
+        None,
+        BindFrameBuffer,
+        ReleaseFrameBuffer,
+        PrepareFrameBuffer
+    };
+
     std::function<void()> action;
     std::shared_ptr<CoordsBuffer> coords;
     PoolState state;
+    Step step{ Step::None };
+    uint8_t flip{ 0 };
+    int8_t depth{ -1 };
+    Rect dest;
+    Rect src;
+    Size size;
+    Color color{ Color(0u) };
 };

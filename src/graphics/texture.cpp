@@ -7,6 +7,7 @@
 #include "graphics/glthread.h"
 #include "graphics/graphics.h"
 #include "graphics/imagelimits.h"
+#include "graphics/painter.h"
 #include "graphics/texturemanager.h"
 
 #include <GL/glew.h>
@@ -174,7 +175,10 @@ void Texture::setSmooth(bool smooth)
     if (id == 0)
         return;
     if (isAtlasCached()) {
-        // Its own filters stay; the atlases hold it by the old layer.
+        // Its own filters stay; the atlases hold it by the old layer, and it
+        // is placed anew in the new one.
+        setAtlasRegion(0, nullptr);
+        setAtlasRegion(1, nullptr);
         onMainThread([id, layer = smooth ? 0 : 1](Texture&) { removeFromAtlases(id, layer); });
         return;
     }
@@ -274,8 +278,11 @@ void Texture::updatePixels(const uint8_t* pixels, int level, int channels, bool 
 void Texture::bind()
 {
     QEN_ASSERT_GL_THREAD();
-    if (const uint32_t id = getId())
+    if (const uint32_t id = getId()) {
         glBindTexture(GL_TEXTURE_2D, id);
+        if (g_painter)
+            g_painter->forgetTexture();
+    }
 }
 
 void Texture::generateGlId()

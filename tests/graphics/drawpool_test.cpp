@@ -242,7 +242,9 @@ TEST_F(DrawPoolTest, UnchangedForegroundFramesWaitForTheirPeriod)
     // A changed frame goes out at once.
     g_drawPool.preDraw(DrawPoolForeground, [] { g_drawPool.addFilledRect(Rect(1, 0, 8, 8)); });
     EXPECT_TRUE(pool.isFrameReady());
-    EXPECT_EQ(pool.getDrawingObjects().size(), 1u);
+    pool.takeFrame();
+    ASSERT_EQ(pool.getDrawingObjects().size(), 2u); // the rect, then the step placing the frame buffer
+    EXPECT_EQ(pool.getDrawingObjects()[1].step, DrawObject::Step::PrepareFrameBuffer);
 }
 
 TEST_F(DrawPoolTest, BuffersAreRecycledWhileEnabledAndFreedAfter)

@@ -10,13 +10,25 @@
 
 using namespace fixtures;
 
-// Keep first in the file: it needs the process's first textures.
-TEST(Texture, UniqueIdsCountFromTheFirstTexture)
+TEST(TextureDeathTest, TheFirstTextureOfAProcessIsNumber65535)
+{
+    // A fresh process (the threadsafe style runs the test anew) has made no texture yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const Texture first;
+            const Texture second;
+            std::exit(first.getUniqueId() == 65535 && second.getUniqueId() == 65536 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(Texture, UniqueIdsAndHashes)
 {
     const Texture first;
     const Texture second;
-    EXPECT_EQ(first.getUniqueId(), Texture::FirstUniqueId);
-    EXPECT_EQ(second.getUniqueId(), Texture::FirstUniqueId + 1);
+    EXPECT_GE(first.getUniqueId(), Texture::FirstUniqueId);
+    EXPECT_EQ(second.getUniqueId(), first.getUniqueId() + 1);
     uint64_t hash = uint64_t{ first.getUniqueId() } * 0xff51afd7ed558ccdULL;
     hash ^= hash >> 33;
     EXPECT_EQ(first.getHash(), hash);

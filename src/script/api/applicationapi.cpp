@@ -70,6 +70,14 @@ void connectApplication(Application& app)
 void registerApplicationApi()
 {
     g_lua.registerSingletonClass("g_app");
+    bindApp("doScreenshot", [](LuaInterface* lua) {
+        g_app.doScreenshot(lua->toString(1));
+        return 0;
+    });
+    bindApp("doMapScreenshot", [](LuaInterface* lua) {
+        g_app.doMapScreenshot(lua->toString(1));
+        return 0;
+    });
     bindApp("exit", [](LuaInterface*) { g_app.exit(); return 0; });
     bindApp("restart", [](LuaInterface*) { g_app.restart(); return 0; });
     bindApp("isRunning", [](LuaInterface* lua) { return pushBoolean(lua, g_app.isRunning()); });
