@@ -1,6 +1,7 @@
 // A scene switching among three programs: glUseProgram calls and uniform
 // uploads per frame, and how many of them were redundant. Needs a display.
 #include "app/core/clock.h"
+#include "glstartup.h"
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
 #include "graphics/glcounters.h"
@@ -14,20 +15,6 @@
 
 namespace {
 
-bool startGraphics()
-{
-    static const bool started = [] {
-        if (!std::getenv("DISPLAY"))
-            return false;
-        setenv("QEN_HEADLESS", "1", 1);
-        g_dispatcher.init();
-        g_mainDispatcher.init();
-        g_window.init();
-        g_graphics.init();
-        return true;
-    }();
-    return started;
-}
 
 void BM_ThreeProgramScene(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // (draw calls, CPU time of draw, allocations once warm), and placing and
 // flushing 2,000 new 32 x 32 textures. Needs a display.
 #include "allocationcounter.h"
+#include "glstartup.h"
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
 #include "graphics/drawpoolmanager.h"
@@ -17,20 +18,6 @@
 
 namespace {
 
-bool startGraphics()
-{
-    static const bool started = [] {
-        if (!std::getenv("DISPLAY"))
-            return false;
-        setenv("QEN_HEADLESS", "1", 1);
-        g_dispatcher.init();
-        g_mainDispatcher.init();
-        g_window.init();
-        g_graphics.init();
-        return true;
-    }();
-    return started;
-}
 
 std::vector<TexturePtr> makeTextures(size_t count, bool atlasCached)
 {

@@ -25,6 +25,14 @@ struct StbFree
 };
 using StbPixels = std::unique_ptr<stbi_uc, StbFree>;
 
+// The size stb_image reads from the header, when within the side and pixel caps.
+bool readStbSize(const uint8_t* data, int length, int& width, int& height)
+{
+    int channels = 0;
+    return stbi_info_from_memory(data, length, &width, &height, &channels) && width > 0 && height > 0 &&
+           ImageLimits::fits(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+}
+
 bool hasFourZeroBytes(const std::vector<uint8_t>& bytes)
 {
     int zeros = 0;
@@ -176,8 +184,7 @@ ImagePtr Image::loadJpeg(const uint8_t* data, uint64_t length)
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!stbi_info_from_memory(data, len, &width, &height, &channels) || width <= 0 || height <= 0 ||
-        !ImageLimits::fits(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+    if (!readStbSize(data, len, width, height))
         return nullptr;
     StbPixels pixels(stbi_load_from_memory(data, len, &width, &height, &channels, 4));
     if (!pixels)
@@ -194,8 +201,7 @@ ImagePtr Image::loadGif(const uint8_t* data, uint64_t length)
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!stbi_info_from_memory(data, len, &width, &height, &channels) || width <= 0 || height <= 0 ||
-        !ImageLimits::fits(static_cast<uint64_t>(width), static_cast<uint64_t>(height)) || length <= 12)
+    if (!readStbSize(data, len, width, height) || length <= 12)
         return nullptr;
 
     GifLayout layout;

@@ -2,7 +2,6 @@
 
 #include "graphics/drawpoolmanager.h"
 #include "graphics/texturemanager.h"
-#include "app/platform/platformwindow.h"
 
 namespace {
 
@@ -14,43 +13,7 @@ ImagePtr solidImage(int width, int height, uint32_t rgba)
 
 }
 
-// The main thread replays the pools into the window, read back from its
-// back buffer.
-class DrawPoolReplayTest : public GlFixture
-{
-protected:
-    void SetUp() override
-    {
-        GlFixture::SetUp();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_window = g_window.getSize();
-        g_drawPool.init(32);
-        g_graphics.resize(m_window);
-        g_drawPool.get(DrawPoolForeground)->resizeFrameBuffer(m_window);
-        clearAll(0, 0, 0, 0);
-    }
-
-    std::vector<int> pixel(int x, int y) const
-    {
-        uint8_t rgba[4] = {};
-        glReadPixels(x, m_window.height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return { rgba[0], rgba[1], rgba[2], rgba[3] };
-    }
-
-    Size m_window;
-    void TearDown() override
-    {
-        g_drawPool.terminate();
-        g_mainDispatcher.poll();
-        GlFixture::TearDown();
-    }
-
-    void drawFrame()
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        g_drawPool.draw();
-    }
-};
+using DrawPoolReplayTest = WindowPoolFixture;
 
 TEST_F(DrawPoolReplayTest, ForegroundShowsRectsAndTextures)
 {
@@ -64,9 +27,9 @@ TEST_F(DrawPoolReplayTest, ForegroundShowsRectsAndTextures)
     };
     build();
     drawFrame();
-    EXPECT_TRUE(near(pixel(50, 50), { 255, 0, 0 }));
-    EXPECT_TRUE(near(pixel(210, 210), { 0, 255, 0 }));
-    EXPECT_TRUE(near(pixel(150, 150), { 0, 0, 0 }));
+    EXPECT_TRUE(near(windowPixel(50, 50), { 255, 0, 0 }));
+    EXPECT_TRUE(near(windowPixel(210, 210), { 0, 255, 0 }));
+    EXPECT_TRUE(near(windowPixel(150, 150), { 0, 0, 0 }));
 
     // The texture is in the atlas now; the next frame draws it from there.
     // (The window keeps no alpha: colours only.)
@@ -81,7 +44,7 @@ TEST_F(DrawPoolReplayTest, ForegroundShowsRectsAndTextures)
     build();
     clearAll(0, 0, 0, 0);
     drawFrame();
-    EXPECT_TRUE(near(pixel(210, 210), { 0, 255, 0 }));
-    EXPECT_TRUE(near(pixel(231, 231), { 0, 255, 0 }));
-    EXPECT_TRUE(near(pixel(232, 232), { 0, 0, 0 }));
+    EXPECT_TRUE(near(windowPixel(210, 210), { 0, 255, 0 }));
+    EXPECT_TRUE(near(windowPixel(231, 231), { 0, 255, 0 }));
+    EXPECT_TRUE(near(windowPixel(232, 232), { 0, 0, 0 }));
 }

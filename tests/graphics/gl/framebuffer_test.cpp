@@ -35,29 +35,34 @@ ImagePtr readPng(const fs::path& path)
 }
 }
 
-class FrameBufferTest : public GlFixture
+// A virtual file system whose write directory is a fresh folder; the
+// worker pool's screenshots are finished before it goes.
+struct WriteDir
 {
-protected:
-    void SetUp() override
+    WriteDir() : path(fs::temp_directory_path() / ("qen-write-" + std::to_string(::getpid())))
     {
-        GlFixture::SetUp();
-        m_writeDir = fs::temp_directory_path() / ("qen-fb-" + std::to_string(::getpid()));
-        fs::create_directories(m_writeDir);
+        fs::create_directories(path);
         g_resources.init("test");
-        ASSERT_TRUE(g_resources.setWriteDir(m_writeDir.string()));
+        g_resources.setWriteDir(path.string());
     }
-    void TearDown() override
+    ~WriteDir()
     {
         g_threadPool->wait();
         g_resources.terminate();
-        fs::remove_all(m_writeDir);
-        GlFixture::TearDown();
+        fs::remove_all(path);
     }
+    const fs::path path;
+};
+
+class FrameBufferTest : public GlFixture
+{
+protected:
 
     // Bound to the fixture's target, as the window would be.
     static void bindTarget(GLuint target) { glBindFramebuffer(GL_FRAMEBUFFER, target); }
 
-    fs::path m_writeDir;
+    WriteDir m_write;
+    const fs::path& m_writeDir{ m_write.path };
 };
 
 TEST_F(FrameBufferTest, BindsNestAndGiveTheirTargetBack)
@@ -176,38 +181,18 @@ TEST_F(FrameBufferTest, AnIncompleteFrameBufferWarnsAndStaysUsable)
     bindTarget(m_target);
 }
 
-class PoolFrameTest : public FrameBufferTest
+// The pools replayed into the window, with a write directory for screenshots.
+class PoolFrameTest : public WindowPoolFixture
 {
 protected:
-    void SetUp() override
-    {
-        FrameBufferTest::SetUp();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_window = g_window.getSize();
-        g_drawPool.init(32);
-        g_graphics.resize(m_window);
-        g_drawPool.get(DrawPoolForeground)->resizeFrameBuffer(m_window);
-        clearAll(0, 0, 0, 0);
-    }
-    void TearDown() override
-    {
-        g_drawPool.terminate();
-        g_mainDispatcher.poll();
-        FrameBufferTest::TearDown();
-    }
-    std::vector<int> windowPixel(int x, int y) const
-    {
-        uint8_t rgba[4] = {};
-        glReadPixels(x, m_window.height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return { rgba[0], rgba[1], rgba[2] };
-    }
     static void frame(const std::function<void()>& f)
     {
         g_drawPool.preDraw(DrawPoolForeground, f);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        g_drawPool.draw();
+        drawFrame();
     }
-    Size m_window;
+
+    WriteDir m_write;
+    const fs::path& m_writeDir{ m_write.path };
 };
 
 TEST_F(PoolFrameTest, ScreenShaderZeroViewportAndDiscardedFrames)

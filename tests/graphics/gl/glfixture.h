@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/glcounters.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
@@ -39,7 +40,8 @@ protected:
         g_mainDispatcher.poll();
         g_graphics.terminate();
         g_mainDispatcher.poll();
-        g_window.terminate();
+        // The window stays open until exit: closing the display unloads the
+        // GL driver, and its leaks then lose the names the suppressions match.
         g_clock.pinForTesting(-1);
         g_clock.update();
     }
@@ -114,4 +116,43 @@ protected:
 
     GLuint m_target{ 0 };
     GLuint m_targetTexture{ 0 };
+};
+
+// The draw pools replayed into the window, read back from its back buffer.
+class WindowPoolFixture : public GlFixture
+{
+protected:
+    void SetUp() override
+    {
+        GlFixture::SetUp();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_window = g_window.getSize();
+        g_drawPool.init(32);
+        g_graphics.resize(m_window);
+        g_drawPool.get(DrawPoolForeground)->resizeFrameBuffer(m_window);
+        clearAll(0, 0, 0, 0);
+    }
+
+    void TearDown() override
+    {
+        g_drawPool.terminate();
+        g_mainDispatcher.poll();
+        GlFixture::TearDown();
+    }
+
+    // The window keeps no alpha: colours only.
+    std::vector<int> windowPixel(int x, int y) const
+    {
+        uint8_t rgba[4] = {};
+        glReadPixels(x, m_window.height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return { rgba[0], rgba[1], rgba[2] };
+    }
+
+    static void drawFrame()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        g_drawPool.draw();
+    }
+
+    Size m_window;
 };

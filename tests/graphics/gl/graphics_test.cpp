@@ -2,15 +2,18 @@
 
 #include "graphics/imagelimits.h"
 
-TEST(GraphicsStartup, GettersBeforeInit)
+TEST(GraphicsStartupDeathTest, GettersBeforeInit)
 {
-    EXPECT_FALSE(g_graphics.isReady());
-    EXPECT_EQ(g_graphics.getVendor(), "");
-    EXPECT_EQ(g_graphics.getRenderer(), "");
-    EXPECT_EQ(g_graphics.getVersion(), "");
-    EXPECT_EQ(g_graphics.getViewportSize(), Size(-1, -1));
-    EXPECT_EQ(g_graphics.getMaxTextureSize(), -1);
-    EXPECT_EQ(g_painter, nullptr);
+    // A fresh process (the threadsafe style runs the test anew) has not started graphics.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool pristine = !g_graphics.isReady() && g_graphics.getVendor().empty() && g_graphics.getRenderer().empty() &&
+                                  g_graphics.getVersion().empty() && g_graphics.getViewportSize() == Size(-1, -1) &&
+                                  g_graphics.getMaxTextureSize() == -1 && g_painter == nullptr;
+            std::exit(pristine ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 using GraphicsTest = GlFixture;
