@@ -69,6 +69,9 @@ void TextureAtlas::addTexture(const TexturePtr& texture)
 {
     if (!texture || !canAdd(*texture))
         return;
+    // Placed before under another smoothness: the old place goes first.
+    if (const auto it = m_regions.find(texture->getId()); it != m_regions.end())
+        removeTexture(texture->getId(), it->second->smooth);
     const bool smooth = texture->isSmooth();
     Group& group = m_groups[smooth ? 1 : 0];
     const Size size = texture->getSize();

@@ -72,6 +72,20 @@ TEST(TextureAtlas, PlacementAndStatistics)
     EXPECT_EQ(atlas.getFreeRects(false).size(), freeBefore);
     EXPECT_EQ(atlas.getCachedCount(), 3u);
 
+    // Removed while its copy is pending: it is never copied, and a texture
+    // placed anew after a smoothness change leaves its old place behind.
+    auto pending = std::make_shared<SizedTexture>(10, 48, 48);
+    atlas.addTexture(pending);
+    atlas.removeTexture(10, false);
+    EXPECT_EQ(atlas.findRegion(10), nullptr);
+    auto changing = std::make_shared<SizedTexture>(11, 40, 40);
+    atlas.addTexture(changing);
+    changing->setSmooth(true);
+    atlas.addTexture(changing);
+    ASSERT_NE(atlas.findRegion(11), nullptr);
+    EXPECT_TRUE(atlas.findRegion(11)->smooth);
+    EXPECT_NE(atlas.getStats().find("linear:layers=1 textures=2"), std::string::npos) << atlas.getStats();
+
     // No room left: a second layer.
     for (uint32_t id = 100; id < 104; ++id)
         atlas.addTexture(std::make_shared<SizedTexture>(id, 1000, 1000));
