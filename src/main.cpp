@@ -4,13 +4,16 @@
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
 #include "net/connection.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/graphics.h"
+#include "graphics/graphicshooks.h"
+#include "graphics/texturemanager.h"
+#include "graphics/imagepixelloader.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
-
-#include <GL/gl.h>
 
 #include <ctime>
 #include <iostream>
@@ -77,7 +80,8 @@ int runStartupUpdater(const std::vector<std::string>&, const Options&, std::stri
 
 }
 
-// Stand-in for the game layer's client until it is built: it draws nothing.
+// Stand-in for the game layer's client until it is built: it draws nothing
+// of its own, and its pools repaint when their period allows.
 class Client final : public ApplicationDrawEvents
 {
 public:
@@ -86,7 +90,11 @@ public:
 
     void preDraw() override {}
     void draw(DrawPoolType) override {}
-    bool canDraw(DrawPoolType) const override { return false; }
+    bool canDraw(DrawPoolType type) const override
+    {
+        const DrawPool* pool = g_drawPool.get(type);
+        return pool && pool->canRepaint();
+    }
     bool isLoadingAsyncTexture() override { return false; }
     bool forcesLoadingAsyncTexture() override { return false; }
     void onLoadingAsyncTextureChange(bool) override {}
@@ -104,6 +112,30 @@ namespace http {
 void init() {}
 void terminate() {}
 
+}
+
+// Stand-in for the interface until the UI manager is built: the Foreground
+// pool shows a fixed test card.
+void drawTestCard()
+{
+    const Size size = g_graphics.getViewportSize();
+    if (size.width <= 0 || size.height <= 0)
+        return;
+    g_drawPool.addFilledRect(Rect(0, 0, size.width, size.height), Color(0xFF302020u));
+    static const uint32_t Bars[] = { 0xFFFFFFFF, 0xFF00FFFF, 0xFFFFFF00, 0xFF00FF00, 0xFFFF00FF, 0xFF0000FF, 0xFFFF0000 };
+    const int bars = static_cast<int>(std::size(Bars));
+    const int barWidth = size.width / bars;
+    for (int i = 0; i < bars; ++i)
+        g_drawPool.addFilledRect(Rect(i * barWidth, 0, barWidth, size.height / 2), Color(Bars[i]));
+    g_drawPool.addBoundingRect(Rect(8, size.height / 2 + 8, size.width - 16, size.height / 2 - 16), Color(0xFFFFFFFFu), 2);
+    // Looked up once: a missing picture is reported once, not every frame.
+    static const TexturePtr picture = g_textures.getTexture("/modules/testcard/card.png");
+    if (picture && picture->getWidth() > 0) {
+        const Size pictureSize = picture->getSize();
+        const Rect dest((size.width - pictureSize.width * 4) / 2, size.height * 3 / 4 - pictureSize.height * 2, pictureSize.width * 4,
+                        pictureSize.height * 4);
+        g_drawPool.addTexturedRect(dest, picture, Rect(0, 0, pictureSize.width, pictureSize.height));
+    }
 }
 
 std::string startTime()
@@ -155,12 +187,13 @@ void connectWindow()
     graphics.displayDensity = [] { return g_window.getDisplayDensity(); };
     graphics.setDisplayDensity = [](float density) { g_window.setDisplayDensity(density); };
     graphics.displayRefreshRate = [] { return g_window.getDisplayRefreshRate(); };
-    graphics.finishGpu = [] { glFinish(); };
     graphics.setWindowCallbacks = [](auto onResize, auto onInputEvent, auto onClose) {
         g_window.setOnResize(onResize);
         g_window.setOnInputEvent(onInputEvent);
         g_window.setOnClose(onClose);
     };
+    connectGraphicsHooks(graphics);
+    graphics.renderUi = [] { g_drawPool.preDraw(DrawPoolForeground, drawTestCard); };
 }
 
 void connectServices()
@@ -174,6 +207,7 @@ void connectServices()
     services.pollNetwork = [] { Connection::poll(); };
     services.terminateNetwork = [] { Connection::terminate(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
+    ImagePixelLoader::install();
     connectWindow();
 }
 

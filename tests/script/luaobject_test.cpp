@@ -1,6 +1,9 @@
 #include "luatest.h"
+#include "app/core/eventdispatcher.h"
+#include "app/stdext/thread.h"
 
 #include <memory>
+#include <thread>
 
 class ScriptBase : public LuaObject
 {
@@ -260,4 +263,27 @@ TEST(LuaObjectDeathTest, PushingAnObjectOfAnUnregisteredClassEndsTheProgram)
             g_lua.pushObject(std::make_shared<ScriptUnbound>());
         },
         ::testing::ExitedWithCode(255), "Metatable for class 'ScriptUnbound' not found, did you bind the C");
+}
+
+TEST_F(LuaObjectTest, AnObjectReleasedOffTheScriptThreadHandsItsTableBack)
+{
+    g_dispatcher.init();
+    g_dispatcher.poll();
+    auto object = std::make_shared<ScriptBase>();
+    g_lua.pushInteger(7);
+    object->luaSetField("kept");
+    const int ref = object->getFieldsTableRef();
+    ASSERT_GE(ref, 0);
+    g_luaThreadId = static_cast<int16_t>(stdext::get_thread_id());
+    std::thread([moved = std::move(object)]() mutable { moved.reset(); }).join();
+
+    // Not touched on the releasing thread: the table is still there ...
+    g_lua.getRef(ref);
+    EXPECT_TRUE(lua_istable(g_lua.getCurrentState(), -1));
+    g_lua.pop();
+    // ... until the script thread's dispatcher runs.
+    g_dispatcher.poll();
+    g_lua.getRef(ref);
+    EXPECT_FALSE(lua_istable(g_lua.getCurrentState(), -1));
+    g_lua.pop();
 }

@@ -441,3 +441,33 @@ bool GraphicalApplication::isLoadingAsyncTexture() const
         return true;
     return m_drawEvents && m_drawEvents->isLoadingAsyncTexture();
 }
+
+void GraphicalApplication::doScreenshot(std::string fileName)
+{
+    if (fileName.empty())
+        fileName = "screenshot.png";
+    g_mainDispatcher.addEvent([this, fileName = std::move(fileName)] {
+        const Size size = m_graphics.viewportSize ? m_graphics.viewportSize() : Size(0, 0);
+        auto pixels = std::make_shared<std::vector<uint8_t>>(m_graphics.readPixels ? m_graphics.readPixels(size) : std::vector<uint8_t>());
+        // Encoding and writing never hold up either loop.
+        auto save = [this, size, pixels, fileName] {
+            try {
+                if (!m_graphics.savePixelsAsPng)
+                    return;
+                m_graphics.savePixelsAsPng(size, *pixels, fileName);
+            } catch (const std::exception& e) {
+                g_logger.error(std::string("Can't do screenshot: ") + e.what());
+            }
+        };
+        if (g_threadPool)
+            g_threadPool->detach(std::move(save));
+        else
+            save();
+    });
+}
+
+void GraphicalApplication::doMapScreenshot(std::string fileName)
+{
+    if (m_drawEvents)
+        m_drawEvents->doMapScreenshot(std::move(fileName));
+}

@@ -57,6 +57,8 @@ public:
     void inputEvent(const InputEvent& event);
     void presentFrame();
     void setHUDScale(float scale);
+    void doScreenshot(std::string fileName);
+    void doMapScreenshot(std::string fileName);
     float getHUDScale() const;
     bool isScaled() const;
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // What the graphical application calls in the window and in the graphics,
 // UI, HTML, sound and game subsystems. Wired by the executable; a hook left
@@ -44,6 +46,10 @@ struct GraphicalServices
     // The pool is enabled and holds a frame the screen has not shown yet.
     std::function<bool(DrawPoolType)> isPoolFrameReady;
     std::function<void(const Size&)> resizeForegroundPool;
+    // Screenshots: the viewport's RGBA pixels, rows bottom-up (main thread),
+    // and their writing as an upright, opaque PNG (any thread; throws).
+    std::function<std::vector<uint8_t>(const Size&)> readPixels;
+    std::function<void(const Size&, const std::vector<uint8_t>&, const std::string&)> savePixelsAsPng;
     std::function<void()> pollTextures;
     std::function<void()> releaseIdleTextures;
     std::function<void()> updateFontScale;

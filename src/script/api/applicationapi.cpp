@@ -2,8 +2,9 @@
 
 #include "app/core/graphicalapplication.h"
 #include "script/api/conversionapi.h"
-#include "script/api/loginapi.h"
 #include "script/api/coreapi.h"
+#include "script/api/graphicsapi.h"
+#include "script/api/loginapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
 #include "script/api/startupapi.h"
@@ -65,10 +66,11 @@ void connectApplication(Application& app)
         registerDispatcherApi();
         registerConfigApi();
         registerEventApi();
-        registerLoginApi();
         registerWindowApi();
-        registerNetworkApi();
+        registerGraphicsApi();
         registerUiApi();
+        registerNetworkApi();
+        registerLoginApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
@@ -84,6 +86,14 @@ void connectApplication(Application& app)
 void registerApplicationApi()
 {
     g_lua.registerSingletonClass("g_app");
+    bindApp("doScreenshot", [](LuaInterface* lua) {
+        g_app.doScreenshot(lua->toString(1));
+        return 0;
+    });
+    bindApp("doMapScreenshot", [](LuaInterface* lua) {
+        g_app.doMapScreenshot(lua->toString(1));
+        return 0;
+    });
     bindApp("exit", [](LuaInterface*) { g_app.exit(); return 0; });
     bindApp("restart", [](LuaInterface*) { g_app.restart(); return 0; });
     bindApp("isRunning", [](LuaInterface* lua) { return pushBoolean(lua, g_app.isRunning()); });

@@ -1,0 +1,7 @@
+#include "graphics/glcounters.h"
+
+GlCounters& GlCounters::get()
+{
+    static GlCounters counters;
+    return counters;
+}

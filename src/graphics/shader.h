@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One GL shader object compiled from GLSL text. The precision qualifiers
+// of GLSL ES compile to nothing through a prefix.
+class Shader
+{
+public:
+    static constexpr uint32_t Vertex = 0x8B31;
+    static constexpr uint32_t Fragment = 0x8B30;
+    static constexpr const char* Prefix = "#define lowp\n#define mediump\n#define highp\n";
+
+    explicit Shader(uint32_t type);
+    ~Shader();
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+
+    bool compileSourceCode(const std::string& source);
+    bool compileSourceFile(const std::string& fileName);
+    std::string log() const;
+
+    uint32_t getShaderId() const { return m_shaderId; }
+    uint32_t getShaderType() const { return m_shaderType; }
+
+private:
+    uint32_t m_shaderId;
+    uint32_t m_shaderType;
+};
+
+using ShaderPtr = std::shared_ptr<Shader>;
