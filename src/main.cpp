@@ -3,6 +3,7 @@
 #include "app/platform/platform.h"
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
+#include "net/http/http.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
@@ -97,14 +98,6 @@ public:
 
 Client g_client;
 
-// Stand-in for the scripts' HTTP client until it is built.
-namespace http {
-
-void init() {}
-void terminate() {}
-
-}
-
 std::string startTime()
 {
     const std::time_t now = std::time(nullptr);
@@ -172,6 +165,7 @@ void connectServices()
     services.terminateResources = [] { g_resources.terminate(); };
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
+    g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFile(name); });
     connectWindow();
 }
 
@@ -211,7 +205,7 @@ int main(int argc, char** argv)
 
     g_app.GraphicalApplication::init(args, context);
     g_client.init(args);
-    http::init();
+    g_http.init();
 
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
@@ -221,7 +215,7 @@ int main(int argc, char** argv)
     g_app.GraphicalApplication::deinit();
     g_client.terminate();
     g_app.GraphicalApplication::terminate();
-    http::terminate();
+    g_http.terminate();
 
     client.reset();
     return g_app.hasFailed() ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "app/core/graphicalapplication.h"
 #include "script/api/conversionapi.h"
+#include "script/api/httpapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/startupapi.h"
 #include "script/luaglobalfield.h"
@@ -53,6 +54,7 @@ void connectApplication(Application& app)
         registerStartupApi();
         registerModuleApi();
         registerConversionApi();
+        registerHttpApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
