@@ -82,22 +82,9 @@ protected:
         dispatcher.drain();
     }
 
-    // Drains events until the hook has been called for the operation.
     HookCall waitFor(int id, const std::string& hook, std::chrono::milliseconds limit = 10s)
     {
-        HookCall found;
-        const bool ok = dispatcher.drainUntil(
-            [&] {
-                for (auto& call : hooks.callsFor(id))
-                    if (call.hook == hook) {
-                        found = call;
-                        return true;
-                    }
-                return false;
-            },
-            limit);
-        EXPECT_TRUE(ok) << hook << " never came for " << id;
-        return found;
+        return waitForHook(dispatcher, hooks, id, hook, 0, limit);
     }
 
     FakeDispatcher dispatcher;

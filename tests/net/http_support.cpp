@@ -133,6 +133,25 @@ std::vector<HookCall> HookRecorder::callsFor(int operationId) const
     return result;
 }
 
+HookCall waitForHook(FakeDispatcher& dispatcher, const HookRecorder& hooks, int operationId, const std::string& hook,
+                     size_t index, std::chrono::milliseconds limit)
+{
+    HookCall found;
+    const bool ok = dispatcher.drainUntil(
+        [&] {
+            size_t seen = 0;
+            for (auto& call : hooks.callsFor(operationId))
+                if (call.hook == hook && seen++ == index) {
+                    found = call;
+                    return true;
+                }
+            return false;
+        },
+        limit);
+    EXPECT_TRUE(ok) << hook << " #" << index << " never came for " << operationId;
+    return found;
+}
+
 namespace {
 
 EVP_PKEY* makeKey()

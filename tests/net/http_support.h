@@ -63,6 +63,11 @@ public:
     std::vector<HookCall> callsFor(int operationId) const;
 };
 
+// Drains until the operation's hook call number `index` (0-based) of that
+// name came; a failure is reported and an empty call returned.
+HookCall waitForHook(FakeDispatcher& dispatcher, const HookRecorder& hooks, int operationId, const std::string& hook,
+                     size_t index = 0, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 // A certificate authority made for one test run, and leaf certificates it signs.
 struct TestCertificate
 {

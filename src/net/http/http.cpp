@@ -1,6 +1,7 @@
 #include "net/http/http.h"
 
 #include "net/http/httptransport.h"
+#include "net/http/websocketsession.h"
 
 #include "app/core/clock.h"
 #include "app/core/crypt.h"
@@ -75,8 +76,11 @@ void Http::terminate()
     if (!m_running.exchange(false))
         return;
     std::vector<HttpRequestArgsPtr> requests;
+    std::vector<std::shared_ptr<qen::net::WebSocketSession>> sockets;
     {
         std::lock_guard lock(m_mutex);
+        for (auto& [id, socket] : m_webSockets)
+            sockets.push_back(socket);
         for (auto& [id, result] : m_operations) {
             result->canceled.store(true);
             if (result->request)
@@ -88,10 +92,21 @@ void Http::terminate()
     }
     for (auto& request : requests)
         request->cancel.store(true);
+    for (auto& socket : sockets)
+        socket->close(1000, "Normal closure");
+    sockets.clear();
     if (m_transport) {
         m_transport->stop();
         m_transport.reset();
     }
+}
+
+bool Http::mayStart(std::string_view function, const std::string& url) const
+{
+    if (m_running.load() && m_transport)
+        return true;
+    g_logger.error("Http::{} called while the client is not running ({})", function, url);
+    return false;
 }
 
 HttpResultPtr Http::newResult(const std::string& url)
@@ -180,10 +195,8 @@ int Http::get(const std::string& url, int timeout)
 {
     if (timeout == 0)
         timeout = 2;
-    if (!m_running.load() || !m_transport) {
-        g_logger.error("Http::get called while the client is not running ({})", url);
+    if (!mayStart("get", url))
         return -1;
-    }
     auto result = newResult(url);
     return startTransfer(result, createRequest(url, "GET", timeout), "onGetProgress", "onGet");
 }
@@ -196,10 +209,8 @@ int Http::post(const std::string& url, const std::string& data, int timeout, boo
         g_logger.error("Invalid post request for {}, empty data, use get instead", url);
         return -1;
     }
-    if (!m_running.load() || !m_transport) {
-        g_logger.error("Http::post called while the client is not running ({})", url);
+    if (!mayStart("post", url))
         return -1;
-    }
     auto result = newResult(url);
     auto request = createRequest(url, "POST", timeout);
     request->body = data;
@@ -267,10 +278,8 @@ int Http::downloadImpl(const std::string& url, const std::string& path, int time
 {
     if (timeout == 0)
         timeout = 2;
-    if (!m_running.load() || !m_transport) {
-        g_logger.error("Http::download called while the client is not running ({})", url);
+    if (!mayStart("download", url))
         return -1;
-    }
     auto result = newResult(url);
     auto request = createRequest(url, "GET", timeout);
     result->request = request;
@@ -372,15 +381,73 @@ HttpResultPtr Http::getFile(std::string name)
     return it == m_downloads.end() ? nullptr : it->second;
 }
 
-int Http::ws(const std::string& url, int)
+int Http::ws(const std::string& url, int timeout)
 {
-    g_logger.error("Http::ws called while the client is not running ({})", url);
-    return -1;
+    using qen::net::WebSocketSession;
+    if (timeout == 0)
+        timeout = 2;
+    if (!mayStart("ws", url))
+        return -1;
+    auto result = newResult(url);
+    const int id = result->operationId;
+
+    WebSocketSession::Settings settings;
+    settings.url = url;
+    settings.headers["User-Agent"] = m_userAgent;
+    addCustomHeaders(settings.headers);
+    settings.handshakeTimeout = m_wsTimings.timeoutUnit * timeout;
+    settings.pingInterval = m_wsTimings.pingInterval;
+    settings.closeTimeout = m_wsTimings.closeTimeout;
+
+    auto onEvent = [this, id, result](WebSocketSession::Event event, std::string text) {
+        switch (event) {
+            case WebSocketSession::Event::Open:
+                post([id] { g_lua.callGlobalField("g_http", "onWsOpen", id, "code::websocket_open"); });
+                break;
+            case WebSocketSession::Event::Message:
+                post([id, text = std::move(text)] { g_lua.callGlobalField("g_http", "onWsMessage", id, text); });
+                break;
+            case WebSocketSession::Event::Error:
+            case WebSocketSession::Event::Close: {
+                const bool error = event == WebSocketSession::Event::Error;
+                if (error)
+                    result->error = text;
+                // The socket travels with the event and is released where the event runs.
+                std::shared_ptr<WebSocketSession> socket;
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (const auto it = m_webSockets.find(id); it != m_webSockets.end()) {
+                        socket = std::move(it->second);
+                        m_webSockets.erase(it);
+                    }
+                    m_operations.erase(id);
+                }
+                std::string message = error ? "close_code::error " + text : "close_code::normal";
+                post([id, error, message = std::move(message), socket = std::move(socket), result] {
+                    g_lua.callGlobalField("g_http", error ? "onWsError" : "onWsClose", id, message);
+                });
+                break;
+            }
+        }
+    };
+    auto socket = std::make_shared<WebSocketSession>(*m_transport, std::move(settings), std::move(onEvent));
+    {
+        std::lock_guard lock(m_mutex);
+        m_webSockets[id] = socket;
+    }
+    socket->start();
+    return id;
 }
 
-bool Http::wsSend(int, const std::string&)
+bool Http::wsSend(int operationId, const std::string& message)
 {
-    return false;
+    std::shared_ptr<qen::net::WebSocketSession> socket;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_webSockets.find(operationId); it != m_webSockets.end())
+            socket = it->second;
+    }
+    return socket && socket->send(message);
 }
 
 bool Http::wsClose(int operationId)
@@ -391,14 +458,19 @@ bool Http::wsClose(int operationId)
 
 bool Http::cancel(int operationId)
 {
+    std::shared_ptr<qen::net::WebSocketSession> socket;
     HttpRequestArgsPtr request;
     {
         std::lock_guard lock(m_mutex);
+        if (const auto it = m_webSockets.find(operationId); it != m_webSockets.end())
+            socket = it->second;
         if (const auto it = m_operations.find(operationId); it != m_operations.end()) {
             if (!it->second->canceled.exchange(true))
                 request = it->second->request;
         }
     }
+    if (socket)
+        socket->close(1000, "Normal closure");
     if (request)
         request->cancel.store(true);
     return true;

@@ -77,6 +77,7 @@ public:
     size_t webSocketCount() const;
 
 private:
+    bool mayStart(std::string_view function, const std::string& url) const;
     HttpResultPtr newResult(const std::string& url);
     void removeOperation(int operationId);
     void post(std::function<void()> event) const { m_post(std::move(event)); }

@@ -4,6 +4,7 @@
 #include "net/http/httpurl.h"
 #include "net/http/secretheader.h"
 #include "net/http/stringbody.h"
+#include "net/http/tcpconnect.h"
 #include "net/http/tlsverify.h"
 #include "net/http/watchdog.h"
 
@@ -51,8 +52,7 @@ void fail(HttpResponse& response, HttpError error, std::string message)
 }
 
 // The watchdog's reason wins: a closed socket is only its symptom.
-void failOperation(HttpResponse& response, const Watchdog& watch, HttpError fallback, const std::string& what,
-                   const boost::system::error_code& ec)
+void failOperation(HttpResponse& response, const Watchdog& watch, HttpError fallback, std::string message)
 {
     const HttpError reason = watch.reason();
     if (reason == HttpError::Canceled)
@@ -60,7 +60,13 @@ void failOperation(HttpResponse& response, const Watchdog& watch, HttpError fall
     else if (reason != HttpError::None)
         fail(response, reason, std::string(httpErrorName(reason)));
     else
-        fail(response, fallback, stdext::format("{}: {}", what, ec.message()));
+        fail(response, fallback, std::move(message));
+}
+
+void failOperation(HttpResponse& response, const Watchdog& watch, HttpError fallback, const std::string& what,
+                   const boost::system::error_code& ec)
+{
+    failOperation(response, watch, fallback, stdext::format("{}: {}", what, ec.message()));
 }
 
 bool isRedirect(int status)
@@ -138,34 +144,15 @@ asio::awaitable<void> exchange(asio::ssl::context& tls, const Target& target, co
 {
     const auto executor = co_await asio::this_coro::executor;
     auto watch = std::make_shared<Watchdog>(executor, &args.cancel);
-    struct Finish
-    {
-        Watchdog& watch;
-        ~Finish() { watch.finish(); }
-    } finishGuard{ *watch };
-
-    tcp::resolver resolver(executor);
-    beast::tcp_stream socket(executor);
-    watch->setAbort([&] {
-        resolver.cancel();
-        boost::system::error_code ignored;
-        socket.socket().close(ignored);
-    });
+    Watchdog::Guard guard{ *watch };
     watch->setDeadline(Watchdog::Clock::now() + args.connectTimeout, HttpError::ConnectTimeout);
     watch->start();
 
     const HttpUrl& url = target.url;
-    auto [resolveError, endpoints] = co_await resolver.async_resolve(url.host, std::to_string(url.port), Tuple);
-    if (resolveError) {
-        failOperation(response, *watch, HttpError::ResolveFailed, stdext::format("Could not resolve {}", url.host),
-                      resolveError);
-        co_return;
-    }
-    auto [connectError, endpoint] = co_await socket.async_connect(endpoints, Tuple);
-    (void)endpoint;
-    if (connectError) {
-        failOperation(response, *watch, HttpError::ConnectFailed,
-                      stdext::format("Could not connect to {}", url.hostHeader()), connectError);
+    beast::tcp_stream socket(executor);
+    const ConnectFailure failure = co_await connectTcp(url, *watch, socket);
+    if (failure.error != HttpError::None) {
+        failOperation(response, *watch, failure.error, failure.message);
         co_return;
     }
 

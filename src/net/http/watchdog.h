@@ -34,6 +34,13 @@ public:
 
     HttpError reason() const { return m_reason; }
 
+    // Finishes the watch when the exchange that owns it ends.
+    struct Guard
+    {
+        Watchdog& watch;
+        ~Guard() { watch.finish(); }
+    };
+
 private:
     void tick();
 
