@@ -18,7 +18,7 @@ packages=(
   libphysfs-dev
   libboost1.81-dev
   libspdlog-dev libfmt-dev
-  libssl-dev
+  libssl-dev ca-certificates
   zlib1g-dev liblzma-dev libarchive-dev
   libinih-dev
   nlohmann-json3-dev libutfcpp-dev libqrcodegencpp-dev

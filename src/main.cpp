@@ -9,6 +9,7 @@
 #include "graphics/graphicshooks.h"
 #include "graphics/texturemanager.h"
 #include "graphics/imagepixelloader.h"
+#include "net/http/http.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
@@ -106,14 +107,6 @@ public:
 
 Client g_client;
 
-// Stand-in for the scripts' HTTP client until it is built.
-namespace http {
-
-void init() {}
-void terminate() {}
-
-}
-
 // Stand-in for the interface until the UI manager is built: the Foreground
 // pool shows a fixed test card.
 void drawTestCard()
@@ -208,6 +201,7 @@ void connectServices()
     services.terminateNetwork = [] { Connection::terminate(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
     ImagePixelLoader::install();
+    g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFile(name); });
     connectWindow();
 }
 
@@ -247,7 +241,7 @@ int main(int argc, char** argv)
 
     g_app.GraphicalApplication::init(args, context);
     g_client.init(args);
-    http::init();
+    g_http.init();
 
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
@@ -257,7 +251,7 @@ int main(int argc, char** argv)
     g_app.GraphicalApplication::deinit();
     g_client.terminate();
     g_app.GraphicalApplication::terminate();
-    http::terminate();
+    g_http.terminate();
 
     client.reset();
     g_logger.flush();

@@ -77,6 +77,9 @@ void LuaInterface::loadScript(const std::string& fileName)
     if (path.empty() || path.front() != '/')
         path = getCurrentSourcePath(0) + "/" + path;
     path = g_resources.guessFilePath(path, "lua");
+    // Downloaded files are data: never run them as code.
+    if (g_resources.normalizePath(path).starts_with("downloads/"))
+        throw stdext::exception(stdext::format("unable to open file '{}': downloaded files are not scripts", path));
 
     const std::string code = g_resources.readFileContents(path);
     loadBuffer(code, "@" + path);

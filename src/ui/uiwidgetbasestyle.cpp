@@ -103,7 +103,7 @@ void UIWidget::parseScriptFields(const KVMLNodePtr& styleNode)
             if (!hasProperty(FlagFirstOnStyle))
                 continue;
             g_lua.loadFunction(node->rawValue(), chunkName(node));
-            luaSetField(tag.substr(1));
+            luaSetField(*this, tag.substr(1));
         } else if (tag.starts_with('&')) {
             std::string value = node->rawValue();
             stdext::trim(value);
@@ -111,7 +111,7 @@ void UIWidget::parseScriptFields(const KVMLNodePtr& styleNode)
                 g_lua.pushString(value);
             else
                 g_lua.evaluateExpression(value, chunkName(node));
-            luaSetField(tag.substr(1));
+            luaSetField(*this, tag.substr(1));
         }
     }
 }

@@ -24,14 +24,14 @@ void UIWidget::setId(std::string_view id)
         // Only fields that hold this widget are its own: a handler or another
         // child under the same name stays.
         if (parentFieldHoldsSelf(parent, m_id))
-            parent.clearLuaField(m_id);
-        parent.getLuaField(id);
+            clearLuaField(parent, m_id);
+        getLuaField(parent, id);
         const LuaObjectPtr held = g_lua.toObject(-1);
         const bool free = g_lua.isNil() || (held && dynamic_cast<UIWidget*>(held.get()));
         g_lua.pop();
         if (free) {
             g_lua.pushObject(self());
-            parent.luaSetField(id);
+            luaSetField(parent, id);
         }
     }
     if (m_parent) {

@@ -24,7 +24,7 @@ FieldHolds fieldHolds(UIWidget& widget, std::string_view key, const UIWidget* ch
 {
     if (widget.getFieldsTableRef() == -1 || !g_lua.getCurrentState())
         return FieldHolds::Nothing;
-    widget.getLuaField(key);
+    getLuaField(widget, key);
     FieldHolds holds = FieldHolds::SomethingElse;
     if (g_lua.isNil())
         holds = FieldHolds::Nothing;
@@ -40,7 +40,7 @@ void storeField(UIWidget& widget, std::string_view key, const UIWidgetPtr& value
     if (!g_lua.getCurrentState())
         return;
     g_lua.pushObject(value);
-    widget.luaSetField(key);
+    luaSetField(widget, key);
 }
 
 }
@@ -208,7 +208,7 @@ void UIWidget::removeChild(const UIWidgetPtr& childRef)
     }
 
     if (child->hasProperty(FlagIdInParentFields) && child->parentFieldHoldsSelf(*this, child->getId()))
-        clearLuaField(child->getId());
+        clearLuaField(*this, child->getId());
 
     if (!child->isDestroyed())
         child->updateStates();
@@ -467,7 +467,7 @@ void UIWidget::destroyChildren()
         child->destroy();
         child->m_childIndex = -1;
         if (inParentField)
-            clearLuaField(child->getId());
+            clearLuaField(*this, child->getId());
     }
 
     if (layout)

@@ -271,7 +271,7 @@ TEST_F(LuaObjectTest, AnObjectReleasedOffTheScriptThreadHandsItsTableBack)
     g_dispatcher.poll();
     auto object = std::make_shared<ScriptBase>();
     g_lua.pushInteger(7);
-    object->luaSetField("kept");
+    luaSetField(*object, "kept");
     const int ref = object->getFieldsTableRef();
     ASSERT_GE(ref, 0);
     g_luaThreadId = static_cast<int16_t>(stdext::get_thread_id());

@@ -5,6 +5,7 @@
 #include "script/api/coreapi.h"
 #include "script/api/graphicsapi.h"
 #include "script/api/loginapi.h"
+#include "script/api/httpapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
 #include "script/api/startupapi.h"
@@ -71,6 +72,7 @@ void connectApplication(Application& app)
         registerUiApi();
         registerNetworkApi();
         registerLoginApi();
+        registerHttpApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };

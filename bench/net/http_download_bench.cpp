@@ -1,0 +1,164 @@
+#include "net/http/http.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <httplib.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr size_t BodySize = 50u << 20;
+
+// A loopback server that streams one 50 MB body from a shared buffer.
+struct BigServer
+{
+    BigServer() : body(BodySize, 'q')
+    {
+        server.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(body.size(), "application/octet-stream",
+                                     [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         sink.write(body.data() + offset, std::min<size_t>(length, 1u << 20));
+                                         return true;
+                                     });
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~BigServer()
+    {
+        server.stop();
+        thread.join();
+    }
+
+    std::string body;
+    httplib::Server server;
+    int port{ 0 };
+    std::thread thread;
+};
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Samples the heap while a download runs; reports the peak above the start.
+class HeapPeak
+{
+public:
+    HeapPeak() : m_base(heapInUse()), m_thread([this] {
+        while (!m_stop.load()) {
+            m_peak = std::max(m_peak.load(), heapInUse());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    })
+    {
+    }
+    size_t stop()
+    {
+        m_stop.store(true);
+        m_thread.join();
+        return m_peak.load() > m_base ? m_peak.load() - m_base : 0;
+    }
+
+private:
+    size_t m_base;
+    std::atomic<size_t> m_peak{ 0 };
+    std::atomic<bool> m_stop{ false };
+    std::thread m_thread;
+};
+
+size_t beastDownload(int port)
+{
+    namespace beast = boost::beast;
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port) });
+    beast::http::request<beast::http::empty_body> request{ beast::http::verb::get, "/big", 11 };
+    request.set(beast::http::field::host, "127.0.0.1");
+    beast::http::write(socket, request);
+    beast::flat_buffer buffer;
+    // The same read size as the client under test, so the ratio compares like with like.
+    buffer.reserve(64u << 10);
+    beast::http::response_parser<beast::http::string_body> parser;
+    parser.body_limit(boost::none);
+    beast::http::read(socket, buffer, parser);
+    return parser.get().body().size();
+}
+
+class Events
+{
+public:
+    Http::Poster poster()
+    {
+        return [this](std::function<void()> event) {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(event));
+        };
+    }
+    void drain()
+    {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(m_mutex);
+            batch.swap(m_queue);
+        }
+        for (auto& event : batch)
+            event();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_queue;
+};
+
+// g_http.download beside a plain Beast client on the same server: the
+// time ratio and the peak heap of the download per body byte.
+void BM_DownloadAgainstPlainBeast(benchmark::State& state)
+{
+    BigServer server;
+    Events events;
+    Http http(events.poster());
+    http.init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
+    double ours = 0, plain = 0, peakPerBody = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(beastDownload(server.port));
+        plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        // Each round replaces the previous body under the same name.
+        const std::string name = "big";
+        const auto previous = http.getFile(name);
+        HeapPeak peak;
+        start = std::chrono::steady_clock::now();
+        http.download(url, name, 60);
+        while (http.getFile(name) == previous) {
+            events.drain();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peakPerBody = std::max(peakPerBody, static_cast<double>(peak.stop()) / BodySize);
+        if (http.getFile(name)->response.size() != BodySize)
+            state.SkipWithError("short body");
+    }
+    http.terminate();
+    state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
+    state.counters["peak_heap_per_body"] = peakPerBody;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
+}
+BENCHMARK(BM_DownloadAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}

@@ -1,0 +1,249 @@
+#include "net/http/httpexchange.h"
+
+#include "net/http/gzipbody.h"
+#include "net/http/httpurl.h"
+#include "net/http/secretheader.h"
+#include "net/http/stringbody.h"
+#include "net/http/tcpconnect.h"
+#include "net/http/tlsverify.h"
+#include "net/http/watchdog.h"
+
+#include "app/stdext/format.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace qen::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
+constexpr uint64_t MaxBody = 2ull << 30;
+constexpr uint32_t MaxHeader = 64u << 10;
+constexpr size_t ReadChunk = 64u << 10;
+
+struct Target
+{
+    HttpUrl url;
+    std::string verb;
+    HttpHeaders headers;
+    std::string body;
+};
+
+void fail(HttpResponse& response, HttpError error, std::string message)
+{
+    response.error = error;
+    response.errorMessage = std::move(message);
+}
+
+// The watchdog's reason wins: a closed socket is only its symptom.
+void failOperation(HttpResponse& response, const Watchdog& watch, HttpError fallback, std::string message)
+{
+    const HttpError reason = watch.reason();
+    if (reason == HttpError::Canceled)
+        fail(response, reason, "canceled");
+    else if (reason != HttpError::None)
+        fail(response, reason, std::string(httpErrorName(reason)));
+    else
+        fail(response, fallback, std::move(message));
+}
+
+void failOperation(HttpResponse& response, const Watchdog& watch, HttpError fallback, const std::string& what,
+                   const boost::system::error_code& ec)
+{
+    failOperation(response, watch, fallback, stdext::format("{}: {}", what, ec.message()));
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+template<class Stream>
+asio::awaitable<void> transfer(Stream& stream, Watchdog& watch, const Target& target, const HttpRequestArgs& args,
+                               HttpResponse& response)
+{
+    bhttp::request<bhttp::string_body> request{ bhttp::string_to_verb(target.verb), target.url.target, 11 };
+    if (request.method() == bhttp::verb::unknown)
+        request.method_string(target.verb);
+    request.set(bhttp::field::host, target.url.hostHeader());
+    for (const auto& [name, value] : target.headers)
+        request.set(name, value);
+    if (args.compress && request.find(bhttp::field::accept_encoding) == request.end())
+        request.set(bhttp::field::accept_encoding, "gzip");
+    request.body() = target.body;
+    if (!target.body.empty() || target.verb == "POST" || target.verb == "PUT")
+        request.prepare_payload();
+
+    auto [writeError, written] = co_await bhttp::async_write(stream, request, Tuple);
+    (void)written;
+    if (writeError) {
+        failOperation(response, watch, HttpError::SendFailed, "Send failed", writeError);
+        co_return;
+    }
+
+    beast::flat_buffer buffer;
+    bhttp::response_parser<ReservingStringBody> parser;
+    parser.body_limit(MaxBody);
+    parser.header_limit(MaxHeader);
+    auto [headerError, headerBytes] = co_await bhttp::async_read_header(stream, buffer, parser, Tuple);
+    (void)headerBytes;
+    if (headerError) {
+        failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", headerError);
+        co_return;
+    }
+    response.status = static_cast<int>(parser.get().result_int());
+    for (const auto& field : parser.get())
+        response.headers[std::string(field.name_string())] = std::string(field.value());
+
+    const int64_t total = parser.content_length() ? static_cast<int64_t>(*parser.content_length()) : 0;
+    // Reads take what the buffer has room for; a small one means many tiny reads.
+    buffer.reserve(ReadChunk);
+    while (!parser.is_done()) {
+        auto [ec, bytes] = co_await bhttp::async_read_some(stream, buffer, parser, Tuple);
+        (void)bytes;
+        if (ec == asio::ssl::error::stream_truncated && parser.need_eof()) {
+            // A peer that ends an unsized body without close_notify.
+            beast::error_code eofError;
+            parser.put_eof(eofError);
+            if (!eofError)
+                break;
+        }
+        if (ec) {
+            response.body = std::move(parser.get().body());
+            failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", ec);
+            co_return;
+        }
+        const int64_t current = static_cast<int64_t>(parser.get().body().size());
+        if (args.onProgress && !args.onProgress(current, total)) {
+            response.body = std::move(parser.get().body());
+            fail(response, HttpError::Aborted, std::string(httpErrorName(HttpError::Aborted)));
+            co_return;
+        }
+    }
+    response.body = std::move(parser.get().body());
+}
+
+asio::awaitable<void> exchange(asio::ssl::context& tls, const Target& target, const HttpRequestArgs& args,
+                               HttpResponse& response)
+{
+    const auto executor = co_await asio::this_coro::executor;
+    auto watch = std::make_shared<Watchdog>(executor, &args.cancel);
+    Watchdog::Guard guard{ *watch };
+    watch->setDeadline(Watchdog::Clock::now() + args.connectTimeout, HttpError::ConnectTimeout);
+    watch->start();
+
+    const HttpUrl& url = target.url;
+    beast::tcp_stream socket(executor);
+    const ConnectFailure failure = co_await connectTcp(url, *watch, socket);
+    if (failure.error != HttpError::None) {
+        failOperation(response, *watch, failure.error, failure.message);
+        co_return;
+    }
+
+    if (!url.secure()) {
+        watch->setDeadline(Watchdog::Clock::now() + args.transferTimeout, HttpError::TransferTimeout);
+        co_await transfer(socket, *watch, target, args, response);
+        co_return;
+    }
+
+    asio::ssl::stream<beast::tcp_stream> stream(std::move(socket), tls);
+    watch->setAbort([&] {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(stream).socket().close(ignored);
+    });
+    if (!prepareTlsClient(stream.native_handle(), url.host)) {
+        fail(response, HttpError::TlsFailed, "TLS set-up failed");
+        co_return;
+    }
+    auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::client, Tuple);
+    if (handshakeError) {
+        failOperation(response, *watch, HttpError::TlsFailed, "TLS handshake failed", handshakeError);
+        co_return;
+    }
+    watch->setDeadline(Watchdog::Clock::now() + args.transferTimeout, HttpError::TransferTimeout);
+    co_await transfer(stream, *watch, target, args, response);
+}
+
+std::string headerValue(const HttpHeaders& headers, const std::string& name)
+{
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+}
+
+asio::awaitable<void> performHttpRequest(asio::ssl::context& tls, const HttpRequestArgs& args, HttpResponse& response)
+{
+    HttpUrl::ParseError parseError;
+    auto url = HttpUrl::parse(args.url, &parseError);
+    if (!url || url->scheme == "ws" || url->scheme == "wss") {
+        if (parseError == HttpUrl::ParseError::Malformed)
+            fail(response, HttpError::InvalidUrl, stdext::format("Invalid URL: {}", args.url));
+        else
+            fail(response, HttpError::UnsupportedScheme, stdext::format("Unsupported scheme in URL: {}", args.url));
+        co_return;
+    }
+
+    Target target{ std::move(*url), args.verb, args.headers, args.body };
+    for (int redirects = 0;; ++redirects) {
+        response = HttpResponse();
+        if (args.cancel.load()) {
+            fail(response, HttpError::Canceled, "canceled");
+            co_return;
+        }
+        co_await exchange(tls, target, args, response);
+        if (response.error != HttpError::None)
+            co_return;
+        if (!args.followRedirects || !isRedirect(response.status))
+            break;
+        const std::string location = headerValue(response.headers, "Location");
+        if (location.empty())
+            break;
+        if (redirects >= args.maxRedirects) {
+            fail(response, HttpError::TooManyRedirects, stdext::format("Too many redirects ({})", redirects + 1));
+            co_return;
+        }
+        auto next = target.url.resolve(location);
+        if (!next || next->scheme == "ws" || next->scheme == "wss") {
+            fail(response, HttpError::InvalidUrl, stdext::format("Invalid redirect location: {}", location));
+            co_return;
+        }
+        if (target.url.secure() && !next->secure()) {
+            fail(response, HttpError::InsecureRedirect,
+                 stdext::format("Redirect from https to http refused: {}", next->toString()));
+            co_return;
+        }
+        if (!target.url.sameOrigin(*next))
+            std::erase_if(target.headers, [](const auto& header) { return isSecretHeader(header.first); });
+        if (response.status == 303 || ((response.status == 301 || response.status == 302) && target.verb == "POST")) {
+            target.verb = "GET";
+            target.body.clear();
+            target.headers.erase("Content-Type");
+        }
+        target.url = std::move(*next);
+    }
+
+    const std::string encoding = headerValue(response.headers, "Content-Encoding");
+    if (args.compress && (encoding == "gzip" || encoding == "deflate") && !response.body.empty()) {
+        if (!inflateHttpBody(response.body))
+            fail(response, HttpError::DecompressFailed, std::string(httpErrorName(HttpError::DecompressFailed)));
+    }
+}
+
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "net/http/httprequest.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+namespace qen::net {
+
+// One request with its redirects, time-outs, cancel flag, progress and gzip
+// decoding. Failures land in the response; nothing is thrown.
+boost::asio::awaitable<void> performHttpRequest(boost::asio::ssl::context& tls, const HttpRequestArgs& args,
+                                                HttpResponse& response);
+
+}

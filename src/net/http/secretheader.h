@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string_view>
+
+// Headers that carry credentials: hidden in logs, dropped on a redirect to
+// another origin.
+bool isSecretHeader(std::string_view name);

@@ -1,0 +1,187 @@
+#include "ws_echo_server.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <thread>
+
+namespace httptest {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
+}
+
+class WsEchoServer::Impl
+{
+public:
+    Impl(WsEchoServer& owner, const TestCertificate* certificate) :
+        owner(owner), acceptor(context, { asio::ip::make_address("127.0.0.1"), 0 }), tls(asio::ssl::context::tls_server)
+    {
+        if (certificate) {
+            SSL_CTX_use_certificate(tls.native_handle(), certificate->cert);
+            SSL_CTX_use_PrivateKey(tls.native_handle(), certificate->key);
+        }
+        asio::co_spawn(context, acceptLoop(certificate != nullptr), asio::detached);
+        thread = std::thread([this] { context.run(); });
+    }
+
+    ~Impl()
+    {
+        context.stop();
+        thread.join();
+    }
+
+    asio::awaitable<void> acceptLoop(bool secure)
+    {
+        while (true) {
+            auto [ec, socket] = co_await acceptor.async_accept(Tuple);
+            if (ec)
+                co_return;
+            if (secure)
+                asio::co_spawn(context, serveTls(std::move(socket)), asio::detached);
+            else
+                asio::co_spawn(context, serve(websocket::stream<beast::tcp_stream>(std::move(socket))), asio::detached);
+        }
+    }
+
+    asio::awaitable<void> serveTls(tcp::socket socket)
+    {
+        websocket::stream<asio::ssl::stream<beast::tcp_stream>> ws(beast::tcp_stream(std::move(socket)), tls);
+        auto [ec] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::server, Tuple);
+        if (ec)
+            co_return;
+        co_await serve(std::move(ws));
+    }
+
+    template<class Socket>
+    asio::awaitable<void> serve(Socket ws)
+    {
+        beast::flat_buffer buffer;
+        beast::http::request<beast::http::string_body> request;
+        auto [readError, n] = co_await beast::http::async_read(ws.next_layer(), buffer, request, Tuple);
+        (void)n;
+        if (readError)
+            co_return;
+        {
+            std::string headers;
+            for (const auto& field : request)
+                headers += std::string(field.name_string()) + ": " + std::string(field.value()) + "\n";
+            std::lock_guard lock(owner.m_mutex);
+            owner.m_lastHeaders = headers;
+        }
+        ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::ping)
+                owner.m_pings.fetch_add(1);
+        });
+        auto [acceptError] = co_await ws.async_accept(request, Tuple);
+        if (acceptError)
+            co_return;
+        owner.m_accepted.fetch_add(1);
+
+        beast::flat_buffer message;
+        while (true) {
+            auto [ec, bytes] = co_await ws.async_read(message, Tuple);
+            (void)bytes;
+            if (ec) {
+                if (ec == websocket::error::closed) {
+                    std::lock_guard lock(owner.m_mutex);
+                    owner.m_closes.emplace_back(ws.reason().code, std::string(ws.reason().reason.c_str()));
+                }
+                co_return;
+            }
+            const std::string text = beast::buffers_to_string(message.data());
+            message.consume(message.size());
+            if (text == "close4000") {
+                co_await ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(4000), "bye"), Tuple);
+                continue;
+            }
+            if (text == "reset") {
+                // A text frame that announces 200 bytes and carries 3.
+                static const char partial[] = "\x81\x7e\x00\xc8" "abc";
+                co_await asio::async_write(beast::get_lowest_layer(ws).socket(), asio::buffer(partial, 7), Tuple);
+                beast::get_lowest_layer(ws).socket().close();
+                co_return;
+            }
+            if (text == "binary") {
+                ws.binary(true);
+                static const char bytes[] = "\x01\x02" "bin";
+                co_await ws.async_write(asio::buffer(bytes, 5), Tuple);
+                continue;
+            }
+            if (text.rfind("push:", 0) == 0) {
+                const int count = std::stoi(text.substr(5));
+                ws.text(true);
+                for (int i = 0; i < count; ++i) {
+                    const std::string item = "m" + std::to_string(i);
+                    auto [writeError, written] = co_await ws.async_write(asio::buffer(item), Tuple);
+                    (void)written;
+                    if (writeError)
+                        co_return;
+                }
+                if (text.find(":close") != std::string::npos)
+                    co_await ws.async_close(websocket::close_reason(websocket::close_code::going_away, "done"), Tuple);
+                continue;
+            }
+            ws.text(ws.got_text());
+            auto [writeError, written] = co_await ws.async_write(asio::buffer(text), Tuple);
+            (void)written;
+            if (writeError)
+                co_return;
+        }
+    }
+
+    WsEchoServer& owner;
+    asio::io_context context;
+    tcp::acceptor acceptor;
+    asio::ssl::context tls;
+    std::thread thread;
+};
+
+WsEchoServer::WsEchoServer() : m_impl(std::make_unique<Impl>(*this, nullptr))
+{
+    m_port = m_impl->acceptor.local_endpoint().port();
+}
+
+WsEchoServer::WsEchoServer(const TestCertificate& certificate) :
+    m_impl(std::make_unique<Impl>(*this, &certificate)), m_secure(true)
+{
+    m_port = m_impl->acceptor.local_endpoint().port();
+}
+
+WsEchoServer::~WsEchoServer() = default;
+
+std::string WsEchoServer::url(const std::string& path) const
+{
+    return std::string(m_secure ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<std::pair<int, std::string>> WsEchoServer::closes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closes;
+}
+
+std::string WsEchoServer::lastHeaders() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastHeaders;
+}
+
+}
