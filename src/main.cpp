@@ -201,7 +201,7 @@ void connectServices()
     services.terminateNetwork = [] { Connection::terminate(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
     ImagePixelLoader::install();
-    g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFile(name); });
+    g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFileBody(name); });
     connectWindow();
 }
 

@@ -25,7 +25,7 @@ TEST_F(HttpDownloadsScriptTest, DownloadedScriptsAreNotLoaded)
     server.start();
     Http http(dispatcher.poster());
     http.init();
-    g_resources.setDownloadLookupHook([&](std::string& name) { return http.getFile(name); });
+    g_resources.setDownloadLookupHook([&](std::string& name) { return http.getFileBody(name); });
     // Even a file of that name on disk is not run.
     writeDisk(dataDir() / "downloads" / "x.lua", "ran = true");
 
@@ -33,7 +33,7 @@ TEST_F(HttpDownloadsScriptTest, DownloadedScriptsAreNotLoaded)
     ASSERT_TRUE(dispatcher.drainUntil([&] { return !hooks.callsFor(id).empty() && hooks.callsFor(id).back().hook == "onDownload"; }));
     EXPECT_TRUE(g_resources.fileExists("/downloads/x.lua"));
     ASSERT_NE(g_resources.findDownloadedFile("/downloads/x.lua"), nullptr);
-    EXPECT_EQ(g_resources.findDownloadedFile("/downloads/x.lua")->response, "ran = true");
+    EXPECT_EQ(*g_resources.findDownloadedFile("/downloads/x.lua"), "ran = true");
 
     lua_State* L = g_lua.getCurrentState();
     for (const char* code : { "dofile('/downloads/x.lua')", "dofile('/downloads/x')", "require('downloads.x')",

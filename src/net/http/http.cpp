@@ -381,6 +381,14 @@ HttpResultPtr Http::getFile(std::string name)
     return it == m_downloads.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<const std::string> Http::getFileBody(std::string name)
+{
+    HttpResultPtr result = getFile(std::move(name));
+    if (!result)
+        return nullptr;
+    return std::shared_ptr<const std::string>(result, &result->response);
+}
+
 int Http::ws(const std::string& url, int timeout)
 {
     using qen::net::WebSocketSession;

@@ -67,6 +67,9 @@ public:
     void setWebSocketTimings(const WebSocketTimings& timings) { m_wsTimings = timings; }
 
     HttpResultPtr getFile(std::string name);
+    // The body of a finished download, sharing the result's lifetime: what the
+    // resource manager's download lookup serves.
+    std::shared_ptr<const std::string> getFileBody(std::string name);
 
     qen::net::HttpRequestArgsPtr createRequest(const std::string& url, const std::string& verb, int timeout) const;
     static std::string responseError(const qen::net::HttpResponse* response, bool canceled);

@@ -2,7 +2,7 @@
 
 #include "net/http/gzipbody.h"
 #include "net/http/httpurl.h"
-#include "net/http/secretheader.h"
+#include "net/http/credentialheader.h"
 #include "net/http/stringbody.h"
 #include "net/http/tcpconnect.h"
 #include "net/http/tlsverify.h"
@@ -230,7 +230,7 @@ asio::awaitable<void> performHttpRequest(asio::ssl::context& tls, const HttpRequ
             co_return;
         }
         if (!target.url.sameOrigin(*next))
-            std::erase_if(target.headers, [](const auto& header) { return isSecretHeader(header.first); });
+            std::erase_if(target.headers, [](const auto& header) { return isCredentialHeader(header.first); });
         if (response.status == 303 || ((response.status == 301 || response.status == 302) && target.verb == "POST")) {
             target.verb = "GET";
             target.body.clear();

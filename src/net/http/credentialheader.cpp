@@ -1,9 +1,9 @@
-#include "net/http/secretheader.h"
+#include "net/http/credentialheader.h"
 
 #include <array>
 #include <string>
 
-bool isSecretHeader(std::string_view name)
+bool isCredentialHeader(std::string_view name)
 {
     std::string lower(name);
     for (char& c : lower)

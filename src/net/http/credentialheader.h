@@ -4,4 +4,4 @@
 
 // Headers that carry credentials: hidden in logs, dropped on a redirect to
 // another origin.
-bool isSecretHeader(std::string_view name);
+bool isCredentialHeader(std::string_view name);
