@@ -122,16 +122,24 @@ TEST_F(HttpClientTest, IdsCountFromOneAndRefusedStartsUseNone)
 
 TEST_F(HttpClientTest, RequestTimeoutsAndHeaders)
 {
-    auto requestOf = [&](int id) { return http.findOperation(id)->request; };
+    // Requests finish on the transport thread and leave the table: the slow
+    // reply keeps them there while their arguments are read.
+    auto requestOf = [&](int id) {
+        const auto operation = http.findOperation(id);
+        return operation ? operation->request : nullptr;
+    };
     http.setUserAgent("Agent/1");
-    const int quick = http.get(server.url("/ok"), 0);
+    const int quick = http.get(server.url("/slow"), 0);
+    ASSERT_NE(requestOf(quick), nullptr);
     EXPECT_EQ(requestOf(quick)->connectTimeout, 2s);
     EXPECT_EQ(requestOf(quick)->transferTimeout, 1800s);
     EXPECT_EQ(requestOf(quick)->maxRedirects, 5);
     http.setEnableTimeOutOnReadWrite(true);
-    const int limited = http.get(server.url("/ok"), 7);
+    const int limited = http.get(server.url("/slow"), 7);
+    ASSERT_NE(requestOf(limited), nullptr);
     EXPECT_EQ(requestOf(limited)->connectTimeout, 7s);
     EXPECT_EQ(requestOf(limited)->transferTimeout, 7s);
+    waitFor(quick, "onGet");
     waitFor(limited, "onGet");
 
     // A case twin of User-Agent replaces its value; twins of one name give one header.
@@ -139,10 +147,10 @@ TEST_F(HttpClientTest, RequestTimeoutsAndHeaders)
     http.addCustomHeader("X-Twin", "a");
     http.addCustomHeader("x-twin", "a");
     http.addCustomHeader("content-type", "text/custom");
-    const int got = http.get(server.url("/headers"), 5);
-    const auto args = requestOf(got);
+    const auto args = http.createRequest(server.url("/headers"), "GET", 5);
     EXPECT_EQ(args->headers.size(), 3u);
     EXPECT_EQ(args->headers.begin()->first, "content-type");
+    const int got = http.get(server.url("/headers"), 5);
     const std::string seen = waitFor(got, "onGet").args[3];
     EXPECT_THAT(seen, HasSubstr("User-Agent: Custom/2\n"));
     EXPECT_THAT(seen, Not(HasSubstr("Agent/1")));
