@@ -8,8 +8,7 @@
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
 #include "net/proxymanager.h"
-#include "script/luainterface.h"
-#include "script/luaobjectfield.h"
+#include "net/scriptevent.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/error.hpp>
@@ -115,6 +114,12 @@ void Protocol::connectThroughProxy(uint16_t port)
 void Protocol::disconnect()
 {
     m_disconnected->store(true);
+    if (m_player) {
+        // The player's callbacks may hold the last owners of this protocol.
+        const auto keepAlive = weak_from_this().lock();
+        m_player->stop();
+        m_player.reset();
+    }
     if (m_proxySessionId != 0) {
         // The id stays: the session is gone, the protocol still names it.
         if (ProxyManager* proxies = getProxyManager())
@@ -152,6 +157,12 @@ void Protocol::send(const OutputMessagePtr& message, bool raw)
 {
     if (!message)
         throw stdext::exception("no message to send");
+    if (m_player) {
+        m_player->onSentMessage(*message);
+        return;
+    }
+    if (m_recorder)
+        m_recorder->recordSent(*message, raw);
     if (raw)
         message->requireConsistentLayout();
     else
@@ -206,6 +217,8 @@ void Protocol::internalRecvData(const uint8_t* bytes, uint16_t size)
         fail(protocolError());
         return;
     }
+    if (m_recorder)
+        m_recorder->recordReceived(*m_inputMessage);
     onRecv(m_inputMessage);
 }
 
@@ -230,6 +243,16 @@ void Protocol::onProxyPacket(const Packet& packet)
         m_inputMessage->getU16();
         internalRecvData(packet->data() + 2, static_cast<uint16_t>(length - 2));
     });
+}
+
+void Protocol::playRecord(const PacketPlayerPtr& player)
+{
+    m_disconnected->store(false);
+    m_player = player;
+    const ProtocolPtr protocol = self();
+    player->start([protocol](const Packet& packet) { protocol->postReplayPacket(packet); },
+                  [protocol](const error_code& error) { protocol->postError(error); });
+    onConnect();
 }
 
 void Protocol::postReplayPacket(const Packet& packet)
@@ -295,22 +318,6 @@ void Protocol::guarded(F&& body)
     disconnect();
 }
 
-template<typename... T>
-void Protocol::raiseEvent(std::string_view name, const T&... values)
-{
-    // Without a field table no script can handle anything.
-    if (getFieldsTableRef() == -1)
-        return;
-    const std::optional<bool> cached = getEventField(name);
-    if (cached == false)
-        return;
-    const int results = luaCallLuaField(name, values...);
-    if (!cached)
-        setEventField(name, results >= 0);
-    if (results > 0)
-        g_lua.pop(results);
-}
-
 void Protocol::onConnect()
 {
     if (g_gameHook.getClientVersion() >= 1200) {
@@ -320,13 +327,13 @@ void Protocol::onConnect()
         send(message, true);
         m_framing.enableSequencedPackets();
     }
-    raiseEvent("onConnect");
+    raiseScriptEvent(*this, "onConnect");
 }
 
-void Protocol::onRecv(const InputMessagePtr& message) { raiseEvent("onRecv", message); }
+void Protocol::onRecv(const InputMessagePtr& message) { raiseScriptEvent(*this, "onRecv", message); }
 
 void Protocol::onError(const error_code& error)
 {
-    raiseEvent("onError", error.message(), error.value());
+    raiseScriptEvent(*this, "onError", error.message(), error.value());
     disconnect();
 }

@@ -2,6 +2,8 @@
 
 #include "net/declarations.h"
 #include "net/packetframing.h"
+#include "net/packetplayer.h"
+#include "net/packetrecorder.h"
 #include "script/luaobject.h"
 
 #include <boost/system/error_code.hpp>
@@ -54,6 +56,12 @@ public:
     void enableXteaEncryption() { m_framing.enableXteaEncryption(); }
     const PacketFraming& getFraming() const { return m_framing; }
 
+    // Every sent and received message from now on goes into the record.
+    void setRecorder(const PacketRecorderPtr& recorder) { m_recorder = recorder; }
+    // Replays the player's messages instead of talking to a server; sent
+    // messages go to the player.
+    void playRecord(const PacketPlayerPtr& player);
+
     // Error path of proxy sessions and replays: one onError, at the next
     // poll, unless the protocol is disconnected by then.
     void postError(const boost::system::error_code& error);
@@ -85,13 +93,13 @@ private:
     void fail(const boost::system::error_code& error);
     template<typename F>
     void guarded(F&& body);
-    template<typename... T>
-    void raiseEvent(std::string_view name, const T&... values);
 
     // Shared with the proxy callbacks, which read it on the proxy thread
     // without holding the protocol.
     std::shared_ptr<std::atomic<bool>> m_disconnected;
     uint32_t m_proxySessionId{ 0 };
+    PacketPlayerPtr m_player;
+    PacketRecorderPtr m_recorder;
     ConnectionPtr m_connection;
     InputMessagePtr m_inputMessage;
     PacketFraming m_framing;

@@ -11,6 +11,8 @@
 
 namespace script {
 
+void registerServerApi();
+
 void registerProtocolApi()
 {
     g_lua.registerClass("Protocol");
@@ -32,6 +34,8 @@ void registerProtocolApi()
     g_lua.bindClassMemberFunction<Protocol, void()>("enableXteaEncryption", &Protocol::enableXteaEncryption);
     g_lua.bindClassMemberFunction<Protocol, void()>("enabledSequencedPackets", &Protocol::enabledSequencedPackets);
     g_lua.bindClassMemberFunction<Protocol, void()>("enableChecksum", &Protocol::enableChecksum);
+
+    registerServerApi();
 
     g_lua.registerSingletonClass("g_proxy");
     g_lua.bindSingletonFunction("g_proxy", "setMaxActiveProxies", [](LuaInterface* lua) {

@@ -2,7 +2,7 @@
 
 namespace script {
 
-// Script class Protocol and the g_proxy functions.
+// Script classes Protocol and Server and the g_proxy functions.
 void registerProtocolApi();
 
 }
