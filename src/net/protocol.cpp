@@ -37,17 +37,7 @@ Protocol::Protocol() :
 {
 }
 
-Protocol::~Protocol()
-{
-    m_disconnected->store(true);
-    if (m_proxySessionId != 0) {
-        if (ProxyManager* proxies = getProxyManager())
-            proxies->removeSession(m_proxySessionId);
-    } else if (m_connection) {
-        m_connection->close();
-        m_connection.reset();
-    }
-}
+Protocol::~Protocol() { disconnect(); }
 
 ProtocolPtr Protocol::self() { return std::static_pointer_cast<Protocol>(shared_from_this()); }
 
@@ -271,7 +261,8 @@ void Protocol::receiveReplayed(const std::vector<uint8_t>& body)
     m_inputMessage->reset();
     m_inputMessage->reserveHeader(0);
     InputMessage::requireCapacity(static_cast<uint32_t>(std::min<size_t>(body.size(), InputMessage::BufferSize + 1)));
-    m_inputMessage->appendBytes(body.data(), static_cast<uint32_t>(body.size()));
+    if (!body.empty())
+        m_inputMessage->appendBytes(body.data(), static_cast<uint32_t>(body.size()));
     onRecv(m_inputMessage);
 }
 
