@@ -296,8 +296,12 @@ void Connection::onRecv(const error_code& error, size_t recvSize)
             asio::buffer_copy(asio::buffer(m_inputBuffer.data(), recvSize), m_inputStream.data());
             m_inputStream.consume(recvSize);
         }
-        if (m_recvCallback)
-            m_recvCallback(m_inputBuffer.data(), static_cast<uint16_t>(recvSize));
+        // A finished read lets go of its reader; the callback may start the
+        // next read, which stores its own.
+        const RecvCallback callback = std::move(m_recvCallback);
+        m_recvCallback = nullptr;
+        if (callback)
+            callback(m_inputBuffer.data(), static_cast<uint16_t>(recvSize));
     });
 }
 

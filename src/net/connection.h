@@ -53,6 +53,8 @@ public:
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
     int64_t getElapsedTicksSinceLastRead() const;
+    // stdext::micros of the last completion.
+    int64_t getLastReadTime() const { return m_activityTime; }
     uint32_t getIp();
     const boost::system::error_code& getError() const { return m_error; }
     bool isConnected() const { return m_connected; }

@@ -8,6 +8,7 @@
 #include "script/api/httpapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
+#include "script/api/protocolapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
@@ -73,6 +74,7 @@ void connectApplication(Application& app)
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();
+        registerProtocolApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };

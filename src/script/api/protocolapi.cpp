@@ -1,0 +1,50 @@
+#include "script/api/protocolapi.h"
+
+#include "net/connection.h"
+#include "net/outputmessage.h"
+#include "net/protocol.h"
+#include "net/proxymanager.h"
+#include "script/luabinder.h"
+#include "script/luainterface.h"
+
+#include <memory>
+
+namespace script {
+
+void registerServerApi();
+
+void registerProtocolApi()
+{
+    g_lua.registerClass("Protocol");
+    g_lua.bindSingletonFunction("Protocol", "create", [](LuaInterface* lua) {
+        lua->pushObject(std::make_shared<Protocol>());
+        return 1;
+    });
+    g_lua.bindClassMemberFunction<Protocol, void(std::string_view, uint16_t)>("connect", &Protocol::connect);
+    g_lua.bindClassMemberFunction<Protocol, void()>("disconnect", &Protocol::disconnect);
+    g_lua.bindClassMemberFunction<Protocol, bool() const>("isConnected", &Protocol::isConnected);
+    g_lua.bindClassMemberFunction<Protocol, bool() const>("isConnecting", &Protocol::isConnecting);
+    g_lua.bindClassMemberFunction<Protocol, const ConnectionPtr&() const>("getConnection", &Protocol::getConnection);
+    g_lua.bindClassMemberFunction<Protocol, void(const ConnectionPtr&)>("setConnection", &Protocol::setConnection);
+    g_lua.bindClassMemberFunction<Protocol, void(const OutputMessagePtr&, bool)>("send", &Protocol::send);
+    g_lua.bindClassMemberFunction<Protocol, void()>("recv", &Protocol::recv);
+    g_lua.bindClassMemberFunction<Protocol, void(uint32_t, uint32_t, uint32_t, uint32_t)>("setXteaKey", &Protocol::setXteaKey);
+    g_lua.bindClassMemberFunction<Protocol, std::vector<uint32_t>() const>("getXteaKey", &Protocol::getXteaKey);
+    g_lua.bindClassMemberFunction<Protocol, void()>("generateXteaKey", &Protocol::generateXteaKey);
+    g_lua.bindClassMemberFunction<Protocol, void()>("enableXteaEncryption", &Protocol::enableXteaEncryption);
+    g_lua.bindClassMemberFunction<Protocol, void()>("enabledSequencedPackets", &Protocol::enabledSequencedPackets);
+    g_lua.bindClassMemberFunction<Protocol, void()>("enableChecksum", &Protocol::enableChecksum);
+
+    registerServerApi();
+
+    g_lua.registerSingletonClass("g_proxy");
+    g_lua.bindSingletonFunction("g_proxy", "setMaxActiveProxies", [](LuaInterface* lua) {
+        const int32_t count = static_cast<int32_t>(lua->toInteger(1));
+        lua->pop(lua->stackSize());
+        if (ProxyManager* proxies = getProxyManager())
+            proxies->setMaxActiveProxies(count);
+        return 0;
+    });
+}
+
+}

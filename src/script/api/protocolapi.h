@@ -1,0 +1,8 @@
+#pragma once
+
+namespace script {
+
+// Script classes Protocol and Server and the g_proxy functions.
+void registerProtocolApi();
+
+}
