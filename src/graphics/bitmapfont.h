@@ -6,6 +6,7 @@
 #include "graphics/coordsbuffer.h"
 #include "graphics/texture.h"
 #include "graphics/textglyphs.h"
+#include "graphics/textwrapoptions.h"
 #include "resources/kvml/declarations.h"
 
 #include <array>
@@ -57,6 +58,11 @@ public:
     void drawText(std::string_view text, const Rect& screenCoords, const Color& color = Color(),
                   Fw::AlignmentFlag align = Fw::AlignTopLeft) const;
 
+    // A copy with line feeds inserted so that no line is wider than width.
+    std::string wrapText(std::string_view text, int width, const TextWrapOptions* options, ColorRuns* colors = nullptr) const;
+    // Every run that starts after position moves by count.
+    static void shiftColorPositions(ColorRuns* colors, int position, int count);
+
     const std::string& getName() const { return m_name; }
     int getGlyphHeight() const { return m_glyphHeight; }
     int getFirstGlyph() const { return m_firstGlyph; }
@@ -90,6 +96,7 @@ private:
     using Cells = std::array<int, GlyphCount>;
 
     void measureGlyphWidths(const ImagePtr& image, const Cells& cells, const Size& cellSize, int fixedWidth);
+    int wrapWidth(int glyph) const;
     void copyGlyph(int to, int from);
     void takeQuestionMark(int glyph);
     template<typename Emit>
