@@ -148,14 +148,15 @@ void BitmapFont::measureGlyphWidths(const ImagePtr& loaded, const Cells& cells, 
         bool present = true;
         if (image) {
             const int k = cells[g] - m_firstGlyph;
-            const int x0 = cellSize.width * (k % columns);
-            const int xEnd = std::min(x0 + cellSize.width, imageWidth);
-            const int y0 = cellSize.height * (k / columns);
-            const int yLast = std::min(y0 + m_glyphHeight - 1, imageHeight - 1);
-            int rightmost = -1;
-            for (int y = std::max(0, y0); y <= yLast; ++y) {
-                const uint8_t* row = pixels + static_cast<size_t>(y) * imageWidth * 4;
-                for (int x = xEnd - 1; x >= std::max(0, x0) && x - x0 > rightmost; --x) {
+            // 64-bit sums: cell sizes and heights come from the description unchecked.
+            const int64_t x0 = int64_t{ cellSize.width } * (k % columns);
+            const int64_t xEnd = std::min<int64_t>(x0 + cellSize.width, imageWidth);
+            const int64_t y0 = int64_t{ cellSize.height } * (k / columns);
+            const int64_t yLast = std::min<int64_t>(y0 + m_glyphHeight - 1, imageHeight - 1);
+            int64_t rightmost = -1;
+            for (int64_t y = std::max<int64_t>(0, y0); y <= yLast; ++y) {
+                const uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(imageWidth) * 4;
+                for (int64_t x = xEnd - 1; x >= std::max<int64_t>(0, x0) && x - x0 > rightmost; --x) {
                     if (row[x * 4 + 3] != 0) {
                         rightmost = x - x0;
                         break;
@@ -164,7 +165,7 @@ void BitmapFont::measureGlyphWidths(const ImagePtr& loaded, const Cells& cells, 
             }
             present = rightmost >= 0;
             if (present)
-                width = rightmost + 1;
+                width = static_cast<int>(rightmost + 1);
         }
         m_glyphsSize[g] = Size(fixedWidth > 0 ? fixedWidth : width, m_glyphHeight);
         m_glyphsPresent.set(g, present);
