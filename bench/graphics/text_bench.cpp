@@ -1,6 +1,7 @@
 // Text layout and glyph rects: one 10k-character text, and 1000 texts of 30
 // characters, laid out and filled into a reused coordinates buffer.
 #include "allocationcounter.h"
+#include "benchfont.h"
 #include "graphics/bitmapfont.h"
 
 #include <benchmark/benchmark.h>
@@ -9,17 +10,6 @@
 #include <vector>
 
 namespace {
-
-BitmapFontPtr benchFont()
-{
-    auto font = std::make_shared<BitmapFont>("bench");
-    font->setGlyphHeight(14);
-    font->setGlyphSpacing(Size(1, 2));
-    font->setTexture(std::make_shared<Texture>());
-    for (int g = 32; g < BitmapFont::GlyphCount; ++g)
-        font->setGlyph(g, Rect((g % 16) * 16, (g / 16) * 16, 6 + g % 5, 14), Size(6 + g % 5, 14), Point(0, 0), 6 + g % 5, true);
-    return font;
-}
 
 // Mixed text: words, accents (two bytes), dashes (three bytes), line feeds.
 std::string mixedText(size_t chars, uint32_t seed)

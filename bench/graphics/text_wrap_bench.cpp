@@ -1,6 +1,7 @@
 // Wrapping a megabyte of mixed UTF-8, and a frame of 1000 unchanged cached
 // texts handed to a draw pool.
 #include "allocationcounter.h"
+#include "benchfont.h"
 #include "graphics/cachedtext.h"
 #include "graphics/drawpoolmanager.h"
 
@@ -10,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-BitmapFontPtr wrapFont()
-{
-    auto font = std::make_shared<BitmapFont>("bench");
-    font->setGlyphHeight(14);
-    font->setGlyphSpacing(Size(1, 2));
-    font->setTexture(std::make_shared<Texture>());
-    for (int g = 32; g < BitmapFont::GlyphCount; ++g)
-        font->setGlyph(g, Rect((g % 16) * 16, (g / 16) * 16, 6 + g % 5, 14), Size(6 + g % 5, 14), Point(0, 0), 6 + g % 5, true);
-    return font;
-}
 
 std::string mixedMegabyte()
 {
@@ -38,7 +28,7 @@ std::string mixedMegabyte()
 
 void BM_WrapMegabyte(benchmark::State& state)
 {
-    const auto font = wrapFont();
+    const auto font = benchFont();
     const std::string text = mixedMegabyte();
     const TextWrapOptions options;
     for (auto _ : state)
@@ -50,7 +40,7 @@ BENCHMARK(BM_WrapMegabyte)->Unit(benchmark::kMillisecond);
 void BM_UnchangedCachedTexts(benchmark::State& state)
 {
     g_drawPool.init(32);
-    const auto font = wrapFont();
+    const auto font = benchFont();
     std::vector<CachedText> texts(1000);
     for (size_t i = 0; i < texts.size(); ++i) {
         texts[i].setFont(font);
