@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils libxtst-dev
+  xvfb xauth x11-utils libxtst-dev xdotool
   # a window manager for the window-state tests
   openbox
   # engine dependencies

@@ -8,6 +8,7 @@
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "ui/uimanager.h"
 
 #include <GL/gl.h>
 
@@ -163,6 +164,16 @@ void connectWindow()
     };
 }
 
+void connectUi()
+{
+    auto& graphics = g_app.getGraphicalServices();
+    graphics.initUi = [] { g_ui.init(); };
+    graphics.terminateUi = [] { g_ui.terminate(); };
+    graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
+    graphics.resizeUi = [](const Size& size) { g_ui.resize(size); };
+    graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
+}
+
 void connectServices()
 {
     auto& services = g_app.getServices();
@@ -173,6 +184,7 @@ void connectServices()
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
     connectWindow();
+    connectUi();
 }
 
 }

@@ -5,6 +5,7 @@
 #include "script/api/moduleapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/uiapi.h"
+#include "script/api/uimanagerapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -55,6 +56,7 @@ void connectApplication(Application& app)
         registerModuleApi();
         registerConversionApi();
         registerUiApi();
+        registerUiManagerApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
