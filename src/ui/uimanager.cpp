@@ -75,6 +75,7 @@ void UIManager::terminate()
     m_noticeObserver = nullptr;
     m_widgetConstructor = nullptr;
     m_mousePositionSource = nullptr;
+    m_leakCheckQuery = nullptr;
 }
 
 void UIManager::render(DrawPoolType pool) const
@@ -126,7 +127,8 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
         eraseFirst(m_hoveredChain, widget);
     }
 
-    if (g_modules.isAutoReloadEnabled() && m_rootWidget && widget != m_rootWidget) {
+    const bool liveReload = m_leakCheckQuery ? m_leakCheckQuery() : g_modules.isAutoReloadEnabled();
+    if (liveReload && m_rootWidget && widget != m_rootWidget) {
         m_destroyedWidgets.push_back(widget);
         if (!m_checkEvent || m_checkEvent->isExecuted())
             scheduleLeakCheck();

@@ -102,6 +102,8 @@ public:
     void onWidgetDisappear(const UIWidgetPtr& widget);
     void onWidgetDestroy(const UIWidgetPtr& widget);
 
+    // Whether destroyed widgets are checked for leaks; module live reload unless replaced.
+    void setLeakCheckQuery(std::function<bool()> query) { m_leakCheckQuery = std::move(query); }
     // Where the pointer is; the window's position unless replaced.
     void setMousePositionSource(std::function<Point()> source) { m_mousePositionSource = std::move(source); }
     // Test seams of the widget harness.
@@ -149,6 +151,7 @@ private:
     std::vector<UIWidgetPtr> m_chainScratch;
     WidgetConstructor m_widgetConstructor;
     std::function<Point()> m_mousePositionSource;
+    std::function<bool()> m_leakCheckQuery;
     NoticeObserver m_noticeObserver;
     int m_hoverUpdateRequests{ 0 };
 };
