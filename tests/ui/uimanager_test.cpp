@@ -131,6 +131,7 @@ TEST_F(UiManagerTest, LeakCheckReportsWidgetsStillHeldOnceForABurst)
     g_dispatcher.poll();
     g_dispatcher.poll();
     EXPECT_EQ(quiet.text().find("destroyed but still have"), std::string::npos);
+    g_ui.setLeakCheckQuery(nullptr);
 }
 
 TEST_F(UiManagerTest, TerminateNeverChecksTheRootAndClearsTheRegistry)
