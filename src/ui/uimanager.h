@@ -117,7 +117,6 @@ private:
     void updateHoveredChain(std::vector<UIWidgetPtr>& newChain);
     void clearHoveredChain();
     void requestDeferredHoverUpdates(const UIWidgetPtr& widget);
-    void collectUnderPointer(const UIWidgetPtr& from, const Point& pos);
     void mousePress(const InputEvent& event);
     void mouseRelease(const InputEvent& event);
     void mouseMove(const InputEvent& event);
