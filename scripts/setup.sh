@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the include check and the script API list generator
   python3
-  xvfb xauth x11-utils libxtst-dev
+  xvfb xauth x11-utils libxtst-dev xdotool
   # a window manager for the window-state tests
   openbox
   # engine dependencies

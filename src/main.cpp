@@ -15,6 +15,7 @@
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "ui/uimanager.h"
 
 #include <ctime>
 #include <iostream>
@@ -189,6 +190,16 @@ void connectWindow()
     graphics.renderUi = [] { g_drawPool.preDraw(DrawPoolForeground, drawTestCard); };
 }
 
+void connectUi()
+{
+    auto& graphics = g_app.getGraphicalServices();
+    graphics.initUi = [] { g_ui.init(); };
+    graphics.terminateUi = [] { g_ui.terminate(); };
+    graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
+    graphics.resizeUi = [](const Size& size) { g_ui.resize(size); };
+    graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
+}
+
 void connectServices()
 {
     auto& services = g_app.getServices();
@@ -203,6 +214,7 @@ void connectServices()
     ImagePixelLoader::install();
     g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFileBody(name); });
     connectWindow();
+    connectUi();
 }
 
 }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int Widgets = 10000;
 
-const char* const ButtonStyle = "Button\n"
+const char* const ButtonStyle = "Button < UIWidget\n"
                                 "  color: #dfdfdf\n"
                                 "  background-color: #202020\n"
                                 "  opacity: 0.9\n"
@@ -70,7 +70,7 @@ void BM_StyleCreateAndDestroy(benchmark::State& state)
     g_lua.init();
     script::registerUiApi();
     g_ui.init();
-    g_ui.defineStyle("Button", buttonStyle());
+    g_ui.importStyleNode(buttonStyle());
     const UIWidgetPtr root = g_ui.getRootWidget();
     root->setRect(Rect(0, 0, 1024, 768));
     const auto layout = std::make_shared<UIAnchorLayout>(nullptr);
@@ -103,7 +103,7 @@ void BM_StyleHoverChange(benchmark::State& state)
     g_lua.init();
     script::registerUiApi();
     g_ui.init();
-    g_ui.defineStyle("Button", buttonStyle());
+    g_ui.importStyleNode(buttonStyle());
     const UIWidgetPtr button = g_ui.createWidget("Button", g_ui.getRootWidget());
     bool hovered = false;
     size_t appliedKeys = 0;

@@ -1,18 +1,53 @@
 #include "ui/uimanager.h"
 
+#include "app/core/eventdispatcher.h"
+#include "app/core/logger.h"
+#include "app/core/scheduledevent.h"
 #include "app/core/stats.h"
+#include "app/core/statsscope.h"
+#include "app/platform/platformwindow.h"
+#include "script/luainterface.h"
+#include "script/modules/modulemanager.h"
+#include "ui/csstypes.h"
+#include "ui/uidrawhooks.h"
 #include "ui/uiwidget.h"
 #include "ui/uiwidgetinspector.h"
 
+#include <algorithm>
+
 UIManager g_ui;
+UIDrawHooks g_uiDrawHooks;
 
 namespace {
+
 UIWidgetInspector s_inspector;
+
+constexpr int StatsMain = 1;
+constexpr int LeakCheckDelayMillis = 1000;
+
+void eraseFirst(std::deque<UIWidgetPtr>& chain, const UIWidgetPtr& widget)
+{
+    if (const auto it = std::find(chain.begin(), chain.end(), widget); it != chain.end())
+        chain.erase(it);
+}
+
+// Second pass of the leak check: owns the widgets it examines.
+void reportLeaks(const std::deque<UIWidgetPtr>& widgets)
+{
+    g_lua.collectGarbage();
+    for (const auto& widget : widgets) {
+        const long refs = widget.use_count();
+        if (refs > 1)
+            g_logger.warning("Widget '{}' destroyed but still have {} reference(s) left", widget->getId(), refs - 1);
+    }
+}
+
 }
 
 void UIManager::init()
 {
     m_rootWidget = std::make_shared<UIWidget>();
+    m_rootWidget->setPositionType(PositionRelative);
     m_rootWidget->setId("root");
     m_mouseReceiver = m_rootWidget;
     m_keyboardReceiver = m_rootWidget;
@@ -22,74 +57,104 @@ void UIManager::init()
 void UIManager::terminate()
 {
     g_stats.setWidgetInspector(nullptr);
-    m_hoveredWidget = nullptr;
-    m_pressedWidget = nullptr;
-    m_draggingWidget = nullptr;
+    if (m_rootWidget)
+        m_rootWidget->destroy();
     m_mouseReceiver = nullptr;
     m_keyboardReceiver = nullptr;
-    if (m_rootWidget) {
-        m_rootWidget->destroy();
-        m_rootWidget = nullptr;
-    }
+    m_rootWidget = nullptr;
+    m_draggingWidget = nullptr;
+    m_hoveredWidget = nullptr;
+    m_pressedWidget = nullptr;
+    clearStyles();
+    m_destroyedWidgets.clear();
+    // A check still queued finds nothing to examine.
+    m_checkEvent = nullptr;
+    m_hoveredChain.clear();
+    m_pressedChain.clear();
+    m_hoveredText.clear();
     m_noticeObserver = nullptr;
-    m_styles.clear();
+    m_widgetConstructor = nullptr;
+    m_mousePositionSource = nullptr;
+    m_leakCheckQuery = nullptr;
 }
 
-void UIManager::defineStyle(const std::string& name, const KVMLNodePtr& styleNode)
+void UIManager::render(DrawPoolType pool) const
 {
-    m_styles[name] = styleNode;
+    if (pool != DrawPoolForeground || !g_uiDrawHooks.preDraw)
+        return;
+    const Size viewport = g_uiDrawHooks.viewportSize ? g_uiDrawHooks.viewportSize() : Size();
+    const UIWidgetPtr root = m_rootWidget;
+    g_uiDrawHooks.preDraw(
+        pool,
+        [root, pool] {
+            if (root && g_uiDrawHooks.drawWidget)
+                g_uiDrawHooks.drawWidget(*root, root->getRect(), pool);
+        },
+        nullptr, Rect(0, 0, viewport.width, viewport.height), Rect(), Color(0, 0, 0, 0));
 }
 
-KVMLNodePtr UIManager::getStyle(std::string_view name) const
+void UIManager::resize(const Size& size)
 {
-    auto it = m_styles.find(name);
-    return it == m_styles.end() ? nullptr : it->second;
-}
-
-UIWidgetPtr UIManager::createWidget(std::string_view styleName, const UIWidgetPtr& parent)
-{
-    // Placed first: the style's anchors need the parent.
-    auto widget = std::make_shared<UIWidget>();
-    if (parent)
-        parent->addChild(widget);
-    if (getStyle(styleName))
-        widget->setStyle(styleName);
-    return widget;
-}
-
-void UIManager::updateHoveredWidget(bool)
-{
-    ++m_hoverUpdateRequests;
-}
-
-void UIManager::onWidgetAppear(const UIWidgetPtr& widget)
-{
-    notify(Notice::Appear, widget);
-}
-
-void UIManager::onWidgetDisappear(const UIWidgetPtr& widget)
-{
-    notify(Notice::Disappear, widget);
+    if (!m_rootWidget)
+        return;
+    const Rect& rect = m_rootWidget->getRect();
+    m_rootWidget->setRect(Rect(rect.x1, rect.y1, size.width, size.height));
 }
 
 void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
 {
-    // A destroyed widget keeps no input role.
-    for (UIWidgetPtr* held : { &m_hoveredWidget, &m_pressedWidget, &m_draggingWidget }) {
-        if (*held == widget)
-            *held = nullptr;
+    std::string description = widget->getId();
+    if (const UIWidgetPtr& parent = widget->getParent())
+        description += " (" + parent->getId() + ")";
+    StatsScope scope(StatsMain, "UIManager::onWidgetDestroy", description);
+
+    if (m_keyboardReceiver == widget)
+        m_keyboardReceiver = m_rootWidget;
+    if (m_mouseReceiver == widget)
+        m_mouseReceiver = m_rootWidget;
+    if (m_hoveredWidget == widget) {
+        updateHoveredWidget(false);
+        updateHoveredText(false);
     }
-    if (widget != m_rootWidget) {
-        if (m_mouseReceiver == widget)
-            m_mouseReceiver = m_rootWidget;
-        if (m_keyboardReceiver == widget)
-            m_keyboardReceiver = m_rootWidget;
+    if (m_pressedWidget == widget) {
+        // No click: the widget's script side is already gone.
+        updatePressedWidget(nullptr, Point(), false);
+    }
+    if (m_draggingWidget == widget)
+        updateDraggingWidget(nullptr, Point());
+    if (widget->getHtmlNode()) {
+        eraseFirst(m_pressedChain, widget);
+        eraseFirst(m_hoveredChain, widget);
+    }
+
+    const bool liveReload = m_leakCheckQuery ? m_leakCheckQuery() : g_modules.isAutoReloadEnabled();
+    if (liveReload && m_rootWidget && widget != m_rootWidget) {
+        m_destroyedWidgets.push_back(widget);
+        if (!m_checkEvent || m_checkEvent->isExecuted())
+            scheduleLeakCheck();
     }
     notify(Notice::Destroy, widget);
+}
+
+void UIManager::scheduleLeakCheck()
+{
+    m_checkEvent = g_dispatcher.scheduleEvent(
+        [this] {
+            g_lua.collectGarbage();
+            auto widgets = std::make_shared<std::deque<UIWidgetPtr>>(std::move(m_destroyedWidgets));
+            m_destroyedWidgets.clear();
+            g_dispatcher.scheduleEvent([widgets] { reportLeaks(*widgets); }, 1);
+        },
+        LeakCheckDelayMillis);
 }
 
 void UIManager::notify(Notice notice, const UIWidgetPtr& widget)
 {
     if (m_noticeObserver)
         m_noticeObserver(notice, widget);
+}
+
+Point UIManager::mousePosition() const
+{
+    return m_mousePositionSource ? m_mousePositionSource() : g_window.getMousePosition();
 }

@@ -217,6 +217,9 @@ public:
     const std::string& getHtmlId() const { return m_htmlId; }
     int getHtmlDocumentId() const { return m_htmlDocumentId; }
     void setHtmlDocumentId(int documentId) { m_htmlDocumentId = documentId; }
+    // Where the next child made for this widget goes: negative appends.
+    int getHtmlInsertIndex() const { return m_htmlInsertIndex; }
+    void setHtmlInsertIndex(int index) { m_htmlInsertIndex = index; }
     const UIWidgetPtr& getParent() const { return m_parent; }
     const UIWidgetList& getChildren() const { return m_children; }
     int getChildCount() const { return static_cast<int>(m_children.size()); }

@@ -207,6 +207,9 @@ bool UIWidget::propagateOnMouseEvent(const Point& mousePos, std::vector<UIWidget
     bool childHit = false;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         UIWidget& child = **it;
+        // A leaf away from the point adds nothing: skip the call.
+        if (child.m_children.empty() && !child.m_rect.contains(mousePos))
+            continue;
         if (child.isExplicitlyEnabled() && child.isExplicitlyVisible() &&
             child.propagateOnMouseEvent(mousePos, widgetList, true)) {
             childHit = true;

@@ -194,8 +194,10 @@ UIWidgetPtr UIWidget::recursiveGetChildByPos(const Point& position, bool wantsPh
         const UIWidgetPtr& child = *it;
         if (!child->isExplicitlyVisible())
             continue;
-        if (UIWidgetPtr found = child->recursiveGetChildByPos(position, wantsPhantom))
-            return found;
+        if (!child->m_children.empty()) {
+            if (UIWidgetPtr found = child->recursiveGetChildByPos(position, wantsPhantom))
+                return found;
+        }
         if (child->m_rect.contains(position) && (wantsPhantom || !child->isPhantom()))
             return child;
     }

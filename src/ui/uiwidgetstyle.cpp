@@ -195,6 +195,8 @@ void UIWidget::setOverflowType(uint8_t type)
         return;
 
     const UIWidgetPtr scrollBar = g_ui.createWidget("VerticalScrollBar", nullptr);
+    if (!scrollBar)
+        return;
     scrollBar->setDisplay(m_display);
     scrollBar->m_inHtmlFlow = false;
     const UIWidgetPtr parent = m_parent;

@@ -141,7 +141,8 @@ TEST_F(StyleTest, StylesAreSetByNameMergedAndCheckedOnce)
     EXPECT_EQ(widget->getStyle(), nullptr);
 
     const KVMLNodePtr defined = style(HoverStyle);
-    g_ui.defineStyle("Button", defined);
+    defined->setTag("Button < UIWidget");
+    g_ui.importStyleNode(defined);
     widget->setStyle("Button");
     ASSERT_NE(widget->getStyle(), nullptr);
     EXPECT_NE(widget->getStyle(), defined);
@@ -230,6 +231,7 @@ TEST_F(StyleTest, OverflowWordsSetClippingAndScrollingKeepsOneBoundBar)
 
     run("function UIWidget:setStep(step) hear('step:' .. step) end\n"
         "function UIWidget:setPixelsScroll(on) hear('pixels:' .. tostring(on)) end");
+    g_ui.importStyleNode(style("VerticalScrollBar < UIWidget"));
     auto parent = makeWidget("parent", Rect(0, 0, 300, 300));
     auto list = makeChild(parent, "list", Rect(10, 10, 100, 200));
     auto after = makeChild(parent, "after");

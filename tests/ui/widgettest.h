@@ -8,6 +8,7 @@
 #include "script/api/conversionapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/uiapi.h"
+#include "script/api/uimanagerapi.h"
 #include "ui/htmlnodeops.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -101,6 +102,7 @@ protected:
         script::registerConversionApi();
         script::registerModuleApi();
         script::registerUiApi();
+        script::registerUiManagerApi();
         g_ui.init();
         g_ui.setNoticeObserver([this](UIManager::Notice notice, const UIWidgetPtr& widget) {
             notices.push_back({ notice, widget.get() });

@@ -12,6 +12,7 @@
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
+#include "script/api/uimanagerapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -71,6 +72,7 @@ void connectApplication(Application& app)
         registerWindowApi();
         registerGraphicsApi();
         registerUiApi();
+        registerUiManagerApi();
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();
