@@ -15,6 +15,7 @@
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "ui/uidrawhooks.h"
 #include "ui/uimanager.h"
 
 #include <ctime>
@@ -187,7 +188,6 @@ void connectWindow()
         g_window.setOnClose(onClose);
     };
     connectGraphicsHooks(graphics);
-    graphics.renderUi = [] { g_drawPool.preDraw(DrawPoolForeground, drawTestCard); };
 }
 
 void connectUi()
@@ -196,6 +196,13 @@ void connectUi()
     graphics.initUi = [] { g_ui.init(); };
     graphics.terminateUi = [] { g_ui.terminate(); };
     graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
+    g_uiDrawHooks.preDraw = [](DrawPoolType pool, const std::function<void()>& draw, const std::function<void()>& afterDraw,
+                               const Rect& dest, const Rect& src, const Color& color) {
+        g_drawPool.preDraw(pool, draw, afterDraw, dest, src, color);
+    };
+    g_uiDrawHooks.viewportSize = [] { return g_graphics.getViewportSize(); };
+    // Widgets draw nothing of their own yet: the root shows the test card.
+    g_uiDrawHooks.drawWidget = [](UIWidget&, const Rect&, DrawPoolType) { drawTestCard(); };
     graphics.resizeUi = [](const Size& size) { g_ui.resize(size); };
     graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
 }
