@@ -1,0 +1,165 @@
+#include "ui/html/csscascade.h"
+
+#include "ui/html/globalstylesheets.h"
+
+#include <algorithm>
+
+namespace css {
+
+namespace {
+
+const HtmlStyleEntry* findEntry(const HtmlNode& node, const std::string& key, const std::string& name)
+{
+    const auto map = node.stateStyles.find(key);
+    if (map == node.stateStyles.end())
+        return nullptr;
+    const auto entry = map->second.find(name);
+    return entry == map->second.end() ? nullptr : &entry->second;
+}
+
+std::string joinSelectors(const std::vector<std::string>& selectors)
+{
+    std::string joined;
+    for (const auto& selector : selectors) {
+        if (!joined.empty())
+            joined += ',';
+        joined += selector;
+    }
+    return joined;
+}
+
+// Stores one declaration into the node's map for the key; inherited tells
+// whether the value is passed down (a non-universal rule, an inheritable name).
+bool store(HtmlNode& node, HtmlStyleMap& styles, const std::string& key, const Declaration& declaration,
+           bool universal, bool inherited, const std::string& htmlId)
+{
+    const auto [it, inserted] = styles.try_emplace(declaration.name);
+    if (!inserted && !overrides(&it->second, declaration.important, universal))
+        return false;
+    it->second = { declaration.value, {}, declaration.important, universal };
+    if (inherited)
+        propagateInherited(node, key, declaration.name, declaration.value, htmlId);
+    return true;
+}
+
+void applyRule(const HtmlNodePtr& root, const Rule& rule)
+{
+    if (rule.declarations.empty())
+        return;
+    const std::string selector = joinSelectors(rule.selectors);
+    const bool universal = selector == "*";
+    const bool conditional = std::any_of(rule.stateConditions.begin(), rule.stateConditions.end(),
+                                         [](const auto& conditions) { return !conditions.empty(); });
+    std::vector<bool> inherited;
+    bool anyInherited = false;
+    for (const auto& declaration : rule.declarations) {
+        inherited.push_back(!universal && isInheritedProperty(declaration.name));
+        anyInherited = anyInherited || inherited.back();
+    }
+    std::vector<std::string> keys;
+    if (conditional) {
+        // The conditions of every selector apply to whatever the rule matched.
+        for (const auto& conditions : rule.stateConditions)
+            for (const auto& condition : conditions)
+                keys.push_back(stateKey(condition));
+    } else
+        keys.push_back("styles");
+    for (const auto& node : root->querySelectorAll(selector)) {
+        if (!node->widget || node->styleApplied)
+            continue;
+        const std::string htmlId = anyInherited ? node->widget->getHtmlId() : std::string();
+        for (const auto& key : keys) {
+            HtmlStyleMap& styles = node->stateStyles[key];
+            for (size_t i = 0; i < rule.declarations.size(); ++i)
+                store(*node, styles, key, rule.declarations[i], universal, inherited[i], htmlId);
+        }
+    }
+}
+
+}
+
+bool isInheritedProperty(std::string_view name)
+{
+    if (name.starts_with('*'))
+        name.remove_prefix(1);
+    return std::find(inheritedProperties.begin(), inheritedProperties.end(), name) != inheritedProperties.end();
+}
+
+std::string stateKey(const StateCondition& condition)
+{
+    return (condition.negated ? "$!" : "$") + condition.name;
+}
+
+bool overrides(const HtmlStyleEntry* existing, bool important, bool universal)
+{
+    if (!existing)
+        return true;
+    if (existing->important)
+        return !existing->universal ? false : important;
+    if (existing->universal)
+        return true;
+    return !universal || important;
+}
+
+bool applyDeclaration(HtmlNode& node, const std::string& key, const Declaration& declaration, bool universal,
+                      const std::string& htmlId)
+{
+    return store(node, node.stateStyles[key], key, declaration, universal,
+                 !universal && isInheritedProperty(declaration.name), htmlId);
+}
+
+void propagateInherited(HtmlNode& node, const std::string& key, const std::string& name, const std::string& value,
+                        const std::string& source)
+{
+    std::vector<HtmlNode*> stack{ &node };
+    while (!stack.empty()) {
+        HtmlNode* current = stack.back();
+        stack.pop_back();
+        if (current->isElement())
+            current->inheritedStyles[key][name] = value;
+        for (const auto& child : current->children) {
+            auto& styles = child->stateStyles[key];
+            const auto [it, inserted] = styles.try_emplace(name);
+            HtmlStyleEntry& entry = it->second;
+            // Values set on the child itself and important ones stop the descent.
+            if (!inserted && (entry.important || (!entry.universal && entry.source.empty())))
+                continue;
+            entry.value = value;
+            entry.source = source;
+            entry.important = entry.universal = false;
+            stack.push_back(child.get());
+        }
+    }
+}
+
+void inheritFromHost(const HtmlNode& host, const HtmlNode& htmlElement)
+{
+    if (host.inheritedStyles.empty())
+        return;
+    const std::string hostId = host.widget ? host.widget->getHtmlId() : std::string();
+    for (const auto& child : htmlElement.children) {
+        for (const auto& [key, values] : host.inheritedStyles)
+            for (const auto& [name, value] : values)
+                child->inheritedStyles[key][name] = value;
+        for (const auto& [key, values] : host.inheritedStyles)
+            for (const auto& [name, value] : values) {
+                const HtmlStyleEntry* entry = findEntry(*child, key, name);
+                if (entry && (entry->important || (entry->source.empty() && !entry->universal)))
+                    continue;
+                child->stateStyles[key][name] = { value, hostId, false, false };
+                propagateInherited(*child, key, name, value, hostId);
+            }
+    }
+}
+
+void applyStyleSheets(const HtmlNodePtr& root, const std::vector<StyleSheet>& documentSheets)
+{
+    for (const auto& sheet : globalStyleSheets)
+        for (const auto& rule : sheet.rules)
+            applyRule(root, rule);
+    for (const auto& sheet : documentSheets)
+        for (const auto& rule : sheet.rules)
+            applyRule(root, rule);
+}
+
+}

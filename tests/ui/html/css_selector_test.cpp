@@ -1,0 +1,307 @@
+#include "html_test_support.h"
+
+#include "ui/html/cssmatcher.h"
+#include "ui/html/cssselector.h"
+#include "ui/html/htmlparser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string describe(const css::CompiledSelector& selector)
+{
+    static const char* combinators[] = { "desc", "child", "adj", "sib" };
+    static const char* ops[] = { "exists", "=", "~=", "^=", "$=", "*=", "|=" };
+    std::string out;
+    for (const auto& c : selector) {
+        out += "{" + c.tag;
+        if (!c.id.empty())
+            out += "#" + c.id;
+        for (const auto& name : c.classes)
+            out += "." + name;
+        for (const auto& a : c.attributes)
+            out += "[" + a.name + " " + ops[int(a.op)] + " '" + a.value + "']";
+        for (const auto& p : c.pseudoClasses)
+            out += ":'" + p + "'";
+        out += std::string(" ") + combinators[int(c.combinator)] + "}";
+    }
+    return out;
+}
+
+TEST(CssSelector, CompilesCompoundsSubjectFirst)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "A.Item", "{a.Item desc}" },
+        { "*", "{ desc}" },
+        { "", "" },
+        { "div>p", "{p child}{div desc}" },
+        { "div >p", "{p child}{div desc}" },
+        { "a b > c + d ~ e", "{e sib}{d adj}{c child}{b desc}{a desc}" },
+        { "> p", "{p child}" },
+        { "button >", "{button desc}" },
+        { "[ data-x = \"1\" ]", "{[data-x = '1'] desc}" },
+        { "[type=checkbox ]", "{[type = 'checkbox'] desc}" },
+        { "[A~=b][c^='d'][e$=f][g*=h][i|=j][k]", "{[a ~= 'b'][c ^= 'd'][e $= 'f'][g *= 'h'][i |= 'j'][k exists ''] desc}" },
+        { "[a==b]", "{[a exists 'b'] desc}" },
+        { "[x='unclosed", "{[x = 'unclosed'] desc}" },
+        { "a::before", "{a:'':'before' desc}" },
+        { "li:nth-child(2n + 1):not(.x)", "{li:'nth-child(2n + 1)':'not(.x)' desc}" },
+        { ":is(a b, c)", "{:'is(a b, c)' desc}" },
+        { "#a#b.c#", "{.c desc}" },
+        { ".x1div", "{.x1div desc}" },
+        { "1a", "{ desc}" },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(describe(*css::compileSelector(text)), expected) << text;
+}
+
+TEST(CssSelector, CacheKeysAreExactTexts)
+{
+    const auto a = css::compileSelector("div");
+    EXPECT_EQ(css::compileSelector("div"), a);
+    const auto b = css::compileSelector(" div ");
+    EXPECT_NE(b, a);
+    EXPECT_EQ(describe(*b), describe(*a));
+}
+
+TEST(CssSelector, CacheStaysBoundedAndHeldSelectorsSurvive)
+{
+    css::clearSelectorCache();
+    const auto held = css::compileSelector("div.held > p");
+    for (int i = 0; i < 10000; ++i)
+        (void)css::compileSelector(".c" + std::to_string(i));
+    EXPECT_EQ(css::selectorCacheSize(), css::selectorCacheCapacity);
+    EXPECT_EQ(describe(*held), "{p child}{div.held desc}");
+    // Recently used entries stay; the oldest went first.
+    const auto recent = css::compileSelector(".c9999");
+    for (int i = 0; i < 100; ++i)
+        (void)css::compileSelector(".d" + std::to_string(i));
+    EXPECT_EQ(css::compileSelector(".c9999"), recent);
+    EXPECT_NE(css::compileSelector("div.held > p"), held);
+}
+
+TEST(CssSelector, NthMatches)
+{
+    struct Case
+    {
+        const char* argument;
+        std::vector<int64_t> positions; // of 0 to 6
+    };
+    const Case cases[] = {
+        { "odd", { 1, 3, 5 } },
+        { "EVEN", { 0, 2, 4, 6 } },
+        { "2n+1", { 1, 3, 5 } },
+        { " 2n + 1 ", { 1, 3, 5 } },
+        { "-n+3", { 0, 1, 2, 3 } },
+        { "0n+2", { 2 } },
+        { "n", { 0, 1, 2, 3, 4, 5, 6 } },
+        { "+n", { 0, 1, 2, 3, 4, 5, 6 } },
+        { "-n", { 0 } },
+        { "3n", { 0, 3, 6 } },
+        { "-2n+5", { 1, 3, 5 } },
+        { "n+4", { 4, 5, 6 } },
+        { "4", { 4 } },
+        { "+4px", { 4 } },
+        { "x", {} },
+        { "", {} },
+        { "an+1", {} },
+        { "2n+x", {} },
+        { "99999999999n", {} },
+    };
+    for (const auto& c : cases) {
+        std::vector<int64_t> found;
+        for (int64_t p = 0; p <= 6; ++p)
+            if (css::nthMatches(p, c.argument))
+                found.push_back(p);
+        EXPECT_EQ(found, c.positions) << c.argument;
+    }
+    // Offsets at the ends of the 32-bit range do not overflow.
+    EXPECT_TRUE(css::nthMatches(2147483647, "2n-1"));
+    EXPECT_FALSE(css::nthMatches(2147483647, "-2147483648n-1"));
+    EXPECT_TRUE(css::nthMatches(2147483647, "-n+2147483647"));
+}
+
+// The fixture tree of the matching table.
+HtmlNodePtr fixture()
+{
+    auto root = parseHtml(R"(<div id=top class="box main" lang=en-gb>
+  <p id=p1 class=x data-v="a b c">one</p>
+  <span id=s1></span>
+  <p id=p2 lang=en></p>
+  <!-- c -->
+  <ul id=list><li id=l1 class=item>a</li><li id=l2 class="item x">b</li><li id=l3 class=item aria-checked=true>c</li><li id=l4 class=item disabled></li><li id=l5 class=item checked></li></ul>
+  <section id=sec><p id=p3 lang=eng title=t></p></section>
+</div>)");
+    // A text child made only of blanks.
+    const auto l4 = root->idIndex["l4"].lock();
+    auto blank = std::make_shared<HtmlNode>();
+    blank->type = HtmlNodeType::Text;
+    blank->text = " ";
+    blank->parent = l4;
+    l4->children.push_back(blank);
+    return root;
+}
+
+std::string matchingIds(const HtmlNodePtr& root, const std::string& selector)
+{
+    const auto compiled = css::compileSelector(selector);
+    std::string out;
+    std::vector<HtmlNode*> stack{ root.get() };
+    while (!stack.empty()) {
+        HtmlNode* node = stack.back();
+        stack.pop_back();
+        if (node != root.get() && node->isElement() && css::matches(node, *compiled))
+            out += (out.empty() ? "" : " ") + node->getAttr("id");
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    return out;
+}
+
+TEST(CssMatching, SelectorsAgainstTheFixture)
+{
+    const auto root = fixture();
+    const std::pair<const char*, const char*> cases[] = {
+        { "p", "p1 p2 p3" },
+        { "div p", "p1 p2 p3" },
+        { "div > p", "p1 p2" },
+        { "div>p", "p1 p2" },
+        { "> p", "p1 p2 p3" },
+        { "ul >", "list" },
+        { "p + span", "s1" },
+        { "span + p", "p2" },
+        { "p ~ ul", "list" },
+        { "span ~ p", "p2" },
+        { "#top > ul > li.x", "l2" },
+        { "section p", "p3" },
+        { "ul p", "" },
+        { ".box.main #sec p", "p3" },
+        { ".Box", "" },
+        { "[lang|=en]", "top p2" },
+        { "[lang]", "top p2 p3" },
+        { "[lang=en]", "p2" },
+        { "p[title=\"\"]", "p1 p2" },
+        { "p[title]", "p3" },
+        { "[data-v~=b]", "p1" },
+        { "[data-v~=\"\"]", "" },
+        { "[data-v^=a]", "p1" },
+        { "[data-v$=c]", "p1" },
+        { "[data-v*=\"b c\"]", "p1" },
+        { "p[data-v^=\"\"]", "p1 p2 p3" },
+        { "li:nth-child(odd)", "l1 l3 l5" },
+        { "li:nth-child(2n + 1)", "l1 l3 l5" },
+        { "li:nth-child(-n+3)", "l1 l2 l3" },
+        { "li:nth-child(0n+2)", "l2" },
+        { "li:nth-child(x)", "" },
+        { "li:nth-child()", "" },
+        { "li:nth-last-child(1)", "l5" },
+        { "li:nth-last-child(odd)", "l1 l3 l5" },
+        { "p:nth-child(1)", "p1 p3" },
+        { "p:nth-of-type(2)", "p2" },
+        { "p:nth-last-of-type(1)", "p2 p3" },
+        { "li:first-child", "l1" },
+        { "li:last-child", "l5" },
+        { "p:only-child", "p3" },
+        { "p:only-of-type", "p3" },
+        { "span:only-of-type", "s1" },
+        { "p:first-of-type", "p1 p3" },
+        { "p:last-of-type", "p2 p3" },
+        { "li:not(:first-child)", "l2 l3 l4 l5" },
+        { "li:first-child.x", "" },
+        { "li.x:not(:first-child)", "l2" },
+        { "section > :not(div > p)", "" },
+        { "section > :not(span)", "p3" },
+        { "li:not(.x, [checked])", "l1 l3 l4" },
+        { "li:is(.x, [checked])", "l2 l5" },
+        { "li:where(#l1)", "l1" },
+        { "ul:has(> li.x)", "list" },
+        { "div:has(section p)", "top" },
+        { ":has(> p)", "top sec" },
+        { ":has()", "" },
+        { ":empty", "s1 p2 l5 p3" },
+        { ":disabled", "l4" },
+        { "li:enabled", "l1 l2 l3 l5" },
+        { ":checked", "l3 l5" },
+        { "li:HOVER", "l1 l2 l3 l4 l5" },
+        { "li:first", "l1 l2 l3 l4 l5" },
+        { "li:hover", "" },
+        { ":root", "" },
+        { "*:scope", "" },
+        { "", "" },
+    };
+    for (const auto& [selector, ids] : cases)
+        EXPECT_EQ(matchingIds(root, selector), ids) << selector;
+    EXPECT_EQ(htmltest::checkTree(root), "");
+}
+
+TEST(CssMatching, InteractionFlagsAndRoot)
+{
+    const auto root = fixture();
+    const auto l2 = root->idIndex["l2"].lock();
+    l2->hovered = true;
+    root->idIndex["p3"].lock()->focused = true;
+    root->idIndex["s1"].lock()->active = true;
+    EXPECT_EQ(matchingIds(root, ":hover"), "l2");
+    EXPECT_EQ(matchingIds(root, ":focus"), "p3");
+    EXPECT_EQ(matchingIds(root, ":focus-visible"), "p3");
+    EXPECT_EQ(matchingIds(root, ":active"), "s1");
+    EXPECT_EQ(matchingIds(root, ":focus-within"), "top sec p3");
+    EXPECT_TRUE(css::matches(root.get(), *css::compileSelector(":root")));
+}
+
+TEST(CssMatching, NodeKeywordsLetTextNodesMatch)
+{
+    const auto root = parseHtml("<p>t<!--c--></p>");
+    const auto text = root->children[0]->children[0];
+    const auto comment = root->children[0]->children[1];
+    EXPECT_TRUE(css::matches(text.get(), *css::compileSelector(":nodes")));
+    EXPECT_TRUE(css::matches(text.get(), *css::compileSelector("*:node-all")));
+    EXPECT_TRUE(css::matches(text.get(), *css::compileSelector(":all-node:hover")));
+    EXPECT_FALSE(css::matches(text.get(), *css::compileSelector("p:nodes")));
+    EXPECT_FALSE(css::matches(text.get(), *css::compileSelector("*")));
+    EXPECT_FALSE(css::matches(comment.get(), *css::compileSelector(":nodes")));
+    EXPECT_TRUE(css::matches(root->children[0].get(), *css::compileSelector("p:nodes")));
+}
+
+TEST(CssMatching, PositionsFollowADetach)
+{
+    const auto root = parseHtml("<ul><li id=a></li><li id=b></li><li id=c></li></ul>");
+    const auto ul = root->children[0];
+    const auto b = ul->children[1];
+    const auto c = ul->children[2];
+    EXPECT_EQ(c->getElementIndex(), 3);
+    EXPECT_EQ(c->getTypeIndex(), 3);
+    HtmlNode::unindexSubtree(b, b);
+    b->detachFromParent();
+    EXPECT_TRUE(css::matches(c.get(), *css::compileSelector("li:nth-child(2)")));
+    EXPECT_TRUE(css::matches(c.get(), *css::compileSelector("li:nth-of-type(2)")));
+    EXPECT_EQ(b->getElementIndex(), 0);
+    EXPECT_TRUE(css::matches(b.get(), *css::compileSelector("li:nth-child(1)")));
+    EXPECT_TRUE(css::matches(b.get(), *css::compileSelector("li:root")));
+    EXPECT_EQ(htmltest::checkTree(root), "");
+}
+
+TEST(CssMatchingBadInput, MalformedSelectorsMatchWithoutErrors)
+{
+    const auto root = fixture();
+    std::string deepNot = "li";
+    for (int i = 0; i < 10000; ++i)
+        deepNot += ":not(";
+    std::string balanced = deepNot + ".x" + std::string(10000, ')');
+    std::string longChain;
+    for (int i = 0; i < 2000; ++i)
+        longChain += "div ";
+    longChain += "li";
+    const std::string inputs[] = {
+        "li[", "li(", "li[a='", "li)", "li]]]", ":nth-child(", "li:not(", "li:has(", "[[[[", "((((", "\"",
+        deepNot, balanced, longChain, ":is(:is(:is(:is(li))))",
+    };
+    for (const auto& input : inputs)
+        (void)matchingIds(root, input);
+    // An unclosed functional form is no known pseudo-class: it holds.
+    EXPECT_EQ(matchingIds(root, "li:not("), "l1 l2 l3 l4 l5");
+    EXPECT_EQ(matchingIds(root, balanced), "");
+    EXPECT_EQ(matchingIds(root, longChain), "");
+}
+
+}
