@@ -9,6 +9,7 @@
 #include "resources/kvml/declarations.h"
 #include "script/luaobject.h"
 #include "ui/declarations.h"
+#include "ui/html/htmlboundwidget.h"
 #include "ui/sizelength.h"
 #include "ui/widgetflags.h"
 
@@ -43,7 +44,7 @@ struct EdgeFlags
 // tree operations take one to the widget itself and throw std::bad_weak_ptr
 // when there is none. A parent and its children, a widget and its layout
 // hold each other; only destroy() breaks those cycles.
-class UIWidget : public LuaObject
+class UIWidget : public LuaObject, public HtmlBoundWidget
 {
 public:
     UIWidget();
@@ -152,7 +153,7 @@ public:
 
     // Ids and lookup.
     void setId(std::string_view id);
-    void assignHtmlId();
+    void assignHtmlId() override;
     UIWidgetPtr getChildById(std::string_view id) const;
     UIWidgetPtr getChildAfter(const UIWidgetPtr& relativeChild) const;
     UIWidgetPtr getChildBefore(const UIWidgetPtr& relativeChild) const;
@@ -214,7 +215,7 @@ public:
 
     // Accessors.
     const std::string& getId() const { return m_id; }
-    const std::string& getHtmlId() const { return m_htmlId; }
+    std::string getHtmlId() const override { return m_htmlId; }
     int getHtmlDocumentId() const { return m_htmlDocumentId; }
     void setHtmlDocumentId(int documentId) { m_htmlDocumentId = documentId; }
     const UIWidgetPtr& getParent() const { return m_parent; }
