@@ -332,6 +332,14 @@ public:
     void setFlexBasis(uint8_t unit, float value);
     void setAlignSelf(uint8_t align);
     const FlexStyle& getFlexStyle();
+
+    // Flexbox layout of the children of a flex or inline-flex page widget.
+    void layoutFlex();
+    bool isInFlexLayout() const { return m_inFlexLayout; }
+    // Marks the content sizes of every shown descendant as stale.
+    void invalidateHtmlSizes();
+    // The HTML layout pass of this widget.
+    void updateHtmlLayout();
     int getRowGap() const { return m_rowGap; }
     int getColumnGap() const { return m_columnGap; }
     float getFlexGrow() const { return m_flexGrow; }
@@ -384,6 +392,8 @@ public:
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
 protected:
+    friend class FlexLayout;
+
     void internalDestroy();
     void initBaseStyle();
     void initText();

@@ -1,0 +1,98 @@
+#include "ui/flexremeasure.h"
+
+#include "ui/uiwidget.h"
+
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+thread_local int32_t flexDepth = 0;
+
+namespace {
+
+struct RemeasureQueue
+{
+    struct Entry
+    {
+        const UIWidget* widget{ nullptr };
+        UIWidgetPtr ref;
+    };
+    std::vector<Entry> entries;
+    boost::unordered_flat_set<const UIWidget*> queued;
+};
+
+thread_local std::unique_ptr<std::array<RemeasureQueue, MaxFlexDepth>> t_queues;
+thread_local uint64_t t_invalidations = 0;
+
+RemeasureQueue* queueOfDepth()
+{
+    if (flexDepth < 1 || flexDepth > MaxFlexDepth)
+        return nullptr;
+    if (!t_queues)
+        initFlexRemeasureQueues();
+    return &(*t_queues)[static_cast<size_t>(flexDepth - 1)];
+}
+
+bool isWithin(const UIWidget* widget, const UIWidget* ancestor)
+{
+    for (const UIWidget* up = widget; up; up = up->getParent().get()) {
+        if (up == ancestor)
+            return true;
+    }
+    return false;
+}
+
+}
+
+void initFlexRemeasureQueues()
+{
+    if (!t_queues)
+        t_queues = std::make_unique<std::array<RemeasureQueue, MaxFlexDepth>>();
+}
+
+void queueFlexRemeasure(const UIWidgetPtr& widget)
+{
+    if (!widget || widget->isDestroyed())
+        return;
+    RemeasureQueue* queue = queueOfDepth();
+    if (!queue)
+        return;
+    for (const UIWidget* up = widget.get(); up; up = up->getParent().get()) {
+        if (queue->queued.contains(up))
+            return;
+    }
+    for (auto& entry : queue->entries) {
+        if (!entry.widget)
+            continue;
+        if (entry.ref->isDestroyed() || isWithin(entry.widget, widget.get())) {
+            queue->queued.erase(entry.widget);
+            entry = {};
+        }
+    }
+    queue->entries.push_back({ widget.get(), widget });
+    queue->queued.insert(widget.get());
+}
+
+void flushFlexRemeasure()
+{
+    RemeasureQueue* queue = queueOfDepth();
+    if (!queue || queue->entries.empty())
+        return;
+    for (const auto& entry : queue->entries) {
+        if (!entry.widget || queue->queued.erase(entry.widget) == 0)
+            continue;
+        if (!entry.ref->isDestroyed()) {
+            entry.ref->invalidateHtmlSizes();
+            ++t_invalidations;
+        }
+    }
+    queue->entries.clear();
+    queue->queued.clear();
+}
+
+uint64_t flexRemeasureInvalidations()
+{
+    return t_invalidations;
+}
