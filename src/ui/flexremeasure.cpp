@@ -25,6 +25,8 @@ struct RemeasureQueue
 
 thread_local std::unique_ptr<std::array<RemeasureQueue, MaxFlexDepth>> t_queues;
 thread_local uint64_t t_invalidations = 0;
+thread_local FlexRemeasureObserver t_observer = nullptr;
+thread_local uint64_t t_flushes = 0;
 
 RemeasureQueue* queueOfDepth()
 {
@@ -80,12 +82,15 @@ void flushFlexRemeasure()
     RemeasureQueue* queue = queueOfDepth();
     if (!queue || queue->entries.empty())
         return;
+    ++t_flushes;
     for (const auto& entry : queue->entries) {
         if (!entry.widget || queue->queued.erase(entry.widget) == 0)
             continue;
         if (!entry.ref->isDestroyed()) {
             entry.ref->invalidateHtmlSizes();
             ++t_invalidations;
+            if (t_observer)
+                t_observer(*entry.ref, t_flushes);
         }
     }
     queue->entries.clear();
@@ -95,4 +100,9 @@ void flushFlexRemeasure()
 uint64_t flexRemeasureInvalidations()
 {
     return t_invalidations;
+}
+
+void setFlexRemeasureObserver(FlexRemeasureObserver observer)
+{
+    t_observer = observer;
 }

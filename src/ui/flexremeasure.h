@@ -17,3 +17,7 @@ void flushFlexRemeasure();
 
 // Subtrees invalidated by flushes on this thread so far.
 uint64_t flexRemeasureInvalidations();
+// Told of each subtree a flush on this thread invalidates, with the
+// flush's running number; for measurements, null by default.
+using FlexRemeasureObserver = void (*)(const UIWidget& widget, uint64_t flush);
+void setFlexRemeasureObserver(FlexRemeasureObserver observer);
