@@ -96,6 +96,26 @@ private:
     bool m_wholeSpec;
 };
 
+// Runs the pass with the size measured from the content; only the kind
+// of the specification comes back afterwards.
+void measureAtFitContent(UIWidget& widget, SizeLength& length)
+{
+    SpecRestore restore(length, false);
+    length.unit = SizeLength::FitContent;
+    markForRecompute(length);
+    widget.updateHtmlLayout();
+}
+
+void layoutChildren(const UIWidgetList& children)
+{
+    // Indexes survive the passes editing the list.
+    for (size_t i = 0; i < children.size(); ++i) {
+        const UIWidgetPtr child = children[i];
+        if (child)
+            child->updateHtmlLayout();
+    }
+}
+
 }
 
 FlexLayout::FlexLayout(UIWidget& container, std::vector<FlexItem>& items, std::vector<FlexLine>& lines)
@@ -264,13 +284,7 @@ void FlexLayout::fillItem(FlexItem& item)
     const SizeLength& crossSpec = m_horizontal ? style.height : style.width;
     const bool basisFromContent = item.basisKind == FlexBasisAuto || item.basisKind == FlexBasisContent;
     if (basisFromContent && isContentKind(mainSpec.unit)) {
-        SizeLength& live = m_horizontal ? child.m_width : child.m_height;
-        {
-            SpecRestore restore(live, false);
-            live.unit = SizeLength::FitContent;
-            markForRecompute(live);
-            child.updateHtmlLayout();
-        }
+        measureAtFitContent(child, m_horizontal ? child.m_width : child.m_height);
         item.contentMainSize = mainRect();
     } else {
         double value = -1.0;
@@ -337,10 +351,7 @@ void FlexLayout::stretchColumnItemWidth(FlexItem& item, const FlexStyle& style)
     if (!isContentKind(style.width.unit))
         return;
     if (m_wrap) {
-        SpecRestore restore(child.m_width, false);
-        child.m_width.unit = SizeLength::FitContent;
-        markForRecompute(child.m_width);
-        child.updateHtmlLayout();
+        measureAtFitContent(child, child.m_width);
         return;
     }
     const bool stretches = style.alignSelf == AlignSelfStretch ||
@@ -460,9 +471,9 @@ void FlexLayout::layoutMainAxis(FlexLine& line)
                 item.mainEndMargin += share;
         }
     } else if (freeSpace > 0) {
-        growItems(line, freeSpace);
+        distributeSpace(line, freeSpace, true);
     } else if (freeSpace < -0.1) {
-        shrinkItems(line, freeSpace);
+        distributeSpace(line, -freeSpace, false);
     }
 
     line.mainSize = outerSum();
@@ -516,70 +527,45 @@ void FlexLayout::layoutMainAxis(FlexLine& line)
     }
 }
 
-void FlexLayout::growItems(FlexLine& line, double freeSpace)
+void FlexLayout::distributeSpace(FlexLine& line, double space, bool growing)
 {
     for (size_t i = line.begin; i < line.end; ++i)
         m_items[i].frozen = false;
-    double left = freeSpace;
+    const auto weight = [growing](const FlexItem& item) {
+        return growing ? double(item.grow) : double(item.shrink) * item.baseSize;
+    };
+    // Each walk hands out what the last one left; an item that reaches its
+    // limit freezes there and its remainder goes round again.
+    double left = space;
     while (left > 0.1) {
         double total = 0.0;
         for (size_t i = line.begin; i < line.end; ++i)
-            total += m_items[i].frozen ? 0.0 : m_items[i].grow;
-        if (total <= 0)
+            total += m_items[i].frozen ? 0.0 : weight(m_items[i]);
+        if (!(total > 0))
             break;
-        const double walkFree = left;
+        const double walkSpace = left;
         bool froze = false;
         for (size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = m_items[i];
             if (item.frozen)
                 continue;
-            double share = item.grow * walkFree / total;
-            double size = item.targetMainSize + share;
-            if (size > item.maxMainSize) {
+            double change = weight(item) * walkSpace / total;
+            double size = growing ? item.targetMainSize + change : item.targetMainSize - change;
+            if (growing && size > item.maxMainSize) {
                 item.frozen = froze = true;
-                share = item.maxMainSize - item.targetMainSize;
+                change = item.maxMainSize - item.targetMainSize;
                 size = item.maxMainSize;
+            } else if (!growing && size < item.minMainSize) {
+                item.frozen = froze = true;
+                change = item.targetMainSize - item.minMainSize;
+                size = item.minMainSize;
             }
             item.targetMainSize = size;
-            left -= share;
+            left -= change;
             if (left <= 0.1)
                 break;
         }
         if (!froze)
-            break;
-    }
-}
-
-void FlexLayout::shrinkItems(FlexLine& line, double freeSpace)
-{
-    for (size_t i = line.begin; i < line.end; ++i)
-        m_items[i].frozen = false;
-    double overflow = -freeSpace;
-    while (true) {
-        double total = 0.0;
-        for (size_t i = line.begin; i < line.end; ++i)
-            total += m_items[i].frozen ? 0.0 : m_items[i].shrink * m_items[i].baseSize;
-        if (!(total > 0))
-            break;
-        const double walkOverflow = overflow;
-        bool froze = false;
-        for (size_t i = line.begin; i < line.end; ++i) {
-            FlexItem& item = m_items[i];
-            if (item.frozen)
-                continue;
-            double cut = item.shrink * item.baseSize * walkOverflow / total;
-            double size = item.targetMainSize - cut;
-            if (size < item.minMainSize) {
-                item.frozen = froze = true;
-                cut = item.targetMainSize - item.minMainSize;
-                size = item.minMainSize;
-            }
-            item.targetMainSize = size;
-            overflow -= cut;
-            if (overflow <= 0.1)
-                break;
-        }
-        if (!froze || overflow <= 0.1)
             break;
     }
 }
@@ -603,7 +589,7 @@ void FlexLayout::remeasureRowItems()
     bool changed = false;
     for (auto& item : m_items) {
         UIWidget& child = *item.widget;
-        if (!item.crossAuto || (!item.resized && child.m_rect.height() > 0))
+        if (!item.crossAuto || child.isDestroyed() || (!item.resized && child.m_rect.height() > 0))
             continue;
         if (isFlexContainer(child.m_display)) {
             const bool pending = child.m_width.pending;
@@ -612,12 +598,7 @@ void FlexLayout::remeasureRowItems()
             child.m_width.pending = pending;
         } else {
             child.updateTextLayout();
-            const auto& grandChildren = child.m_children;
-            for (size_t i = 0; i < grandChildren.size(); ++i) {
-                const UIWidgetPtr grandChild = grandChildren[i];
-                if (grandChild)
-                    grandChild->updateHtmlLayout();
-            }
+            layoutChildren(child.m_children);
         }
         item.crossSize = double(child.m_rect.height()) + child.m_borderWidth.top + child.m_borderWidth.bottom;
         item.targetCrossSize = clampSize(item.crossSize, item.minCrossSize, item.maxCrossSize);
@@ -784,12 +765,7 @@ void FlexLayout::relayoutChangedItems()
         if (!item.rectChanged || child.m_children.empty() || child.isDestroyed())
             continue;
         if (!isFlexContainer(child.m_display)) {
-            const auto& grandChildren = child.m_children;
-            for (size_t i = 0; i < grandChildren.size(); ++i) {
-                const UIWidgetPtr grandChild = grandChildren[i];
-                if (grandChild)
-                    grandChild->updateHtmlLayout();
-            }
+            layoutChildren(child.m_children);
             continue;
         }
         SpecRestore width(child.m_width, true);

@@ -27,8 +27,8 @@ private:
     void computeLineCrossSizes();
     void resolveContainerCross();
     void layoutMainAxis(FlexLine& line);
-    void growItems(FlexLine& line, double freeSpace);
-    void shrinkItems(FlexLine& line, double freeSpace);
+    // Grows the items by the free space, or shrinks them by the overflow.
+    void distributeSpace(FlexLine& line, double space, bool growing);
     void remeasureRowItems();
     void layoutCrossAxis();
     void applyRects();
