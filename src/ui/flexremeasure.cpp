@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-thread_local int32_t flexDepth = 0;
-
 namespace {
+
+thread_local int32_t t_flexDepth = 0;
 
 struct RemeasureQueue
 {
@@ -30,11 +30,11 @@ thread_local uint64_t t_flushes = 0;
 
 RemeasureQueue* queueOfDepth()
 {
-    if (flexDepth < 1 || flexDepth > MaxFlexDepth)
+    if (t_flexDepth < 1 || t_flexDepth > MaxFlexDepth)
         return nullptr;
     if (!t_queues)
         initFlexRemeasureQueues();
-    return &(*t_queues)[static_cast<size_t>(flexDepth - 1)];
+    return &(*t_queues)[static_cast<size_t>(t_flexDepth - 1)];
 }
 
 bool isWithin(const UIWidget* widget, const UIWidget* ancestor)
@@ -46,6 +46,11 @@ bool isWithin(const UIWidget* widget, const UIWidget* ancestor)
     return false;
 }
 
+}
+
+int32_t& flexDepth()
+{
+    return t_flexDepth;
 }
 
 void initFlexRemeasureQueues()

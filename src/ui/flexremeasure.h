@@ -6,7 +6,7 @@
 
 // Nesting depth of flex layouts running on this thread; 0 outside them.
 inline constexpr int32_t MaxFlexDepth = 32;
-extern thread_local int32_t flexDepth;
+int32_t& flexDepth();
 
 // Widgets resized by the flex layout of the current depth, whose content
 // sizes are stale. A queued ancestor covers its descendants, so a flush

@@ -38,13 +38,13 @@ void UIWidget::layoutFlex()
 {
     if (m_inFlexLayout)
         return;
-    if (flexDepth >= MaxFlexDepth) {
+    if (flexDepth() >= MaxFlexDepth) {
         g_logger.warning("LayoutFlex: maximum nesting depth ({}) exceeded, skipping layout", MaxFlexDepth);
         return;
     }
     m_inFlexLayout = true;
-    ++flexDepth;
-    FlexScratch& scratch = t_scratch[static_cast<size_t>(flexDepth - 1)];
+    ++flexDepth();
+    FlexScratch& scratch = t_scratch[static_cast<size_t>(flexDepth() - 1)];
     struct Exit
     {
         UIWidget& widget;
@@ -55,7 +55,7 @@ void UIWidget::layoutFlex()
             scratch.items.clear();
             scratch.lines.clear();
             flushFlexRemeasure();
-            --flexDepth;
+            --flexDepth();
         }
     } exit{ *this, scratch };
     FlexLayout(*this, scratch.items, scratch.lines).run();

@@ -99,7 +99,7 @@ TEST_F(FlexLayoutTest, ContainersPlaceTheirItems)
         container->layoutFlex();
         EXPECT_EQ(rects(container), c.expected) << c.name;
         EXPECT_FALSE(container->isInFlexLayout());
-        EXPECT_EQ(flexDepth, 0);
+        EXPECT_EQ(flexDepth(), 0);
         container->destroy();
     }
 }
@@ -156,7 +156,7 @@ TEST_F(FlexLayoutTest, TheThirtyThirdNestedContainerIsSkippedWithOneWarning)
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << text;
     EXPECT_EQ(leaf->getRect(), Rect(5, 5, 10, 10));
-    EXPECT_EQ(flexDepth, 0);
+    EXPECT_EQ(flexDepth(), 0);
 }
 
 TEST_F(FlexLayoutTest, AChildReachingBackIntoItsContainerDoesNotReenterIt)
@@ -179,7 +179,7 @@ TEST_F(FlexLayoutTest, AChildReachingBackIntoItsContainerDoesNotReenterIt)
     EXPECT_THROW(container->layoutFlex(), std::bad_alloc);
     child->failing = false;
     EXPECT_FALSE(container->isInFlexLayout());
-    EXPECT_EQ(flexDepth, 0);
+    EXPECT_EQ(flexDepth(), 0);
     child->destroy();
 }
 

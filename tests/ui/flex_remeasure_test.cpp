@@ -10,12 +10,12 @@ protected:
     void SetUp() override
     {
         FlexTest::SetUp();
-        flexDepth = 1;
+        flexDepth() = 1;
     }
     void TearDown() override
     {
         flushFlexRemeasure();
-        flexDepth = 0;
+        flexDepth() = 0;
         FlexTest::TearDown();
     }
 
@@ -47,17 +47,17 @@ TEST_F(FlexRemeasureTest, AQueuedAncestorCoversItsSubtree)
     }
 
     // Outside a flex layout neither queueing nor flushing does anything.
-    flexDepth = 0;
+    flexDepth() = 0;
     queueFlexRemeasure(child);
     flushFlexRemeasure();
-    flexDepth = 1;
+    flexDepth() = 1;
     EXPECT_EQ(flushed(), 0u);
 
     // Each depth keeps its own queue.
     queueFlexRemeasure(child);
-    flexDepth = 2;
+    flexDepth() = 2;
     EXPECT_EQ(flushed(), 0u);
-    flexDepth = 1;
+    flexDepth() = 1;
     EXPECT_EQ(flushed(), 1u);
 }
 
