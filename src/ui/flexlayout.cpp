@@ -322,21 +322,20 @@ void FlexLayout::fillItem(FlexItem& item)
 
     const EdgeSizes& margin = child.m_margin;
     const EdgeFlags& marginAuto = child.m_marginAuto;
-    if (m_horizontal) {
-        item.mainStartMargin = m_reversed ? margin.right : margin.left;
-        item.mainEndMargin = m_reversed ? margin.left : margin.right;
-        item.mainStartAuto = m_reversed ? marginAuto.right : marginAuto.left;
-        item.mainEndAuto = m_reversed ? marginAuto.left : marginAuto.right;
-        item.crossStartMargin = margin.top;
-        item.crossEndMargin = margin.bottom;
-    } else {
-        item.mainStartMargin = m_reversed ? margin.bottom : margin.top;
-        item.mainEndMargin = m_reversed ? margin.top : margin.bottom;
-        item.mainStartAuto = m_reversed ? marginAuto.bottom : marginAuto.top;
-        item.mainEndAuto = m_reversed ? marginAuto.top : marginAuto.bottom;
-        item.crossStartMargin = margin.left;
-        item.crossEndMargin = margin.right;
-    }
+    // Main start is the left or top side, the other one when reversed.
+    const auto setMargins = [&](int32_t first, int32_t second, bool firstAuto, bool secondAuto, int32_t crossStart,
+                                int32_t crossEnd) {
+        item.mainStartMargin = m_reversed ? second : first;
+        item.mainEndMargin = m_reversed ? first : second;
+        item.mainStartAuto = m_reversed ? secondAuto : firstAuto;
+        item.mainEndAuto = m_reversed ? firstAuto : secondAuto;
+        item.crossStartMargin = crossStart;
+        item.crossEndMargin = crossEnd;
+    };
+    if (m_horizontal)
+        setMargins(margin.left, margin.right, marginAuto.left, marginAuto.right, margin.top, margin.bottom);
+    else
+        setMargins(margin.top, margin.bottom, marginAuto.top, marginAuto.bottom, margin.left, margin.right);
 
     item.crossAuto = isContentKind(crossSpec.unit);
     if (child.m_htmlNode) {
