@@ -8,8 +8,7 @@ class UIWidget;
 class UILayout;
 class UIAnchorLayout;
 class UIManager;
-// The HTML layer's node type; widgets only hold it and reach it through
-// HtmlNodeOps (ui/htmlnodeops.h).
+// The HTML layer's node (ui/html/htmlnode.h).
 class HtmlNode;
 
 // Graphics types that widgets hold but do not use yet.

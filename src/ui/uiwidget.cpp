@@ -4,7 +4,7 @@
 #include "app/core/stats.h"
 #include "script/luainterface.h"
 #include "script/luaobjectfield.h"
-#include "ui/htmlnodeops.h"
+#include "ui/html/htmlnode.h"
 #include "ui/uilayout.h"
 #include "ui/uimanager.h"
 
@@ -120,8 +120,7 @@ void UIWidget::internalDestroy()
     g_ui.onWidgetDestroy(self);
 
     if (m_htmlNode) {
-        if (g_htmlNodeOps)
-            g_htmlNodeOps->detach(m_htmlNode);
+        m_htmlNode->detach();
         m_htmlNode = nullptr;
     }
 }

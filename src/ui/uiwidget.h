@@ -9,6 +9,7 @@
 #include "resources/kvml/declarations.h"
 #include "script/luaobject.h"
 #include "ui/declarations.h"
+#include "ui/html/htmlboundwidget.h"
 #include "ui/sizelength.h"
 #include "ui/widgetflags.h"
 
@@ -43,7 +44,7 @@ struct EdgeFlags
 // tree operations take one to the widget itself and throw std::bad_weak_ptr
 // when there is none. A parent and its children, a widget and its layout
 // hold each other; only destroy() breaks those cycles.
-class UIWidget : public LuaObject
+class UIWidget : public LuaObject, public HtmlBoundWidget
 {
 public:
     UIWidget();
@@ -152,7 +153,7 @@ public:
 
     // Ids and lookup.
     void setId(std::string_view id);
-    void assignHtmlId();
+    void assignHtmlId() override;
     UIWidgetPtr getChildById(std::string_view id) const;
     UIWidgetPtr getChildAfter(const UIWidgetPtr& relativeChild) const;
     UIWidgetPtr getChildBefore(const UIWidgetPtr& relativeChild) const;
@@ -214,7 +215,7 @@ public:
 
     // Accessors.
     const std::string& getId() const { return m_id; }
-    const std::string& getHtmlId() const { return m_htmlId; }
+    std::string getHtmlId() const override { return m_htmlId; }
     int getHtmlDocumentId() const { return m_htmlDocumentId; }
     void setHtmlDocumentId(int documentId) { m_htmlDocumentId = documentId; }
     // Where the next child made for this widget goes: negative appends.
@@ -334,6 +335,14 @@ public:
     void setFlexBasis(uint8_t unit, float value);
     void setAlignSelf(uint8_t align);
     const FlexStyle& getFlexStyle();
+
+    // Flexbox layout of the children of a flex or inline-flex page widget.
+    void layoutFlex();
+    bool isInFlexLayout() const { return m_inFlexLayout; }
+    // Marks the content sizes of every shown descendant as stale.
+    void invalidateHtmlSizes();
+    // The HTML layout pass of this widget.
+    void updateHtmlLayout();
     int getRowGap() const { return m_rowGap; }
     int getColumnGap() const { return m_columnGap; }
     float getFlexGrow() const { return m_flexGrow; }
@@ -386,6 +395,8 @@ public:
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
 protected:
+    friend class FlexLayout;
+
     void internalDestroy();
     void initBaseStyle();
     void initText();

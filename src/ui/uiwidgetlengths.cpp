@@ -1,5 +1,5 @@
 #include "app/stdext/string.h"
-#include "ui/htmlnodeops.h"
+#include "ui/html/htmlnode.h"
 #include "ui/uiflexkeywords.h"
 #include "ui/uilengths.h"
 #include "ui/uimanager.h"
@@ -38,8 +38,8 @@ void UIWidget::setSizeFromText(bool isWidth, std::string text)
     stdext::tolower(text);
     const SizeLength::Unit unit = parseSizeUnit(text);
     applySizeLength(isWidth, unit, parseLengthNumber(text, unit));
-    if (m_htmlNode && g_htmlNodeOps)
-        g_htmlNodeOps->setStyleDeclaration(m_htmlNode, "styles", isWidth ? "width" : "height", text);
+    if (m_htmlNode)
+        m_htmlNode->stateStyles["styles"].insert_or_assign(isWidth ? "width" : "height", HtmlStyleEntry{ text, {}, false, false });
 }
 
 void UIWidget::applySizeLength(bool isWidth, uint8_t unit, int32_t value)

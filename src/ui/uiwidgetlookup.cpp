@@ -1,7 +1,8 @@
 #include "app/core/logger.h"
 #include "script/luainterface.h"
 #include "script/luaobjectfield.h"
-#include "ui/htmlnodeops.h"
+#include "ui/html/htmlnode.h"
+#include "ui/htmldocuments.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 #include "resources/kvml/kvmlnode.h"
@@ -47,23 +48,26 @@ void UIWidget::setId(std::string_view id)
 
 void UIWidget::assignHtmlId()
 {
-    if (!m_htmlNode || !g_htmlNodeOps)
+    if (!m_htmlNode)
         return;
     m_htmlId = "html_" + std::to_string(++s_htmlIdCounter);
 
-    const std::string attribute = g_htmlNodeOps->getAttr(m_htmlNode, "id");
+    const std::string attribute = m_htmlNode->getAttr("id");
     if (attribute.empty())
         return;
     if (!m_parent || !m_parent->m_htmlNode) {
         setId(attribute);
         return;
     }
-    if (g_htmlNodeOps->findIdInDocument(m_parent->m_htmlNode, attribute) == m_htmlNode) {
+    const auto& idIndex = m_parent->m_htmlNode->getRoot()->idIndex;
+    const auto it = idIndex.find(attribute);
+    const HtmlNodePtr registered = it == idIndex.end() ? nullptr : it->second.lock();
+    if (!registered || registered == m_htmlNode) {
         setId(attribute);
         return;
     }
     setId(m_htmlId);
-    if (const auto module = g_htmlNodeOps->findDocumentModule(m_htmlDocumentId)) {
+    if (const auto module = g_htmlDocuments ? g_htmlDocuments->findDocumentModule(m_htmlDocumentId) : std::nullopt) {
         g_logger.warning("[" + *module + "] Duplicate id '" + attribute + "' detected. Widget id reassigned to '" +
                          m_htmlId + "'.");
     }

@@ -1,7 +1,7 @@
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "script/luainterface.h"
-#include "ui/htmlnodeops.h"
+#include "ui/html/htmlnode.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -119,8 +119,8 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     ensureLayout();
     m_layout->addWidget(child);
 
-    if (m_htmlNode && child->m_htmlNode && g_htmlNodeOps) {
-        g_htmlNodeOps->appendChild(m_htmlNode, child->m_htmlNode);
+    if (m_htmlNode && child->m_htmlNode) {
+        m_htmlNode->appendChild(child->m_htmlNode);
         refreshHtmlSize(false);
     }
 
@@ -163,8 +163,8 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     ensureLayout();
     m_layout->addWidget(child);
 
-    if (m_htmlNode && child->m_htmlNode && g_htmlNodeOps) {
-        g_htmlNodeOps->insertChild(m_htmlNode, child->m_htmlNode, static_cast<size_t>(position));
+    if (m_htmlNode && child->m_htmlNode) {
+        m_htmlNode->insertChild(child->m_htmlNode, static_cast<size_t>(position));
         refreshHtmlSize(true);
     }
 
@@ -202,8 +202,8 @@ void UIWidget::removeChild(const UIWidgetPtr& childRef)
     if (m_layout)
         m_layout->removeWidget(child);
 
-    if (m_htmlNode && child->m_htmlNode && g_htmlNodeOps) {
-        g_htmlNodeOps->removeChild(m_htmlNode, child->m_htmlNode);
+    if (m_htmlNode && child->m_htmlNode) {
+        m_htmlNode->removeChild(child->m_htmlNode);
         refreshHtmlSize(true);
     }
 
@@ -275,9 +275,9 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& childRef, int index)
     m_children.erase(m_children.begin() + oldPosition);
     m_children.insert(m_children.begin() + newPosition, child);
 
-    if (m_htmlNode && child->m_htmlNode && g_htmlNodeOps) {
-        g_htmlNodeOps->removeChild(m_htmlNode, child->m_htmlNode);
-        g_htmlNodeOps->insertChild(m_htmlNode, child->m_htmlNode, static_cast<size_t>(newPosition));
+    if (m_htmlNode && child->m_htmlNode) {
+        m_htmlNode->removeChild(child->m_htmlNode);
+        m_htmlNode->insertChild(child->m_htmlNode, static_cast<size_t>(newPosition));
         refreshHtmlSize(true);
     }
 
@@ -301,9 +301,9 @@ void UIWidget::lowerChild(const UIWidgetPtr& childRef)
     m_children.erase(m_children.begin() + position);
     m_children.push_front(child);
 
-    if (m_htmlNode && child->m_htmlNode && g_htmlNodeOps) {
-        g_htmlNodeOps->removeChild(m_htmlNode, child->m_htmlNode);
-        g_htmlNodeOps->prependChild(m_htmlNode, child->m_htmlNode);
+    if (m_htmlNode && child->m_htmlNode) {
+        m_htmlNode->removeChild(child->m_htmlNode);
+        m_htmlNode->prependChild(child->m_htmlNode);
         refreshHtmlSize(true);
     }
 
@@ -325,8 +325,8 @@ void UIWidget::raiseChild(const UIWidgetPtr& childRef)
     m_children.erase(m_children.begin() + position);
     m_children.push_back(child);
 
-    if (m_htmlNode && child->m_htmlNode && g_htmlNodeOps) {
-        g_htmlNodeOps->appendChild(m_htmlNode, child->m_htmlNode);
+    if (m_htmlNode && child->m_htmlNode) {
+        m_htmlNode->appendChild(child->m_htmlNode);
         refreshHtmlSize(true);
     }
 
@@ -431,13 +431,13 @@ void UIWidget::reorderChildren(const std::vector<UIWidgetPtr>& children)
     }
 
     m_children.clear();
-    const bool reorderNodes = m_htmlNode && g_htmlNodeOps;
+    const bool reorderNodes = m_htmlNode != nullptr;
     if (reorderNodes)
-        g_htmlNodeOps->clearChildren(m_htmlNode);
+        m_htmlNode->clearChildren();
     for (const auto& child : children) {
         m_children.push_back(child);
         if (reorderNodes && child->m_htmlNode)
-            g_htmlNodeOps->appendChild(m_htmlNode, child->m_htmlNode);
+            m_htmlNode->appendChild(child->m_htmlNode);
     }
     renumberChildren(0, m_children.size());
 

@@ -1,6 +1,5 @@
 #include "widgettest.h"
 
-#include "ui/htmlnodeops.h"
 #include "ui/uianchorlayout.h"
 
 namespace {
@@ -178,9 +177,7 @@ TEST_F(AnchorLayoutTest, AnchorsNeedAParentWithAnAnchorLayout)
 
 TEST_F(AnchorLayoutTest, BlockSiblingsOfAPageCollapseTheirMargins)
 {
-    FakeHtml page;
-    g_htmlNodeOps = &page;
-    parent->setHtmlNode(page.make("node"));
+    bindHtmlNode(parent, makeHtmlNode(""));
     parent->setDisplayRaw(1);
     struct Case
     {
@@ -189,11 +186,11 @@ TEST_F(AnchorLayoutTest, BlockSiblingsOfAPageCollapseTheirMargins)
     };
     for (const Case c : { Case{ 20, 20 }, Case{ 0, 10 } }) {
         auto above = child("above", Rect(110, 104, 50, 30));
-        above->setHtmlNode(page.make("node"));
+        bindHtmlNode(above, makeHtmlNode(""));
         above->setDisplayRaw(1);
         above->setMargin({ 0, 0, 10, 0 });
         auto below = child("below", Rect(0, 0, 50, 20));
-        below->setHtmlNode(page.make("node"));
+        bindHtmlNode(below, makeHtmlNode(""));
         below->setDisplayRaw(1);
         below->setMargin({ c.childTop, 0, 0, 0 });
         below->addAnchor(Fw::AnchorTop, "above", Fw::AnchorBottom);
@@ -202,5 +199,4 @@ TEST_F(AnchorLayoutTest, BlockSiblingsOfAPageCollapseTheirMargins)
         below->destroy();
     }
     parent->destroy();
-    g_htmlNodeOps = nullptr;
 }

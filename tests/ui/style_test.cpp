@@ -368,10 +368,8 @@ TEST_F(StyleTest, ScriptFieldsComeFromTheFirstStyleAndHashTextsStayText)
 
 TEST_F(StyleTest, AbsolutePositionKeepsPixelSizesOfPageWidgets)
 {
-    FakeHtml page;
-    g_htmlNodeOps = &page;
     auto widget = makeWidget("w", Rect(0, 0, 10, 10));
-    widget->setHtmlNode(page.make("w"));
+    bindHtmlNode(widget, makeHtmlNode("w"));
     widget->setPadding({ 0, 5, 0, 5 });
     widget->setSizeFromText(true, "100px");
     for (int i = 0; i < 3; ++i)
@@ -383,5 +381,4 @@ TEST_F(StyleTest, AbsolutePositionKeepsPixelSizesOfPageWidgets)
     EXPECT_EQ(widget->getHeightLength().unit, SizeLength::FitContent);
     settle();
     widget->destroy();
-    g_htmlNodeOps = nullptr;
 }

@@ -1,6 +1,5 @@
 #include "widgettest.h"
 
-#include "ui/htmlnodeops.h"
 #include "ui/htmltasks.h"
 
 namespace {
@@ -154,12 +153,8 @@ TEST_F(WidgetGeometryTest, ChildrenRectCoversVisibleChildrenAndAtLeastThePadding
 
 TEST_F(WidgetGeometryTest, AMovedFlexContainerCarriesItsSubtree)
 {
-    FakeHtml html;
-    g_htmlNodeOps = &html;
-    const HtmlNodePtr node = html.make("flex");
-
     auto flex = makeWidget("flex", Rect(0, 0, 100, 100));
-    flex->setHtmlNode(node);
+    bindHtmlNode(flex, makeHtmlNode("flex"));
     flex->setDisplayRaw(4);
     auto item = makeChild(flex, "item", Rect(10, 10, 20, 20));
     auto inner = makeChild(item, "inner", Rect(12, 12, 5, 5));
@@ -195,7 +190,6 @@ TEST_F(WidgetGeometryTest, AMovedFlexContainerCarriesItsSubtree)
     flex->destroy();
     item.reset();
     inner.reset();
-    g_htmlNodeOps = nullptr;
 }
 
 TEST_F(WidgetGeometryTest, UpdatesHeldTemporarilyResumeOnTheNextPass)

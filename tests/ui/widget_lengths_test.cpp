@@ -103,7 +103,7 @@ TEST_F(WidgetLengthsTest, SizeTextsStoreUnitsAndResizePixelSizes)
     widget->setSizeFromText(true, " 100PX ");
     EXPECT_EQ(parts(widget->getWidthLength()), std::make_tuple(SizeLength::Px, 110, 100, false));
     EXPECT_EQ(widget->getRect().width(), 110);
-    EXPECT_EQ(FakeHtml::fake(widget->getHtmlNode())->styles["styles"]["width"], "100px");
+    EXPECT_EQ(widget->getHtmlNode()->getStyle("width"), "100px");
 
     widget->setSizeFromText(false, "auto");
     EXPECT_EQ(parts(widget->getHeightLength()), std::make_tuple(SizeLength::FitContent, 0, -1, true));

@@ -2,7 +2,6 @@
 
 #include "app/core/stats.h"
 #include "resources/kvml/kvmlnode.h"
-#include "ui/htmlnodeops.h"
 #include "ui/uilayout.h"
 
 #include <map>
@@ -525,8 +524,8 @@ namespace {
 std::string nodeIds(const HtmlNodePtr& node)
 {
     std::string out;
-    for (const FakeNode* child : FakeHtml::fake(node)->children)
-        out += (out.empty() ? "" : " ") + child->id;
+    for (const auto& child : node->children)
+        out += (out.empty() ? "" : " ") + child->getAttr("id");
     return out;
 }
 
@@ -541,10 +540,10 @@ TEST_F(WidgetHtmlTest, DuplicateElementIdsTakeTheHtmlIdWithAWarning)
     auto second = makeHtmlWidget("buy");
     auto plain = makeHtmlWidget("");
     const std::string plainId = plain->getId();
-    html.index["buy"] = first->getHtmlNode();
     body->addChild(first);
     body->addChild(second);
     body->addChild(plain);
+    body->getHtmlNode()->idIndex.insert_or_assign("buy", first->getHtmlNode());
 
     first->assignHtmlId();
     EXPECT_EQ(first->getId(), "buy");
@@ -581,4 +580,27 @@ TEST_F(WidgetHtmlTest, HtmlNodesFollowTheChildOrder)
     EXPECT_EQ(nodeIds(body->getHtmlNode()), "c b a");
     body->removeChild(b);
     EXPECT_EQ(nodeIds(body->getHtmlNode()), "c a");
+}
+
+TEST_F(WidgetHtmlTest, NodeEditsReachTheWidgetBoundToTheNode)
+{
+    auto body = makeHtmlWidget("body");
+    auto item = makeHtmlWidget("item");
+    const HtmlNodePtr node = body->getHtmlNode();
+    EXPECT_EQ(std::static_pointer_cast<UIWidget>(node->widget), body);
+
+    // An insertion below a node gives its widget a fresh html id.
+    node->appendChild(item->getHtmlNode());
+    const std::string first = body->getHtmlId();
+    EXPECT_TRUE(first.starts_with("html_"));
+    EXPECT_EQ(body->getId(), "body");
+    node->prependChild(makeHtmlNode("other"));
+    EXPECT_NE(body->getHtmlId(), first);
+
+    body->addChild(item);
+    body->destroy();
+    // The destroyed child's node left the document; the other one stays.
+    EXPECT_EQ(item->getHtmlNode(), nullptr);
+    ASSERT_EQ(node->children.size(), 1u);
+    EXPECT_EQ(node->children[0]->getAttr("id"), "other");
 }

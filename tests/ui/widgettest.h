@@ -9,7 +9,8 @@
 #include "script/api/moduleapi.h"
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
-#include "ui/htmlnodeops.h"
+#include "ui/html/htmlnode.h"
+#include "ui/htmldocuments.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -23,64 +24,34 @@
 
 #include <unistd.h>
 
-// Document nodes of the HTML layer as the widgets see them: opaque pointers.
-struct FakeNode
-{
-    std::string id;
-    std::vector<FakeNode*> children;
-    std::map<std::string, std::map<std::string, std::string>> styles;
-};
-
-class FakeHtml : public HtmlNodeOps
+// The HTML manager as widgets see it: document 1 was loaded by "game_shop".
+class FakeHtmlDocuments : public HtmlDocuments
 {
 public:
-    HtmlNodePtr make(const std::string& id)
-    {
-        auto node = std::make_shared<FakeNode>();
-        node->id = id;
-        m_nodes.push_back(node);
-        return HtmlNodePtr(node, reinterpret_cast<HtmlNode*>(node.get()));
-    }
-    static FakeNode* fake(const HtmlNodePtr& node) { return reinterpret_cast<FakeNode*>(node.get()); }
-
-    void appendChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override
-    {
-        removeChild(parent, child);
-        fake(parent)->children.push_back(fake(child));
-    }
-    void prependChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override { insertChild(parent, child, 0); }
-    void insertChild(const HtmlNodePtr& parent, const HtmlNodePtr& child, size_t index) override
-    {
-        removeChild(parent, child);
-        auto& list = fake(parent)->children;
-        list.insert(list.begin() + static_cast<long>(std::min(index, list.size())), fake(child));
-    }
-    void removeChild(const HtmlNodePtr& parent, const HtmlNodePtr& child) override { std::erase(fake(parent)->children, fake(child)); }
-    void clearChildren(const HtmlNodePtr& parent) override { fake(parent)->children.clear(); }
-    void detach(const HtmlNodePtr&) override {}
-    std::string getAttr(const HtmlNodePtr& node, std::string_view name) override { return name == "id" ? fake(node)->id : ""; }
-    HtmlNodePtr findIdInDocument(const HtmlNodePtr&, std::string_view id) override
-    {
-        auto it = index.find(std::string(id));
-        return it == index.end() ? nullptr : it->second;
-    }
     std::optional<std::string> findDocumentModule(int documentId) override
     {
         if (documentId == 1)
             return "game_shop";
         return std::nullopt;
     }
-    void setStyleDeclaration(const HtmlNodePtr& node, std::string_view group, std::string_view property,
-                             std::string_view value) override
-    {
-        fake(node)->styles[std::string(group)][std::string(property)] = std::string(value);
-    }
-
-    std::map<std::string, HtmlNodePtr> index;
-
-private:
-    std::vector<std::shared_ptr<FakeNode>> m_nodes;
 };
+
+// An element of no document yet, with the id attribute when one is given.
+inline HtmlNodePtr makeHtmlNode(const std::string& id, const std::string& tag = "div")
+{
+    auto node = std::make_shared<HtmlNode>();
+    node->tag = tag;
+    if (!id.empty())
+        node->setAttr("id", id);
+    return node;
+}
+
+// Links a widget and its node both ways, as the HTML manager does.
+inline void bindHtmlNode(const UIWidgetPtr& widget, const HtmlNodePtr& node)
+{
+    widget->setHtmlNode(node);
+    node->widget = widget;
+}
 
 // Widgets on a real script state with the engine's classes registered, over
 // a fresh temporary folder that the virtual file system searches, with the
@@ -188,29 +159,29 @@ private:
     std::filesystem::path m_root;
 };
 
-// The same over document nodes of FakeHtml, installed as the HTML layer.
+// The same with widgets bound to HTML nodes and a stand-in HTML manager.
 class HtmlWidgetTest : public WidgetTest
 {
 protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        g_htmlNodeOps = &html;
+        g_htmlDocuments = &documents;
     }
     void TearDown() override
     {
         WidgetTest::TearDown();
-        g_htmlNodeOps = nullptr;
+        g_htmlDocuments = nullptr;
     }
 
     // A widget of document 1 whose node has the id attribute nodeId.
     UIWidgetPtr makeHtmlWidget(const std::string& nodeId, const std::string& id = {}, const Rect& rect = {})
     {
         auto widget = makeWidget(id, rect);
-        widget->setHtmlNode(html.make(nodeId));
+        bindHtmlNode(widget, makeHtmlNode(nodeId));
         widget->setHtmlDocumentId(1);
         return widget;
     }
 
-    FakeHtml html;
+    FakeHtmlDocuments documents;
 };

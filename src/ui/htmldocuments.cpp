@@ -1,0 +1,3 @@
+#include "ui/htmldocuments.h"
+
+HtmlDocuments* g_htmlDocuments = nullptr;

@@ -1,3 +1,0 @@
-#include "ui/htmlnodeops.h"
-
-HtmlNodeOps* g_htmlNodeOps = nullptr;
