@@ -22,7 +22,10 @@ std::string xdotool(const std::string& display, std::vector<std::string> args)
 // other test's window can be there.
 TEST(UiRootInputTest, AClickAndAKeyReachTheHandlersOfADisplayedPanel)
 {
-    ChildProcess server("/usr/bin/Xvfb", { { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" }, "/", {}, {} });
+    // Only the display number may reach the output: Xvfb reports the numbers
+    // it skipped as taken on its error stream.
+    ChildProcess server("/bin/sh", { { "-c", "exec /usr/bin/Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null" },
+                                     "/", {}, {} });
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(server.waitForOutput("\n")) << server.output();
     const std::string display = ":" + server.output().substr(0, server.output().find('\n'));
