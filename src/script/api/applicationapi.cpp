@@ -4,6 +4,7 @@
 #include "script/api/conversionapi.h"
 #include "script/api/graphicsapi.h"
 #include "script/api/moduleapi.h"
+#include "script/api/shaderapi.h"
 #include "script/api/startupapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
@@ -55,6 +56,7 @@ void connectApplication(Application& app)
         registerModuleApi();
         registerConversionApi();
         registerGraphicsApi();
+        registerShaderApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
