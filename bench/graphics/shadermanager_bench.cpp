@@ -35,6 +35,8 @@ void BM_GetShaderFourThreads(benchmark::State& state)
         benchmark::DoNotOptimize(g_shaders.getShader(names[i % names.size()]));
         i += 7;
     }
+    if (!g_shaders.getShader(names.front()))
+        state.SkipWithError("no programs registered: no display");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetShaderFourThreads)->Threads(4)->UseRealTime();
