@@ -9,6 +9,7 @@
 #include "graphics/graphicshooks.h"
 #include "graphics/texturemanager.h"
 #include "graphics/imagepixelloader.h"
+#include "graphics/shadermanager.h"
 #include "net/http/http.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
@@ -88,8 +89,8 @@ int runStartupUpdater(const std::vector<std::string>&, const Options&, std::stri
 class Client final : public ApplicationDrawEvents
 {
 public:
-    void init(std::vector<std::string>&) {}
-    void terminate() {}
+    void init(std::vector<std::string>&) { g_shaders.init(); }
+    void terminate() { g_shaders.terminate(); }
 
     void preDraw() override {}
     void draw(DrawPoolType) override {}

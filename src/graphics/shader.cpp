@@ -36,16 +36,21 @@ bool Shader::compileSourceCode(const std::string& source)
     return status == GL_TRUE;
 }
 
-bool Shader::compileSourceFile(const std::string& fileName)
+bool Shader::readSourceFile(const std::string& fileName, std::string& source)
 {
-    std::string source;
     try {
         source = g_resources.readFileContents(fileName);
     } catch (const std::exception& e) {
         g_logger.error("Unable to load shader source form file '{}': {}", fileName, e.what());
         return false;
     }
-    return compileSourceCode(source);
+    return true;
+}
+
+bool Shader::compileSourceFile(const std::string& fileName)
+{
+    std::string source;
+    return readSourceFile(fileName, source) && compileSourceCode(source);
 }
 
 std::string Shader::log() const

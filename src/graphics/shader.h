@@ -20,6 +20,8 @@ public:
 
     bool compileSourceCode(const std::string& source);
     bool compileSourceFile(const std::string& fileName);
+    // Logs an unreadable file; false then.
+    static bool readSourceFile(const std::string& fileName, std::string& source);
     std::string log() const;
 
     uint32_t getShaderId() const { return m_shaderId; }

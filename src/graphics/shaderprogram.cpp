@@ -61,12 +61,9 @@ bool ShaderProgram::addShaderFromSourceCode(uint32_t type, const std::string& so
 
 bool ShaderProgram::addShaderFromSourceFile(uint32_t type, const std::string& fileName)
 {
-    auto shader = std::make_shared<Shader>(type);
-    if (!shader->compileSourceFile(fileName)) {
-        g_logger.error("Failed to compile shader: {}", shader->log());
-        return false;
-    }
-    return addShader(shader);
+    // Read first: an unreadable file is not also reported as a compile failure.
+    std::string source;
+    return Shader::readSourceFile(fileName, source) && addShaderFromSourceCode(type, source);
 }
 
 void ShaderProgram::removeShader(const ShaderPtr& shader)

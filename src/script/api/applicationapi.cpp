@@ -9,6 +9,7 @@
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
 #include "script/api/protocolapi.h"
+#include "script/api/shaderapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
@@ -71,6 +72,7 @@ void connectApplication(Application& app)
         registerEventApi();
         registerWindowApi();
         registerGraphicsApi();
+        registerShaderApi();
         registerUiApi();
         registerUiManagerApi();
         registerNetworkApi();
