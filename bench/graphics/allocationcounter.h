@@ -1,6 +1,11 @@
 #pragma once
 
+#include "../allocations.h"
+
 #include <cstdint>
 
 // Heap allocations of the whole benchmark program so far.
-uint64_t allocationCount();
+inline uint64_t allocationCount()
+{
+    return benchheap::allocations.load(std::memory_order_relaxed);
+}

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <atomic>
-#include <cstddef>
+#include "../allocations.h"
 
-// Every C++ heap allocation of the benchmark program (operator new is
-// replaced in allocation_counter.cpp).
-extern std::atomic<size_t> g_allocations;
+// Every C++ heap allocation of the benchmark program.
+inline std::atomic<size_t>& g_allocations = benchheap::allocations;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "../../allocations.h"
+
 #include <cstdint>
 
-// Heap allocations made by this program so far (every operator new).
-uint64_t allocationCount();
+// Heap allocations of the whole benchmark program so far.
+inline uint64_t allocationCount()
+{
+    return benchheap::allocations.load(std::memory_order_relaxed);
+}
