@@ -215,6 +215,8 @@ void X11Window::terminate()
         XCloseDisplay(m_display);
         m_display = nullptr;
     }
+    // The next connection selects its own screen-change events.
+    m_randrEventBase = -1;
     m_fbConfig = nullptr;
     m_hidden = true;
     m_mapped = false;
