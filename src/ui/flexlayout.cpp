@@ -75,32 +75,32 @@ void markForRecompute(SizeLength& length)
     length.resolvedGeneration = 0;
 }
 
-// Puts a size specification back when the pass that needed it changed ends.
-class SpecRestore
+// Puts a widget's size length back when the pass that needed it changed ends.
+class LengthRestore
 {
 public:
-    SpecRestore(SizeLength& length, bool wholeSpec) : m_length(length), m_saved(length), m_wholeSpec(wholeSpec) {}
-    ~SpecRestore()
+    LengthRestore(SizeLength& length, bool wholeLength) : m_length(length), m_saved(length), m_wholeLength(wholeLength) {}
+    ~LengthRestore()
     {
-        if (m_wholeSpec)
+        if (m_wholeLength)
             m_length = m_saved;
         else
             m_length.unit = m_saved.unit;
     }
-    SpecRestore(const SpecRestore&) = delete;
-    SpecRestore& operator=(const SpecRestore&) = delete;
+    LengthRestore(const LengthRestore&) = delete;
+    LengthRestore& operator=(const LengthRestore&) = delete;
 
 private:
     SizeLength& m_length;
     SizeLength m_saved;
-    bool m_wholeSpec;
+    bool m_wholeLength;
 };
 
-// Runs the pass with the size measured from the content; only the kind
-// of the specification comes back afterwards.
+// Runs the pass with the size measured from the content; only the unit
+// of the length comes back afterwards.
 void measureAtFitContent(UIWidget& widget, SizeLength& length)
 {
-    SpecRestore restore(length, false);
+    LengthRestore restore(length, false);
     length.unit = SizeLength::FitContent;
     markForRecompute(length);
     widget.updateHtmlLayout();
@@ -280,18 +280,18 @@ void FlexLayout::fillItem(FlexItem& item)
     const auto mainRect = [&] { return double(m_horizontal ? child.m_rect.width() : child.m_rect.height()) + mainBorders; };
     const auto crossRect = [&] { return double(m_horizontal ? child.m_rect.height() : child.m_rect.width()) + crossBorders; };
 
-    const SizeLength& mainSpec = m_horizontal ? style.width : style.height;
-    const SizeLength& crossSpec = m_horizontal ? style.height : style.width;
+    const SizeLength& mainLength = m_horizontal ? style.width : style.height;
+    const SizeLength& crossLength = m_horizontal ? style.height : style.width;
     const bool basisFromContent = item.basisKind == FlexBasisAuto || item.basisKind == FlexBasisContent;
-    if (basisFromContent && isContentKind(mainSpec.unit)) {
+    if (basisFromContent && isContentKind(mainLength.unit)) {
         measureAtFitContent(child, m_horizontal ? child.m_width : child.m_height);
         item.contentMainSize = mainRect();
     } else {
         double value = -1.0;
-        if (mainSpec.unit == SizeLength::Px)
-            value = mainSpec.value;
-        else if (mainSpec.unit == SizeLength::Percent)
-            value = m_innerMain == 0 ? 0.0 : mainSpec.value * m_innerMain / 100.0;
+        if (mainLength.unit == SizeLength::Px)
+            value = mainLength.value;
+        else if (mainLength.unit == SizeLength::Percent)
+            value = m_innerMain == 0 ? 0.0 : mainLength.value * m_innerMain / 100.0;
         item.contentMainSize = value < 0 ? mainRect() : value;
     }
 
@@ -303,10 +303,10 @@ void FlexLayout::fillItem(FlexItem& item)
         item.baseSize = item.contentMainSize;
 
     double cross = -1.0;
-    if (crossSpec.unit == SizeLength::Px)
-        cross = crossSpec.value;
-    else if (crossSpec.unit == SizeLength::Percent)
-        cross = m_innerCross < 1 ? 0.0 : crossSpec.value * m_innerCross / 100.0;
+    if (crossLength.unit == SizeLength::Px)
+        cross = crossLength.value;
+    else if (crossLength.unit == SizeLength::Percent)
+        cross = m_innerCross < 1 ? 0.0 : crossLength.value * m_innerCross / 100.0;
     item.crossSize = cross < 0 ? crossRect() : cross;
 
     const Size& minSize = child.m_minSize;
@@ -337,10 +337,10 @@ void FlexLayout::fillItem(FlexItem& item)
     else
         setMargins(margin.top, margin.bottom, marginAuto.top, marginAuto.bottom, margin.left, margin.right);
 
-    item.crossAuto = isContentKind(crossSpec.unit);
+    item.crossAuto = isContentKind(crossLength.unit);
     if (child.m_htmlNode) {
         const std::string css = child.m_htmlNode->getStyle(m_horizontal ? "height" : "width");
-        item.crossAuto = css.empty() || css == "auto" || isContentKind(crossSpec.unit);
+        item.crossAuto = css.empty() || css == "auto" || isContentKind(crossLength.unit);
     }
 }
 
@@ -363,7 +363,7 @@ void FlexLayout::stretchColumnItemWidth(FlexItem& item, const FlexStyle& style)
     width = width > 0 ? width - border.left - border.right : m_innerCross - border.left - border.right;
     const int stretched = clampExtent(roundToInt(std::max(width, 0.0)));
     child.resize(stretched, child.m_rect.height());
-    SpecRestore restore(child.m_width, true);
+    LengthRestore restore(child.m_width, true);
     child.m_width.unit = SizeLength::Px;
     child.m_width.value = stretched;
     child.m_width.pending = false;
@@ -767,8 +767,8 @@ void FlexLayout::relayoutChangedItems()
             layoutChildren(child.m_children);
             continue;
         }
-        SpecRestore width(child.m_width, true);
-        SpecRestore height(child.m_height, true);
+        LengthRestore width(child.m_width, true);
+        LengthRestore height(child.m_height, true);
         child.m_width = { SizeLength::Px, child.m_rect.width(), child.m_width.resolved, child.m_width.resolvedGeneration, false };
         child.m_height = { SizeLength::Px, child.m_rect.height(), child.m_height.resolved, child.m_height.resolvedGeneration, false };
         child.layoutFlex();

@@ -92,9 +92,9 @@ TEST_F(FlexLayoutTest, ContainersPlaceTheirItems)
     };
     for (const LayoutCase& c : cases) {
         auto container = box(nullptr, "container", c.container);
-        for (const auto& spec : c.items) {
-            const auto parts = stdext::split(spec, "|");
-            box(container, parts[0], parts[1], parts.size() > 2 ? parts[2] : std::string());
+        for (const auto& item : c.items) {
+            const auto fields = stdext::split(item, "|");
+            box(container, fields[0], fields[1], fields.size() > 2 ? fields[2] : std::string());
         }
         container->layoutFlex();
         EXPECT_EQ(rects(container), c.expected) << c.name;
