@@ -49,6 +49,9 @@ struct GifLayout
 {
     size_t frames{ 0 };
     uint16_t loopCount{ 1 };
+    // Packed bytes of graphic controls asking "restore to previous": the
+    // installed stb_image reads before its buffer for them from frame 3 on.
+    std::vector<size_t> restorePrevious;
 };
 
 bool skipSubBlocks(const uint8_t* data, size_t length, size_t& pos)
@@ -83,6 +86,14 @@ bool walkGif(const uint8_t* data, size_t length, GifLayout& layout)
                 length - start >= 18 && data[start + 14] == 3 && data[start + 15] == 1) {
                 const uint16_t repeat = static_cast<uint16_t>(data[start + 16] | data[start + 17] << 8);
                 layout.loopCount = repeat == 0 ? 0 : repeat == 65535 ? 65535 : static_cast<uint16_t>(repeat + 1);
+            }
+            if (data[pos + 1] == 0xF9) {
+                // stb_image parses a graphic control of another size differently from
+                // this walk, so the frames it would decode are not the ones counted.
+                if (length - pos < 4 || data[pos + 2] != 4)
+                    return false;
+                if (((data[pos + 3] >> 2) & 0x07) == 3)
+                    layout.restorePrevious.push_back(pos + 3);
             }
             pos += 2;
             if (!skipSubBlocks(data, length, pos))
@@ -210,6 +221,15 @@ ImagePtr Image::loadGif(const uint8_t* data, uint64_t length)
 
     const Size size(width, height);
     if (layout.frames <= MaxGifFrames && ImageLimits::fits(static_cast<uint64_t>(width), static_cast<uint64_t>(height), layout.frames)) {
+        // Restoring to the previous frame becomes restoring to the background,
+        // the decoder's own fallback, on a copy of the bytes.
+        std::vector<uint8_t> patched;
+        if (!layout.restorePrevious.empty()) {
+            patched.assign(data, data + length);
+            for (const size_t at : layout.restorePrevious)
+                patched[at] = static_cast<uint8_t>((patched[at] & ~0x1C) | (2 << 2));
+            data = patched.data();
+        }
         int* delays = nullptr;
         int frames = 0;
         StbPixels pixels(stbi_load_gif_from_memory(data, len, &delays, &width, &height, &frames, &channels, 4));

@@ -123,6 +123,20 @@ TEST(ImageLoading, GifLoopCountsAndDelays)
     EXPECT_EQ(single->getLoopCount(), 0);
 }
 
+TEST(ImageLoading, GifFramesRestoringThePreviousFrameDecode)
+{
+    // Frames from the third on restore "the previous frame": the decoder
+    // underneath read before its own buffer for them.
+    auto frames = gifFrames(5, { 5, 5, 5, 5, 5 });
+    for (auto& frame : frames)
+        frame.disposal = 3;
+    const auto image = fromBytes(writeGif(1, 1, frames, 0));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->getFrames().size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(pixelAt(*image->getFrames()[i].image, 0, 0), i % 2 ? 0xFFFFFFFFu : 0xFF000000u) << i;
+}
+
 TEST(ImageLoading, OversizedGifAnimationKeepsItsFirstFrame)
 {
     LogCapture log;
@@ -154,6 +168,9 @@ TEST(ImageLoading, BadInputGivesNothingSilently)
     Bytes cutInSubBlock(gif.begin(), gif.end() - 4);
     Bytes badBlock = gif;
     badBlock[13 + 6] = 0x99; // the first block after the colour table
+    Bytes oddControl = writeGif(1, 1, gifFrames(2, { 5, 5 }), 0);
+    oddControl[13 + 6 + 19 + 2] = 5; // a graphic control of five bytes
+    oddControl.insert(oddControl.begin() + 13 + 6 + 19 + 7, 0);
     Bytes bigGif = gif;
     bigGif[6] = 0x00, bigGif[7] = 0x50, bigGif[8] = 0x00, bigGif[9] = 0x50; // 20480 x 20480
     Bytes random(300);
@@ -165,6 +182,7 @@ TEST(ImageLoading, BadInputGivesNothingSilently)
         { "FF D8 FF junk", { 0xFF, 0xD8, 0xFF, 0x00, 0x01, 0x02, 0x03 } },
         { "gif cut inside a sub-block", cutInSubBlock },
         { "gif with an unknown block", badBlock },
+        { "gif with an odd-sized graphic control", oddControl },
         { "gif header only", Bytes(gif.begin(), gif.begin() + 12) },
         { "gif past the side limit", bigGif },
         { "random bytes", random },

@@ -205,6 +205,7 @@ struct GifFrame
     uint16_t height{ 1 };
     std::vector<uint8_t> indices; // palette index per pixel, 0 or 1
     int delayCs{ -1 };            // -1: no graphic control extension
+    uint8_t disposal{ 0 };        // disposal method of the graphic control
 };
 
 inline Bytes lzwPixels(const std::vector<uint8_t>& indices)
@@ -256,7 +257,7 @@ inline Bytes writeGif(uint16_t width, uint16_t height, const std::vector<GifFram
     }
     for (const auto& frame : frames) {
         if (frame.delayCs >= 0)
-            out.insert(out.end(), { 0x21, 0xF9, 4, 0, static_cast<uint8_t>(frame.delayCs), static_cast<uint8_t>(frame.delayCs >> 8), 0, 0 });
+            out.insert(out.end(), { 0x21, 0xF9, 4, static_cast<uint8_t>(frame.disposal << 2), static_cast<uint8_t>(frame.delayCs), static_cast<uint8_t>(frame.delayCs >> 8), 0, 0 });
         out.insert(out.end(), { 0x2C, 0, 0, 0, 0, static_cast<uint8_t>(frame.width), static_cast<uint8_t>(frame.width >> 8),
                                 static_cast<uint8_t>(frame.height), static_cast<uint8_t>(frame.height >> 8), 0 });
         const Bytes data = lzwPixels(frame.indices);
