@@ -244,3 +244,16 @@ void PlatformWindow::rememberUnmaximizedGeometry()
     m_unmaximizedPos.store(getPosition());
     m_unmaximizedSize.store(getSize());
 }
+
+void PlatformWindow::resetWindowState()
+{
+    m_size.store(DefaultSize);
+    m_minimumSize.store(DefaultSize);
+    m_position.store(Point(0, 0));
+    m_unmaximizedSize.store(Size(-1, -1));
+    m_unmaximizedPos.store(Point(0, 0));
+    m_visible.store(false);
+    m_focused.store(false);
+    m_fullscreen.store(false);
+    m_maximized.store(false);
+}

@@ -32,6 +32,7 @@ public:
     static constexpr Size MinClientSize{ 32, 32 };
     static constexpr Size MaxClientSize{ 7680, 4320 };
     static constexpr uint8_t DefaultKeyRepeatDelay = 30;
+    static constexpr Size DefaultSize{ 600, 480 };
 
     virtual void init() = 0;
     virtual void terminate() = 0;
@@ -137,11 +138,13 @@ protected:
     void setKeyboardModifiers(int modifiers);
     void notifyInputListeners();
     void rememberUnmaximizedGeometry();
+    // Geometry and window-state flags back to those of a new window.
+    void resetWindowState();
 
     bool isKeyStatePressed(Fw::Key key) const { return m_keyStates[key].pressed.load(); }
 
-    std::atomic<Size> m_size{ Size(600, 480) };
-    std::atomic<Size> m_minimumSize{ Size(600, 480) };
+    std::atomic<Size> m_size{ DefaultSize };
+    std::atomic<Size> m_minimumSize{ DefaultSize };
     std::atomic<Point> m_position{ Point(0, 0) };
     std::atomic<Size> m_unmaximizedSize{ Size(-1, -1) };
     std::atomic<Point> m_unmaximizedPos{ Point(0, 0) };

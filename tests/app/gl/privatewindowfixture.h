@@ -9,6 +9,7 @@
 #include "app/core/logger.h"
 #include "app/platform/platformwindow.h"
 // After gtest: the X11 headers define macros such as None.
+#include "app/gl/pinnedclock.h"
 #include "app/gl/privatedisplay.h"
 
 #include <GL/glx.h>
@@ -57,28 +58,37 @@ protected:
             return;
         g_dispatcher.init();
         g_mainDispatcher.init();
-        g_clock.pinForTesting(s_now);
+        g_clock.pinForTesting(pinnedMicros());
         g_clock.update();
-        g_window.init();
-        g_window.setOnResize([](const Size&) {});
-        g_window.setOnClose([] {});
-        g_window.setOnInputEvent([](const InputEvent&) {});
-        s_native = s_display->findWindow(PrivateWindowClass);
     }
 
     static void TearDownTestSuite()
     {
-        if (s_started)
-            g_window.terminate();
         s_display.reset();
         g_clock.pinForTesting(-1);
         g_clock.update();
     }
 
+    // Every test gets a new window, hidden and neither maximised nor full screen.
     void SetUp() override
     {
         ASSERT_TRUE(s_started) << "the test's own X server did not start";
+        g_clock.pinForTesting(pinnedMicros());
+        g_clock.update();
+        g_window.init();
+        m_opened = true;
+        g_window.setOnResize([](const Size&) {});
+        g_window.setOnClose([] {});
+        g_window.setOnInputEvent([](const InputEvent&) {});
+        s_native = s_display->findWindow(PrivateWindowClass);
         ASSERT_NE(s_native, 0u);
+    }
+
+    void TearDown() override
+    {
+        if (m_opened)
+            g_window.terminate();
+        s_native = 0;
     }
 
     static void pump()
@@ -94,8 +104,8 @@ protected:
     // Moves the pinned clock on and polls once.
     static void step(int64_t millis)
     {
-        s_now += millis * 1000;
-        g_clock.pinForTesting(s_now);
+        pinnedMicros() += millis * 1000;
+        g_clock.pinForTesting(pinnedMicros());
         pump();
     }
 
@@ -144,7 +154,7 @@ protected:
     static inline std::unique_ptr<PrivateDisplay> s_display;
     static inline bool s_started{ false };
     static inline Window s_native{ 0 };
-    static inline int64_t s_now{ 10'000'000 };
+    bool m_opened{ false };
 };
 
 }

@@ -9,6 +9,7 @@
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
 // After gtest: the X11 headers define macros such as None.
+#include "app/gl/pinnedclock.h"
 #include "app/gl/xtestdriver.h"
 
 #include <GL/glx.h>
@@ -112,7 +113,6 @@ inline std::string typedText(const std::vector<InputEvent>& events)
 class WindowFixture : public ::testing::Test
 {
 protected:
-    static constexpr int64_t StartMicros = 10'000'000;
 
     static void TearDownTestSuite()
     {
@@ -134,7 +134,7 @@ protected:
             return;
         g_dispatcher.init();
         g_mainDispatcher.init();
-        g_clock.pinForTesting(s_now);
+        g_clock.pinForTesting(pinnedMicros());
         g_clock.update();
         g_window.init();
         g_window.setOnInputEvent([](const InputEvent& e) { recorder().events.push_back(e); });
@@ -185,8 +185,8 @@ protected:
     // Moves the cached clock on and polls once.
     static void step(int64_t millis)
     {
-        s_now += millis * 1000;
-        g_clock.pinForTesting(s_now);
+        pinnedMicros() += millis * 1000;
+        g_clock.pinForTesting(pinnedMicros());
         pump();
     }
 
@@ -213,7 +213,6 @@ protected:
 
     static inline XTestDriver* s_driver{ nullptr };
     static inline Window s_native{ 0 };
-    static inline int64_t s_now{ StartMicros };
 };
 
 }

@@ -222,6 +222,8 @@ void X11Window::terminate()
     m_mapped = false;
     m_visible.store(false);
     m_focused.store(false);
+    // A window made by a later init starts as the first one did.
+    resetWindowState();
 }
 
 void X11Window::show()
