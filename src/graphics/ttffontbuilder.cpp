@@ -168,30 +168,52 @@ ttffontbuilder::Metrics ttffontbuilder::measure(const GlyphList& glyphs, int asc
     return metrics;
 }
 
-void ttffontbuilder::build(BitmapFont& font, const GlyphList& glyphs, const Metrics& metrics, int factor, const TTFOptions& options)
+namespace {
+
+struct Layout
 {
     std::vector<Placement> placements;
-    placements.reserve(glyphs.size());
+    int cellWidth{ 0 };
+    int cellHeight{ 0 };
+    Size textureSize;
+};
+
+Layout layOut(const GlyphList& glyphs, const ttffontbuilder::Metrics& metrics, int factor)
+{
+    Layout layout;
+    layout.placements.reserve(glyphs.size());
     int placedCount = 0;
     int maxWidth = 0;
     int maxHeight = 0;
     for (const GlyphBitmap& glyph : glyphs) {
-        Placement& p = placements.emplace_back(place(glyph, metrics, factor));
+        const Placement& p = layout.placements.emplace_back(place(glyph, metrics, factor));
         if (!p.placed)
             continue;
         ++placedCount;
         maxWidth = std::max(maxWidth, p.width);
         maxHeight = std::max(maxHeight, p.height);
     }
-
-    const int cellWidth = maxWidth * factor + 2;
-    const int cellHeight = maxHeight * factor + 2;
+    layout.cellWidth = maxWidth * factor + 2;
+    layout.cellHeight = maxHeight * factor + 2;
     const int rows = (placedCount + Columns - 1) / Columns;
-    const int textureWidth = std::max(1, cellWidth * std::min(placedCount, Columns));
-    int textureHeight = cellHeight * rows;
-    if (textureHeight < 2)
-        textureHeight = 1;
-    auto image = std::make_shared<Image>(Size(textureWidth, textureHeight), 4);
+    const int height = layout.cellHeight * rows;
+    layout.textureSize = Size(std::max(1, layout.cellWidth * std::min(placedCount, Columns)), height < 2 ? 1 : height);
+    return layout;
+}
+
+}
+
+Size ttffontbuilder::textureSize(const GlyphList& glyphs, const Metrics& metrics, int factor)
+{
+    return layOut(glyphs, metrics, factor).textureSize;
+}
+
+void ttffontbuilder::build(BitmapFont& font, const GlyphList& glyphs, const Metrics& metrics, int factor, const TTFOptions& options)
+{
+    Layout layout = layOut(glyphs, metrics, factor);
+    const int cellWidth = layout.cellWidth;
+    const int cellHeight = layout.cellHeight;
+    auto image = std::make_shared<Image>(layout.textureSize, 4);
 
     font.setGlyphHeight(metrics.glyphHeight);
     font.setFirstGlyph(ttfglyphs::First);
@@ -203,7 +225,7 @@ void ttffontbuilder::build(BitmapFont& font, const GlyphList& glyphs, const Metr
     int k = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const GlyphBitmap& glyph = glyphs[i];
-        Placement& p = placements[i];
+        Placement& p = layout.placements[i];
         int advance = glyph.advance;
         if (p.placed) {
             p.cellX = (k % Columns) * cellWidth;

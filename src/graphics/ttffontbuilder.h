@@ -18,6 +18,9 @@ struct Metrics
 // ascender and height in 26.6 units, from the face at the font's size.
 Metrics measure(const GlyphList& glyphs, int ascender, int height);
 
+// The size of the texture that build makes.
+Size textureSize(const GlyphList& glyphs, const Metrics& metrics, int factor);
+
 // glyphs are rendered at factor times the font's size; the metrics and the
 // font's screen sizes are those of factor 1.
 void build(BitmapFont& font, const GlyphList& glyphs, const Metrics& metrics, int factor, const TTFOptions& options);

@@ -2,6 +2,7 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
+#include "graphics/imagelimits.h"
 #include "graphics/ttffontbuilder.h"
 #include "graphics/ttfrasterizer.h"
 #include "resources/resourcemanager.h"
@@ -62,6 +63,14 @@ int colorByte(float component)
     return static_cast<int>(component * 255.0f) & 0xFF;
 }
 
+// One glyph image stays within the pixels of one texture.
+const int MaxGlyphSide = static_cast<int>(std::sqrt(static_cast<double>(ImageLimits::MaxPixels)));
+
+bool fitsTexture(const Size& size)
+{
+    return ImageLimits::fits(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height));
+}
+
 BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, const std::string& fontName)
 {
     std::string path;
@@ -97,7 +106,16 @@ BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, c
         g_logger.error("Failed to create FreeType stroker");
         strokeWidth = 0;
     }
+    // Glyphs must fit the texture limits; a doubled rendering that does
+    // not falls back to the plain one.
+    const int extent = std::max(options.size, options.strokeWidth);
+    if (extent > MaxGlyphSide) {
+        g_logger.error("TTF font too large for a texture: " + fileName);
+        return nullptr;
+    }
     int factor = options.antialias ? TTFLoader::getScaleFactor() : 1;
+    if (extent > MaxGlyphSide / factor)
+        factor = 1;
 
     GlyphList glyphs = rasterizer.render(options.size, strokeWidth);
     const TTFRasterizer::VerticalMetrics vertical = rasterizer.verticalMetrics();
@@ -106,10 +124,14 @@ BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, c
         GlyphList scaled = rasterizer.render(options.size * factor, strokeWidth * factor);
         const bool same = !scaled.empty() && std::equal(scaled.begin(), scaled.end(), glyphs.begin(), glyphs.end(),
                                                         [](const GlyphBitmap& a, const GlyphBitmap& b) { return a.index == b.index; });
-        if (same)
+        if (same && fitsTexture(ttffontbuilder::textureSize(scaled, metrics, factor)))
             glyphs = std::move(scaled);
         else
             factor = 1;
+    }
+    if (factor == 1 && !fitsTexture(ttffontbuilder::textureSize(glyphs, metrics, 1))) {
+        g_logger.error("TTF font too large for a texture: " + fileName);
+        return nullptr;
     }
     ttffontbuilder::build(*font, glyphs, metrics, factor, options);
     return font;
