@@ -111,7 +111,8 @@ TEST(TTFCandidates, Order)
     using List = std::vector<std::string>;
     EXPECT_EQ(TTFLoader::candidatePaths("verdana"), (List{ "verdana.ttf", "/data/fonts/ttf/verdana.ttf", "data/fonts/ttf/verdana.ttf" }));
     EXPECT_EQ(TTFLoader::candidatePaths("x.OTF"), (List{ "x.OTF", "/data/fonts/ttf/x.OTF", "data/fonts/ttf/x.OTF" }));
-    EXPECT_EQ(TTFLoader::candidatePaths(".ttf"), (List{ ".ttf.ttf", "/data/fonts/ttf/.ttf.ttf", "data/fonts/ttf/.ttf.ttf" }));
+    EXPECT_EQ(TTFLoader::candidatePaths(".ttf"), (List{ ".ttf", "/data/fonts/ttf/.ttf", "data/fonts/ttf/.ttf" }));
+    EXPECT_EQ(TTFLoader::candidatePaths("otf"), (List{ "otf.ttf", "/data/fonts/ttf/otf.ttf", "data/fonts/ttf/otf.ttf" }));
     EXPECT_EQ(TTFLoader::candidatePaths("/fonts/x.otf"), (List{ "/fonts/x.otf" }));
 }
 

@@ -1,6 +1,7 @@
 #include "script/api/fontapi.h"
 
 #include "graphics/fontmanager.h"
+#include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
