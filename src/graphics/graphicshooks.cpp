@@ -2,9 +2,11 @@
 
 #include "app/core/graphicalservices.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/fontmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/texturemanager.h"
+#include "graphics/ttfloader.h"
 
 #include <GL/glew.h>
 
@@ -12,6 +14,12 @@
 
 void connectGraphicsHooks(GraphicalServices& services)
 {
+    g_graphics.hooks().afterInit = [] { TTFLoader::init(); };
+    g_graphics.hooks().afterTerminate = [] {
+        g_fonts.clearFonts();
+        TTFLoader::terminate();
+    };
+    services.updateFontScale = [] { g_fonts.refreshTTFFonts(); };
     services.initGraphics = [] { g_graphics.init(); };
     services.terminateGraphics = [] { g_graphics.terminate(); };
     services.resizeGraphics = [](const Size& size) { g_graphics.resize(size); };

@@ -3,6 +3,7 @@
 #include "app/core/graphicalapplication.h"
 #include "script/api/conversionapi.h"
 #include "script/api/coreapi.h"
+#include "script/api/fontapi.h"
 #include "script/api/graphicsapi.h"
 #include "script/api/loginapi.h"
 #include "script/api/httpapi.h"
@@ -73,6 +74,7 @@ void connectApplication(Application& app)
         registerWindowApi();
         registerGraphicsApi();
         registerShaderApi();
+        registerFontApi();
         registerUiApi();
         registerUiManagerApi();
         registerNetworkApi();
