@@ -14,6 +14,7 @@
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
+#include "script/api/widgetdrawapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -75,6 +76,7 @@ void connectApplication(Application& app)
         registerShaderApi();
         registerUiApi();
         registerUiManagerApi();
+        registerWidgetDrawApi();
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();
