@@ -3,6 +3,7 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
+#include "script/api/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/uiwidget.h"
 
@@ -11,17 +12,19 @@
 #include <memory>
 #include <vector>
 
+// One image shared by every widget, as a cached file would be; scripts know
+// the class by its name.
+class DrawBenchWidget : public UIWidget
+{
+public:
+    using UIWidget::setImageTexture;
+};
+
 namespace {
 
 constexpr int Chains = 500;
 constexpr int Depth = 10;
 constexpr int Widgets = Chains * Depth;
-
-class ImageWidget : public UIWidget
-{
-public:
-    using UIWidget::setImageTexture;
-};
 
 // A root over 500 chains of ten nested widgets, each with an image, every
 // child inside its parent so nothing is culled.
@@ -35,7 +38,7 @@ struct Tree
             UIWidgetPtr parent = root;
             const Point origin((chain % 25) * 40, (chain / 25) * 40);
             for (int level = 0; level < Depth; ++level) {
-                auto widget = std::make_shared<ImageWidget>();
+                auto widget = std::make_shared<DrawBenchWidget>();
                 widget->setRect(Rect(origin.x + level, origin.y + level, 38 - 2 * level, 38 - 2 * level));
                 widget->setImageTexture(texture);
                 parent->addChild(widget);
@@ -46,11 +49,13 @@ struct Tree
     }
     ~Tree() { root->destroy(); }
 
+    // As the UI root builds the pool; the main thread's take keeps the
+    // frames from piling up.
     void build() const
     {
-        DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-        pool.resetState();
-        root->draw(root->getRect(), DrawPoolForeground);
+        UIWidget* top = root.get();
+        g_drawPool.preDraw(DrawPoolForeground, [top] { top->draw(top->getRect(), DrawPoolForeground); });
+        g_drawPool.get(DrawPoolForeground)->takeFrame();
     }
 
     uint64_t imageBuilds() const
@@ -73,12 +78,12 @@ struct Session
         static const bool dispatcherStarted = (g_dispatcher.init(), true);
         (void)dispatcherStarted;
         g_lua.init();
+        script::registerUiApi();
+        g_lua.registerClass("DrawBenchWidget", "UIWidget");
         g_drawPool.init(32);
-        g_drawPool.select(DrawPoolForeground);
     }
     ~Session()
     {
-        g_drawPool.resetSelectedPool();
         g_drawPool.terminate();
         g_lua.terminate();
     }

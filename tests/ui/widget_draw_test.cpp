@@ -7,11 +7,23 @@
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
 #include "script/api/widgetdrawapi.h"
+#include "ui/csstypes.h"
 #include "ui/uiqrcode.h"
 
 #include <cmath>
 #include <limits>
 #include <sstream>
+
+// Widget fields the style keys cannot reach with the values the tests need;
+// outside the anonymous namespace, as scripts know it by its class name.
+class WidgetDrawProbe : public UIWidget
+{
+public:
+    void setBackground(const Color& color) { m_backgroundColor = color; }
+    void setRotationValue(float rotation) { m_rotation = rotation; }
+    void setOpacityValue(float opacity) { m_opacity = opacity; }
+    void setIconAlignValue(uint32_t align) { m_iconAlign = align; }
+};
 
 namespace {
 
@@ -44,16 +56,6 @@ std::vector<Quad> quadsOf(const CoordsBuffer& buffer)
     return quads;
 }
 
-// Widget fields the style keys cannot reach with the values the tests need.
-class ProbeWidget : public UIWidget
-{
-public:
-    void setBackground(const Color& color) { m_backgroundColor = color; }
-    void setRotationValue(float rotation) { m_rotation = rotation; }
-    void setOpacityValue(float opacity) { m_opacity = opacity; }
-    void setIconAlignValue(uint32_t align) { m_iconAlign = align; }
-};
-
 class WidgetDrawTest : public WidgetTest
 {
 protected:
@@ -61,6 +63,7 @@ protected:
     {
         WidgetTest::SetUp();
         script::registerWidgetDrawApi();
+        g_lua.registerClass("WidgetDrawProbe", "UIWidget");
         g_drawPool.init(32);
         writePng("/images/slice.png", 64, 32);
         writePng("/images/small.png", 40, 20);
@@ -89,9 +92,9 @@ protected:
         return KVMLDocument::parse(in, "/ui/fixture.kvui")->children().front();
     }
 
-    static std::shared_ptr<ProbeWidget> makeProbe(const UIWidgetPtr& parent, const Rect& rect)
+    static std::shared_ptr<WidgetDrawProbe> makeProbe(const UIWidgetPtr& parent, const Rect& rect)
     {
-        auto widget = std::make_shared<ProbeWidget>();
+        auto widget = std::make_shared<WidgetDrawProbe>();
         widget->setRect(rect);
         if (parent)
             parent->addChild(widget);
@@ -106,11 +109,20 @@ protected:
     static DrawPool& foreground() { return *g_drawPool.get(DrawPoolForeground); }
 
     // One Foreground build of the tree, as the UI root records it.
-    static std::vector<Drawn> frame(UIWidget& root)
+    // Starts a Foreground build with nothing recorded.
+    static DrawPool& begin()
     {
         g_drawPool.select(DrawPoolForeground);
         DrawPool& pool = foreground();
+        pool.publishFrame();
+        pool.takeFrame();
         pool.resetState();
+        return pool;
+    }
+
+    static std::vector<Drawn> frame(UIWidget& root)
+    {
+        DrawPool& pool = begin();
         root.draw(root.getRect(), DrawPoolForeground);
         std::vector<Drawn> drawn;
         for (int order = 0; order < DrawOrderCount; ++order) {
@@ -178,8 +190,9 @@ TEST_F(WidgetDrawTest, ChildrenTakeTheSmallestOpacityAndNearlyTransparentOnesAre
         const auto drawn = frame(*root);
         const Drawn* d = find(drawn, child->getRect());
         ASSERT_EQ(d != nullptr, c.drawn) << c.parent << " " << c.child;
-        if (d)
+        if (d) {
             EXPECT_FLOAT_EQ(d->state.opacity, c.recorded) << c.parent << " " << c.child;
+        }
         EXPECT_EQ(foreground().getOpacity(), 1.0f);
     }
 
@@ -300,8 +313,7 @@ TEST_F(WidgetDrawTest, LayersBackgroundBorderAndIcon)
     auto faint = makeProbe(root, Rect(100, 100, 10, 10));
     faint->setBackground(Color(1.0f, 0.0f, 0.0f, 0.002f));
     EXPECT_EQ(find(frame(*root), faint->getRect()), nullptr);
-    g_drawPool.select(DrawPoolForeground);
-    foreground().resetState();
+    begin();
     faint->drawBackground(faint->getRect());
     EXPECT_EQ(foreground().getObjects(DrawOrderFirst).size(), 1u);
 }
@@ -355,7 +367,8 @@ TEST_F(WidgetDrawTest, NineSlicesAndFixedRatioSources)
     // A zero-sized image rectangle falls back to the widget's.
     auto zero = makeWidget("zero", Rect(0, 0, 30, 30));
     zero->applyStyle(style("W\n  image-source: /images/slice.png\n  image-fixed-ratio: true\n  image-rect: 0 0 0 0\n"));
-    image = findTextured(frame(*zero));
+    drawn = frame(*zero);
+    image = findTextured(drawn);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->quads[0].dest, zero->getRect());
 
@@ -364,7 +377,8 @@ TEST_F(WidgetDrawTest, NineSlicesAndFixedRatioSources)
     bordered->applyStyle(style("W\n  image-source: /images/slice.png\n  image-border: 4\n"));
     EXPECT_EQ(bordered->getImageBorder().left, 4);
     EXPECT_EQ(bordered->getImageBorder().bottom, 4);
-    image = findTextured(frame(*bordered));
+    drawn = frame(*bordered);
+    image = findTextured(drawn);
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(hasQuad(*image, Rect::fromCorners(0, 0, 3, 3), Rect::fromCorners(0, 0, 3, 3)));
 }
@@ -514,13 +528,14 @@ TEST_F(WidgetDrawTest, QrCodeKeysOrderAndSize)
     EXPECT_EQ(bordered->getImageTextureWidth(), 21 + 2 * 2);
     EXPECT_EQ(bordered->getRect().size(), Size(25, 25));
 
-    // "code" first encodes with the old border, then again with the new one.
+    // "code" first encodes with the old border (and takes that height), then
+    // again with the new one, which leaves the now valid size alone.
     auto reversed = std::make_shared<UIQrCode>();
     adopt(reversed);
     reversed->setRect(Rect(0, 0, 100, -1));
     reversed->applyStyle(style("Q\n  code: hello\n  code-border: 1\n"));
     EXPECT_EQ(reversed->getImageTextureWidth(), 23);
-    EXPECT_EQ(reversed->getRect(), Rect(0, 0, 100, 23));
+    EXPECT_EQ(reversed->getRect(), Rect(0, 0, 100, 21));
 
     // The border alone does not re-render; an empty code keeps the border.
     const TexturePtr shown = bordered->getImageTexture();

@@ -4,6 +4,7 @@
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
 #include "resources/resourcemanager.h"
+#include "script/api/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -30,13 +31,15 @@ protected:
         g_resources.init("test");
         ASSERT_TRUE(g_resources.addSearchPath(m_root.string(), true));
         g_lua.init();
+        script::registerUiApi();
         g_ui.init();
     }
 
     void TearDown() override
     {
         for (const auto& widget : m_widgets)
-            widget->destroy();
+            if (!widget->isDestroyed())
+                widget->destroy();
         m_widgets.clear();
         g_ui.terminate();
         g_dispatcher.poll();
