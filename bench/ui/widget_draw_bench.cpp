@@ -89,44 +89,15 @@ struct Session
     }
 };
 
-// One Foreground build of 5,000 widgets with warm image caches: the time
-// column is µs per build.
-void BM_WidgetTreeDrawWarm(benchmark::State& state)
+// Times the builds; beforeEach runs untimed ahead of every one.
+template<typename F>
+void measureBuilds(benchmark::State& state, const Tree& tree, F beforeEach)
 {
-    Session session;
-    Tree tree;
-    tree.build();
-    tree.build();
-    const uint64_t buildsBefore = tree.imageBuilds();
-    size_t allocations = 0, builds = 0;
-    for (auto _ : state) {
-        const size_t before = allocationCount();
-        tree.build();
-        allocations += allocationCount() - before;
-        ++builds;
-    }
-    state.counters["widgets"] = Widgets;
-    state.counters["allocations_per_build"] = static_cast<double>(allocations) / static_cast<double>(builds);
-    state.counters["image_builds_per_build"] =
-        static_cast<double>(tree.imageBuilds() - buildsBefore) / static_cast<double>(builds);
-}
-BENCHMARK(BM_WidgetTreeDrawWarm)->Unit(benchmark::kMicrosecond);
-
-// The same after every widget moved by one pixel: each image is rebuilt once.
-void BM_WidgetTreeDrawMoved(benchmark::State& state)
-{
-    Session session;
-    Tree tree;
-    tree.build();
-    int step = 1;
     const uint64_t buildsBefore = tree.imageBuilds();
     size_t allocations = 0, builds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (const auto& widget : tree.all)
-            widget->setRect(widget->getRect().translated(Point(step, 0)));
-        g_dispatcher.poll();
-        step = -step;
+        beforeEach();
         state.ResumeTiming();
         const size_t before = allocationCount();
         tree.build();
@@ -137,6 +108,33 @@ void BM_WidgetTreeDrawMoved(benchmark::State& state)
     state.counters["allocations_per_build"] = static_cast<double>(allocations) / static_cast<double>(builds);
     state.counters["image_builds_per_build"] =
         static_cast<double>(tree.imageBuilds() - buildsBefore) / static_cast<double>(builds);
+}
+
+// One Foreground build of 5,000 widgets with warm image caches: the time
+// column is µs per build.
+void BM_WidgetTreeDrawWarm(benchmark::State& state)
+{
+    Session session;
+    Tree tree;
+    tree.build();
+    tree.build();
+    measureBuilds(state, tree, [] {});
+}
+BENCHMARK(BM_WidgetTreeDrawWarm)->Unit(benchmark::kMicrosecond);
+
+// The same after every widget moved by one pixel: each image is rebuilt once.
+void BM_WidgetTreeDrawMoved(benchmark::State& state)
+{
+    Session session;
+    Tree tree;
+    tree.build();
+    int step = 1;
+    measureBuilds(state, tree, [&] {
+        for (const auto& widget : tree.all)
+            widget->setRect(widget->getRect().translated(Point(step, 0)));
+        g_dispatcher.poll();
+        step = -step;
+    });
 }
 BENCHMARK(BM_WidgetTreeDrawMoved)->Unit(benchmark::kMicrosecond);
 

@@ -132,21 +132,20 @@ void UIWidget::parseImageStyle(const KVMLNodePtr& styleNode)
             setPropertyRaw(FlagImageRepeated, node->value<bool>());
         } else if (tag == "image-color") {
             m_imageColor = node->value<Color>();
-        } else if (tag == "image-border-top") {
-            m_imageBorder.top = node->value<int>();
-            setPropertyRaw(FlagImageBordered, true);
-        } else if (tag == "image-border-right") {
-            m_imageBorder.right = node->value<int>();
-            setPropertyRaw(FlagImageBordered, true);
-        } else if (tag == "image-border-bottom") {
-            m_imageBorder.bottom = node->value<int>();
-            setPropertyRaw(FlagImageBordered, true);
-        } else if (tag == "image-border-left") {
-            m_imageBorder.left = node->value<int>();
-            setPropertyRaw(FlagImageBordered, true);
-        } else if (tag == "image-border") {
+        } else if (tag.starts_with("image-border")) {
+            const std::string_view side = std::string_view(tag).substr(12);
+            int32_t* target = side == "-top" ? &m_imageBorder.top
+                              : side == "-right" ? &m_imageBorder.right
+                              : side == "-bottom" ? &m_imageBorder.bottom
+                              : side == "-left" ? &m_imageBorder.left
+                                                : nullptr;
+            if (!target && !side.empty())
+                continue;
             const int border = node->value<int>();
-            m_imageBorder = { border, border, border, border };
+            if (target)
+                *target = border;
+            else
+                m_imageBorder = { border, border, border, border };
             setPropertyRaw(FlagImageBordered, true);
         } else if (tag == "image-auto-resize") {
             setPropertyRaw(FlagImageAutoResize, node->value<bool>());
