@@ -1,7 +1,9 @@
 #include "widgettest.h"
 
 #include "app/core/crypt.h"
+#include "graphics/animatedtexture.h"
 #include "graphics/apngcodec.h"
+#include "graphics/imagefixtures.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/texture.h"
 #include "resources/kvml/kvmldocument.h"
@@ -417,6 +419,31 @@ TEST_F(WidgetDrawTest, ImageQuadsAreBuiltOnlyWhenSomethingChanged)
     widget->applyStyle(style("W\n  image-color: #ff0000ff\n"));
     frame(*widget);
     EXPECT_EQ(widget->getImageBuildCount(), 5u);
+}
+
+TEST_F(WidgetDrawTest, AnimatedImagesDrawTheSharedOrTheWidgetsOwnFrame)
+{
+    // Two frames of ten seconds each.
+    std::vector<fixtures::ApngFrame> frames;
+    for (uint32_t colour : { 0xFF0000FFu, 0xFF00FF00u })
+        frames.push_back({ .width = 4, .height = 4, .rgba = fixtures::solid(4, 4, colour), .delayNum = 100, .delayDen = 10 });
+    const auto apng = fixtures::writeApng(4, 4, frames);
+    writeFile("/images/anim.png", std::string(apng.begin(), apng.end()));
+
+    auto shared = makeWidget("shared", Rect(0, 0, 8, 8));
+    shared->setImageSource("/images/anim.png", false);
+    const auto animated = std::dynamic_pointer_cast<AnimatedTexture>(shared->getImageTexture());
+    ASSERT_NE(animated, nullptr);
+    EXPECT_EQ(animated->getCurrentFrame(), 0u);
+    auto drawn = frame(*shared);
+    ASSERT_NE(findTextured(drawn), nullptr);
+    EXPECT_EQ(findTextured(drawn)->state.texture, shared->getImageTexture());
+
+    auto own = makeWidget("own", Rect(0, 0, 8, 8));
+    own->applyStyle(style("W\n  image-individual-animation: true\n  image-source: /images/anim.png\n"));
+    drawn = frame(*own);
+    ASSERT_NE(findTextured(drawn), nullptr);
+    EXPECT_EQ(findTextured(drawn)->state.texture, animated->getFrames()[0]);
 }
 
 TEST_F(WidgetDrawTest, ImageSourceSizesTheWidgetAndKeepsItsStateOnFailure)
