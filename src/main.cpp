@@ -7,7 +7,6 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicshooks.h"
-#include "graphics/texturemanager.h"
 #include "graphics/imagepixelloader.h"
 #include "graphics/shadermanager.h"
 #include "net/http/http.h"
@@ -18,6 +17,7 @@
 #include "script/luainterface.h"
 #include "ui/uidrawhooks.h"
 #include "ui/uimanager.h"
+#include "ui/uiwidget.h"
 
 #include <ctime>
 #include <iostream>
@@ -110,30 +110,6 @@ public:
 
 Client g_client;
 
-// Stand-in for the interface until the UI manager is built: the Foreground
-// pool shows a fixed test card.
-void drawTestCard()
-{
-    const Size size = g_graphics.getViewportSize();
-    if (size.width <= 0 || size.height <= 0)
-        return;
-    g_drawPool.addFilledRect(Rect(0, 0, size.width, size.height), Color(0xFF302020u));
-    static const uint32_t Bars[] = { 0xFFFFFFFF, 0xFF00FFFF, 0xFFFFFF00, 0xFF00FF00, 0xFFFF00FF, 0xFF0000FF, 0xFFFF0000 };
-    const int bars = static_cast<int>(std::size(Bars));
-    const int barWidth = size.width / bars;
-    for (int i = 0; i < bars; ++i)
-        g_drawPool.addFilledRect(Rect(i * barWidth, 0, barWidth, size.height / 2), Color(Bars[i]));
-    g_drawPool.addBoundingRect(Rect(8, size.height / 2 + 8, size.width - 16, size.height / 2 - 16), Color(0xFFFFFFFFu), 2);
-    // Looked up once: a missing picture is reported once, not every frame.
-    static const TexturePtr picture = g_textures.getTexture("/modules/testcard/card.png");
-    if (picture && picture->getWidth() > 0) {
-        const Size pictureSize = picture->getSize();
-        const Rect dest((size.width - pictureSize.width * 4) / 2, size.height * 3 / 4 - pictureSize.height * 2, pictureSize.width * 4,
-                        pictureSize.height * 4);
-        g_drawPool.addTexturedRect(dest, picture, Rect(0, 0, pictureSize.width, pictureSize.height));
-    }
-}
-
 std::string startTime()
 {
     const std::time_t now = std::time(nullptr);
@@ -202,8 +178,9 @@ void connectUi()
         g_drawPool.preDraw(pool, draw, afterDraw, dest, src, color);
     };
     g_uiDrawHooks.viewportSize = [] { return g_graphics.getViewportSize(); };
-    // Widgets draw nothing of their own yet: the root shows the test card.
-    g_uiDrawHooks.drawWidget = [](UIWidget&, const Rect&, DrawPoolType) { drawTestCard(); };
+    g_uiDrawHooks.drawWidget = [](UIWidget& widget, const Rect& visibleRect, DrawPoolType pool) {
+        widget.draw(visibleRect, pool);
+    };
     graphics.resizeUi = [](const Size& size) { g_ui.resize(size); };
     graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
 }

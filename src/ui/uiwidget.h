@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/const.h"
+#include "app/core/applicationdrawevents.h"
 #include "app/core/timer.h"
 #include "app/util/color.h"
 #include "app/util/point.h"
@@ -360,16 +361,13 @@ public:
     bool isChecked() const { return hasState(Fw::CheckedState); }
     const KVMLNodePtr& getStateStyle() const { return m_stateStyle; }
     void parseBaseStyle(const KVMLNodePtr& styleNode);
-    // The image and text keys come with drawing and text.
-    void parseImageStyle(const KVMLNodePtr&) {}
+    // The text keys come with text.
     void parseTextStyle(const KVMLNodePtr&) {}
 
     // Base style fields; what they draw comes with widget drawing.
     void setColor(const Color& color);
     void setBorderColor(const Color& color);
     void setBorderWidth(int width);
-    virtual void setShader(const std::string&) {}
-    void setIcon(const std::string&) {}
     void setEventListener(uint8_t events) { m_eventListeners |= events; }
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
@@ -553,4 +551,44 @@ protected:
     const Texture* m_textFontTexture{ nullptr };
     // The scroll bar made for a scrolling overflow, kept while the widget lives.
     UIWidgetPtr m_verticalScrollBar;
+
+public:
+    // Drawing, images, icons and shaders. Drawing only records into the
+    // current draw pool; the image quads are kept until they change.
+    virtual void draw(const Rect& visibleRect, DrawPoolType drawPane);
+    virtual void drawSelf(DrawPoolType drawPane);
+    virtual void drawChildren(const Rect& visibleRect, DrawPoolType drawPane);
+    void drawBackground(const Rect& screenCoords);
+    void drawBorder(const Rect& screenCoords);
+    void drawIcon(const Rect& screenCoords);
+    void drawImage(const Rect& screenCoords);
+    virtual bool hasShader() const { return m_shader != nullptr; }
+    void setImageSource(const std::string& source, bool base64 = false);
+    void parseImageStyle(const KVMLNodePtr& styleNode);
+    void setIcon(const std::string& iconFile);
+    virtual void setShader(const std::string& name);
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
+    const std::string& getImageSource() const { return m_imageSource; }
+    const std::shared_ptr<Texture>& getImageTexture() const { return m_imageTexture; }
+    const std::shared_ptr<Texture>& getIconTexture() const { return m_iconTexture; }
+    const std::shared_ptr<PainterShaderProgram>& getShader() const { return m_shader; }
+    const Rect& getImageRect() const { return m_imageRect; }
+    const Rect& getImageClipRect() const { return m_imageClipRect; }
+    const EdgeSizes& getImageBorder() const { return m_imageBorder; }
+    const Rect& getIconClipRect() const { return m_iconClipRect; }
+    float getRotation() const { return m_rotation; }
+    // How often the image quads were built, for tests and benchmarks.
+    uint32_t getImageBuildCount() const { return m_imageBuildCount; }
+
+protected:
+    // Widgets that make their own picture (the QR code) show it as the image.
+    void setImageTexture(const std::shared_ptr<Texture>& texture);
+    // The image's rule for a widget without a size or with auto-resize;
+    // true when the rectangle changed.
+    bool resizeToImage();
+    void clearImageCache() { m_imageCachedScreenCoords = Rect(); }
+    void buildImageCoords(const Rect& screenCoords, const AtlasRegion* region);
+
+    uint32_t m_imageBuildCount{ 0 };
 };

@@ -79,6 +79,8 @@ std::string chunkName(const KVMLNodePtr& node)
 
 void UIWidget::setColor(const Color& color)
 {
+    if (color.rgba() == m_color.rgba())
+        return;
     m_color = color;
     repaint();
 }

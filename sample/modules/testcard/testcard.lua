@@ -1,6 +1,43 @@
--- The test card itself is drawn by the engine while no interface exists.
+-- The test card, built from widgets over the whole window: a background,
+-- seven colour bars, a framed lower half and the card picture, rebuilt
+-- whenever the window changes size.
 -- With QEN_SCREENSHOT set, the window is saved under that name once frames
 -- have been drawn, and the client leaves after the next report.
+local Bars = { "#ffffffff", "#ffff00ff", "#00ffffff", "#00ff00ff", "#ff00ffff", "#ff0000ff", "#0000ffff" }
+local PictureSide = 16 -- card.png
+local PictureScale = 4
+
+local function addPart(card, x, y, width, height, keys)
+  local text = "UIWidget\n  phantom: true\n  rect: " .. x .. " " .. y .. " " .. width .. " " .. height .. "\n"
+  for _, key in ipairs(keys) do
+    text = text .. "  " .. key .. "\n"
+  end
+  g_ui.loadUIFromString(text, card)
+end
+
+local function layout(card, width, height)
+  card:destroyChildren()
+  if width <= 0 or height <= 0 then
+    return
+  end
+  local barWidth = math.floor(width / #Bars)
+  for i, color in ipairs(Bars) do
+    addPart(card, (i - 1) * barWidth, 0, barWidth, math.floor(height / 2), { "background-color: " .. color })
+  end
+  addPart(card, 8, math.floor(height / 2) + 8, width - 16, math.floor(height / 2) - 16,
+    { "border-width: 2", "border-color: #ffffffff" })
+  local side = PictureSide * PictureScale
+  addPart(card, math.floor((width - side) / 2), math.floor(height * 3 / 4) - PictureSide * 2, side, side,
+    { "image-source: /modules/testcard/card.png" })
+end
+
+local card = g_ui.loadUIFromString("UIWidget\n  id: testcard\n  phantom: true\n  background-color: #202030ff\n",
+  g_ui.getRootWidget())
+if card then
+  card.onGeometryChange = function(self, rect) layout(self, rect.width, rect.height) end
+  card:fill("parent")
+end
+
 local shot = os.getenv("QEN_SCREENSHOT")
 if shot and shot ~= "" then
   local reports = 0

@@ -15,6 +15,7 @@
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
+#include "script/api/widgetdrawapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -77,6 +78,7 @@ void connectApplication(Application& app)
         registerFontApi();
         registerUiApi();
         registerUiManagerApi();
+        registerWidgetDrawApi();
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();

@@ -24,8 +24,9 @@ std::string readFile(const fs::path& path)
 
 }
 
-// The client shows the test card through its draw pools and saves the
-// window; the picture matches the reference within one step per channel.
+// The client shows the test card, made of widgets, through its draw pools
+// and saves the window; the picture matches the reference within one step
+// per channel.
 TEST(ProgramTestCardTest, ScreenshotMatchesTheReference)
 {
     const fs::path userDir = fs::temp_directory_path() / ("qen-testcard-" + std::to_string(::getpid()));
