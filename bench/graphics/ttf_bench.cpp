@@ -81,14 +81,21 @@ void BM_RefreshTTFFonts(benchmark::State& state)
     }
     if (g_fonts.getFonts().size() != Fonts.size() * Sizes.size() * 2)
         state.SkipWithError("fonts did not load");
+    double seconds = 0;
+    int64_t refreshes = 0;
     for (auto _ : state) {
         g_hudScale = g_hudScale == 1.0f ? 3.0f : 1.0f;
+        const auto start = std::chrono::steady_clock::now();
         g_fonts.refreshTTFFonts();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++refreshes;
     }
-    state.counters["fonts"] = static_cast<double>(g_fonts.getFonts().size());
+    const double fonts = static_cast<double>(g_fonts.getFonts().size());
+    state.counters["fonts"] = fonts;
+    state.counters["ms_per_font"] = seconds * 1000.0 / (fonts * static_cast<double>(std::max<int64_t>(1, refreshes)));
     g_fonts.clearFonts();
     g_hudScale = 1.0f;
 }
-BENCHMARK(BM_RefreshTTFFonts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshTTFFonts)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }

@@ -66,9 +66,10 @@ int colorByte(float component)
 // One glyph image stays within the pixels of one texture.
 const int MaxGlyphSide = static_cast<int>(std::sqrt(static_cast<double>(ImageLimits::MaxPixels)));
 
+// Our own rendering: only the driver's side limit applies.
 bool fitsTexture(const Size& size)
 {
-    return ImageLimits::fits(static_cast<uint64_t>(size.width), static_cast<uint64_t>(size.height));
+    return size.width <= ImageLimits::maxSide() && size.height <= ImageLimits::maxSide();
 }
 
 BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, const std::string& fontName)

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Renders TrueType and OpenType files into bitmap fonts through the one
 // FreeType library of the process.

@@ -1,6 +1,7 @@
 #include "graphics/fontmanager.h"
 #include "graphics/graphicshooks.h"
 #include "graphics/imagefixtures.h"
+#include "graphics/texturemanager.h"
 #include "graphics/ttffixtures.h"
 #include "app/core/graphicalservices.h"
 #include "script/api/fontapi.h"
@@ -176,6 +177,31 @@ TEST_F(FontManagerTest, DescriptionOptions)
     EXPECT_FALSE(options.antialias);
     EXPECT_EQ(options.strokeColor, Color(255, 0, 0, 255));
     EXPECT_TRUE(g_fonts.getFont("Odd")->isIntegerScale());
+}
+
+TEST_F(FontManagerTest, BitmapDescriptions)
+{
+    g_textures.init();
+    const Bytes png = rgbaPng(128, 140, Bytes(128 * 140 * 4, 0xFF));
+    writeDisk(dataDir() / "fonts/grid.png", std::string(png.begin(), png.end()));
+    writeDisk(dataDir() / "fonts/grid.kvfont", "Font\n  name: Grid\n  texture: grid\n  glyph-size: 8 10\n  height: 9\n");
+    writeDisk(dataDir() / "fonts/broken.kvfont", "Font\n  name: Broken\n  texture: grid\n  height: 9\n");
+    EXPECT_TRUE(g_fonts.importFont("/fonts/grid"));
+    EXPECT_EQ(defaultName(), "Grid");
+    EXPECT_EQ(g_fonts.getFont("Grid")->getGlyphHeight(), 9);
+    EXPECT_TRUE(g_fonts.getTTFSources().empty());
+    {
+        LogCapture log;
+        EXPECT_FALSE(g_fonts.importFont("/fonts/broken"));
+        EXPECT_TRUE(log.contains("Unable to load font from file '/fonts/broken.kvfont': "));
+        EXPECT_FALSE(g_fonts.fontExists("Broken"));
+    }
+    // A refresh leaves fonts that no TrueType file made alone.
+    setHudScale(3.0f);
+    g_fonts.refreshTTFFonts();
+    EXPECT_EQ(g_fonts.getFont("Grid")->getTextureScale(), 1);
+    g_fonts.clearFonts();
+    g_textures.terminate();
 }
 
 TEST_F(FontManagerTest, HudScaleRefreshesInPlace)
