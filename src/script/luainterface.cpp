@@ -21,12 +21,6 @@
 
 LuaInterface g_lua;
 const char luaobject::UserdataTag = 0;
-ScriptThread g_scriptThread;
-
-bool ScriptThread::isOtherThread() const
-{
-    return isRecorded() && id() != stdext::get_thread_id();
-}
 
 namespace {
 
