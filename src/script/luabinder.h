@@ -4,6 +4,7 @@
 #include "script/luabindingtext.h"
 #include "script/luacallback.h"
 #include "script/luainterface.h"
+#include "script/luaobjectuserdata.h"
 #include "script/luavaluecasts.h"
 
 #include <lua.hpp>
@@ -106,6 +107,26 @@ void readArgument(lua_State* L, LuaInterface* lua, int index, T& slot)
             slot = lua->castValue<T>(index);
         }
     }
+}
+
+// The object a member is called on, read straight out of its userdata. The
+// userdata stays on the stack for the call and keeps the object alive, so no
+// owning copy (and no count traffic) is made.
+template<typename D>
+struct ObjectSelf
+{
+    D* object{ nullptr };
+};
+
+template<typename D>
+void readArgument(lua_State* L, LuaInterface* lua, int index, ObjectSelf<D>& slot)
+{
+    if (const luaobject::Userdata* data = luaobject::userdataAt(L, index)) {
+        slot.object = luaobject::downcast<D>(data->object.get());
+        return;
+    }
+    if (!lua_isnil(L, index))
+        throw LuaBadValueCastException(lua->typeName(index), stdext::demangle_type<std::shared_ptr<D>>());
 }
 
 template<typename R, typename Callable, typename Tuple>
@@ -223,6 +244,25 @@ private:
 };
 
 template<typename D, typename Member, typename R, typename... A>
+class self_mem_func
+{
+public:
+    explicit self_mem_func(Member member) : m_member(member) {}
+
+    R operator()(ObjectSelf<D> self, const std::remove_cvref_t<A>&... arguments) const
+    {
+        if (!self.object) {
+            g_logger.warning(NilObjectWarning);
+            return defaultResult<R>();
+        }
+        return (self.object->*m_member)(arguments...);
+    }
+
+private:
+    Member m_member;
+};
+
+template<typename D, typename Member, typename R, typename... A>
 class mem_func_singleton
 {
 public:
@@ -264,15 +304,15 @@ auto make_mem_func_singleton(R (D::*member)(A...) const, D* object)
 template<typename D, typename R, typename... A>
 auto member_adapter(R (D::*member)(A...))
 {
-    using Callable = mem_func<D, decltype(member), R, A...>;
-    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::shared_ptr<D>, std::remove_cvref_t<A>...>>(Callable(member));
+    using Callable = self_mem_func<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<ObjectSelf<D>, std::remove_cvref_t<A>...>>(Callable(member));
 }
 
 template<typename D, typename R, typename... A>
 auto member_adapter(R (D::*member)(A...) const)
 {
-    using Callable = mem_func<D, decltype(member), R, A...>;
-    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::shared_ptr<D>, std::remove_cvref_t<A>...>>(Callable(member));
+    using Callable = self_mem_func<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<ObjectSelf<D>, std::remove_cvref_t<A>...>>(Callable(member));
 }
 
 template<typename D, typename R, typename... A>

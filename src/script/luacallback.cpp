@@ -11,27 +11,29 @@ constexpr const char* ExpiredFunction =
     "attempt to call an expired lua function from C++,did you forget to hold a reference for that function?";
 
 // Runs a callback's call protected; pushArguments pushes its arguments and
-// returns how many. A script error is logged; other exceptions pass.
+// returns how many. A script error is logged; other exceptions pass. False
+// when the function has expired.
 template<typename PushArguments>
-void invoke(int64_t weakRef, PushArguments&& pushArguments)
+bool invoke(int64_t weakRef, PushArguments&& pushArguments)
 {
     g_lua.getWeakRef(weakRef);
     if (!g_lua.isFunction()) {
         g_lua.pop();
         // Not thrown: a LuaException would empty the caller's stack.
         g_logger.error("Lua function callback failed: LUA ERROR:\n{}", ExpiredFunction);
-        return;
+        return false;
     }
     std::string failure;
     try {
         const int numArgs = pushArguments();
         g_lua.pop(g_lua.safeCall(numArgs, -1));
-        return;
+        return true;
     } catch (const LuaException& e) {
         failure = e.what();
     }
     // Logged out of the handler: a log listener may run scripts.
     g_logger.error("Lua function callback failed: {}", failure);
+    return true;
 }
 
 template<typename Callable>
@@ -55,12 +57,16 @@ void LuaFunctionCallback::operator()() const
 
 void LuaFunctionCallback::operator()(Fw::LogLevel level, std::string_view message, long long time) const
 {
-    invoke(m_weakRef, [&] {
+    const bool alive = invoke(m_weakRef, [&] {
         g_lua.pushInteger(level);
         g_lua.pushString(message);
         g_lua.pushNumber(static_cast<double>(time));
         return 3;
     });
+    // An expired listener never comes back: one failure line, not one per
+    // logged line.
+    if (!alive)
+        g_logger.setOnLog(nullptr);
 }
 
 template<>

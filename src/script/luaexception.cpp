@@ -10,6 +10,11 @@ LuaException::LuaException(std::string_view error, int traceLevel)
     generateLuaErrorMessage(error, traceLevel);
 }
 
+LuaException::LuaException(std::string_view error, int traceLevel, KeepStack)
+{
+    generateLuaErrorMessage(error, traceLevel);
+}
+
 void LuaException::generateLuaErrorMessage(std::string_view error, int traceLevel)
 {
     if (traceLevel < 0)

@@ -13,6 +13,12 @@ public:
     // traceback); otherwise the traceback from that level is appended.
     // Empties the stack of the running frame first.
     explicit LuaException(std::string_view error, int traceLevel = -1);
+    // Leaves the stack alone: for the protected calls, whose callers put the
+    // stack back to where the call began.
+    struct KeepStack
+    {
+    };
+    LuaException(std::string_view error, int traceLevel, KeepStack);
 
     const char* what() const noexcept override { return m_what.c_str(); }
 

@@ -16,8 +16,7 @@
 
 inline bool LuaInterface::mayCallGlobalField(std::string_view global, std::string_view field)
 {
-    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
-    if (scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id())) {
+    if (g_scriptThread.isOtherThread()) {
         g_logger.warning("CallGlobalField({}, {}) is being called outside the context of the lua call.", global, field);
         return false;
     }

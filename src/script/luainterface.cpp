@@ -12,19 +12,23 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 LuaInterface g_lua;
 const char luaobject::UserdataTag = 0;
-std::atomic<int16_t> g_luaThreadId{ -1 };
 
 namespace {
 
 int64_t g_weakRefCounter = 0;
 bool g_collectingGarbage = false;
+// Set by signalCall for the safeCall it makes next: a failing handler leaves
+// the values below the signal where they are.
+bool g_signalKeepsStack = false;
 
 // Puts the previous current state back on every way out of a scope.
 class CurrentStateScope
@@ -92,8 +96,7 @@ std::string LuaInterface::runningScriptTraceback()
 {
     if (!m_currentState || m_callbackDepth == 0)
         return {};
-    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
-    if (scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id()))
+    if (g_scriptThread.isOtherThread())
         return {};
     return traceback("", 0);
 }
@@ -109,11 +112,10 @@ void LuaInterface::terminate()
 
 bool LuaInterface::isScriptThread() const
 {
-    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
-    const int self = static_cast<int16_t>(stdext::get_thread_id());
-    if (scriptThread >= 0)
-        return scriptThread == self;
-    return m_openingThread.load(std::memory_order_relaxed) == stdext::get_thread_id();
+    const uint32_t self = stdext::get_thread_id();
+    if (g_scriptThread.isRecorded())
+        return g_scriptThread.id() == self;
+    return m_openingThread.load(std::memory_order_relaxed) == self;
 }
 
 void LuaInterface::releaseFieldsTable(int ref, uint32_t stateId)
@@ -155,7 +157,8 @@ void LuaInterface::closeLuaState()
         return;
     lua_close(m_currentState);
     m_currentState = nullptr;
-    m_epochRef = 0;
+    m_fieldsOfRef = 0;
+    m_plainNamesRef = 0;
     m_classMetatables.clear();
 }
 
@@ -224,8 +227,7 @@ std::string LuaInterface::getCurrentSourcePath(int level)
     if (!m_currentState)
         return {};
 
-    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
-    if (scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id())) {
+    if (g_scriptThread.isOtherThread()) {
         g_logger.warning("GetCurrentSourcePath is being called outside the context of the lua call.");
         return {};
     }
@@ -305,8 +307,13 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushString(base);
     setField("__baseName", klassMt);
 
-    pushIndexFunction(klass, klassFieldMethods);
+    newTable();
+    const int plainNames = stackSize();
+    pushValue(plainNames);
+    setField("plainnames", klassMt);
+    pushIndexFunction(klass, klassFieldMethods, plainNames);
     setField("__index", klassMt);
+    pop();
     pushCFunction(&LuaInterface::onNewIndex);
     setField("__newindex", klassMt);
     pushCppFunction(&LuaInterface::onEqual);
@@ -324,10 +331,11 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
         setField("__index");
         setMetatable(klass);
 
-        newTable();
+        // The accessor table's metatable has its "__newindex" already.
+        getMetatable(klassFieldMethods);
         getGlobal(base + "_fieldmethods");
         setField("__index");
-        setMetatable(klassFieldMethods);
+        pop();
     }
 
     pop(3);
@@ -378,6 +386,8 @@ void LuaInterface::bindClassMemberField(std::string_view className, std::string_
 
 int LuaInterface::safeCall(int numArgs, int numRets)
 {
+    // Taken at once: calls made inside this one empty their frame as usual.
+    const bool keepStack = std::exchange(g_signalKeepsStack, false);
     const int previousStackSize = stackSize();
     const int errorFuncIndex = previousStackSize - numArgs;
 
@@ -391,6 +401,10 @@ int LuaInterface::safeCall(int numArgs, int numRets)
     if (status != 0) {
         const std::string error = popString();
         g_logger.error("Lua exception: {}", error);
+        // The failed call took its function and arguments: for a signal the
+        // stack is already where the call began.
+        if (keepStack)
+            throw LuaException(error, -1, LuaException::KeepStack());
         throw LuaException(error, -1);
     }
 
@@ -408,20 +422,26 @@ int LuaInterface::signalCall(int numArgs, int numRets)
 {
     int rets = 0;
     const int funcIndex = -numArgs - 1;
+    // Where the stack goes back to on a failure: the values below the call
+    // belong to its caller.
+    const int base = stackSize() - numArgs - 1;
+    const LuaException::KeepStack keep;
 
     try {
         if (isFunction(funcIndex)) {
+            g_signalKeepsStack = true;
             rets = safeCall(numArgs, -1);
             if (numRets != -1 && rets != numRets)
-                throw LuaException("function call didn't return the expected number of results", 0);
+                throw LuaException("function call didn't return the expected number of results", 0, keep);
         } else if (isTable(funcIndex)) {
             bool done = false;
             pushNil();
             while (next(-numArgs - 2)) {
                 if (!isFunction())
-                    throw LuaException("attempt to call a non function", 0);
+                    throw LuaException("attempt to call a non function", 0, keep);
                 for (int i = 0; i < numArgs; ++i)
                     pushValue(-numArgs - 2);
+                g_signalKeepsStack = true;
                 const int slotRets = safeCall(numArgs, -1);
                 if (slotRets == 1) {
                     if (popBoolean()) {
@@ -430,7 +450,7 @@ int LuaInterface::signalCall(int numArgs, int numRets)
                         break;
                     }
                 } else if (slotRets != 0) {
-                    throw LuaException("function call didn't return the expected number of results", 0);
+                    throw LuaException("function call didn't return the expected number of results", 0, keep);
                 }
             }
             pop(numArgs + 1);
@@ -441,12 +461,12 @@ int LuaInterface::signalCall(int numArgs, int numRets)
         } else if (isNil(funcIndex)) {
             pop(numArgs + 1);
         } else {
-            throw LuaException("attempt to call a non function value", 0);
+            throw LuaException("attempt to call a non function value", 0, keep);
         }
     } catch (const stdext::exception& e) {
         g_logger.error("Protected lua call failed: {}", e.what());
-        // Only what the panic handler throws has left values behind.
-        clearStack();
+        if (stackSize() > base)
+            lua_settop(m_currentState, std::max(base, 0));
         rets = 0;
     }
 
@@ -664,19 +684,19 @@ LuaObjectPtr LuaInterface::popObject()
     return object;
 }
 
-// Method lookups stay in the interpreter: a plain-table walk that the
-// compiler follows. An object's own fields are found through a weak table
-// that the native step fills per userdata and that every new or released
-// field table invalidates (the epoch); accessors, keys that are no strings
-// and userdata not seen since the last change take the native step.
+// Method lookups stay in the interpreter: plain-table reads that the
+// compiler follows. The native step records per userdata its field table
+// (or false) in a weak table that is replaced whenever a field table is made
+// or released, and per class the names it found to be no accessor (cleared
+// when one is added). Anything else takes the native step: keys that are no
+// strings or may name an accessor, userdata not seen since the last change.
 static constexpr const char* IndexFactory = R"(
-local methods, fieldmethods, getNames, fieldsOf, checkedAt, epoch, slowIndex = ...
-local type = type
+local methods, plain, fieldsOf, slowIndex = ...
 return function(object, key)
-    if type(key) ~= "string" or checkedAt[object] ~= epoch[1] or fieldmethods[getNames[key]] ~= nil then
+    local fields = fieldsOf[1][object]
+    if fields == nil or not plain[key] then
         return slowIndex(object, key)
     end
-    local fields = fieldsOf[object]
     if fields then
         local value = fields[key]
         if value ~= nil then
@@ -684,6 +704,17 @@ return function(object, key)
         end
     end
     return methods[key]
+end
+)";
+
+// Every accessor table tells when a name is added to it: such a name may
+// have been recorded as no accessor.
+static constexpr const char* AccessorAdded = R"(
+local forget = ...
+local rawset = rawset
+return function(t, k, v)
+    rawset(t, k, v)
+    forget()
 end
 )";
 
@@ -700,43 +731,75 @@ void LuaInterface::createIndexSupport()
         lua_setmetatable(L, -2);
         *ref = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    for (int* ref : { &m_fieldsOfRef, &m_checkedAtRef }) {
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        *ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    m_fieldsEpoch = 1;
     lua_createtable(L, 1, 0);
-    lua_pushinteger(L, m_fieldsEpoch);
-    lua_rawseti(L, -2, 1);
-    m_epochRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    m_fieldsOfRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    bumpFieldsEpoch();
+    lua_newtable(L);
+    m_plainNamesRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_loadstring(L, IndexFactory);
     m_indexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-void LuaInterface::pushIndexFunction(int methods, int fieldMethods)
+void LuaInterface::pushIndexFunction(int methods, int fieldMethods, int plainNames)
 {
     lua_State* L = m_currentState;
+    // The class's accessor table reports names added to it.
+    if (!lua_getmetatable(L, fieldMethods)) {
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setmetatable(L, fieldMethods);
+    }
+    luaL_loadstring(L, AccessorAdded);
+    lua_pushcfunction(L, [](lua_State* state) {
+        CurrentStateScope scope(g_lua.m_currentState, state);
+        g_lua.forgetPlainNames();
+        return 0;
+    });
+    lua_call(L, 1, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pop(L, 1);
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_plainNamesRef);
+    lua_pushvalue(L, plainNames);
+    lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    lua_pop(L, 1);
+
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_indexFactoryRef);
     lua_pushvalue(L, methods);
-    lua_pushvalue(L, fieldMethods);
-    for (int ref : { m_getNamesRef, m_fieldsOfRef, m_checkedAtRef, m_epochRef })
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushvalue(L, plainNames);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_fieldsOfRef);
     lua_pushcfunction(L, &LuaInterface::onIndex);
-    lua_call(L, 7, 1);
+    lua_call(L, 4, 1);
 }
 
 void LuaInterface::bumpFieldsEpoch()
 {
-    if (!m_currentState || m_epochRef <= 0)
+    if (!m_currentState || m_fieldsOfRef <= 0)
         return;
-    lua_rawgeti(m_currentState, LUA_REGISTRYINDEX, m_epochRef);
-    lua_pushinteger(m_currentState, ++m_fieldsEpoch);
-    lua_rawseti(m_currentState, -2, 1);
-    lua_pop(m_currentState, 1);
+    lua_State* L = m_currentState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_fieldsOfRef);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawseti(L, -2, 1);
+    lua_pop(L, 1);
+}
+
+void LuaInterface::forgetPlainNames()
+{
+    if (!m_currentState || m_plainNamesRef <= 0)
+        return;
+    lua_State* L = m_currentState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_plainNamesRef);
+    const int count = static_cast<int>(lua_objlen(L, -1));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, -1, i);
+        clearTable(-1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 }
 
 namespace {
@@ -817,21 +880,25 @@ int LuaInterface::onIndex(lua_State* L)
     }
     lua_pop(L, 1);
 
-    // Remember this userdata's field table for the interpreted lookup.
+    // Remember that the name is no accessor of the class, and this
+    // userdata's field table, for the interpreted lookup.
+    lua_getfield(L, 3, "plainnames");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
     const int fieldsRef = object ? object->getFieldsTableRef(lua.m_stateId) : -1;
     lua_rawgeti(L, LUA_REGISTRYINDEX, lua.m_fieldsOfRef);
+    lua_rawgeti(L, -1, 1);
     lua_pushvalue(L, 1);
     if (fieldsRef >= 0)
         lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
     else
         lua_pushboolean(L, 0);
     lua_rawset(L, -3);
-    lua_pop(L, 1);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lua.m_checkedAtRef);
-    lua_pushvalue(L, 1);
-    lua_pushinteger(L, lua.m_fieldsEpoch);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    lua_pop(L, 2);
 
     if (fieldsRef >= 0) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);

@@ -4,6 +4,7 @@
 #include "script/luabinding.h"
 #include "script/luaexception.h"
 #include "script/luaobject.h"
+#include "script/scriptthread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,10 +19,6 @@
 
 struct lua_State;
 using LuaCFunction = int (*)(lua_State*);
-
-// Id (stdext::get_thread_id) of the thread that runs scripts; -1 while none
-// is set, which turns the thread checks off.
-extern std::atomic<int16_t> g_luaThreadId;
 
 // The one embedded script state and the operations the engine uses on it.
 // Every operation acts on the current state: the main state, or while an
@@ -219,6 +216,8 @@ public:
     void releaseFieldsTable(int ref, uint32_t stateId);
     // A field table was made or released: object lookups check again.
     void bumpFieldsEpoch();
+    // An accessor was added: lookups check the accessor tables again.
+    void forgetPlainNames();
     int getCallbackDepth() const { return m_callbackDepth; }
     int getLiveObjects() const { return m_liveObjects; }
     int getLiveFunctions() const { return m_liveFunctions; }
@@ -282,8 +281,8 @@ private:
     static int luaCollectCppFunction(lua_State* L);
 
     void createIndexSupport();
-    // Pushes the "__index" of a class over its methods and accessor tables.
-    void pushIndexFunction(int methods, int fieldMethods);
+    // Pushes the "__index" of a class over its methods, accessor and plain-name tables.
+    void pushIndexFunction(int methods, int fieldMethods, int plainNames);
     static int onIndex(lua_State* L);
     static int onNewIndex(lua_State* L);
     static int onEqual(LuaInterface* lua);
@@ -294,12 +293,13 @@ private:
     uint32_t m_stateId{ 0 };
     int m_getNamesRef{ 0 };
     int m_setNamesRef{ 0 };
+    // { userdata -> its field table, or false for none }, replaced whenever
+    // a field table is made or released.
     int m_fieldsOfRef{ 0 };
-    int m_checkedAtRef{ 0 };
-    int m_epochRef{ 0 };
+    // The classes' tables of names known to be no accessor.
+    int m_plainNamesRef{ 0 };
     int m_indexFactoryRef{ 0 };
-    int m_fieldsEpoch{ 0 };
-    std::atomic<int> m_openingThread{ -1 };
+    std::atomic<uint32_t> m_openingThread{ 0 };
     int m_weakTableRef{ 0 };
     int m_callbackDepth{ 0 };
     int m_liveObjects{ 0 };

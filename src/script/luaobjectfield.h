@@ -14,8 +14,7 @@
 template<typename... T>
 int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
 {
-    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
-    if (scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id())) {
+    if (g_scriptThread.isOtherThread()) {
         g_logger.warning("LuaCallLuaField({}) is being called outside the context of the lua call.", field);
         return 0;
     }

@@ -45,7 +45,7 @@ T* downcast(LuaObject* object)
         thread_local const std::type_info* lastType = nullptr;
         thread_local ptrdiff_t lastOffset = NotA;
         const std::type_info& type = typeid(*object);
-        if (!lastType || *lastType != type) {
+        if (lastType != &type && (!lastType || *lastType != type)) {
             T* cast = dynamic_cast<T*>(object);
             lastOffset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object) : NotA;
             lastType = &type;

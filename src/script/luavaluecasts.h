@@ -71,11 +71,10 @@ inline int32_t numberToInt32(double value)
 // stays on the stack.
 inline std::string_view viewAt(lua_State* L, int index)
 {
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return {};
     size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
+    if (!text)
+        return {};
     const void* zero = std::memchr(text, 0, length);
     return { text, zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : length };
 }

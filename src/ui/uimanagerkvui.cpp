@@ -151,8 +151,7 @@ UIWidgetPtr UIManager::constructWidget(const std::string& className)
 {
     if (m_widgetConstructor)
         return m_widgetConstructor(className);
-    const int scriptThread = g_luaThreadId.load(std::memory_order_relaxed);
-    if (scriptThread >= 0 && scriptThread != static_cast<int16_t>(stdext::get_thread_id())) {
+    if (g_scriptThread.isOtherThread()) {
         g_logger.warning("CallGlobalField({}, {}) is being called outside the context of the lua call.", className,
                          "create");
         return nullptr;

@@ -5,9 +5,12 @@
 #include "script/luabinder.h"
 #include "script/luaglobalfield.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 
 class HookThing : public LuaObject
 {
@@ -121,7 +124,7 @@ TEST_F(GlobalFieldTest, ForeignThreadOnlyWarnsWhileAScriptThreadIsSet)
     raise("g_game", "onTalk");
     EXPECT_EQ(runString("return calls"), "1");
 
-    g_luaThreadId = static_cast<int16_t>(stdext::get_thread_id());
+    g_scriptThread.record(stdext::get_thread_id());
     std::string logged;
     bool answer = true;
     {
@@ -155,6 +158,86 @@ TEST_F(GlobalFieldTest, PopValueReadsObjectsAndRefusesOthers)
     }
     EXPECT_EQ(g_lua.stackSize(), 1);
     g_lua.pop();
+}
+
+}
+
+namespace {
+
+TEST_F(GlobalFieldTest, HookCasesLeaveTheStackAsTheyFoundIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* hook; // the value of g_game.onX
+        std::function<void()> raise;
+        const char* seen;   // what the handlers wrote into `seen`
+        const char* logged; // a text of the log, "" for a silent raise
+    };
+    const auto plain = [] { g_lua.callGlobalField("g_game", "onX", 1); };
+    const Case cases[] = {
+        { "nil field", "nil", plain, "", "" },
+        { "three returns are dropped", "function(v) seen = seen .. v return 1, 2, 3 end", plain, "1", "" },
+        { "slots stop at a true", "{ function() seen = seen .. 'a' end, function() seen = seen .. 'b' return true end, "
+                                  "function() seen = seen .. 'c' end }",
+          plain, "ab", "" },
+        { "a two-value slot ends the walk", "{ function() seen = seen .. 'a' return 1, 2 end, function() seen = seen .. 'b' end }", plain, "a",
+          "function call didn't return the expected number of results" },
+        { "a false slot, then a failing one", "{ function() seen = seen .. 'a' return false end, function() error('broken') end, "
+                                              "function() seen = seen .. 'c' end }",
+          plain, "a", "Lua exception: " },
+        { "the number 5", "5", plain, "", "attempt to call a non function value" },
+        { "a string slot", "{ function() seen = seen .. 'a' end, 'text' }", plain, "a", "attempt to call a non function" },
+        { "2^32 - 1 stays positive", "function(v) seen = string.format('%.0f', v) end",
+          [] { g_lua.callGlobalField("g_game", "onX", uint32_t(4294967295u)); }, "4294967295", "" },
+        { "2^53 + 1 rounds to 2^53", "function(v) seen = string.format('%.0f', v) end",
+          [] { g_lua.callGlobalField("g_game", "onX", uint64_t(9007199254740993ull)); }, "9007199254740992", "" },
+        { "a null text is nil", "function(v) seen = type(v) end", [] { g_lua.callGlobalField("g_game", "onX", static_cast<const char*>(nullptr)); },
+          "nil", "" },
+        { "an empty pointer leaves its tuple index empty", "function(t) seen = tostring(t[1]) .. tostring(t[2]) .. tostring(t[3]) end",
+          [] { g_lua.callGlobalField("g_game", "onX", std::make_tuple(1, std::shared_ptr<HookThing>(), std::string("z"))); }, "1nilz", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(std::string("seen = '' g_game = { onX = ") + c.hook + " }");
+        g_lua.pushString("below");
+        std::string logged;
+        {
+            LogCapture log;
+            c.raise();
+            logged = log.text();
+        }
+        EXPECT_EQ(runString("return seen"), c.seen);
+        if (*c.logged) {
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        } else {
+            EXPECT_EQ(logged, "");
+        }
+        ASSERT_EQ(g_lua.stackSize(), 1);
+        EXPECT_EQ(g_lua.toString(-1), "below");
+        g_lua.clearStack();
+    }
+}
+
+TEST_F(GlobalFieldTest, PausedStatisticsTakeNoSample)
+{
+    run("g_game = { onX = function() end }");
+    g_stats.clear(4);
+    g_stats.resume();
+    // A timed sample, so that the report lists every name.
+    g_stats.add(4, std::make_unique<Stats::Sample>(Stats::Sample{ 1000, "pad", "" }));
+    g_stats.pause();
+    g_lua.callGlobalField("g_game", "onX");
+    g_lua.callGlobalField("g_game", "onMissing");
+    EXPECT_EQ(g_stats.get(4, 100, false).find("g_game:"), std::string::npos);
+    g_stats.resume();
+    g_lua.callGlobalField("g_game", "onX");
+    g_lua.callGlobalField("g_game", "onMissing");
+    g_stats.pause();
+    const std::string report = g_stats.get(4, 100, false);
+    EXPECT_NE(report.find("g_game:onX"), std::string::npos) << report;
+    EXPECT_NE(report.find("g_game:onMissing"), std::string::npos) << report;
+    g_stats.clearAll();
 }
 
 }

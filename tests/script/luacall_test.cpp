@@ -168,12 +168,13 @@ TEST_F(LuaCallTest, SignalCallFailuresAreLoggedAndEndTheSignal)
     for (const auto& c : cases) {
         load(std::string("calls = '' hook = ") + c.hook, "=hook");
         g_lua.safeCall(0, 0);
-        g_lua.pushString("kept below"); // the failure empties the frame, as the exception does
+        g_lua.pushString("kept below"); // values below the signal belong to its caller
         g_lua.getGlobal("hook");
         g_lua.pushInteger(1);
         LogCapture log;
         EXPECT_EQ(g_lua.signalCall(1, 2), 2) << c.hook;
-        EXPECT_EQ(g_lua.stackSize(), 2) << c.hook;
+        EXPECT_EQ(g_lua.stackSize(), 3) << c.hook;
+        EXPECT_EQ(g_lua.toString(1), "kept below") << c.hook;
         EXPECT_TRUE(g_lua.isNil(-1) && g_lua.isNil(-2)) << c.hook;
         EXPECT_TRUE(contains(log.text(), c.logged)) << log.text();
         g_lua.clearStack();

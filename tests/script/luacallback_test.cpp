@@ -1,9 +1,12 @@
 #include "luatest.h"
 
+#include "app/core/eventdispatcher.h"
+#include "app/core/logger.h"
 #include "script/luacallback.h"
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -114,6 +117,86 @@ TEST_F(LuaCallbackTest, LogListenerGetsLevelTextAndTime)
     const std::string text("a\0b", 3);
     EXPECT_EQ(invoke(listener, Fw::LogWarning, std::string_view(text), 1765843200LL), "");
     EXPECT_EQ(runString("return (got:gsub('%z', '0'))"), "number3|a0b|number1765843200");
+}
+
+size_t occurrences(std::string_view text, std::string_view what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(LuaCallbackTest, DispatchedCallbacksRunOrFailOncePerEvent)
+{
+    g_dispatcher.init();
+    run("count = 0 held = function() count = count + 1 end "
+        "raising = function() error('broken') end");
+    g_lua.getGlobal("held");
+    const auto held = g_lua.castValue<std::function<void()>>(-1);
+    g_lua.getGlobal("raising");
+    const auto raising = g_lua.castValue<std::function<void()>>(-1);
+    run("return function() count = count + 100 end");
+    const auto inlined = g_lua.castValue<std::function<void()>>(-1);
+    g_lua.clearStack();
+    g_lua.collectGarbage();
+
+    for (int poll = 0; poll < 3; ++poll) {
+        g_dispatcher.addEvent(held);
+        g_dispatcher.poll();
+    }
+    EXPECT_EQ(runString("return tostring(count)"), "3");
+
+    LogCapture log;
+    g_dispatcher.addEvent(inlined);
+    g_dispatcher.addEvent(raising);
+    g_dispatcher.poll();
+    const std::string logged = log.text();
+    EXPECT_EQ(occurrences(logged, "attempt to call an expired lua function"), 1u) << logged;
+    EXPECT_EQ(occurrences(logged, "Lua exception: "), 1u) << logged;
+    EXPECT_EQ(occurrences(logged, "Lua function callback failed: "), 2u) << logged;
+    EXPECT_EQ(runString("return tostring(count)"), "3");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// A listener that fails is not fed its own failure lines; an expired one is
+// dropped after its one failure line.
+TEST_F(LuaCallbackTest, FailingLogListenerDoesNotFeedItself)
+{
+    using Listener = std::function<void(Fw::LogLevel, std::string_view, long long)>;
+    g_dispatcher.init();
+    g_dispatcher.poll();
+    run("calls = 0 raising = function() calls = calls + 1 error('listener broke') end");
+    g_lua.getGlobal("raising");
+    const auto raising = g_lua.castValue<Listener>(-1);
+    run("return function() end");
+    const auto expired = g_lua.castValue<Listener>(-1);
+    g_lua.clearStack();
+    g_lua.collectGarbage();
+
+    for (const Listener& listener : { raising, expired }) {
+        g_logger.setOnLog(listener);
+        std::string logged;
+        {
+            LogCapture log;
+            g_logger.warning("a line for the listener");
+            for (int poll = 0; poll < 10; ++poll)
+                g_dispatcher.poll();
+            logged = log.text();
+        }
+        EXPECT_EQ(occurrences(logged, "Lua function callback failed: "), 1u) << logged;
+    }
+    EXPECT_EQ(runString("return tostring(calls)"), "1");
+
+    // The expired listener is gone: new lines fail nowhere.
+    {
+        LogCapture log;
+        g_logger.warning("another line");
+        for (int poll = 0; poll < 3; ++poll)
+            g_dispatcher.poll();
+        EXPECT_EQ(occurrences(log.text(), "Lua function callback failed: "), 0u) << log.text();
+    }
+    g_logger.setOnLog(nullptr);
 }
 
 }

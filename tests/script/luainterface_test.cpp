@@ -165,11 +165,11 @@ TEST_F(LuaStateTest, CurrentSourcePathFromAForeignThreadWarnsAndGivesNothing)
         stackAfter = lua->stackSize();
         return 0;
     });
-    g_luaThreadId = static_cast<int16_t>(stdext::get_thread_id());
+    g_scriptThread.record(stdext::get_thread_id());
     run("whereAmI()", "@/modules/client/client.lua");
     EXPECT_EQ(seen, "/modules/client");
 
-    std::thread([] { g_luaThreadId = static_cast<int16_t>(stdext::get_thread_id()); }).join();
+    std::thread([] { g_scriptThread.record(stdext::get_thread_id()); }).join();
     LogCapture log;
     run("whereAmI()", "@/modules/client/client.lua");
     EXPECT_EQ(seen, "");

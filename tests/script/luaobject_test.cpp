@@ -274,7 +274,7 @@ TEST_F(LuaObjectTest, AnObjectReleasedOffTheScriptThreadHandsItsTableBack)
     luaSetField(*object, "kept");
     const int ref = object->getFieldsTableRef();
     ASSERT_GE(ref, 0);
-    g_luaThreadId = static_cast<int16_t>(stdext::get_thread_id());
+    g_scriptThread.record(stdext::get_thread_id());
     std::thread([moved = std::move(object)]() mutable { moved.reset(); }).join();
 
     // Not touched on the releasing thread: the table is still there ...

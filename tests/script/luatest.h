@@ -15,7 +15,7 @@ protected:
     void SetUp() override { g_lua.init(); }
     void TearDown() override
     {
-        g_luaThreadId = -1;
+        g_scriptThread.clear();
         g_lua.setFatalHandler(nullptr);
         g_lua.terminate();
     }

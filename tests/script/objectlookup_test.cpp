@@ -108,3 +108,19 @@ TEST_F(ObjectLookupTest, ForeignAndFinalisedUserdataNeverReachTheEngine)
     EXPECT_TRUE(contains(warned, luabinder::NilObjectWarning)) << warned;
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
+
+TEST_F(ObjectLookupTest, AccessorsAddedAfterALookupWinOverFieldsAndMethods)
+{
+    // Each name is first read while no accessor has it.
+    EXPECT_EQ(runString("obj.late = 'field' return obj.late .. tostring(obj.other) .. tostring(obj.third) .. type(obj.length)"),
+              "fieldnilnilfunction");
+    g_lua.bindClassMemberField("LookupTarget", "late", [](LuaInterface* lua) {
+        lua->clearStack();
+        lua->pushString("bound");
+        return 1;
+    }, nullptr);
+    run("LookupTarget_fieldmethods.get_other = function(self) return 'script' end "
+        "LuaObject_fieldmethods.get_third = function(self) return 'base' end "
+        "LookupTarget_fieldmethods.get_length = function(self) return 'shadowed' end");
+    EXPECT_EQ(runString("return obj.late .. again.other .. obj.third .. obj.length"), "boundscriptbaseshadowed");
+}

@@ -181,10 +181,10 @@ TEST_F(KvuiTest, TheConstructorSeamMakesWidgetsWithoutScripts)
 
 TEST_F(KvuiTest, OffTheScriptThreadNoWidgetIsMade)
 {
-    g_luaThreadId = static_cast<int16_t>(stdext::get_thread_id() + 1);
+    g_scriptThread.record(stdext::get_thread_id() + 1);
     LogCapture log;
     EXPECT_EQ(g_ui.createWidget("UIPanel", nullptr), nullptr);
-    g_luaThreadId = -1;
+    g_scriptThread.clear();
     EXPECT_TRUE(contains(log.text(), "CallGlobalField(UIPanel, create) is being called outside the context of the lua call."))
         << log.text();
 }

@@ -57,7 +57,7 @@ private:
 
     const int m_pollStatsType;
     const bool m_runsOwnThreadPostsAtOnce;
-    const uint16_t m_ownerThreadId;
+    const uint32_t m_ownerThreadId;
     std::atomic<bool> m_disabled{ false };
 
     // Published once by init (release) and read by posters (acquire).

@@ -177,7 +177,7 @@ bool Logger::isDropped(Fw::LogLevel level) const
 bool Logger::isForeignThread() const
 {
     const int loggingThread = getLoggingThread();
-    return loggingThread >= 0 && loggingThread != stdext::get_thread_id();
+    return loggingThread >= 0 && loggingThread != static_cast<int>(stdext::get_thread_id());
 }
 
 void Logger::log(Fw::LogLevel level, std::string_view message)
@@ -226,6 +226,15 @@ std::string Logger::write(Fw::LogLevel level, std::string_view message)
     return stored;
 }
 
+namespace {
+
+// Set while the listener runs on this thread: what it logs, and what its
+// failure logs, is not handed back to it, or it would feed itself a line
+// every poll.
+thread_local bool t_inListener = false;
+
+}
+
 void Logger::remember(Fw::LogLevel level, std::string message)
 {
     const int64_t now = std::time(nullptr);
@@ -235,7 +244,7 @@ void Logger::remember(Fw::LogLevel level, std::string message)
         m_logMessages.push_back({ level, message, now });
         if (m_logMessages.size() > MaxLastMessages)
             m_logMessages.pop_front();
-        hasListener = static_cast<bool>(m_onLog);
+        hasListener = static_cast<bool>(m_onLog) && !t_inListener;
     }
     // The listener usually writes to the user interface: it runs from the
     // dispatcher, never inside a logging call, and it is the listener set
@@ -247,8 +256,14 @@ void Logger::remember(Fw::LogLevel level, std::string message)
                 std::lock_guard lock(m_mutex);
                 onLog = m_onLog;
             }
-            if (onLog)
-                onLog(level, text, now);
+            if (!onLog)
+                return;
+            t_inListener = true;
+            struct Leave
+            {
+                ~Leave() { t_inListener = false; }
+            } leave;
+            onLog(level, text, now);
         });
 }
 

@@ -19,6 +19,7 @@ public:
     ~BlockCache()
     {
         m_gone = true;
+        t_cache = nullptr;
         for (void* block : m_blocks)
             ::operator delete(block);
     }
@@ -44,20 +45,33 @@ public:
     }
 
     // Null once the thread's cache is gone: blocks freed by static objects
-    // at exit go straight back to the heap.
+    // at exit go straight back to the heap. The pointer is plain thread
+    // data, so the common call skips the guard of the cache's construction.
     static BlockCache* local()
+    {
+        if (t_cache)
+            return t_cache;
+        return make();
+    }
+
+private:
+    static BlockCache* make()
     {
         thread_local bool gone = false;
         if (gone)
             return nullptr;
         thread_local BlockCache cache(gone);
-        return &cache;
+        t_cache = &cache;
+        return t_cache;
     }
 
-private:
     bool& m_gone;
     std::vector<void*> m_blocks;
+    static constinit thread_local BlockCache* t_cache;
 };
+
+template<std::size_t Size>
+constinit thread_local BlockCache<Size>* BlockCache<Size>::t_cache = nullptr;
 
 template<typename T>
 struct Allocator

@@ -1,15 +1,17 @@
 #include "app/stdext/thread.h"
 
 #include <atomic>
+#include <limits>
 
 namespace stdext {
 
-uint16_t get_thread_id()
+uint32_t get_thread_id()
 {
-    static std::atomic<uint16_t> counter{ 65535 };
-    thread_local uint16_t id = 65535;
-    if (id == 65535)
-        id = static_cast<uint16_t>(counter.fetch_add(1, std::memory_order_relaxed) + 1);
+    constexpr uint32_t Unassigned = std::numeric_limits<uint32_t>::max();
+    static std::atomic<uint32_t> counter{ 0 };
+    thread_local uint32_t id = Unassigned;
+    if (id == Unassigned)
+        id = counter.fetch_add(1, std::memory_order_relaxed);
     return id;
 }
 

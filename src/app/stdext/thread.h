@@ -4,7 +4,8 @@
 
 namespace stdext {
 
-// A small process-wide index per thread, assigned on first use (0, 1, ...).
-uint16_t get_thread_id();
+// A process-wide index per thread, assigned on first use (0, 1, ...) and
+// never handed out twice.
+uint32_t get_thread_id();
 
 }

@@ -90,7 +90,12 @@ void connectApplication(Application& app)
         g_modules.unloadModules();
         g_modules.clear();
     };
-    services.setScriptThread = [](int threadId) { g_luaThreadId.store(static_cast<int16_t>(threadId)); };
+    services.setScriptThread = [](int threadId) {
+        if (threadId < 0)
+            g_scriptThread.clear();
+        else
+            g_scriptThread.record(static_cast<uint32_t>(threadId));
+    };
     services.callAppHook = [](std::string_view field) { return g_lua.callGlobalField<bool>("g_app", field); };
     services.callAppHookWithValue = [](std::string_view field, uint16_t value) { g_lua.callGlobalField("g_app", field, value); };
 }

@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         g_shaders.terminate();
-        g_luaThreadId = -1;
+        g_scriptThread.clear();
         g_lua.terminate();
         g_resources.setSourcePathHook(nullptr);
         g_textures.clearCache();

@@ -94,7 +94,7 @@ int X11Window::internalLoadMouseCursor(const PixelImagePtr& image, const Point& 
 {
     if (!image || !m_display)
         return -1;
-    if (stdext::get_thread_id() == m_mainThreadId.load())
+    if (static_cast<int>(stdext::get_thread_id()) == m_mainThreadId.load())
         return createCursorEntry(-1, image, hotSpot);
     // Elsewhere the id is taken now and the handles are made on the main
     // thread; a cursor set from here afterwards is queued behind them.
