@@ -8,6 +8,7 @@
 #include "script/api/httpapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
+#include "script/api/particleapi.h"
 #include "script/api/protocolapi.h"
 #include "script/api/shaderapi.h"
 #include "script/api/startupapi.h"
@@ -75,6 +76,7 @@ void connectApplication(Application& app)
         registerShaderApi();
         registerUiApi();
         registerUiManagerApi();
+        registerParticleApi();
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace script {
+
+// g_particles and the class ParticleEffectType.
+void registerParticleApi();
+
+}
