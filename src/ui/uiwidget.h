@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/const.h"
+#include "app/core/applicationdrawevents.h"
 #include "app/core/timer.h"
 #include "app/util/color.h"
 #include "app/util/point.h"
@@ -393,6 +394,10 @@ public:
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
 
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
+
+    // Drawing: the hook that drawing widgets such as UIParticles override;
+    // widget drawing gives the base its body.
+    virtual void drawSelf(DrawPoolType) {}
 
 protected:
     friend class FlexLayout;

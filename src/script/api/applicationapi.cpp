@@ -6,6 +6,7 @@
 #include "script/api/graphicsapi.h"
 #include "script/api/loginapi.h"
 #include "script/api/httpapi.h"
+#include "script/api/layoutapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
 #include "script/api/particleapi.h"
@@ -76,6 +77,7 @@ void connectApplication(Application& app)
         registerShaderApi();
         registerUiApi();
         registerUiManagerApi();
+        registerLayoutApi();
         registerParticleApi();
         registerNetworkApi();
         registerLoginApi();

@@ -2,7 +2,8 @@
 
 namespace script {
 
-// g_particles and the class ParticleEffectType.
+// g_particles, the class ParticleEffectType and the particles widget UIParticles
+// (after UIWidget).
 void registerParticleApi();
 
 }
