@@ -115,6 +115,14 @@ protected:
         return widget;
     }
 
+    // Widgets of other classes, or made by scripts, destroyed at the end too.
+    template<typename T>
+    static std::shared_ptr<T> track(std::shared_ptr<T> widget)
+    {
+        s_made.push_back(widget);
+        return widget;
+    }
+
     static UIWidgetPtr makeChild(const UIWidgetPtr& parent, const std::string& id = {}, const Rect& rect = {})
     {
         auto widget = makeWidget(id, rect);

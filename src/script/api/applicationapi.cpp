@@ -7,8 +7,10 @@
 #include "script/api/graphicsapi.h"
 #include "script/api/loginapi.h"
 #include "script/api/httpapi.h"
+#include "script/api/layoutapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
+#include "script/api/particleapi.h"
 #include "script/api/protocolapi.h"
 #include "script/api/shaderapi.h"
 #include "script/api/startupapi.h"
@@ -79,6 +81,8 @@ void connectApplication(Application& app)
         registerUiApi();
         registerUiManagerApi();
         registerWidgetDrawApi();
+        registerLayoutApi();
+        registerParticleApi();
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();
