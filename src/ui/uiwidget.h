@@ -6,6 +6,7 @@
 #include "app/util/point.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
+#include "graphics/textwrapoptions.h"
 #include "resources/kvml/declarations.h"
 #include "script/luaobject.h"
 #include "ui/declarations.h"
@@ -77,7 +78,7 @@ public:
     virtual bool onClick(const Point& mousePos);
     virtual bool onDoubleClick(const Point& mousePos);
     virtual void onTextHoverChange(const std::string& text, bool hovered);
-    virtual void updateTextLayout() {}
+    virtual void updateTextLayout();
     virtual bool isTextEdit() const { return false; }
     virtual void onTextChange(const std::string& text, const std::string& oldText);
     virtual void onFontChange(const std::string& font);
@@ -362,7 +363,7 @@ public:
     void parseBaseStyle(const KVMLNodePtr& styleNode);
     // The image and text keys come with drawing and text.
     void parseImageStyle(const KVMLNodePtr&) {}
-    void parseTextStyle(const KVMLNodePtr&) {}
+    void parseTextStyle(const KVMLNodePtr& styleNode);
 
     // Base style fields; what they draw comes with widget drawing.
     void setColor(const Color& color);
@@ -379,6 +380,52 @@ public:
     uint8_t getTextDrawOrder() const { return m_textDrawOrder; }
     float getOpacity() const { return m_opacity; }
     uint8_t getClearType() const { return m_clearType; }
+
+    // Text: content, layout, fonts and drawing.
+    void setText(std::string_view text, bool dontFireLuaEvent = false);
+    void clearText() { setText({}); }
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_layoutText; }
+    const Size& getTextSize() const { return m_textSize; }
+    const Size& getNaturalTextSize() const { return m_naturalTextSize; }
+    const std::vector<Point>& getGlyphPositions() const { return m_glyphPositions; }
+    const Point& getTextOffset() const { return m_textOffset; }
+    const std::string& getTextOverflowCharacter() const { return m_textOverflowCharacter; }
+    uint16_t getTextOverflowLength() const { return m_textOverflowLength; }
+    bool isTextWrap() const { return hasProperty(FlagTextWrap); }
+    void setTextAlign(Fw::AlignmentFlag align);
+    void setTextOffset(const Point& offset);
+    void setTextWrap(bool textWrap);
+    void setTextAutoResize(bool autoResize);
+    void setTextHorizontalAutoResize(bool autoResize);
+    void setTextVerticalAutoResize(bool autoResize);
+    void setTextOverflowLength(uint16_t length);
+    void setTextOverflowCharacter(std::string_view character);
+    void resizeToText();
+    // The parent's options for a text node of a page, else the widget's own.
+    TextWrapOptions& getTextWrapOptions();
+    void applyWhiteSpace();
+    void updateNaturalTextSize();
+
+    void setFont(std::string_view name);
+    void setTTFFont(std::string_view file, int size, int strokeWidth, const Color& strokeColor);
+    void setTTFFontEx(std::string_view file, int size, int strokeWidth, const Color& strokeColor, bool antialias,
+                      const std::string& hinting);
+    void setStroke(int width, const Color& color);
+    std::string getFont() const;
+    const std::shared_ptr<BitmapFont>& getFontObject() const { return m_font; }
+    const std::string& getTTFFontName() const { return m_ttfFontName; }
+    const std::string& getTTFFontFile() const { return m_ttfFontFile; }
+    int getTTFFontSize() const { return m_ttfFontSize; }
+    int getStrokeWidth() const { return m_strokeWidth; }
+    const Color& getStrokeColor() const { return m_strokeColor; }
+    void setFontScale(float scale);
+    float getFontScale() const { return m_fontScale; }
+    const std::string& getTextLang() const { return m_textLang; }
+
+    // Records the text into the calling thread's current draw pool.
+    void drawText(const Rect& screenRect);
+    float getFontDrawScale() const;
 
     // Overflow.
     void setOverflow(std::string value);
@@ -551,6 +598,19 @@ protected:
     const AtlasRegion* m_lastAtlasRegion{ nullptr };
     const AtlasRegion* m_textAtlasRegion{ nullptr };
     const Texture* m_textFontTexture{ nullptr };
+    // Text: what the layout derives and the draw caches.
+    float getFontLayoutScale() const;
+    // Glyph quads of the text are rebuilt at the next draw.
+    void invalidateTextCoords();
+    static std::shared_ptr<BitmapFont> defaultWidgetFont();
+    // What every font change runs after storing the font.
+    void fontChanged(std::string_view fontName);
+
+    TextWrapOptions m_textWrapOptions;
+    std::string m_textLang; // CSS lang of the text, stored only
+    std::vector<std::pair<int, Color>> m_textColors;
+    std::vector<std::pair<int, Color>> m_layoutTextColors;
+    std::vector<std::pair<Color, std::shared_ptr<CoordsBuffer>>> m_coloredTextCoordsBuffers;
     // The scroll bar made for a scrolling overflow, kept while the widget lives.
     UIWidgetPtr m_verticalScrollBar;
 };

@@ -15,6 +15,7 @@
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
+#include "script/api/uiwidgettextapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -76,6 +77,7 @@ void connectApplication(Application& app)
         registerShaderApi();
         registerFontApi();
         registerUiApi();
+        registerUiWidgetTextApi();
         registerUiManagerApi();
         registerNetworkApi();
         registerLoginApi();
