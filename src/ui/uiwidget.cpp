@@ -143,4 +143,3 @@ void UIWidget::removeOnDestroyCallback(const std::string& name)
 // Filled by the parts that own them: HTML sizes, geometry, style and
 // drawing.
 void UIWidget::repaint() {}
-std::string UIWidget::getTextByPos(const Point&) { return {}; }

@@ -12,6 +12,7 @@
 #include "ui/declarations.h"
 #include "ui/html/htmlboundwidget.h"
 #include "ui/sizelength.h"
+#include "ui/uitextevent.h"
 #include "ui/widgetflags.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -371,7 +372,7 @@ public:
     void setBorderWidth(int width);
     virtual void setShader(const std::string&) {}
     void setIcon(const std::string&) {}
-    void setEventListener(uint8_t events) { m_eventListeners |= events; }
+    void setEventListener(uint8_t events);
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
     const Color& getBorderColorTop() const { return m_borderColorTop; }
@@ -426,6 +427,22 @@ public:
     // Records the text into the calling thread's current draw pool.
     void drawText(const Rect& screenRect);
     float getFontDrawScale() const;
+
+    // Coloured text and clickable spans.
+    void setColoredText(std::string_view text, bool dontFireLuaEvent = false);
+    const std::vector<std::pair<int, Color>>& getTextColors() const { return m_textColors; }
+    void parseTextEvents();
+    // The piece without its span markup; its spans join textEvents at their
+    // offsets in the final text, baseOffset being where the piece begins.
+    std::string stripTextEventMarkup(std::string_view piece, size_t baseOffset);
+    void updateGlyphRects();
+    void updateGlyphRectsIfValid();
+    void buildTextEventAreas(const std::vector<Rect>& glyphRects);
+    static void addDottedUnderline(const Rect& area, CoordsBuffer& buffer);
+    const std::vector<Rect>& getGlyphRects() const { return m_glyphRects; }
+    const std::vector<TextEvent>& getTextEvents() const { return m_textEvents; }
+    const std::vector<TextEventArea>& getTextEventAreas() const { return m_textEventAreas; }
+    const std::shared_ptr<CoordsBuffer>& getTextUnderlineCoords() const { return m_textUnderlineCoordsBuffer; }
 
     // Overflow.
     void setOverflow(std::string value);
@@ -605,12 +622,18 @@ protected:
     static std::shared_ptr<BitmapFont> defaultWidgetFont();
     // What every font change runs after storing the font.
     void fontChanged(std::string_view fontName);
+    // Auto-resize from a measured text size; whether the height changed.
+    bool resizeByTextSize(const Size& textSize);
+    // The plain parts of a coloured text follow the widget colour.
+    void recolorText(const Color& color);
 
     TextWrapOptions m_textWrapOptions;
     std::string m_textLang; // CSS lang of the text, stored only
     std::vector<std::pair<int, Color>> m_textColors;
     std::vector<std::pair<int, Color>> m_layoutTextColors;
     std::vector<std::pair<Color, std::shared_ptr<CoordsBuffer>>> m_coloredTextCoordsBuffers;
+    std::vector<TextEvent> m_textEvents;
+    std::vector<TextEventArea> m_textEventAreas;
     // The scroll bar made for a scrolling overflow, kept while the widget lives.
     UIWidgetPtr m_verticalScrollBar;
 };

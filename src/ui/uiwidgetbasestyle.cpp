@@ -79,6 +79,7 @@ std::string chunkName(const KVMLNodePtr& node)
 
 void UIWidget::setColor(const Color& color)
 {
+    recolorText(color);
     m_color = color;
     repaint();
 }

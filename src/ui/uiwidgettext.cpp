@@ -85,6 +85,7 @@ void UIWidget::setText(std::string_view text, bool dontFireLuaEvent)
     m_textColors.clear();
     m_layoutTextColors.clear();
     m_coloredTextCoordsBuffers.clear();
+    m_textEvents.clear();
 
     std::string oldText = std::exchange(m_text, std::move(newText));
     if (m_htmlNode && !isTextEdit()) {
@@ -107,6 +108,9 @@ float UIWidget::getFontLayoutScale() const
 
 void UIWidget::updateTextLayout()
 {
+    if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) && m_textEvents.empty())
+        parseTextEvents();
+
     // An over-long text keeps its head and the overflow characters.
     const std::string* base = &m_text;
     std::string cut;
@@ -135,23 +139,28 @@ void UIWidget::updateTextLayout()
     }
 
     if (!m_rect.isValid() || hasProperty(FlagTextHorizontalAutoResize) || hasProperty(FlagTextVerticalAutoResize)) {
-        const float scale = getFontLayoutScale();
-        int width = m_rect.width();
-        int height = m_rect.height();
-        if (width <= 0 || (hasProperty(FlagTextHorizontalAutoResize) && !hasProperty(FlagTextWrap)))
-            width = static_cast<int>((m_padding.left + m_padding.right + m_textOffset.x + m_textSize.width) * scale);
-        if (height <= 0 || hasProperty(FlagTextVerticalAutoResize))
-            height = static_cast<int>((m_padding.top + m_padding.bottom + m_textOffset.y + m_textSize.height) * scale);
-        const int oldHeight = m_rect.height();
-        setRect(Rect(m_rect.x1, m_rect.y1, width, height));
         // A text node that grew changes the heights its fit-content parents took.
-        if (m_rect.height() != oldHeight && m_parent && m_htmlNode && m_htmlNode->isText() &&
+        if (resizeByTextSize(m_textSize) && m_parent && m_htmlNode && m_htmlNode->isText() &&
             (m_parent->m_width.unit != SizeLength::FitContent || m_parent->m_display == DisplayTableCell))
             invalidateFitContentHeights();
     }
 
     invalidateTextCoords();
     repaint();
+}
+
+bool UIWidget::resizeByTextSize(const Size& textSize)
+{
+    const float scale = getFontLayoutScale();
+    int width = m_rect.width();
+    int height = m_rect.height();
+    if (width <= 0 || (hasProperty(FlagTextHorizontalAutoResize) && !hasProperty(FlagTextWrap)))
+        width = static_cast<int>((m_padding.left + m_padding.right + m_textOffset.x + textSize.width) * scale);
+    if (height <= 0 || hasProperty(FlagTextVerticalAutoResize))
+        height = static_cast<int>((m_padding.top + m_padding.bottom + m_textOffset.y + textSize.height) * scale);
+    const int oldHeight = m_rect.height();
+    setRect(Rect(m_rect.x1, m_rect.y1, width, height));
+    return m_rect.height() != oldHeight;
 }
 
 void UIWidget::invalidateTextCoords()

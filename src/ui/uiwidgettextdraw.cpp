@@ -44,6 +44,8 @@ void UIWidget::drawText(const Rect& screenRect)
     if (!m_textCachedScreenCoords.isValid() || screenRect != m_textCachedScreenCoords) {
         m_textCachedScreenCoords = screenRect;
         const Rect textRect = unscaledTextRect(screenRect, m_textOffset, scale);
+        if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) && m_rect.isValid())
+            updateGlyphRects();
         const auto align = static_cast<Fw::AlignmentFlag>(m_textAlign);
         if (m_layoutTextColors.empty()) {
             m_font->fillTextCoords(m_textCoordsBuffer, m_layoutText, m_textSize, align, textRect, m_glyphPositions);
@@ -70,4 +72,8 @@ void UIWidget::drawText(const Rect& screenRect)
     pool->setDrawOrder(DrawOrderFirst);
     pool->scale(1.0f);
     pool->popTransformMatrix();
+
+    // Underlines keep the widget's scale and order, in the widget colour.
+    if (m_textUnderlineCoordsBuffer && m_textUnderlineCoordsBuffer->getVertexCount() > 0)
+        g_drawPool.addTexturedCoordsBuffer(nullptr, m_textUnderlineCoordsBuffer, m_color);
 }

@@ -42,6 +42,11 @@ void registerUiWidgetTextApi()
     bindWidget<void(int, const Color&)>("setStroke", &UIWidget::setStroke);
     bindWidget<void(float)>("setFontScale", &UIWidget::setFontScale);
     bindWidget<float() const>("getFontScale", &UIWidget::getFontScale);
+
+    bindWidget<void(std::string_view, bool)>("setColoredText", &UIWidget::setColoredText);
+    bindWidget<void(uint8_t)>("setEventListener", &UIWidget::setEventListener);
+    bindWidget<void(uint8_t)>("removeEventListener", &UIWidget::removeEventListener);
+    bindWidget<bool(uint8_t) const>("hasEventListener", &UIWidget::hasEventListener);
 }
 
 }

@@ -2,7 +2,8 @@
 
 namespace script {
 
-// The text, font and text-layout members of UIWidget under their script names.
+// The text, font, coloured-text and text-event members of UIWidget under
+// their script names.
 void registerUiWidgetTextApi();
 
 }
