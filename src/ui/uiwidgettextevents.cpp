@@ -15,6 +15,24 @@ std::vector<uint16_t>& glyphCodeScratch()
     return codes;
 }
 
+std::vector<size_t>& markOffsetScratch()
+{
+    thread_local std::vector<size_t> offsets;
+    return offsets;
+}
+
+std::vector<std::pair<size_t, size_t>>& pairScratch()
+{
+    thread_local std::vector<std::pair<size_t, size_t>> pairs;
+    return pairs;
+}
+
+std::vector<std::pair<size_t, size_t>>& cutScratch()
+{
+    thread_local std::vector<std::pair<size_t, size_t>> cuts;
+    return cuts;
+}
+
 std::vector<size_t>& byteMapScratch()
 {
     thread_local std::vector<size_t> map;
@@ -88,34 +106,56 @@ std::string UIWidget::stripTextEventMarkup(std::string_view piece, size_t baseOf
         removed += span.end - span.begin - content.size();
     }
 
-    // Every opening mark with a closing one after it loses both, also
-    // across line breaks; the search goes on where the span's text begins.
+    // Each opening mark pairs with the first free closing mark after it,
+    // the earliest opening mark first, also across line breaks; both go,
+    // and so does a byte 1 that then begins the span's text. Pairing in
+    // one pass keeps nested marks linear.
+    std::vector<size_t>& opens = markOffsetScratch();
+    std::vector<std::pair<size_t, size_t>>& pairs = pairScratch();
+    opens.clear();
+    pairs.clear();
+    for (size_t at = piece.find('['); at != std::string_view::npos; at = piece.find('[', at + 1)) {
+        const std::string_view tail = piece.substr(at);
+        if (tail.starts_with(EventOpen)) {
+            opens.push_back(at);
+            at += EventOpen.size() - 1;
+        } else if (tail.starts_with(EventClose)) {
+            if (pairs.size() < opens.size())
+                pairs.emplace_back(opens[pairs.size()], at);
+            at += EventClose.size() - 1;
+        }
+    }
+    std::vector<std::pair<size_t, size_t>>& cuts = cutScratch();
+    cuts.clear();
+    for (const auto& [open, close] : pairs) {
+        cuts.emplace_back(open, EventOpen.size());
+        cuts.emplace_back(close, EventClose.size());
+    }
+    std::sort(cuts.begin(), cuts.end());
+    // The byte that begins a span's text once the closing marks of earlier
+    // spans, nested right behind its opening mark, are gone.
+    const size_t cutMarks = cuts.size();
+    for (const auto& [open, close] : pairs) {
+        size_t at = open + EventOpen.size();
+        auto cut = std::lower_bound(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(cutMarks), std::pair<size_t, size_t>(at, 0));
+        while (at < close && cut != cuts.begin() + static_cast<std::ptrdiff_t>(cutMarks) && cut->first == at &&
+               cut->second == EventClose.size()) {
+            at += cut->second;
+            ++cut;
+        }
+        if (at < close && piece[at] == '\x01')
+            cuts.emplace_back(at, 1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+
     std::string result;
     result.reserve(piece.size());
-    std::string carried;
-    std::string_view rest = piece;
-    while (true) {
-        const size_t open = rest.find(EventOpen);
-        if (open == std::string_view::npos)
-            break;
-        const size_t close = rest.find(EventClose, open + EventOpen.size());
-        if (close == std::string_view::npos)
-            break;
-        result.append(rest.substr(0, open));
-        std::string_view content = rest.substr(open + EventOpen.size(), close - open - EventOpen.size());
-        takeNoUnderline(content);
-        const std::string_view after = rest.substr(close + EventClose.size());
-        // Rare: the text holds a mark of its own, alone or with what follows.
-        const std::string_view joint = after.substr(0, EventOpen.size() - 1);
-        if (std::string(content).append(joint).find(EventOpen) < content.size()) {
-            carried = std::string(content).append(after);
-            rest = carried;
-            continue;
-        }
-        result.append(content);
-        rest = after;
+    size_t from = 0;
+    for (const auto& [at, length] : cuts) {
+        result.append(piece.substr(from, at - from));
+        from = at + length;
     }
-    result.append(rest);
+    result.append(piece.substr(from));
     return result;
 }
 

@@ -189,6 +189,57 @@ TEST_F(RichTextTest, ListenersSetTogetherBuildNoAreasAtOnce)
     }
 }
 
+// The markup removal as a search and replace in place.
+std::string stripInPlace(std::string text)
+{
+    const std::string open = "[text-event]";
+    const std::string close = "[/text-event]";
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        const size_t end = text.find(close, at + open.size());
+        if (end == std::string::npos)
+            break;
+        std::string content = text.substr(at + open.size(), end - at - open.size());
+        if (!content.empty() && content.front() == '\x01')
+            content.erase(0, 1);
+        text.replace(at, end + close.size() - at, content);
+    }
+    return text;
+}
+
+TEST_F(RichTextTest, MarkupRemovalMatchesASearchAndReplaceAndStaysLinear)
+{
+    auto widget = makeText(Rect(0, 0, 100, 16));
+    std::mt19937 random(7);
+    static const char* const Pieces[] = { "[text-event]", "[/text-event]", "\x01", "a", "\n", "{", "}" };
+    std::uniform_int_distribution<size_t> count(0, 16);
+    std::uniform_int_distribution<size_t> piece(0, std::size(Pieces) - 1);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (size_t n = count(random); n > 0; --n)
+            text += Pieces[piece(random)];
+        ASSERT_EQ(widget->stripTextEventMarkup(text, 0), stripInPlace(text)) << text;
+    }
+
+    // Deep nesting and a megabyte of spans, unclosed parts and bad colours.
+    std::string nested;
+    for (int i = 0; i < 20000; ++i)
+        nested += "[text-event]";
+    nested += "x";
+    for (int i = 0; i < 20000; ++i)
+        nested += "[/text-event]";
+    EXPECT_EQ(widget->stripTextEventMarkup(nested, 0), "x");
+
+    std::string large;
+    while (large.size() < (1u << 20))
+        large += "say [text-event]Bob[/text-event] {unclosed, red {{a, notacolour}} {, red} [text-event]open ";
+    widget->setEventListener(UIWidget::EVENT_TEXT_CLICK);
+    widget->setColoredText(large);
+    EXPECT_EQ(widget->getGlyphRects().size(), 0u);
+    widget->updateGlyphRects();
+    EXPECT_EQ(widget->getGlyphRects().size(), widget->getDrawText().size());
+    EXPECT_GT(widget->getTextEvents().size(), 10000u);
+}
+
 TEST(RichTextUnderline, DashesTwoPixelsWideEveryFourPixels)
 {
     CoordsBuffer buffer;
