@@ -394,6 +394,11 @@ public:
 
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
+    // Text: a stand-in for the HTML builder until widget text lands.
+    void setText(std::string_view text, bool dontFireLuaCall = false);
+    const std::string& getText() const { return m_text; }
+    void setTextAlign(Fw::AlignmentFlag align);
+
 protected:
     friend class FlexLayout;
 

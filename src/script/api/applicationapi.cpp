@@ -4,6 +4,7 @@
 #include "script/api/conversionapi.h"
 #include "script/api/coreapi.h"
 #include "script/api/graphicsapi.h"
+#include "script/api/htmlapi.h"
 #include "script/api/loginapi.h"
 #include "script/api/httpapi.h"
 #include "script/api/moduleapi.h"
@@ -75,6 +76,7 @@ void connectApplication(Application& app)
         registerShaderApi();
         registerUiApi();
         registerUiManagerApi();
+        registerHtmlApi();
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();
