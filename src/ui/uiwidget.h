@@ -399,6 +399,17 @@ public:
     const std::string& getText() const { return m_text; }
     void setTextAlign(Fw::AlignmentFlag align);
 
+    // HTML page operations of scripts; nothing on a widget not built from HTML.
+    UIWidgetPtr html(const std::string& text);
+    UIWidgetPtr append(const std::string& text);
+    UIWidgetPtr prepend(const std::string& text);
+    UIWidgetPtr insert(int index, const std::string& text);
+    UIWidgetPtr querySelector(const std::string& selector);
+    std::vector<UIWidgetPtr> querySelectorAll(const std::string& selector);
+    uint64_t remove(const std::string& selector);
+    // The placement among the siblings; empty until the flow layout lands.
+    void layoutHtmlFlow() {}
+
 protected:
     friend class FlexLayout;
 

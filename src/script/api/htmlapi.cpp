@@ -14,6 +14,12 @@ void bindHtml(std::string_view name, std::type_identity_t<Sig> D::*member)
     g_lua.bindSingletonFunction<Sig, D>("g_html", name, member, &g_html);
 }
 
+template<typename Sig>
+void bindWidget(std::string_view name, std::type_identity_t<Sig> UIWidget::*member)
+{
+    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
+}
+
 }
 
 void registerHtmlApi()
@@ -25,6 +31,14 @@ void registerHtmlApi()
     bindHtml<UIWidgetPtr(uint32_t)>("getRootWidget", &HtmlManager::getRootWidget);
     bindHtml<void(uint32_t)>("destroy", &HtmlManager::destroy);
     bindHtml<void(const std::string&)>("addGlobalStyle", &HtmlManager::addGlobalStyle);
+
+    bindWidget<UIWidgetPtr(const std::string&)>("html", &UIWidget::html);
+    bindWidget<UIWidgetPtr(const std::string&)>("append", &UIWidget::append);
+    bindWidget<UIWidgetPtr(const std::string&)>("prepend", &UIWidget::prepend);
+    bindWidget<UIWidgetPtr(int, const std::string&)>("insert", &UIWidget::insert);
+    bindWidget<UIWidgetPtr(const std::string&)>("querySelector", &UIWidget::querySelector);
+    bindWidget<std::vector<UIWidgetPtr>(const std::string&)>("querySelectorAll", &UIWidget::querySelectorAll);
+    bindWidget<uint64_t(const std::string&)>("remove", &UIWidget::remove);
 }
 
 }
