@@ -409,6 +409,10 @@ public:
     uint64_t remove(const std::string& selector);
     // The placement among the siblings; empty until the flow layout lands.
     void layoutHtmlFlow() {}
+    // Resolves auto and percent sizes against a content size (-1: unknown).
+    void applyAvailableSize(int availableWidth, int availableHeight);
+    // Inline-level, with an inline-level sibling in the flow.
+    bool hasInlineFlowSiblings() const;
 
 protected:
     friend class FlexLayout;

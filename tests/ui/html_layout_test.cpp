@@ -132,3 +132,59 @@ TEST_F(HtmlFlushTest, WorkQueuedDuringAFlushRunsInTheSameEvent)
 }
 
 }
+
+namespace {
+
+using HtmlPassTest = HtmlWidgetTest;
+
+TEST_F(HtmlPassTest, PercentSizesFollowTheAvailableSizeOncePerGeneration)
+{
+    const UIWidgetPtr box = makeHtmlWidget("box", "", Rect(0, 0, 10, 10));
+    const UIWidgetPtr child = makeHtmlWidget("child", "", Rect(0, 0, 10, 10));
+    box->addChild(child);
+    box->setDisplay(DisplayBlock);
+    child->setDisplay(DisplayBlock);
+    box->setPadding({ 0, 1, 0, 1 });
+    box->setSizeFromText(true, "50%");
+    box->setSizeFromText(false, "25%");
+    child->setSizeFromText(true, "50%");
+
+    box->applyAvailableSize(201, 100);
+    // Halves round away from zero; the child takes half of the content width.
+    EXPECT_EQ(box->getRect().width(), 101);
+    EXPECT_EQ(box->getRect().height(), 25);
+    EXPECT_EQ(child->getRect().width(), 50);
+    EXPECT_FALSE(box->getWidthLength().pending);
+
+    box->applyAvailableSize(400, 400);
+    EXPECT_EQ(box->getRect().width(), 101);
+    // Unknown sizes resolve nothing.
+    const UIWidgetPtr other = makeHtmlWidget("other", "", Rect(0, 0, 10, 10));
+    other->setDisplay(DisplayBlock);
+    other->setSizeFromText(true, "50%");
+    other->applyAvailableSize(-1, -1);
+    EXPECT_EQ(other->getRect().width(), 10);
+}
+
+TEST_F(HtmlPassTest, InlineFlowSiblingsAreInlineLevelAndInTheFlow)
+{
+    const UIWidgetPtr parent = makeHtmlWidget("parent");
+    const UIWidgetPtr a = makeHtmlWidget("a");
+    const UIWidgetPtr b = makeHtmlWidget("b");
+    parent->addChild(a);
+    parent->addChild(b);
+    a->setDisplay(DisplayInline);
+    b->setDisplay(DisplayInlineBlock);
+    EXPECT_TRUE(a->hasInlineFlowSiblings());
+    b->setPositionType(PositionAbsolute);
+    EXPECT_FALSE(a->hasInlineFlowSiblings());
+    b->setPositionType(PositionStatic);
+    b->setFloatType(FloatLeft);
+    EXPECT_FALSE(a->hasInlineFlowSiblings());
+    b->setFloatType(FloatNone);
+    a->setDisplay(DisplayBlock);
+    EXPECT_FALSE(a->hasInlineFlowSiblings());
+    EXPECT_FALSE(parent->hasInlineFlowSiblings());
+}
+
+}
