@@ -15,6 +15,7 @@
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "ui/html/htmlmanager.h"
 #include "ui/uidrawhooks.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -172,6 +173,7 @@ void connectUi()
     auto& graphics = g_app.getGraphicalServices();
     graphics.initUi = [] { g_ui.init(); };
     graphics.terminateUi = [] { g_ui.terminate(); };
+    graphics.releaseHtmlDocuments = [] { g_html.clear(); };
     graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
     g_uiDrawHooks.preDraw = [](DrawPoolType pool, const std::function<void()>& draw, const std::function<void()>& afterDraw,
                                const Rect& dest, const Rect& src, const Color& color) {

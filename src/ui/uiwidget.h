@@ -455,6 +455,21 @@ public:
 
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
+    // HTML page operations of scripts; nothing on a widget not built from HTML.
+    UIWidgetPtr html(const std::string& text);
+    UIWidgetPtr append(const std::string& text);
+    UIWidgetPtr prepend(const std::string& text);
+    UIWidgetPtr insert(int index, const std::string& text);
+    UIWidgetPtr querySelector(const std::string& selector);
+    std::vector<UIWidgetPtr> querySelectorAll(const std::string& selector);
+    uint64_t remove(const std::string& selector);
+    // The placement among the siblings; empty until the flow layout lands.
+    void layoutHtmlFlow() {}
+    // Resolves auto and percent sizes against a content size (-1: unknown).
+    void applyAvailableSize(int availableWidth, int availableHeight);
+    // Inline-level, with an inline-level sibling in the flow.
+    bool hasInlineFlowSiblings() const;
+
 protected:
     friend class FlexLayout;
 

@@ -5,6 +5,7 @@
 #include "script/api/coreapi.h"
 #include "script/api/fontapi.h"
 #include "script/api/graphicsapi.h"
+#include "script/api/htmlapi.h"
 #include "script/api/loginapi.h"
 #include "script/api/httpapi.h"
 #include "script/api/layoutapi.h"
@@ -85,6 +86,7 @@ void connectApplication(Application& app)
         registerWidgetDrawApi();
         registerLayoutApi();
         registerParticleApi();
+        registerHtmlApi();
         registerNetworkApi();
         registerLoginApi();
         registerHttpApi();
