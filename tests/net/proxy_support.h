@@ -3,7 +3,7 @@
 #include "net/proxy/proxy.h"
 #include "net/proxy/proxyframe.h"
 #include "net/proxy/proxyregistry.h"
-#include "net/proxy/session.h"
+#include "net/proxy/sessionlink.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -111,7 +111,7 @@ private:
 };
 
 // Stands in for a game session: records what the proxy hands it.
-class RecordingSession : public Session
+class RecordingSession : public SessionLink
 {
 public:
     struct Packet
@@ -128,6 +128,25 @@ public:
 
     std::vector<Packet> packets;
     std::vector<boost::system::error_code> terminations;
+};
+
+// Stands in for a proxy as a session sees it: its state and score are set by
+// the test, and it records the frames it is given, session opens and closes
+// included.
+class FakeLink : public ProxyLink
+{
+public:
+    explicit FakeLink(int32_t score, ProxyState state = ProxyState::Ready) : score(score), state(state) {}
+
+    ProxyState getState() const override { return state.load(); }
+    int32_t getScore() const override { return score.load(); }
+    void send(const ProxyFramePtr& frame) override { frames.push_back(*frame); }
+    void addSession(uint32_t sessionId, uint16_t gamePort) override { frames.push_back(*ProxyFrame::sessionOpen(sessionId, gamePort)); }
+    void removeSession(uint32_t sessionId) override { frames.push_back(*ProxyFrame::sessionClose(sessionId)); }
+
+    std::atomic<int32_t> score;
+    std::atomic<ProxyState> state;
+    std::vector<Bytes> frames;
 };
 
 inline Bytes frameBytes(const ProxyFramePtr& frame) { return frame ? *frame : Bytes{}; }

@@ -1,7 +1,7 @@
 #include "net/proxy/proxy.h"
 
 #include "net/proxy/proxyregistry.h"
-#include "net/proxy/session.h"
+#include "net/proxy/sessionlink.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
