@@ -3,6 +3,7 @@
 #include "net/connection.h"
 #include "script/api/networkapi.h"
 #include "script/api/protocolapi.h"
+#include "script/api/proxyapi.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ protected:
         ProtocolTest::SetUp();
         script::registerNetworkApi();
         script::registerProtocolApi();
+        script::registerProxyApi();
     }
 };
 

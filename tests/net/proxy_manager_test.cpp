@@ -4,11 +4,13 @@
 
 #include "app/core/eventdispatcher.h"
 #include "net/proxymanager.h"
+#include "script/api/proxyapi.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/error.hpp>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 
@@ -18,18 +20,11 @@ using boost::system::error_code;
 
 namespace {
 
-// Numeric hosts resolve, names fail; nothing is asked of DNS.
 ProxyTiming proxyTiming()
 {
     ProxyTiming timing;
     timing.checkInterval = 10ms;
-    timing.resolve = [](const std::string& host, ProxyTiming::ResolveHandler handler) {
-        error_code error;
-        const auto address = asio::ip::make_address(host, error);
-        if (error)
-            return handler(asio::error::host_not_found, {});
-        handler({}, { address });
-    };
+    timing.resolve = &resolveNumeric;
     return timing;
 }
 
@@ -134,7 +129,7 @@ TEST(ProxyManager, MaximumActiveProxies)
     manager.setMaxActiveProxies(0);
     const uint32_t narrow = manager.createSession(relay.gamePort(), nullptr, nullptr);
     EXPECT_NE(narrow, wide);
-    ASSERT_TRUE(waitFor([&] { return relay.openSessions().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return relay.openSessions().count(narrow) == 1; }));
     std::this_thread::sleep_for(100ms);
     const auto counts = sessionCounts(manager);
     EXPECT_EQ(counts.at(key(relay.proxyPort(0))) + counts.at(key(relay.proxyPort(1))), 3);
@@ -240,6 +235,12 @@ TEST(ProxyManager, LoopGoesOnAfterAThrowingTask)
 
 class ProxyProtocol : public nettest::ProtocolTest
 {
+protected:
+    void SetUp() override
+    {
+        ProtocolTest::SetUp();
+        script::registerProxyApi();
+    }
 };
 
 TEST_F(ProxyProtocol, MessagesReachTheServerOnceAndRepliesComeInOrder)
@@ -320,7 +321,10 @@ TEST(ProxyManagerConcurrency, RemoveAndClearWhileFramesArrive)
         for (int i = 0; i < 6; ++i)
             ids.push_back(manager.createSession(
                 relay.gamePort(), [frames](const ProxyFramePtr&) { ++*frames; }, [errors](const error_code&) { ++*errors; }));
-        ASSERT_TRUE(waitFor([&] { return relay.openSessions().size() == ids.size(); }));
+        ASSERT_TRUE(waitFor([&] {
+            const auto open = relay.openSessions();
+            return std::all_of(ids.begin(), ids.end(), [&](uint32_t id) { return open.count(id) == 1; });
+        }));
         for (uint32_t id : ids)
             relay.flood(id, 400);
         ASSERT_TRUE(waitFor([&] { return *frames > 0; }));

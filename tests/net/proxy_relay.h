@@ -108,6 +108,7 @@ public:
     }
 
 private:
+    // A proxy connection, or the game server's end of a session.
     struct Link
     {
         explicit Link(boost::asio::io_context& context) : socket(context) {}
@@ -115,6 +116,7 @@ private:
         uint8_t header[2];
         Bytes body;
         std::deque<std::shared_ptr<Bytes>> queue;
+        int replies{ 0 };
     };
     struct RelaySession
     {
@@ -126,25 +128,13 @@ private:
         uint8_t gameHeader[2];
         std::shared_ptr<Bytes> gameBody;
     };
-    struct GamePeer
-    {
-        explicit GamePeer(boost::asio::io_context& context) : socket(context) {}
-        tcp::socket socket;
-        uint8_t header[2];
-        Bytes body;
-        std::deque<std::shared_ptr<Bytes>> queue;
-        int replies{ 0 };
-    };
-
-    template<typename Peer>
-    static void write(const std::shared_ptr<Peer>& peer, std::shared_ptr<Bytes> bytes)
+    static void write(const std::shared_ptr<Link>& peer, std::shared_ptr<Bytes> bytes)
     {
         peer->queue.push_back(std::move(bytes));
         if (peer->queue.size() == 1)
             writeFront(peer);
     }
-    template<typename Peer>
-    static void writeFront(const std::shared_ptr<Peer>& peer)
+    static void writeFront(const std::shared_ptr<Link>& peer)
     {
         boost::asio::async_write(peer->socket, boost::asio::buffer(*peer->queue.front()), [peer](const boost::system::error_code& error, size_t) {
             if (error)
@@ -157,7 +147,7 @@ private:
 
     void acceptGame()
     {
-        auto peer = std::make_shared<GamePeer>(m_context);
+        auto peer = std::make_shared<Link>(m_context);
         m_game.async_accept(peer->socket, [this, peer](const boost::system::error_code& error) {
             if (error)
                 return;
@@ -165,7 +155,7 @@ private:
             acceptGame();
         });
     }
-    void readGame(const std::shared_ptr<GamePeer>& peer)
+    void readGame(const std::shared_ptr<Link>& peer)
     {
         boost::asio::async_read(peer->socket, boost::asio::buffer(peer->header), [this, peer](const boost::system::error_code& error, size_t) {
             if (error)

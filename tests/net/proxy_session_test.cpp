@@ -131,6 +131,7 @@ TEST_F(ProxySession, ReceivingAndAcknowledging)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delivered.clear();
+        errors.clear();
         auto sender = link(10);
         start(1);
         for (const Step& step : c.steps) {

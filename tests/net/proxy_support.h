@@ -149,6 +149,16 @@ public:
     std::vector<Bytes> frames;
 };
 
+// Numeric hosts resolve, names fail; nothing is asked of DNS.
+inline void resolveNumeric(const std::string& host, ProxyTiming::ResolveHandler handler)
+{
+    boost::system::error_code error;
+    const auto address = asio::ip::make_address(host, error);
+    if (error)
+        return handler(asio::error::host_not_found, {});
+    handler({}, { address });
+}
+
 inline Bytes frameBytes(const ProxyFramePtr& frame) { return frame ? *frame : Bytes{}; }
 
 inline uint32_t wordAt(const Bytes& bytes, size_t at)

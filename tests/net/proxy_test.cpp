@@ -62,13 +62,7 @@ protected:
         ProxyTiming timing;
         timing.clock = [] { return g_now.load(); };
         timing.checkInterval = interval;
-        timing.resolve = [](const std::string& host, ProxyTiming::ResolveHandler handler) {
-            error_code error;
-            const auto address = asio::ip::make_address(host, error);
-            if (error)
-                return handler(asio::error::host_not_found, {});
-            handler({}, { address });
-        };
+        timing.resolve = &resolveNumeric;
         return timing;
     }
 
