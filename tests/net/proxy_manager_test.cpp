@@ -35,17 +35,6 @@ SessionTiming sessionTiming()
     return timing;
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 std::string key(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
 // The sessions count of each listed proxy, from its debug line.

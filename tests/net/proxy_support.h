@@ -149,6 +149,18 @@ public:
     std::vector<Bytes> frames;
 };
 
+// Polls a condition that another thread makes true.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Numeric hosts resolve, names fail; nothing is asked of DNS.
 inline void resolveNumeric(const std::string& host, ProxyTiming::ResolveHandler handler)
 {

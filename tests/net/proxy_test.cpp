@@ -45,17 +45,6 @@ protected:
         return result.get();
     }
 
-    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
-
     // Numeric hosts resolve; "unresolvable" and every name fail.
     static ProxyTiming timing(std::chrono::milliseconds interval = 5ms)
     {
