@@ -10,6 +10,7 @@
 #include "graphics/imagepixelloader.h"
 #include "graphics/shadermanager.h"
 #include "net/http/http.h"
+#include "net/proxymanager.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
@@ -197,6 +198,9 @@ void connectServices()
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
     services.pollNetwork = [] { Connection::poll(); };
     services.terminateNetwork = [] { Connection::terminate(); };
+    setProxyManager(&g_proxy);
+    services.initProxies = [] { g_proxy.init(); };
+    services.terminateProxies = [] { g_proxy.terminate(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
     ImagePixelLoader::install();
     g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFileBody(name); });

@@ -13,6 +13,7 @@
 #include "script/api/networkapi.h"
 #include "script/api/particleapi.h"
 #include "script/api/protocolapi.h"
+#include "script/api/proxyapi.h"
 #include "script/api/shaderapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
@@ -91,6 +92,7 @@ void connectApplication(Application& app)
         registerLoginApi();
         registerHttpApi();
         registerProtocolApi();
+        registerProxyApi();
     };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
