@@ -77,8 +77,11 @@ TEST_F(CoreApiTest, ScriptsScheduleEventsThatKeepTheirCallbackOnThemselves)
 
 TEST_F(CoreApiTest, CallbacksMustBeFunctionsAndConfigsAnswerThroughTheirClass)
 {
-    const std::string error = runString("return select(2, pcall(g_dispatcher.addEvent, 5))");
-    EXPECT_NE(error.find("attempt to cast a 'number' lua value to 'std::function<void ()>'"), std::string::npos) << error;
+    for (const auto& [value, type] : { std::pair{ "5", "number" }, std::pair{ "{}", "table" } }) {
+        const std::string error = runString(std::string("return select(2, pcall(g_dispatcher.addEvent, ") + value + "))");
+        EXPECT_NE(error.find(std::string("attempt to cast a '") + type + "' lua value to 'std::function<void ()>'"), std::string::npos)
+            << error;
+    }
 
     auto config = std::make_shared<Config>();
     g_lua.pushObject(config);
