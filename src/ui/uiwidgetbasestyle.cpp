@@ -81,6 +81,7 @@ void UIWidget::setColor(const Color& color)
 {
     if (color.rgba() == m_color.rgba())
         return;
+    recolorText(color);
     m_color = color;
     repaint();
 }

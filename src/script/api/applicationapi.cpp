@@ -16,6 +16,7 @@
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
 #include "script/api/widgetdrawapi.h"
+#include "script/api/uiwidgettextapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -77,6 +78,7 @@ void connectApplication(Application& app)
         registerShaderApi();
         registerFontApi();
         registerUiApi();
+        registerUiWidgetTextApi();
         registerUiManagerApi();
         registerWidgetDrawApi();
         registerNetworkApi();
