@@ -12,13 +12,13 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
 class KeyEdit : public UITextEdit
 {
 public:
     bool key(uint8_t code, int modifiers) { return onKeyPress(code, modifiers, 0); }
 };
+
+namespace {
 
 // What another program reads from the clipboard as UTF-8.
 std::string readAsOtherProgram()
@@ -67,12 +67,14 @@ protected:
         g_lua.init();
         script::registerUiApi();
         script::registerUiTextEditApi();
+        g_lua.registerClass("KeyEdit", "UITextEdit");
         g_ui.init();
     }
 
     void TearDown() override
     {
         g_ui.terminate();
+        g_dispatcher.poll();
         g_lua.terminate();
         GlFixture::TearDown();
     }
