@@ -1,5 +1,6 @@
 #include "../graphics/benchfont.h"
 #include "allocations.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/fontmanager.h"
 #include "ui/uitextedit.h"
 
@@ -73,5 +74,48 @@ void BM_TypeIntoBook(benchmark::State& state)
     g_fonts.clearFonts();
 }
 BENCHMARK(BM_TypeIntoBook)->Arg(1024)->Arg(10240)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// Building the foreground pool for 20 multi-line editors of 500 characters,
+// each with a selection and a shown cursor, when nothing changed.
+void BM_PoolBuildOfTwentyEditors(benchmark::State& state)
+{
+    auto font = benchFont();
+    g_fonts.addFont(font);
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool* pool = g_drawPool.get(DrawPoolForeground);
+    std::vector<std::shared_ptr<TypingEdit>> edits;
+    for (int i = 0; i < 20; ++i) {
+        auto edit = std::make_shared<TypingEdit>();
+        edit->setRect(Rect((i % 4) * 310, (i / 4) * 200, 300, 190));
+        edit->setFont(font->getName());
+        edit->setMultiline(true);
+        edit->setTextWrap(true);
+        edit->setText(bookText(500));
+        edit->setState(Fw::ActiveState, true);
+        edit->setSelection(100, 300);
+        edits.push_back(edit);
+    }
+    int64_t rebuilds = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (const auto& edit : edits) {
+            if (frames > 0 && edit->isSelectionDirty())
+                ++rebuilds;
+            edit->drawSelf(DrawPoolForeground);
+        }
+        pool->publishFrame();
+        pool->resetState();
+        ++frames;
+    }
+    // Selection rebuilds follow every text-area update: none when nothing changed.
+    state.counters["rebuilds/frame"] = benchmark::Counter(static_cast<double>(rebuilds) / static_cast<double>(frames));
+    for (const auto& edit : edits)
+        edit->destroy();
+    g_drawPool.resetSelectedPool();
+    g_drawPool.terminate();
+    g_fonts.clearFonts();
+}
+BENCHMARK(BM_PoolBuildOfTwentyEditors)->Unit(benchmark::kMicrosecond);
 
 }
