@@ -1,8 +1,5 @@
-#include "../graphics/benchfont.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/fontmanager.h"
+#include "textscene.h"
 #include "ui/textmarkup.h"
-#include "ui/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,53 +45,14 @@ std::string joinedLine(size_t bytes)
     return text;
 }
 
-struct RichScene
-{
-    RichScene()
-    {
-        g_fonts.addFont(font);
-        g_drawPool.init(32);
-        g_drawPool.select(DrawPoolForeground);
-        pool = g_drawPool.get(DrawPoolForeground);
-    }
-    ~RichScene()
-    {
-        for (const auto& widget : widgets)
-            widget->destroy();
-        g_drawPool.resetSelectedPool();
-        g_drawPool.terminate();
-        g_fonts.clearFonts();
-    }
-    UIWidgetPtr add(const Rect& rect)
-    {
-        auto widget = std::make_shared<UIWidget>();
-        widget->setRect(rect);
-        widget->setFont(font->getName());
-        widget->setTextAlign(Fw::AlignTopLeft);
-        widget->setTextWrap(true);
-        widget->setEventListener(UIWidget::EVENT_TEXT_CLICK);
-        widgets.push_back(widget);
-        return widget;
-    }
-    void endFrame()
-    {
-        pool->publishFrame();
-        pool->resetState();
-    }
-
-    BitmapFontPtr font = benchFont();
-    DrawPool* pool{ nullptr };
-    std::vector<UIWidgetPtr> widgets;
-};
-
 // setColoredText, its layout and the rebuild of glyphs, areas and underlines.
 void BM_ColouredChatLines(benchmark::State& state)
 {
-    RichScene scene;
+    TextScene scene;
     const auto lines = colouredLines(500);
     std::vector<UIWidgetPtr> labels;
     for (int i = 0; i < 500; ++i)
-        labels.push_back(scene.add(Rect(0, i * 16, 320, 16)));
+        labels.push_back(scene.add(Rect(0, i * 16, 320, 16), UIWidget::EVENT_TEXT_CLICK));
     size_t round = 0;
     for (auto _ : state) {
         ++round;
@@ -111,9 +69,9 @@ BENCHMARK(BM_ColouredChatLines)->Unit(benchmark::kMicrosecond);
 // One 64 KB coloured line: the scanners keep a flat stack at any length.
 void BM_ColouredLongLine(benchmark::State& state)
 {
-    RichScene scene;
+    TextScene scene;
     const std::string text[2] = { joinedLine(64 * 1024), joinedLine(64 * 1024 - 7) };
-    const UIWidgetPtr label = scene.add(Rect(0, 0, 400, 16));
+    const UIWidgetPtr label = scene.add(Rect(0, 0, 400, 16), UIWidget::EVENT_TEXT_CLICK);
     size_t round = 0;
     for (auto _ : state) {
         label->setColoredText(text[++round % 2]);

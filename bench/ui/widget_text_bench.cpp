@@ -1,8 +1,5 @@
-#include "../graphics/benchfont.h"
 #include "allocations.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/fontmanager.h"
-#include "ui/uiwidget.h"
+#include "textscene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,47 +27,6 @@ std::vector<std::string> chatLines(int count)
     }
     return lines;
 }
-
-struct TextScene
-{
-    TextScene()
-    {
-        g_fonts.addFont(font);
-        g_drawPool.init(32);
-        g_drawPool.select(DrawPoolForeground);
-        pool = g_drawPool.get(DrawPoolForeground);
-    }
-    ~TextScene()
-    {
-        for (const auto& widget : widgets)
-            widget->destroy();
-        g_drawPool.resetSelectedPool();
-        g_drawPool.terminate();
-        g_fonts.clearFonts();
-    }
-
-    UIWidgetPtr add(const Rect& rect)
-    {
-        auto widget = std::make_shared<UIWidget>();
-        widget->setRect(rect);
-        widget->setFont(font->getName());
-        widget->setTextAlign(Fw::AlignTopLeft);
-        widget->setTextWrap(true);
-        widgets.push_back(widget);
-        return widget;
-    }
-
-    // The frame's objects go, so the pool does not grow across iterations.
-    void endFrame()
-    {
-        pool->publishFrame();
-        pool->resetState();
-    }
-
-    BitmapFontPtr font = benchFont();
-    DrawPool* pool{ nullptr };
-    std::vector<UIWidgetPtr> widgets;
-};
 
 // setText, its layout and the glyph rebuild of the next draw, per line.
 void BM_ChatLinesSetLayoutDraw(benchmark::State& state)

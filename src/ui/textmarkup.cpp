@@ -1,6 +1,17 @@
 #include "ui/textmarkup.h"
 
+#include "app/stdext/exception.h"
+
 namespace textmarkup {
+
+Color colorOf(std::string_view text)
+{
+    try {
+        return Color(text);
+    } catch (const stdext::exception&) {
+        return Color();
+    }
+}
 
 bool findColorPart(std::string_view text, size_t from, ColorPart& part)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/util/color.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -27,6 +29,11 @@ struct EventSpan
     size_t end{ 0 };
     std::string_view text;
 };
+
+// A colour text as Color reads it, except that bad hexadecimal digits give
+// what every other unreadable text gives instead of throwing: texts from
+// servers and styles must not abort the caller.
+Color colorOf(std::string_view text);
 
 constexpr std::string_view EventOpen = "[text-event]";
 constexpr std::string_view EventClose = "[/text-event]";

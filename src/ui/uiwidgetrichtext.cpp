@@ -26,7 +26,7 @@ void UIWidget::setColoredText(std::string_view text, bool dontFireLuaEvent)
     while (textmarkup::findColorPart(text, from, part)) {
         if (part.begin > from)
             appendPiece(text.substr(from, part.begin - from), defaultColor);
-        appendPiece(part.text, Color(part.color));
+        appendPiece(part.text, textmarkup::colorOf(part.color));
         from = part.end;
     }
     if (from < text.size())

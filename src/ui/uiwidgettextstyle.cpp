@@ -3,6 +3,7 @@
 #include "graphics/fontmanager.h"
 #include "graphics/ttfloader.h"
 #include "resources/kvml/kvmlnode.h"
+#include "ui/textmarkup.h"
 #include "ui/uitranslator.h"
 #include "ui/uiwidget.h"
 
@@ -149,14 +150,14 @@ void UIWidget::parseTextStyle(const KVMLNodePtr& styleNode)
         else if (tag == "ttf-stroke-width")
             strokeWidth = node->value<int>();
         else if (tag == "ttf-stroke-color")
-            strokeColor = Color(node->value<std::string>());
+            strokeColor = textmarkup::colorOf(node->value<std::string>());
         else if (tag == "ttf-stroke" || tag == "stroke") {
             std::istringstream stream(node->value<std::string>());
             int width = 0;
             stream >> width;
             strokeWidth = width;
             if (std::string word; stream >> word)
-                strokeColor = Color(word);
+                strokeColor = textmarkup::colorOf(word);
         }
     }
     if (!ttfFile.empty()) {

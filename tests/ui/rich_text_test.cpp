@@ -68,6 +68,8 @@ TEST_F(RichTextTest, ColouredPartsBecomeSegmentsOfThePlainText)
         { "{a, b, c,   red}", "a, b, c", "0:" + red },
         { "{x,red}!", "x!", "0:" + red + " 1:" + white },
         { "{no comma} here", "{no comma} here", "0:" + white },
+        // Bad hexadecimal digits read like any unreadable colour.
+        { "{x, #zzzzzz}", "x", "0:" + hex(Color()) },
         { "", "", "" },
     };
     for (const auto& c : cases) {

@@ -320,6 +320,9 @@ TEST_F(WidgetTextTest, TextStyleKeys)
     widget->parseTextStyle(styleNode("Label\n  text-only-upper-case: false\n"));
     EXPECT_EQ(widget->getText(), "HI");
 
+    // Stroke colours never throw, not even with bad hexadecimal digits.
+    EXPECT_NO_THROW(widget->parseTextStyle(styleNode("Label\n  stroke: 2 #zzzzzz\n  ttf-stroke-color: #12345g\n")));
+
     // A bad value in the first pass stops before any key of the node.
     EXPECT_THROW(widget->parseTextStyle(styleNode("Label\n  text: changed\n  ttf-font-size: big\n")), KVMLException);
     EXPECT_EQ(widget->getText(), "HI");
