@@ -190,3 +190,22 @@ TEST_F(TextEditTest, AMegabytePasteIsTakenWhole)
     EXPECT_EQ(edit->getText().size(), big.size());
     EXPECT_EQ(edit->getCursorPos(), static_cast<int>(big.size()));
 }
+
+TEST_F(TextEditTest, AMouseFocusedEditorFocusesItsWholeBranch)
+{
+    auto outer = makeWidget("outer", Rect(0, 0, 400, 300));
+    auto inner = makeChild(outer, "inner", Rect(0, 0, 300, 200));
+    auto other = makeChild(inner, "other", Rect(0, 0, 10, 10));
+    auto edit = makeEdit(Rect(0, 0, 200, 40), "abc");
+    inner->addChild(edit);
+    inner->focusChild(other, Fw::KeyboardFocusReason);
+
+    edit->onFocusChange(true, Fw::MouseFocusReason);
+    EXPECT_EQ(inner->getFocusedChild(), edit);
+    EXPECT_EQ(outer->getFocusedChild(), inner);
+
+    edit->setSelection(0, 2);
+    edit->onFocusChange(false, Fw::MouseFocusReason);
+    EXPECT_FALSE(edit->hasSelection());
+    outer->destroy();
+}

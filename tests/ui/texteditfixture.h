@@ -40,7 +40,8 @@ protected:
     void TearDown() override
     {
         for (const auto& edit : edits)
-            edit->destroy();
+            if (!edit->isDestroyed())
+                edit->destroy();
         edits.clear();
         UITextEdit::setClipboard({});
         WidgetTextTest::TearDown();
