@@ -64,6 +64,9 @@ public:
 
     virtual Size getDisplaySize() = 0;
     virtual std::string getClipboardText() = 0;
+    // The same clipboard in UTF-8, for text editors; the pair above is Latin-1.
+    virtual void setClipboardUtf8Text(std::string_view text) = 0;
+    virtual std::string getClipboardUtf8Text() = 0;
     virtual std::string getPlatformType() = 0;
     virtual int getDisplayRefreshRate() { return 60; }
 

@@ -20,6 +20,7 @@
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
 #include "script/api/widgetdrawapi.h"
+#include "script/api/uitexteditapi.h"
 #include "script/api/uiwidgettextapi.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
@@ -83,6 +84,7 @@ void connectApplication(Application& app)
         registerFontApi();
         registerUiApi();
         registerUiWidgetTextApi();
+        registerUiTextEditApi();
         registerUiManagerApi();
         registerWidgetDrawApi();
         registerLayoutApi();

@@ -60,7 +60,12 @@ X11Clipboard::~X11Clipboard()
     }
 }
 
-void X11Clipboard::setText(const std::string& text)
+void X11Clipboard::setText(const std::string& latin1Text)
+{
+    setUtf8Text(stdext::latin1_to_utf8(latin1Text));
+}
+
+void X11Clipboard::setUtf8Text(const std::string& text)
 {
     if (!m_display)
         return;
@@ -115,12 +120,12 @@ void X11Clipboard::answer(void* requestEvent)
         XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(list), 3);
     } else if (request.target == utf8) {
-        const std::string data = stdext::latin1_to_utf8(text);
         XChangeProperty(m_display, request.requestor, property, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    } else if (request.target == XA_STRING) {
-        XChangeProperty(m_display, request.requestor, property, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    } else if (request.target == XA_STRING) {
+        const std::string data = stdext::utf8_to_latin1(text);
+        XChangeProperty(m_display, request.requestor, property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     } else {
         reply.property = None;
     }
@@ -131,6 +136,11 @@ void X11Clipboard::answer(void* requestEvent)
 }
 
 std::string X11Clipboard::text()
+{
+    return stdext::utf8_to_latin1(utf8Text());
+}
+
+std::string X11Clipboard::utf8Text()
 {
     if (!m_readDisplay)
         return {};
@@ -187,7 +197,7 @@ std::string X11Clipboard::text()
         if (format == 8 && (type == utf8 || type == XA_STRING)) {
             std::string raw(reinterpret_cast<const char*>(data), count);
             raw = raw.substr(0, raw.find('\0'));
-            result = type == utf8 ? stdext::utf8_to_latin1(raw) : raw;
+            result = type == utf8 ? std::move(raw) : stdext::latin1_to_utf8(raw);
         }
         XFree(data);
     }

@@ -11,7 +11,7 @@ struct _XDisplay;
 // The CLIPBOARD selection on connections of its own: a thread answers other
 // programs' requests for the text we put there, and reads wait a bounded time
 // for the owner's answer, so neither depends on the window's event loop.
-// Texts are Latin-1 on our side and UTF-8 on the wire.
+// The text is held as UTF-8; the plain pair speaks Latin-1 for the scripts.
 class X11Clipboard
 {
 public:
@@ -23,10 +23,12 @@ public:
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
 
-    void setText(const std::string& text);
+    void setText(const std::string& latin1Text);
+    void setUtf8Text(const std::string& text);
     // Empty when nothing is there, the content is no text or the owner does
     // not answer in time.
     std::string text();
+    std::string utf8Text();
 
 private:
     void serve();

@@ -55,6 +55,8 @@ public:
 
     Size getDisplaySize() override;
     std::string getClipboardText() override;
+    void setClipboardUtf8Text(std::string_view text) override;
+    std::string getClipboardUtf8Text() override;
     std::string getPlatformType() override { return "X11-GLX"; }
     int getDisplayRefreshRate() override { return m_displayRefreshRate.load(); }
 

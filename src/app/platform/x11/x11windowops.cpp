@@ -333,3 +333,17 @@ std::string X11Window::getClipboardText()
     X11Clipboard* clipboard = m_clipboard.get();
     return clipboard ? clipboard->text() : std::string();
 }
+
+void X11Window::setClipboardUtf8Text(std::string_view text)
+{
+    g_mainDispatcher.addEvent([this, text = std::string(text)] {
+        if (m_clipboard)
+            m_clipboard->setUtf8Text(text);
+    });
+}
+
+std::string X11Window::getClipboardUtf8Text()
+{
+    X11Clipboard* clipboard = m_clipboard.get();
+    return clipboard ? clipboard->utf8Text() : std::string();
+}
