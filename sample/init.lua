@@ -17,6 +17,8 @@ end
 local workDir = g_resources.getWorkDir()
 if workDir:sub(-1) ~= "/" then workDir = workDir .. "/" end
 g_resources.addSearchPath(workDir .. "modules", true)
+-- The sample's TrueType texts use the system's DejaVu fonts (fonts-dejavu-core).
+g_resources.addSearchPath("/usr/share/fonts/truetype/dejavu", true)
 
 g_modules.discoverModules()
 g_modules.autoLoadModules(9999)

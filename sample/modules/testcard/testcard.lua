@@ -1,5 +1,6 @@
 -- The test card, built from widgets over the whole window: a background,
--- seven colour bars, a framed lower half and the card picture, rebuilt
+-- seven colour bars, a framed lower half with the card picture, and a
+-- nine-slice panel with an icon and texts in two TrueType fonts, rebuilt
 -- whenever the window changes size.
 -- With QEN_SCREENSHOT set, the window is saved under that name once frames
 -- have been drawn, and the client leaves after the next report.
@@ -29,6 +30,18 @@ local function layout(card, width, height)
   local side = PictureSide * PictureScale
   addPart(card, math.floor((width - side) / 2), math.floor(height * 3 / 4) - PictureSide * 2, side, side,
     { "image-source: /modules/testcard/card.png" })
+
+  local panelWidth, panelHeight = 236, 72
+  local panelX, panelY = 24, math.floor(height / 2) + 24
+  addPart(card, panelX, panelY, panelWidth, panelHeight,
+    { "image-source: /modules/testcard/panel.png", "image-border: 6",
+      "icon: /modules/testcard/card.png", "icon-size: 32 32", "icon-offset: 12 22", "icon-align: left" })
+  addPart(card, panelX + 56, panelY + 10, panelWidth - 68, 28,
+    { "text: Quennith sample", "ttf-font: /DejaVuSans.ttf", "ttf-font-size: 18", "color: #ffffffff",
+      "text-align: left" })
+  addPart(card, panelX + 56, panelY + 40, panelWidth - 68, 20,
+    { "text: widgets, images and text", "ttf-font: /DejaVuSerif.ttf", "ttf-font-size: 12",
+      "color: #c8d0ffff", "text-align: left" })
 end
 
 local card = g_ui.loadUIFromString("UIWidget\n  id: testcard\n  phantom: true\n  background-color: #202030ff\n",

@@ -6,4 +6,5 @@ if not g_resources.setupUserWriteDir(g_app.getCompactName() .. "/") then
   g_logger.error("Unable to set up the write directory")
 end
 g_resources.addSearchPath(os.getenv("QEN_SAMPLE_DIR"), true)
+g_resources.addSearchPath("/usr/share/fonts/truetype/dejavu", true)
 dofile("/modules/testcard/testcard.lua")
