@@ -74,7 +74,7 @@ def read_names(path, wanted):
                     out.append((section, "class", table, "", []))
                 continue
             match = NAMES_HEAD.match(line)
-            if not match or "." in match.group(3):
+            if not match or ". " in match.group(3):
                 continue
             table = match.group(1)
             head = line[: line.find(":")]
