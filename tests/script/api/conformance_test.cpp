@@ -156,7 +156,19 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
     if (!Checked.contains(listed.name)) {
         ASSERT_FALSE(isRegistered(listed.name) && !Pending.contains(listed.name))
             << listed.name << " is registered but neither checked nor pending";
-        GTEST_SKIP() << listed.name << (isRegistered(listed.name) ? ": registered, not yet bound by its typed rows" : ": not registered");
+        if (!isRegistered(listed.name))
+            GTEST_SKIP() << listed.name << ": not registered";
+        // Say what is still missing, for the issue that finishes the table.
+        std::string missing;
+        pushTable(listed.name);
+        for (const auto& name : listed.names) {
+            lua_getfield(g_lua.getCurrentState(), -1, name.c_str());
+            if (!lua_iscfunction(g_lua.getCurrentState(), -1))
+                missing += " " + name;
+            g_lua.pop();
+        }
+        g_lua.pop();
+        GTEST_SKIP() << listed.name << ": registered, not yet bound by its typed rows; unbound:" << (missing.empty() ? " none" : missing);
     }
     lua_State* L = g_lua.getCurrentState();
     const auto& records = g_lua.getBindings();
