@@ -10,11 +10,13 @@
 #include "graphics/imagepixelloader.h"
 #include "graphics/shadermanager.h"
 #include "net/http/http.h"
+#include "net/proxymanager.h"
 #include "resources/config/configmanager.h"
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "ui/html/htmlmanager.h"
 #include "ui/uidrawhooks.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -172,6 +174,7 @@ void connectUi()
     auto& graphics = g_app.getGraphicalServices();
     graphics.initUi = [] { g_ui.init(); };
     graphics.terminateUi = [] { g_ui.terminate(); };
+    graphics.releaseHtmlDocuments = [] { g_html.clear(); };
     graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
     g_uiDrawHooks.preDraw = [](DrawPoolType pool, const std::function<void()>& draw, const std::function<void()>& afterDraw,
                                const Rect& dest, const Rect& src, const Color& color) {
@@ -195,6 +198,9 @@ void connectServices()
     services.executablePath = [] { return g_resources.getExecutablePath().string(); };
     services.pollNetwork = [] { Connection::poll(); };
     services.terminateNetwork = [] { Connection::terminate(); };
+    setProxyManager(&g_proxy);
+    services.initProxies = [] { g_proxy.init(); };
+    services.terminateProxies = [] { g_proxy.terminate(); };
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
     ImagePixelLoader::install();
     g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFileBody(name); });

@@ -253,7 +253,7 @@ std::vector<std::string> BitmapFont::getMissingGlyphs(std::string_view text) con
     const char* end = p + text.size();
     while (p < end) {
         int length = 1;
-        const uint32_t codePoint = textglyphs::decodeUtf8Char(p, end, length);
+        const uint32_t codePoint = decodeUtf8Char(p, end, length);
         p += length;
         if (skippedByMissingQuery(codePoint))
             continue;

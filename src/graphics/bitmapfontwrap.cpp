@@ -122,7 +122,7 @@ std::string BitmapFont::wrapText(std::string_view text, int width, const TextWra
     const char* end = p + text.size();
     while (p < end) {
         int length = 1;
-        const uint32_t c = textglyphs::decodeUtf8Char(p, end, length);
+        const uint32_t c = decodeUtf8Char(p, end, length);
         const std::string_view bytes(p, static_cast<size_t>(length));
         p += length;
 

@@ -5,6 +5,7 @@
 #include "graphics/fontmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
+#include "graphics/particlemanager.h"
 #include "graphics/texturemanager.h"
 #include "graphics/ttfloader.h"
 
@@ -27,6 +28,8 @@ void connectGraphicsHooks(GraphicalServices& services)
     services.finishGpu = [] { g_graphics.finish(); };
     services.pollTextures = [] { g_textures.poll(); };
     services.releaseIdleTextures = [] { g_textures.collectGarbage(); };
+    services.pollParticles = [] { g_particles.poll(); };
+    services.terminateParticles = [] { g_particles.terminate(); };
     services.initDrawPools = [](uint8_t spriteSize) { g_drawPool.init(spriteSize); };
     services.terminateDrawPools = [] { g_drawPool.terminate(); };
     services.drawPools = [] { g_drawPool.draw(); };

@@ -35,8 +35,33 @@ uint32_t glyphChar(uint16_t glyph)
     return glyph < GlyphCount ? ExtraGlyphChars[glyph - DirectGlyphs] : ReplacementChar;
 }
 
+void appendUtf8(std::string& out, uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | codePoint >> 6);
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | codePoint >> 12);
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | codePoint >> 18);
+        out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+}
+
 uint32_t decodeUtf8Char(const char* p, const char* end, int& length)
 {
+    if (p >= end) {
+        length = 0;
+        return 0;
+    }
     const auto lead = static_cast<uint8_t>(*p);
     length = 1;
     if (lead < 0x80)
@@ -66,25 +91,13 @@ uint32_t decodeUtf8Char(const char* p, const char* end, int& length)
     return lead;
 }
 
-void appendUtf8(std::string& out, uint32_t codePoint)
+int utf8CharLength(const std::string& text, int index)
 {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | codePoint >> 6);
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | codePoint >> 12);
-        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | codePoint >> 18);
-        out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
+    if (index < 0 || static_cast<size_t>(index) >= text.size())
+        return 0;
+    int length = 1;
+    decodeUtf8Char(text.data() + index, text.data() + text.size(), length);
+    return length;
 }
 
 void decodeTextGlyphs(std::string_view text, std::vector<uint16_t>& codes)
@@ -100,7 +113,7 @@ void decodeTextGlyphs(std::string_view text, std::vector<uint16_t>& codes)
             continue;
         }
         int length = 1;
-        codes[i] = textglyphs::glyphIndex(textglyphs::decodeUtf8Char(begin + i, end, length));
+        codes[i] = textglyphs::glyphIndex(decodeUtf8Char(begin + i, end, length));
         for (int k = 1; k < length; ++k)
             codes[i + k] = 0;
         i += length;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +23,6 @@ bool isZeroWidth(uint32_t codePoint);
 uint16_t glyphIndex(uint32_t codePoint);
 // The code point a glyph index draws.
 uint32_t glyphChar(uint16_t glyph);
-// Code point of the character at p (p < end) and its length in bytes;
-// never reads at or past end.
-uint32_t decodeUtf8Char(const char* p, const char* end, int& length);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, uint32_t codePoint);
 
@@ -33,3 +31,10 @@ void appendUtf8(std::string& out, uint32_t codePoint);
 // One glyph code per byte: the glyph index at a character's first byte, 0 at
 // its further bytes. Reuses the vector's storage.
 void decodeTextGlyphs(std::string_view text, std::vector<uint16_t>& codes);
+
+// Code point of the character at p and its length in bytes; never reads at
+// or past end (nothing there gives 0 and length 0).
+uint32_t decodeUtf8Char(const char* p, const char* end, int& length);
+
+// Bytes of the character that starts at index; 0 outside the text.
+int utf8CharLength(const std::string& text, int index);

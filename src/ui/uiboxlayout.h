@@ -11,7 +11,11 @@ public:
     using UILayout::UILayout;
 
     void applyStyle(const KVMLNodePtr& styleNode) override;
+    void addWidget(const UIWidgetPtr&) override { update(); }
+    void removeWidget(const UIWidgetPtr&) override { update(); }
+    bool isUIBoxLayout() const override { return true; }
 
+    // Style values keep their low 8 bits: 300 is stored as 44.
     void setSpacing(int8_t spacing);
     void setFitChildren(bool fitChildren);
     int8_t getSpacing() const { return m_spacing; }

@@ -17,7 +17,7 @@ void UILayout::update()
         return;
     }
     // The owner may drop this layout from its handler.
-    const auto self = selfLayout();
+    const auto self = weak_from_this().lock();
     m_updating = true;
     internalUpdate();
     m_updating = false;
@@ -27,13 +27,13 @@ void UILayout::update()
 
 void UILayout::updateLater()
 {
-    if (m_updateScheduled)
+    if (m_updateDisabled > 0 || m_updateScheduled || !m_parentWidget)
         return;
-    m_updateScheduled = true;
-    g_dispatcher.addEvent([self = selfLayout()] {
+    g_dispatcher.deferEvent([self = selfLayout()] {
         self->m_updateScheduled = false;
         self->update();
     });
+    m_updateScheduled = true;
 }
 
 void UILayout::enableUpdates()

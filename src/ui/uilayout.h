@@ -15,10 +15,13 @@ public:
     virtual ~UILayout() = default;
 
     // Runs internalUpdate and the owner's onLayoutUpdate; a call made while
-    // one runs is postponed to the next dispatcher turn.
+    // one runs becomes one deferred update. Neither runs without a parent
+    // widget or while updates are disabled.
     void update();
+    // Throws std::bad_weak_ptr unless the layout is owned by a shared_ptr.
     void updateLater();
 
+    // Enabling again runs none of the updates skipped meanwhile.
     void disableUpdates() { ++m_updateDisabled; }
     void enableUpdates();
     bool isUpdateDisabled() const { return m_updateDisabled > 0; }
@@ -31,10 +34,22 @@ public:
     virtual void removeWidget(const UIWidgetPtr&) {}
     virtual void applyStyle(const KVMLNodePtr&) {}
     virtual bool isUIAnchorLayout() const { return false; }
+    virtual bool isUIBoxLayout() const { return false; }
+    virtual bool isUIHorizontalLayout() const { return false; }
+    virtual bool isUIVerticalLayout() const { return false; }
+    virtual bool isUIGridLayout() const { return false; }
 
 protected:
     // True when a child changed place.
     virtual bool internalUpdate() { return false; }
+
+    // The setters' form: store, then update.
+    template<typename T>
+    void setAndUpdate(T& field, const T& value)
+    {
+        field = value;
+        update();
+    }
 
     UIWidgetPtr m_parentWidget;
 

@@ -10,6 +10,7 @@ public:
     using UIBoxLayout::UIBoxLayout;
 
     void applyStyle(const KVMLNodePtr& styleNode) override;
+    bool isUIVerticalLayout() const override { return true; }
     void setAlignBottom(bool alignBottom);
     bool isAlignBottom() const { return m_alignBottom; }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/logger.h"
 #include "app/core/stats.h"
+#include "graphics/coordsbuffer.h"
 #include "script/luainterface.h"
 #include "script/luaobjectfield.h"
 #include "ui/html/htmlnode.h"
@@ -66,8 +67,7 @@ void UIWidget::initBaseStyle()
 
 void UIWidget::initText()
 {
-    // The font manager's default widget font comes with the text of widgets.
-    m_font = nullptr;
+    m_font = defaultWidgetFont();
     m_ttfFontFile.clear();
     m_ttfFontName.clear();
     m_ttfFontSize = 0;
@@ -75,6 +75,8 @@ void UIWidget::initText()
     m_textOverflowLength = 0;
     m_textOverflowCharacter = "...";
     m_coloredTextDefaultColor = m_color;
+    m_textCoordsBuffer = std::make_shared<CoordsBuffer>();
+    m_textUnderlineCoordsBuffer = std::make_shared<CoordsBuffer>();
 }
 
 void UIWidget::destroy()
@@ -136,8 +138,3 @@ void UIWidget::removeOnDestroyCallback(const std::string& name)
         return;
     m_onDestroyCallbacks.erase(name);
 }
-
-
-// Filled by the parts that own them: HTML sizes, geometry, style and
-// drawing.
-std::string UIWidget::getTextByPos(const Point&) { return {}; }

@@ -7,11 +7,13 @@
 #include "app/util/point.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
+#include "graphics/textwrapoptions.h"
 #include "resources/kvml/declarations.h"
 #include "script/luaobject.h"
 #include "ui/declarations.h"
 #include "ui/html/htmlboundwidget.h"
 #include "ui/sizelength.h"
+#include "ui/uitextevent.h"
 #include "ui/widgetflags.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -78,7 +80,7 @@ public:
     virtual bool onClick(const Point& mousePos);
     virtual bool onDoubleClick(const Point& mousePos);
     virtual void onTextHoverChange(const std::string& text, bool hovered);
-    virtual void updateTextLayout() {}
+    virtual void updateTextLayout();
     virtual bool isTextEdit() const { return false; }
     virtual void onTextChange(const std::string& text, const std::string& oldText);
     virtual void onFontChange(const std::string& font);
@@ -361,14 +363,13 @@ public:
     bool isChecked() const { return hasState(Fw::CheckedState); }
     const KVMLNodePtr& getStateStyle() const { return m_stateStyle; }
     void parseBaseStyle(const KVMLNodePtr& styleNode);
-    // The text keys come with text.
-    void parseTextStyle(const KVMLNodePtr&) {}
+    void parseTextStyle(const KVMLNodePtr& styleNode);
 
     // Base style fields; what they draw comes with widget drawing.
     void setColor(const Color& color);
     void setBorderColor(const Color& color);
     void setBorderWidth(int width);
-    void setEventListener(uint8_t events) { m_eventListeners |= events; }
+    void setEventListener(uint8_t events);
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
     const Color& getBorderColorTop() const { return m_borderColorTop; }
@@ -377,6 +378,68 @@ public:
     uint8_t getTextDrawOrder() const { return m_textDrawOrder; }
     float getOpacity() const { return m_opacity; }
     uint8_t getClearType() const { return m_clearType; }
+
+    // Text: content, layout, fonts and drawing.
+    void setText(std::string_view text, bool dontFireLuaEvent = false);
+    void clearText() { setText({}); }
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_layoutText; }
+    const Size& getTextSize() const { return m_textSize; }
+    const Size& getNaturalTextSize() const { return m_naturalTextSize; }
+    const std::vector<Point>& getGlyphPositions() const { return m_glyphPositions; }
+    const Point& getTextOffset() const { return m_textOffset; }
+    const std::string& getTextOverflowCharacter() const { return m_textOverflowCharacter; }
+    uint16_t getTextOverflowLength() const { return m_textOverflowLength; }
+    bool isTextWrap() const { return hasProperty(FlagTextWrap); }
+    void setTextAlign(Fw::AlignmentFlag align);
+    void setTextOffset(const Point& offset);
+    void setTextWrap(bool textWrap);
+    void setTextAutoResize(bool autoResize);
+    void setTextHorizontalAutoResize(bool autoResize);
+    void setTextVerticalAutoResize(bool autoResize);
+    void setTextOverflowLength(uint16_t length);
+    void setTextOverflowCharacter(std::string_view character);
+    void resizeToText();
+    // The parent's options for a text node of a page, else the widget's own.
+    TextWrapOptions& getTextWrapOptions();
+    void applyWhiteSpace();
+    void updateNaturalTextSize();
+
+    void setFont(std::string_view name);
+    void setTTFFont(std::string_view file, int size, int strokeWidth, const Color& strokeColor);
+    void setTTFFontEx(std::string_view file, int size, int strokeWidth, const Color& strokeColor, bool antialias,
+                      const std::string& hinting);
+    void setStroke(int width, const Color& color);
+    std::string getFont() const;
+    const std::shared_ptr<BitmapFont>& getFontObject() const { return m_font; }
+    const std::string& getTTFFontName() const { return m_ttfFontName; }
+    const std::string& getTTFFontFile() const { return m_ttfFontFile; }
+    int getTTFFontSize() const { return m_ttfFontSize; }
+    int getStrokeWidth() const { return m_strokeWidth; }
+    const Color& getStrokeColor() const { return m_strokeColor; }
+    void setFontScale(float scale);
+    float getFontScale() const { return m_fontScale; }
+    const std::string& getTextLang() const { return m_textLang; }
+
+    // Records the text into the calling thread's current draw pool.
+    void drawText(const Rect& screenRect);
+    float getFontDrawScale() const;
+
+    // Coloured text and clickable spans.
+    void setColoredText(std::string_view text, bool dontFireLuaEvent = false);
+    const std::vector<std::pair<int, Color>>& getTextColors() const { return m_textColors; }
+    void parseTextEvents();
+    // The piece without its span markup; its spans join textEvents at their
+    // offsets in the final text, baseOffset being where the piece begins.
+    std::string stripTextEventMarkup(std::string_view piece, size_t baseOffset);
+    void updateGlyphRects();
+    void updateGlyphRectsIfValid();
+    void buildTextEventAreas(const std::vector<Rect>& glyphRects);
+    static void addDottedUnderline(const Rect& area, CoordsBuffer& buffer);
+    const std::vector<Rect>& getGlyphRects() const { return m_glyphRects; }
+    const std::vector<TextEvent>& getTextEvents() const { return m_textEvents; }
+    const std::vector<TextEventArea>& getTextEventAreas() const { return m_textEventAreas; }
+    const std::shared_ptr<CoordsBuffer>& getTextUnderlineCoords() const { return m_textUnderlineCoordsBuffer; }
 
     // Overflow.
     void setOverflow(std::string value);
@@ -391,6 +454,21 @@ public:
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
 
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
+
+    // HTML page operations of scripts; nothing on a widget not built from HTML.
+    UIWidgetPtr html(const std::string& text);
+    UIWidgetPtr append(const std::string& text);
+    UIWidgetPtr prepend(const std::string& text);
+    UIWidgetPtr insert(int index, const std::string& text);
+    UIWidgetPtr querySelector(const std::string& selector);
+    std::vector<UIWidgetPtr> querySelectorAll(const std::string& selector);
+    uint64_t remove(const std::string& selector);
+    // The placement among the siblings; empty until the flow layout lands.
+    void layoutHtmlFlow() {}
+    // Resolves auto and percent sizes against a content size (-1: unknown).
+    void applyAvailableSize(int availableWidth, int availableHeight);
+    // Inline-level, with an inline-level sibling in the flow.
+    bool hasInlineFlowSiblings() const;
 
 protected:
     friend class FlexLayout;
@@ -549,6 +627,25 @@ protected:
     const AtlasRegion* m_lastAtlasRegion{ nullptr };
     const AtlasRegion* m_textAtlasRegion{ nullptr };
     const Texture* m_textFontTexture{ nullptr };
+    // Text: what the layout derives and the draw caches.
+    float getFontLayoutScale() const;
+    // Glyph quads of the text are rebuilt at the next draw.
+    void invalidateTextCoords();
+    static std::shared_ptr<BitmapFont> defaultWidgetFont();
+    // What every font change runs after storing the font.
+    void fontChanged(std::string_view fontName);
+    // Auto-resize from a measured text size; whether the height changed.
+    bool resizeByTextSize(const Size& textSize);
+    // The plain parts of a coloured text follow the widget colour.
+    void recolorText(const Color& color);
+
+    TextWrapOptions m_textWrapOptions;
+    std::string m_textLang; // CSS lang of the text, stored only
+    std::vector<std::pair<int, Color>> m_textColors;
+    std::vector<std::pair<int, Color>> m_layoutTextColors;
+    std::vector<std::pair<Color, std::shared_ptr<CoordsBuffer>>> m_coloredTextCoordsBuffers;
+    std::vector<TextEvent> m_textEvents;
+    std::vector<TextEventArea> m_textEventAreas;
     // The scroll bar made for a scrolling overflow, kept while the widget lives.
     UIWidgetPtr m_verticalScrollBar;
 

@@ -4,7 +4,8 @@
 #include "resources/kvml/kvmlnode.h"
 #include "script/luainterface.h"
 #include "ui/uianchorlayout.h"
-#include "ui/uiboxlayout.h"
+#include "ui/uigridlayout.h"
+#include "ui/uihorizontallayout.h"
 #include "ui/uiflexkeywords.h"
 #include "ui/uilengths.h"
 #include "ui/uitranslator.h"
@@ -81,6 +82,7 @@ void UIWidget::setColor(const Color& color)
 {
     if (color.rgba() == m_color.rgba())
         return;
+    recolorText(color);
     m_color = color;
     repaint();
 }
@@ -524,9 +526,10 @@ void UIWidget::applyLayoutKey(const KVMLNodePtr& node)
             layout = std::make_shared<UIVerticalLayout>(self);
         else if (type == "anchor")
             layout = std::make_shared<UIAnchorLayout>(self);
-        else if (type == "horizontalBox" || type == "grid")
-            // Keeps their box keys but places nothing until those layouts land.
-            layout = std::make_shared<UIBoxLayout>(self);
+        else if (type == "horizontalBox")
+            layout = std::make_shared<UIHorizontalLayout>(self);
+        else if (type == "grid")
+            layout = std::make_shared<UIGridLayout>(self);
         else
             throw KVMLException(node, "cannot determine layout type");
         setLayout(layout);

@@ -132,7 +132,7 @@ void UIWidget::drawSelf(DrawPoolType drawPane)
         drawBackground(m_rect);
     drawImage(m_rect);
     drawIcon(m_rect);
-    // The text layer goes between the icon and the border.
+    drawText(m_rect);
     drawBorder(m_rect);
 
     if (shaded)

@@ -1,3 +1,4 @@
+#include "graphics/coordsbuffer.h"
 #include "script/luaobjectfield.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uimanager.h"
@@ -324,5 +325,8 @@ void UIWidget::removeEventListener(uint8_t events)
     if (!hasEventListener(events))
         return;
     m_eventListeners &= static_cast<uint8_t>(~events);
-    // The text event areas and their underline buffer come with clickable text.
+    if (events == EVENT_TEXT_CLICK || events == EVENT_TEXT_HOVER) {
+        m_textEventAreas = {};
+        m_textUnderlineCoordsBuffer = std::make_shared<CoordsBuffer>();
+    }
 }

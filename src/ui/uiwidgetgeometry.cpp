@@ -76,7 +76,8 @@ void UIWidget::translateSubtree(int dx, int dy)
         widget->m_rect.x2 += dx;
         widget->m_rect.y1 += dy;
         widget->m_rect.y2 += dy;
-        // The text event areas move with them once clickable text lands.
+        for (auto& area : widget->m_textEventAreas)
+            area.rect.translate(Point(dx, dy));
         for (const auto& child : widget->m_children)
             pending.push_back(child.get());
     }

@@ -1,8 +1,8 @@
 #include "app/core/logger.h"
 #include "script/luainterface.h"
 #include "script/luaobjectfield.h"
+#include "ui/html/htmlmanager.h"
 #include "ui/html/htmlnode.h"
-#include "ui/htmldocuments.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 #include "resources/kvml/kvmlnode.h"
@@ -67,8 +67,8 @@ void UIWidget::assignHtmlId()
         return;
     }
     setId(m_htmlId);
-    if (const auto module = g_htmlDocuments ? g_htmlDocuments->findDocumentModule(m_htmlDocumentId) : std::nullopt) {
-        g_logger.warning("[" + *module + "] Duplicate id '" + attribute + "' detected. Widget id reassigned to '" +
+    if (const auto document = g_html.findDocument(static_cast<uint32_t>(m_htmlDocumentId))) {
+        g_logger.warning("[" + document->moduleName + "] Duplicate id '" + attribute + "' detected. Widget id reassigned to '" +
                          m_htmlId + "'.");
     }
 }

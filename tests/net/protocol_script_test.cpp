@@ -3,6 +3,7 @@
 #include "net/connection.h"
 #include "script/api/networkapi.h"
 #include "script/api/protocolapi.h"
+#include "script/api/proxyapi.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ protected:
         ProtocolTest::SetUp();
         script::registerNetworkApi();
         script::registerProtocolApi();
+        script::registerProxyApi();
     }
 };
 
@@ -74,11 +76,12 @@ TEST_F(ProtocolScriptTest, AccessorsFromScripts)
         SCOPED_TRACE(c[0]);
         EXPECT_EQ(runString(c[0]), c[1]);
     }
-    EXPECT_EQ(proxies.getMaxActiveProxies(), 1);
+    EXPECT_EQ(g_proxy.getMaxActiveProxies(), 1);
     run("g_proxy.setMaxActiveProxies(-5)");
-    EXPECT_EQ(proxies.getMaxActiveProxies(), 1);
+    EXPECT_EQ(g_proxy.getMaxActiveProxies(), 1);
     run("g_proxy.setMaxActiveProxies(4)");
-    EXPECT_EQ(proxies.getMaxActiveProxies(), 4);
+    EXPECT_EQ(g_proxy.getMaxActiveProxies(), 4);
+    g_proxy.setMaxActiveProxies(2);
 }
 
 TEST_F(ProtocolScriptTest, InputBufferStartsAtTheFrameHeader)

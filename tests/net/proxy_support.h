@@ -3,7 +3,7 @@
 #include "net/proxy/proxy.h"
 #include "net/proxy/proxyframe.h"
 #include "net/proxy/proxyregistry.h"
-#include "net/proxy/session.h"
+#include "net/proxy/sessionlink.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -111,7 +111,7 @@ private:
 };
 
 // Stands in for a game session: records what the proxy hands it.
-class RecordingSession : public Session
+class RecordingSession : public SessionLink
 {
 public:
     struct Packet
@@ -129,6 +129,47 @@ public:
     std::vector<Packet> packets;
     std::vector<boost::system::error_code> terminations;
 };
+
+// Stands in for a proxy as a session sees it: its state and score are set by
+// the test, and it records the frames it is given, session opens and closes
+// included.
+class FakeLink : public ProxyLink
+{
+public:
+    explicit FakeLink(int32_t score, ProxyState state = ProxyState::Ready) : score(score), state(state) {}
+
+    ProxyState getState() const override { return state.load(); }
+    int32_t getScore() const override { return score.load(); }
+    void send(const ProxyFramePtr& frame) override { frames.push_back(*frame); }
+    void addSession(uint32_t sessionId, uint16_t gamePort) override { frames.push_back(*ProxyFrame::sessionOpen(sessionId, gamePort)); }
+    void removeSession(uint32_t sessionId) override { frames.push_back(*ProxyFrame::sessionClose(sessionId)); }
+
+    std::atomic<int32_t> score;
+    std::atomic<ProxyState> state;
+    std::vector<Bytes> frames;
+};
+
+// Polls a condition that another thread makes true.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Numeric hosts resolve, names fail; nothing is asked of DNS.
+inline void resolveNumeric(const std::string& host, ProxyTiming::ResolveHandler handler)
+{
+    boost::system::error_code error;
+    const auto address = asio::ip::make_address(host, error);
+    if (error)
+        return handler(asio::error::host_not_found, {});
+    handler({}, { address });
+}
 
 inline Bytes frameBytes(const ProxyFramePtr& frame) { return frame ? *frame : Bytes{}; }
 

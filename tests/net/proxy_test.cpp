@@ -45,30 +45,13 @@ protected:
         return result.get();
     }
 
-    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
-
     // Numeric hosts resolve; "unresolvable" and every name fail.
     static ProxyTiming timing(std::chrono::milliseconds interval = 5ms)
     {
         ProxyTiming timing;
         timing.clock = [] { return g_now.load(); };
         timing.checkInterval = interval;
-        timing.resolve = [](const std::string& host, ProxyTiming::ResolveHandler handler) {
-            error_code error;
-            const auto address = asio::ip::make_address(host, error);
-            if (error)
-                return handler(asio::error::host_not_found, {});
-            handler({}, { address });
-        };
+        timing.resolve = &resolveNumeric;
         return timing;
     }
 

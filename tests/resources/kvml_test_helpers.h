@@ -17,6 +17,12 @@ inline KVMLDocumentPtr parse(const std::string& text, const std::string& source 
     return KVMLDocument::parse(in, source, globals);
 }
 
+// The first top-level node of the text, as a style or particle node.
+inline KVMLNodePtr parseNode(const std::string& text)
+{
+    return parse(text)->children().front();
+}
+
 inline std::string escaped(const std::string& text)
 {
     std::string out;

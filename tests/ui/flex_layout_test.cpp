@@ -112,6 +112,9 @@ TEST_F(FlexLayoutTest, InlineFlexShrinksToItsLongestLineAndSchedulesItsParent)
     box(row, "a", "width: 50px; height: 20px");
     box(row, "b", "width: 30px; height: 20px");
     settle();
+    // The settle ran the row's pass already: widen it again to see it shrink.
+    row->resize(200, 30);
+    page->setPropertyRaw(FlagHtmlUpdatePending | FlagHtmlRelayoutPending, false);
     const_cast<SizeLength&>(page->getWidthLength()).pending = false;
 
     row->layoutFlex();

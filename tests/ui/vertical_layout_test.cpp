@@ -48,8 +48,10 @@ TEST_F(VerticalLayoutTest, ChildrenStackTopDownAndTheParentFitsThemOnePassLater)
 
 TEST_F(VerticalLayoutTest, FixedSizeChildrenKeepTheirWidthAndCentreUnlessAlignedLeft)
 {
-    auto fixed = makeChild(parent, "fixed", Rect(0, 0, 30, 10));
+    // Fixed before it joins: the layout places a child as soon as it is added.
+    auto fixed = makeWidget("fixed", Rect(0, 0, 30, 10));
     fixed->setFixedSize(true);
+    parent->addChild(fixed);
     auto stretched = makeChild(parent, "stretched", Rect(0, 0, 30, 10));
     stretched->setMargin({ 0, 20, 0, 10 });
     parent->updateLayout();

@@ -10,7 +10,7 @@
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
 #include "ui/html/htmlnode.h"
-#include "ui/htmldocuments.h"
+#include "ui/html/htmlmanager.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -23,18 +23,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-// The HTML manager as widgets see it: document 1 was loaded by "game_shop".
-class FakeHtmlDocuments : public HtmlDocuments
-{
-public:
-    std::optional<std::string> findDocumentModule(int documentId) override
-    {
-        if (documentId == 1)
-            return "game_shop";
-        return std::nullopt;
-    }
-};
 
 // An element of no document yet, with the id attribute when one is given.
 inline HtmlNodePtr makeHtmlNode(const std::string& id, const std::string& tag = "div")
@@ -115,6 +103,14 @@ protected:
         return widget;
     }
 
+    // Widgets of other classes, or made by scripts, destroyed at the end too.
+    template<typename T>
+    static std::shared_ptr<T> track(std::shared_ptr<T> widget)
+    {
+        s_made.push_back(widget);
+        return widget;
+    }
+
     static UIWidgetPtr makeChild(const UIWidgetPtr& parent, const std::string& id = {}, const Rect& rect = {})
     {
         auto widget = makeWidget(id, rect);
@@ -159,29 +155,32 @@ private:
     std::filesystem::path m_root;
 };
 
-// The same with widgets bound to HTML nodes and a stand-in HTML manager.
+// The same with widgets bound to HTML nodes of a page that "game_shop"
+// loaded; the page itself makes no widget.
 class HtmlWidgetTest : public WidgetTest
 {
 protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        g_htmlDocuments = &documents;
+        writeFile("/modules/game_shop/shop.html", "<!-- shop -->");
+        documentId = g_html.load("game_shop", "shop.html", nullptr);
+        ASSERT_NE(documentId, 0u);
     }
     void TearDown() override
     {
+        g_html.destroy(documentId);
         WidgetTest::TearDown();
-        g_htmlDocuments = nullptr;
     }
 
-    // A widget of document 1 whose node has the id attribute nodeId.
+    // A widget of the page whose node has the id attribute nodeId.
     UIWidgetPtr makeHtmlWidget(const std::string& nodeId, const std::string& id = {}, const Rect& rect = {})
     {
         auto widget = makeWidget(id, rect);
         bindHtmlNode(widget, makeHtmlNode(nodeId));
-        widget->setHtmlDocumentId(1);
+        widget->setHtmlDocumentId(static_cast<int>(documentId));
         return widget;
     }
 
-    FakeHtmlDocuments documents;
+    uint32_t documentId{ 0 };
 };

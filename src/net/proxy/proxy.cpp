@@ -1,7 +1,7 @@
 #include "net/proxy/proxy.h"
 
 #include "net/proxy/proxyregistry.h"
-#include "net/proxy/session.h"
+#include "net/proxy/sessionlink.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -275,7 +275,8 @@ void Proxy::writeFront()
 
 void Proxy::onSent(uint32_t attempt, const error_code& error, size_t bytes)
 {
-    if (attempt != m_attempt)
+    // Terminating drops the queue while a write may still complete.
+    if (attempt != m_attempt || m_sendQueue.empty())
         return;
     if (error) {
         disconnect();

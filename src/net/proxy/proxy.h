@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/proxy/proxyframe.h"
+#include "net/proxy/proxylink.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,8 +17,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-enum class ProxyState : int32_t { Disconnected = 0, Connecting = 1, Connected = 2, Ready = 3 };
 
 // The clock, the times and the resolver of a proxy; tests put their own.
 struct ProxyTiming
@@ -38,7 +37,7 @@ struct ProxyTiming
 // itself, measures its ping and relays the frames of the sessions. Built,
 // started, queried and terminated on the script thread; everything else runs
 // on the proxy thread.
-class Proxy : public std::enable_shared_from_this<Proxy>
+class Proxy : public ProxyLink, public std::enable_shared_from_this<Proxy>
 {
 public:
     using Timing = ProxyTiming;
@@ -52,17 +51,17 @@ public:
     void terminate();
 
     // Proxy thread.
-    void send(const ProxyFramePtr& frame);
-    void addSession(uint32_t sessionId, uint16_t gamePort);
-    void removeSession(uint32_t sessionId);
+    void send(const ProxyFramePtr& frame) override;
+    void addSession(uint32_t sessionId, uint16_t gamePort) override;
+    void removeSession(uint32_t sessionId) override;
 
     std::string getDebugInfo() const;
     const std::string& getHost() const { return m_host; }
     uint16_t getPort() const { return m_port; }
-    ProxyState getState() const { return m_state.load(); }
+    ProxyState getState() const override { return m_state.load(); }
     int32_t getPing() const { return m_ping.load(); }
     int32_t getPriority() const { return m_priority; }
-    int32_t getScore() const { return static_cast<int32_t>(static_cast<uint32_t>(m_priority) + static_cast<uint32_t>(m_ping.load())); }
+    int32_t getScore() const override { return static_cast<int32_t>(static_cast<uint32_t>(m_priority) + static_cast<uint32_t>(m_ping.load())); }
     uint32_t getConnectionAttempts() const { return m_connections.load(); }
     uint32_t getSessionCount() const { return m_sessions.load(); }
     size_t getQueuedBytes() const { return m_queuedBytes.load(); }

@@ -5,17 +5,22 @@
 #include "script/api/coreapi.h"
 #include "script/api/fontapi.h"
 #include "script/api/graphicsapi.h"
+#include "script/api/htmlapi.h"
 #include "script/api/loginapi.h"
 #include "script/api/httpapi.h"
+#include "script/api/layoutapi.h"
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
+#include "script/api/particleapi.h"
 #include "script/api/protocolapi.h"
+#include "script/api/proxyapi.h"
 #include "script/api/shaderapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
 #include "script/api/widgetdrawapi.h"
+#include "script/api/uiwidgettextapi.h"
 #include "resources/qennative.h"
 #include "script/luabinder.h"
 #include "script/luaglobalfield.h"
@@ -50,7 +55,7 @@ void registerModulesStep() { registerModulesApi(); }
 void registerDispatcherStep() { registerDispatcherApi(); }
 void registerResourcesStep() { registerResourcesApi(); }
 void registerStatsStep() {}
-void registerProxyStep() {}
+void registerProxyStep() { registerProxyApi(); }
 void registerConfigStep() { registerConfigApi(); }
 void registerModuleStep() { registerModuleClassApi(); }
 void registerEventStep() { registerEventApi(); }
@@ -69,11 +74,15 @@ void registerFontsParticlesShadersStep()
 void registerWidgetStep()
 {
     registerUiApi();
+    registerUiWidgetTextApi();
     registerWidgetDrawApi();
+    // g_html with the widget's html members: needs the widget class made.
+    registerHtmlApi();
 }
-void registerLayoutsAndWidgetsStep() {}
+void registerLayoutsAndWidgetsStep() { registerLayoutApi(); }
 void registerShaderAndParticleTypesStep() {}
-void registerParticlesWidgetStep() {}
+// With the particle manager and effect types: one file holds all three.
+void registerParticlesWidgetStep() { registerParticleApi(); }
 void registerNetworkStep()
 {
     registerNetworkApi();

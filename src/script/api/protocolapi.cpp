@@ -3,7 +3,6 @@
 #include "net/connection.h"
 #include "net/outputmessage.h"
 #include "net/protocol.h"
-#include "net/proxymanager.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 
@@ -36,15 +35,6 @@ void registerProtocolApi()
     g_lua.bindClassMemberFunction<Protocol, void()>("enableChecksum", &Protocol::enableChecksum);
 
     registerServerApi();
-
-    g_lua.registerSingletonClass("g_proxy");
-    g_lua.bindSingletonFunction("g_proxy", "setMaxActiveProxies", [](LuaInterface* lua) {
-        const int32_t count = static_cast<int32_t>(lua->toInteger(1));
-        lua->pop(lua->stackSize());
-        if (ProxyManager* proxies = getProxyManager())
-            proxies->setMaxActiveProxies(count);
-        return 0;
-    });
 }
 
 }

@@ -2,7 +2,7 @@
 
 namespace script {
 
-// Script classes Protocol and Server and the g_proxy functions.
+// Script classes Protocol and Server.
 void registerProtocolApi();
 
 }

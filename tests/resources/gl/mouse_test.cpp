@@ -46,6 +46,7 @@ protected:
     {
         g_resources.terminate();
         std::filesystem::remove_all(m_dir);
+        PrivateWindowFixture::TearDown();
     }
 
     void writeCursorFile(const std::string& name, const std::string& text)

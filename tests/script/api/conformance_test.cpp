@@ -33,7 +33,8 @@ const std::set<std::string> Pending = {
     "g_app",      "g_qen",   "g_resources",   "LoginHttp",
     "g_http",     "g_proxy", "g_window",      "g_graphics",    "g_textures", "g_shaders", "g_fonts",
     "g_ui",       "UIWidget", "UILayout",     "UIAnchorLayout", "UIQrCode", "ShaderProgram", "PainterShaderProgram",
-    "Connection", "Protocol", "InputMessage", "OutputMessage", "Server",
+    "Connection", "Protocol", "InputMessage", "OutputMessage", "Server", "g_html", "g_particles", "ParticleEffectType",
+    "UIParticles", "UIBoxLayout", "UIHorizontalLayout", "UIVerticalLayout", "UIGridLayout",
 };
 
 // Stored by the registration itself rather than listed per table.

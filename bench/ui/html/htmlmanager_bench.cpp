@@ -1,0 +1,129 @@
+#include "bench_pages.h"
+
+#include "../../../tests/ui/html/html_test_support.h"
+#include "app/core/eventdispatcher.h"
+#include "resources/resourcemanager.h"
+#include "script/api/uiapi.h"
+#include "script/luainterface.h"
+#include "ui/html/csscascade.h"
+#include "ui/html/globalstylesheets.h"
+#include "ui/html/htmlmanager.h"
+#include "ui/html/htmlparser.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+double millisSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The page text and a copy of its tree with a stand-in widget per element,
+// so that the cascade can be timed on its own.
+HtmlNodePtr boundTree(const std::string& text)
+{
+    auto root = parseHtml(text);
+    std::vector<HtmlNode*> stack{ root.get() };
+    int counter = 0;
+    while (!stack.empty()) {
+        HtmlNode* node = stack.back();
+        stack.pop_back();
+        if (node != root.get())
+            htmltest::bindWidget(*node, "html_" + std::to_string(++counter));
+        for (const auto& child : node->children)
+            stack.push_back(child.get());
+    }
+    return root;
+}
+
+// A 2,000-node page of module "bench" with 50 rules of its own under 300
+// global rules, loaded whole each iteration; parse and cascade are timed
+// apart on the same text, build is the rest of the load.
+void loadPage(benchmark::State& state, bool scriptCreate)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "qen-html-bench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string documentRules = makeRules(50, "d", true);
+    const std::string text = "<style>" + documentRules + "</style><html>" + makePage(2000) + "</html>";
+    std::filesystem::create_directories(folder + "/modules/bench");
+    std::ofstream(folder + "/modules/bench/page.html") << text;
+
+    g_resources.init("bench");
+    g_resources.addSearchPath(folder, true);
+    g_dispatcher.init();
+    g_lua.init();
+    script::registerUiApi();
+    g_lua.runBuffer("UIHTML = { create = function() return UIWidget.create() end }", "=bench");
+    g_ui.init();
+    if (!scriptCreate)
+        g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
+    css::globalStyleSheets = { css::parse(makeRules(300, "g", true)) };
+    const std::vector<css::StyleSheet> documentSheets{ css::parse(documentRules) };
+
+    double parse = 0, cascade = 0, total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(parseHtml(text));
+        parse += millisSince(start);
+
+        state.PauseTiming();
+        const HtmlNodePtr tree = boundTree(text);
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        css::applyStyleSheets(tree, documentSheets);
+        cascade += millisSince(start);
+
+        start = std::chrono::steady_clock::now();
+        const uint32_t id = g_html.load("bench", "page.html", nullptr);
+        total += millisSince(start);
+
+        state.PauseTiming();
+        g_html.destroy(id);
+        for (int i = 0; i < 4; ++i)
+            g_dispatcher.poll();
+        g_lua.collectGarbage();
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["parse_ms"] = parse / runs;
+    state.counters["cascade_ms"] = cascade / runs;
+    state.counters["build_ms"] = (total - parse - cascade) / runs;
+    state.counters["load_ms"] = total / runs;
+
+    css::globalStyleSheets.clear();
+    g_html.clear();
+    g_ui.setWidgetConstructor({});
+    g_ui.terminate();
+    for (int i = 0; i < 4; ++i)
+        g_dispatcher.poll();
+    g_lua.terminate();
+    g_resources.terminate();
+    std::filesystem::remove_all(folder);
+}
+
+void BM_HtmlLoadPageWithConstructorSeam(benchmark::State& state)
+{
+    loadPage(state, false);
+}
+BENCHMARK(BM_HtmlLoadPageWithConstructorSeam)->Unit(benchmark::kMillisecond);
+
+void BM_HtmlLoadPageWithScriptCreate(benchmark::State& state)
+{
+    loadPage(state, true);
+}
+BENCHMARK(BM_HtmlLoadPageWithScriptCreate)->Unit(benchmark::kMillisecond);
+
+}

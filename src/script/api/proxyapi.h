@@ -1,0 +1,8 @@
+#pragma once
+
+namespace script {
+
+// The g_proxy functions.
+void registerProxyApi();
+
+}

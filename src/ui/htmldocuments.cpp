@@ -1,3 +1,0 @@
-#include "ui/htmldocuments.h"
-
-HtmlDocuments* g_htmlDocuments = nullptr;
