@@ -392,7 +392,7 @@ void LuaInterface::bindClassMemberFunction(std::string_view functionName, std::t
     static_assert(std::is_base_of_v<D, T>, "the member belongs to neither the class nor one of its bases");
     const std::string className = stdext::demangle_type<T>();
     recordBinding({ className, std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    getGlobal(className);
+    pushBindingTable(className, functionName);
     pushAdapter(luabinder::member_adapter(member));
     setField(functionName);
     pop();
@@ -409,7 +409,7 @@ void LuaInterface::bindSingletonFunction(std::string_view globalName, std::strin
                                          std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object)
 {
     recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    getGlobal(globalName);
+    pushBindingTable(globalName, functionName);
     pushAdapter(luabinder::singleton_adapter(member, object));
     setField(functionName);
     pop();

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// One function stored by a typed binding form: the table it went to (empty
-// for the global environment), its script name, the class declaring the
-// member (empty for a free function) and its type as the binding tables
-// write it, e.g. "unsigned int () const".
+// One step of the registration. A function store: the table it went to
+// (empty for the global environment), its script name, the class declaring
+// the member (empty for a free function) and its type as the binding tables
+// write it, e.g. "unsigned int () const"; the untyped store leaves the type
+// empty. A table or class made: its name in table, and for a class its base
+// in declaringClass.
 struct LuaBinding
 {
+    enum class Kind : uint8_t { Function, Table, Class };
+
     std::string table;
     std::string name;
     std::string declaringClass;
     std::string type;
+    Kind kind = Kind::Function;
 
     bool operator==(const LuaBinding&) const = default;
 };

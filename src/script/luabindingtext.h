@@ -24,9 +24,10 @@ struct type_text
 {
     static std::string get()
     {
-        if constexpr (std::is_same_v<T, long long>)
+        // 64-bit counts read the same wherever int64_t is a long.
+        if constexpr (std::is_same_v<T, long long> || (std::is_same_v<T, long> && sizeof(long) == 8))
             return "long long";
-        else if constexpr (std::is_same_v<T, unsigned long long>)
+        else if constexpr (std::is_same_v<T, unsigned long long> || (std::is_same_v<T, unsigned long> && sizeof(long) == 8))
             return "unsigned long long";
         else
             return stdext::demangle_type<T>();

@@ -279,6 +279,7 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
 {
     const std::string name(className);
     const std::string base(baseClass);
+    recordBinding({ name, {}, base, {}, LuaBinding::Kind::Class });
 
     newTable();
     pushValue();
@@ -343,13 +344,26 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
 
 void LuaInterface::registerSingletonClass(std::string_view globalName)
 {
+    recordBinding({ std::string(globalName), {}, {}, {}, LuaBinding::Kind::Table });
     newTable();
     setGlobal(globalName);
 }
 
+void LuaInterface::pushBindingTable(std::string_view table, std::string_view name)
+{
+    getGlobal(table);
+    if (isTable())
+        return;
+    pop();
+    fatal(stdext::format("Cannot bind '{}' into '{}': the table is not registered", name, table));
+    // Only reached under a handler that returns: the store goes nowhere.
+    newTable();
+}
+
 void LuaInterface::bindClassMemberFunction(std::string_view className, std::string_view functionName, const LuaCppFunction& function)
 {
-    getGlobal(className);
+    recordBinding({ std::string(className), std::string(functionName), {}, {} });
+    pushBindingTable(className, functionName);
     pushCppFunction(function);
     setField(functionName);
     pop();
@@ -357,7 +371,8 @@ void LuaInterface::bindClassMemberFunction(std::string_view className, std::stri
 
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, const LuaCppFunction& function)
 {
-    getGlobal(globalName);
+    recordBinding({ std::string(globalName), std::string(functionName), {}, {} });
+    pushBindingTable(globalName, functionName);
     pushCppFunction(function);
     setField(functionName);
     pop();
@@ -365,6 +380,7 @@ void LuaInterface::bindSingletonFunction(std::string_view globalName, std::strin
 
 void LuaInterface::bindGlobalFunction(std::string_view functionName, const LuaCppFunction& function)
 {
+    recordBinding({ {}, std::string(functionName), {}, {} });
     pushCppFunction(function);
     setGlobal(functionName);
 }

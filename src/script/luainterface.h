@@ -95,7 +95,8 @@ public:
     template<typename Sig>
     void bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function);
 
-    // What the typed forms stored since the state was made, in order.
+    // Every table and class made and every function stored since the state
+    // was made, in order.
     const std::vector<LuaBinding>& getBindings() const { return m_bindings; }
 
     // Script hooks (script/luaglobalfield.h). While a script thread is set, a
@@ -236,6 +237,8 @@ private:
     template<typename... T>
     int luaCallGlobalField(std::string_view global, std::string_view field, const T&... values);
     void recordBinding(LuaBinding binding) { m_bindings.push_back(std::move(binding)); }
+    // Pushes the table a store goes to; a missing one is a fatal start-up fault.
+    void pushBindingTable(std::string_view table, std::string_view name);
 
     void createLuaState();
     void closeLuaState();

@@ -1,5 +1,6 @@
 #include "script/luavaluecasts.h"
 
+#include "app/const.h"
 #include "app/stdext/cast.h"
 
 #include <lua.hpp>
@@ -7,6 +8,11 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+
+// Scripts pass these enumerations as plain numbers; a change of width would
+// silently change which numbers a read keeps.
+static_assert(sizeof(Fw::Key) == 1 && sizeof(Fw::MouseButton) == 1 && sizeof(Fw::LogLevel) == 1);
+static_assert(sizeof(DeviceType) == 4 && sizeof(OperatingSystem) == 4);
 
 namespace {
 

@@ -276,7 +276,10 @@ TEST_F(BinderTest, FormsRecordWhatTheyStored)
         { "", "failNearEnd", "", "int (const std::shared_ptr<BindThing>&, int)" },
         { "", "collectAndMeasure", "", "int (std::string_view)" },
     };
-    const auto& actual = g_lua.getBindings();
+    std::vector<LuaBinding> actual;
+    for (const auto& binding : g_lua.getBindings())
+        if (binding.kind == LuaBinding::Kind::Function && !binding.type.empty())
+            actual.push_back(binding);
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(actual[i].table, expected[i].table) << i;

@@ -6,6 +6,7 @@
 #include "app/platform/platform.h"
 #include "resources/qennative.h"
 #include "resources/resourcemanager.h"
+#include "script/api/applicationapi.h"
 #include "script/api/moduleapi.h"
 #include "script/modules/modulemanager.h"
 
@@ -43,6 +44,7 @@ protected:
 
         LuaTest::SetUp();
         script::registerModuleApi();
+        script::registerQenApi();
         run("events = {}\n"
             "function note(text) events[#events + 1] = text end");
     }

@@ -107,13 +107,7 @@ static void BM_FrameworkRegistration(benchmark::State& state)
         lua_gc(L, LUA_GCCOLLECT, 0);
         const int before = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
         state.ResumeTiming();
-        script::registerConversionApi();
-        script::registerApplicationApi();
-        script::registerClockApi();
-        script::registerConfigsApi();
-        script::registerDispatcherApi();
-        script::registerConfigApi();
-        script::registerEventApi();
+        script::registerFrameworkApi();
         state.PauseTiming();
         lua_gc(L, LUA_GCCOLLECT, 0);
         heapGrowth = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0) - before;

@@ -41,6 +41,9 @@ public:
     void warning(std::string_view what) { log(Fw::LogWarning, what); }
     void error(std::string_view what) { log(Fw::LogError, what); }
     [[noreturn]] void fatal(std::string_view what);
+    // The scripts' fatal: a level set above fatal drops the line, which then
+    // does not end the process.
+    void logFatal(std::string_view what) { log(Fw::LogFatal, what); }
 
     template<typename... Args>
     void debug(std::string_view fmt, Args&&... args) { log(Fw::LogDebug, stdext::format(fmt, std::forward<Args>(args)...)); }

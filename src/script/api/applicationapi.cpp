@@ -22,6 +22,8 @@
 #include "script/api/widgetdrawapi.h"
 #include "script/api/uitexteditapi.h"
 #include "script/api/uiwidgettextapi.h"
+#include "resources/qennative.h"
+#include "script/luabinder.h"
 #include "script/luaglobalfield.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
@@ -31,71 +33,107 @@
 namespace script {
 namespace {
 
-template<typename F>
-void bindApp(std::string_view name, F&& function)
-{
-    g_lua.bindSingletonFunction("g_app", name, std::forward<F>(function));
-}
-
 int pushString(LuaInterface* lua, const std::string& text)
 {
     lua->pushString(text);
     return 1;
 }
 
-int pushBoolean(LuaInterface* lua, bool value)
+// The framework registration, one function per step, in the order scripts
+// rely on: each table before its first binding, each base before the classes
+// derived from it. A step whose classes do not exist yet is empty.
+void registerGlobalFunctionsStep() { registerConversionApi(); }
+void registerPlatformStep() {}
+void registerApplicationStep() { registerApplicationApi(); }
+void registerCryptStep() {}
+void registerQenStep() { registerQenApi(); }
+void registerClockStep() { registerClockApi(); }
+void registerConfigsStep() { registerConfigsApi(); }
+void registerLoggerStep() { registerLoggerApi(); }
+void registerLoginHttpStep() { registerLoginApi(); }
+void registerHttpStep() { registerHttpApi(); }
+void registerModulesStep() { registerModulesApi(); }
+void registerDispatcherStep() { registerDispatcherApi(); }
+void registerResourcesStep() { registerResourcesApi(); }
+void registerStatsStep() {}
+void registerProxyStep() { registerProxyApi(); }
+void registerConfigStep() { registerConfigApi(); }
+void registerModuleStep() { registerModuleClassApi(); }
+void registerEventStep() { registerEventApi(); }
+void registerGraphicalApplicationStep() { registerGraphicalApplicationApi(); }
+void registerWindowAndGraphicsStep()
 {
-    lua->pushBoolean(value);
-    return 1;
+    registerWindowApi();
+    registerGraphicsApi();
+}
+void registerInterfaceManagersStep() { registerUiManagerApi(); }
+void registerFontsParticlesShadersStep()
+{
+    registerFontApi();
+    registerShaderApi();
+}
+void registerWidgetStep()
+{
+    registerUiApi();
+    registerUiWidgetTextApi();
+    registerWidgetDrawApi();
+    // g_html with the widget's html members: needs the widget class made.
+    registerHtmlApi();
+}
+void registerLayoutsAndWidgetsStep()
+{
+    registerLayoutApi();
+    registerUiTextEditApi();
+}
+void registerShaderAndParticleTypesStep() {}
+// With the particle manager and effect types: one file holds all three.
+void registerParticlesWidgetStep() { registerParticleApi(); }
+void registerNetworkStep()
+{
+    registerNetworkApi();
+    registerProtocolApi();
+}
+void registerSoundStep() {}
+
 }
 
-int pushNumber(LuaInterface* lua, int value)
+void registerFrameworkApi()
 {
-    lua->pushInteger(value);
-    return 1;
-}
-
-uint16_t toUint16(LuaInterface* lua, int index)
-{
-    return static_cast<uint16_t>(lua->toInteger(index));
-}
-
+    registerGlobalFunctionsStep();
+    registerPlatformStep();
+    registerApplicationStep();
+    registerCryptStep();
+    registerQenStep();
+    registerClockStep();
+    registerConfigsStep();
+    registerLoggerStep();
+    registerLoginHttpStep();
+    registerHttpStep();
+    registerModulesStep();
+    registerDispatcherStep();
+    registerResourcesStep();
+    registerStatsStep();
+    registerProxyStep();
+    registerConfigStep();
+    registerModuleStep();
+    registerEventStep();
+    registerGraphicalApplicationStep();
+    registerWindowAndGraphicsStep();
+    registerInterfaceManagersStep();
+    registerFontsParticlesShadersStep();
+    registerWidgetStep();
+    registerLayoutsAndWidgetsStep();
+    registerShaderAndParticleTypesStep();
+    registerParticlesWidgetStep();
+    registerNetworkStep();
+    registerSoundStep();
 }
 
 void connectApplication(Application& app)
 {
     auto& services = app.getServices();
     services.initScripts = [] { g_lua.init(); };
-    // The framework registration, in its order: globals, singletons, then
-    // classes, bases first.
-    services.registerScriptApi = [] {
-        registerConversionApi();
-        registerApplicationApi();
-        registerClockApi();
-        registerConfigsApi();
-        registerStartupApi();
-        registerModuleApi();
-        registerDispatcherApi();
-        registerConfigApi();
-        registerEventApi();
-        registerWindowApi();
-        registerGraphicsApi();
-        registerShaderApi();
-        registerFontApi();
-        registerUiApi();
-        registerUiWidgetTextApi();
-        registerUiTextEditApi();
-        registerUiManagerApi();
-        registerWidgetDrawApi();
-        registerLayoutApi();
-        registerParticleApi();
-        registerHtmlApi();
-        registerNetworkApi();
-        registerLoginApi();
-        registerHttpApi();
-        registerProtocolApi();
-        registerProxyApi();
-    };
+    services.registerScriptApi = [] { registerFrameworkApi(); };
     services.collectScriptGarbage = [] { g_lua.collectGarbage(); };
     services.terminateScripts = [] { g_lua.terminate(); };
     services.unloadModules = [] {
@@ -114,35 +152,41 @@ void connectApplication(Application& app)
 
 void registerApplicationApi()
 {
+    Application* const app = &g_app;
     g_lua.registerSingletonClass("g_app");
-    bindApp("doScreenshot", [](LuaInterface* lua) {
-        g_app.doScreenshot(lua->toString(1));
-        return 0;
-    });
-    bindApp("doMapScreenshot", [](LuaInterface* lua) {
-        g_app.doMapScreenshot(lua->toString(1));
-        return 0;
-    });
-    bindApp("exit", [](LuaInterface*) { g_app.exit(); return 0; });
-    bindApp("restart", [](LuaInterface*) { g_app.restart(); return 0; });
-    bindApp("isRunning", [](LuaInterface* lua) { return pushBoolean(lua, g_app.isRunning()); });
-    bindApp("isStopping", [](LuaInterface* lua) { return pushBoolean(lua, g_app.isStopping()); });
-    bindApp("setName", [](LuaInterface* lua) { g_app.setName(lua->toString(1)); return 0; });
-    bindApp("setCompactName", [](LuaInterface* lua) { g_app.setCompactName(lua->toString(1)); return 0; });
-    bindApp("getName", [](LuaInterface* lua) { return pushString(lua, g_app.getName()); });
-    bindApp("getCompactName", [](LuaInterface* lua) { return pushString(lua, g_app.getCompactName()); });
-    bindApp("getStartupOptions", [](LuaInterface* lua) { return pushString(lua, g_app.getStartupOptions()); });
-    bindApp("getOs", [](LuaInterface* lua) { return pushString(lua, Application::getOs()); });
-    bindApp("getFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getFps()); });
-    bindApp("getProcessingFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getProcessingFps()); });
-    bindApp("getMaxFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getMaxFps()); });
-    bindApp("setMaxFps", [](LuaInterface* lua) { g_app.setMaxFps(toUint16(lua, 1)); return 0; });
-    bindApp("getTargetFps", [](LuaInterface* lua) { return pushNumber(lua, g_app.getTargetFps()); });
-    bindApp("setTargetFps", [](LuaInterface* lua) { g_app.setTargetFps(toUint16(lua, 1)); return 0; });
-    bindApp("resetTargetFps", [](LuaInterface*) { g_app.resetTargetFps(); return 0; });
+    g_lua.bindSingletonFunction<void(std::string_view)>("g_app", "setName", &Application::setName, app);
+    g_lua.bindSingletonFunction<void(std::string_view)>("g_app", "setCompactName", &Application::setCompactName, app);
+    g_lua.bindSingletonFunction<bool() const>("g_app", "isRunning", &Application::isRunning, app);
+    g_lua.bindSingletonFunction<bool() const>("g_app", "isStopping", &Application::isStopping, app);
+    g_lua.bindSingletonFunction<const std::string&() const>("g_app", "getName", &Application::getName, app);
+    g_lua.bindSingletonFunction<const std::string&() const>("g_app", "getCompactName", &Application::getCompactName, app);
+    // A static of the class: no object to bind it to.
+    g_lua.bindSingletonFunction("g_app", "getOs", [](LuaInterface* lua) { return pushString(lua, Application::getOs()); });
+    g_lua.bindSingletonFunction<const std::string&() const>("g_app", "getStartupOptions", &Application::getStartupOptions, app);
+    // Virtual: the running application's own versions answer.
+    g_lua.bindSingletonFunction<void()>("g_app", "exit", &Application::exit, app);
+    g_lua.bindSingletonFunction<void()>("g_app", "restart", &Application::restart, app);
+}
 
+void registerQenApi()
+{
     g_lua.registerSingletonClass("g_qen");
     g_lua.bindSingletonFunction("g_qen", "buildId", [](LuaInterface* lua) { return pushString(lua, g_app.getBuildId()); });
+    g_lua.bindSingletonFunction<bool() const>("g_qen", "enforcesModuleLock", &QenNative::enforcesModuleLock, &g_qen);
+}
+
+void registerGraphicalApplicationApi()
+{
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getFps", &GraphicalApplication::getFps, &g_app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getGraphicsFps", &GraphicalApplication::getGraphicsFps, &g_app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getProcessingFps", &GraphicalApplication::getProcessingFps, &g_app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getMaxFps", &GraphicalApplication::getMaxFps, &g_app);
+    g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setMaxFps", &GraphicalApplication::setMaxFps, &g_app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getTargetFps", &GraphicalApplication::getTargetFps, &g_app);
+    g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setTargetFps", &GraphicalApplication::setTargetFps, &g_app);
+    g_lua.bindSingletonFunction<void()>("g_app", "resetTargetFps", &GraphicalApplication::resetTargetFps, &g_app);
+    g_lua.bindSingletonFunction<void(std::string)>("g_app", "doScreenshot", &GraphicalApplication::doScreenshot, &g_app);
+    g_lua.bindSingletonFunction<void(std::string)>("g_app", "doMapScreenshot", &GraphicalApplication::doMapScreenshot, &g_app);
 }
 
 }

@@ -9,7 +9,14 @@ namespace script {
 // calls of the g_app hooks.
 void connectApplication(Application& app);
 
-// The script functions of g_app and g_qen.
+// The whole framework API, in its order; what the hook runs.
+void registerFrameworkApi();
+
+// The g_app functions of Application, then those of GraphicalApplication,
+// added later to the same table.
 void registerApplicationApi();
+void registerGraphicalApplicationApi();
+// The script functions of g_qen.
+void registerQenApi();
 
 }

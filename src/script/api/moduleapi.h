@@ -2,8 +2,11 @@
 
 namespace script {
 
-// The script functions of g_modules, the Module class and the module lock
-// answer of g_qen.
+// The script functions of g_modules.
+void registerModulesApi();
+// The Module class.
+void registerModuleClassApi();
+// Both, for hosts that run modules without the whole framework API.
 void registerModuleApi();
 
 }

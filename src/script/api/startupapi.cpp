@@ -2,6 +2,8 @@
 
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
+#include "script/luabinder.h"
+#include "script/luacallback.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
@@ -15,12 +17,6 @@ template<typename F>
 void bindResources(std::string_view name, F&& function)
 {
     g_lua.bindSingletonFunction("g_resources", name, std::forward<F>(function));
-}
-
-template<typename F>
-void bindLogger(std::string_view name, F&& function)
-{
-    g_lua.bindSingletonFunction("g_logger", name, std::forward<F>(function));
 }
 
 int pushBoolean(LuaInterface* lua, bool value)
@@ -80,7 +76,7 @@ void registerDownloads()
 
 }
 
-void registerStartupApi()
+void registerResourcesApi()
 {
     g_lua.registerSingletonClass("g_resources");
     bindResources("getWorkDir", [](LuaInterface* lua) { return pushString(lua, g_resources.getWorkDir()); });
@@ -93,12 +89,29 @@ void registerStartupApi()
     });
     bindResources("isPackaged", [](LuaInterface* lua) { return pushBoolean(lua, g_resources.isPackaged()); });
     registerDownloads();
+}
 
+void registerLoggerApi()
+{
+    using OnLog = const Logger::OnLogCallback&;
     g_lua.registerSingletonClass("g_logger");
-    bindLogger("info", [](LuaInterface* lua) { g_logger.info(std::string_view(lua->toString(1))); return 0; });
-    bindLogger("warning", [](LuaInterface* lua) { g_logger.warning(std::string_view(lua->toString(1))); return 0; });
-    bindLogger("error", [](LuaInterface* lua) { g_logger.error(std::string_view(lua->toString(1))); return 0; });
-    bindLogger("setLogFile", [](LuaInterface* lua) { g_logger.setLogFile(lua->toString(1)); return 0; });
+    g_lua.bindSingletonFunction<void(Fw::LogLevel, std::string_view)>("g_logger", "log", &Logger::log, &g_logger);
+    g_lua.bindSingletonFunction<void()>("g_logger", "fireOldMessages", &Logger::fireOldMessages, &g_logger);
+    g_lua.bindSingletonFunction<void(std::string_view)>("g_logger", "setLogFile", &Logger::setLogFile, &g_logger);
+    g_lua.bindSingletonFunction<void(OnLog)>("g_logger", "setOnLog", &Logger::setOnLog, &g_logger);
+    g_lua.bindSingletonFunction<void(std::string_view), Logger>("g_logger", "debug", &Logger::debug, &g_logger);
+    g_lua.bindSingletonFunction<void(std::string_view), Logger>("g_logger", "info", &Logger::info, &g_logger);
+    g_lua.bindSingletonFunction<void(std::string_view), Logger>("g_logger", "warning", &Logger::warning, &g_logger);
+    g_lua.bindSingletonFunction<void(std::string_view), Logger>("g_logger", "error", &Logger::error, &g_logger);
+    g_lua.bindSingletonFunction<void(std::string_view)>("g_logger", "fatal", &Logger::logFatal, &g_logger);
+    g_lua.bindSingletonFunction<void(Fw::LogLevel)>("g_logger", "setLevel", &Logger::setLevel, &g_logger);
+    g_lua.bindSingletonFunction<Fw::LogLevel() const>("g_logger", "getLevel", &Logger::getLevel, &g_logger);
+}
+
+void registerStartupApi()
+{
+    registerResourcesApi();
+    registerLoggerApi();
 }
 
 }

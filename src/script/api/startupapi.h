@@ -2,8 +2,11 @@
 
 namespace script {
 
-// The few g_resources and g_logger functions that the start-up script
-// needs to mount its modules and name its log file.
+// The script functions of g_resources.
+void registerResourcesApi();
+// The script functions of g_logger.
+void registerLoggerApi();
+// Both, for hosts that run the start-up script without the whole API.
 void registerStartupApi();
 
 }

@@ -1,0 +1,284 @@
+// The registered script API against the committed lists of tables, classes
+// and binding rows (tests/data/script_api/, made by tools/extract_script_api.py).
+//
+// A table in Checked must match its lists exactly. A registered table that is
+// still bound by hand stands in Pending and is reported skipped; one in neither
+// set fails, so every new registration has to join one of them.
+
+#include "script/api/applicationapi.h"
+#include "script/luainterface.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* GlobalEnvironment = "(globals)";
+
+const std::set<std::string> Checked = {
+    GlobalEnvironment, "g_clock", "g_configs", "g_dispatcher", "Config", "Event", "ScheduledEvent", "g_logger", "g_modules", "Module",
+};
+
+// Registered, still bound by hand or only in part.
+const std::set<std::string> Pending = {
+    "g_app",      "g_qen",   "g_resources",   "LoginHttp",
+    "g_http",     "g_proxy", "g_window",      "g_graphics",    "g_textures", "g_shaders", "g_fonts",
+    "g_ui",       "UIWidget", "UILayout",     "UIAnchorLayout", "UIQrCode", "ShaderProgram", "PainterShaderProgram",
+    "Connection", "Protocol", "InputMessage", "OutputMessage", "Server", "g_html", "g_particles", "ParticleEffectType",
+    "UIParticles", "UIBoxLayout", "UIHorizontalLayout", "UIVerticalLayout", "UIGridLayout",
+};
+
+// Stored by the registration itself rather than listed per table.
+const std::set<std::string> AlwaysAllowed = { "create", "getFieldsTable", "getSandbox" };
+
+struct ApiTable
+{
+    std::string kind;
+    std::string name;
+    std::string base;
+    std::vector<std::string> names;
+};
+
+struct ApiRow
+{
+    std::string table;
+    std::string declaringClass;
+    std::string type;
+    std::vector<std::string> names;
+};
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator))
+        parts.push_back(part);
+    if (!text.empty() && text.back() == separator)
+        parts.emplace_back();
+    return parts;
+}
+
+std::vector<std::vector<std::string>> readTsv(const char* file)
+{
+    std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/script_api/" + file);
+    std::vector<std::vector<std::string>> lines;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(split(line, '\t'));
+    return lines;
+}
+
+const std::vector<ApiTable>& tables()
+{
+    static const std::vector<ApiTable> all = [] {
+        std::vector<ApiTable> out;
+        for (auto& cells : readTsv("tables.tsv")) {
+            cells.resize(5);
+            out.push_back({ cells[1], cells[1] == "global" ? GlobalEnvironment : cells[2], cells[3],
+                            cells[4].empty() ? std::vector<std::string>{} : split(cells[4], ',') });
+        }
+        return out;
+    }();
+    return all;
+}
+
+const std::vector<ApiRow>& rows()
+{
+    static const std::vector<ApiRow> all = [] {
+        std::vector<ApiRow> out;
+        for (auto& cells : readTsv("rows.tsv")) {
+            cells.resize(5);
+            out.push_back({ cells[1].empty() ? GlobalEnvironment : cells[1], cells[2], cells[3], split(cells[4], ',') });
+        }
+        return out;
+    }();
+    return all;
+}
+
+// The type as a script sees it: constness and references make no difference
+// at the boundary (a member may be const, a text taken by value or by reference).
+std::string scriptVisibleType(std::string type)
+{
+    for (const std::string_view token : { "const ", " const", "&" }) {
+        for (size_t at; (at = type.find(token)) != std::string::npos;)
+            type.erase(at, token.size());
+    }
+    for (size_t at; (at = type.find("std::string_view")) != std::string::npos;)
+        type.replace(at, 16, "std::string");
+    return type;
+}
+
+std::string recordTable(const LuaBinding& binding) { return binding.table.empty() ? GlobalEnvironment : binding.table; }
+
+bool isCreation(const LuaBinding& binding) { return binding.kind != LuaBinding::Kind::Function; }
+
+class ScriptApiConformance : public ::testing::TestWithParam<ApiTable>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        g_lua.init();
+        script::registerFrameworkApi();
+    }
+    static void TearDownTestSuite() { g_lua.terminate(); }
+
+    static bool isRegistered(const std::string& table)
+    {
+        if (table == GlobalEnvironment)
+            return true;
+        const auto& records = g_lua.getBindings();
+        return std::any_of(records.begin(), records.end(), [&](const LuaBinding& b) { return isCreation(b) && b.table == table; });
+    }
+
+    // Pushes the table scripts see under the name (the globals for the environment).
+    static void pushTable(const std::string& table)
+    {
+        if (table == GlobalEnvironment)
+            lua_pushvalue(g_lua.getCurrentState(), LUA_GLOBALSINDEX);
+        else
+            g_lua.getGlobal(table);
+    }
+};
+
+TEST_P(ScriptApiConformance, MatchesItsLists)
+{
+    const ApiTable& listed = GetParam();
+    if (!Checked.contains(listed.name)) {
+        ASSERT_FALSE(isRegistered(listed.name) && !Pending.contains(listed.name))
+            << listed.name << " is registered but neither checked nor pending";
+        if (!isRegistered(listed.name))
+            GTEST_SKIP() << listed.name << ": not registered";
+        // Say what is still missing, for the issue that finishes the table.
+        std::string missing;
+        pushTable(listed.name);
+        for (const auto& name : listed.names) {
+            lua_getfield(g_lua.getCurrentState(), -1, name.c_str());
+            if (!lua_iscfunction(g_lua.getCurrentState(), -1))
+                missing += " " + name;
+            g_lua.pop();
+        }
+        g_lua.pop();
+        GTEST_SKIP() << listed.name << ": registered, not yet bound by its typed rows; unbound:" << (missing.empty() ? " none" : missing);
+    }
+    lua_State* L = g_lua.getCurrentState();
+    const auto& records = g_lua.getBindings();
+
+    std::set<std::string> names(listed.names.begin(), listed.names.end());
+    std::map<std::string, const ApiRow*> rowOf;
+    // The environment's rows also hold the game's free functions: only the
+    // listed names count there.
+    for (const auto& row : rows())
+        if (row.table == listed.name)
+            for (const auto& name : row.names) {
+                if (listed.name == GlobalEnvironment && !names.contains(name))
+                    continue;
+                rowOf[name] = &row;
+                names.insert(name);
+            }
+
+    // Made once, before anything is stored into it; a class after its base.
+    size_t created = records.size();
+    if (listed.name != GlobalEnvironment) {
+        int creations = 0;
+        for (size_t i = 0; i < records.size(); ++i)
+            if (isCreation(records[i]) && records[i].table == listed.name) {
+                ++creations;
+                created = std::min(created, i);
+            }
+        ASSERT_EQ(creations, 1) << listed.name << " made " << creations << " times";
+        for (size_t i = 0; i < created; ++i)
+            EXPECT_FALSE(!isCreation(records[i]) && records[i].table == listed.name) << records[i].name << " stored before its table";
+        if (listed.kind == "class") {
+            EXPECT_EQ(records[created].kind, LuaBinding::Kind::Class);
+            EXPECT_EQ(records[created].declaringClass, listed.base) << "base of " << listed.name;
+            const auto base = std::find_if(records.begin(), records.end(),
+                                           [&](const LuaBinding& b) { return isCreation(b) && b.table == listed.base; });
+            if (listed.base != "LuaObject") {
+                EXPECT_LT(base - records.begin(), static_cast<ptrdiff_t>(created)) << listed.base << " made after " << listed.name;
+            }
+            // The look-up chains continue in the base's tables.
+            for (const std::string_view suffix : { "", "_fieldmethods" }) {
+                const std::string derived = listed.name + std::string(suffix);
+                const std::string base = listed.base + std::string(suffix);
+                g_lua.getGlobal(derived);
+                ASSERT_TRUE(lua_getmetatable(L, -1)) << derived << " has no chain";
+                lua_getfield(L, -1, "__index");
+                g_lua.getGlobal(base);
+                EXPECT_TRUE(lua_rawequal(L, -1, -2)) << derived << " is not chained to " << base;
+                lua_pop(L, 4);
+            }
+        }
+    }
+
+    pushTable(listed.name);
+    ASSERT_TRUE(lua_istable(L, -1)) << listed.name;
+    for (const auto& name : names) {
+        lua_getfield(L, -1, name.c_str());
+        const bool native = lua_iscfunction(L, -1);
+        lua_pop(L, 1);
+        lua_pushstring(L, name.c_str());
+        lua_rawget(L, -2);
+        EXPECT_TRUE(native && lua_iscfunction(L, -1)) << listed.name << "." << name << " is no C function";
+        lua_pop(L, 1);
+
+        std::vector<const LuaBinding*> stores;
+        for (const auto& record : records)
+            if (!isCreation(record) && recordTable(record) == listed.name && record.name == name)
+                stores.push_back(&record);
+        ASSERT_EQ(stores.size(), 1u) << listed.name << "." << name << " stored " << stores.size() << " times";
+        if (const auto row = rowOf.find(name); row != rowOf.end()) {
+            EXPECT_EQ(stores[0]->declaringClass, row->second->declaringClass) << listed.name << "." << name;
+            EXPECT_EQ(scriptVisibleType(stores[0]->type), scriptVisibleType(row->second->type)) << listed.name << "." << name;
+        }
+    }
+
+    // Nothing native beyond the lists (the environment also holds the standard library).
+    if (listed.name != GlobalEnvironment) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+                const std::string key = lua_tostring(L, -2);
+                EXPECT_TRUE(names.contains(key) || AlwaysAllowed.contains(key)) << listed.name << "." << key << " is not listed";
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// Registered tables the lists do not know at all.
+TEST(ScriptApiConformanceSet, EveryRegisteredTableIsListed)
+{
+    g_lua.init();
+    script::registerFrameworkApi();
+    EXPECT_EQ(g_lua.stackSize(), 0) << "the registration leaves values behind";
+    std::set<std::string> listed = { "LuaObject" };
+    for (const auto& table : tables())
+        listed.insert(table.name);
+    for (const auto& record : g_lua.getBindings())
+        if (isCreation(record)) {
+            EXPECT_TRUE(listed.contains(record.table)) << record.table << " is registered but listed nowhere";
+        }
+    g_lua.terminate();
+}
+
+std::string testName(const ::testing::TestParamInfo<ApiTable>& info)
+{
+    return info.param.name == GlobalEnvironment ? "GlobalFunctions" : info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ScriptApiConformance, ::testing::ValuesIn(tables()), testName);
+
+}
