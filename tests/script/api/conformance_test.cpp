@@ -34,7 +34,7 @@ const std::set<std::string> Pending = {
     "g_http",     "g_proxy", "g_window",      "g_graphics",    "g_textures", "g_shaders", "g_fonts",
     "g_ui",       "UIWidget", "UILayout",     "UIAnchorLayout", "UIQrCode", "ShaderProgram", "PainterShaderProgram",
     "Connection", "Protocol", "InputMessage", "OutputMessage", "Server", "g_html", "g_particles", "ParticleEffectType",
-    "UIParticles", "UIBoxLayout", "UIHorizontalLayout", "UIVerticalLayout", "UIGridLayout",
+    "UIParticles", "UIBoxLayout", "UIHorizontalLayout", "UIVerticalLayout", "UIGridLayout", "UITextEdit",
 };
 
 // Stored by the registration itself rather than listed per table.
