@@ -2,6 +2,7 @@
 #include "app/core/eventdispatcher.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
+#include "ui/html/htmlnode.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -17,6 +18,15 @@ constexpr int Moves = 10000;
 // siblings above the container in stacking order, away from the pointer, so
 // every hit test walks past them. With HTML every container is an HTML
 // element and the pointer hovers whole chains.
+// Widget and element hold each other, as pages built by the HTML manager do.
+void bindNode(const UIWidgetPtr& widget)
+{
+    auto node = std::make_shared<HtmlNode>();
+    node->tag = "div";
+    widget->setHtmlNode(node);
+    node->widget = widget;
+}
+
 void buildTree(const UIWidgetPtr& root, bool html)
 {
     UIWidgetPtr parent = root;
@@ -24,7 +34,7 @@ void buildTree(const UIWidgetPtr& root, bool html)
         auto container = std::make_shared<UIWidget>();
         container->setRect(Rect(level * 4, level * 4, 1000 - level * 8, 1000 - level * 8));
         if (html)
-            container->setHtmlNode(HtmlNodePtr(std::make_shared<int>(), reinterpret_cast<HtmlNode*>(container.get())));
+            bindNode(container);
         parent->addChild(container);
         for (int sibling = 0; sibling < SiblingsPerLevel; ++sibling) {
             auto leaf = std::make_shared<UIWidget>();
@@ -38,7 +48,7 @@ void buildTree(const UIWidgetPtr& root, bool html)
         auto target = std::make_shared<UIWidget>();
         target->setRect(Rect(x, 100, 300, 300));
         if (html)
-            target->setHtmlNode(HtmlNodePtr(std::make_shared<int>(), reinterpret_cast<HtmlNode*>(target.get())));
+            bindNode(target);
         parent->addChild(target);
     }
 }
