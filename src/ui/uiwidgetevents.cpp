@@ -228,7 +228,7 @@ bool UIWidget::propagateOnMouseMove(const Point& mousePos, std::vector<UIWidgetP
 {
     if (paddingRect().contains(mousePos)) {
         for (const auto& child : m_children) {
-            if (child->isExplicitlyEnabled() && child->isExplicitlyVisible() && child->m_rect.contains(mousePos))
+            if (child->m_rect.contains(mousePos) && child->isExplicitlyEnabled() && child->isExplicitlyVisible())
                 child->propagateOnMouseMove(mousePos, widgetList);
         }
     }

@@ -196,12 +196,17 @@ UIWidgetPtr UIWidget::recursiveGetChildByPos(const Point& position, bool wantsPh
         return nullptr;
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         const UIWidgetPtr& child = *it;
+        // Leaves away from the point are the common case: their rectangle is
+        // read before their flags, which sit on another cache line.
+        if (child->m_children.empty()) {
+            if (child->m_rect.contains(position) && child->isExplicitlyVisible() && (wantsPhantom || !child->isPhantom()))
+                return child;
+            continue;
+        }
         if (!child->isExplicitlyVisible())
             continue;
-        if (!child->m_children.empty()) {
-            if (UIWidgetPtr found = child->recursiveGetChildByPos(position, wantsPhantom))
-                return found;
-        }
+        if (UIWidgetPtr found = child->recursiveGetChildByPos(position, wantsPhantom))
+            return found;
         if (child->m_rect.contains(position) && (wantsPhantom || !child->isPhantom()))
             return child;
     }
