@@ -44,8 +44,8 @@ void BM_WidgetTreeCreateNestDestroy(benchmark::State& state)
     }
     state.counters["widget_size"] = static_cast<double>(sizeof(UIWidget));
     // Everything a nested widget costs: its block, its id, the layout of its
-    // parent. The three coordinate buffers come with the graphics library
-    // (2 x 256 bytes reserved each) and are not counted yet.
+    // parent and the two text coordinate buffers made with it; the image
+    // buffer is made only when an image is first drawn.
     state.counters["bytes_per_widget"] = static_cast<double>(bytes) / Widgets;
     state.counters["allocations_per_widget"] = static_cast<double>(allocations) / Widgets;
     g_lua.terminate();

@@ -41,12 +41,12 @@ void BM_CascadePage(benchmark::State& state)
     double collect = 0, match = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto root = boundPage();
+        auto root = boundPage();
         // Candidate collection and matching of every rule, timed apart.
-        auto start = std::chrono::steady_clock::now();
-        std::vector<std::vector<HtmlNodePtr>> candidates;
-        std::vector<css::CompiledSelectorPtr> compiled;
         {
+            auto start = std::chrono::steady_clock::now();
+            std::vector<std::vector<HtmlNodePtr>> candidates;
+            std::vector<css::CompiledSelectorPtr> compiled;
             const css::QueryScope scope(root.get());
             const std::vector<css::StyleSheet>* all[] = { &css::globalStyleSheets, &documentSheets };
             for (const auto* sheets : all)
@@ -70,6 +70,8 @@ void BM_CascadePage(benchmark::State& state)
         css::applyStyleSheets(root, documentSheets);
         state.PauseTiming();
         benchmark::DoNotOptimize(root->children.size());
+        // The page is released outside the timed part.
+        root.reset();
         state.ResumeTiming();
     }
     const double runs = static_cast<double>(state.iterations());

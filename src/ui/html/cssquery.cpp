@@ -37,13 +37,16 @@ void walk(const HtmlNodePtr& start, std::vector<HtmlNodePtr>& out, Keep keep)
     }
 }
 
-size_t collectFromList(const HtmlNode::ListIndex& index, std::string_view key, std::vector<HtmlNodePtr>& out)
+// The indexes hold only elements of their own tree, so a scope at the root
+// needs no walk up from each entry.
+size_t collectFromList(const HtmlNode::ListIndex& index, std::string_view key, std::vector<HtmlNodePtr>& out,
+                       bool wholeTree)
 {
     const size_t before = out.size();
     if (const auto it = index.find(key); it != index.end()) {
         for (const auto& entry : it->second) {
             HtmlNodePtr node = entry.lock();
-            if (node && node->isElement() && inScope(*node))
+            if (node && node->isElement() && (wholeTree || inScope(*node)))
                 out.push_back(std::move(node));
         }
     }
@@ -86,6 +89,7 @@ void collect(const HtmlNodePtr& start, const CompiledSelector& selector, std::ve
         return;
     }
     const HtmlNodePtr root = start->getRoot();
+    const bool wholeTree = !queryScope() || queryScope() == root.get();
     if (!subject.id.empty()) {
         if (const auto it = root->idIndex.find(subject.id); it != root->idIndex.end()) {
             HtmlNodePtr node = it->second.lock();
@@ -97,7 +101,7 @@ void collect(const HtmlNodePtr& start, const CompiledSelector& selector, std::ve
     const bool hasTag = !subject.tag.empty() && subject.tag != "*";
     if (!subject.classes.empty()) {
         const size_t before = out.size();
-        if (collectFromList(root->classIndex, subject.classes.front(), out) > 0) {
+        if (collectFromList(root->classIndex, subject.classes.front(), out, wholeTree) > 0) {
             if (hasTag)
                 out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(),
                                          [&](const HtmlNodePtr& node) { return node->tag != subject.tag; }),
@@ -105,7 +109,7 @@ void collect(const HtmlNodePtr& start, const CompiledSelector& selector, std::ve
             return;
         }
     }
-    if (hasTag && collectFromList(root->tagIndex, foldHtmlName(subject.tag), out) > 0)
+    if (hasTag && collectFromList(root->tagIndex, foldHtmlName(subject.tag), out, wholeTree) > 0)
         return;
     if (prefilter)
         walk(start, out, [&subject](const HtmlNode& node) { return couldBeSubject(node, subject); });
