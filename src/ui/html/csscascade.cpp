@@ -2,11 +2,70 @@
 
 #include "ui/html/globalstylesheets.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
+#include <tuple>
 
 namespace css {
 
 namespace {
+
+// While the sheets apply, inherited values are queued instead of walked at
+// once: a rule re-storing a property on a node replaces its queued walk, so
+// each (node, state, property) walks its subtree once. The result is the
+// same, since a walk stops at values set on a node itself, whatever their
+// order, and a later walk from the same node overwrites every inherited
+// entry the earlier one wrote.
+struct PendingInherit
+{
+    HtmlNode* node;
+    std::string key;
+    const std::string* name;
+    const std::string* value;
+    std::string source;
+};
+
+using PendingKey = std::tuple<HtmlNode*, std::string, std::string_view>;
+
+struct PendingKeyHash
+{
+    size_t operator()(const PendingKey& key) const noexcept
+    {
+        const auto& [node, state, name] = key;
+        size_t hash = std::hash<const void*>()(node);
+        hash = hash * 31 + std::hash<std::string_view>()(state);
+        return hash * 31 + std::hash<std::string_view>()(name);
+    }
+};
+
+// Names and values point into the sheets, which outlive the queue.
+class InheritQueue
+{
+public:
+    void push(HtmlNode& node, const std::string& key, const std::string& name, const std::string& value,
+              const std::string& source)
+    {
+        const auto [it, inserted] = m_index.try_emplace(PendingKey{ &node, key, name }, m_pending.size());
+        if (inserted)
+            m_pending.push_back({ &node, key, &name, &value, source });
+        else {
+            PendingInherit& pending = m_pending[it->second];
+            pending.value = &value;
+            pending.source = source;
+        }
+    }
+
+    void run()
+    {
+        for (const auto& pending : m_pending)
+            propagateInherited(*pending.node, pending.key, *pending.name, *pending.value, pending.source);
+    }
+
+private:
+    std::vector<PendingInherit> m_pending;
+    boost::unordered_flat_map<PendingKey, size_t, PendingKeyHash> m_index;
+};
 
 const HtmlStyleEntry* findEntry(const HtmlNode& node, const std::string& key, const std::string& name)
 {
@@ -29,20 +88,29 @@ std::string joinSelectors(const std::vector<std::string>& selectors)
 }
 
 // Stores one declaration into the node's map for the key; inherited tells
-// whether the value is passed down (a non-universal rule, an inheritable name).
+// whether the value is passed down (a non-universal rule, an inheritable
+// name); without a queue it is walked at once.
 bool store(HtmlNode& node, HtmlStyleMap& styles, const std::string& key, const Declaration& declaration,
-           bool universal, bool inherited, const std::string& htmlId)
+           bool universal, bool inherited, const std::string& htmlId, InheritQueue* queue = nullptr)
 {
     const auto [it, inserted] = styles.try_emplace(declaration.name);
     if (!inserted && !overrides(&it->second, declaration.important, universal))
         return false;
-    it->second = { declaration.value, {}, declaration.important, universal };
-    if (inherited)
-        propagateInherited(node, key, declaration.name, declaration.value, htmlId);
+    HtmlStyleEntry& entry = it->second;
+    entry.value = declaration.value;
+    entry.source.clear();
+    entry.important = declaration.important;
+    entry.universal = universal;
+    if (inherited) {
+        if (queue)
+            queue->push(node, key, declaration.name, declaration.value, htmlId);
+        else
+            propagateInherited(node, key, declaration.name, declaration.value, htmlId);
+    }
     return true;
 }
 
-void applyRule(const HtmlNodePtr& root, const Rule& rule)
+void applyRule(const HtmlNodePtr& root, const Rule& rule, InheritQueue& queue)
 {
     if (rule.declarations.empty())
         return;
@@ -71,7 +139,7 @@ void applyRule(const HtmlNodePtr& root, const Rule& rule)
         for (const auto& key : keys) {
             HtmlStyleMap& styles = node->stateStyles[key];
             for (size_t i = 0; i < rule.declarations.size(); ++i)
-                store(*node, styles, key, rule.declarations[i], universal, inherited[i], htmlId);
+                store(*node, styles, key, rule.declarations[i], universal, inherited[i], htmlId, &queue);
         }
     }
 }
@@ -154,12 +222,14 @@ void inheritFromHost(const HtmlNode& host, const HtmlNode& htmlElement)
 
 void applyStyleSheets(const HtmlNodePtr& root, const std::vector<StyleSheet>& documentSheets)
 {
+    InheritQueue queue;
     for (const auto& sheet : globalStyleSheets)
         for (const auto& rule : sheet.rules)
-            applyRule(root, rule);
+            applyRule(root, rule, queue);
     for (const auto& sheet : documentSheets)
         for (const auto& rule : sheet.rules)
-            applyRule(root, rule);
+            applyRule(root, rule, queue);
+    queue.run();
 }
 
 }

@@ -108,6 +108,34 @@ TEST_F(CssCascade, InheritedValuesCarryTheirSource)
     EXPECT_EQ(entry(root, "s", "styles", "color"), "white *");
 }
 
+// A node given the same property by several rules passes down only the last
+// value, and values set below stop it whichever rule came first.
+TEST_F(CssCascade, RepeatedInheritedValuesSettleOnTheLastRule)
+{
+    struct Case
+    {
+        const char* document;
+        const char* p;
+        const char* s;
+        const char* recordedOnP; // the p's inherited record for color
+    };
+    const Case cases[] = {
+        { "div { color: blue } div { color: green }", "green ^html_d", "green ^html_d", "green" },
+        { "div { color: blue } p { color: red } div { color: green }", "red", "red ^html_p", "red" },
+        { "p { color: red } div { color: blue } p { color: pink }", "pink", "pink ^html_p", "pink" },
+        { "div { color: blue } * { color: white }", "blue ^html_d", "blue ^html_d", "blue" },
+        { "div { color: blue } p { color: red !important } div { color: green }", "red !", "red ^html_p", "red" },
+        { "div { color: blue } span { color: red } div { color: green }", "green ^html_d", "red", "green" },
+    };
+    const std::string markup = "<div id=d><p id=p><span id=s>t</span></p></div>";
+    for (const auto& c : cases) {
+        const auto root = cascade(markup, "", c.document);
+        EXPECT_EQ(entry(root, "p", "styles", "color"), c.p) << c.document;
+        EXPECT_EQ(entry(root, "s", "styles", "color"), c.s) << c.document;
+        EXPECT_EQ(root->idIndex["p"].lock()->inheritedStyles["styles"]["color"], c.recordedOnP) << c.document;
+    }
+}
+
 TEST_F(CssCascade, OnlyInheritablePropertiesDescend)
 {
     const auto root = cascade("<div id=d><p id=p></p></div>", "", "div { margin: 0; *color: red; --font: x }");
