@@ -1,8 +1,11 @@
 #include "ui/html/csscascade.h"
 
+#include "ui/html/cssmatcher.h"
+#include "ui/html/cssquery.h"
 #include "ui/html/globalstylesheets.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <algorithm>
 #include <tuple>
@@ -87,6 +90,31 @@ std::string joinSelectors(const std::vector<std::string>& selectors)
     return joined;
 }
 
+// The nodes below root that querySelectorAll would give, in its order,
+// handed to visit as they match instead of gathered into a list first.
+template<typename Visit>
+void forEachMatch(const HtmlNodePtr& root, const std::string& selector, Visit visit)
+{
+    int parts = 0;
+    forEachSelectorPart(selector, [&parts](std::string_view) { return ++parts < 2; });
+    const QueryScope scope(root.get());
+    std::vector<HtmlNodePtr> candidates;
+    // Only a list of several selectors can match a node twice.
+    boost::unordered_flat_set<const HtmlNode*> seen;
+    forEachSelectorPart(selector, [&](std::string_view part) {
+        const CompiledSelectorPtr compiled = compileSelector(part);
+        if (compiled->empty())
+            return true;
+        candidates.clear();
+        collectQueryCandidates(root, *compiled, candidates);
+        for (const auto& candidate : candidates)
+            if (candidate != root && matches(candidate.get(), *compiled) &&
+                (parts < 2 || seen.insert(candidate.get()).second))
+                visit(candidate);
+        return true;
+    });
+}
+
 // Stores one declaration into the node's map for the key; inherited tells
 // whether the value is passed down (a non-universal rule, an inheritable
 // name); without a queue it is walked at once.
@@ -132,16 +160,16 @@ void applyRule(const HtmlNodePtr& root, const Rule& rule, InheritQueue& queue)
                 keys.push_back(stateKey(condition));
     } else
         keys.push_back("styles");
-    for (const auto& node : root->querySelectorAll(selector)) {
+    forEachMatch(root, selector, [&](const HtmlNodePtr& node) {
         if (!node->widget || node->styleApplied)
-            continue;
+            return;
         const std::string htmlId = anyInherited ? node->widget->getHtmlId() : std::string();
         for (const auto& key : keys) {
             HtmlStyleMap& styles = node->stateStyles[key];
             for (size_t i = 0; i < rule.declarations.size(); ++i)
                 store(*node, styles, key, rule.declarations[i], universal, inherited[i], htmlId, &queue);
         }
-    }
+    });
 }
 
 }
