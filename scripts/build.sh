@@ -13,12 +13,16 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 # A folder made for another source tree or generator cannot be reconfigured.
 cache="$build_dir/CMakeCache.txt"
+case "$build_dir" in
+  /*) build_path=$build_dir ;;
+  *) build_path=$PWD/$build_dir ;;
+esac
 if [ -f "$cache" ]; then
   source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
   generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$cache")
   if [ "$source_dir" != "$PWD" ] || [ "$generator" != "Ninja" ]; then
-    echo "The build folder '$PWD/$build_dir' was made for ${source_dir:-another checkout} with ${generator:-another generator};" \
-      "remove it (rm -rf '$PWD/$build_dir') and run the command again." >&2
+    echo "The build folder '$build_path' was made for ${source_dir:-another checkout} with ${generator:-another generator};" \
+      "remove it (rm -rf '$build_path') and run the command again." >&2
     exit 1
   fi
 fi

@@ -10,7 +10,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -35,7 +37,9 @@ double decodeOurs(const Bytes& png)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double decodeSimplified(const Bytes& png, Bytes& target)
+// Into a buffer of its own each time, as decodePng hands out a new one: a
+// buffer reused across calls would spare this side the page faults of 16 MB.
+double decodeSimplified(const Bytes& png)
 {
     const auto start = std::chrono::steady_clock::now();
     png_image image;
@@ -44,10 +48,11 @@ double decodeSimplified(const Bytes& png, Bytes& target)
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
         return -1;
     image.format = PNG_FORMAT_RGBA;
-    target.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, target.data(), 0, nullptr))
+    const std::unique_ptr<uint8_t, decltype(&std::free)> target(static_cast<uint8_t*>(std::malloc(PNG_IMAGE_SIZE(image))),
+                                                                &std::free);
+    if (!target || !png_image_finish_read(&image, nullptr, target.get(), 0, nullptr))
         return -1;
-    benchmark::DoNotOptimize(target[0]);
+    benchmark::DoNotOptimize(target.get()[0]);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -55,12 +60,11 @@ void BM_DecodePng2048_OursVsSimplified(benchmark::State& state)
 {
     const Bytes& png = largePng();
     const double megabytes = 2048.0 * 2048.0 * 4.0 / 1e6;
-    Bytes target;
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
         ours += decodeOurs(png);
-        theirs += decodeSimplified(png, target);
+        theirs += decodeSimplified(png);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_MBps"] = megabytes * n / ours;

@@ -3,8 +3,10 @@
 #include "imagefixtures.h"
 #include "resources/vfs_session.h"
 
+#include "app/platform/pixelimageloader.h"
 #include "app/stdext/exception.h"
 #include "graphics/apngcodec.h"
+#include "graphics/imagepixelloader.h"
 
 #include <gtest/gtest.h>
 
@@ -339,4 +341,29 @@ TEST_F(ImageFiles, FailuresReachTheCallerOrTheLog)
     const size_t before = log.lines().size();
     EXPECT_FALSE(Image::load("/junk.png"));
     EXPECT_EQ(log.lines().size(), before);
+}
+
+// Window icons and cursors load through the image loading once it is
+// installed, animated pictures with their frames.
+TEST_F(ImageFiles, IconsAndCursorsLoadThroughTheImageLoader)
+{
+    const std::vector<ApngFrame> frames = { { 2, 1, solid(2, 1, 0xFF0000FF), 0, 0, 1, 5 },
+                                            { 2, 1, solid(2, 1, 0xFF00FF00), 0, 0, 3, 100 } };
+    const Bytes apng = writeApng(2, 1, frames);
+    writeDisk(dataDir() / "cursors" / "busy.png", std::string(apng.begin(), apng.end()));
+
+    ImagePixelLoader::install();
+    const PixelImagePtr cursor = PixelImageLoader::load("/cursors/busy");
+    const PixelImagePtr missing = PixelImageLoader::load("/cursors/none");
+    PixelImageLoader::setLoader(nullptr);
+
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->size, Size(2, 1));
+    EXPECT_EQ(cursor->channels, 4);
+    EXPECT_EQ(cursor->pixels, solid(2, 1, 0xFF0000FF));
+    ASSERT_EQ(cursor->frames.size(), 2u);
+    EXPECT_EQ(cursor->frames[0].delay, 200);
+    EXPECT_EQ(cursor->frames[1].delay, 30);
+    EXPECT_EQ(cursor->frames[1].pixels, solid(2, 1, 0xFF00FF00));
+    EXPECT_FALSE(missing);
 }
