@@ -21,7 +21,7 @@ protected:
     {
         g_drawPool.init(32);
         g_drawPool.select(DrawPoolForeground);
-        }
+    }
     void TearDown() override
     {
         Texture::setRegionLookup(nullptr);
@@ -43,8 +43,7 @@ protected:
     {
         for (int order = 0; order < DrawOrderCount; ++order) {
             const auto& objects = pool().getObjects(static_cast<DrawOrder>(order));
-            if (!objects.empty() && objects.back().coords)
-            {
+            if (!objects.empty() && objects.back().coords) {
                 const VertexArray& sources = objects.back().coords->getTextureCoordArray();
                 return firstCorner(sources, sources.vertexCount() / 6 - glyphs);
             }
@@ -54,7 +53,6 @@ protected:
 
     static inline AtlasRegion* s_region = nullptr;
 };
-
 
 }
 

@@ -1,5 +1,7 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/textureatlas.h"
+#include "resources/config/configmanager.h"
+#include "resources/vfs_session.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +107,44 @@ TEST(TextureAtlas, SizesAndTheManagersLine)
               "textures=0 free=1 inactive=0");
     EXPECT_EQ(g_drawPool.get(DrawPoolLight)->getAtlas(), nullptr);
     g_drawPool.terminate();
+}
+
+namespace {
+
+// The manager's atlases as "config.ini" sizes them; the defaults come back after.
+class AtlasConfig : public VfsSession
+{
+protected:
+    void TearDown() override
+    {
+        g_drawPool.terminate();
+        load("[graphics]\nmaxAtlasSize=8192\nmapAtlasSize=0\nforegroundAtlasSize=2048\n");
+        VfsSession::TearDown();
+    }
+
+    void load(const std::string& ini)
+    {
+        writeDisk(dataDir() / "config.ini", ini);
+        g_configs.loadPublicConfig("/config.ini");
+    }
+};
+
+}
+
+TEST_F(AtlasConfig, APoolWithoutAnAtlasReadsDisabled)
+{
+    EXPECT_EQ(g_drawPool.getStats(), "map=disabled | fg=disabled"); // no pools yet
+
+    load("[graphics]\nmapAtlasSize=-1\nforegroundAtlasSize=1024\n");
+    g_drawPool.init(32);
+    EXPECT_EQ(g_drawPool.get(DrawPoolMap)->getAtlas(), nullptr);
+    EXPECT_EQ(g_drawPool.getStats(), "map=disabled | fg=size=1024x1024 cached=0 | nearest:layers=1 textures=0 free=1 inactive=0 | "
+                                     "linear:layers=1 textures=0 free=1 inactive=0");
+    g_drawPool.terminate();
+
+    // A cap below 2048 is raised to it; the requested sizes stay within the cap.
+    load("[graphics]\nmaxAtlasSize=1000\nmapAtlasSize=4096\nforegroundAtlasSize=-1\n");
+    g_drawPool.init(32);
+    EXPECT_EQ(g_drawPool.getStats(), "map=size=2048x2048 cached=0 | nearest:layers=1 textures=0 free=1 inactive=0 | "
+                                     "linear:layers=0 textures=0 free=0 inactive=0 | fg=disabled");
 }
