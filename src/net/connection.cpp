@@ -84,17 +84,38 @@ void Connection::guarded(F&& body)
     }
 }
 
-void Connection::armTimer(asio::steady_timer& timer, uint32_t& generation)
+void Connection::armTimer(Deadline Connection::*deadline)
 {
-    const uint32_t armed = ++generation;
-    timer.expires_after(m_timeout);
-    timer.async_wait([self = self(), armed, &generation](const error_code& error) { self->onTimeout(error, armed, generation); });
+    Deadline& d = this->*deadline;
+    d.active = true;
+    d.due = asio::steady_timer::clock_type::now() + m_timeout;
+    // A pending wait that ends first starts again for the rest.
+    if (d.waiting && d.timer.expiry() <= d.due)
+        return;
+    startWait(deadline);
 }
 
-void Connection::cancelTimer(asio::steady_timer& timer, uint32_t& generation)
+void Connection::startWait(Deadline Connection::*deadline)
 {
-    ++generation;
-    timer.cancel();
+    Deadline& d = this->*deadline;
+    const uint32_t armed = ++d.generation;
+    d.waiting = true;
+    d.timer.expires_at(d.due);
+    // Held weakly: a waiting timer must not keep a dropped connection open.
+    const std::weak_ptr<LuaObject> weak = weak_from_this();
+    d.timer.async_wait([weak, armed, deadline](const error_code& error) {
+        if (const auto object = weak.lock())
+            std::static_pointer_cast<Connection>(object)->onTimeout(error, armed, deadline);
+    });
+}
+
+void Connection::stopTimer(Deadline Connection::*deadline)
+{
+    Deadline& d = this->*deadline;
+    d.active = false;
+    d.waiting = false;
+    ++d.generation;
+    d.timer.cancel();
 }
 
 void Connection::connect(const std::string& host, uint16_t port, const std::function<void()>& connectCallback)
@@ -125,13 +146,13 @@ void Connection::connect(const std::string& host, uint16_t port, const std::func
                                      onResolved(error, std::move(endpoints));
                                  });
     }
-    armTimer(m_readTimer, m_readTimerGeneration);
+    armTimer(&Connection::m_readTimer);
 }
 
 void Connection::onResolve(const error_code& error, Endpoints endpoints)
 {
     guarded([&] {
-        cancelTimer(m_readTimer, m_readTimerGeneration);
+        cancelTimer(&Connection::m_readTimer);
         if (error == asio::error::operation_aborted || !m_connecting)
             return;
         if (error || endpoints.empty()) {
@@ -141,14 +162,14 @@ void Connection::onResolve(const error_code& error, Endpoints endpoints)
         // Each address in turn, all within one time-out.
         asio::async_connect(m_socket, std::move(endpoints),
                             [self = self()](const error_code& connectError, const asio::ip::tcp::endpoint&) { self->onConnect(connectError); });
-        armTimer(m_readTimer, m_readTimerGeneration);
+        armTimer(&Connection::m_readTimer);
     });
 }
 
 void Connection::onConnect(const error_code& error)
 {
     guarded([&] {
-        cancelTimer(m_readTimer, m_readTimerGeneration);
+        cancelTimer(&Connection::m_readTimer);
         m_activityTime = stdext::micros();
         if (error == asio::error::operation_aborted)
             return;
@@ -211,13 +232,13 @@ void Connection::internalWrite()
     m_outputStream = nullptr;
     m_writing = true;
     asio::async_write(m_socket, *buffer, [self = self(), buffer](const error_code& error, size_t) { self->onWrite(error, buffer); });
-    armTimer(m_writeTimer, m_writeTimerGeneration);
+    armTimer(&Connection::m_writeTimer);
 }
 
 void Connection::onWrite(const error_code& error, const StreamBufferPtr& buffer)
 {
     guarded([&] {
-        cancelTimer(m_writeTimer, m_writeTimerGeneration);
+        cancelTimer(&Connection::m_writeTimer);
         m_writing = false;
         if (error == asio::error::operation_aborted)
             return;
@@ -242,7 +263,7 @@ void Connection::read(uint16_t bytes, const RecvCallback& callback)
         m_inputBuffer.resize(bytes);
     asio::async_read(m_socket, asio::buffer(m_inputBuffer.data(), bytes),
                      [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
-    armTimer(m_readTimer, m_readTimerGeneration);
+    armTimer(&Connection::m_readTimer);
 }
 
 void Connection::readUntil(const std::string& delimiter, const RecvCallback& callback)
@@ -253,7 +274,7 @@ void Connection::readUntil(const std::string& delimiter, const RecvCallback& cal
     m_readKind = ReadKind::Until;
     asio::async_read_until(m_socket, m_inputStream, delimiter,
                            [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
-    armTimer(m_readTimer, m_readTimerGeneration);
+    armTimer(&Connection::m_readTimer);
 }
 
 void Connection::readSome(const RecvCallback& callback)
@@ -266,13 +287,13 @@ void Connection::readSome(const RecvCallback& callback)
         m_inputBuffer.resize(MaxReadSome);
     m_socket.async_read_some(asio::buffer(m_inputBuffer.data(), MaxReadSome),
                              [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
-    armTimer(m_readTimer, m_readTimerGeneration);
+    armTimer(&Connection::m_readTimer);
 }
 
 void Connection::onRecv(const error_code& error, size_t recvSize)
 {
     guarded([&] {
-        cancelTimer(m_readTimer, m_readTimerGeneration);
+        cancelTimer(&Connection::m_readTimer);
         m_activityTime = stdext::micros();
         if (error == asio::error::operation_aborted)
             return;
@@ -305,10 +326,19 @@ void Connection::onRecv(const error_code& error, size_t recvSize)
     });
 }
 
-void Connection::onTimeout(const error_code& error, uint32_t generation, const uint32_t& current)
+void Connection::onTimeout(const error_code& error, uint32_t generation, Deadline Connection::*deadline)
 {
-    if (error == asio::error::operation_aborted || generation != current)
+    Deadline& d = this->*deadline;
+    if (generation != d.generation)
         return;
+    d.waiting = false;
+    if (error == asio::error::operation_aborted || !d.active)
+        return;
+    if (asio::steady_timer::clock_type::now() < d.due) {
+        startWait(deadline);
+        return;
+    }
+    d.active = false;
     guarded([&] { handleError(asio::error::timed_out); });
 }
 
@@ -347,8 +377,8 @@ void Connection::close()
     m_recvCallback = nullptr;
 
     m_resolver.cancel();
-    cancelTimer(m_readTimer, m_readTimerGeneration);
-    cancelTimer(m_writeTimer, m_writeTimerGeneration);
+    stopTimer(&Connection::m_readTimer);
+    stopTimer(&Connection::m_writeTimer);
 
     if (m_socket.is_open()) {
         error_code ignored;

@@ -71,8 +71,24 @@ private:
     ConnectionPtr self() { return std::static_pointer_cast<Connection>(shared_from_this()); }
     template<typename F>
     void guarded(F&& body);
-    void armTimer(boost::asio::steady_timer& timer, uint32_t& generation);
-    static void cancelTimer(boost::asio::steady_timer& timer, uint32_t& generation);
+    // A deadline keeps one timer wait: arming only moves the due time, and
+    // a wait that ends early starts again for the rest, so reads and flushes
+    // make no timer system calls of their own.
+    struct Deadline
+    {
+        explicit Deadline(boost::asio::io_context& context) : timer(context) {}
+        boost::asio::steady_timer timer;
+        boost::asio::steady_timer::time_point due;
+        // Only the newest wait counts; an older one may still be queued.
+        uint32_t generation{ 0 };
+        bool active{ false };
+        bool waiting{ false };
+    };
+
+    void armTimer(Deadline Connection::*deadline);
+    void cancelTimer(Deadline Connection::*deadline) { (this->*deadline).active = false; }
+    void stopTimer(Deadline Connection::*deadline);
+    void startWait(Deadline Connection::*deadline);
     void flushNow();
 
     void onResolve(const boost::system::error_code& error, Endpoints endpoints);
@@ -81,15 +97,15 @@ private:
     void internalWrite();
     void onWrite(const boost::system::error_code& error, const StreamBufferPtr& buffer);
     void onRecv(const boost::system::error_code& error, size_t recvSize);
-    void onTimeout(const boost::system::error_code& error, uint32_t generation, const uint32_t& current);
+    void onTimeout(const boost::system::error_code& error, uint32_t generation, Deadline Connection::*deadline);
     void handleError(const boost::system::error_code& error);
 
     std::function<void()> m_connectCallback;
     ErrorCallback m_errorCallback;
     RecvCallback m_recvCallback;
 
-    boost::asio::steady_timer m_readTimer;
-    boost::asio::steady_timer m_writeTimer;
+    Deadline m_readTimer;
+    Deadline m_writeTimer;
     boost::asio::ip::tcp::resolver m_resolver;
     boost::asio::ip::tcp::socket m_socket;
 
@@ -102,10 +118,6 @@ private:
     boost::asio::streambuf m_inputStream{ MaxReadSome };
     ReadKind m_readKind{ ReadKind::Exact };
     bool m_writing{ false };
-    // A timer whose expiry was already queued when it was cancelled or
-    // re-armed must not fail the operation that came after it.
-    uint32_t m_readTimerGeneration{ 0 };
-    uint32_t m_writeTimerGeneration{ 0 };
     bool m_connected{ false };
     bool m_connecting{ false };
     // Bumped by every connect and close: a late resolver answer of an

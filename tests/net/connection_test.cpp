@@ -8,6 +8,8 @@
 #include <boost/asio/error.hpp>
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,6 +186,38 @@ TEST_F(ConnectionTest, ReadTimeoutFailsOnceAndDropsLaterOutput)
     EXPECT_FALSE(connection->isConnecting());
     ASSERT_TRUE(pollUntil([&] { return peer.closedByClient(); }));
     EXPECT_EQ(peer.received(), "");
+}
+
+TEST_F(ConnectionTest, EachReadGetsItsOwnTimeout)
+{
+    Peer peer;
+    auto connection = connectTo(peer);
+    connection->setTimeout(300ms);
+    std::optional<std::chrono::steady_clock::time_point> secondStarted;
+    connection->read(2, [&](uint8_t*, uint16_t) {
+        secondStarted = std::chrono::steady_clock::now();
+        connection->read(2, [](uint8_t*, uint16_t) {});
+    });
+    pollFor(200ms);
+    peer.send("ab");
+    ASSERT_TRUE(pollUntil([&] { return !errors.empty(); }));
+    ASSERT_TRUE(secondStarted.has_value());
+    // Counted from the second read, not from the first one.
+    EXPECT_GE(std::chrono::steady_clock::now() - *secondStarted, 280ms);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].value(), ETIMEDOUT);
+
+    // A connection dropped between reads is not kept open by its timer.
+    Peer other;
+    auto idle = connectTo(other);
+    bool read = false;
+    idle->read(1, [&](uint8_t*, uint16_t) { read = true; });
+    other.send("x");
+    ASSERT_TRUE(pollUntil([&] { return read; }));
+    std::weak_ptr<Connection> weak = idle;
+    idle.reset();
+    pollFor(20ms);
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(ConnectionTest, PeerEndings)

@@ -98,20 +98,23 @@ TEST(Xtea, KnownAnswerBlocks)
         { { 0x00010203, 0x04050607, 0x08090a0b, 0x0c0d0e0f }, { 0x41424344, 0x45464748 }, { 0x497df3d0, 0x72612cb5 } },
     };
     for (const Case& c : cases) {
-        // Five copies: the four-block path and the single-block tail agree.
-        uint32_t words[10];
-        for (int i = 0; i < 5; ++i) {
+        // 32 + 4 + 1 copies: the wide, narrow and single-block paths agree.
+        constexpr int Blocks = 37;
+        uint32_t words[2 * Blocks];
+        for (int i = 0; i < Blocks; ++i) {
             words[2 * i] = c.plain[0];
             words[2 * i + 1] = c.plain[1];
         }
         xtea::encrypt(reinterpret_cast<uint8_t*>(words), sizeof(words), c.key);
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(words[2 * i], c.cipher[0]);
-            EXPECT_EQ(words[2 * i + 1], c.cipher[1]);
+        for (int i = 0; i < Blocks; ++i) {
+            EXPECT_EQ(words[2 * i], c.cipher[0]) << i;
+            EXPECT_EQ(words[2 * i + 1], c.cipher[1]) << i;
         }
         xtea::decrypt(reinterpret_cast<uint8_t*>(words), sizeof(words), c.key);
-        EXPECT_EQ(words[8], c.plain[0]);
-        EXPECT_EQ(words[9], c.plain[1]);
+        for (int i = 0; i < Blocks; ++i) {
+            EXPECT_EQ(words[2 * i], c.plain[0]) << i;
+            EXPECT_EQ(words[2 * i + 1], c.plain[1]) << i;
+        }
     }
 }
 

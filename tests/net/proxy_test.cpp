@@ -313,7 +313,9 @@ TEST_F(ProxyConcurrency, StalledServerDisconnectsAtTheQueueBound)
 TEST_F(ProxyConcurrency, TerminateDuringResolutionStartsNothing)
 {
     ProxyTiming::ResolveHandler pending;
-    auto held = timing(5ms);
+    // No second check: the stale timestamp would abandon the pending
+    // resolution and start another attempt before the terminate.
+    auto held = timing(1h);
     held.resolve = [&](const std::string&, ProxyTiming::ResolveHandler handler) { pending = std::move(handler); };
     auto proxy = makeProxy(held);
     proxy->start();
