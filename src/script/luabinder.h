@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -370,7 +371,8 @@ int LuaInterface::callAdapter(lua_State* L)
     LuaInterface& lua = g_lua;
     const auto* adapter = *static_cast<Adapter* const*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_State* const previous = lua.enterNativeCall(L);
-    CallFailure failure;
+    // Made only when a call fails: the common path builds no text.
+    std::optional<CallFailure> failure;
     try {
         const int rets = (*adapter)(&lua);
         lua.leaveNativeCall(previous);
@@ -378,7 +380,7 @@ int LuaInterface::callAdapter(lua_State* L)
     } catch (...) {
         failure = lua.describeCallFailure(previous);
     }
-    return lua.raiseCallFailure(L, failure, previous);
+    return lua.raiseCallFailure(L, *failure, previous);
 }
 
 template<typename Adapter>

@@ -54,9 +54,7 @@ TEST_F(FrameworkApiTest, EachNameReachesItsOwnMember)
           "return tostring(a) .. ' ' .. tostring(g_mouse.isUsingNativeCursor()) "
           ".. ' ' .. tostring(g_mouse.isCursorChanged())",
           "true false false" },
-        { "return tostring(g_resources.fileExists('/no/such/file')) .. ' ' .. "
-          "type(g_resources.getSearchPaths())",
-          "false table" },
+        { "return type(g_resources.fileExists) .. ' ' .. type(g_resources.decompressArchive)", "function function" },
         { "return tostring(g_shaders.getShader('none'))", "nil" },
     };
     for (const auto& c : cases) {

@@ -111,10 +111,15 @@ TEST_F(NetworkApiTest, FactoriesMakeObjectsOfTheirClass)
                         "Protocol.create():getClassName(), LoginHttp.create():getClassName(), "
                         "tostring(InputMessage.create() == InputMessage.create()) }, ' ')"),
               "InputMessage OutputMessage Protocol LoginHttp false");
-    LogCapture log;
-    EXPECT_EQ(runString("return tostring(Server.create(70000)) .. ' ' .. select(2, pcall(Server.create, {}))"),
-              "nil attempt to cast a 'table' lua value to 'long'");
-    EXPECT_NE(log.text().find("Failed to initialize server: port 70000 is outside 0 to 65535"), std::string::npos) << log.text();
+    std::string result;
+    std::string logged;
+    {
+        LogCapture log;
+        result = runString("return tostring(Server.create(70000)) .. ' ' .. select(2, pcall(Server.create, {}))");
+        logged = log.text();
+    }
+    EXPECT_EQ(result.rfind("nil C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'long'", 0), 0u) << result;
+    EXPECT_NE(logged.find("Failed to initialize server: port 70000 is outside 0 to 65535"), std::string::npos) << logged;
 }
 
 TEST_F(NetworkApiTest, ProtocolConnectsToALoopbackAcceptor)

@@ -106,13 +106,16 @@ TEST_F(ScriptApiSweep, NilObjectsAndNilObjectArguments)
             continue;
         SCOPED_TRACE(record.table + "." + record.name + " " + record.type);
         {
+            // Arguments are read last first: one that cannot be nil fails before the object is looked at.
             LogCapture log;
             const std::string error = call(record.table, record.name, [] {
                 lua_pushnil(g_lua.getCurrentState());
                 return 1;
             });
-            EXPECT_EQ(error, "");
-            EXPECT_NE(log.text().find(luabinder::NilObjectWarning), std::string::npos) << log.text();
+            if (error.empty())
+                EXPECT_NE(log.text().find(luabinder::NilObjectWarning), std::string::npos) << log.text();
+            else
+                EXPECT_NE(error.find("attempt to cast a 'nil' lua value"), std::string::npos) << error;
         }
         swept.insert(record.table);
         const auto params = parameters(record.type);
