@@ -344,6 +344,22 @@ auto plain_adapter(R (*function)(A...))
     return fun_adapter<std::remove_cvref_t<R>, R (*)(A...), std::tuple<std::remove_cvref_t<A>...>>(function);
 }
 
+// A member that works on the stack itself: it pushes its results and says
+// how many. The object is read first and stays below them.
+template<typename C>
+LuaCppFunction bind_mem_fun(int (C::*member)(LuaInterface*))
+{
+    return [member](LuaInterface* lua) -> int {
+        ObjectSelf<C> self;
+        readArgument(lua->getCurrentState(), lua, 1, self);
+        if (!self.object) {
+            g_logger.warning(NilObjectWarning);
+            return 0;
+        }
+        return (self.object->*member)(lua);
+    };
+}
+
 template<typename Sig>
 struct signature_text;
 template<typename R, typename... A>
