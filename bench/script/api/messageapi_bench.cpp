@@ -11,12 +11,12 @@
 #include <string>
 
 // msg:getU16() beside a hand-written lua_CFunction reading the same message.
-// Both loops refill the message before every 32767 reads, through the same raw
+// Both loops refill the message before every 30000 reads, through the same raw
 // call.
 
 namespace {
 
-const std::string Bytes(65534, '\x01');
+const std::string Bytes(60000, '\x01');
 
 InputMessage* messageAt(lua_State* L)
 {
@@ -63,7 +63,7 @@ static void BM_InputMessageGetU16(benchmark::State& state)
 {
     MessageState lua;
     scriptcompare::comparePair(state, "local msg, rawGetU16, refill = msg, rawGetU16, refill",
-                               "rawGetU16(msg) if i % 32767 == 1 then refill(msg) end",
-                               "msg:getU16() if i % 32767 == 1 then refill(msg) end");
+                               "rawGetU16(msg) if i % 30000 == 1 then refill(msg) end",
+                               "msg:getU16() if i % 30000 == 1 then refill(msg) end");
 }
 BENCHMARK(BM_InputMessageGetU16)->Unit(benchmark::kMillisecond);
