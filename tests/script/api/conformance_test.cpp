@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,17 +27,18 @@ namespace {
 constexpr const char* GlobalEnvironment = "(globals)";
 
 const std::set<std::string> Checked = {
-    GlobalEnvironment, "g_platform", "g_crypt", "g_stats", "g_mouse", "g_clock",  "g_configs", "g_dispatcher", "Config",    "Event",     "ScheduledEvent",
-    "g_logger",        "g_modules", "Module",   "g_app",        "g_resources", "LoginHttp", "g_http",
-    "g_proxy",         "g_window", "g_graphics", "g_atlas",     "g_textures", "g_fonts",  "g_shaders",
-    "ShaderProgram",   "PainterShaderProgram", "Server", "Connection", "Protocol", "InputMessage", "OutputMessage",
+    GlobalEnvironment, "g_platform", "g_app",      "g_crypt",   "g_clock",       "g_configs",     "Config",
+    "g_logger",        "LoginHttp",  "g_http",     "g_modules", "g_dispatcher",  "g_resources",   "g_stats",
+    "g_proxy",         "Module",     "Event",      "ScheduledEvent", "g_window", "g_mouse",       "g_graphics",
+    "g_atlas",         "g_textures", "g_fonts",    "g_shaders", "ShaderProgram", "PainterShaderProgram",
+    "Server",          "Connection", "Protocol",   "InputMessage", "OutputMessage",
 };
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_qen",       "g_ui",        "UIWidget",     "UILayout",         "UIAnchorLayout",   "UIQrCode",
-    "g_html",      "g_particles", "ParticleEffectType", "UIParticles", "UIBoxLayout", "UIHorizontalLayout",
-    "UIVerticalLayout", "UIGridLayout", "UITextEdit",
+    "g_qen",          "g_ui",        "g_html",           "UIWidget",    "UILayout",     "UIBoxLayout",
+    "UIVerticalLayout", "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode",
+    "g_particles",    "ParticleEffectType", "UIParticles",
 };
 
 // Where the bound type differs from the listed one on purpose.
@@ -61,6 +63,9 @@ struct ApiTable
     std::string base;
     std::vector<std::string> names;
 };
+
+// Parameter names in test output, without printing the bytes of the record.
+void PrintTo(const ApiTable& table, std::ostream* out) { *out << table.name; }
 
 struct ApiRow
 {
