@@ -61,9 +61,15 @@ def base_of(text):
     return next((g for g in match.groups() if g), "") if match else ""
 
 
+BASE_ROW = re.compile(r"^\| `(\w+)` \| `(\w+)`")
+
+
 def read_names(path, wanted):
     out = []
     for section, lines in sections(path, wanted):
+        # A "| class | base |" table gives the bases of classes listed without one.
+        listed_bases = {m.group(1): m.group(2) for m in map(BASE_ROW.match, lines) if m}
+        first = len(out)
         for line in lines:
             if line.startswith("Global functions ("):
                 out.append((section, "global", "", "", list_names(line.split(": ", 1)[1])))
@@ -87,6 +93,10 @@ def read_names(path, wanted):
             if counted and int(counted.group(1)) != len(names):
                 raise SystemExit(f"{path}: {section} {table}: header says {counted.group(1)} names, the list has {len(names)}")
             out.append((section, kind, table, base_of(head) if kind == "class" else "", names))
+        for i in range(first, len(out)):
+            section_, kind, table, base, names = out[i]
+            if kind == "class" and not base:
+                out[i] = (section_, kind, table, listed_bases.get(table, ""), names)
     return out
 
 

@@ -145,8 +145,9 @@ int64_t Protocol::getElapsedTicksSinceLastRead(int64_t nowMicros) const
 
 void Protocol::send(const OutputMessagePtr& message, bool raw)
 {
+    // Nothing to send (a script passed nil): nothing happens.
     if (!message)
-        throw stdext::exception("no message to send");
+        return;
     if (m_player) {
         m_player->onSentMessage(*message);
         return;

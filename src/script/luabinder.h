@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,17 +56,21 @@ struct is_tuple<std::tuple<T...>> : std::true_type
 {
 };
 
+// Scalars go straight onto the stack of the call, by the rules of
+// push_luavalue: up to 32 signed bits as integers, the rest through double.
 template<typename T>
 int pushResult(lua_State* L, const T& value)
 {
-    if constexpr (std::is_same_v<T, int>) {
-        lua_pushinteger(L, value);
-        return 1;
-    } else if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (std::is_same_v<T, bool>) {
         lua_pushboolean(L, value ? 1 : 0);
         return 1;
-    } else if constexpr (std::is_same_v<T, double>) {
-        lua_pushnumber(L, value);
+    } else if constexpr (std::is_enum_v<T>) {
+        return pushResult<std::underlying_type_t<T>>(L, static_cast<std::underlying_type_t<T>>(value));
+    } else if constexpr (std::is_integral_v<T> && (sizeof(T) < sizeof(int) || (sizeof(T) == sizeof(int) && std::is_signed_v<T>))) {
+        lua_pushinteger(L, static_cast<int>(value));
+        return 1;
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        lua_pushnumber(L, static_cast<double>(value));
         return 1;
     } else if constexpr (is_tuple<T>::value) {
         int count = 0;
@@ -141,10 +146,14 @@ public:
     int operator()(LuaInterface* lua) const
     {
         lua_State* L = lua->getCurrentState();
-        // Missing arguments read as nil, surplus ones are dropped.
+        // Missing arguments read as nil, surplus ones are dropped. Without
+        // arguments nothing is read: the interpreter takes the results from
+        // the top, whatever lies below them.
         constexpr int count = static_cast<int>(sizeof...(Args));
-        if (lua_gettop(L) != count)
-            lua_settop(L, count);
+        if constexpr (count > 0) {
+            if (lua_gettop(L) != count)
+                lua_settop(L, count);
+        }
         return call(L, lua, std::index_sequence_for<Args...>{});
     }
 
@@ -335,6 +344,22 @@ auto plain_adapter(R (*function)(A...))
     return fun_adapter<std::remove_cvref_t<R>, R (*)(A...), std::tuple<std::remove_cvref_t<A>...>>(function);
 }
 
+// A member that works on the stack itself: it pushes its results and says
+// how many. The object is read first and stays below them.
+template<typename C>
+LuaCppFunction bind_mem_fun(int (C::*member)(LuaInterface*))
+{
+    return [member](LuaInterface* lua) -> int {
+        ObjectSelf<C> self;
+        readArgument(lua->getCurrentState(), lua, 1, self);
+        if (!self.object) {
+            g_logger.warning(NilObjectWarning);
+            return 0;
+        }
+        return (self.object->*member)(lua);
+    };
+}
+
 template<typename Sig>
 struct signature_text;
 template<typename R, typename... A>
@@ -362,7 +387,8 @@ int LuaInterface::callAdapter(lua_State* L)
     LuaInterface& lua = g_lua;
     const auto* adapter = *static_cast<Adapter* const*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_State* const previous = lua.enterNativeCall(L);
-    CallFailure failure;
+    // Made only when a call fails: the common path builds no text.
+    std::optional<CallFailure> failure;
     try {
         const int rets = (*adapter)(&lua);
         lua.leaveNativeCall(previous);
@@ -370,7 +396,7 @@ int LuaInterface::callAdapter(lua_State* L)
     } catch (...) {
         failure = lua.describeCallFailure(previous);
     }
-    return lua.raiseCallFailure(L, failure, previous);
+    return lua.raiseCallFailure(L, *failure, previous);
 }
 
 template<typename Adapter>
@@ -421,4 +447,25 @@ void LuaInterface::bindGlobalFunction(std::string_view functionName, std::type_i
     recordBinding({ std::string(), std::string(functionName), std::string(), luabinder::signature_text<Sig>::get() });
     pushAdapter(luabinder::plain_adapter(function));
     setGlobal(functionName);
+}
+
+template<typename T, typename Sig>
+void LuaInterface::bindClassStaticFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
+{
+    const std::string className = stdext::demangle_type<T>();
+    recordBinding({ className, std::string(functionName), className, luabinder::signature_text<Sig>::get() });
+    pushBindingTable(className, functionName);
+    pushAdapter(luabinder::plain_adapter(function));
+    setField(functionName);
+    pop();
+}
+
+template<typename Sig, typename D>
+void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, std::type_identity_t<Sig>* function)
+{
+    recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
+    pushBindingTable(globalName, functionName);
+    pushAdapter(luabinder::plain_adapter(function));
+    setField(functionName);
+    pop();
 }

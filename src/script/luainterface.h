@@ -94,6 +94,12 @@ public:
                                std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object);
     template<typename Sig>
     void bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function);
+    // A static function (or factory) called without an object: in the class
+    // table of T, or in a singleton table with D as its declaring class.
+    template<typename T, typename Sig>
+    void bindClassStaticFunction(std::string_view functionName, std::type_identity_t<Sig>* function);
+    template<typename Sig, typename D>
+    void bindSingletonFunction(std::string_view globalName, std::string_view functionName, std::type_identity_t<Sig>* function);
 
     // Every table and class made and every function stored since the state
     // was made, in order.

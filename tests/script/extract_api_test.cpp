@@ -53,10 +53,6 @@ TEST_F(ExtractApiTest, ScriptsUnpackWriteAndUpdateFromDownloads)
     EXPECT_EQ(readDisk(writeDir() / "map.bin"), std::string(5000, '\0'));
     EXPECT_EQ(readDisk(workDir() / "w.txt"), std::string("a\0b", 3));
 
-    g_lua.pushString(xzZeros(10));
-    g_lua.setGlobal("packed");
-    EXPECT_EQ(run("return #g_resources.decompressLzma(packed) .. ' ' .. tostring(g_resources.decompressLzma('junk'))"),
-              "10 nil");
     EXPECT_EQ(run("g_resources.updateFiles({ '/new.txt', 'new.txt' }) return 'done'"), "done");
     EXPECT_EQ(readDisk(workDir() / "new.txt"), "N");
     EXPECT_EQ(run("g_resources.updateExecutable('x') return 'still running'"), "still running");

@@ -157,7 +157,7 @@ TEST_F(ModuleLifecycleTest, ASandboxedModuleKeepsItsGlobalsAndStartsEmptyAfterRe
 
     boxed->unload();
     EXPECT_EQ(packageLoadedType("boxed"), "nil");
-    boxed->getSandbox();
+    boxed->getSandbox(&g_lua);
     g_lua.pushNil();
     EXPECT_FALSE(g_lua.next(-2));
     // Emptied, yet still reading through to the globals.

@@ -74,7 +74,10 @@ struct ScriptState
     ~ScriptState() { g_lua.terminate(); }
 };
 
-const char* const Locals = "local event, config, g_clock = event, config, g_clock local rawMillis, rawIsCanceled, rawGetValue = rawMillis, rawIsCanceled, rawGetValue";
+// rawClock holds the reference like g_clock holds the bound function: the
+// same field lookup on both sides, so only the functions differ.
+const char* const Locals = "local event, config, g_clock = event, config, g_clock local rawMillis, rawIsCanceled, rawGetValue = rawMillis, rawIsCanceled, rawGetValue "
+                           "local rawClock = { millis = rawMillis }";
 
 void comparePair(benchmark::State& state, const std::string& reference, const std::string& bound)
 {
@@ -86,6 +89,9 @@ void comparePair(benchmark::State& state, const std::string& reference, const st
 
 static void BM_ClockMillis(benchmark::State& state) { comparePair(state, "rawMillis()", "g_clock.millis()"); }
 BENCHMARK(BM_ClockMillis)->Unit(benchmark::kMillisecond);
+
+static void BM_ClockMillisThroughATable(benchmark::State& state) { comparePair(state, "rawClock.millis()", "g_clock.millis()"); }
+BENCHMARK(BM_ClockMillisThroughATable)->Unit(benchmark::kMillisecond);
 
 static void BM_EventIsCanceled(benchmark::State& state) { comparePair(state, "rawIsCanceled(event)", "event:isCanceled()"); }
 BENCHMARK(BM_EventIsCanceled)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "script/api/moduleapi.h"
 #include "script/api/networkapi.h"
 #include "script/api/particleapi.h"
+#include "script/api/platformapi.h"
 #include "script/api/protocolapi.h"
 #include "script/api/proxyapi.h"
 #include "script/api/shaderapi.h"
@@ -33,19 +34,15 @@
 namespace script {
 namespace {
 
-int pushString(LuaInterface* lua, const std::string& text)
-{
-    lua->pushString(text);
-    return 1;
-}
+std::string buildId() { return g_app.getBuildId(); }
 
 // The framework registration, one function per step, in the order scripts
 // rely on: each table before its first binding, each base before the classes
 // derived from it. A step whose classes do not exist yet is empty.
 void registerGlobalFunctionsStep() { registerConversionApi(); }
-void registerPlatformStep() {}
+void registerPlatformStep() { registerPlatformApi(); }
 void registerApplicationStep() { registerApplicationApi(); }
-void registerCryptStep() {}
+void registerCryptStep() { registerCryptApi(); }
 void registerQenStep() { registerQenApi(); }
 void registerClockStep() { registerClockApi(); }
 void registerConfigsStep() { registerConfigsApi(); }
@@ -55,7 +52,7 @@ void registerHttpStep() { registerHttpApi(); }
 void registerModulesStep() { registerModulesApi(); }
 void registerDispatcherStep() { registerDispatcherApi(); }
 void registerResourcesStep() { registerResourcesApi(); }
-void registerStatsStep() {}
+void registerStatsStep() { registerStatsApi(); }
 void registerProxyStep() { registerProxyApi(); }
 void registerConfigStep() { registerConfigApi(); }
 void registerModuleStep() { registerModuleClassApi(); }
@@ -64,6 +61,7 @@ void registerGraphicalApplicationStep() { registerGraphicalApplicationApi(); }
 void registerWindowAndGraphicsStep()
 {
     registerWindowApi();
+    registerMouseApi();
     registerGraphicsApi();
 }
 void registerInterfaceManagersStep() { registerUiManagerApi(); }
@@ -85,14 +83,10 @@ void registerLayoutsAndWidgetsStep()
     registerLayoutApi();
     registerUiTextEditApi();
 }
-void registerShaderAndParticleTypesStep() {}
+void registerShaderAndParticleTypesStep() { registerShaderProgramApi(); }
 // With the particle manager and effect types: one file holds all three.
 void registerParticlesWidgetStep() { registerParticleApi(); }
-void registerNetworkStep()
-{
-    registerNetworkApi();
-    registerProtocolApi();
-}
+void registerNetworkStep() { registerNetworkApi(); }
 void registerSoundStep() {}
 
 }
@@ -153,15 +147,24 @@ void connectApplication(Application& app)
 void registerApplicationApi()
 {
     Application* const app = &g_app;
+    using Text = std::string();
     g_lua.registerSingletonClass("g_app");
     g_lua.bindSingletonFunction<void(std::string_view)>("g_app", "setName", &Application::setName, app);
     g_lua.bindSingletonFunction<void(std::string_view)>("g_app", "setCompactName", &Application::setCompactName, app);
+    g_lua.bindSingletonFunction<void(std::string_view)>("g_app", "setOrganizationName", &Application::setOrganizationName, app);
     g_lua.bindSingletonFunction<bool() const>("g_app", "isRunning", &Application::isRunning, app);
     g_lua.bindSingletonFunction<bool() const>("g_app", "isStopping", &Application::isStopping, app);
     g_lua.bindSingletonFunction<const std::string&() const>("g_app", "getName", &Application::getName, app);
     g_lua.bindSingletonFunction<const std::string&() const>("g_app", "getCompactName", &Application::getCompactName, app);
-    // A static of the class: no object to bind it to.
-    g_lua.bindSingletonFunction("g_app", "getOs", [](LuaInterface* lua) { return pushString(lua, Application::getOs()); });
+    // Statics of the class: the build's own facts.
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getVersion", &Application::getVersion);
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getBuildCompiler", &Application::getBuildCompiler);
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getBuildDate", &Application::getBuildDate);
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getBuildRevision", &Application::getBuildRevision);
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getBuildCommit", &Application::getBuildCommit);
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getBuildType", &Application::getBuildType);
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getBuildArch", &Application::getBuildArch);
+    g_lua.bindSingletonFunction<Text, Application>("g_app", "getOs", &Application::getOs);
     g_lua.bindSingletonFunction<const std::string&() const>("g_app", "getStartupOptions", &Application::getStartupOptions, app);
     // Virtual: the running application's own versions answer.
     g_lua.bindSingletonFunction<void()>("g_app", "exit", &Application::exit, app);
@@ -171,22 +174,41 @@ void registerApplicationApi()
 void registerQenApi()
 {
     g_lua.registerSingletonClass("g_qen");
-    g_lua.bindSingletonFunction("g_qen", "buildId", [](LuaInterface* lua) { return pushString(lua, g_app.getBuildId()); });
+    g_lua.bindSingletonFunction<std::string(), QenNative>("g_qen", "buildId", &buildId);
     g_lua.bindSingletonFunction<bool() const>("g_qen", "enforcesModuleLock", &QenNative::enforcesModuleLock, &g_qen);
 }
 
 void registerGraphicalApplicationApi()
 {
-    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getFps", &GraphicalApplication::getFps, &g_app);
-    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getGraphicsFps", &GraphicalApplication::getGraphicsFps, &g_app);
-    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getProcessingFps", &GraphicalApplication::getProcessingFps, &g_app);
-    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getMaxFps", &GraphicalApplication::getMaxFps, &g_app);
-    g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setMaxFps", &GraphicalApplication::setMaxFps, &g_app);
-    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getTargetFps", &GraphicalApplication::getTargetFps, &g_app);
-    g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setTargetFps", &GraphicalApplication::setTargetFps, &g_app);
-    g_lua.bindSingletonFunction<void()>("g_app", "resetTargetFps", &GraphicalApplication::resetTargetFps, &g_app);
-    g_lua.bindSingletonFunction<void(std::string)>("g_app", "doScreenshot", &GraphicalApplication::doScreenshot, &g_app);
-    g_lua.bindSingletonFunction<void(std::string)>("g_app", "doMapScreenshot", &GraphicalApplication::doMapScreenshot, &g_app);
+    using App = GraphicalApplication;
+    App* const app = &g_app;
+    // Into the table the first group made.
+    g_lua.bindSingletonFunction<bool() const>("g_app", "isOnInputEvent", &App::isOnInputEvent, app);
+    g_lua.bindSingletonFunction<void()>("g_app", "presentFrame", &App::presentFrame, app);
+    g_lua.bindSingletonFunction<void(bool)>("g_app", "optimize", &App::optimize, app);
+    g_lua.bindSingletonFunction<void(bool)>("g_app", "forceEffectOptimization", &App::forceEffectOptimization, app);
+    g_lua.bindSingletonFunction<void(bool)>("g_app", "setDrawEffectOnTop", &App::setDrawEffectOnTop, app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getFps", &App::getFps, app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getGraphicsFps", &App::getGraphicsFps, app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getProcessingFps", &App::getProcessingFps, app);
+    // 16 bits like the setters: a limit above 255 reads back whole.
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getMaxFps", &App::getMaxFps, app);
+    g_lua.bindSingletonFunction<void(bool)>("g_app", "setLowLatency", &App::setLowLatency, app);
+    g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setMaxFps", &App::setMaxFps, app);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getTargetFps", &App::getTargetFps, app);
+    g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setTargetFps", &App::setTargetFps, app);
+    g_lua.bindSingletonFunction<void()>("g_app", "resetTargetFps", &App::resetTargetFps, app);
+    g_lua.bindSingletonFunction<bool() const>("g_app", "isDrawingTexts", &App::isDrawingTexts, app);
+    g_lua.bindSingletonFunction<void(bool)>("g_app", "setDrawTexts", &App::setDrawTexts, app);
+    g_lua.bindSingletonFunction<void(bool)>("g_app", "setLoadingAsyncTexture", &App::setLoadingAsyncTexture, app);
+    g_lua.bindSingletonFunction<bool(), App>("g_app", "isEncrypted", &App::isEncrypted);
+    g_lua.bindSingletonFunction<bool() const>("g_app", "isScaled", &App::isScaled, app);
+    g_lua.bindSingletonFunction<void(float)>("g_app", "setHUDScale", &App::setHUDScale, app);
+    g_lua.bindSingletonFunction<void(float)>("g_app", "setCreatureInformationScale", &App::setCreatureInformationScale, app);
+    g_lua.bindSingletonFunction<void(float)>("g_app", "setAnimatedTextScale", &App::setAnimatedTextScale, app);
+    g_lua.bindSingletonFunction<void(float)>("g_app", "setStaticTextScale", &App::setStaticTextScale, app);
+    g_lua.bindSingletonFunction<void(std::string)>("g_app", "doScreenshot", &App::doScreenshot, app);
+    g_lua.bindSingletonFunction<void(std::string)>("g_app", "doMapScreenshot", &App::doMapScreenshot, app);
 }
 
 }

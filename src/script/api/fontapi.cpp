@@ -6,6 +6,8 @@
 #include "script/luavaluecasts.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace script {
 
@@ -16,17 +18,11 @@ void registerFontApi()
     g_lua.bindSingletonFunction<bool(const std::string&)>("g_fonts", "importFont", &FontManager::importFont, &g_fonts);
     g_lua.bindSingletonFunction<bool(const std::string&, int)>("g_fonts", "importFontWithSize", &FontManager::importFontWithSize,
                                                                &g_fonts);
-    g_lua.bindSingletonFunction("g_fonts", "importTTF", [](LuaInterface* lua) {
-        lua->pushString(g_fonts.importTTF(lua->toString(1), lua->toInteger(2), lua->toString(3)));
-        return 1;
-    });
-    g_lua.bindSingletonFunction("g_fonts", "fontExists", [](LuaInterface* lua) {
-        lua->pushBoolean(g_fonts.fontExists(lua->toString(1)));
-        return 1;
-    });
-    g_lua.bindSingletonFunction("g_fonts", "getMissingGlyphs", [](LuaInterface* lua) {
-        return push_luavalue(g_fonts.getMissingGlyphs(lua->toString(1), lua->toString(2)));
-    });
+    g_lua.bindSingletonFunction<bool(std::string_view) const>("g_fonts", "fontExists", &FontManager::fontExists, &g_fonts);
+    g_lua.bindSingletonFunction<std::string(const std::string&, int, std::string_view)>("g_fonts", "importTTF", &FontManager::importTTF,
+                                                                                        &g_fonts);
+    g_lua.bindSingletonFunction<std::vector<std::string>(std::string_view, std::string_view) const>(
+        "g_fonts", "getMissingGlyphs", &FontManager::getMissingGlyphs, &g_fonts);
 }
 
 }

@@ -1,63 +1,43 @@
 #include "script/api/graphicsapi.h"
 
+#include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/texturemanager.h"
+#include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
-#include <memory>
 #include <string>
 
 namespace script {
-namespace {
-
-int pushString(LuaInterface* lua, const std::string& text)
-{
-    lua->pushString(text);
-    return 1;
-}
-
-std::shared_ptr<PainterShaderProgram> painterProgram(LuaInterface* lua)
-{
-    auto program = std::dynamic_pointer_cast<PainterShaderProgram>(lua->toObject(1));
-    if (!program)
-        throw LuaBadValueCastException(lua->typeName(1), "PainterShaderProgram");
-    return program;
-}
-
-}
 
 void registerGraphicsApi()
 {
     g_lua.registerSingletonClass("g_graphics");
-    g_lua.bindSingletonFunction("g_graphics", "getViewportSize",
-                                [](LuaInterface*) { return push_luavalue(g_graphics.getViewportSize()); });
-    g_lua.bindSingletonFunction("g_graphics", "getVendor", [](LuaInterface* lua) { return pushString(lua, g_graphics.getVendor()); });
-    g_lua.bindSingletonFunction("g_graphics", "getRenderer",
-                                [](LuaInterface* lua) { return pushString(lua, g_graphics.getRenderer()); });
-    g_lua.bindSingletonFunction("g_graphics", "getVersion", [](LuaInterface* lua) { return pushString(lua, g_graphics.getVersion()); });
+    g_lua.bindSingletonFunction<Size() const>("g_graphics", "getViewportSize", &Graphics::getViewportSize, &g_graphics);
+    g_lua.bindSingletonFunction<const std::string&() const>("g_graphics", "getVendor", &Graphics::getVendor, &g_graphics);
+    g_lua.bindSingletonFunction<const std::string&() const>("g_graphics", "getRenderer", &Graphics::getRenderer, &g_graphics);
+    g_lua.bindSingletonFunction<const std::string&() const>("g_graphics", "getVersion", &Graphics::getVersion, &g_graphics);
+
+    // The atlas statistics live in the draw-pool manager.
+    g_lua.registerSingletonClass("g_atlas");
+    g_lua.bindSingletonFunction<std::string() const>("g_atlas", "getStats", &DrawPoolManager::getStats, &g_drawPool);
 
     g_lua.registerSingletonClass("g_textures");
-    g_lua.bindSingletonFunction("g_textures", "preload", [](LuaInterface* lua) {
-        g_textures.preload(lua->toString(1), lua->toBoolean(2));
-        return 0;
-    });
-    g_lua.bindSingletonFunction("g_textures", "clearCache", [](LuaInterface*) {
-        g_textures.clearCache();
-        return 0;
-    });
-    g_lua.bindSingletonFunction("g_textures", "liveReload", [](LuaInterface*) {
-        g_textures.liveReload();
-        return 0;
-    });
+    g_lua.bindSingletonFunction<void(const std::string&, bool)>("g_textures", "preload", &TextureManager::preload, &g_textures);
+    g_lua.bindSingletonFunction<void()>("g_textures", "clearCache", &TextureManager::clearCache, &g_textures);
+    g_lua.bindSingletonFunction<void()>("g_textures", "liveReload", &TextureManager::liveReload, &g_textures);
+}
 
+void registerShaderProgramApi()
+{
+    // No functions of its own: its objects still find their metatable.
     g_lua.registerClass("ShaderProgram");
-    g_lua.registerClass("PainterShaderProgram", "ShaderProgram");
-    g_lua.bindClassMemberFunction("PainterShaderProgram", "addMultiTexture", [](LuaInterface* lua) {
-        painterProgram(lua)->addMultiTexture(lua->toString(2));
-        return 0;
-    });
+    // Straight under LuaObject, not under ShaderProgram.
+    g_lua.registerClass("PainterShaderProgram");
+    g_lua.bindClassMemberFunction<PainterShaderProgram, void(const std::string&)>("addMultiTexture",
+                                                                                  &PainterShaderProgram::addMultiTexture);
 }
 
 }

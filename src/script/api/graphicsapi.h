@@ -2,7 +2,9 @@
 
 namespace script {
 
-// The script functions of g_graphics and the shader program classes.
+// g_graphics, g_atlas and g_textures.
 void registerGraphicsApi();
+// The shader program classes.
+void registerShaderProgramApi();
 
 }

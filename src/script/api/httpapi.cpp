@@ -1,61 +1,29 @@
 #include "script/api/httpapi.h"
 
 #include "net/http/http.h"
+#include "script/luabinder.h"
 #include "script/luainterface.h"
 
+#include <string>
+
 namespace script {
-namespace {
-
-template<typename F>
-void bindHttp(std::string_view name, F&& function)
-{
-    g_lua.bindSingletonFunction("g_http", name, std::forward<F>(function));
-}
-
-int pushInt(LuaInterface* lua, int value)
-{
-    lua->pushInteger(value);
-    return 1;
-}
-
-int pushBool(LuaInterface* lua, bool value)
-{
-    lua->pushBoolean(value);
-    return 1;
-}
-
-}
 
 void registerHttpApi()
 {
+    using Text = const std::string&;
     g_lua.registerSingletonClass("g_http");
-    bindHttp("setUserAgent", [](LuaInterface* lua) { g_http.setUserAgent(lua->toString(1)); return 0; });
-    bindHttp("setEnableTimeOutOnReadWrite", [](LuaInterface* lua) {
-        g_http.setEnableTimeOutOnReadWrite(lua->toBoolean(1));
-        return 0;
-    });
-    bindHttp("addCustomHeader", [](LuaInterface* lua) {
-        g_http.addCustomHeader(lua->toString(1), lua->toString(2));
-        return 0;
-    });
-    bindHttp("removeCustomHeader", [](LuaInterface* lua) { g_http.removeCustomHeader(lua->toString(1)); return 0; });
-    bindHttp("get", [](LuaInterface* lua) { return pushInt(lua, g_http.get(lua->toString(1), lua->toInteger(2))); });
-    bindHttp("post", [](LuaInterface* lua) {
-        return pushInt(lua, g_http.post(lua->toString(1), lua->toString(2), lua->toInteger(3), lua->toBoolean(4),
-                                        lua->toBoolean(5)));
-    });
-    bindHttp("download", [](LuaInterface* lua) {
-        return pushInt(lua, g_http.download(lua->toString(1), lua->toString(2), lua->toInteger(3)));
-    });
-    bindHttp("downloadMax", [](LuaInterface* lua) {
-        return pushInt(lua, g_http.downloadMax(lua->toString(1), lua->toString(2), lua->toInteger(3), lua->toInteger(4)));
-    });
-    bindHttp("ws", [](LuaInterface* lua) { return pushInt(lua, g_http.ws(lua->toString(1), lua->toInteger(2))); });
-    bindHttp("wsSend", [](LuaInterface* lua) {
-        return pushBool(lua, g_http.wsSend(lua->toInteger(1), lua->toString(2)));
-    });
-    bindHttp("wsClose", [](LuaInterface* lua) { return pushBool(lua, g_http.wsClose(lua->toInteger(1))); });
-    bindHttp("cancel", [](LuaInterface* lua) { return pushBool(lua, g_http.cancel(lua->toInteger(1))); });
+    g_lua.bindSingletonFunction<void(Text)>("g_http", "setUserAgent", &Http::setUserAgent, &g_http);
+    g_lua.bindSingletonFunction<void(bool)>("g_http", "setEnableTimeOutOnReadWrite", &Http::setEnableTimeOutOnReadWrite, &g_http);
+    g_lua.bindSingletonFunction<void(Text, Text)>("g_http", "addCustomHeader", &Http::addCustomHeader, &g_http);
+    g_lua.bindSingletonFunction<void(Text)>("g_http", "removeCustomHeader", &Http::removeCustomHeader, &g_http);
+    g_lua.bindSingletonFunction<int(Text, int)>("g_http", "get", &Http::get, &g_http);
+    g_lua.bindSingletonFunction<int(Text, Text, int, bool, bool)>("g_http", "post", &Http::post, &g_http);
+    g_lua.bindSingletonFunction<int(Text, Text, int)>("g_http", "download", &Http::download, &g_http);
+    g_lua.bindSingletonFunction<int(Text, Text, int, int)>("g_http", "downloadMax", &Http::downloadMax, &g_http);
+    g_lua.bindSingletonFunction<int(Text, int)>("g_http", "ws", &Http::ws, &g_http);
+    g_lua.bindSingletonFunction<bool(int, Text)>("g_http", "wsSend", &Http::wsSend, &g_http);
+    g_lua.bindSingletonFunction<bool(int)>("g_http", "wsClose", &Http::wsClose, &g_http);
+    g_lua.bindSingletonFunction<bool(int)>("g_http", "cancel", &Http::cancel, &g_http);
 }
 
 }

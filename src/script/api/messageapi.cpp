@@ -1,57 +1,63 @@
+#include "net/declarations.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
+#include "script/api/networkapi.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace script {
+namespace {
+
+InputMessagePtr createInputMessage() { return std::make_shared<InputMessage>(); }
+OutputMessagePtr createOutputMessage() { return std::make_shared<OutputMessage>(); }
+
+}
 
 void registerMessageApi()
 {
+    using In = InputMessage;
     g_lua.registerClass("InputMessage");
-    g_lua.bindSingletonFunction("InputMessage", "create", [](LuaInterface* lua) {
-        lua->pushObject(std::make_shared<InputMessage>());
-        return 1;
-    });
-    g_lua.bindClassMemberFunction<InputMessage, void(const std::string&)>("setBuffer", &InputMessage::setBuffer);
-    g_lua.bindClassMemberFunction<InputMessage, uint8_t()>("getU8", &InputMessage::getU8);
-    g_lua.bindClassMemberFunction<InputMessage, uint16_t()>("getU16", &InputMessage::getU16);
-    g_lua.bindClassMemberFunction<InputMessage, uint32_t()>("getU32", &InputMessage::getU32);
-    g_lua.bindClassMemberFunction<InputMessage, uint64_t()>("getU64", &InputMessage::getU64);
-    g_lua.bindClassMemberFunction<InputMessage, std::string()>("getString", &InputMessage::getString);
-    g_lua.bindClassMemberFunction<InputMessage, bool(int)>("decryptRsa", &InputMessage::decryptRsa);
-    g_lua.bindClassMemberFunction<InputMessage, int32_t() const>("getReadSize", &InputMessage::getReadSize);
-    g_lua.bindClassMemberFunction<InputMessage, int32_t() const>("getUnreadSize", &InputMessage::getUnreadSize);
-    g_lua.bindClassMemberFunction<InputMessage, uint16_t() const>("getMessageSize", &InputMessage::getMessageSize);
-    g_lua.bindClassMemberFunction<InputMessage, bool() const>("eof", &InputMessage::eof);
-    g_lua.bindClassMemberFunction<InputMessage, uint8_t()>("peekU8", &InputMessage::peekU8);
-    g_lua.bindClassMemberFunction<InputMessage, uint16_t()>("peekU16", &InputMessage::peekU16);
-    g_lua.bindClassMemberFunction<InputMessage, uint32_t()>("peekU32", &InputMessage::peekU32);
-    g_lua.bindClassMemberFunction<InputMessage, uint64_t()>("peekU64", &InputMessage::peekU64);
-    g_lua.bindClassMemberFunction<InputMessage, std::string() const>("getBuffer", &InputMessage::getBuffer);
-    g_lua.bindClassMemberFunction<InputMessage, void(uint16_t)>("skipBytes", &InputMessage::skipBytes);
+    g_lua.bindClassStaticFunction<In, InputMessagePtr()>("create", &createInputMessage);
+    g_lua.bindClassMemberFunction<In, void(const std::string&)>("setBuffer", &In::setBuffer);
+    g_lua.bindClassMemberFunction<In, std::string() const>("getBuffer", &In::getBuffer);
+    g_lua.bindClassMemberFunction<In, void(uint16_t)>("skipBytes", &In::skipBytes);
+    g_lua.bindClassMemberFunction<In, uint8_t()>("getU8", &In::getU8);
+    g_lua.bindClassMemberFunction<In, uint16_t()>("getU16", &In::getU16);
+    g_lua.bindClassMemberFunction<In, uint32_t()>("getU32", &In::getU32);
+    g_lua.bindClassMemberFunction<In, uint64_t()>("getU64", &In::getU64);
+    g_lua.bindClassMemberFunction<In, std::string()>("getString", &In::getString);
+    g_lua.bindClassMemberFunction<In, uint8_t()>("peekU8", &In::peekU8);
+    g_lua.bindClassMemberFunction<In, uint16_t()>("peekU16", &In::peekU16);
+    g_lua.bindClassMemberFunction<In, uint32_t()>("peekU32", &In::peekU32);
+    g_lua.bindClassMemberFunction<In, uint64_t()>("peekU64", &In::peekU64);
+    g_lua.bindClassMemberFunction<In, bool(int)>("decryptRsa", &In::decryptRsa);
+    g_lua.bindClassMemberFunction<In, int32_t() const>("getReadSize", &In::getReadSize);
+    g_lua.bindClassMemberFunction<In, int32_t() const>("getUnreadSize", &In::getUnreadSize);
+    g_lua.bindClassMemberFunction<In, uint16_t() const>("getMessageSize", &In::getMessageSize);
+    g_lua.bindClassMemberFunction<In, bool() const>("eof", &In::eof);
 
+    using Out = OutputMessage;
     g_lua.registerClass("OutputMessage");
-    g_lua.bindSingletonFunction("OutputMessage", "create", [](LuaInterface* lua) {
-        lua->pushObject(std::make_shared<OutputMessage>());
-        return 1;
-    });
-    g_lua.bindClassMemberFunction<OutputMessage, void()>("reset", &OutputMessage::reset);
-    g_lua.bindClassMemberFunction<OutputMessage, void(const std::string&)>("setBuffer", &OutputMessage::setBuffer);
-    g_lua.bindClassMemberFunction<OutputMessage, void(uint8_t)>("addU8", &OutputMessage::addU8);
-    g_lua.bindClassMemberFunction<OutputMessage, void(uint16_t)>("addU16", &OutputMessage::addU16);
-    g_lua.bindClassMemberFunction<OutputMessage, void(uint32_t)>("addU32", &OutputMessage::addU32);
-    g_lua.bindClassMemberFunction<OutputMessage, void(uint64_t)>("addU64", &OutputMessage::addU64);
-    g_lua.bindClassMemberFunction<OutputMessage, void(std::string_view)>("addBytes", &OutputMessage::addBytes);
-    g_lua.bindClassMemberFunction<OutputMessage, void(int, uint8_t)>("addPaddingBytes", &OutputMessage::addPaddingBytes);
-    g_lua.bindClassMemberFunction<OutputMessage, void(std::string_view)>("addString", &OutputMessage::addString);
-    g_lua.bindClassMemberFunction<OutputMessage, void()>("encryptRsa", &OutputMessage::encryptRsa);
-    g_lua.bindClassMemberFunction<OutputMessage, uint16_t() const>("getMessageSize", &OutputMessage::getMessageSize);
-    g_lua.bindClassMemberFunction<OutputMessage, void(uint16_t)>("setMessageSize", &OutputMessage::setMessageSize);
-    g_lua.bindClassMemberFunction<OutputMessage, uint16_t() const>("getWritePos", &OutputMessage::getWritePos);
-    g_lua.bindClassMemberFunction<OutputMessage, void(uint16_t)>("setWritePos", &OutputMessage::setWritePos);
-    g_lua.bindClassMemberFunction<OutputMessage, std::string() const>("getBuffer", &OutputMessage::getBuffer);
+    g_lua.bindClassStaticFunction<Out, OutputMessagePtr()>("create", &createOutputMessage);
+    g_lua.bindClassMemberFunction<Out, void(const std::string&)>("setBuffer", &Out::setBuffer);
+    g_lua.bindClassMemberFunction<Out, std::string() const>("getBuffer", &Out::getBuffer);
+    g_lua.bindClassMemberFunction<Out, void()>("reset", &Out::reset);
+    g_lua.bindClassMemberFunction<Out, void(uint8_t)>("addU8", &Out::addU8);
+    g_lua.bindClassMemberFunction<Out, void(uint16_t)>("addU16", &Out::addU16);
+    g_lua.bindClassMemberFunction<Out, void(uint32_t)>("addU32", &Out::addU32);
+    g_lua.bindClassMemberFunction<Out, void(uint64_t)>("addU64", &Out::addU64);
+    g_lua.bindClassMemberFunction<Out, void(std::string_view)>("addString", &Out::addString);
+    g_lua.bindClassMemberFunction<Out, void(std::string_view)>("addBytes", &Out::addBytes);
+    g_lua.bindClassMemberFunction<Out, void(int, uint8_t)>("addPaddingBytes", &Out::addPaddingBytes);
+    g_lua.bindClassMemberFunction<Out, void()>("encryptRsa", &Out::encryptRsa);
+    g_lua.bindClassMemberFunction<Out, uint16_t() const>("getMessageSize", &Out::getMessageSize);
+    g_lua.bindClassMemberFunction<Out, void(uint16_t)>("setMessageSize", &Out::setMessageSize);
+    g_lua.bindClassMemberFunction<Out, uint16_t() const>("getWritePos", &Out::getWritePos);
+    g_lua.bindClassMemberFunction<Out, void(uint16_t)>("setWritePos", &Out::setWritePos);
 }
 
 }

@@ -46,13 +46,7 @@ void registerModuleClassApi()
     g_lua.bindClassMemberFunction<Module, std::string() const>("getWebsite", &Module::getWebsite);
     g_lua.bindClassMemberFunction<Module, std::string() const>("getVersion", &Module::getVersion);
     // Pushes the sandbox table itself: one result.
-    g_lua.bindClassMemberFunction("Module", "getSandbox", [](LuaInterface* lua) {
-        auto module = lua->castValue<ModulePtr>(1);
-        if (!module)
-            throw LuaBadValueCastException(lua->typeName(1), "Module");
-        module->getSandbox();
-        return 1;
-    });
+    g_lua.bindClassMemberFunction<Module>("getSandbox", luabinder::bind_mem_fun(&Module::getSandbox));
     g_lua.bindClassMemberFunction<Module, bool() const>("isAutoLoad", &Module::isAutoLoad);
     g_lua.bindClassMemberFunction<Module, int() const>("getAutoLoadPriority", &Module::getAutoLoadPriority);
 }

@@ -1,17 +1,24 @@
 #include "script/api/networkapi.h"
 
 #include "net/connection.h"
+#include "script/api/protocolapi.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 
 namespace script {
 
-void registerMessageApi();
+void registerConnectionApi()
+{
+    g_lua.registerClass("Connection");
+    // Unsigned, as stringtoip and iptostring carry addresses.
+    g_lua.bindClassMemberFunction<Connection, uint32_t()>("getIp", &Connection::getIp);
+}
 
 void registerNetworkApi()
 {
-    g_lua.registerClass("Connection");
-    g_lua.bindClassMemberFunction<Connection, uint32_t()>("getIp", &Connection::getIp);
+    registerServerApi();
+    registerConnectionApi();
+    registerProtocolApi();
     registerMessageApi();
 }
 

@@ -2,7 +2,11 @@
 
 namespace script {
 
-// Script classes of the network layer: Connection, InputMessage, OutputMessage.
+// Server (serverapi.cpp), Connection, Protocol (protocolapi.cpp) and the two
+// message classes (messageapi.cpp), in their registration order.
 void registerNetworkApi();
+void registerServerApi();
+void registerConnectionApi();
+void registerMessageApi();
 
 }

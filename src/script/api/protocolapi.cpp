@@ -7,24 +7,27 @@
 #include "script/luainterface.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace script {
+namespace {
 
-void registerServerApi();
+ProtocolPtr createProtocol() { return std::make_shared<Protocol>(); }
+
+}
 
 void registerProtocolApi()
 {
     g_lua.registerClass("Protocol");
-    g_lua.bindSingletonFunction("Protocol", "create", [](LuaInterface* lua) {
-        lua->pushObject(std::make_shared<Protocol>());
-        return 1;
-    });
+    g_lua.bindClassStaticFunction<Protocol, ProtocolPtr()>("create", &createProtocol);
     g_lua.bindClassMemberFunction<Protocol, void(std::string_view, uint16_t)>("connect", &Protocol::connect);
     g_lua.bindClassMemberFunction<Protocol, void()>("disconnect", &Protocol::disconnect);
     g_lua.bindClassMemberFunction<Protocol, bool() const>("isConnected", &Protocol::isConnected);
     g_lua.bindClassMemberFunction<Protocol, bool() const>("isConnecting", &Protocol::isConnecting);
     g_lua.bindClassMemberFunction<Protocol, const ConnectionPtr&() const>("getConnection", &Protocol::getConnection);
     g_lua.bindClassMemberFunction<Protocol, void(const ConnectionPtr&)>("setConnection", &Protocol::setConnection);
+    // Virtual: a derived protocol's own versions run.
     g_lua.bindClassMemberFunction<Protocol, void(const OutputMessagePtr&, bool)>("send", &Protocol::send);
     g_lua.bindClassMemberFunction<Protocol, void()>("recv", &Protocol::recv);
     g_lua.bindClassMemberFunction<Protocol, void(uint32_t, uint32_t, uint32_t, uint32_t)>("setXteaKey", &Protocol::setXteaKey);
@@ -33,8 +36,6 @@ void registerProtocolApi()
     g_lua.bindClassMemberFunction<Protocol, void()>("enableXteaEncryption", &Protocol::enableXteaEncryption);
     g_lua.bindClassMemberFunction<Protocol, void()>("enabledSequencedPackets", &Protocol::enabledSequencedPackets);
     g_lua.bindClassMemberFunction<Protocol, void()>("enableChecksum", &Protocol::enableChecksum);
-
-    registerServerApi();
 }
 
 }

@@ -2,7 +2,7 @@
 
 namespace script {
 
-// Script classes Protocol and Server.
+// The script class Protocol.
 void registerProtocolApi();
 
 }

@@ -1,5 +1,6 @@
 #include "script/api/shaderapi.h"
 
+#include "app/core/eventdispatcher.h"
 #include "graphics/shadermanager.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
@@ -8,6 +9,16 @@
 #include <string>
 
 namespace script {
+namespace {
+
+// The graphics context belongs to the main thread: the release waits for
+// its next poll, or runs at once when called there.
+void clearShaders()
+{
+    g_mainDispatcher.addEvent([] { g_shaders.clear(); });
+}
+
+}
 
 void registerShaderApi()
 {
@@ -28,7 +39,7 @@ void registerShaderApi()
     g_lua.bindSingletonFunction<Name>("g_shaders", "setScreenShader", &ShaderManager::setScreenShader, &g_shaders);
     g_lua.bindSingletonFunction<PainterShaderProgramPtr(const std::string&) const>("g_shaders", "getShader", &ShaderManager::getShader,
                                                                                    &g_shaders);
-    g_lua.bindSingletonFunction<void()>("g_shaders", "clear", &ShaderManager::clearLater, &g_shaders);
+    g_lua.bindSingletonFunction<void(), ShaderManager>("g_shaders", "clear", &clearShaders);
 }
 
 }

@@ -7,88 +7,80 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
+#include <deque>
+#include <list>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace script {
-namespace {
-
-template<typename F>
-void bindResources(std::string_view name, F&& function)
-{
-    g_lua.bindSingletonFunction("g_resources", name, std::forward<F>(function));
-}
-
-int pushBoolean(LuaInterface* lua, bool value)
-{
-    lua->pushBoolean(value);
-    return 1;
-}
-
-int pushString(LuaInterface* lua, const std::string& text)
-{
-    lua->pushString(text);
-    return 1;
-}
-
-// Downloads of the HTTP client turned into files, archives unpacked, client update.
-void registerDownloads()
-{
-    bindResources("writeDownloadedFile", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.writeDownloadedFile(lua->toString(1), lua->toString(2), lua->toBoolean(3)));
-    });
-    bindResources("writeDownloadedFileToWorkDir", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.writeDownloadedFileToWorkDir(lua->toString(1), lua->toString(2), lua->toBoolean(3)));
-    });
-    bindResources("extractDownloadedArchive", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.extractDownloadedArchive(lua->toString(1), lua->toString(2), lua->toString(3),
-                                                                     lua->toBoolean(4)));
-    });
-    bindResources("extractDownloadedZip", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.extractDownloadedZip(lua->toString(1), lua->toString(2), lua->toString(3),
-                                                                 lua->toBoolean(4)));
-    });
-    bindResources("extractDownloadedArchiveToWorkDir", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.extractDownloadedArchiveToWorkDir(lua->toString(1), lua->toString(2),
-                                                                              lua->toString(3), lua->toBoolean(4)));
-    });
-    bindResources("writeFileContentsToWorkDir", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.writeFileContentsToWorkDir(lua->toString(1), lua->toString(2)));
-    });
-    bindResources("updateFiles", [](LuaInterface* lua) {
-        g_resources.updateFiles(lua->castValue<std::set<std::string>>(1));
-        return 0;
-    });
-    bindResources("updateExecutable", [](LuaInterface* lua) {
-        g_resources.updateExecutable(lua->toString(1));
-        return 0;
-    });
-    // The decompressed bytes, or nil when they cannot be had (the reason is logged).
-    bindResources("decompressLzma", [](LuaInterface* lua) {
-        std::string output;
-        if (g_resources.decompressLzma(lua->toString(1), output))
-            lua->pushString(output);
-        else
-            lua->pushNil();
-        return 1;
-    });
-}
-
-}
 
 void registerResourcesApi()
 {
+    using Text = const std::string&;
+    using Files = std::map<std::string, std::string>;
+    ResourceManager* const resources = &g_resources;
     g_lua.registerSingletonClass("g_resources");
-    bindResources("getWorkDir", [](LuaInterface* lua) { return pushString(lua, g_resources.getWorkDir()); });
-    bindResources("getWriteDir", [](LuaInterface* lua) { return pushString(lua, g_resources.getWriteDir()); });
-    bindResources("setupUserWriteDir", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.setupUserWriteDir(lua->stackSize() > 0 ? lua->toString(1) : std::string()));
-    });
-    bindResources("addSearchPath", [](LuaInterface* lua) {
-        return pushBoolean(lua, g_resources.addSearchPath(lua->toString(1), lua->stackSize() > 1 && lua->toBoolean(2)));
-    });
-    bindResources("isPackaged", [](LuaInterface* lua) { return pushBoolean(lua, g_resources.isPackaged()); });
-    registerDownloads();
+    g_lua.bindSingletonFunction<bool(Text, bool)>("g_resources", "addSearchPath", &ResourceManager::addSearchPath, resources);
+    g_lua.bindSingletonFunction<bool(Text)>("g_resources", "setupUserWriteDir", &ResourceManager::setupUserWriteDir, resources);
+    g_lua.bindSingletonFunction<bool(Text, bool)>("g_resources", "setWriteDir", &ResourceManager::setWriteDir, resources);
+    g_lua.bindSingletonFunction<void(Text, Text)>("g_resources", "searchAndAddPackages", &ResourceManager::searchAndAddPackages,
+                                                  resources);
+    g_lua.bindSingletonFunction<bool(Text)>("g_resources", "removeSearchPath", &ResourceManager::removeSearchPath, resources);
+    g_lua.bindSingletonFunction<bool(Text) const>("g_resources", "fileExists", &ResourceManager::fileExists, resources);
+    g_lua.bindSingletonFunction<bool(Text) const>("g_resources", "fileExistsInWorkDir", &ResourceManager::fileExistsInWorkDir,
+                                                  resources);
+    g_lua.bindSingletonFunction<bool(Text) const>("g_resources", "directoryExists", &ResourceManager::directoryExists, resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "getRealDir", &ResourceManager::getRealDir, resources);
+    g_lua.bindSingletonFunction<std::string() const>("g_resources", "getWorkDir", &ResourceManager::getWorkDir, resources);
+    g_lua.bindSingletonFunction<bool() const>("g_resources", "isPackaged", &ResourceManager::isPackaged, resources);
+    g_lua.bindSingletonFunction<std::string() const>("g_resources", "getUserDir", &ResourceManager::getUserDir, resources);
+    g_lua.bindSingletonFunction<std::string() const>("g_resources", "getWriteDir", &ResourceManager::getWriteDir, resources);
+    g_lua.bindSingletonFunction<std::deque<std::string>() const>("g_resources", "getSearchPaths", &ResourceManager::getSearchPaths,
+                                                                 resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "getRealPath", &ResourceManager::getRealPath, resources);
+    g_lua.bindSingletonFunction<std::list<std::string>(Text, bool, bool, bool)>("g_resources", "listDirectoryFiles",
+                                                                                &ResourceManager::listDirectoryFiles, resources);
+    g_lua.bindSingletonFunction<std::vector<std::string>(Text, bool, bool)>("g_resources", "getDirectoryFiles",
+                                                                            &ResourceManager::getDirectoryFiles, resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "readFileContents", &ResourceManager::readFileContents,
+                                                         resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "readFileContentsFromWorkDir",
+                                                         &ResourceManager::readFileContentsFromWorkDir, resources);
+    g_lua.bindSingletonFunction<bool(Text, Text)>("g_resources", "writeFileContents", &ResourceManager::writeFileContents, resources);
+    g_lua.bindSingletonFunction<std::string(Text, Text) const>("g_resources", "guessFilePath", &ResourceManager::guessFilePath,
+                                                               resources);
+    g_lua.bindSingletonFunction<bool(Text, Text) const>("g_resources", "isFileType", &ResourceManager::isFileType, resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "getFileName", &ResourceManager::getFileName, resources);
+    g_lua.bindSingletonFunction<int64_t(Text) const>("g_resources", "getFileTime", &ResourceManager::getFileTime, resources);
+    g_lua.bindSingletonFunction<bool(Text)>("g_resources", "makeDir", &ResourceManager::makeDir, resources);
+    g_lua.bindSingletonFunction<bool(Text)>("g_resources", "deleteFile", &ResourceManager::deleteFile, resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "resolvePath", &ResourceManager::resolvePath, resources);
+    g_lua.bindSingletonFunction<std::string(Text)>("g_resources", "fileChecksum", &ResourceManager::fileChecksum, resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "fileSha256", &ResourceManager::fileSha256, resources);
+    g_lua.bindSingletonFunction<std::string(Text) const>("g_resources", "fileSha256InWorkDir", &ResourceManager::fileSha256InWorkDir,
+                                                         resources);
+    // Downloads of the HTTP client turned into files, archives unpacked, client update.
+    g_lua.bindSingletonFunction<bool(Text, Text, bool)>("g_resources", "writeDownloadedFile", &ResourceManager::writeDownloadedFile,
+                                                        resources);
+    g_lua.bindSingletonFunction<bool(Text, Text, bool)>("g_resources", "writeDownloadedFileToWorkDir",
+                                                        &ResourceManager::writeDownloadedFileToWorkDir, resources);
+    g_lua.bindSingletonFunction<bool(Text, Text, Text, bool)>("g_resources", "extractDownloadedArchive",
+                                                              &ResourceManager::extractDownloadedArchive, resources);
+    g_lua.bindSingletonFunction<bool(Text, Text, Text, bool)>("g_resources", "extractDownloadedArchiveToWorkDir",
+                                                              &ResourceManager::extractDownloadedArchiveToWorkDir, resources);
+    g_lua.bindSingletonFunction<bool(Text, Text, Text, bool)>("g_resources", "extractDownloadedZip",
+                                                              &ResourceManager::extractDownloadedZip, resources);
+    g_lua.bindSingletonFunction<bool(Text, Text)>("g_resources", "writeFileContentsToWorkDir",
+                                                  &ResourceManager::writeFileContentsToWorkDir, resources);
+    g_lua.bindSingletonFunction<Files()>("g_resources", "filesChecksums", &ResourceManager::filesChecksums, resources);
+    g_lua.bindSingletonFunction<std::string()>("g_resources", "selfChecksum", &ResourceManager::selfChecksum, resources);
+    g_lua.bindSingletonFunction<void(const std::set<std::string>&)>("g_resources", "updateFiles", &ResourceManager::updateFiles,
+                                                                    resources);
+    g_lua.bindSingletonFunction<void(std::string)>("g_resources", "updateExecutable", &ResourceManager::updateExecutable, resources);
+    g_lua.bindSingletonFunction<std::string(const Files&)>("g_resources", "createArchive", &ResourceManager::createArchive, resources);
+    g_lua.bindSingletonFunction<Files(Text)>("g_resources", "decompressArchive", &ResourceManager::decompressArchive, resources);
 }
 
 void registerLoggerApi()

@@ -231,9 +231,10 @@ bool Module::canUnload()
     return m_loaded && m_reloadable && !isDependent();
 }
 
-void Module::getSandbox()
+int Module::getSandbox(LuaInterface* lua)
 {
-    g_lua.getRef(m_sandboxRef);
+    lua->getRef(m_sandboxRef);
+    return 1;
 }
 
 bool Module::hasDependency(const std::string& name, bool recursive)

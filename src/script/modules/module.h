@@ -2,6 +2,7 @@
 
 #include "app/const.h"
 #include "resources/kvml/declarations.h"
+#include "script/declarations.h"
 #include "script/luaobject.h"
 
 #include <cstdint>
@@ -45,7 +46,8 @@ public:
     std::string getWebsite() const { return m_website; }
     std::string getVersion() const { return m_version; }
     // Pushes the sandbox table.
-    void getSandbox();
+    // Pushes the sandbox table: one value.
+    int getSandbox(LuaInterface* lua);
 
     const std::vector<std::string>& getDependencies() const { return m_dependencies; }
     const std::vector<std::string>& getScripts() const { return m_scripts; }

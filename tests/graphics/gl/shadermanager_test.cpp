@@ -60,6 +60,7 @@ protected:
         g_lua.init();
         script::registerGraphicsApi();
         script::registerShaderApi();
+        script::registerShaderProgramApi();
         g_shaders.init();
     }
 

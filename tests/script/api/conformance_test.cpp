@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,16 +27,30 @@ namespace {
 constexpr const char* GlobalEnvironment = "(globals)";
 
 const std::set<std::string> Checked = {
-    GlobalEnvironment, "g_clock", "g_configs", "g_dispatcher", "Config", "Event", "ScheduledEvent", "g_logger", "g_modules", "Module",
+    GlobalEnvironment, "g_platform", "g_app",      "g_crypt",   "g_clock",       "g_configs",     "Config",
+    "g_logger",        "LoginHttp",  "g_http",     "g_modules", "g_dispatcher",  "g_resources",   "g_stats",
+    "g_proxy",         "Module",     "Event",      "ScheduledEvent", "g_window", "g_mouse",       "g_graphics",
+    "g_atlas",         "g_textures", "g_fonts",    "g_shaders", "ShaderProgram", "PainterShaderProgram",
+    "Server",          "Connection", "Protocol",   "InputMessage", "OutputMessage",
 };
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_app",      "g_qen",   "g_resources",   "LoginHttp",
-    "g_http",     "g_proxy", "g_window",      "g_graphics",    "g_textures", "g_shaders", "g_fonts",
-    "g_ui",       "UIWidget", "UILayout",     "UIAnchorLayout", "UIQrCode", "ShaderProgram", "PainterShaderProgram",
-    "Connection", "Protocol", "InputMessage", "OutputMessage", "Server", "g_html", "g_particles", "ParticleEffectType",
-    "UIParticles", "UIBoxLayout", "UIHorizontalLayout", "UIVerticalLayout", "UIGridLayout", "UITextEdit",
+    "g_qen",          "g_ui",        "g_html",           "UIWidget",    "UILayout",     "UIBoxLayout",
+    "UIVerticalLayout", "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode",
+    "g_particles",    "ParticleEffectType", "UIParticles",
+};
+
+// Where the bound type differs from the listed one on purpose.
+const std::map<std::string, std::string> TypeChanges = {
+    // Addresses stay unsigned, as stringtoip and iptostring carry them.
+    { "Connection.getIp", "unsigned int ()" },
+    // The limits are set as 16 bits and read back whole.
+    { "g_app.getMaxFps", "unsigned short ()" },
+    { "g_app.getTargetFps", "unsigned short ()" },
+    // The engine's flag binds the text to this machine.
+    { "g_crypt.encrypt", "std::string (std::string, bool)" },
+    { "g_crypt.decrypt", "std::string (std::string, bool)" },
 };
 
 // Stored by the registration itself rather than listed per table.
@@ -47,6 +63,9 @@ struct ApiTable
     std::string base;
     std::vector<std::string> names;
 };
+
+// Parameter names in test output, without printing the bytes of the record.
+void PrintTo(const ApiTable& table, std::ostream* out) { *out << table.name; }
 
 struct ApiRow
 {
@@ -114,8 +133,17 @@ std::string scriptVisibleType(std::string type)
         for (size_t at; (at = type.find(token)) != std::string::npos;)
             type.erase(at, token.size());
     }
-    for (size_t at; (at = type.find("std::string_view")) != std::string::npos;)
-        type.replace(at, 16, "std::string");
+    // Scripts see a text, a table of keys or a flat map alike.
+    const std::pair<std::string_view, std::string_view> same[] = {
+        { "std::string_view", "std::string" },
+        { "std::unordered_map", "std::map" },
+        { "phmap::flat_hash_map", "boost::unordered_flat_map" },
+        // 64 bits either way on this platform.
+        { "long long", "long" },
+    };
+    for (const auto& [from, to] : same)
+        for (size_t at; (at = type.find(from)) != std::string::npos;)
+            type.replace(at, from.size(), to);
     return type;
 }
 
@@ -239,7 +267,9 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
         ASSERT_EQ(stores.size(), 1u) << listed.name << "." << name << " stored " << stores.size() << " times";
         if (const auto row = rowOf.find(name); row != rowOf.end()) {
             EXPECT_EQ(stores[0]->declaringClass, row->second->declaringClass) << listed.name << "." << name;
-            EXPECT_EQ(scriptVisibleType(stores[0]->type), scriptVisibleType(row->second->type)) << listed.name << "." << name;
+            const auto changed = TypeChanges.find(listed.name + "." + name);
+            const std::string expected = changed != TypeChanges.end() ? changed->second : row->second->type;
+            EXPECT_EQ(scriptVisibleType(stores[0]->type), scriptVisibleType(expected)) << listed.name << "." << name;
         }
     }
 
