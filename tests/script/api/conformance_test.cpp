@@ -26,15 +26,16 @@ constexpr const char* GlobalEnvironment = "(globals)";
 
 const std::set<std::string> Checked = {
     GlobalEnvironment, "g_clock", "g_configs", "g_dispatcher", "Config", "Event", "ScheduledEvent", "g_logger", "g_modules", "Module",
+    "g_ui", "g_html", "UIWidget", "UILayout", "UIBoxLayout", "UIVerticalLayout", "UIHorizontalLayout", "UIGridLayout",
+    "UIAnchorLayout", "UITextEdit", "UIQrCode", "UIParticles",
 };
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_app",      "g_qen",   "g_resources",   "LoginHttp",
-    "g_http",     "g_proxy", "g_window",      "g_graphics",    "g_textures", "g_shaders", "g_fonts",
-    "g_ui",       "UIWidget", "UILayout",     "UIAnchorLayout", "UIQrCode", "ShaderProgram", "PainterShaderProgram",
-    "Connection", "Protocol", "InputMessage", "OutputMessage", "Server", "g_html", "g_particles", "ParticleEffectType",
-    "UIParticles", "UIBoxLayout", "UIHorizontalLayout", "UIVerticalLayout", "UIGridLayout", "UITextEdit",
+    "g_app",         "g_qen",      "g_resources",  "LoginHttp",     "g_http",        "g_proxy",
+    "g_window",      "g_graphics", "g_textures",   "g_shaders",     "g_fonts",       "ShaderProgram",
+    "PainterShaderProgram", "Connection", "Protocol", "InputMessage", "OutputMessage", "Server",
+    "g_particles",   "ParticleEffectType",
 };
 
 // Stored by the registration itself rather than listed per table.
