@@ -132,7 +132,8 @@ public:
         SoundTypeClick = 1,
         SoundTypeShow = 2
     };
-    using enum WidgetEvents;
+    static constexpr WidgetEvents EVENT_TEXT_CLICK = ::EVENT_TEXT_CLICK;
+    static constexpr WidgetEvents EVENT_TEXT_HOVER = ::EVENT_TEXT_HOVER;
 
     // Lifecycle.
     void destroy();

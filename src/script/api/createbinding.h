@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/declarations.h"
 
@@ -8,29 +9,21 @@
 
 namespace script {
 
-// ClassName.create(): a new object of the class; arguments are ignored.
+// ClassName.create(): a new object of the class; arguments are dropped.
 template<typename T>
 void bindCreate(std::string_view className)
 {
-    g_lua.bindClassMemberFunction(className, "create", [](LuaInterface* lua) {
-        lua->clearStack();
-        lua->pushObject(std::make_shared<T>());
-        return 1;
-    });
+    g_lua.bindClassMemberFunction(className, "create", luabinder::bind_fun([] { return std::make_shared<T>(); }));
 }
 
-// ClassName.create(parent): a new layout for the widget. Nil or an object
-// that is no widget gives a layout without parent; a plain value is a cast
-// error.
+// ClassName.create(parent): a new layout for the widget. A missing argument
+// reads as nil and gives a layout without parent; a value that is no engine
+// object is a cast error.
 template<typename Layout>
 void bindLayoutCreate(std::string_view className)
 {
-    g_lua.bindClassMemberFunction(className, "create", [](LuaInterface* lua) {
-        const auto parent = lua->castValue<UIWidgetPtr>(1);
-        lua->clearStack();
-        lua->pushObject(std::make_shared<Layout>(parent));
-        return 1;
-    });
+    g_lua.bindClassMemberFunction(className, "create",
+                                  luabinder::bind_fun([](const UIWidgetPtr& parent) { return std::make_shared<Layout>(parent); }));
 }
 
 }
