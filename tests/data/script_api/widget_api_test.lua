@@ -39,7 +39,7 @@ cases['draw order and opacity'] = function()
   -- The low byte of an out-of-range number: 260 reads as 4.
   w:setBorderDrawOrder(260)
   check('border draw order', WidgetProbe.borderDrawOrder(w), 4)
-  for _, c in ipairs({ { 1.5, 1 }, { -0.5, 0 }, { 0.25, 0.25 } }) do
+  for _, c in ipairs({ { 1.5, 1 }, { -0.5, 0 }, { 0.25, 0.25 }, { 0 / 0, 0 } }) do
     w:setOpacity(c[1])
     check('opacity ' .. c[1], w:getOpacity(), c[2])
   end
@@ -62,6 +62,9 @@ cases['child index and neighbours'] = function()
   local reversed = parent:getReverseChildren()
   check('reverse children', #reversed .. ' ' .. tostring(reversed[1] == c), '3 true')
   check('has children', parent:hasChildren(), true)
+  -- An index from the end arrives as a wrapped unsigned number.
+  parent:removeChildByIndex(-1)
+  check('removed from the end', parent:getChildCount() .. ' ' .. tostring(parent:getLastChild() == b), '2 true')
   parent:destroy() other:destroy()
 end
 
@@ -77,6 +80,12 @@ cases['visibility'] = function()
   w:setConditionIf(true)
   check('condition back', w:getDisplay(), 2)
   check('shown again', w:isVisible(), true)
+  -- A second false keeps the display saved by the first.
+  w:setDisplay(4)
+  w:setConditionIf(false)
+  w:setConditionIf(false)
+  w:setConditionIf(true)
+  check('saved display kept', w:getDisplay(), 4)
 end
 
 cases['ids'] = function()
