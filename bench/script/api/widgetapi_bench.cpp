@@ -112,24 +112,26 @@ static void BM_WidgetGetChildren500(benchmark::State& state)
     const int loop = g_lua.ref();
     double ns = 0;
     size_t allocations = 0;
-    double luaBytes = 0;
     for (auto _ : state) {
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        lua_gc(L, LUA_GCSTOP, 0);
-        const double heapBefore = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
         const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
         g_lua.getRef(loop);
         const auto start = std::chrono::steady_clock::now();
         g_lua.safeCall(0, 0);
         ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         allocations += benchheap::allocations.load(std::memory_order_relaxed) - before;
-        luaBytes += lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0) - heapBefore;
-        lua_gc(L, LUA_GCRESTART, 0);
     }
+    // Script heap per element, from one list taken with the collector held.
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCSTOP, 0);
+    const double heapBefore = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+    luaL_loadstring(L, "keep = w:getChildren()");
+    g_lua.safeCall(0, 0);
+    const double luaBytes = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0) - heapBefore;
+    lua_gc(L, LUA_GCRESTART, 0);
     const double elements = static_cast<double>(state.iterations()) * Calls * Children;
     state.counters["ns/element"] = ns / elements;
     state.counters["heap allocs/element"] = static_cast<double>(allocations) / elements;
-    state.counters["lua bytes/element"] = luaBytes / elements;
+    state.counters["lua bytes/element"] = luaBytes / Children;
     state.counters["userdata bytes"] = static_cast<double>(sizeof(luaobject::Userdata));
 }
 BENCHMARK(BM_WidgetGetChildren500)->Unit(benchmark::kMillisecond);
