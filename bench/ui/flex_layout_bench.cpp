@@ -48,7 +48,7 @@ UIWidgetPtr pageWidget(const UIWidgetPtr& parent, uint8_t display, const char* w
     node->widget = widget;
     if (parent)
         parent->addChild(widget);
-    widget->setDisplay(display);
+    widget->setDisplay(static_cast<DisplayType>(display));
     widget->setSizeFromText(true, width);
     widget->setSizeFromText(false, height);
     return widget;

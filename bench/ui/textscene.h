@@ -34,7 +34,7 @@ struct TextScene
         widget->setTextAlign(Fw::AlignTopLeft);
         widget->setTextWrap(true);
         if (listeners)
-            widget->setEventListener(listeners);
+            widget->setEventListener(static_cast<WidgetEvents>(listeners));
         widgets.push_back(widget);
         return widget;
     }

@@ -129,6 +129,7 @@ void LuaInterface::releaseFieldsTable(int ref, uint32_t stateId)
 void LuaInterface::createLuaState()
 {
     m_classMetatables.clear();
+    m_lastClassType = nullptr;
     m_bindings.clear();
 
     m_currentState = luaL_newstate();
@@ -160,6 +161,7 @@ void LuaInterface::closeLuaState()
     m_fieldsOfRef = 0;
     m_plainNamesRef = 0;
     m_classMetatables.clear();
+    m_lastClassType = nullptr;
 }
 
 void LuaInterface::fatal(std::string_view message)
@@ -653,9 +655,15 @@ bool LuaInterface::isObjectUserdata(int index)
 
 int LuaInterface::getClassMetatableRef(const LuaObject& object)
 {
-    const std::type_index type(typeid(object));
-    if (auto it = m_classMetatables.find(type); it != m_classMetatables.end())
+    const std::type_info& info = typeid(object);
+    if (&info == m_lastClassType)
+        return m_lastClassMetatable;
+    const std::type_index type(info);
+    if (auto it = m_classMetatables.find(type); it != m_classMetatables.end()) {
+        m_lastClassType = &info;
+        m_lastClassMetatable = it->second;
         return it->second;
+    }
 
     const std::string className = stdext::demangle_type(type.name());
     getGlobal(className + "_mt");
@@ -666,6 +674,8 @@ int LuaInterface::getClassMetatableRef(const LuaObject& object)
     }
     const int mtRef = ref();
     m_classMetatables.emplace(type, mtRef);
+    m_lastClassType = &info;
+    m_lastClassMetatable = mtRef;
     return mtRef;
 }
 

@@ -315,8 +315,11 @@ private:
     int m_liveFunctions{ 0 };
     int m_globalsRef{ 0 };
     FatalHandler m_fatalHandler;
-    // Class metatables by dynamic type, looked up once per state.
+    // Class metatables by dynamic type, looked up once per state; lists of
+    // one class skip the map through the last type seen.
     std::unordered_map<std::type_index, int> m_classMetatables;
+    const std::type_info* m_lastClassType{ nullptr };
+    int m_lastClassMetatable{ -1 };
     std::vector<LuaBinding> m_bindings;
 };
 

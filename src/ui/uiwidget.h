@@ -10,6 +10,7 @@
 #include "graphics/textwrapoptions.h"
 #include "resources/kvml/declarations.h"
 #include "script/luaobject.h"
+#include "ui/csstypes.h"
 #include "ui/declarations.h"
 #include "ui/html/htmlboundwidget.h"
 #include "ui/sizelength.h"
@@ -42,6 +43,18 @@ struct EdgeFlags
     bool left{ false };
     bool right{ false };
 };
+
+// Text spans a widget answers to; the values are part of the script interface.
+enum WidgetEvents : uint8_t
+{
+    EVENT_TEXT_CLICK = 1,
+    EVENT_TEXT_HOVER = 2
+};
+
+constexpr WidgetEvents operator|(WidgetEvents a, WidgetEvents b)
+{
+    return static_cast<WidgetEvents>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
 
 // The node of the user-interface tree. Always owned by a shared pointer: the
 // tree operations take one to the widget itself and throw std::bad_weak_ptr
@@ -110,8 +123,8 @@ public:
     void playSound(int event);
     int getSound(int event) const;
 
-    bool hasEventListener(uint8_t events) const { return (m_eventListeners & events) != 0; }
-    void removeEventListener(uint8_t events);
+    bool hasEventListener(WidgetEvents events) const { return (m_eventListeners & events) != 0; }
+    void removeEventListener(WidgetEvents events);
 
     enum SoundType : int
     {
@@ -119,11 +132,8 @@ public:
         SoundTypeClick = 1,
         SoundTypeShow = 2
     };
-    enum WidgetEvents : uint8_t
-    {
-        EVENT_TEXT_CLICK = 1,
-        EVENT_TEXT_HOVER = 2
-    };
+    static constexpr WidgetEvents EVENT_TEXT_CLICK = ::EVENT_TEXT_CLICK;
+    static constexpr WidgetEvents EVENT_TEXT_HOVER = ::EVENT_TEXT_HOVER;
 
     // Lifecycle.
     void destroy();
@@ -136,7 +146,8 @@ public:
     void addChild(const UIWidgetPtr& child);
     void insertChild(int index, const UIWidgetPtr& child);
     void removeChild(const UIWidgetPtr& child);
-    void removeChildByIndex(int index);
+    // Negative indexes count from the end; a script's -1 arrives wrapped.
+    void removeChildByIndex(uint32_t index);
     void setParent(const UIWidgetPtr& parent);
     void moveChildToIndex(const UIWidgetPtr& child, int index);
     void lowerChild(const UIWidgetPtr& child);
@@ -192,7 +203,7 @@ public:
     void setDraggable(bool draggable) { setPropertyRaw(FlagDraggable, draggable); }
     void setFixedSize(bool fixed);
     void setClipping(bool clipping) { setProperty(FlagClipping, clipping, false); }
-    void setDisplay(uint8_t display);
+    void setDisplay(DisplayType display);
     void hideChildren();
     void showChildren();
     void applyChildrenIndexStates();
@@ -239,7 +250,7 @@ public:
     const Rect& getRect() const { return m_rect; }
     const EdgeSizes& getMargin() const { return m_margin; }
     const EdgeSizes& getPadding() const { return m_padding; }
-    uint8_t getOverflow() const { return m_overflow; }
+    OverflowType getOverflow() const { return static_cast<OverflowType>(m_overflow); }
     Fw::AutoFocusPolicy getAutoFocusPolicy() const { return static_cast<Fw::AutoFocusPolicy>(m_autoFocusPolicy); }
     void setAutoFocusPolicy(Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
     Fw::FocusReason getLastFocusReason() const { return static_cast<Fw::FocusReason>(m_lastFocusReason); }
@@ -247,13 +258,13 @@ public:
     bool isExplicitlyVisible() const { return hasProperty(FlagExplicitlyVisible); }
     bool isFocusable() const { return hasProperty(FlagFocusable); }
     bool isPhantom() const { return hasProperty(FlagPhantom); }
-    bool isClipping() const { return hasProperty(FlagClipping); }
+    bool isClipping() const;
     bool isDraggable() const { return hasProperty(FlagDraggable); }
     bool isFixedSize() const { return hasProperty(FlagFixedSize); }
     bool isVisible() const { return !hasState(Fw::HiddenState); }
     bool isEnabled() const { return !hasState(Fw::DisabledState); }
     bool isFocused() const { return hasState(Fw::FocusState); }
-    uint8_t getDisplay() const { return m_display; }
+    DisplayType getDisplay() const { return static_cast<DisplayType>(m_display); }
     const Point& getLastClickPosition() const { return m_lastClickPosition; }
     bool isReachableMark() const { return m_reachableMark; }
     void setReachableMark(bool mark) { m_reachableMark = mark; }
@@ -305,7 +316,7 @@ public:
     uint8_t getPositionType() const { return m_positionType; }
     uint8_t getFloatType() const { return m_floatType; }
     uint8_t getJustifyItems() const { return m_justifyItems; }
-    uint32_t getTextAlign() const { return m_textAlign; }
+    Fw::AlignmentFlag getTextAlign() const { return static_cast<Fw::AlignmentFlag>(m_textAlign); }
     bool isInHtmlFlow() const { return m_inHtmlFlow; }
     const EdgeFlags& getMarginAuto() const { return m_marginAuto; }
     const SizeLength& getLineHeight() const { return m_lineHeight; }
@@ -369,7 +380,7 @@ public:
     void setColor(const Color& color);
     void setBorderColor(const Color& color);
     void setBorderWidth(int width);
-    void setEventListener(uint8_t events);
+    void setEventListener(WidgetEvents events);
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
     const Color& getBorderColorTop() const { return m_borderColorTop; }
@@ -449,7 +460,7 @@ public:
     // Field forms until the style keys land.
     void setPositionType(uint8_t positionType) { m_positionType = positionType; }
     void setFloatType(uint8_t floatType) { m_floatType = floatType; }
-    void setVirtualOffset(const Point& offset) { m_virtualOffset = offset; }
+    void setVirtualOffset(const Point& offset);
     void setMargin(const EdgeSizes& margin) { m_margin = margin; }
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
 
@@ -469,6 +480,192 @@ public:
     void applyAvailableSize(int availableWidth, int availableHeight);
     // Inline-level, with an inline-level sibling in the flow.
     bool hasInlineFlowSiblings() const;
+
+    // Script accessors: one field each, by group. Setters of something
+    // visible repaint, of an image rectangle empty the image cache, of a
+    // size or margin ask for a layout update.
+    bool isActive() const { return hasState(Fw::ActiveState); }
+    bool isPressed() const { return hasState(Fw::PressedState); }
+    bool isDisabled() const { return hasState(Fw::DisabledState); }
+    bool isFirst() const { return hasState(Fw::FirstState); }
+    bool isMiddle() const { return hasState(Fw::MiddleState); }
+    bool isLast() const { return hasState(Fw::LastState); }
+    bool isAlternate() const { return hasState(Fw::AlternateState); }
+    bool isDragging() const { return hasState(Fw::DraggingState); }
+    bool isHidden() const { return hasState(Fw::HiddenState); }
+    bool isHovered(bool includeChildren = false) const;
+    bool isChildHovered() const { return getHoveredChild() != nullptr; }
+    bool isEffectivelyVisible() const;
+    bool isFirstOnStyle() const { return hasProperty(FlagFirstOnStyle); }
+    bool isImageSmooth() const { return hasProperty(FlagImageSmooth); }
+    bool isImageFixedRatio() const { return hasProperty(FlagImageFixedRatio); }
+    bool isImageAutoResize() const { return hasProperty(FlagImageAutoResize); }
+    bool isLastChild() const;
+
+    void enable() { setEnabled(true); }
+    void disable() { setEnabled(false); }
+    void setDisabled(bool disabled) { setEnabled(!disabled); }
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    void setConditionIf(bool condition);
+
+    UIWidgetPtr getFirstChild() const { return getChildByIndex(1); }
+    UIWidgetPtr getLastChild() const { return getChildByIndex(-1); }
+    UIWidgetList getReverseChildren() const { return UIWidgetList(m_children.rbegin(), m_children.rend()); }
+    bool hasChildren() const { return !m_children.empty(); }
+    bool hasAnchoredLayout() const { return getAnchoredLayout() != nullptr; }
+    // Without a child, the own index; -1 for a widget that is no child here.
+    int getChildIndex(const UIWidgetPtr& child) const;
+
+    int getX() const { return m_rect.x1; }
+    int getY() const { return m_rect.y1; }
+    Point getPosition() const { return m_rect.topLeft(); }
+    int getWidth() const { return m_rect.width(); }
+    int getHeight() const { return m_rect.height(); }
+    Size getSize() const { return m_rect.size(); }
+    Point getCenter() const { return m_rect.center(); }
+    int getMinWidth() const { return m_minSize.width; }
+    int getMaxWidth() const { return m_maxSize.width; }
+    int getMinHeight() const { return m_minSize.height; }
+    int getMaxHeight() const { return m_maxSize.height; }
+    // A CSS length: pixels, "auto", a percentage.
+    void setWidth(std::string width) { setSizeFromText(true, std::move(width)); }
+    void setHeight(std::string height) { setSizeFromText(false, std::move(height)); }
+    bool containsPoint(const Point& point) const { return m_rect.contains(point); }
+    bool containsMarginPoint(const Point& point) const { return marginRect().contains(point); }
+    bool containsPaddingPoint(const Point& point) const { return paddingRect().contains(point); }
+    bool intersects(Rect rect) const { return m_rect.intersects(rect); }
+    bool intersectsMargin(Rect rect) const { return marginRect().intersects(rect); }
+    bool intersectsPadding(Rect rect) const { return paddingRect().intersects(rect); }
+
+    int getMarginTop() const { return m_margin.top; }
+    int getMarginRight() const { return m_margin.right; }
+    int getMarginBottom() const { return m_margin.bottom; }
+    int getMarginLeft() const { return m_margin.left; }
+    int getPaddingTop() const { return m_padding.top; }
+    int getPaddingRight() const { return m_padding.right; }
+    int getPaddingBottom() const { return m_padding.bottom; }
+    int getPaddingLeft() const { return m_padding.left; }
+    void setMargin(int margin);
+    void setMarginHorizontal(int margin);
+    void setMarginVertical(int margin);
+    void setMarginTop(int margin);
+    void setMarginRight(int margin);
+    void setMarginBottom(int margin);
+    void setMarginLeft(int margin);
+    void setPadding(int padding);
+    void setPaddingHorizontal(int padding);
+    void setPaddingVertical(int padding);
+    void setPaddingTop(int padding);
+    void setPaddingRight(int padding);
+    void setPaddingBottom(int padding);
+    void setPaddingLeft(int padding);
+    void setTop(int top) { setOffsetLength(m_top, top); }
+    void setRight(int right) { setOffsetLength(m_right, right); }
+    void setBottom(int bottom) { setOffsetLength(m_bottom, bottom); }
+    void setLeft(int left) { setOffsetLength(m_left, left); }
+
+    void setBackgroundColor(const Color& color);
+    int getBackgroundOffsetX() const { return m_backgroundRect.x1; }
+    int getBackgroundOffsetY() const { return m_backgroundRect.y1; }
+    Point getBackgroundOffset() const { return m_backgroundRect.topLeft(); }
+    int getBackgroundWidth() const { return m_backgroundRect.width(); }
+    int getBackgroundHeight() const { return m_backgroundRect.height(); }
+    Size getBackgroundSize() const { return m_backgroundRect.size(); }
+    Rect getBackgroundRect() const { return m_backgroundRect; }
+    void setBackgroundOffsetX(int x);
+    void setBackgroundOffsetY(int y);
+    void setBackgroundOffset(const Point& offset);
+    void setBackgroundWidth(int width);
+    void setBackgroundHeight(int height);
+    void setBackgroundSize(const Size& size);
+    void setBackgroundRect(const Rect& rect);
+
+    void setBorderWidthTop(int width);
+    void setBorderWidthRight(int width);
+    void setBorderWidthBottom(int width);
+    void setBorderWidthLeft(int width);
+    void setBorderColorTop(const Color& color);
+    void setBorderColorRight(const Color& color);
+    void setBorderColorBottom(const Color& color);
+    void setBorderColorLeft(const Color& color);
+    Color getBorderTopColor() const { return m_borderColorTop; }
+    Color getBorderRightColor() const { return m_borderColorRight; }
+    Color getBorderBottomColor() const { return m_borderColorBottom; }
+    Color getBorderLeftColor() const { return m_borderColorLeft; }
+    int getBorderTopWidth() const { return m_borderWidth.top; }
+    int getBorderRightWidth() const { return m_borderWidth.right; }
+    int getBorderBottomWidth() const { return m_borderWidth.bottom; }
+    int getBorderLeftWidth() const { return m_borderWidth.left; }
+
+    Color getIconColor() const { return m_iconColor; }
+    void setIconColor(const Color& color);
+    int getIconOffsetX() const { return m_iconOffset.x; }
+    int getIconOffsetY() const { return m_iconOffset.y; }
+    Point getIconOffset() const { return m_iconOffset; }
+    void setIconOffsetX(int x);
+    void setIconOffsetY(int y);
+    void setIconOffset(const Point& offset);
+    int getIconWidth() const { return m_iconRect.width(); }
+    int getIconHeight() const { return m_iconRect.height(); }
+    Size getIconSize() const { return m_iconRect.size(); }
+    void setIconWidth(int width);
+    void setIconHeight(int height);
+    void setIconSize(const Size& size);
+    Rect getIconRect() const { return m_iconRect; }
+    void setIconRect(const Rect& rect);
+    Rect getIconClip() const { return m_iconClipRect; }
+    void setIconClip(const Rect& rect);
+    Fw::AlignmentFlag getIconAlign() const { return static_cast<Fw::AlignmentFlag>(m_iconAlign); }
+    void setIconAlign(Fw::AlignmentFlag align);
+
+    Rect getImageClip() const { return m_imageClipRect; }
+    void setImageClip(const Rect& rect);
+    int getImageOffsetX() const { return m_imageRect.x1; }
+    int getImageOffsetY() const { return m_imageRect.y1; }
+    Point getImageOffset() const { return m_imageRect.topLeft(); }
+    void setImageOffsetX(int x);
+    void setImageOffsetY(int y);
+    void setImageOffset(const Point& offset);
+    int getImageWidth() const { return m_imageRect.width(); }
+    int getImageHeight() const { return m_imageRect.height(); }
+    Size getImageSize() const { return m_imageRect.size(); }
+    void setImageWidth(int width);
+    void setImageHeight(int height);
+    void setImageSize(const Size& size);
+    void setImageRect(const Rect& rect);
+    Color getImageColor() const { return m_imageColor; }
+    void setImageColor(const Color& color);
+    void setImageFixedRatio(bool fixedRatio);
+    void setImageRepeated(bool repeated);
+    void setImageSmooth(bool smooth) { setPropertyRaw(FlagImageSmooth, smooth); }
+    void setImageAutoResize(bool autoResize) { setPropertyRaw(FlagImageAutoResize, autoResize); }
+    int getImageBorderTop() const { return m_imageBorder.top; }
+    int getImageBorderRight() const { return m_imageBorder.right; }
+    int getImageBorderBottom() const { return m_imageBorder.bottom; }
+    int getImageBorderLeft() const { return m_imageBorder.left; }
+    void setImageBorder(int border);
+    void setImageBorderTop(int border);
+    void setImageBorderRight(int border);
+    void setImageBorderBottom(int border);
+    void setImageBorderLeft(int border);
+
+    // A layer of five: 5 and above draw as 4.
+    void setBackgroundDrawOrder(uint8_t order) { m_backgroundDrawOrder = clampDrawOrder(order); }
+    void setImageDrawOrder(uint8_t order) { m_imageDrawOrder = clampDrawOrder(order); }
+    void setIconDrawOrder(uint8_t order) { m_iconDrawOrder = clampDrawOrder(order); }
+    void setTextDrawOrder(uint8_t order) { m_textDrawOrder = clampDrawOrder(order); }
+    void setBorderDrawOrder(uint8_t order) { m_borderDrawOrder = clampDrawOrder(order); }
+    uint8_t getImageDrawOrder() const { return m_imageDrawOrder; }
+    uint8_t getIconDrawOrder() const { return m_iconDrawOrder; }
+    uint8_t getBorderDrawOrder() const { return m_borderDrawOrder; }
+
+    void setOpacity(float opacity);
+    void setRotation(float degrees);
+    void rotate(float degrees) { setRotation(degrees); }
+
+    int getAutoRepeatDelay() const { return m_autoRepeatDelay; }
+    void setAutoRepeatDelay(int delay) { m_autoRepeatDelay = static_cast<uint16_t>(delay); }
 
 protected:
     friend class FlexLayout;
@@ -504,6 +701,12 @@ protected:
     void applyLayoutKey(const KVMLNodePtr& node);
     void applyAnchorKey(const KVMLNodePtr& node);
     void translateSubtree(int dx, int dy);
+    // The margin setters' HTML step: a flex parent lays its items out again.
+    void scheduleParentFlexUpdate();
+    void setOffsetLength(SizeLength& offset, int pixels);
+    // The image border style keys and setters: draw nine-sliced from now on.
+    void markImageBordered();
+    static uint8_t clampDrawOrder(uint8_t order) { return order > 4 ? 4 : order; }
 
     std::string m_id;
     std::string m_htmlId;

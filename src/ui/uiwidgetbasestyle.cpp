@@ -304,7 +304,7 @@ bool UIWidget::parseBaseKey(const KVMLNodePtr& node)
     } else if (tag == "top" || tag == "right" || tag == "bottom" || tag == "left") {
         setInset(tag, node->value<std::string>());
     } else if (tag == "display") {
-        setDisplay(displayType(node));
+        setDisplay(static_cast<DisplayType>(displayType(node)));
     } else if (tag == "flex-direction") {
         setFlexDirection(parseFlexDirection(node->value<std::string>()));
     } else if (tag == "flex-wrap") {

@@ -320,7 +320,7 @@ void UIWidget::playSound(int event)
     s_soundPlayer(soundId);
 }
 
-void UIWidget::removeEventListener(uint8_t events)
+void UIWidget::removeEventListener(WidgetEvents events)
 {
     if (!hasEventListener(events))
         return;

@@ -189,7 +189,7 @@ void UIWidget::setVisible(bool visible)
     refreshHtmlSize(true);
 }
 
-void UIWidget::setDisplay(uint8_t display)
+void UIWidget::setDisplay(DisplayType display)
 {
         if (display == m_display)
         return;

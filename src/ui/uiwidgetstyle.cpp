@@ -197,7 +197,7 @@ void UIWidget::setOverflowType(uint8_t type)
     const UIWidgetPtr scrollBar = g_ui.createWidget("VerticalScrollBar", nullptr);
     if (!scrollBar)
         return;
-    scrollBar->setDisplay(m_display);
+    scrollBar->setDisplay(static_cast<DisplayType>(m_display));
     scrollBar->m_inHtmlFlow = false;
     const UIWidgetPtr parent = m_parent;
     parent->insertChild(m_childIndex + 1, scrollBar);

@@ -50,7 +50,7 @@ bool takeNoUnderline(std::string_view& text)
 
 }
 
-void UIWidget::setEventListener(uint8_t events)
+void UIWidget::setEventListener(WidgetEvents events)
 {
     if (hasEventListener(events))
         return;

@@ -220,8 +220,9 @@ void UIWidget::removeChild(const UIWidgetPtr& childRef)
     g_ui.onWidgetDisappear(child);
 }
 
-void UIWidget::removeChildByIndex(int index)
+void UIWidget::removeChildByIndex(uint32_t rawIndex)
 {
+    const int index = static_cast<int>(rawIndex);
     const int n = getChildCount();
     int position = -1;
     if (index >= 1 && index <= n)

@@ -5,6 +5,7 @@
 #include "graphics/particlemanager.h"
 #include "resources/kvml_test_helpers.h"
 #include "script/api/particleapi.h"
+#include "script/api/uiparticlesapi.h"
 #include "ui/uiparticles.h"
 
 using kvmltest::parseNode;
@@ -19,6 +20,7 @@ protected:
     {
         WidgetTest::SetUp();
         script::registerParticleApi();
+        script::registerUiParticlesApi();
         g_clock.pinForTesting(m_now);
         g_clock.update();
         writeFile("/fx.kvps", "Particle\n  name: dot\n  duration: 100\n  velocity: 0\n  acceleration: 0\n"

@@ -8,6 +8,7 @@
 #include "graphics/texture.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
+#include "script/api/uiqrcodeapi.h"
 #include "script/api/widgetdrawapi.h"
 #include "ui/csstypes.h"
 #include "ui/uiqrcode.h"
@@ -65,6 +66,7 @@ protected:
     {
         WidgetTest::SetUp();
         script::registerWidgetDrawApi();
+        script::registerUiQrCodeApi();
         g_lua.registerClass("WidgetDrawProbe", "UIWidget");
         g_drawPool.init(32);
         writePng("/images/slice.png", 64, 32);

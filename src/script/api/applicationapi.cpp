@@ -19,6 +19,9 @@
 #include "script/api/startupapi.h"
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
+#include "script/api/uiparticlesapi.h"
+#include "script/api/uiqrcodeapi.h"
+#include "script/api/uiwidgetaccessorsapi.h"
 #include "script/api/uimanagerapi.h"
 #include "script/api/widgetdrawapi.h"
 #include "script/api/uitexteditapi.h"
@@ -64,7 +67,11 @@ void registerWindowAndGraphicsStep()
     registerMouseApi();
     registerGraphicsApi();
 }
-void registerInterfaceManagersStep() { registerUiManagerApi(); }
+void registerInterfaceManagersStep()
+{
+    registerUiManagerApi();
+    registerHtmlManagerApi();
+}
 void registerFontsParticlesShadersStep()
 {
     registerFontApi();
@@ -75,17 +82,22 @@ void registerWidgetStep()
     registerUiApi();
     registerUiWidgetTextApi();
     registerWidgetDrawApi();
-    // g_html with the widget's html members: needs the widget class made.
+    registerUiWidgetAccessorsApi();
     registerHtmlApi();
 }
 void registerLayoutsAndWidgetsStep()
 {
     registerLayoutApi();
     registerUiTextEditApi();
+    registerUiQrCodeApi();
 }
 void registerShaderAndParticleTypesStep() { registerShaderProgramApi(); }
 // With the particle manager and effect types: one file holds all three.
-void registerParticlesWidgetStep() { registerParticleApi(); }
+void registerParticlesWidgetStep()
+{
+    registerParticleApi();
+    registerUiParticlesApi();
+}
 void registerNetworkStep() { registerNetworkApi(); }
 void registerSoundStep() {}
 

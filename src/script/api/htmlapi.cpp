@@ -22,7 +22,7 @@ void bindWidget(std::string_view name, std::type_identity_t<Sig> UIWidget::*memb
 
 }
 
-void registerHtmlApi()
+void registerHtmlManagerApi()
 {
     g_lua.registerSingletonClass("g_html");
     bindHtml<uint32_t(const std::string&, const std::string&, const UIWidgetPtr&)>("load", &HtmlManager::load);
@@ -31,7 +31,10 @@ void registerHtmlApi()
     bindHtml<UIWidgetPtr(uint32_t)>("getRootWidget", &HtmlManager::getRootWidget);
     bindHtml<void(uint32_t)>("destroy", &HtmlManager::destroy);
     bindHtml<void(const std::string&)>("addGlobalStyle", &HtmlManager::addGlobalStyle);
+}
 
+void registerHtmlApi()
+{
     bindWidget<UIWidgetPtr(const std::string&)>("html", &UIWidget::html);
     bindWidget<UIWidgetPtr(const std::string&)>("append", &UIWidget::append);
     bindWidget<UIWidgetPtr(const std::string&)>("prepend", &UIWidget::prepend);

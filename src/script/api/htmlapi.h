@@ -2,7 +2,9 @@
 
 namespace script {
 
-// The script table g_html and the HTML operations of widgets.
+// The script table g_html.
+void registerHtmlManagerApi();
+// The HTML operations of widgets: needs the widget class made.
 void registerHtmlApi();
 
 }

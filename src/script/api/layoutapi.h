@@ -2,7 +2,7 @@
 
 namespace script {
 
-// UILayout's script functions and the box and grid layouts.
+// UILayout and the box, grid and anchor layouts, each after its base.
 void registerLayoutApi();
 
 }

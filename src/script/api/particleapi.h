@@ -2,8 +2,7 @@
 
 namespace script {
 
-// g_particles, the class ParticleEffectType and the particles widget UIParticles
-// (after UIWidget).
+// g_particles and the class ParticleEffectType.
 void registerParticleApi();
 
 }

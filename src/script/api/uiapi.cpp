@@ -1,9 +1,11 @@
 #include "script/api/uiapi.h"
 
 #include "resources/kvml/kvmlnode.h"
+#include "script/api/createbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/uianchorlayout.h"
+#include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
 #include <memory>
@@ -17,33 +19,10 @@ void bindWidget(std::string_view name, std::type_identity_t<Sig> D::*member)
     g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
 }
 
-void bindStatic(std::string_view className, std::string_view name, const LuaCppFunction& function)
-{
-    g_lua.getGlobal(className);
-    g_lua.pushCppFunction(function);
-    g_lua.setField(name);
-    g_lua.pop();
-}
-
-void registerLayouts()
-{
-    g_lua.registerClass("UILayout");
-    g_lua.registerClass("UIAnchorLayout", "UILayout");
-    bindStatic("UIAnchorLayout", "create", [](LuaInterface* lua) {
-        const auto parent = lua->castValue<UIWidgetPtr>(1);
-        lua->clearStack();
-        lua->pushObject(std::make_shared<UIAnchorLayout>(parent));
-        return 1;
-    });
-}
-
 void registerWidget()
 {
     g_lua.registerClass("UIWidget");
-    bindStatic("UIWidget", "create", [](LuaInterface* lua) {
-        lua->pushObject(std::make_shared<UIWidget>());
-        return 1;
-    });
+    bindCreate<UIWidget>("UIWidget");
 
     bindWidget<void()>("destroy", &UIWidget::destroy);
     bindWidget<bool() const>("isDestroyed", &UIWidget::isDestroyed);
@@ -52,7 +31,7 @@ void registerWidget()
     bindWidget<void(const UIWidgetPtr&)>("addChild", &UIWidget::addChild);
     bindWidget<void(int, const UIWidgetPtr&)>("insertChild", &UIWidget::insertChild);
     bindWidget<void(const UIWidgetPtr&)>("removeChild", &UIWidget::removeChild);
-    bindWidget<void(int)>("removeChildByIndex", &UIWidget::removeChildByIndex);
+    bindWidget<void(uint32_t)>("removeChildByIndex", &UIWidget::removeChildByIndex);
     bindWidget<void(const UIWidgetPtr&)>("setParent", &UIWidget::setParent);
     bindWidget<void(const UIWidgetPtr&, int)>("moveChildToIndex", &UIWidget::moveChildToIndex);
     bindWidget<void(const UIWidgetPtr&)>("lowerChild", &UIWidget::lowerChild);
@@ -68,11 +47,9 @@ void registerWidget()
     bindWidget<void(const std::vector<UIWidgetPtr>&)>("reorderChildren", &UIWidget::reorderChildren);
     bindWidget<void()>("destroyChildren", &UIWidget::destroyChildren);
     bindWidget<void()>("removeChildren", &UIWidget::removeChildren);
-    bindWidget<void()>("updateChildrenIndexStates", &UIWidget::updateChildrenIndexStates);
 
     bindWidget<void(std::string_view)>("setId", &UIWidget::setId);
     bindWidget<void(std::string_view)>("setWidgetId", &UIWidget::setId);
-    bindWidget<void()>("assignHtmlId", &UIWidget::assignHtmlId);
     bindWidget<UIWidgetPtr(std::string_view) const>("getChildById", &UIWidget::getChildById);
     bindWidget<UIWidgetPtr(const UIWidgetPtr&) const>("getChildAfter", &UIWidget::getChildAfter);
     bindWidget<UIWidgetPtr(const UIWidgetPtr&) const>("getChildBefore", &UIWidget::getChildBefore);
@@ -136,16 +113,12 @@ void registerWidget()
     bindWidget<const UIWidgetPtr&() const>("getParent", &UIWidget::getParent);
     bindWidget<const UIWidgetList&() const>("getChildren", &UIWidget::getChildren);
     bindWidget<int() const>("getChildCount", &UIWidget::getChildCount);
-    bindWidget<int() const>("getChildIndex", &UIWidget::getChildIndex);
+    bindWidget<int(const UIWidgetPtr&) const>("getChildIndex", &UIWidget::getChildIndex);
     bindWidget<const UIWidgetPtr&() const>("getFocusedChild", &UIWidget::getFocusedChild);
 }
 
 }
 
-void registerUiApi()
-{
-    registerLayouts();
-    registerWidget();
-}
+void registerUiApi() { registerWidget(); }
 
 }

@@ -1,10 +1,10 @@
 #include "script/api/uitexteditapi.h"
 
+#include "script/api/createbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/uitextedit.h"
 
-#include <memory>
 
 namespace script {
 namespace {
@@ -20,14 +20,7 @@ void bindEdit(std::string_view name, std::type_identity_t<Sig> D::*member)
 void registerUiTextEditApi()
 {
     g_lua.registerClass("UITextEdit", "UIWidget");
-    g_lua.getGlobal("UITextEdit");
-    g_lua.pushCppFunction([](LuaInterface* lua) {
-        lua->clearStack();
-        lua->pushObject(std::make_shared<UITextEdit>());
-        return 1;
-    });
-    g_lua.setField("create");
-    g_lua.pop();
+    bindCreate<UITextEdit>("UITextEdit");
 
     bindEdit<void(int, bool)>("setCursorPos", &UITextEdit::setCursorPos);
     bindEdit<int() const>("getCursorPos", &UITextEdit::getCursorPos);

@@ -22,7 +22,7 @@ void registerUiWidgetTextApi()
     bindWidget<const std::string&() const>("getText", &UIWidget::getText);
     bindWidget<const std::string&() const>("getDrawText", &UIWidget::getDrawText);
     bindWidget<const Size&() const>("getTextSize", &UIWidget::getTextSize);
-    bindWidget<uint32_t() const>("getTextAlign", &UIWidget::getTextAlign);
+    bindWidget<Fw::AlignmentFlag() const>("getTextAlign", &UIWidget::getTextAlign);
     bindWidget<void(Fw::AlignmentFlag)>("setTextAlign", &UIWidget::setTextAlign);
     bindWidget<const Point&() const>("getTextOffset", &UIWidget::getTextOffset);
     bindWidget<void(const Point&)>("setTextOffset", &UIWidget::setTextOffset);
@@ -41,12 +41,11 @@ void registerUiWidgetTextApi()
     bindWidget<void(std::string_view, int, int, const Color&, bool, const std::string&)>("setTTFFontEx", &UIWidget::setTTFFontEx);
     bindWidget<void(int, const Color&)>("setStroke", &UIWidget::setStroke);
     bindWidget<void(float)>("setFontScale", &UIWidget::setFontScale);
-    bindWidget<float() const>("getFontScale", &UIWidget::getFontScale);
 
     bindWidget<void(std::string_view, bool)>("setColoredText", &UIWidget::setColoredText);
-    bindWidget<void(uint8_t)>("setEventListener", &UIWidget::setEventListener);
-    bindWidget<void(uint8_t)>("removeEventListener", &UIWidget::removeEventListener);
-    bindWidget<bool(uint8_t) const>("hasEventListener", &UIWidget::hasEventListener);
+    bindWidget<void(WidgetEvents)>("setEventListener", &UIWidget::setEventListener);
+    bindWidget<void(WidgetEvents)>("removeEventListener", &UIWidget::removeEventListener);
+    bindWidget<bool(WidgetEvents) const>("hasEventListener", &UIWidget::hasEventListener);
 }
 
 }

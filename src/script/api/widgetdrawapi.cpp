@@ -2,10 +2,8 @@
 
 #include "script/luabinder.h"
 #include "script/luainterface.h"
-#include "ui/uiqrcode.h"
 #include "ui/uiwidget.h"
 
-#include <memory>
 
 namespace script {
 namespace {
@@ -29,19 +27,6 @@ void registerWidgetDrawApi()
     bind<UIWidget, bool() const>("hasShader", &UIWidget::hasShader);
     bind<UIWidget, void(const Color&)>("setColor", &UIWidget::setColor);
     bind<UIWidget, const Color&() const>("getColor", &UIWidget::getColor);
-
-    g_lua.registerClass("UIQrCode", "UIWidget");
-    g_lua.getGlobal("UIQrCode");
-    g_lua.pushCppFunction([](LuaInterface* lua) {
-        lua->pushObject(std::make_shared<UIQrCode>());
-        return 1;
-    });
-    g_lua.setField("create");
-    g_lua.pop();
-    bind<UIQrCode, void(const std::string&, int)>("setCode", &UIQrCode::setCode);
-    bind<UIQrCode, const std::string&() const>("getCode", &UIQrCode::getCode);
-    bind<UIQrCode, int() const>("getCodeBorder", &UIQrCode::getCodeBorder);
-    bind<UIQrCode, void(int)>("setCodeBorder", &UIQrCode::setCodeBorder);
 }
 
 }

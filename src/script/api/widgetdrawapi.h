@@ -2,7 +2,7 @@
 
 namespace script {
 
-// The image, icon, colour and shader calls of widgets, and the QR-code widget.
+// The image, icon, colour and shader calls of widgets.
 void registerWidgetDrawApi();
 
 }

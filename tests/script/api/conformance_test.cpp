@@ -32,13 +32,13 @@ const std::set<std::string> Checked = {
     "g_proxy",         "Module",     "Event",      "ScheduledEvent", "g_window", "g_mouse",       "g_graphics",
     "g_atlas",         "g_textures", "g_fonts",    "g_shaders", "ShaderProgram", "PainterShaderProgram",
     "Server",          "Connection", "Protocol",   "InputMessage", "OutputMessage",
+    "g_ui",            "g_html",     "UIWidget",   "UILayout",  "UIBoxLayout",   "UIVerticalLayout",
+    "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode", "UIParticles",
 };
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_qen",          "g_ui",        "g_html",           "UIWidget",    "UILayout",     "UIBoxLayout",
-    "UIVerticalLayout", "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode",
-    "g_particles",    "ParticleEffectType", "UIParticles",
+    "g_qen", "g_particles", "ParticleEffectType",
 };
 
 // Where the bound type differs from the listed one on purpose.

@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
+        script::registerHtmlManagerApi();
         script::registerHtmlApi();
         run(R"lua(
 calls = {}

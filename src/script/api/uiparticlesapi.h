@@ -1,0 +1,8 @@
+#pragma once
+
+namespace script {
+
+// The particles widget class under UIWidget.
+void registerUiParticlesApi();
+
+}

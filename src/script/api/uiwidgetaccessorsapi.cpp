@@ -1,0 +1,247 @@
+#include "script/api/uiwidgetaccessorsapi.h"
+
+#include "resources/kvml/kvmlnode.h"
+#include "script/luabinder.h"
+#include "script/luainterface.h"
+#include "ui/uilayout.h"
+#include "ui/uiwidget.h"
+
+namespace script {
+namespace {
+
+template<typename Sig, typename D>
+void bindWidget(std::string_view name, std::type_identity_t<Sig> D::*member)
+{
+    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
+}
+
+}
+
+void registerUiWidgetAccessorsApi()
+{
+    bindWidget<void()>("hide", &UIWidget::hide);
+    bindWidget<void()>("show", &UIWidget::show);
+    bindWidget<void()>("disable", &UIWidget::disable);
+    bindWidget<void()>("enable", &UIWidget::enable);
+    bindWidget<void(bool)>("setDisabled", &UIWidget::setDisabled);
+    bindWidget<void(bool)>("setConditionIf", &UIWidget::setConditionIf);
+    bindWidget<void(bool)>("setImageFixedRatio", &UIWidget::setImageFixedRatio);
+    bindWidget<void(bool)>("setImageRepeated", &UIWidget::setImageRepeated);
+    bindWidget<void(bool)>("setImageSmooth", &UIWidget::setImageSmooth);
+    bindWidget<void(bool)>("setImageAutoResize", &UIWidget::setImageAutoResize);
+    bindWidget<void(int)>("setAutoRepeatDelay", &UIWidget::setAutoRepeatDelay);
+    bindWidget<void(int)>("setBackgroundOffsetX", &UIWidget::setBackgroundOffsetX);
+    bindWidget<void(int)>("setBackgroundOffsetY", &UIWidget::setBackgroundOffsetY);
+    bindWidget<void(int)>("setBackgroundWidth", &UIWidget::setBackgroundWidth);
+    bindWidget<void(int)>("setBackgroundHeight", &UIWidget::setBackgroundHeight);
+    bindWidget<void(int)>("setIconOffsetX", &UIWidget::setIconOffsetX);
+    bindWidget<void(int)>("setIconOffsetY", &UIWidget::setIconOffsetY);
+    bindWidget<void(int)>("setIconWidth", &UIWidget::setIconWidth);
+    bindWidget<void(int)>("setIconHeight", &UIWidget::setIconHeight);
+    bindWidget<void(int)>("setBorderWidthTop", &UIWidget::setBorderWidthTop);
+    bindWidget<void(int)>("setBorderWidthRight", &UIWidget::setBorderWidthRight);
+    bindWidget<void(int)>("setBorderWidthBottom", &UIWidget::setBorderWidthBottom);
+    bindWidget<void(int)>("setBorderWidthLeft", &UIWidget::setBorderWidthLeft);
+    bindWidget<void(int)>("setMarginHorizontal", &UIWidget::setMarginHorizontal);
+    bindWidget<void(int)>("setMarginVertical", &UIWidget::setMarginVertical);
+    bindWidget<void(int)>("setMarginTop", &UIWidget::setMarginTop);
+    bindWidget<void(int)>("setMarginRight", &UIWidget::setMarginRight);
+    bindWidget<void(int)>("setMarginBottom", &UIWidget::setMarginBottom);
+    bindWidget<void(int)>("setMarginLeft", &UIWidget::setMarginLeft);
+    bindWidget<void(int)>("setPaddingHorizontal", &UIWidget::setPaddingHorizontal);
+    bindWidget<void(int)>("setPaddingVertical", &UIWidget::setPaddingVertical);
+    bindWidget<void(int)>("setPaddingTop", &UIWidget::setPaddingTop);
+    bindWidget<void(int)>("setPaddingRight", &UIWidget::setPaddingRight);
+    bindWidget<void(int)>("setPaddingBottom", &UIWidget::setPaddingBottom);
+    bindWidget<void(int)>("setPaddingLeft", &UIWidget::setPaddingLeft);
+    bindWidget<void(int)>("setTop", &UIWidget::setTop);
+    bindWidget<void(int)>("setBottom", &UIWidget::setBottom);
+    bindWidget<void(int)>("setRight", &UIWidget::setRight);
+    bindWidget<void(int)>("setLeft", &UIWidget::setLeft);
+    bindWidget<void(int)>("setImageOffsetX", &UIWidget::setImageOffsetX);
+    bindWidget<void(int)>("setImageOffsetY", &UIWidget::setImageOffsetY);
+    bindWidget<void(int)>("setImageWidth", &UIWidget::setImageWidth);
+    bindWidget<void(int)>("setImageHeight", &UIWidget::setImageHeight);
+    bindWidget<void(int)>("setImageBorderTop", &UIWidget::setImageBorderTop);
+    bindWidget<void(int)>("setImageBorderRight", &UIWidget::setImageBorderRight);
+    bindWidget<void(int)>("setImageBorderBottom", &UIWidget::setImageBorderBottom);
+    bindWidget<void(int)>("setImageBorderLeft", &UIWidget::setImageBorderLeft);
+    bindWidget<void(int)>("setImageBorder", &UIWidget::setImageBorder);
+    bindWidget<void(std::string)>("setWidth", &UIWidget::setWidth);
+    bindWidget<void(std::string)>("setHeight", &UIWidget::setHeight);
+    bindWidget<void(const Point&)>("setBackgroundOffset", &UIWidget::setBackgroundOffset);
+    bindWidget<void(const Point&)>("setIconOffset", &UIWidget::setIconOffset);
+    bindWidget<void(const Point&)>("setImageOffset", &UIWidget::setImageOffset);
+    bindWidget<bool() const>("isEffectivelyVisible", &UIWidget::isEffectivelyVisible);
+    bindWidget<bool() const>("isActive", &UIWidget::isActive);
+    bindWidget<bool() const>("isDisabled", &UIWidget::isDisabled);
+    bindWidget<bool() const>("isChildHovered", &UIWidget::isChildHovered);
+    bindWidget<bool() const>("isPressed", &UIWidget::isPressed);
+    bindWidget<bool() const>("isFirst", &UIWidget::isFirst);
+    bindWidget<bool() const>("isMiddle", &UIWidget::isMiddle);
+    bindWidget<bool() const>("isLast", &UIWidget::isLast);
+    bindWidget<bool() const>("isAlternate", &UIWidget::isAlternate);
+    bindWidget<bool() const>("isDragging", &UIWidget::isDragging);
+    bindWidget<bool() const>("isHidden", &UIWidget::isHidden);
+    bindWidget<bool() const>("isFirstOnStyle", &UIWidget::isFirstOnStyle);
+    bindWidget<bool() const>("hasChildren", &UIWidget::hasChildren);
+    bindWidget<bool() const>("isImageFixedRatio", &UIWidget::isImageFixedRatio);
+    bindWidget<bool() const>("isImageSmooth", &UIWidget::isImageSmooth);
+    bindWidget<bool() const>("isImageAutoResize", &UIWidget::isImageAutoResize);
+    bindWidget<bool() const>("hasAnchoredLayout", &UIWidget::hasAnchoredLayout);
+    bindWidget<Rect() const>("getBackgroundRect", &UIWidget::getBackgroundRect);
+    bindWidget<Rect() const>("getIconRect", &UIWidget::getIconRect);
+    bindWidget<Rect() const>("getIconClip", &UIWidget::getIconClip);
+    bindWidget<Rect() const>("getImageClip", &UIWidget::getImageClip);
+    bindWidget<UIWidgetPtr() const>("getFirstChild", &UIWidget::getFirstChild);
+    bindWidget<UIWidgetPtr() const>("getLastChild", &UIWidget::getLastChild);
+    bindWidget<UIWidgetList() const>("getReverseChildren", &UIWidget::getReverseChildren);
+    bindWidget<void(float)>("rotate", &UIWidget::rotate);
+    bindWidget<void(float)>("setOpacity", &UIWidget::setOpacity);
+    bindWidget<void(float)>("setRotation", &UIWidget::setRotation);
+    bindWidget<bool(bool) const>("isHovered", &UIWidget::isHovered);
+    bindWidget<bool(const Point&) const>("containsMarginPoint", &UIWidget::containsMarginPoint);
+    bindWidget<bool(const Point&) const>("containsPaddingPoint", &UIWidget::containsPaddingPoint);
+    bindWidget<bool(const Point&) const>("containsPoint", &UIWidget::containsPoint);
+    bindWidget<bool(Rect) const>("intersects", &UIWidget::intersects);
+    bindWidget<bool(Rect) const>("intersectsMargin", &UIWidget::intersectsMargin);
+    bindWidget<bool(Rect) const>("intersectsPadding", &UIWidget::intersectsPadding);
+    bindWidget<int() const>("getAutoRepeatDelay", &UIWidget::getAutoRepeatDelay);
+    bindWidget<int() const>("getX", &UIWidget::getX);
+    bindWidget<int() const>("getY", &UIWidget::getY);
+    bindWidget<int() const>("getWidth", &UIWidget::getWidth);
+    bindWidget<int() const>("getHeight", &UIWidget::getHeight);
+    bindWidget<int() const>("getMinWidth", &UIWidget::getMinWidth);
+    bindWidget<int() const>("getMaxWidth", &UIWidget::getMaxWidth);
+    bindWidget<int() const>("getMinHeight", &UIWidget::getMinHeight);
+    bindWidget<int() const>("getMaxHeight", &UIWidget::getMaxHeight);
+    bindWidget<int() const>("getBackgroundOffsetX", &UIWidget::getBackgroundOffsetX);
+    bindWidget<int() const>("getBackgroundOffsetY", &UIWidget::getBackgroundOffsetY);
+    bindWidget<int() const>("getBackgroundWidth", &UIWidget::getBackgroundWidth);
+    bindWidget<int() const>("getBackgroundHeight", &UIWidget::getBackgroundHeight);
+    bindWidget<int() const>("getIconOffsetX", &UIWidget::getIconOffsetX);
+    bindWidget<int() const>("getIconOffsetY", &UIWidget::getIconOffsetY);
+    bindWidget<int() const>("getIconWidth", &UIWidget::getIconWidth);
+    bindWidget<int() const>("getIconHeight", &UIWidget::getIconHeight);
+    bindWidget<int() const>("getBorderTopWidth", &UIWidget::getBorderTopWidth);
+    bindWidget<int() const>("getBorderRightWidth", &UIWidget::getBorderRightWidth);
+    bindWidget<int() const>("getBorderBottomWidth", &UIWidget::getBorderBottomWidth);
+    bindWidget<int() const>("getBorderLeftWidth", &UIWidget::getBorderLeftWidth);
+    bindWidget<int() const>("getMarginTop", &UIWidget::getMarginTop);
+    bindWidget<int() const>("getMarginRight", &UIWidget::getMarginRight);
+    bindWidget<int() const>("getMarginBottom", &UIWidget::getMarginBottom);
+    bindWidget<int() const>("getMarginLeft", &UIWidget::getMarginLeft);
+    bindWidget<int() const>("getPaddingTop", &UIWidget::getPaddingTop);
+    bindWidget<int() const>("getPaddingRight", &UIWidget::getPaddingRight);
+    bindWidget<int() const>("getPaddingBottom", &UIWidget::getPaddingBottom);
+    bindWidget<int() const>("getPaddingLeft", &UIWidget::getPaddingLeft);
+    bindWidget<int() const>("getImageOffsetX", &UIWidget::getImageOffsetX);
+    bindWidget<int() const>("getImageOffsetY", &UIWidget::getImageOffsetY);
+    bindWidget<int() const>("getImageWidth", &UIWidget::getImageWidth);
+    bindWidget<int() const>("getImageHeight", &UIWidget::getImageHeight);
+    bindWidget<int() const>("getImageBorderTop", &UIWidget::getImageBorderTop);
+    bindWidget<int() const>("getImageBorderRight", &UIWidget::getImageBorderRight);
+    bindWidget<int() const>("getImageBorderBottom", &UIWidget::getImageBorderBottom);
+    bindWidget<int() const>("getImageBorderLeft", &UIWidget::getImageBorderLeft);
+    bindWidget<Point() const>("getPosition", &UIWidget::getPosition);
+    bindWidget<Point() const>("getCenter", &UIWidget::getCenter);
+    bindWidget<Point() const>("getBackgroundOffset", &UIWidget::getBackgroundOffset);
+    bindWidget<Point() const>("getIconOffset", &UIWidget::getIconOffset);
+    bindWidget<Point() const>("getImageOffset", &UIWidget::getImageOffset);
+    bindWidget<void(const Size&)>("setBackgroundSize", &UIWidget::setBackgroundSize);
+    bindWidget<void(const Size&)>("setIconSize", &UIWidget::setIconSize);
+    bindWidget<void(const Size&)>("setImageSize", &UIWidget::setImageSize);
+    bindWidget<void(const Color&)>("setBackgroundColor", &UIWidget::setBackgroundColor);
+    bindWidget<void(const Color&)>("setIconColor", &UIWidget::setIconColor);
+    bindWidget<void(const Color&)>("setBorderColorTop", &UIWidget::setBorderColorTop);
+    bindWidget<void(const Color&)>("setBorderColorRight", &UIWidget::setBorderColorRight);
+    bindWidget<void(const Color&)>("setBorderColorBottom", &UIWidget::setBorderColorBottom);
+    bindWidget<void(const Color&)>("setBorderColorLeft", &UIWidget::setBorderColorLeft);
+    bindWidget<void(const Color&)>("setImageColor", &UIWidget::setImageColor);
+    bindWidget<void(const Rect&)>("setBackgroundRect", &UIWidget::setBackgroundRect);
+    bindWidget<void(const Rect&)>("setIconRect", &UIWidget::setIconRect);
+    bindWidget<void(const Rect&)>("setIconClip", &UIWidget::setIconClip);
+    bindWidget<void(const Rect&)>("setImageClip", &UIWidget::setImageClip);
+    bindWidget<void(const Rect&)>("setImageRect", &UIWidget::setImageRect);
+    bindWidget<void(Fw::AlignmentFlag)>("setIconAlign", &UIWidget::setIconAlign);
+    bindWidget<Size() const>("getSize", &UIWidget::getSize);
+    bindWidget<Size() const>("getBackgroundSize", &UIWidget::getBackgroundSize);
+    bindWidget<Size() const>("getIconSize", &UIWidget::getIconSize);
+    bindWidget<Size() const>("getImageSize", &UIWidget::getImageSize);
+    bindWidget<Color() const>("getIconColor", &UIWidget::getIconColor);
+    bindWidget<Color() const>("getBorderTopColor", &UIWidget::getBorderTopColor);
+    bindWidget<Color() const>("getBorderRightColor", &UIWidget::getBorderRightColor);
+    bindWidget<Color() const>("getBorderBottomColor", &UIWidget::getBorderBottomColor);
+    bindWidget<Color() const>("getBorderLeftColor", &UIWidget::getBorderLeftColor);
+    bindWidget<Color() const>("getImageColor", &UIWidget::getImageColor);
+    bindWidget<Fw::AlignmentFlag() const>("getIconAlign", &UIWidget::getIconAlign);
+    bindWidget<void(uint8_t)>("setBackgroundDrawOrder", &UIWidget::setBackgroundDrawOrder);
+    bindWidget<void(uint8_t)>("setImageDrawOrder", &UIWidget::setImageDrawOrder);
+    bindWidget<void(uint8_t)>("setIconDrawOrder", &UIWidget::setIconDrawOrder);
+    bindWidget<void(uint8_t)>("setTextDrawOrder", &UIWidget::setTextDrawOrder);
+    bindWidget<void(uint8_t)>("setBorderDrawOrder", &UIWidget::setBorderDrawOrder);
+    bindWidget<void(const UIWidgetPtr&, Fw::FocusReason)>("focusChild", &UIWidget::focusChild);
+    bindWidget<void(Fw::FocusReason, bool)>("focusNextChild", &UIWidget::focusNextChild);
+    bindWidget<void(Fw::FocusReason, bool)>("focusPreviousChild", &UIWidget::focusPreviousChild);
+    bindWidget<void()>("focus", &UIWidget::focus);
+    bindWidget<void()>("grabMouse", &UIWidget::grabMouse);
+    bindWidget<void()>("ungrabMouse", &UIWidget::ungrabMouse);
+    bindWidget<void()>("grabKeyboard", &UIWidget::grabKeyboard);
+    bindWidget<void()>("ungrabKeyboard", &UIWidget::ungrabKeyboard);
+    bindWidget<void()>("hideChildren", &UIWidget::hideChildren);
+    bindWidget<void()>("showChildren", &UIWidget::showChildren);
+    bindWidget<void(bool)>("setEnabled", &UIWidget::setEnabled);
+    bindWidget<void(bool)>("setVisible", &UIWidget::setVisible);
+    bindWidget<void(bool)>("setFocusable", &UIWidget::setFocusable);
+    bindWidget<void(bool)>("setPhantom", &UIWidget::setPhantom);
+    bindWidget<void(bool)>("setDraggable", &UIWidget::setDraggable);
+    bindWidget<void(bool)>("setFixedSize", &UIWidget::setFixedSize);
+    bindWidget<void(bool)>("setClipping", &UIWidget::setClipping);
+    bindWidget<void(int)>("setClickSound", &UIWidget::setClickSound);
+    bindWidget<void(int)>("removeSound", &UIWidget::removeSound);
+    bindWidget<void(int)>("setBorderWidth", &UIWidget::setBorderWidth);
+    bindWidget<void(int)>("setMargin", &UIWidget::setMargin);
+    bindWidget<void(int)>("setPadding", &UIWidget::setPadding);
+    bindWidget<void(int, int)>("addSound", &UIWidget::addSound);
+    bindWidget<void(int, int)>("move", &UIWidget::move);
+    bindWidget<void(DisplayType)>("setDisplay", &UIWidget::setDisplay);
+    bindWidget<DisplayType() const>("getDisplay", &UIWidget::getDisplay);
+    bindWidget<OverflowType() const>("getOverflow", &UIWidget::getOverflow);
+    bindWidget<void(Fw::FocusReason)>("setLastFocusReason", &UIWidget::setLastFocusReason);
+    bindWidget<void(Fw::AutoFocusPolicy)>("setAutoFocusPolicy", &UIWidget::setAutoFocusPolicy);
+    bindWidget<void(const Point&)>("setVirtualOffset", &UIWidget::setVirtualOffset);
+    bindWidget<bool() const>("isVisible", &UIWidget::isVisible);
+    bindWidget<bool() const>("isEnabled", &UIWidget::isEnabled);
+    bindWidget<bool() const>("isFocused", &UIWidget::isFocused);
+    bindWidget<bool() const>("isChecked", &UIWidget::isChecked);
+    bindWidget<bool() const>("isOn", &UIWidget::isOn);
+    bindWidget<bool() const>("isExplicitlyEnabled", &UIWidget::isExplicitlyEnabled);
+    bindWidget<bool() const>("isExplicitlyVisible", &UIWidget::isExplicitlyVisible);
+    bindWidget<bool() const>("isFocusable", &UIWidget::isFocusable);
+    bindWidget<bool() const>("isPhantom", &UIWidget::isPhantom);
+    bindWidget<bool() const>("isDraggable", &UIWidget::isDraggable);
+    bindWidget<bool() const>("isFixedSize", &UIWidget::isFixedSize);
+    bindWidget<bool() const>("isClipping", &UIWidget::isClipping);
+    bindWidget<bool() const>("isOnHtml", &UIWidget::isOnHtml);
+    bindWidget<const Rect&() const>("getRect", &UIWidget::getRect);
+    bindWidget<const Rect&() const>("getImageRect", &UIWidget::getImageRect);
+    bindWidget<UIWidgetPtr() const>("getNextWidget", &UIWidget::getNextWidget);
+    bindWidget<UIWidgetPtr() const>("getPrevWidget", &UIWidget::getPrevWidget);
+    bindWidget<UIWidgetPtr(const Point&) const>("getNearestChild", &UIWidget::getNearestChild);
+    bindWidget<std::string() const>("getHtmlId", &UIWidget::getHtmlId);
+    bindWidget<const UILayoutPtr&() const>("getLayout", &UIWidget::getLayout);
+    bindWidget<const KVMLNodePtr&() const>("getStyle", &UIWidget::getStyle);
+    bindWidget<Fw::FocusReason() const>("getLastFocusReason", &UIWidget::getLastFocusReason);
+    bindWidget<Fw::AutoFocusPolicy() const>("getAutoFocusPolicy", &UIWidget::getAutoFocusPolicy);
+    bindWidget<const Point&() const>("getVirtualOffset", &UIWidget::getVirtualOffset);
+    bindWidget<const Point&() const>("getLastClickPosition", &UIWidget::getLastClickPosition);
+    bindWidget<void(const Color&)>("setBorderColor", &UIWidget::setBorderColor);
+    bindWidget<const Size&() const>("getMinSize", &UIWidget::getMinSize);
+    bindWidget<const Size&() const>("getMaxSize", &UIWidget::getMaxSize);
+    bindWidget<const Color&() const>("getBackgroundColor", &UIWidget::getBackgroundColor);
+    bindWidget<float() const>("getOpacity", &UIWidget::getOpacity);
+    bindWidget<float() const>("getRotation", &UIWidget::getRotation);
+    bindWidget<std::string(const Point&)>("getTextByPos", &UIWidget::getTextByPos);
+}
+
+}
