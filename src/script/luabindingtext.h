@@ -2,6 +2,8 @@
 
 #include "app/stdext/demangle.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <deque>
 #include <functional>
 #include <list>
@@ -96,6 +98,7 @@ struct type_text<std::shared_ptr<E>>
     };
 QEN_MAP_TEXT(std::map, "std::map")
 QEN_MAP_TEXT(std::unordered_map, "std::unordered_map")
+QEN_MAP_TEXT(boost::unordered::unordered_flat_map, "boost::unordered_flat_map")
 #undef QEN_MAP_TEXT
 
 template<typename... T>

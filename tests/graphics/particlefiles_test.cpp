@@ -204,7 +204,8 @@ TEST_F(ParticleTest, ScriptsImportAndListEffectTypes)
 {
     write("fx.kvps", stillParticle("p") + effect("  name: fx\n  description: sparks\n", ""));
     g_lua.init();
-    script::registerParticleApi();
+    script::registerParticleManagerApi();
+    script::registerParticleEffectTypeApi();
     const std::string code = "assert(g_particles.importParticle('/fx'))\n"
                              "assert(not g_particles.importParticle('/none'))\n"
                              "local fx = g_particles.getEffectsTypes()['fx']\n"

@@ -19,7 +19,8 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        script::registerParticleApi();
+        script::registerParticleManagerApi();
+        script::registerParticleEffectTypeApi();
         script::registerUiParticlesApi();
         g_clock.pinForTesting(m_now);
         g_clock.update();

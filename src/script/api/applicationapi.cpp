@@ -75,6 +75,7 @@ void registerInterfaceManagersStep()
 void registerFontsParticlesShadersStep()
 {
     registerFontApi();
+    registerParticleManagerApi();
     registerShaderApi();
 }
 void registerWidgetStep()
@@ -91,13 +92,12 @@ void registerLayoutsAndWidgetsStep()
     registerUiTextEditApi();
     registerUiQrCodeApi();
 }
-void registerShaderAndParticleTypesStep() { registerShaderProgramApi(); }
-// With the particle manager and effect types: one file holds all three.
-void registerParticlesWidgetStep()
+void registerShaderAndParticleTypesStep()
 {
-    registerParticleApi();
-    registerUiParticlesApi();
+    registerShaderProgramApi();
+    registerParticleEffectTypeApi();
 }
+void registerParticlesWidgetStep() { registerUiParticlesApi(); }
 void registerNetworkStep() { registerNetworkApi(); }
 void registerSoundStep() {}
 

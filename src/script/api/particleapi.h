@@ -2,7 +2,9 @@
 
 namespace script {
 
-// g_particles and the class ParticleEffectType.
-void registerParticleApi();
+// g_particles, registered with the fonts and shaders.
+void registerParticleManagerApi();
+// ParticleEffectType, registered after the shader programs.
+void registerParticleEffectTypeApi();
 
 }

@@ -34,11 +34,12 @@ const std::set<std::string> Checked = {
     "Server",          "Connection", "Protocol",   "InputMessage", "OutputMessage",
     "g_ui",            "g_html",     "UIWidget",   "UILayout",  "UIBoxLayout",   "UIVerticalLayout",
     "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode", "UIParticles",
+    "g_particles",     "ParticleEffectType",
 };
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_qen", "g_particles", "ParticleEffectType",
+    "g_qen",
 };
 
 // Where the bound type differs from the listed one on purpose.
