@@ -222,6 +222,8 @@ void Painter::clearRect(const Color& color, const Rect& rect)
 
 void Painter::resetState()
 {
+    // A frame buffer drawn after a reset must not take the last batch's tint.
+    setColor(Color(0xFFFFFFFFu));
     resetOpacity();
     if (m_compositionMode != CompositionMode_Normal) {
         m_compositionMode = CompositionMode_Normal;

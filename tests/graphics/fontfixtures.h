@@ -3,14 +3,16 @@
 #include "graphics/bitmapfont.h"
 
 #include <memory>
+#include <string>
 
 // A font with its tables filled directly: every glyph from 32 on is present,
 // `advance` wide and 10 high, its source rect in a 16-column grid of 16-px cells.
 namespace fixtures {
 
-inline BitmapFontPtr syntheticFont(int advance = 5, Size spacing = Size(0, 0), int glyphHeight = 10)
+inline BitmapFontPtr syntheticFont(int advance = 5, Size spacing = Size(0, 0), int glyphHeight = 10,
+                                   const std::string& name = "synthetic")
 {
-    auto font = std::make_shared<BitmapFont>("synthetic");
+    auto font = std::make_shared<BitmapFont>(name);
     font->setGlyphHeight(glyphHeight);
     font->setGlyphSpacing(spacing);
     font->setTexture(std::make_shared<Texture>());

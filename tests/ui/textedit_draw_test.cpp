@@ -1,7 +1,13 @@
 #include "texteditfixture.h"
 
 #include "app/core/clock.h"
+#include "graphics/apngcodec.h"
 #include "resources/kvml/kvmlexception.h"
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -12,29 +18,25 @@ struct Drawn
     Color color;
     bool textured;
     Rect rect;
+
+    bool operator==(const Drawn&) const = default;
 };
 
 // Editors drawn into the recording Foreground pool on a pinned clock.
-class TextEditDrawTest : public TextEditTest
+class TextEditDrawTest : public ForegroundPoolFixture<TextEditTest>
 {
 protected:
     void SetUp() override
     {
-        TextEditTest::SetUp();
+        ForegroundPoolFixture::SetUp();
         g_clock.pinForTesting(Start * 1000);
         g_clock.update();
-        g_drawPool.init(32);
-        g_drawPool.select(DrawPoolForeground);
-        pool = g_drawPool.get(DrawPoolForeground);
-        pool->resetState();
     }
     void TearDown() override
     {
-        g_drawPool.resetSelectedPool();
-        g_drawPool.terminate();
         g_clock.pinForTesting(-1);
         g_clock.update();
-        TextEditTest::TearDown();
+        ForegroundPoolFixture::TearDown();
     }
 
     void at(int64_t millis)
@@ -44,20 +46,22 @@ protected:
     }
 
     // Every rectangle of one draw, in order, with its colour.
-    std::vector<Drawn> draw(const EditProbePtr& edit)
+    std::vector<Drawn> draw(const UIWidgetPtr& widget)
     {
         pool->resetState();
         pool->publishFrame(); // empties the lists of the last draw
-        edit->drawSelf(DrawPoolForeground);
+        widget->drawSelf(DrawPoolForeground);
         std::vector<Drawn> out;
-        for (const auto& object : pool->getObjects(DrawOrderFirst)) {
-            if (!object.coords)
-                continue;
-            const auto& v = object.coords->getVertexArray().data();
-            for (size_t i = 0; i + 12 <= v.size(); i += 12)
-                out.push_back({ object.state.color, object.state.texture != nullptr,
-                                Rect::fromCorners(static_cast<int>(v[i]), static_cast<int>(v[i + 1]),
-                                                  static_cast<int>(v[i + 10]) - 1, static_cast<int>(v[i + 11]) - 1) });
+        for (int order = 0; order < DrawOrderCount; ++order) {
+            for (const auto& object : objects(static_cast<DrawOrder>(order))) {
+                if (!object.coords)
+                    continue;
+                const auto& v = object.coords->getVertexArray().data();
+                for (size_t i = 0; i + 12 <= v.size(); i += 12)
+                    out.push_back({ object.state.color, object.coords->isTextured(),
+                                    Rect::fromCorners(static_cast<int>(v[i]), static_cast<int>(v[i + 1]),
+                                                      static_cast<int>(v[i + 10]) - 1, static_cast<int>(v[i + 11]) - 1) });
+            }
         }
         return out;
     }
@@ -72,7 +76,6 @@ protected:
     }
 
     static constexpr int64_t Start = 100'000;
-    DrawPool* pool{ nullptr };
 };
 
 }
@@ -194,4 +197,103 @@ TEST_F(TextEditDrawTest, StyleKeysSetTheirFieldsAndAFailedCastKeepsEarlierKeys)
     other->onStyleApply("TextEdit", styleNode("TextEdit\n  text: abc\n  selection: 1 99\n"));
     EXPECT_EQ(other->getSelectionStart(), 1);
     EXPECT_EQ(other->getSelectionEnd(), 3);
+}
+
+TEST_F(TextEditDrawTest, AStyleValueThatDoesNotCastStopsAtItsKeyAndNamesItsLine)
+{
+    struct Case
+    {
+        const char* keys;
+        const char* error;
+        std::function<void(const EditProbe&)> kept;
+    };
+    const Case cases[] = {
+        { "  max-length: 7\n  multiline: maybe\n", "failed to cast node value 'maybe' to type 'bool'",
+          [](const EditProbe& e) { EXPECT_EQ(e.getMaxLength(), 7u); } },
+        { "  editable: false\n  max-length: abc\n", "failed to cast node value 'abc' to type 'int'",
+          [](const EditProbe& e) {
+              EXPECT_FALSE(e.isEditable());
+              EXPECT_EQ(e.getMaxLength(), 0u);
+          } },
+        { "  placeholder: hi\n  selection-color: #zz\n", "failed to cast node value '#zz' to type 'Color'",
+          [](const EditProbe& e) { EXPECT_EQ(e.getPlaceholder(), "hi"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto edit = makeEdit();
+        LogCapture log;
+        // The line after the bad one is never read.
+        edit->applyStyle(styleNode(std::string("TextEdit\n") + c.keys + "  cursor-visible: false\n"));
+        const std::string text = log.text();
+        EXPECT_TRUE(contains(text, c.error)) << text;
+        EXPECT_TRUE(contains(text, "fixture.kvui:3")) << text;
+        c.kept(*edit);
+        EXPECT_FALSE(edit->isMultiline());
+        EXPECT_EQ(edit->getSelectionColor(), Color(0xff, 0xff, 0xff));
+        EXPECT_TRUE(edit->isCursorVisible());
+    }
+}
+
+TEST_F(TextEditDrawTest, AnUnknownPlaceholderFontFallsBackToTheDefaultFont)
+{
+    // The first TrueType font loaded becomes the default.
+    installDejaVu();
+    ASSERT_FALSE(g_fonts.importTTF("/fonts/DejaVuSans.ttf", 12, "").empty());
+    const BitmapFontPtr fallback = g_fonts.getDefaultFont();
+    ASSERT_NE(fallback, nullptr);
+    ASSERT_NE(fallback, font);
+    auto edit = makeEdit();
+    edit->applyStyle(styleNode("TextEdit\n  placeholder: name\n  placeholder-font: synthetic\n"));
+    ASSERT_EQ(edit->getPlaceholderFont(), font);
+
+    LogCapture log;
+    edit->applyStyle(styleNode("TextEdit\n  placeholder-font: nosuch\n"));
+    EXPECT_TRUE(contains(log.text(), "Font 'nosuch' not found")) << log.text();
+    EXPECT_EQ(edit->getPlaceholderFont(), fallback);
+    size_t gray = 0;
+    for (const auto& d : draw(edit))
+        gray += d.textured && d.color == Color(0xa0, 0xa0, 0xa0);
+    EXPECT_EQ(gray, 4u);
+}
+
+TEST_F(TextEditDrawTest, AFontWithoutTextureDrawsOnlyTheWidgetLayers)
+{
+    std::vector<uint8_t> pixels(8 * 4 * 4, 0xff);
+    std::ostringstream png;
+    encodePng(png, 8, 4, 4, pixels.data());
+    writeFile("/icon.png", png.str());
+    auto bare = fixtures::syntheticFont(8, Size(0, 0), 16, "bare");
+        bare->setTexture(nullptr);
+    g_fonts.addFont(bare);
+    const std::string keys = "W\n"
+                             "  background-color: #102030\n"
+                             "  border-width: 2\n"
+                             "  border-color: #405060\n"
+                             "  icon-source: /icon.png\n";
+
+    auto edit = makeEdit(Rect(10, 10, 200, 40), "abc");
+    edit->applyStyle(styleNode(keys));
+    edit->setFont("bare");
+    edit->setState(Fw::ActiveState, true);
+    edit->setSelection(0, 2);
+    edit->blinkCursor();
+    auto plain = makeWidget({}, Rect(10, 10, 200, 40));
+    plain->applyStyle(styleNode(keys));
+    settle();
+
+    // Background, border sides and icon, as a plain widget draws them
+    // (in its own order); no glyph, selection piece or cursor.
+    const auto sorted = [](std::vector<Drawn> list) {
+        std::sort(list.begin(), list.end(), [](const Drawn& a, const Drawn& b) {
+            return std::tuple(a.color.rgba(), a.textured, a.rect.x1, a.rect.y1, a.rect.x2, a.rect.y2) <
+                   std::tuple(b.color.rgba(), b.textured, b.rect.x1, b.rect.y1, b.rect.x2, b.rect.y2);
+        });
+        return list;
+    };
+    const auto drawn = sorted(draw(edit));
+    EXPECT_EQ(drawn, sorted(draw(plain)));
+    EXPECT_GE(drawn.size(), 3u);
+    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const Drawn& d) { return d.textured; }), 1); // the icon
+    EXPECT_TRUE(edit->getSelectionRects().empty());
+    EXPECT_TRUE(edit->isSelectionDirty());
 }

@@ -113,13 +113,14 @@ protected:
 using WidgetTextTest = TextFixture<WidgetTest>;
 using HtmlWidgetTextTest = TextFixture<HtmlWidgetTest>;
 
-// The Foreground pool selected with a fresh frame.
-class WidgetTextDrawTest : public WidgetTextTest
+// The Foreground pool selected with a fresh frame, over any text fixture.
+template<typename Base>
+class ForegroundPoolFixture : public Base
 {
 protected:
     void SetUp() override
     {
-        WidgetTextTest::SetUp();
+        Base::SetUp();
         g_drawPool.init(32);
         g_drawPool.select(DrawPoolForeground);
         pool = g_drawPool.get(DrawPoolForeground);
@@ -129,10 +130,12 @@ protected:
     {
         g_drawPool.resetSelectedPool();
         g_drawPool.terminate();
-        WidgetTextTest::TearDown();
+        Base::TearDown();
     }
 
     std::vector<DrawObject> objects(DrawOrder order = DrawOrderFirst) const { return pool->getObjects(order); }
 
     DrawPool* pool{ nullptr };
 };
+
+using WidgetTextDrawTest = ForegroundPoolFixture<WidgetTextTest>;

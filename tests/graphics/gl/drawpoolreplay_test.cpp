@@ -48,3 +48,20 @@ TEST_F(DrawPoolReplayTest, ForegroundShowsRectsAndTextures)
     EXPECT_TRUE(near(windowPixel(231, 231), { 0, 255, 0 }));
     EXPECT_TRUE(near(windowPixel(232, 232), { 0, 0, 0 }));
 }
+
+TEST_F(DrawPoolReplayTest, TheLastColourOfAFrameDoesNotTintTheLayer)
+{
+    // The layer's own frame buffer goes to the window after the frame's
+    // last draw, a red one here; green stays green, frame after frame.
+    for (int frame = 0; frame < 2; ++frame) {
+        g_drawPool.get(DrawPoolForeground)->repaint();
+        g_drawPool.preDraw(DrawPoolForeground, [&] {
+            g_drawPool.addFilledRect(Rect(0, 0, 100, 100), Color(0xFF00FF00u));
+            g_drawPool.addFilledRect(Rect(200, 200, 10, 10), Color(0xFF0000FFu));
+        });
+        clearAll(0, 0, 0, 0);
+        drawFrame();
+        EXPECT_TRUE(near(windowPixel(50, 50), { 0, 255, 0 })) << frame;
+        EXPECT_TRUE(near(windowPixel(205, 205), { 255, 0, 0 })) << frame;
+    }
+}

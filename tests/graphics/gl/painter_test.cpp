@@ -172,10 +172,12 @@ TEST_F(PainterTest, ResetStateRestoresDefaultsButNotTextureOrViewport)
     g_painter->setClipRect(Rect(1, 1, 5, 5));
     g_painter->setAlphaWriting(true);
     g_painter->setOpacity(0.5f);
+    g_painter->setColor(Color(0xFF0000FFu));
     g_painter->setShaderProgram(g_painter->getReplaceColorProgram().get());
     g_painter->setTransformMatrix(Matrix3(1, 0, 0, 0, 1, 0, 5, 5, 1));
 
     g_painter->resetState();
+    EXPECT_EQ(g_painter->getColor().rgba(), 0xFFFFFFFFu);
     EXPECT_EQ(g_painter->getCompositionMode(), Painter::CompositionMode_Normal);
     EXPECT_EQ(g_painter->getBlendEquation(), static_cast<uint32_t>(GL_FUNC_ADD));
     EXPECT_FALSE(g_painter->getClipRect().isValid());
