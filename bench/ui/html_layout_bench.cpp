@@ -25,14 +25,19 @@ namespace {
 // rows of floats, and a table of 20 rows by 10 cells.
 std::string makeLayoutPage()
 {
-    std::string page = "<style>.row { display: flex; } .item { width: 40px; } .fl { width: 30px; height: 10px; }"
-                       "table { display: table; } tbody { display: table-row-group; } tr { display: table-row; }"
-                       "td { display: table-cell; }</style><html><div id='page'>";
+    std::string page = "<style>div, p { display: block; width: auto; height: auto; }"
+                       "span, b { display: inline; width: auto; height: auto; }"
+                       ".row { display: flex; } .item { width: 40px; } .fl { width: 30px; height: 10px; }"
+                       "table { display: table; width: auto; height: auto; } tbody { display: table-row-group; }"
+                       "tr { display: table-row; width: auto; height: auto; }"
+                       "td { display: table-cell; width: 40px; height: auto; } td.free { width: auto; }</style><html><div id='page'>";
     page += "<table id='grid'><tbody>";
     for (int r = 0; r < 20; ++r) {
         page += "<tr>";
         for (int c = 0; c < 10; ++c)
-            page += c == 0 && r % 5 == 0 ? "<td colspan='2'>wide</td>" : "<td>" + std::to_string(c) + "</td>";
+            page += c == 0 && r % 5 == 0 ? "<td colspan='2'>wide</td>"
+                                          : c % 3 == 2 ? "<td class='free'>" + std::to_string(c) + "</td>"
+                                                       : "<td>" + std::to_string(c) + "</td>";
         page += "</tr>";
     }
     page += "</tbody></table>";

@@ -65,10 +65,10 @@ void UIWidget::measureHtmlContent(int32_t& width, int32_t& height, int32_t avail
                     const uint8_t unit = child->m_width.unit;
                     const bool pending = child->m_width.pending;
                     const int childContent = child->m_rect.width() - child->m_padding.left - child->m_padding.right;
-                    const int childAvailable =
-                        isBlockLike(child->m_display) && unit == SizeLength::Auto && child->m_rect.width() > 0
-                            ? std::max(0, childContent)
-                            : -1;
+                    // A child of fixed width wraps at its own content width too.
+                    const bool fixedWidth = unit == SizeLength::Px || unit == SizeLength::Em;
+                    const bool lineWidthKnown = (isBlockLike(child->m_display) && unit == SizeLength::Auto) || fixedWidth;
+                    const int childAvailable = lineWidthKnown && child->m_rect.width() > 0 ? std::max(0, childContent) : -1;
                     child->m_width.unit = SizeLength::FitContent;
                     child->measureHtmlContent(contentWidth, contentHeight, childAvailable);
                     child->m_width.unit = unit;

@@ -1,5 +1,7 @@
 #include "html_flow_fixture.h"
 
+#include "html/html_page_fixture.h"
+
 #include "ui/htmltasks.h"
 #include "ui/uiverticallayout.h"
 
@@ -180,6 +182,52 @@ TEST_F(HtmlFlowTest, PlacementAbsoluteAndMissingLayouts)
     block->addChild(plain);
     plain->layoutHtmlFlow();
     EXPECT_EQ(anchorsOf(plain), "");
+}
+
+}
+
+namespace {
+
+class HtmlFlowPageTest : public HtmlPageTest
+{
+protected:
+    // "x y width height" of a widget relative to the page widget "top".
+    static std::string placeOf(const std::string& id)
+    {
+        const UIWidgetPtr widget = byId(id);
+        const UIWidgetPtr top = byId("top");
+        if (!widget || !top)
+            return "missing";
+        const Rect& r = widget->getRect();
+        return std::to_string(r.x1 - top->getRect().x1) + " " + std::to_string(r.y1 - top->getRect().y1) + " " +
+               std::to_string(r.width()) + " " + std::to_string(r.height());
+    }
+
+    void settlePage()
+    {
+        for (int pass = 0; pass < 16 && (!g_htmlTasks.empty() || g_htmlTasksPosted); ++pass)
+            g_dispatcher.poll();
+        settle();
+    }
+};
+
+TEST_F(HtmlFlowPageTest, SmallPagesSettleIntoTheirRectangles)
+{
+    g_ui.getRootWidget()->setRect(Rect(0, 0, 800, 600));
+    loadPage("<style>div { display: block; width: auto; height: auto; } #top { width: 200px; }"
+             " .h20 { height: 20px; } .h30 { height: 30px; }"
+             " .in { display: inline-block; width: 50px; height: 10px; } .row { text-align: left; }"
+             " .narrow { width: 120px; }</style>"
+             "<html><div id='top'><div id='a' class='h20'></div><div id='b' class='h30'></div>"
+             "<div id='line' class='row narrow'><div id='i1' class='in'></div><div id='i2' class='in'></div>"
+             "<div id='i3' class='in'></div></div></div></html>");
+    settlePage();
+    EXPECT_EQ(placeOf("a"), "0 0 200 20");
+    EXPECT_EQ(placeOf("b"), "0 20 200 30");
+    EXPECT_EQ(placeOf("line"), "0 50 120 20");
+    EXPECT_EQ(placeOf("i1"), "0 50 50 10");
+    EXPECT_EQ(placeOf("i2"), "50 50 50 10");
+    EXPECT_EQ(placeOf("i3"), "0 60 50 10");
 }
 
 }
