@@ -2,7 +2,6 @@
 #include "resources/resourcemanager.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
-#include "ui/csstypes.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/htmltablecolumns.h"
 #include "ui/uianchorlayout.h"
@@ -28,6 +27,7 @@ std::string makeLayoutPage()
     std::string page = "<style>div, p { display: block; width: auto; height: auto; }"
                        "span, b { display: inline; width: auto; height: auto; }"
                        ".row { display: flex; } .item { width: 40px; } .fl { width: 30px; height: 10px; }"
+                       ".left { float: left; } .right { float: right; }"
                        "table { display: table; width: auto; height: auto; } tbody { display: table-row-group; }"
                        "tr { display: table-row; width: auto; height: auto; }"
                        "td { display: table-cell; width: 40px; height: auto; } td.free { width: auto; }</style><html><div id='page'>";
@@ -50,18 +50,6 @@ std::string makeLayoutPage()
                 "<p>" + n + "</p>";
     }
     return page + "</div></html>";
-}
-
-// Float values have no style key yet: the page's float boxes get them here.
-void makeFloats()
-{
-    const UIWidgetPtr page = g_ui.getRootWidget()->recursiveGetChildById("page");
-    if (!page)
-        return;
-    for (const auto& widget : page->querySelectorAll(".left"))
-        widget->setFloatType(FloatLeft);
-    for (const auto& widget : page->querySelectorAll(".right"))
-        widget->setFloatType(FloatRight);
 }
 
 // Builds the page with the constructor seam each iteration and times the
@@ -88,7 +76,6 @@ void BM_HtmlLayoutSettle(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const uint32_t id = g_html.load("bench", "page.html", nullptr);
-        makeFloats();
         const int32_t generation = g_htmlLayoutGeneration;
         const uint64_t sweepsBefore = g_htmlTaskSweeps;
         state.ResumeTiming();
@@ -136,7 +123,6 @@ struct SettledPage
         g_ui.getRootWidget()->setRect(Rect(0, 0, 1024, 768));
         g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
         id = g_html.load("bench", "page.html", nullptr);
-        makeFloats();
         while (!g_htmlTasks.empty() || g_htmlTasksPosted)
             g_dispatcher.poll();
         page = g_ui.getRootWidget()->recursiveGetChildById("page");

@@ -231,3 +231,23 @@ TEST_F(HtmlFlowPageTest, SmallPagesSettleIntoTheirRectangles)
 }
 
 }
+
+namespace {
+
+TEST_F(HtmlFlowPageTest, TablesSettleIntoTheirGrid)
+{
+    g_ui.getRootWidget()->setRect(Rect(0, 0, 800, 600));
+    loadPage("<style>div { display: block; width: auto; height: auto; } #top { width: 300px; }"
+             " table { display: table; width: auto; height: auto; } tr { display: table-row; width: auto; height: auto; }"
+             " td { display: table-cell; width: 40px; height: 15px; } td.wide { width: 100px; }</style>"
+             "<html><div id='top'><table id='t'><tr id='r1'><td id='c11'></td><td id='c12' class='wide'></td></tr>"
+             "<tr id='r2'><td id='c21'></td><td id='c22'></td></tr></table></div></html>");
+    settlePage();
+    EXPECT_EQ(placeOf("t"), "0 0 140 30");
+    EXPECT_EQ(placeOf("c11"), "0 0 40 15");
+    EXPECT_EQ(placeOf("c12"), "40 0 100 15");
+    EXPECT_EQ(placeOf("c21"), "0 15 40 15");
+    EXPECT_EQ(placeOf("c22"), "40 15 100 15");
+}
+
+}
