@@ -1,3 +1,5 @@
+#include "allocations.h"
+
 #include "app/core/eventdispatcher.h"
 #include "resources/resourcemanager.h"
 #include "script/api/uiapi.h"
@@ -72,16 +74,18 @@ void BM_HtmlLayoutSettle(benchmark::State& state)
     g_ui.getRootWidget()->setRect(Rect(0, 0, 1024, 768));
     g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
 
-    double events = 0, sweeps = 0;
+    double events = 0, sweeps = 0, allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const uint32_t id = g_html.load("bench", "page.html", nullptr);
         const int32_t generation = g_htmlLayoutGeneration;
         const uint64_t sweepsBefore = g_htmlTaskSweeps;
+        const size_t allocationsBefore = allocationCount();
         state.ResumeTiming();
         while (!g_htmlTasks.empty() || g_htmlTasksPosted)
             g_dispatcher.poll();
         state.PauseTiming();
+        allocations += static_cast<double>(allocationCount() - allocationsBefore);
         events += g_htmlLayoutGeneration - generation;
         sweeps += static_cast<double>(g_htmlTaskSweeps - sweepsBefore);
         g_html.destroy(id);
@@ -93,6 +97,7 @@ void BM_HtmlLayoutSettle(benchmark::State& state)
     state.counters["events"] = events / runs;
     state.counters["generations"] = events / runs;
     state.counters["sweeps"] = sweeps / runs;
+    state.counters["allocations_per_settle"] = allocations / runs;
 
     g_html.clear();
     g_ui.setWidgetConstructor({});
@@ -153,10 +158,13 @@ void BM_HtmlTableLayout(benchmark::State& state)
         state.SkipWithError("no table");
         return;
     }
+    const size_t before = allocationCount();
     for (auto _ : state) {
         table->layoutHtmlTable();
         computeAndApplyTableColumns(table.get());
     }
+    state.counters["allocations_per_run"] =
+        static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["width"] = table->getRect().width();
 }
 BENCHMARK(BM_HtmlTableLayout)->Unit(benchmark::kMicrosecond);
