@@ -12,6 +12,7 @@
 #include "script/luaobject.h"
 #include "ui/csstypes.h"
 #include "ui/declarations.h"
+#include "ui/flowsiblings.h"
 #include "ui/html/htmlboundwidget.h"
 #include "ui/sizelength.h"
 #include "ui/uitextevent.h"
@@ -357,6 +358,12 @@ public:
     void invalidateHtmlSizes();
     // The HTML layout pass of this widget.
     void updateHtmlLayout();
+    // Measures the children: raises width to their extent, adds their
+    // height; available is the line width (-1: the widget's own). Applies
+    // the widget's stale fit-content sizes.
+    void measureHtmlContent(int32_t& width, int32_t& height, int32_t available);
+    // Cell grid, column widths and row heights of a table widget.
+    void layoutHtmlTable();
     int getRowGap() const { return m_rowGap; }
     int getColumnGap() const { return m_columnGap; }
     float getFlexGrow() const { return m_flexGrow; }
@@ -460,6 +467,9 @@ public:
     // Field forms until the style keys land.
     void setPositionType(uint8_t positionType) { m_positionType = positionType; }
     void setFloatType(uint8_t floatType) { m_floatType = floatType; }
+    void setClearType(uint8_t clearType) { m_clearType = clearType; }
+    void setJustifyItems(uint8_t justifyItems) { m_justifyItems = justifyItems; }
+    void setInHtmlFlow(bool inHtmlFlow) { m_inHtmlFlow = inHtmlFlow; }
     void setVirtualOffset(const Point& offset);
     void setMargin(const EdgeSizes& margin) { m_margin = margin; }
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
@@ -474,8 +484,11 @@ public:
     UIWidgetPtr querySelector(const std::string& selector);
     std::vector<UIWidgetPtr> querySelectorAll(const std::string& selector);
     uint64_t remove(const std::string& selector);
-    // The placement among the siblings; empty until the flow layout lands.
-    void layoutHtmlFlow() {}
+    // The placement among the siblings, as anchors in the parent's anchor layout.
+    void layoutHtmlFlow();
+    FlowSiblings scanPrecedingSiblings(uint8_t mode) const;
+    // Whether this inline widget wraps below a line; above is that line's tallest.
+    bool breaksInlineLine(UIWidget*& above) const;
     // Resolves auto and percent sizes against a content size (-1: unknown).
     void applyAvailableSize(int availableWidth, int availableHeight);
     // Inline-level, with an inline-level sibling in the flow.
@@ -669,6 +682,24 @@ public:
 
 protected:
     friend class FlexLayout;
+    friend void computeAndApplyTableColumns(UIWidget* table);
+    friend int32_t measureFixedWidth(const UIWidget* widget, int32_t depth);
+
+    // Resizes one side and stores it as computed in this generation.
+    void setHtmlSize(bool isWidth, int size);
+    // Offsets an absolute widget from its containing block by its margins.
+    void placeAbsolute();
+    // The flex item's content size along one side, 1-pixel changes kept out.
+    void measureFlexItemSide(bool isWidth);
+    void anchorToParentByAlign(Fw::AlignmentFlag align);
+    void stackBelowPrevious(const UIWidget* previous, bool cleared);
+    void placeAfterPrevious(const UIWidget* previous, bool cleared);
+    std::string getTableInheritedStyle(const std::string& property) const;
+    void layoutInTableCell();
+    void layoutAbsoluteFlow();
+    // The block-container steps; false when the general steps go on.
+    bool layoutInBlockContainer(const FlowSiblings& siblings);
+    void layoutGeneralFlow(const FlowSiblings& siblings, uint8_t floatMode);
 
     void internalDestroy();
     void initBaseStyle();

@@ -188,3 +188,232 @@ TEST_F(HtmlPassTest, InlineFlowSiblingsAreInlineLevelAndInTheFlow)
 }
 
 }
+
+// A text widget whose unwrapped text size the test sets.
+class HtmlTextProbe : public UIWidget
+{
+public:
+    void setNaturalTextSize(const Size& size) { m_naturalTextSize = size; }
+};
+
+namespace {
+
+class HtmlLayoutPassTest : public HtmlWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        HtmlWidgetTest::SetUp();
+        g_lua.registerClass("HtmlTextProbe", "UIWidget");
+    }
+
+    UIWidgetPtr box(const UIWidgetPtr& parent, uint8_t display, const Rect& rect, const std::string& id = {})
+    {
+        UIWidgetPtr widget = makeHtmlWidget("", id, rect);
+        widget->setDisplayRaw(display);
+        if (parent)
+            parent->addChild(widget);
+        widget->setRect(rect);
+        return widget;
+    }
+};
+
+TEST_F(HtmlLayoutPassTest, ATextTakesTheWidthOfANarrowFitContentCell)
+{
+    const UIWidgetPtr page = box(nullptr, DisplayBlock, Rect(0, 0, 400, 100));
+    const UIWidgetPtr cell = box(page, DisplayTableCell, Rect(0, 0, 50, 20));
+    cell->setSizeFromText(true, "fit-content");
+    cell->setRect(Rect(0, 0, 50, 20));
+    cell->setPadding({ 0, 5, 0, 5 });
+    const auto text = track(std::make_shared<HtmlTextProbe>());
+    auto node = makeHtmlNode("");
+    node->type = HtmlNodeType::Text;
+    bindHtmlNode(text, node);
+    cell->addChild(text);
+    text->setNaturalTextSize(Size(120, 14));
+    text->setRect(Rect(0, 0, 120, 14));
+
+    text->updateHtmlLayout();
+    EXPECT_EQ(text->getRect().width(), 40);
+    EXPECT_FALSE(text->hasProperty(FlagTextHorizontalAutoResize));
+    EXPECT_TRUE(text->hasProperty(FlagTextVerticalAutoResize));
+
+    // In a wide cell the text keeps its own width and follows it.
+    cell->setRect(Rect(0, 0, 300, 20));
+    text->updateHtmlLayout();
+    EXPECT_TRUE(text->hasProperty(FlagTextHorizontalAutoResize));
+}
+
+TEST_F(HtmlLayoutPassTest, AFlexItemIsResizedOnlyByTwoPixelsOrMore)
+{
+    const UIWidgetPtr page = box(nullptr, DisplayBlock, Rect(0, 0, 400, 100));
+    const UIWidgetPtr flex = box(page, DisplayFlex, Rect(0, 0, 300, 50));
+    const UIWidgetPtr item = box(flex, DisplayBlock, Rect(0, 0, 50, 20));
+    const UIWidgetPtr content = box(item, DisplayBlock, Rect(0, 0, 51, 10));
+    for (const auto& [contentWidth, expected] : { std::pair{ 51, 50 }, std::pair{ 52, 52 }, std::pair{ 49, 50 } }) {
+        content->setSizeFromText(true, std::to_string(contentWidth) + "px");
+        item->setSizeFromText(true, "auto");
+        item->resize(50, 20);
+        // Measured for the running flexbox layout.
+        flex->setInFlexLayout(true);
+        item->updateHtmlLayout();
+        flex->setInFlexLayout(false);
+        EXPECT_EQ(item->getRect().width(), expected) << contentWidth;
+        EXPECT_EQ(item->getWidthLength().resolved, expected);
+        EXPECT_FALSE(item->getWidthLength().pending);
+        EXPECT_EQ(item->getWidthLength().unit, SizeLength::Auto);
+    }
+}
+
+TEST_F(HtmlLayoutPassTest, AbsoluteWidgetsAreOffsetFromTheirContainingBlock)
+{
+    const UIWidgetPtr page = box(nullptr, DisplayBlock, Rect(0, 0, 400, 300));
+    const UIWidgetPtr holder = box(page, DisplayBlock, Rect(0, 0, 200, 100));
+    holder->setPositionType(PositionRelative);
+    const UIWidgetPtr middle = box(holder, DisplayBlock, Rect(0, 0, 150, 50));
+
+    const UIWidgetPtr stretched = box(middle, DisplayBlock, Rect(0, 0, 10, 10));
+    stretched->setPositionType(PositionAbsolute);
+    stretched->setInset("left", "10px");
+    stretched->setInset("right", "20px");
+    stretched->setSizeFromText(true, "auto");
+    stretched->updateHtmlLayout();
+    EXPECT_EQ(stretched->getRect().width(), 170);
+    EXPECT_EQ(stretched->getMargin().left, 10);
+    EXPECT_EQ(stretched->getMargin().right, 20);
+    EXPECT_EQ(stretched->getMargin().top, 0);
+
+    const UIWidgetPtr right = box(middle, DisplayBlock, Rect(0, 0, 10, 10));
+    right->setPositionType(PositionAbsolute);
+    right->setMargin({ 3, 3, 3, 3 });
+    right->setInset("right", "10%");
+    right->setSizeFromText(true, "50px");
+    right->updateHtmlLayout();
+    EXPECT_EQ(right->getRect().width(), 50);
+    EXPECT_EQ(right->getMargin().right, 20);
+    EXPECT_EQ(right->getMargin().left, 0);
+    EXPECT_EQ(right->getMargin().top, 0);
+    EXPECT_EQ(right->getMargin().bottom, 0);
+
+    // The maximum width wins over the stretch; the right offset follows it.
+    const UIWidgetPtr capped = box(middle, DisplayBlock, Rect(0, 0, 10, 10));
+    capped->setPositionType(PositionAbsolute);
+    capped->setInset("left", "10px");
+    capped->setInset("right", "20px");
+    capped->setMaxWidth(100);
+    capped->setSizeFromText(true, "auto");
+    capped->updateHtmlLayout();
+    EXPECT_EQ(capped->getRect().width(), 100);
+    EXPECT_EQ(capped->getMargin().left, 10);
+    EXPECT_EQ(capped->getMargin().right, 90);
+
+    // Without a positioned ancestor nothing is resolved and no margin written.
+    const UIWidgetPtr loose = box(page, DisplayBlock, Rect(0, 0, 10, 10));
+    loose->setPositionType(PositionAbsolute);
+    loose->setMargin({ 7, 7, 7, 7 });
+    loose->setInset("left", "10px");
+    loose->setSizeFromText(true, "50%");
+    loose->updateHtmlLayout();
+    EXPECT_EQ(loose->getContainingBlock(), nullptr);
+    EXPECT_EQ(loose->getRect().width(), 10);
+    EXPECT_EQ(loose->getMargin().left, 7);
+}
+
+TEST_F(HtmlLayoutPassTest, PercentWidthsResolveAgainstTheContainingBlock)
+{
+    const UIWidgetPtr page = box(nullptr, DisplayBlock, Rect(0, 0, 400, 300));
+    const UIWidgetPtr holder = box(page, DisplayBlock, Rect(0, 0, 200, 100));
+    holder->setPadding({ 0, 10, 0, 10 });
+    holder->setPositionType(PositionRelative);
+    const UIWidgetPtr inFlow = box(holder, DisplayBlock, Rect(0, 0, 10, 10));
+    inFlow->setSizeFromText(true, "50%");
+    inFlow->updateHtmlLayout();
+    // The content box for the flow, the padding box for an absolute widget.
+    EXPECT_EQ(inFlow->getRect().width(), 90);
+    const UIWidgetPtr absolute = box(holder, DisplayBlock, Rect(0, 0, 10, 10));
+    absolute->setPositionType(PositionAbsolute);
+    absolute->setSizeFromText(true, "50%");
+    absolute->updateHtmlLayout();
+    EXPECT_EQ(absolute->getRect().width(), 100);
+}
+
+TEST_F(HtmlLayoutPassTest, MeasuringLaysChildrenOutInLines)
+{
+    const UIWidgetPtr page = box(nullptr, DisplayBlock, Rect(0, 0, 400, 300));
+    const UIWidgetPtr fit = box(page, DisplayInlineBlock, Rect(0, 0, 10, 10));
+    fit->setSizeFromText(true, "fit-content");
+    fit->setSizeFromText(false, "fit-content");
+    fit->setPadding({ 1, 2, 3, 4 });
+    box(fit, DisplayInline, Rect(0, 0, 30, 10))->setMargin({ 0, 5, 0, 0 });
+    box(fit, DisplayInline, Rect(0, 0, 40, 20));
+    box(fit, DisplayBlock, Rect(0, 0, 60, 15));
+    const UIWidgetPtr floating = box(fit, DisplayBlock, Rect(0, 0, 500, 500));
+    floating->setFloatType(FloatLeft);
+    int32_t width = 0, height = 0;
+    fit->measureHtmlContent(width, height, -1);
+    EXPECT_EQ(width, 75);
+    EXPECT_EQ(height, 35);
+    EXPECT_EQ(fit->getRect().width(), 81);
+    EXPECT_EQ(fit->getRect().height(), 39);
+
+    // Lines break at the available width.
+    width = height = 0;
+    fit->measureHtmlContent(width, height, 50);
+    EXPECT_EQ(width, 60);
+    EXPECT_EQ(height, 45);
+}
+
+}
+
+namespace {
+
+using HtmlFlushOrderTest = HtmlWidgetTest;
+
+TEST_F(HtmlFlushOrderTest, TheLayoutPassRunsBeforeThePlacementInOneVisit)
+{
+    const UIWidgetPtr line = makeHtmlWidget("", "line", Rect(0, 0, 100, 50));
+    line->setDisplayRaw(DisplayListItem);
+    const UIWidgetPtr a = makeHtmlWidget("", "a", Rect(0, 0, 60, 20));
+    const UIWidgetPtr b = makeHtmlWidget("", "b", Rect(0, 0, 80, 20));
+    line->addChild(a);
+    line->addChild(b);
+    a->setDisplayRaw(DisplayInline);
+    b->setDisplayRaw(DisplayInlineBlock);
+    b->setSizeFromText(true, "30%");
+    b->resize(80, 20);
+    ASSERT_TRUE(b->hasProperty(FlagHtmlUpdatePending));
+    ASSERT_TRUE(b->hasProperty(FlagHtmlRelayoutPending));
+    g_dispatcher.poll();
+    // Placed with its new width of 30, it fits beside the 60 of a.
+    EXPECT_EQ(b->getRect().width(), 30);
+    EXPECT_EQ(b->getAnchorType(Fw::AnchorLeft), Fw::AnchorRight);
+    EXPECT_EQ(b->getRect().x1, a->getRect().x2 + 1);
+}
+
+TEST_F(HtmlFlushOrderTest, DestroyedAndOutOfFlowWidgetsAreNotLaidOut)
+{
+    UIWidgetPtr gone = makeHtmlWidget("");
+    gone->scheduleHtmlTask(FlagHtmlUpdatePending);
+    const std::weak_ptr<UIWidget> watch = gone;
+    gone->destroy();
+    gone.reset();
+    // The queue keeps it until its entry is dropped.
+    EXPECT_FALSE(watch.expired());
+    g_dispatcher.poll();
+    // The script state may hold it until it collects.
+    g_lua.collectGarbage();
+    EXPECT_TRUE(watch.expired());
+
+    const UIWidgetPtr parent = makeHtmlWidget("", "", Rect(0, 0, 200, 50));
+    parent->setDisplayRaw(DisplayBlock);
+    const UIWidgetPtr bar = makeHtmlWidget("", "", Rect(0, 0, 10, 10));
+    parent->addChild(bar);
+    bar->setDisplayRaw(DisplayBlock);
+    bar->setInHtmlFlow(false);
+    bar->setSizeFromText(true, "50%");
+    g_dispatcher.poll();
+    EXPECT_EQ(bar->getRect().width(), 10);
+    EXPECT_TRUE(bar->getWidthLength().pending);
+}
+
+}
