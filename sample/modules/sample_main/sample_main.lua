@@ -92,7 +92,7 @@ local function placeList()
   end
 end
 for i, row in ipairs(Rows) do
-  local label = g_ui.loadUIFromString("SampleText\n  events: text-click\n  color: #c0c8e0ff\n", content)
+  local label = g_ui.loadUIFromString("SampleText\n  phantom: false\n  events: text-click\n  color: #c0c8e0ff\n", content)
   label:setId("row" .. i)
   label:setColoredText(i .. ". {[text-event]" .. row[1] .. "[/text-event], " .. row[2] .. "} is a colour", false)
   label.onTextClick = function(self, text)
