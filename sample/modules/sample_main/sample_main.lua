@@ -81,6 +81,12 @@ local listBox = window:getChildById("listBox")
 local content = listBox:getChildById("listContent")
 local scroll = 0
 local function placeList()
+for _, label in ipairs(content:getChildren()) do
+  label.onTextClick = function(self, text)
+    setStatus("Clicked " .. text)
+    say("clicked span '" .. text .. "'")
+  end
+end
   local box = listBox:getPaddingRect()
   local height = #Rows * ListRowHeight + 4
   local most = math.max(0, height - box.height)
@@ -92,13 +98,9 @@ local function placeList()
   end
 end
 for i, row in ipairs(Rows) do
-  local label = g_ui.loadUIFromString("SampleText\n  phantom: false\n  events: text-click\n  color: #c0c8e0ff\n", content)
+  local label = g_ui.loadUIFromString("SampleText\n  phantom: false\n  events: text-click\n  text-align: topLeft\n  color: #c0c8e0ff\n", content)
   label:setId("row" .. i)
   label:setColoredText(i .. ". {[text-event]" .. row[1] .. "[/text-event], " .. row[2] .. "} is a colour", false)
-  label.onTextClick = function(self, text)
-    setStatus("Clicked " .. text)
-    say("clicked span '" .. text .. "'")
-  end
 end
 listBox.onGeometryChange = function() placeList() end
 listBox.onMouseWheel = function(self, pos, direction)

@@ -40,6 +40,7 @@ const Box NotesEdit{ 20, 144, 262, 76 };
 const Box Sparks{ 20, 342, 262, 96 };
 const Box MessageField{ 308, 322, 156, 22 };
 const Box SendButton{ 472, 322, 96, 24 };
+const Box FirstRow{ 26, 247, 250, 18 };
 const Box PeerLine{ 308, 298, 262, 18 }; // names the peer's port, which differs per run
 
 std::string readFile(const fs::path& path)
@@ -104,7 +105,8 @@ protected:
     }
     void key(const std::string& keys)
     {
-        std::vector<std::string> args{ "key", "--delay", "30" };
+        // No delay: a key the window finds held for 30 ms repeats.
+        std::vector<std::string> args{ "key", "--delay", "0" };
         for (size_t from = 0; from < keys.size();) {
             const size_t space = std::min(keys.find(' ', from), keys.size());
             args.push_back(keys.substr(from, space - from));
@@ -112,7 +114,11 @@ protected:
         }
         xdotool(std::move(args));
     }
-    void type(const std::string& text) { xdotool({ "type", "--delay", "30", text }); }
+    void type(const std::string& text)
+    {
+        for (const char c : text)
+            key(c == ' ' ? "space" : std::string(1, c));
+    }
 
     void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
@@ -248,7 +254,9 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     click(NameField.centerX(), NameField.centerY());
     type("Ada");
     xdotool({ "keydown", "Shift_L" });
-    key("Left Left Left");
+    key("Left");
+    key("Left");
+    key("Left");
     xdotool({ "keyup", "Shift_L" });
     settle();
     key("ctrl+c");
@@ -283,6 +291,11 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     EXPECT_NE(out.find("sample: notes read 'Hi Ada\\nAda'"), std::string::npos) << out;
     EXPECT_NE(out.find("sample: password field holds 6 characters"), std::string::npos) << out;
     EXPECT_EQ(out.find("shown as 'secret'"), std::string::npos) << out;
+
+    // A click on the first row's coloured word raises its span's event. The
+    // word's upper half: its hit area sits a few pixels above the glyphs.
+    click(FirstRow.x + 26, FirstRow.y + 5);
+    EXPECT_TRUE(waitFor("sample: clicked span 'Red'")) << m_program->output();
 
     // The HTML flex row: 270 wide, two gaps of 6, grown 1:2:1, 40 high. The
     // table's own width from its CSS; its rows are not placed yet.
