@@ -79,10 +79,10 @@ protected:
             fs::remove_all(m_userDir);
     }
 
-    void start()
+    void start(const std::string& workDir = SampleDir)
     {
         m_program = std::make_unique<ChildProcess>(
-            QEN_PROGRAM, ChildProcess::Options{ { "--user-dir=" + m_userDir.string() }, SampleDir,
+            QEN_PROGRAM, ChildProcess::Options{ { "--user-dir=" + m_userDir.string() }, workDir,
                                                 { "QEN_HEADLESS=1", "DISPLAY=" + m_display }, { "QEN_SCREENSHOT" } });
         ASSERT_TRUE(m_program->started());
         ASSERT_TRUE(m_program->waitForOutput("sample: running until the window is closed")) << m_program->output();
@@ -118,6 +118,15 @@ protected:
     {
         for (const char c : text)
             key(c == ' ' ? "space" : std::string(1, c));
+    }
+
+    // What a window manager sends when the user clicks the close button.
+    void closeWindow()
+    {
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        XTestDriver x;
+        ASSERT_TRUE(x.display());
+        x.sendDeleteWindow(static_cast<Window>(std::stoul(m_window)));
     }
 
     void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
@@ -328,12 +337,65 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     ASSERT_NO_FATAL_FAILURE(report());
     EXPECT_NE(m_program->output().find("sample: connection panel shows 'Error: "), std::string::npos);
 
-    // What a window manager sends when the user clicks the close button.
-    ::setenv("DISPLAY", m_display.c_str(), 1);
-    XTestDriver x;
-    ASSERT_TRUE(x.display());
-    x.sendDeleteWindow(static_cast<Window>(std::stoul(m_window)));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
     EXPECT_EQ(m_program->wait(), 0) << m_program->output();
     const std::string log = readFile(m_userDir / "quennith.log");
     EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+}
+
+// Each file of a copy of the sample broken in turn: the client logs what is
+// wrong, shows the rest, answers keys and leaves with 0 when the window is
+// closed, and the user's settings file stays as it was.
+TEST_F(SampleInterfaceTest, ABrokenFileIsLoggedAndTheRestKeepsRunning)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;   // under modules/sample_main/, rewritten or removed
+        std::string from, to; // the text replaced; with none, the file is removed
+        const char* port;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        { "bad style line", "main.kvui", "  size: 96 24\n", "  size: ninety six\n", "7171",
+          "failed to cast node value 'ninety six' to type" },
+        { "unclosed tags", "page.html", "</div>\n<table", "\n<table", "7171", "sample: loaded module sample_main" },
+        { "missing image", "picture.png", "", "", "7171", "Unable to load texture '/modules/sample_main/picture.png'" },
+        { "bad port", nullptr, "", "", "99999", "sample: connection-port '99999' is not a port from 1 to 65535, using 7171" },
+    };
+    for (const Case& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        const fs::path copy = m_userDir / "sample";
+        fs::remove_all(copy);
+        fs::copy(SampleDir, copy, fs::copy_options::recursive);
+        const fs::path module = copy / "modules" / "sample_main";
+        if (broken.file && broken.from.empty()) {
+            fs::remove(module / broken.file);
+        } else if (broken.file) {
+            std::string text = readFile(module / broken.file);
+            const size_t at = text.find(broken.from);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, broken.from.size(), broken.to);
+            std::ofstream(module / broken.file, std::ios::binary) << text;
+        }
+        // The lock as scripts/sample-lock.sh writes it, so the modules load.
+        ChildProcess lock("/bin/sh", { { "-c", "find . -type f ! -path ./modules.lock | sed 's|^\\./||' | LC_ALL=C sort | "
+                                               "xargs sha256sum > modules.lock" },
+                                       copy.string(), {}, {} });
+        ASSERT_EQ(lock.wait(), 0) << lock.output();
+
+        const std::string settings = std::string("connection-host: 127.0.0.1\nconnection-port: ") + broken.port + "\n";
+        std::ofstream(m_userDir / "config.kvml", std::ios::binary) << settings;
+        fs::remove(m_userDir / "quennith.log");
+
+        ASSERT_NO_FATAL_FAILURE(start(copy.string()));
+        EXPECT_NE(m_program->output().find(broken.logged), std::string::npos) << m_program->output();
+        ASSERT_NO_FATAL_FAILURE(report());
+        EXPECT_NE(m_program->output().find("sample: name field reads ''"), std::string::npos) << m_program->output();
+        EXPECT_NE(m_program->output().find("sample: html #flexB rect"), std::string::npos) << m_program->output();
+        ASSERT_NO_FATAL_FAILURE(closeWindow());
+        EXPECT_EQ(m_program->wait(), 0) << m_program->output();
+        EXPECT_EQ(readFile(m_userDir / "config.kvml"), settings);
+        m_program.reset();
+    }
 }
