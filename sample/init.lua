@@ -10,6 +10,11 @@ else
   g_logger.warning("sample: no write directory, so no log file")
 end
 
+-- Pages get the usual element defaults before their own styles.
+if g_html then
+  g_html.addGlobalStyle("/data/styles/html.css")
+end
+
 if g_configs then
   g_settings = g_configs.loadSettings("/config.kvml")
 end

@@ -251,3 +251,30 @@ TEST_F(HtmlFlowPageTest, TablesSettleIntoTheirGrid)
 }
 
 }
+
+namespace {
+
+// The flex cases of the container tables, built from a page by the HTML
+// manager and settled by the layout pass, give the same rectangles.
+TEST_F(HtmlFlowPageTest, NestedFlexContainersOfAPageMatchTheContainerTables)
+{
+    g_ui.getRootWidget()->setRect(Rect(0, 0, 800, 600));
+    loadPage("<style>#top { display: flex; flex-direction: column; width: 300px; height: 200px; }"
+             " #row { display: flex; width: 300px; height: 100px; }"
+             " #col { display: flex; flex-direction: column; width: 300px; height: 100px; }"
+             " .item { width: 50px; height: 20px; } #b { order: -1; }"
+             " #d { width: auto; height: 20px; } #e { width: 50px; height: 20px; align-self: center; }</style>"
+             "<html><div id='top'><div id='row'><div id='a' class='item'></div><div id='b' class='item'></div>"
+             "<div id='c' class='item'></div></div><div id='col'><div id='d'></div><div id='e'></div></div>"
+             "</div></html>");
+    settlePage();
+    EXPECT_EQ(placeOf("row"), "0 0 300 100");
+    EXPECT_EQ(placeOf("a"), "50 0 50 20");
+    EXPECT_EQ(placeOf("b"), "0 0 50 20");
+    EXPECT_EQ(placeOf("c"), "100 0 50 20");
+    EXPECT_EQ(placeOf("col"), "0 100 300 100");
+    EXPECT_EQ(placeOf("d"), "0 100 300 20");
+    EXPECT_EQ(placeOf("e"), "125 120 50 20");
+}
+
+}

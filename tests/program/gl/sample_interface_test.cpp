@@ -43,7 +43,6 @@ const Box SendButton{ 472, 322, 96, 24 };
 const Box FirstRow{ 26, 247, 250, 18 };
 // The HTML page: its blocks and table rows are not placed by a flow layout
 // yet, so its picture is left out until they are.
-const Box HtmlPage{ 298, 86, 282, 176 };
 const Box PeerLine{ 308, 298, 262, 18 }; // names the peer's port, which differs per run
 
 std::string readFile(const fs::path& path)
@@ -236,7 +235,7 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
         ASSERT_TRUE(want);
         ASSERT_EQ(first->size, want->size);
         ASSERT_EQ(first->channels, want->channels);
-        const std::vector<Box> masks{ Sparks, NameField, PasswordField, NotesEdit, MessageField, PeerLine, HtmlPage };
+        const std::vector<Box> masks{ Sparks, NameField, PasswordField, NotesEdit, MessageField, PeerLine };
         size_t differing = 0;
         for (int y = 0; y < first->size.height; ++y) {
             for (int x = 0; x < first->size.width; ++x) {
@@ -326,7 +325,11 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     for (const Box& cell : { a, b, c })
         EXPECT_EQ(cell.height, 40);
     EXPECT_EQ(reported("html #infoTable").width, 270);
+    EXPECT_EQ(reported("html #infoTable").height, 40);
     EXPECT_EQ(reported("html #keyCell").width, 90);
+    EXPECT_EQ(reported("html #keyCell").height, 20);
+    // The cell without a width takes what the table has left.
+    EXPECT_EQ(reported("html #valueCell").width, 180);
 
     // The echo's answer, then an error once the peer is gone.
     click(SendButton.centerX(), SendButton.centerY());
