@@ -192,9 +192,10 @@ TEST_F(LuaTest, EngineReadsOfObjectFieldsFollowEveryLookupRule)
             EXPECT_EQ(g_lua.stackSize(), top + 1);
             const std::string text = popAsText(L);
             // No userdata is made unless an accessor or another index runs.
-            if (g_lua.getLiveObjects() != objects)
+            if (g_lua.getLiveObjects() != objects) {
                 EXPECT_TRUE(std::string_view(c.name).find("accessor") != std::string_view::npos ||
                             std::string_view(c.name).find("replaced") != std::string_view::npos);
+            }
             return text;
         };
         ASSERT_EQ(g_lua.runBuffer(c.setup, "=setup"), 0);
