@@ -750,13 +750,21 @@ void LuaInterface::pushObjectField(const LuaObjectPtr& object, std::string_view 
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_plainNamesKeyRef);
         lua_gettable(L, mt);
         const int plain = lua_gettop(L);
-        lua_pushvalue(L, name);
-        lua_rawget(L, plain);
-        const bool known = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
+        bool known = false;
+        if (lua_istable(L, plain)) {
+            lua_pushvalue(L, name);
+            lua_rawget(L, plain);
+            known = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+        }
         if (!known) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, m_fieldMethodsKeyRef);
             lua_gettable(L, mt);
+            // Tables a script replaced with other values: the script's own
+            // lookup says what happens.
+            direct = lua_istable(L, -1);
+        }
+        if (!known && direct) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, m_getNamesRef);
             lua_pushvalue(L, name);
             lua_gettable(L, -2);
@@ -792,6 +800,13 @@ void LuaInterface::pushObjectField(const LuaObjectPtr& object, std::string_view 
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_methodsKeyRef);
     lua_gettable(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, base);
+        pushObject(object);
+        getField(key, -1);
+        remove(-2);
+        return;
+    }
     lua_pushvalue(L, name);
     lua_gettable(L, -2);
     lua_replace(L, mt);
