@@ -129,7 +129,7 @@ void LuaInterface::releaseFieldsTable(int ref, uint32_t stateId)
 void LuaInterface::createLuaState()
 {
     m_classMetatables.clear();
-    m_lastClassType = nullptr;
+    m_lastClass = {};
     m_bindings.clear();
 
     m_currentState = luaL_newstate();
@@ -160,8 +160,9 @@ void LuaInterface::closeLuaState()
     m_currentState = nullptr;
     m_fieldsOfRef = 0;
     m_plainNamesRef = 0;
+    m_installedIndexRef = 0;
     m_classMetatables.clear();
-    m_lastClassType = nullptr;
+    m_lastClass = {};
 }
 
 void LuaInterface::fatal(std::string_view message)
@@ -315,6 +316,11 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushValue(plainNames);
     setField("plainnames", klassMt);
     pushIndexFunction(klass, klassFieldMethods, plainNames);
+    lua_rawgeti(m_currentState, LUA_REGISTRYINDEX, m_installedIndexRef);
+    pushValue(klassMt);
+    pushValue(-3);
+    rawSet(-3);
+    pop();
     setField("__index", klassMt);
     pop();
     pushCFunction(&LuaInterface::onNewIndex);
@@ -656,12 +662,11 @@ bool LuaInterface::isObjectUserdata(int index)
 int LuaInterface::getClassMetatableRef(const LuaObject& object)
 {
     const std::type_info& info = typeid(object);
-    if (&info == m_lastClassType)
-        return m_lastClassMetatable;
+    if (m_lastClass.type == &info)
+        return m_lastClass.mtRef;
     const std::type_index type(info);
     if (auto it = m_classMetatables.find(type); it != m_classMetatables.end()) {
-        m_lastClassType = &info;
-        m_lastClassMetatable = it->second;
+        rememberClass(info, it->second);
         return it->second;
     }
 
@@ -674,9 +679,23 @@ int LuaInterface::getClassMetatableRef(const LuaObject& object)
     }
     const int mtRef = ref();
     m_classMetatables.emplace(type, mtRef);
-    m_lastClassType = &info;
-    m_lastClassMetatable = mtRef;
+    rememberClass(info, mtRef);
     return mtRef;
+}
+
+void LuaInterface::rememberClass(const std::type_info& type, int mtRef)
+{
+    m_lastClass = { &type, mtRef, nullptr };
+    if (m_installedIndexRef <= 0)
+        return;
+    lua_State* L = m_currentState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_installedIndexRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mtRef);
+    lua_rawget(L, -2);
+    // The table keeps the function alive: its address names it.
+    if (lua_isfunction(L, -1))
+        m_lastClass.installedIndex = lua_topointer(L, -1);
+    lua_pop(L, 2);
 }
 
 void LuaInterface::pushObject(const LuaObjectPtr& object)
@@ -695,6 +714,103 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
     ++m_liveObjects;
     getRef(mtRef);
     setMetatable();
+}
+
+void LuaInterface::pushObjectField(const LuaObjectPtr& object, std::string_view key)
+{
+    if (!object) {
+        pushNil();
+        return;
+    }
+    if (m_installedIndexRef <= 0) {
+        pushObject(object);
+        getField(key, -1);
+        remove(-2);
+        return;
+    }
+    // Only when the fatal handler returns, as in pushObject.
+    const int mtRef = getClassMetatableRef(*object);
+    if (mtRef < 0) {
+        pushNil();
+        return;
+    }
+    // The steps of onIndex, in its order, read from the class's tables.
+    lua_State* L = m_currentState;
+    const int base = lua_gettop(L);
+    const int mt = base + 1;
+    const int name = base + 2;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mtRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_indexKeyRef);
+    lua_rawget(L, mt);
+    bool direct = m_lastClass.mtRef == mtRef && m_lastClass.installedIndex &&
+                  lua_topointer(L, -1) == m_lastClass.installedIndex;
+    lua_pop(L, 1);
+    lua_pushlstring(L, key.data(), key.size());
+    if (direct) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_plainNamesKeyRef);
+        lua_gettable(L, mt);
+        const int plain = lua_gettop(L);
+        bool known = false;
+        if (lua_istable(L, plain)) {
+            lua_pushvalue(L, name);
+            lua_rawget(L, plain);
+            known = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+        }
+        if (!known) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, m_fieldMethodsKeyRef);
+            lua_gettable(L, mt);
+            // Tables a script replaced with other values: the script's own
+            // lookup says what happens.
+            direct = lua_istable(L, -1);
+        }
+        if (!known && direct) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, m_getNamesRef);
+            lua_pushvalue(L, name);
+            lua_gettable(L, -2);
+            lua_replace(L, -2);
+            lua_gettable(L, -2);
+            direct = lua_isnil(L, -1);
+            if (direct && lua_istable(L, plain)) {
+                lua_pushvalue(L, name);
+                lua_pushboolean(L, 1);
+                lua_rawset(L, plain);
+            }
+        }
+        lua_settop(L, name);
+    }
+    if (!direct) {
+        lua_settop(L, base);
+        pushObject(object);
+        getField(key, -1);
+        remove(-2);
+        return;
+    }
+
+    if (const int fieldsRef = object->getFieldsTableRef(m_stateId); fieldsRef >= 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
+        lua_pushvalue(L, name);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1)) {
+            lua_replace(L, mt);
+            lua_settop(L, mt);
+            return;
+        }
+        lua_pop(L, 2);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_methodsKeyRef);
+    lua_gettable(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, base);
+        pushObject(object);
+        getField(key, -1);
+        remove(-2);
+        return;
+    }
+    lua_pushvalue(L, name);
+    lua_gettable(L, -2);
+    lua_replace(L, mt);
+    lua_settop(L, mt);
 }
 
 LuaObjectPtr LuaInterface::toObject(int index)
@@ -764,6 +880,18 @@ void LuaInterface::createIndexSupport()
     m_plainNamesRef = luaL_ref(L, LUA_REGISTRYINDEX);
     luaL_loadstring(L, IndexFactory);
     m_indexFactoryRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    m_installedIndexRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const std::pair<int*, const char*> keys[] = {
+        { &m_indexKeyRef, "__index" },
+        { &m_methodsKeyRef, "methods" },
+        { &m_fieldMethodsKeyRef, "fieldmethods" },
+        { &m_plainNamesKeyRef, "plainnames" },
+    };
+    for (const auto& [ref, text] : keys) {
+        lua_pushstring(L, text);
+        *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
 }
 
 void LuaInterface::pushIndexFunction(int methods, int fieldMethods, int plainNames)

@@ -132,6 +132,10 @@ public:
 
     // Objects.
     void pushObject(const LuaObjectPtr& object);
+    // Pushes object[key] as a script reads it. A key that names no accessor
+    // of a class whose own "__index" is in place is read from the tables
+    // directly, with no userdata made for the object.
+    void pushObjectField(const LuaObjectPtr& object, std::string_view key);
     LuaObjectPtr toObject(int index = -1);
     LuaObjectPtr popObject();
     // True for the userdata that pushObject made (also once collected).
@@ -250,6 +254,7 @@ private:
     void closeLuaState();
     void fatal(std::string_view message);
     int getClassMetatableRef(const LuaObject& object);
+    void rememberClass(const std::type_info& type, int mtRef);
 
     void installScriptLoaders();
     static int loadModuleScript(lua_State* L);
@@ -308,6 +313,13 @@ private:
     // The classes' tables of names known to be no accessor.
     int m_plainNamesRef{ 0 };
     int m_indexFactoryRef{ 0 };
+    // { class metatable -> the "__index" it was given }, and the key texts
+    // that the direct read looks up in a metatable.
+    int m_installedIndexRef{ 0 };
+    int m_indexKeyRef{ 0 };
+    int m_methodsKeyRef{ 0 };
+    int m_fieldMethodsKeyRef{ 0 };
+    int m_plainNamesKeyRef{ 0 };
     std::atomic<uint32_t> m_openingThread{ 0 };
     int m_weakTableRef{ 0 };
     int m_callbackDepth{ 0 };
@@ -315,11 +327,16 @@ private:
     int m_liveFunctions{ 0 };
     int m_globalsRef{ 0 };
     FatalHandler m_fatalHandler;
-    // Class metatables by dynamic type, looked up once per state; lists of
-    // one class skip the map through the last type seen.
+    // Class metatables by dynamic type, looked up once per state.
     std::unordered_map<std::type_index, int> m_classMetatables;
-    const std::type_info* m_lastClassType{ nullptr };
-    int m_lastClassMetatable{ -1 };
+    // The last class asked for, its metatable and the "__index" it was
+    // given: objects mostly come in runs of one class.
+    struct LastClass
+    {
+        const std::type_info* type{ nullptr };
+        int mtRef{ -1 };
+        const void* installedIndex{ nullptr };
+    } m_lastClass;
     std::vector<LuaBinding> m_bindings;
 };
 

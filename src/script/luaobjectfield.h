@@ -32,13 +32,13 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
         statsName.append(getClassName()).append(":").append(field);
     StatsScope scope(4, statsName);
 
-    g_lua.pushObject(self);
-    g_lua.getField(field, -1);
+    // A missing handler, the common case, costs no userdata.
+    g_lua.pushObjectField(self, field);
     if (g_lua.isNil()) {
-        g_lua.pop(2);
+        g_lua.pop();
         return -1;
     }
-    g_lua.insert(-2);
+    g_lua.pushObject(self);
     int numArgs = 1;
     ((numArgs += push_luavalue(args)), ...);
     return g_lua.signalCall(numArgs, -1);

@@ -131,7 +131,8 @@ void UIWidget::parseBaseStyle(const KVMLNodePtr& styleNode)
 
 bool UIWidget::parseBaseKey(const KVMLNodePtr& node)
 {
-    const std::string& tag = node->tag();
+    // A view: each of the many comparisons below fails on the length alone.
+    const std::string_view tag = node->tag();
     if (tag.empty() || tag.starts_with('@') || tag.starts_with('&') || tag.starts_with('$'))
         return false;
 

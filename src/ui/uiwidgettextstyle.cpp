@@ -138,7 +138,7 @@ void UIWidget::parseTextStyle(const KVMLNodePtr& styleNode)
     int strokeWidth = 0;
     Color strokeColor = Color::black;
     for (const auto& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "ttf-font")
             ttfFile = node->value<std::string>();
         else if (tag == "ttf-font-size")
@@ -168,7 +168,7 @@ void UIWidget::parseTextStyle(const KVMLNodePtr& styleNode)
     }
 
     for (const auto& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "text") {
             setText(node->value<std::string>());
         } else if (tag == "text-align") {

@@ -247,3 +247,30 @@ TEST_F(ObjectFieldTest, GuardedRaisesAnswerWithoutCallingScripts)
 }
 
 }
+
+// The handler cache tells apart names that share a prefix or a length, and
+// keeps every one of many names with its last value.
+TEST(EventFieldCacheTest, KeepsEachNameApart)
+{
+    LuaObject object;
+    EXPECT_EQ(object.getEventField("onX"), std::nullopt);
+    const std::string names[] = { "onX", "onXY", "onY", "on", "onChildFocusChange", "__onHtmlProcessFinished" };
+    for (size_t i = 0; i < std::size(names); ++i)
+        object.setEventField(names[i], i % 2 == 0);
+    for (int i = 0; i < 40; ++i)
+        object.setEventField("onEvent" + std::to_string(i), true);
+    object.setEventField("onXY", true);
+    object.setEventField("onX", false);
+
+    EXPECT_EQ(object.getEventField("onX"), false);
+    EXPECT_EQ(object.getEventField("onXY"), true);
+    EXPECT_EQ(object.getEventField("onY"), true);
+    EXPECT_EQ(object.getEventField("on"), false);
+    EXPECT_EQ(object.getEventField("onChildFocusChange"), true);
+    EXPECT_EQ(object.getEventField("__onHtmlProcessFinished"), false);
+    EXPECT_EQ(object.getEventField("onEvent39"), true);
+    EXPECT_EQ(object.getEventField("onZ"), std::nullopt);
+    EXPECT_EQ(object.getEventField("onEvent4"), true);
+    EXPECT_EQ(object.getEventField("onEvent40"), std::nullopt);
+    EXPECT_EQ(object.getEventField(""), std::nullopt);
+}

@@ -124,3 +124,115 @@ TEST_F(ObjectLookupTest, AccessorsAddedAfterALookupWinOverFieldsAndMethods)
         "LookupTarget_fieldmethods.get_length = function(self) return 'shadowed' end");
     EXPECT_EQ(runString("return obj.late .. again.other .. obj.third .. obj.length"), "boundscriptbaseshadowed");
 }
+
+class ReadBase : public LuaObject
+{
+};
+
+class ReadDerived : public ReadBase
+{
+};
+
+namespace {
+
+// tostring of the top, popped.
+std::string popAsText(lua_State* L)
+{
+    lua_getglobal(L, "tostring");
+    lua_insert(L, -2);
+    lua_call(L, 1, 1);
+    std::string text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return text;
+}
+
+// The engine's read of object[key] (pushObjectField) gives what a script
+// reads, through every lookup rule, also after the tables change.
+TEST_F(LuaTest, EngineReadsOfObjectFieldsFollowEveryLookupRule)
+{
+    struct Case
+    {
+        const char* name;
+        const char* setup;   // run with `obj` set, before the first read
+        const char* between; // run between the first and the second read
+        const char* first;   // tostring of the first read
+        const char* second;  // and of the second
+    };
+    const Case cases[] = {
+        { "a method of the class", "ReadDerived.onKey = 'derived'", "", "derived", "derived" },
+        { "a method of the base class", "ReadBase.onKey = 'base'", "", "base", "base" },
+        { "the derived class before the base", "ReadBase.onKey = 'base' ReadDerived.onKey = 'derived'", "", "derived", "derived" },
+        { "an own field before a method", "ReadDerived.onKey = 'method' obj.onKey = 'own'", "obj.onKey = nil", "own", "method" },
+        { "an accessor before an own field", "obj.onKey = 'own' function ReadBase_fieldmethods.get_onKey() return 'accessor' end", "",
+          "accessor", "accessor" },
+        { "an accessor added after a miss", "", "function ReadDerived_fieldmethods.get_onKey(self) return self == obj and 'late' end",
+          "nil", "late" },
+        { "a method added to the base class after a miss", "", "ReadBase.onKey = 'added'", "nil", "added" },
+        { "a method added after a miss, with a field table", "obj.other = 1", "ReadDerived.onKey = 'added'", "nil", "added" },
+        { "a field stored by the engine after a miss", "", "", "nil", "engine" },
+        { "an index the script replaced", "ReadDerived.onKey = 'method'",
+          "ReadDerived_mt.__index = function(self, key) return 'replaced ' .. key end", "method", "replaced onKey" },
+        { "a method taken away", "ReadBase.onKey = 'base'", "ReadBase.onKey = nil", "base", "nil" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_lua.terminate();
+        g_lua.init();
+        g_lua.registerClass("ReadBase");
+        g_lua.registerClass("ReadDerived", "ReadBase");
+        const auto object = std::make_shared<ReadDerived>();
+        g_lua.pushObject(object);
+        g_lua.setGlobal("obj");
+
+        lua_State* L = g_lua.getCurrentState();
+        const auto engineRead = [&] {
+            const int top = g_lua.stackSize();
+            const int objects = g_lua.getLiveObjects();
+            g_lua.pushObjectField(object, "onKey");
+            EXPECT_EQ(g_lua.stackSize(), top + 1);
+            const std::string text = popAsText(L);
+            // No userdata is made unless an accessor or another index runs.
+            if (g_lua.getLiveObjects() != objects) {
+                EXPECT_TRUE(std::string_view(c.name).find("accessor") != std::string_view::npos ||
+                            std::string_view(c.name).find("replaced") != std::string_view::npos);
+            }
+            return text;
+        };
+        ASSERT_EQ(g_lua.runBuffer(c.setup, "=setup"), 0);
+        EXPECT_EQ(engineRead(), c.first);
+        ASSERT_EQ(g_lua.runBuffer(c.between, "=between"), 0);
+        if (std::string_view(c.name).starts_with("a field stored by the engine")) {
+            g_lua.pushString("engine");
+            luaSetField(*object, "onKey");
+        }
+        EXPECT_EQ(engineRead(), c.second);
+        g_lua.getGlobal("obj");
+        g_lua.getField("onKey", -1);
+        EXPECT_EQ(popAsText(L), c.second) << "the script read";
+        g_lua.pop();
+    }
+}
+
+}
+
+namespace {
+
+// A handler that a script adds to a class at run time is called on an
+// object that scripts have never seen, with that object as self.
+TEST_F(LuaTest, RaisesFindMethodsAddedToTheClassAtRunTime)
+{
+    g_lua.registerClass("ReadBase");
+    g_lua.registerClass("ReadDerived", "ReadBase");
+    const auto object = std::make_shared<ReadDerived>();
+    EXPECT_EQ(object->luaCallLuaField("onCall", 21), -1);
+    EXPECT_EQ(g_lua.getLiveObjects(), 0);
+
+    ASSERT_EQ(g_lua.runBuffer("function ReadBase.onCall(self, n) seen = self return n * 2 end", "=test"), 0);
+    ASSERT_EQ(object->luaCallLuaField("onCall", 21), 1);
+    EXPECT_EQ(g_lua.toInteger(-1), 42);
+    g_lua.pop();
+    g_lua.getGlobal("seen");
+    EXPECT_EQ(g_lua.popObject(), object);
+}
+
+}

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,15 @@ namespace {
 double millisSince(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// This thread's processor time: on a loaded machine the wall clock also
+// counts the time other programs run.
+double cpuMillis()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // The page text and a copy of its tree with a stand-in widget per element,
@@ -74,21 +84,28 @@ void loadPage(benchmark::State& state, bool scriptCreate)
     const std::vector<css::StyleSheet> documentSheets{ css::parse(documentRules) };
 
     double parse = 0, cascade = 0, total = 0;
+    double parseCpu = 0, cascadeCpu = 0, totalCpu = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double startCpu = cpuMillis();
         benchmark::DoNotOptimize(parseHtml(text));
         parse += millisSince(start);
+        parseCpu += cpuMillis() - startCpu;
 
         state.PauseTiming();
         const HtmlNodePtr tree = boundTree(text);
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
+        startCpu = cpuMillis();
         css::applyStyleSheets(tree, documentSheets);
         cascade += millisSince(start);
+        cascadeCpu += cpuMillis() - startCpu;
 
         start = std::chrono::steady_clock::now();
+        startCpu = cpuMillis();
         const uint32_t id = g_html.load("bench", "page.html", nullptr);
         total += millisSince(start);
+        totalCpu += cpuMillis() - startCpu;
 
         state.PauseTiming();
         g_html.destroy(id);
@@ -102,6 +119,10 @@ void loadPage(benchmark::State& state, bool scriptCreate)
     state.counters["cascade_ms"] = cascade / runs;
     state.counters["build_ms"] = (total - parse - cascade) / runs;
     state.counters["load_ms"] = total / runs;
+    state.counters["parse_cpu_ms"] = parseCpu / runs;
+    state.counters["cascade_cpu_ms"] = cascadeCpu / runs;
+    state.counters["build_cpu_ms"] = (totalCpu - parseCpu - cascadeCpu) / runs;
+    state.counters["load_cpu_ms"] = totalCpu / runs;
 
     css::globalStyleSheets.clear();
     g_html.clear();

@@ -3,27 +3,40 @@
 #include "app/core/luafieldsreleaser.h"
 #include "app/stdext/demangle.h"
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include <atomic>
-#include <functional>
+#include <cstring>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
 std::atomic<LuaFieldsReleaser*> g_fieldsReleaser{ nullptr };
 
-struct NameHash
-{
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
-};
-
 }
 
+// An object sees a dozen handler names or so: they sit end to end in one
+// text, found by a scan that compares lengths first, with no hashing and no
+// allocation per name.
 struct LuaObject::EventFields
 {
-    boost::unordered_flat_map<std::string, bool, NameHash, std::equal_to<>> names;
+    struct Entry
+    {
+        uint32_t offset;
+        uint32_t size;
+        bool present;
+    };
+    std::vector<Entry> entries;
+    std::string text;
+
+    size_t find(std::string_view name) const
+    {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& entry = entries[i];
+            if (entry.size == name.size() && std::memcmp(text.data() + entry.offset, name.data(), name.size()) == 0)
+                return i;
+        }
+        return std::string::npos;
+    }
 };
 
 void LuaObject::EventFieldsDeleter::operator()(EventFields* fields) const
@@ -66,23 +79,28 @@ void LuaObject::releaseLuaFieldsTable()
 
 void LuaObject::setEventField(std::string_view name, bool present)
 {
-    if (!m_eventFields)
+    if (!m_eventFields) {
         m_eventFields.reset(new EventFields);
-    auto it = m_eventFields->names.find(name);
-    if (it != m_eventFields->names.end())
-        it->second = present;
-    else
-        m_eventFields->names.emplace(std::string(name), present);
+        m_eventFields->entries.reserve(16);
+        m_eventFields->text.reserve(256);
+    }
+    if (const size_t at = m_eventFields->find(name); at != std::string::npos) {
+        m_eventFields->entries[at].present = present;
+        return;
+    }
+    m_eventFields->entries.push_back(
+        { static_cast<uint32_t>(m_eventFields->text.size()), static_cast<uint32_t>(name.size()), present });
+    m_eventFields->text.append(name);
 }
 
 std::optional<bool> LuaObject::getEventField(std::string_view name) const
 {
     if (!m_eventFields)
         return std::nullopt;
-    auto it = m_eventFields->names.find(name);
-    if (it == m_eventFields->names.end())
+    const size_t at = m_eventFields->find(name);
+    if (at == std::string::npos)
         return std::nullopt;
-    return it->second;
+    return m_eventFields->entries[at].present;
 }
 
 std::string LuaObject::getClassName() const

@@ -10,10 +10,9 @@ bool hasHook(LuaObject& object, std::string_view field)
         return *known;
     if (!g_lua.getCurrentState())
         return false;
-    g_lua.pushObject(object.asLuaObject());
-    g_lua.getField(field, -1);
+    g_lua.pushObjectField(object.asLuaObject(), field);
     const bool present = !g_lua.isNil();
-    g_lua.pop(2);
+    g_lua.pop();
     object.setEventField(field, present);
     return present;
 }
