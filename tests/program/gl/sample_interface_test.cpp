@@ -123,12 +123,22 @@ protected:
     }
 
     // What a window manager sends when the user clicks the close button.
+    // The driver opens our own display; the tests after this one keep theirs.
     void closeWindow()
     {
+        const char* previous = std::getenv("DISPLAY");
+        const std::string kept = previous ? previous : "";
         ::setenv("DISPLAY", m_display.c_str(), 1);
-        XTestDriver x;
-        ASSERT_TRUE(x.display());
-        x.sendDeleteWindow(static_cast<Window>(std::stoul(m_window)));
+        {
+            XTestDriver x;
+            EXPECT_TRUE(x.display());
+            if (x.display())
+                x.sendDeleteWindow(static_cast<Window>(std::stoul(m_window)));
+        }
+        if (previous)
+            ::setenv("DISPLAY", kept.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
     }
 
     void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
