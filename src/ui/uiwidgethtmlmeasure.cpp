@@ -42,7 +42,10 @@ void UIWidget::measureHtmlContent(int32_t& width, int32_t& height, int32_t avail
         lineWidth = lineHeight = lineCount = 0;
     };
 
-    for (const auto& child : UIWidgetList(m_children)) {
+    // By index, holding each child: measuring runs nested passes, and a copy
+    // of the list per call would cost a deque per widget per pass.
+    for (size_t index = 0; index < m_children.size(); ++index) {
+        const UIWidgetPtr child = m_children[index];
         if (child->m_floatType != FloatNone || child->m_positionType == PositionAbsolute)
             continue;
         int childWidth = 0, childHeight = 0;
