@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // The window (hidden) with graphics started, once per test process, and an
@@ -89,13 +90,19 @@ protected:
         return { rgba[0], rgba[1], rgba[2], rgba[3] };
     }
 
+    static std::string text(const std::vector<int>& values)
+    {
+        std::string out = "(";
+        for (size_t i = 0; i < values.size(); ++i)
+            out += (i ? "," : "") + std::to_string(values[i]);
+        return out + ")";
+    }
+
     static testing::AssertionResult near(const std::vector<int>& got, const std::vector<int>& want, int tolerance = 1)
     {
         for (size_t i = 0; i < want.size(); ++i) {
-            if (std::abs(got[i] - want[i]) > tolerance)
-                return testing::AssertionFailure() << "got (" << got[0] << "," << got[1] << "," << got[2] << "," << got[3]
-                                                   << ") want (" << want[0] << "," << want[1] << "," << want[2] << ","
-                                                   << (want.size() > 3 ? want[3] : -1) << ")";
+            if (i >= got.size() || std::abs(got[i] - want[i]) > tolerance)
+                return testing::AssertionFailure() << "got " << text(got) << " want " << text(want);
         }
         return testing::AssertionSuccess();
     }
