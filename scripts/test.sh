@@ -7,6 +7,7 @@ bash scripts/setup.sh
 bash scripts/build.sh
 build_dir=${QEN_BUILD_DIR:-build}
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp"
 export QEN_HEADLESS=1
 # -noreset: the server must not reset whenever the last test client disconnects,
 # or a test connecting at that moment is refused.
