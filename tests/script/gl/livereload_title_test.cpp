@@ -5,29 +5,13 @@
 #include "app/platform/platformwindow.h"
 #include "script/modules/modulemanager.h"
 
-// After gtest: the X11 headers define macros such as None.
-#include <GL/glx.h>
-#include <X11/Xlib.h>
+// After gtest: it brings the X11 headers, whose macros clash with gtest.
+#include "app/gl/windowtitle.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-std::string windowTitle()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return "<no display>";
-    char* name = nullptr;
-    std::string title;
-    if (XFetchName(display, glXGetCurrentDrawable(), &name) && name) {
-        title = name;
-        XFree(name);
-    }
-    XCloseDisplay(display);
-    return title;
-}
 
 TEST(LiveReloadTitleTest, TheTitleNamesLiveReloadOnce)
 {
@@ -39,12 +23,12 @@ TEST(LiveReloadTitleTest, TheTitleNamesLiveReloadOnce)
 
     g_modules.enableAutoReload();
     g_mainDispatcher.poll();
-    EXPECT_EQ(windowTitle(), "Quennith (LIVE RELOAD ENABLED)");
+    EXPECT_EQ(currentWindowTitle(), "Quennith (LIVE RELOAD ENABLED)");
 
     g_window.setTitle("changed by a script");
     g_modules.enableAutoReload();
     g_mainDispatcher.poll();
-    EXPECT_EQ(windowTitle(), "changed by a script");
+    EXPECT_EQ(currentWindowTitle(), "changed by a script");
 
     g_modules.clear();
     g_window.terminate();

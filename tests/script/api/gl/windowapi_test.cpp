@@ -4,29 +4,13 @@
 #include "script/api/applicationapi.h"
 #include "script/luatest.h"
 
-// After gtest: the X11 headers define macros such as None.
-#include <GL/glx.h>
-#include <X11/Xlib.h>
+// After gtest: it brings the X11 headers, whose macros clash with gtest.
+#include "app/gl/windowtitle.h"
 
 #include <string>
 #include <thread>
 
 namespace {
-
-std::string windowTitle()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return "<no display>";
-    char* name = nullptr;
-    std::string title;
-    if (XFetchName(display, glXGetCurrentDrawable(), &name) && name) {
-        title = name;
-        XFree(name);
-    }
-    XCloseDisplay(display);
-    return title;
-}
 
 // The whole framework registration over the open window and graphics.
 class DisplayApiTest : public GlFixture
@@ -60,7 +44,7 @@ TEST_F(DisplayApiTest, WindowTitleSizeAndKeysFromScripts)
 {
     EXPECT_EQ(runString("g_window.setTitle('set by a script') return 'done'"), "done");
     g_window.poll();
-    EXPECT_EQ(windowTitle(), "set by a script");
+    EXPECT_EQ(currentWindowTitle(), "set by a script");
 
     const Size size = g_window.getSize();
     EXPECT_EQ(runString("local s = g_window.getSize() return s.width .. 'x' .. "
@@ -73,7 +57,7 @@ TEST_F(DisplayApiTest, WindowTitleSizeAndKeysFromScripts)
     const std::string error = runString("return select(2, pcall(g_window.isKeyPressed, {}))");
     EXPECT_NE(error.find("attempt to cast a 'table' lua value to 'Fw::Key'"), std::string::npos) << error;
     EXPECT_EQ(g_lua.stackSize(), 0);
-    EXPECT_EQ(windowTitle(), "set by a script");
+    EXPECT_EQ(currentWindowTitle(), "set by a script");
 }
 
 TEST_F(DisplayApiTest, GraphicsTablesAnswerFromTheirOwnObjects)
