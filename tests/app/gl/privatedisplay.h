@@ -76,7 +76,7 @@ public:
             return true;
         if (!spawn({ "openbox", "--sm-disable" }, m_manager))
             return false;
-        return waitUntil([this] { return hasManager(); }, [] {});
+        return waitUntil([this] { return hasManager(); }, [] {}) && managerFramesWindows();
     }
 
     void stop()
@@ -186,6 +186,40 @@ public:
     }
 
 private:
+    // The manager names itself before it handles map requests: a window
+    // mapped in between may never be shown. A probe it has framed proves
+    // it is past that point.
+    bool managerFramesWindows() const
+    {
+        const Window root = DefaultRootWindow(m_client);
+        const Window probe = XCreateSimpleWindow(m_client, root, 0, 0, 16, 16, 0, 0, 0);
+        auto lastMap = std::chrono::steady_clock::time_point{};
+        const bool framed = waitUntil(
+            [&] {
+                Window up = 0;
+                Window top = 0;
+                Window* children = nullptr;
+                unsigned int count = 0;
+                const bool ok = XQueryTree(m_client, probe, &top, &up, &children, &count) && up != root;
+                if (children)
+                    XFree(children);
+                return ok;
+            },
+            [&] {
+                // A request that went to a manager still starting is asked again.
+                if (std::chrono::steady_clock::now() - lastMap > std::chrono::milliseconds(500)) {
+                    XUnmapWindow(m_client, probe);
+                    XMapWindow(m_client, probe);
+                    lastMap = std::chrono::steady_clock::now();
+                }
+                XSync(m_client, False);
+            },
+            std::chrono::seconds(30));
+        XDestroyWindow(m_client, probe);
+        XSync(m_client, False);
+        return framed;
+    }
+
     static bool spawn(std::vector<std::string> args, pid_t& pid)
     {
         std::vector<char*> argv;
@@ -195,6 +229,7 @@ private:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         // Quiet children: their chatter is no test output.
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
