@@ -471,7 +471,7 @@ public:
     void setJustifyItems(uint8_t justifyItems) { m_justifyItems = justifyItems; }
     void setInHtmlFlow(bool inHtmlFlow) { m_inHtmlFlow = inHtmlFlow; }
     void setVirtualOffset(const Point& offset);
-    void setMargin(const EdgeSizes& margin) { m_margin = margin; }
+    void setMargin(const EdgeSizes& margin) { m_margin = m_authorMargin = margin; }
     void setPadding(const EdgeSizes& padding) { m_padding = padding; }
 
     UIWidgetPtr self() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
@@ -814,6 +814,9 @@ protected:
     Color m_borderColorLeft;
     EdgeSizes m_borderWidth;
     EdgeSizes m_margin;
+    // The margins styles and scripts gave: an absolute widget's m_margin
+    // carries its insets once placed.
+    EdgeSizes m_authorMargin;
     EdgeSizes m_padding;
     EdgeFlags m_marginAuto;
     float m_opacity{ 1.0f };

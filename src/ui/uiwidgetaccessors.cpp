@@ -90,6 +90,7 @@ void setSides(EdgeSizes& edges, uint8_t sides, int value)
     void UIWidget::Name(int margin)                         \
     {                                                       \
         setSides(m_margin, Sides, margin);                  \
+        setSides(m_authorMargin, Sides, margin);            \
         if ((Sides) & Top)                                  \
             m_marginAuto.top = false;                       \
         if ((Sides) & Right)                                \

@@ -448,19 +448,19 @@ void UIWidget::applyMargin(int side, const std::string& text)
     const int value = isAuto ? 0 : static_cast<int>(stdext::to_rounded_int(text));
     switch (side) {
         case SideTop:
-            m_margin.top = value;
+            m_margin.top = m_authorMargin.top = value;
             m_marginAuto.top = isAuto;
             break;
         case SideRight:
-            m_margin.right = value;
+            m_margin.right = m_authorMargin.right = value;
             m_marginAuto.right = isAuto;
             break;
         case SideBottom:
-            m_margin.bottom = value;
+            m_margin.bottom = m_authorMargin.bottom = value;
             m_marginAuto.bottom = isAuto;
             break;
         default:
-            m_margin.left = value;
+            m_margin.left = m_authorMargin.left = value;
             m_marginAuto.left = isAuto;
             break;
     }

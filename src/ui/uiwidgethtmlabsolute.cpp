@@ -52,7 +52,9 @@ void UIWidget::placeAbsolute()
         const int base = startGiven || endGiven ? blockSize : std::max(0, blockSize + padStart + padEnd);
         AxisOffsets offsets{ startGiven ? insetOffset(startInset, base) : padStart,
                              endGiven ? insetOffset(endInset, base) : padEnd };
-        const int margins = isWidth ? m_margin.left + m_margin.right : m_margin.top + m_margin.bottom;
+        // Not m_margin: an earlier placement wrote the insets there.
+        const int margins = isWidth ? m_authorMargin.left + m_authorMargin.right
+                                    : m_authorMargin.top + m_authorMargin.bottom;
         const SizeLength& length = isWidth ? m_width : m_height;
         const auto currentSize = [&] {
             const int size = isWidth ? m_rect.width() : m_rect.height();

@@ -307,6 +307,34 @@ TEST_F(HtmlLayoutPassTest, AbsoluteWidgetsAreOffsetFromTheirContainingBlock)
     EXPECT_EQ(capped->getMargin().left, 10);
     EXPECT_EQ(capped->getMargin().right, 90);
 
+    // A second pass reads the margins the author gave, not the insets the
+    // first one wrote, so nothing moves or shrinks.
+    const UIWidgetPtr margined = box(middle, DisplayBlock, Rect(0, 0, 10, 10));
+    margined->setPositionType(PositionAbsolute);
+    margined->setMargin({ 4, 6, 4, 6 });
+    margined->setInset("left", "10px");
+    margined->setInset("right", "20px");
+    margined->setSizeFromText(true, "auto");
+    for (const UIWidgetPtr& widget : { stretched, right, capped, margined }) {
+        widget->updateHtmlLayout();
+        const Rect first = widget->getRect();
+        const EdgeSizes margins = widget->getMargin();
+        widget->updateHtmlLayout();
+        EXPECT_EQ(widget->getRect(), first);
+        EXPECT_EQ(widget->getMargin().left, margins.left);
+        EXPECT_EQ(widget->getMargin().right, margins.right);
+    }
+    EXPECT_EQ(stretched->getRect().width(), 170);
+    EXPECT_EQ(right->getMargin().right, 20);
+    EXPECT_EQ(margined->getRect().width(), 158);
+    EXPECT_EQ(margined->getMargin().left, 10);
+    EXPECT_EQ(margined->getMargin().right, 20);
+    // A margin set after placement counts from the next pass on.
+    margined->setMarginLeft(0);
+    margined->updateHtmlLayout();
+    EXPECT_EQ(margined->getRect().width(), 164);
+    EXPECT_EQ(margined->getMargin().left, 10);
+
     // Without a positioned ancestor nothing is resolved and no margin written.
     const UIWidgetPtr loose = box(page, DisplayBlock, Rect(0, 0, 10, 10));
     loose->setPositionType(PositionAbsolute);
