@@ -195,8 +195,10 @@ void UIWidget::updateGlyphRects()
             continue;
         const Point& position = m_glyphPositions[k];
         const Size& size = m_font->getGlyphSize(codes[k]);
-        const int x1 = left + position.x + dx;
-        const int y1 = top + position.y + dy;
+        // Where the glyph is drawn: TrueType glyphs sit at their bearing.
+        const Point& offset = m_font->getGlyphOffset(codes[k]);
+        const int x1 = left + position.x + offset.x + dx;
+        const int y1 = top + position.y + offset.y + dy;
         const int x2 = x1 + size.width - 1;
         const int y2 = y1 + size.height - 1;
         if (y1 <= bottom && y2 >= top && x1 <= right && x2 >= left)

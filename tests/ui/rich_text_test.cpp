@@ -134,6 +134,29 @@ TEST_F(RichTextTest, AClickableNameIsUnderlinedAndRaisesTextClick)
     EXPECT_EQ(widget->getTextUnderlineCoords()->getVertexCount(), 0);
 }
 
+TEST_F(RichTextTest, AnAreaCoversItsGlyphsWhereTheyAreDrawn)
+{
+    // Glyphs drawn below and right of their pen position, as TrueType's are.
+    for (const char c : std::string_view("Bob"))
+        font->setGlyphOffset(static_cast<uint8_t>(c), Point(1, 6));
+    auto widget = makeText(Rect(0, 0, 200, 30));
+    widget->setEventListener(UIWidget::EVENT_TEXT_CLICK);
+    widget->setText("hi [text-event]Bob[/text-event]!");
+    widget->drawText(widget->getRect());
+    ASSERT_EQ(widget->getTextEventAreas().size(), 1u);
+    const Rect area = widget->getTextEventAreas()[0].rect;
+
+    const auto align = static_cast<Fw::AlignmentFlag>(widget->getTextAlign());
+    const auto drawn = font->getDrawTextCoords(widget->getText(), widget->getTextSize(), align,
+                                               widget->getRect(), widget->getGlyphPositions());
+    ASSERT_GE(drawn.size(), 4u);
+    const Rect& firstGlyph = drawn[3].first;
+    EXPECT_EQ(area.topLeft(), firstGlyph.topLeft());
+    EXPECT_EQ(area.y2, firstGlyph.y2);
+    EXPECT_EQ(widget->getTextByPos(Point(area.x1, area.y2)), "Bob");
+    EXPECT_EQ(widget->getTextByPos(Point(area.x1, area.y1 - 1)), "");
+}
+
 TEST_F(RichTextTest, SpansInColouredPartsGetTheirFinalOffsets)
 {
     auto widget = makeText(Rect(0, 0, 400, 16));
