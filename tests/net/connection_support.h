@@ -1,5 +1,6 @@
 #pragma once
 
+#include "waitlimit.h"
 #include "app/core/logger.h"
 #include "net/connection.h"
 
@@ -20,7 +21,7 @@ using tcp = asio::ip::tcp;
 // Polls the network context until the condition holds or the time is up.
 inline bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

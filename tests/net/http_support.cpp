@@ -1,5 +1,7 @@
 #include "http_support.h"
 
+#include "waitlimit.h"
+
 #include "app/core/clock.h"
 #include "script/luainterface.h"
 
@@ -38,7 +40,7 @@ size_t FakeDispatcher::drain()
 
 bool FakeDispatcher::drainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + testwait::scaled(limit);
     while (true) {
         drain();
         if (done())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "waitlimit.h"
 #include "app/core/eventdispatcher.h"
 #include "net/login/loginhttp.h"
 #include "script/api/loginapi.h"
@@ -264,7 +265,7 @@ protected:
     // Polls the dispatcher until that many handler calls happened (or 20 s).
     static std::vector<std::string> waitForResults(size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::seconds(20));
         while (results().size() < count && std::chrono::steady_clock::now() < deadline) {
             g_dispatcher.poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "waitlimit.h"
 #include "net/proxy/proxy.h"
 #include "net/proxy/proxyframe.h"
 #include "net/proxy/proxyregistry.h"
@@ -152,7 +153,7 @@ public:
 // Polls a condition that another thread makes true.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

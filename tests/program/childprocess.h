@@ -1,5 +1,7 @@
 #pragma once
 
+#include "waitlimit.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -91,7 +93,7 @@ public:
     // Reads until the output holds the text; false on timeout or end of output.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(timeout);
         while (m_output.find(text) == std::string::npos) {
             if (!readSome(deadline))
                 return m_output.find(text) != std::string::npos;
@@ -103,7 +105,7 @@ public:
     // 128 + the signal number when a signal ended it, -1 on timeout.
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(timeout);
         while (readSome(deadline)) {
         }
         for (;;) {

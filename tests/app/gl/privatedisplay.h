@@ -3,6 +3,8 @@
 // An X server of the test's own, optionally with a window manager, so that
 // window-state tests neither disturb nor depend on the other display tests.
 
+#include "waitlimit.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,7 +30,7 @@ namespace windowtest {
 inline bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step,
                     std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -3,6 +3,8 @@
 // Drives the X server the way a user would: fake keys, buttons and pointer
 // motion through XTest, on a connection of the test's own.
 
+#include "waitlimit.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -150,7 +152,7 @@ private:
 inline bool waitFor(const std::function<bool()>& done, const std::function<void()>& step,
                     std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(timeout);
     while (true) {
         step();
         if (done())

@@ -149,7 +149,7 @@ protected:
     // Waits for the nth occurrence of a line part in the output.
     bool waitFor(const std::string& text, size_t occurrence = 1)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::seconds(20));
         while (m_program->count(text) < occurrence) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -167,7 +167,7 @@ protected:
         const std::string name = "sample-screenshot-" + std::to_string(m_shots) + ".png";
         key("F12");
         EXPECT_TRUE(waitFor("sample: screenshot " + name)) << m_program->output();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::seconds(10));
         while (std::chrono::steady_clock::now() < deadline) {
             if (auto image = PixelImageLoader::decodePng(readFile(m_userDir / name)))
                 return image;

@@ -43,7 +43,7 @@ TEST(SampleRunTest, OpensItsWindowAndLeavesWhenTheWindowIsClosed)
     ASSERT_TRUE(program.waitForOutput("sample: running until the window is closed")) << program.output();
 
     Window window = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::seconds(10));
     while (!isShown(x.display(), window = x.findWindow(SampleTitle)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(isShown(x.display(), window)) << "no window titled '" << SampleTitle << "'\n" << program.output();
