@@ -44,6 +44,7 @@ public:
     std::atomic<bool> answerPings{ true };
     std::atomic<bool> reading{ true };
     std::atomic<int> connections{ 0 };
+    std::atomic<int> unansweredPings{ 0 };
 
     // Proxy thread only.
     std::vector<Bytes> frames;
@@ -99,6 +100,8 @@ private:
                 std::memcpy(&session, body->data(), 4);
                 if (session == 0 && answerPings)
                     sendPong();
+                else if (session == 0)
+                    ++unansweredPings;
                 readHeader(socket);
             });
         });

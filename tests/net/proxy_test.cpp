@@ -134,9 +134,8 @@ TEST_F(ProxyConcurrency, ReadyProxyWhoseAnswersStopReconnects)
 {
     auto proxy = readyProxy();
     server.answerPings = false;
-    // The next check sends a ping that stays unanswered.
-    const size_t sent = receivedFrames().size();
-    ASSERT_TRUE(waitFor([&] { return receivedFrames().size() > sent; }));
+    // A ping stays unanswered: the next one, or one already on its way.
+    ASSERT_TRUE(waitFor([&] { return server.unansweredPings > 0; }));
     g_now += 7450;
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(proxy->getConnectionAttempts(), 1u);
