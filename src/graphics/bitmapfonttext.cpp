@@ -228,7 +228,8 @@ void BitmapFont::drawText(std::string_view text, const Rect& screenCoords, const
     ThreadBuffers& buffers = threadBuffers();
     Size textBoxSize(-1, -1);
     calculateGlyphsPositions(text, align, buffers.positions, &textBoxSize);
-    const RectPairs pairs = getDrawTextCoords(text, textBoxSize, align, screenCoords, buffers.positions, true);
-    for (const auto& [dest, src] : pairs)
-        g_drawPool.addTexturedRect(dest, m_texture, src, color);
+    // The pairs of getDrawTextCoords, in its order, straight to the pool: a
+    // text drawn every frame builds no vector.
+    forEachGlyphRect(text, textBoxSize, align, screenCoords, buffers.positions, false,
+                     [&](size_t, const Rect& dest, const Rect& src) { g_drawPool.addTexturedRect(dest, m_texture, src, color); });
 }

@@ -485,7 +485,10 @@ void DrawPool::publishFrame()
     }
     m_refreshTimer.restart();
     lockObjects();
-    m_pendingObjects.clear();
+    // Last first: the free list then hands each batch of the next frame the
+    // buffer that held the same batch before, already grown to its size.
+    while (!m_pendingObjects.empty())
+        m_pendingObjects.pop_back();
     m_pendingObjects.swap(m_flushedObjects);
     for (auto& list : m_objects)
         appendMerged(m_pendingObjects, list);

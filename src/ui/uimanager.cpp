@@ -83,12 +83,15 @@ void UIManager::render(DrawPoolType pool) const
     if (pool != DrawPoolForeground || !g_uiDrawHooks.preDraw)
         return;
     const Size viewport = g_uiDrawHooks.viewportSize ? g_uiDrawHooks.viewportSize() : Size();
+    // Held here while the pool is built; the closure takes the raw pointer so
+    // that it fits in std::function without a heap block every frame.
     const UIWidgetPtr root = m_rootWidget;
+    UIWidget* const top = root.get();
     g_uiDrawHooks.preDraw(
         pool,
-        [root, pool] {
-            if (root && g_uiDrawHooks.drawWidget)
-                g_uiDrawHooks.drawWidget(*root, root->getRect(), pool);
+        [top, pool] {
+            if (top && g_uiDrawHooks.drawWidget)
+                g_uiDrawHooks.drawWidget(*top, top->getRect(), pool);
         },
         nullptr, Rect(0, 0, viewport.width, viewport.height), Rect(), Color(0, 0, 0, 0));
 }

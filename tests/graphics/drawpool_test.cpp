@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -264,6 +265,28 @@ TEST_F(DrawPoolTest, BuffersAreRecycledWhileEnabledAndFreedAfter)
     pool.setEnabled(false);
     EXPECT_EQ(pool.getFreeCoordsBufferCount(), 0u);
     EXPECT_FALSE(g_drawPool.get(DrawPoolLight)->canRepaint());
+}
+
+TEST_F(DrawPoolTest, ABatchGetsBackTheBufferItHadWhileLaterBatchesComeAndGo)
+{
+    // A large batch, then a tail of one-rect batches that grows and shrinks
+    // (a window, then its particles). Three frames are in flight (built,
+    // waiting, drawn), so the large batch cycles through three buffers, each
+    // already grown to its size.
+    DrawPool& pool = *g_drawPool.get(DrawPoolLight);
+    std::set<const CoordsBuffer*> firstBuffers;
+    for (int frame = 0; frame < 24; ++frame) {
+        g_drawPool.preDraw(DrawPoolLight, [frame] {
+            for (int i = 0; i < 50; ++i)
+                g_drawPool.addFilledRect(Rect(i, 0, 1, 1), Color(0xFF0000FFu));
+            for (uint32_t i = 0; i < 2 + static_cast<uint32_t>(frame % 4); ++i)
+                g_drawPool.addFilledRect(Rect(0, 0, 1, 1), Color(0xFF000000u + i + 1));
+        });
+        ASSERT_TRUE(pool.takeFrame());
+        ASSERT_EQ(pool.getDrawingObjects().front().coords->getVertexCount(), 300);
+        firstBuffers.insert(pool.getDrawingObjects().front().coords.get());
+    }
+    EXPECT_EQ(firstBuffers.size(), 3u);
 }
 
 TEST_F(DrawPoolTest, MisuseIsRefusedWithAnErrorLine)

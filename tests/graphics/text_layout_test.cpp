@@ -1,4 +1,5 @@
 #include "graphics/bitmapfont.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/fontfixtures.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,38 @@ TEST(TextLayout, RectsAreClippedAndPlaced)
     EXPECT_TRUE(font->getDrawTextCoords("", Size(0, 10), Fw::AlignTopLeft, Rect(0, 0, 10, 10), positions).empty());
     BitmapFont bare("bare");
     EXPECT_TRUE(bare.getDrawTextCoords("AB", box, Fw::AlignTopLeft, Rect(0, 0, 10, 10), positions).empty());
+}
+
+TEST(TextLayout, DrawTextAddsThePairsOfGetDrawTextCoordsInOrder)
+{
+    // Right-aligned and cut by the rect on both sides, over two lines.
+    const auto font = syntheticFont(5);
+    const std::string text = "ABC\nD";
+    const Rect screen(3, 4, 12, 14);
+    std::vector<Point> positions;
+    Size box;
+    font->calculateGlyphsPositions(text, Fw::AlignRight, positions, &box);
+    const auto pairs = font->getDrawTextCoords(text, box, Fw::AlignRight, screen, positions);
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_EQ(pairs[0].first.width(), 2); // A, cut on the left
+    EXPECT_EQ(pairs[3].first.height(), 4); // D, cut at the bottom
+
+    g_drawPool.init(32);
+    g_drawPool.preDraw(DrawPoolLight, [&] { font->drawText(text, screen, Color(0xFF00FF00u), Fw::AlignRight); });
+    DrawPool& pool = *g_drawPool.get(DrawPoolLight);
+    ASSERT_TRUE(pool.takeFrame());
+    ASSERT_EQ(pool.getDrawingObjects().size(), 1u); // one texture, one colour: one batch
+    const DrawObject& batch = pool.getDrawingObjects().front();
+    EXPECT_EQ(batch.state.color, Color(0xFF00FF00u));
+    const std::vector<Rect> dests = rects(batch.coords->getVertexArray());
+    const std::vector<Rect> sources = rects(batch.coords->getTextureCoordArray());
+    ASSERT_EQ(dests.size(), pairs.size());
+    ASSERT_EQ(sources.size(), pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(dests[i], pairs[i].first) << i;
+        EXPECT_EQ(sources[i], pairs[i].second) << i;
+    }
+    g_drawPool.terminate();
 }
 
 TEST(TextLayout, FillAddsTheAtlasOffsetAndDropsEmptySources)
