@@ -1,9 +1,11 @@
 #include "allocation_counter.h"
 
+#include "app/stdext/string.h"
 #include "net/gamehook.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
 #include "net/packetframing.h"
+#include "net/xtea.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,5 +173,30 @@ void BM_Receive(benchmark::State& state)
     g_gameHook.setClientVersion(0);
 }
 BENCHMARK(BM_Receive)->ArgsProduct({ { Plain, Checksum, Xtea, Whole, Stream }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+
+
+// What one KiB of frame body costs each step of a checksummed XTEA round
+// trip: enciphering and the checksum on the way out, the checksum and
+// deciphering on the way back.
+void BM_StepPerKiB(benchmark::State& state)
+{
+    const int step = static_cast<int>(state.range(0));
+    const xtea::Key key{ 1, 2, 3, 4 };
+    std::vector<uint8_t> data(1024);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 31);
+    for (auto _ : state) {
+        if (step == 0)
+            xtea::encrypt(data.data(), data.size(), key);
+        else if (step == 1)
+            xtea::decrypt(data.data(), data.size(), key);
+        else
+            benchmark::DoNotOptimize(stdext::adler32(data.data(), data.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(step == 0 ? "xtea encrypt" : step == 1 ? "xtea decrypt" : "adler32");
+    state.SetBytesProcessed(static_cast<int64_t>(data.size()) * state.iterations());
+}
+BENCHMARK(BM_StepPerKiB)->DenseRange(0, 2)->Unit(benchmark::kNanosecond);
 
 }

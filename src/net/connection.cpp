@@ -7,12 +7,12 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
-#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string_view>
 
 namespace asio = boost::asio;
 using boost::system::error_code;
@@ -253,77 +253,175 @@ void Connection::onWrite(const error_code& error, const StreamBufferPtr& buffer)
     });
 }
 
-void Connection::read(uint16_t bytes, const RecvCallback& callback)
+void Connection::read(uint16_t bytes, RecvCallback callback)
 {
     if (!m_connected)
         return;
-    m_recvCallback = callback;
+    m_recvCallback = std::move(callback);
     m_readKind = ReadKind::Exact;
-    if (m_inputBuffer.size() < bytes)
-        m_inputBuffer.resize(bytes);
-    asio::async_read(m_socket, asio::buffer(m_inputBuffer.data(), bytes),
-                     [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
-    armTimer(&Connection::m_readTimer);
+    m_readWanted = bytes;
+    requestRead();
 }
 
-void Connection::readUntil(const std::string& delimiter, const RecvCallback& callback)
+void Connection::readUntil(const std::string& delimiter, RecvCallback callback)
 {
     if (!m_connected)
         return;
-    m_recvCallback = callback;
+    m_recvCallback = std::move(callback);
     m_readKind = ReadKind::Until;
-    asio::async_read_until(m_socket, m_inputStream, delimiter,
-                           [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
-    armTimer(&Connection::m_readTimer);
+    m_delimiter = delimiter;
+    m_searched = 0;
+    requestRead();
 }
 
-void Connection::readSome(const RecvCallback& callback)
+void Connection::readSome(RecvCallback callback)
 {
     if (!m_connected)
         return;
-    m_recvCallback = callback;
+    m_recvCallback = std::move(callback);
     m_readKind = ReadKind::Some;
-    if (m_inputBuffer.size() < MaxReadSome)
-        m_inputBuffer.resize(MaxReadSome);
-    m_socket.async_read_some(asio::buffer(m_inputBuffer.data(), MaxReadSome),
-                             [self = self()](const error_code& error, size_t size) { self->onRecv(error, size); });
+    requestRead();
+}
+
+Connection::Readiness Connection::readiness(size_t& count)
+{
+    const size_t available = buffered();
+    switch (m_readKind) {
+    case ReadKind::Exact:
+        count = m_readWanted;
+        return available >= m_readWanted ? Readiness::Deliver : Readiness::Wait;
+    case ReadKind::Some:
+        count = std::min(available, MaxReadSome);
+        return available > 0 ? Readiness::Deliver : Readiness::Wait;
+    case ReadKind::Until:
+        break;
+    }
+    // The callback's count is 16-bit: a line that does not fit it fails the
+    // connection instead of being cut.
+    const size_t window = std::min(available, MaxReadSome);
+    const std::string_view unread(reinterpret_cast<const char*>(m_inputBuffer.data() + m_inputStart), window);
+    const size_t found = unread.find(m_delimiter, std::min(m_searched, window));
+    if (found != std::string_view::npos) {
+        count = found + m_delimiter.size();
+        m_searched = 0;
+        return Readiness::Deliver;
+    }
+    if (available >= MaxReadSome)
+        return Readiness::Overflow;
+    // A delimiter cut at the end is found again once the rest arrives.
+    m_searched = window >= m_delimiter.size() ? window - m_delimiter.size() + 1 : 0;
+    return Readiness::Wait;
+}
+
+void Connection::requestRead()
+{
+    // Asked from a callback of the delivery loop: the loop serves it.
+    if (m_delivering)
+        return;
+    size_t count;
+    if (readiness(count) != Readiness::Wait) {
+        // Never inside the caller's call: completions run from the context.
+        postDelivery();
+        return;
+    }
+    // A receive in flight serves it when it completes.
+    if (!m_receiving)
+        startReceive();
+}
+
+void Connection::postDelivery()
+{
+    if (m_deliveryPosted)
+        return;
+    m_deliveryPosted = true;
+    asio::post(g_ioContext, [self = self(), attempt = m_attempt] {
+        self->m_deliveryPosted = false;
+        if (attempt != self->m_attempt)
+            return;
+        self->guarded([&] {
+            self->m_activityTime = stdext::micros();
+            self->deliver();
+        });
+    });
+}
+
+void Connection::startReceive()
+{
+    size_t need = 1;
+    if (m_readKind == ReadKind::Exact)
+        need = m_readWanted - buffered();
+    if (m_inputStart > 0) {
+        std::memmove(m_inputBuffer.data(), m_inputBuffer.data() + m_inputStart, buffered());
+        m_inputEnd -= m_inputStart;
+        m_inputStart = 0;
+    }
+    const size_t capacity = std::max(ReadAhead, m_inputEnd + need);
+    if (m_inputBuffer.size() < capacity)
+        m_inputBuffer.resize(capacity);
+    // Whatever has arrived, at least what the read still lacks: a frame
+    // that came in one segment is taken in one system call.
+    m_receiving = true;
+    asio::async_read(m_socket, asio::buffer(m_inputBuffer.data() + m_inputEnd, m_inputBuffer.size() - m_inputEnd), asio::transfer_at_least(need),
+                     [self = self(), attempt = m_attempt](const error_code& error, size_t size) {
+                         if (attempt == self->m_attempt)
+                             self->onRecv(error, size);
+                     });
     armTimer(&Connection::m_readTimer);
 }
 
 void Connection::onRecv(const error_code& error, size_t recvSize)
 {
     guarded([&] {
+        m_receiving = false;
         cancelTimer(&Connection::m_readTimer);
         m_activityTime = stdext::micros();
         if (error == asio::error::operation_aborted)
             return;
         if (!m_connected)
             return;
-        // The callback's count is 16-bit: a line that does not fit the
-        // stream's bound fails the connection instead of being cut.
-        if (error == asio::error::not_found && m_readKind == ReadKind::Until) {
-            handleError(asio::error::message_size);
-            return;
-        }
         if (error) {
             handleError(error);
             return;
         }
-        if (m_readKind == ReadKind::Until) {
-            // Taken out of the stream first: the callback may start the next
-            // readUntil, which must see only what follows this line.
-            if (m_inputBuffer.size() < recvSize)
-                m_inputBuffer.resize(recvSize);
-            asio::buffer_copy(asio::buffer(m_inputBuffer.data(), recvSize), m_inputStream.data());
-            m_inputStream.consume(recvSize);
+        m_inputEnd += recvSize;
+        deliver();
+    });
+}
+
+void Connection::deliver()
+{
+    struct Delivering
+    {
+        bool& flag;
+        ~Delivering() { flag = false; }
+    } delivering{ m_delivering };
+    m_delivering = true;
+
+    Readiness state = Readiness::Wait;
+    while (m_connected && m_recvCallback) {
+        size_t count = 0;
+        state = readiness(count);
+        if (state == Readiness::Wait)
+            break;
+        if (state == Readiness::Overflow) {
+            handleError(asio::error::message_size);
+            return;
         }
+        // The bytes are consumed before the call, so that a read it asks
+        // for sees only what follows; they stay in place until it returns.
+        uint8_t* data = m_inputBuffer.data() + m_inputStart;
+        m_inputStart += count;
         // A finished read lets go of its reader; the callback may start the
         // next read, which stores its own.
         const RecvCallback callback = std::move(m_recvCallback);
         m_recvCallback = nullptr;
-        if (callback)
-            callback(m_inputBuffer.data(), static_cast<uint16_t>(recvSize));
-    });
+        callback(data, static_cast<uint16_t>(count));
+    }
+    m_delivering = false;
+    if (m_inputStart == m_inputEnd && !m_receiving)
+        m_inputStart = m_inputEnd = 0;
+    if (m_connected && m_recvCallback && state == Readiness::Wait && !m_receiving)
+        startReceive();
 }
 
 void Connection::onTimeout(const error_code& error, uint32_t generation, Deadline Connection::*deadline)
@@ -375,6 +473,9 @@ void Connection::close()
     m_connectCallback = nullptr;
     m_errorCallback = nullptr;
     m_recvCallback = nullptr;
+    // Bytes read ahead belong to this stream only.
+    m_inputStart = m_inputEnd = 0;
+    m_receiving = false;
 
     m_resolver.cancel();
     stopTimer(&Connection::m_readTimer);

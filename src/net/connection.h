@@ -29,6 +29,9 @@ public:
 
     static constexpr std::chrono::milliseconds DefaultTimeout{ 30000 };
     static constexpr size_t MaxReadSome = 65535;
+    // Each receive takes whatever has arrived, up to this much; what a read
+    // does not ask for waits in the input buffer for the next one.
+    static constexpr size_t ReadAhead = 65536;
 
     Connection();
     ~Connection() override;
@@ -44,9 +47,9 @@ public:
     void close();
 
     void write(const uint8_t* data, size_t size);
-    void read(uint16_t bytes, const RecvCallback& callback);
-    void readUntil(const std::string& delimiter, const RecvCallback& callback);
-    void readSome(const RecvCallback& callback);
+    void read(uint16_t bytes, RecvCallback callback);
+    void readUntil(const std::string& delimiter, RecvCallback callback);
+    void readSome(RecvCallback callback);
 
     void setErrorCallback(const ErrorCallback& errorCallback) { m_errorCallback = errorCallback; }
     // Guards resolution, the connect, every read and every flush.
@@ -96,6 +99,16 @@ private:
     void onCanWrite(const boost::system::error_code& error);
     void internalWrite();
     void onWrite(const boost::system::error_code& error, const StreamBufferPtr& buffer);
+    enum class ReadKind { Exact, Until, Some };
+    // What the buffered bytes alone make of the pending read.
+    enum class Readiness { Wait, Deliver, Overflow };
+
+    size_t buffered() const { return m_inputEnd - m_inputStart; }
+    Readiness readiness(size_t& count);
+    void requestRead();
+    void postDelivery();
+    void startReceive();
+    void deliver();
     void onRecv(const boost::system::error_code& error, size_t recvSize);
     void onTimeout(const boost::system::error_code& error, uint32_t generation, Deadline Connection::*deadline);
     void handleError(const boost::system::error_code& error);
@@ -109,14 +122,23 @@ private:
     boost::asio::ip::tcp::resolver m_resolver;
     boost::asio::ip::tcp::socket m_socket;
 
-    enum class ReadKind { Exact, Until, Some };
-
     StreamBufferPtr m_outputStream;
-    // Exact reads and readSome use the flat buffer; readUntil the stream,
-    // which may hold bytes past the delimiter for the next readUntil.
+    // Every kind of read is served from this buffer; its unread bytes are
+    // [m_inputStart, m_inputEnd) and belong to the next read, whatever kind.
     std::vector<uint8_t> m_inputBuffer;
-    boost::asio::streambuf m_inputStream{ MaxReadSome };
+    size_t m_inputStart{ 0 };
+    size_t m_inputEnd{ 0 };
     ReadKind m_readKind{ ReadKind::Exact };
+    uint16_t m_readWanted{ 0 };
+    std::string m_delimiter;
+    // Unread bytes already searched for the delimiter.
+    size_t m_searched{ 0 };
+    // A socket receive is in flight: the buffer must not move under it.
+    bool m_receiving{ false };
+    // Callbacks are being served from the buffer; a read they ask for is
+    // served by the same loop instead of a nested call.
+    bool m_delivering{ false };
+    bool m_deliveryPosted{ false };
     bool m_writing{ false };
     bool m_connected{ false };
     bool m_connecting{ false };

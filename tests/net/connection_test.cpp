@@ -7,6 +7,7 @@
 
 #include <boost/asio/error.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -146,6 +147,60 @@ TEST_F(ConnectionTest, ReadUntilAndReadSome)
     peer.send(std::string(100000, 'x'));
     ASSERT_TRUE(pollUntil([&] { return someSize > 0; }));
     EXPECT_LE(someSize, Connection::MaxReadSome);
+}
+
+TEST_F(ConnectionTest, BytesThatArriveTogetherServeTheReadsInTurn)
+{
+    Peer peer;
+    auto connection = connectTo(peer);
+    std::vector<std::string> parts;
+    auto record = [&](uint8_t* data, uint16_t size) { parts.emplace_back(reinterpret_cast<char*>(data), size); };
+    connection->read(3, [&](uint8_t* data, uint16_t size) {
+        record(data, size);
+        connection->read(2, [&](uint8_t* more, uint16_t moreSize) {
+            record(more, moreSize);
+            connection->readUntil("\r\n", [&](uint8_t* line, uint16_t lineSize) {
+                record(line, lineSize);
+                connection->readSome(record);
+            });
+        });
+    });
+    peer.send("abcdefgh\r\nrest");
+    ASSERT_TRUE(pollUntil([&] { return parts.size() == 4; }));
+    EXPECT_EQ(parts, (std::vector<std::string>{ "abc", "de", "fgh\r\n", "rest" }));
+
+    // Bytes already read ahead are still handed over from the context.
+    peer.send("xyz");
+    connection->read(1, record);
+    ASSERT_TRUE(pollUntil([&] { return parts.size() == 5; }));
+    connection->read(2, record);
+    EXPECT_EQ(parts.size(), 5u);
+    ASSERT_TRUE(pollUntil([&] { return parts.size() == 6; }));
+    EXPECT_EQ(parts[4] + parts[5], "xyz");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ConnectionTest, ReadsStartedFromTheirCallbacksDoNotNest)
+{
+    Peer peer;
+    auto connection = connectTo(peer);
+    constexpr int Reads = 100000;
+    int done = 0;
+    int depth = 0;
+    int deepest = 0;
+    std::function<void()> next = [&] {
+        connection->read(1, [&](uint8_t*, uint16_t) {
+            deepest = std::max(deepest, ++depth);
+            if (++done < Reads)
+                next();
+            --depth;
+        });
+    };
+    next();
+    peer.send(std::string(Reads, 'n'));
+    ASSERT_TRUE(pollUntil([&] { return done == Reads; }));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ConnectionTest, LineLongerThanTheCountFieldFailsTheConnection)

@@ -118,6 +118,58 @@ TEST(Xtea, KnownAnswerBlocks)
     }
 }
 
+// Block-by-block XTEA as published, to hold every register width against.
+void referenceCipher(uint8_t* data, size_t size, const xtea::Key& key, bool encrypt)
+{
+    for (size_t at = 0; at + 8 <= size; at += 8) {
+        uint32_t v0, v1;
+        std::memcpy(&v0, data + at, 4);
+        std::memcpy(&v1, data + at + 4, 4);
+        uint32_t sum = encrypt ? 0 : 0x9e3779b9u * 32;
+        for (int round = 0; round < 32; ++round) {
+            if (encrypt) {
+                v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + key[sum & 3]);
+                sum += 0x9e3779b9u;
+                v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + key[(sum >> 11) & 3]);
+            } else {
+                v1 -= (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + key[(sum >> 11) & 3]);
+                sum -= 0x9e3779b9u;
+                v0 -= (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + key[sum & 3]);
+            }
+        }
+        std::memcpy(data + at, &v0, 4);
+        std::memcpy(data + at + 4, &v1, 4);
+    }
+}
+
+TEST(Xtea, EveryWidthMatchesBlockByBlock)
+{
+    // Full passes, padded rests of every length, a lone block, a trailing
+    // part block that stays as it is, and bytes past the end left alone.
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= 1100; ++size)
+        sizes.push_back(size);
+    for (size_t size : { 2048, 2056, 3000, 4095, 65536 })
+        sizes.push_back(size);
+    for (const auto width : { xtea::Width::Bits128, xtea::Width::Bits256, xtea::Width::Bits512 }) {
+        if (!xtea::supports(width))
+            continue;
+        SCOPED_TRACE(static_cast<int>(width));
+        for (const size_t size : sizes) {
+            std::vector<uint8_t> data(size + 8);
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = static_cast<uint8_t>(i * 131 + size);
+            std::vector<uint8_t> expected = data;
+            xtea::encrypt(width, data.data(), size, TestKey);
+            referenceCipher(expected.data(), size, TestKey, true);
+            ASSERT_EQ(data, expected) << "encrypt " << size;
+            xtea::decrypt(width, data.data(), size, TestKey);
+            referenceCipher(expected.data(), size, TestKey, false);
+            ASSERT_EQ(data, expected) << "decrypt " << size;
+        }
+    }
+}
+
 TEST_F(FramingTest, GoldenClassicFrames)
 {
     g_gameHook.setClientVersion(1098);

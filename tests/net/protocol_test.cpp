@@ -332,8 +332,10 @@ TEST_F(ProtocolTest, RefusedFrameRaisesOneProtocolErrorAndDisconnects)
         protocol->connect("127.0.0.1", peer.port());
         ASSERT_TRUE(pollUntil([&] { return protocol->connects == 1 && peer.accepted(); }));
         nettest::LogCapture log;
-        peer.send(c.frame);
+        // A sound frame in the same segment is never delivered after it.
+        peer.send(c.frame + nettest::serverFrame("after", c.flags, serverCipher(), 1, false));
         ASSERT_TRUE(pollUntil([&] { return !protocol->errors.empty() && peer.closedByClient(); }));
+        EXPECT_TRUE(protocol->bodies.empty());
         EXPECT_EQ(protocol->errors, std::vector<int>{ EPROTO });
         EXPECT_TRUE(log.contains(c.line));
         EXPECT_FALSE(protocol->isConnected());
