@@ -1,5 +1,6 @@
 #include "script/api/htmlapi.h"
 
+#include "script/api/classbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/html/htmlmanager.h"
@@ -12,12 +13,6 @@ template<typename Sig, typename D>
 void bindHtml(std::string_view name, std::type_identity_t<Sig> D::*member)
 {
     g_lua.bindSingletonFunction<Sig, D>("g_html", name, member, &g_html);
-}
-
-template<typename Sig>
-void bindWidget(std::string_view name, std::type_identity_t<Sig> UIWidget::*member)
-{
-    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
 }
 
 }
