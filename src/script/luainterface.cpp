@@ -959,46 +959,39 @@ std::string_view keyAsText(lua_State* L, int index)
 // Reading object[key], in its one order: an accessor "get_" and the key in
 // the class's accessor table or a base's, then the object's own field, then
 // a method of the class or a base. Stack: the class metatable at
-// `metatable`, the key text at `key`. Pushes what it found: the value, or
-// the accessor, which the caller calls with the object. `userdata` is the
+// `metatable`, the key text at `key`. Pushes what it found on the top, the
+// value or the accessor, which the caller calls with the object; values of
+// the lookup may stay below it, for the caller to clear. `userdata` is the
 // object userdata being read, whose field table is recorded for the
 // interpreted lookup; 0 for the engine's read, which has none: that read
 // takes names recorded as no accessor at their word, and leaves class tables
-// a script replaced with other values to the script's own lookup (nothing
-// pushed).
+// a script replaced with other values to the script's own lookup.
 LuaInterface::FieldRead LuaInterface::pushFieldRead(lua_State* L, int metatable, int key, const LuaObject* object, int userdata)
 {
     const bool engineRead = userdata == 0;
-    const int top = lua_gettop(L);
-    const int plain = top + 1;
+    const int plain = lua_gettop(L) + 1;
     pushClassTable(L, metatable, m_plainNamesKeyRef);
+    const bool plainTable = lua_istable(L, plain);
     bool known = false;
-    if (engineRead && lua_istable(L, plain)) {
+    if (engineRead && plainTable) {
         lua_pushvalue(L, key);
         lua_rawget(L, plain);
         known = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
     }
     if (!known) {
         pushClassTable(L, metatable, m_fieldMethodsKeyRef);
-        if (engineRead && !lua_istable(L, -1)) {
-            lua_settop(L, top);
+        if (engineRead && !lua_istable(L, -1))
             return FieldRead::ScriptLookup;
-        }
         lookUpAccessor(L, key, m_getNamesRef);
-        if (!lua_isnil(L, -1)) {
-            lua_replace(L, plain);
+        if (!lua_isnil(L, -1))
             return FieldRead::Accessor;
-        }
-        lua_pop(L, 1);
         // The name is no accessor of the class until one is added.
-        if (lua_istable(L, plain)) {
+        if (plainTable) {
             lua_pushvalue(L, key);
             lua_pushboolean(L, 1);
             lua_rawset(L, plain);
         }
     }
-    lua_settop(L, top);
 
     const int fieldsRef = object ? object->getFieldsTableRef(m_stateId) : -1;
     if (!engineRead) {
@@ -1010,26 +1003,19 @@ LuaInterface::FieldRead LuaInterface::pushFieldRead(lua_State* L, int metatable,
         else
             lua_pushboolean(L, 0);
         lua_rawset(L, -3);
-        lua_settop(L, top);
     }
     if (fieldsRef >= 0) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
         lua_pushvalue(L, key);
         lua_gettable(L, -2);
-        if (!lua_isnil(L, -1)) {
-            lua_replace(L, -2);
+        if (!lua_isnil(L, -1))
             return FieldRead::Value;
-        }
-        lua_settop(L, top);
     }
     pushClassTable(L, metatable, m_methodsKeyRef);
-    if (engineRead && !lua_istable(L, -1)) {
-        lua_settop(L, top);
+    if (engineRead && !lua_istable(L, -1))
         return FieldRead::ScriptLookup;
-    }
     lua_pushvalue(L, key);
     lua_gettable(L, -2);
-    lua_replace(L, -2);
     return FieldRead::Value;
 }
 

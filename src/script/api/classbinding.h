@@ -34,6 +34,29 @@ ClassBinding<T> registerWidgetClass(std::string_view className)
     return {};
 }
 
+// The member functions of one singleton object under their script names,
+// its table and object written once.
+template<typename T>
+struct SingletonBinding
+{
+    std::string_view table;
+    T* object;
+
+    template<typename Sig, typename D>
+    void bind(std::string_view name, std::type_identity_t<Sig> D::*member) const
+    {
+        g_lua.bindSingletonFunction<Sig, D>(table, name, member, object);
+    }
+};
+
+// Registers the singleton table and gives the binder of its object.
+template<typename T>
+SingletonBinding<T> registerSingleton(std::string_view table, T* object)
+{
+    g_lua.registerSingletonClass(table);
+    return { table, object };
+}
+
 // A member of UIWidget, whose bindings several files share out.
 template<typename Sig, typename D>
 void bindWidget(std::string_view name, std::type_identity_t<Sig> D::*member)
