@@ -1,8 +1,10 @@
 #pragma once
 
-// Runs a script loop of registered engine calls beside the same loop of
-// hand-written references: both times per call, their ratio, and the
-// registered side's heap allocations per call (allocations.h).
+// The parts script benchmarks share: a script state for the run, script
+// loops timed with their heap allocations (allocations.h), and a loop of
+// registered engine calls run beside the same loop of hand-written
+// references: both times per call, their ratio, and the registered side's
+// heap allocations per call.
 
 #include "allocations.h"
 
@@ -12,26 +14,75 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace scriptcompare {
 
 constexpr int Calls = 1000000;
 
-// `locals` declares the globals the body uses as locals of the chunk.
-inline int loadLoop(const std::string& locals, const std::string& body)
+// A fresh script state for one benchmark, with the benchmark's own class
+// registered when it names one.
+struct ScriptState
 {
-    const std::string code = locals + " for i = 1, " + std::to_string(Calls) + " do " + body + " end";
+    explicit ScriptState(std::string_view className = {})
+    {
+        g_lua.init();
+        if (!className.empty())
+            g_lua.registerClass(className);
+    }
+    ~ScriptState() { g_lua.terminate(); }
+    ScriptState(const ScriptState&) = delete;
+    ScriptState& operator=(const ScriptState&) = delete;
+};
+
+// Hand-written references as globals of their names.
+inline void setFunctions(std::initializer_list<std::pair<const char*, lua_CFunction>> functions)
+{
+    for (const auto& [name, function] : functions) {
+        g_lua.pushCFunction(function);
+        g_lua.setGlobal(name);
+    }
+}
+
+inline void setObject(const char* name, const LuaObjectPtr& object)
+{
+    g_lua.pushObject(object);
+    g_lua.setGlobal(name);
+}
+
+// The script heap in bytes.
+inline double luaHeapBytes(lua_State* L)
+{
+    return lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+}
+
+// `locals` declares the globals the body uses as locals of the chunk.
+inline int loadLoop(const std::string& locals, const std::string& body, int calls = Calls)
+{
+    const std::string code = locals + " for i = 1, " + std::to_string(calls) + " do " + body + " end";
     luaL_loadstring(g_lua.getCurrentState(), code.c_str());
     return g_lua.ref();
 }
 
-inline double runLoop(int loop)
+struct Run
 {
+    double ns;
+    size_t allocations;
+};
+
+// One run of a loaded loop: its time and the heap allocations it made.
+inline Run timedRun(int loop)
+{
+    const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
     g_lua.getRef(loop);
     const auto start = std::chrono::steady_clock::now();
     g_lua.safeCall(0, 0);
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return { ns, benchheap::allocations.load(std::memory_order_relaxed) - before };
 }
 
 inline void comparePair(benchmark::State& state, const std::string& locals, const std::string& referenceBody,
@@ -39,16 +90,16 @@ inline void comparePair(benchmark::State& state, const std::string& locals, cons
 {
     const int reference = loadLoop(locals, referenceBody);
     const int bound = loadLoop(locals, boundBody);
-    runLoop(reference);
-    runLoop(bound);
+    timedRun(reference);
+    timedRun(bound);
     double referenceNs = 0;
     double boundNs = 0;
     size_t allocations = 0;
     for (auto _ : state) {
-        referenceNs += runLoop(reference);
-        const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
-        boundNs += runLoop(bound);
-        allocations += benchheap::allocations.load(std::memory_order_relaxed) - before;
+        referenceNs += timedRun(reference).ns;
+        const Run run = timedRun(bound);
+        boundNs += run.ns;
+        allocations += run.allocations;
     }
     const double calls = static_cast<double>(state.iterations()) * Calls;
     state.counters["reference ns/call"] = referenceNs / calls;

@@ -1,11 +1,10 @@
-#include "../allocations.h"
+#include "../scriptcompare.h"
 
 #include "script/luabinder.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -20,7 +19,7 @@ public:
 
 namespace {
 
-constexpr int Calls = 1000000;
+using scriptcompare::Calls;
 size_t g_sunk = 0;
 
 int add(int a, int b) { return a + b; }
@@ -49,31 +48,18 @@ int handSink(LuaInterface* lua)
     return 0;
 }
 
-struct ScriptState
+struct ScriptState : scriptcompare::ScriptState
 {
-    ScriptState()
-    {
-        g_lua.init();
-        g_lua.registerClass("BenchNamed");
-        g_lua.pushObject(std::make_shared<BenchNamed>());
-        g_lua.setGlobal("named");
-    }
-    ~ScriptState() { g_lua.terminate(); }
+    ScriptState() : scriptcompare::ScriptState("BenchNamed") { scriptcompare::setObject("named", std::make_shared<BenchNamed>()); }
 };
 
 // Runs a loop of a million calls of the global "f" per iteration.
 void runLoop(benchmark::State& state, const char* body)
 {
-    const std::string code = std::string("local f, named = f, named for i = 1, ") + std::to_string(Calls) + " do " + body + " end";
-    luaL_loadstring(g_lua.getCurrentState(), code.c_str());
-    const int loop = g_lua.ref();
+    const int loop = scriptcompare::loadLoop("local f, named = f, named", body, Calls);
     size_t allocations = 0;
-    for (auto _ : state) {
-        g_lua.getRef(loop);
-        const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
-        g_lua.safeCall(0, 0);
-        allocations += benchheap::allocations.load(std::memory_order_relaxed) - before;
-    }
+    for (auto _ : state)
+        allocations += scriptcompare::timedRun(loop).allocations;
     state.SetItemsProcessed(state.iterations() * Calls);
     state.counters["allocs/call"] = static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * Calls);
 }

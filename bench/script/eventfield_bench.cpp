@@ -1,4 +1,4 @@
-#include "../allocations.h"
+#include "../scriptcompare.h"
 
 #include "app/core/eventdispatcher.h"
 #include "script/luacallback.h"
@@ -21,14 +21,9 @@ class BenchProbe : public LuaObject
 
 namespace {
 
-struct ScriptState
+struct ScriptState : scriptcompare::ScriptState
 {
-    ScriptState()
-    {
-        g_lua.init();
-        g_lua.registerClass("BenchProbe");
-    }
-    ~ScriptState() { g_lua.terminate(); }
+    ScriptState() : scriptcompare::ScriptState("BenchProbe") {}
 };
 
 template<typename Raise>

@@ -1,3 +1,5 @@
+#include "../scriptcompare.h"
+
 #include "script/luainterface.h"
 
 #include <benchmark/benchmark.h>
@@ -11,14 +13,9 @@ class BenchObject : public LuaObject
 
 namespace {
 
-struct ScriptState
+struct ScriptState : scriptcompare::ScriptState
 {
-    ScriptState()
-    {
-        g_lua.init();
-        g_lua.registerClass("BenchObject");
-    }
-    ~ScriptState() { g_lua.terminate(); }
+    ScriptState() : scriptcompare::ScriptState("BenchObject") {}
 };
 
 void load(const char* code)

@@ -55,16 +55,13 @@ int rawScaled(lua_State* L)
     return 1;
 }
 
-struct ScriptState
+struct ScriptState : scriptcompare::ScriptState
 {
     std::shared_ptr<BenchTarget> target = std::make_shared<BenchTarget>();
 
-    ScriptState()
+    ScriptState() : scriptcompare::ScriptState("BenchTarget")
     {
-        g_lua.init();
-        g_lua.registerClass("BenchTarget");
-        g_lua.pushObject(target);
-        g_lua.setGlobal("obj");
+        scriptcompare::setObject("obj", target);
 
         lua_State* L = g_lua.getCurrentState();
         *static_cast<BenchTarget**>(lua_newuserdata(L, sizeof(BenchTarget*))) = target.get();
@@ -78,7 +75,6 @@ struct ScriptState
         lua_setmetatable(L, -2);
         lua_setglobal(L, "ref");
     }
-    ~ScriptState() { g_lua.terminate(); }
 };
 
 const char* const Locals = "local f, g, obj, ref, s = f, g, obj, ref, s";

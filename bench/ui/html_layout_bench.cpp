@@ -54,26 +54,63 @@ std::string makeLayoutPage()
     return page + "</div></html>";
 }
 
+// The page in a module folder of its own and the subsystems that load it,
+// from set-up to the end of one benchmark.
+struct PageHost
+{
+    PageHost()
+    {
+        static const std::string page = makeLayoutPage();
+        std::string made = (std::filesystem::temp_directory_path() / "qen-layout-bench-XXXXXX").string();
+        if (!::mkdtemp(made.data()))
+            return;
+        folder = made;
+        std::filesystem::create_directories(folder + "/modules/bench");
+        std::ofstream(folder + "/modules/bench/page.html") << page;
+        g_resources.init("bench");
+        g_resources.addSearchPath(folder, true);
+        g_dispatcher.init();
+        g_lua.init();
+        script::registerUiApi();
+        g_ui.init();
+        g_ui.getRootWidget()->setRect(Rect(0, 0, 1024, 768));
+        g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
+    }
+    ~PageHost()
+    {
+        if (folder.empty())
+            return;
+        g_html.clear();
+        g_ui.setWidgetConstructor({});
+        g_ui.terminate();
+        g_dispatcher.poll();
+        g_lua.terminate();
+        g_resources.terminate();
+        std::filesystem::remove_all(folder);
+    }
+    PageHost(const PageHost&) = delete;
+    PageHost& operator=(const PageHost&) = delete;
+
+    // Every dispatcher event until the HTML queue is empty.
+    static void settle()
+    {
+        while (!g_htmlTasks.empty() || g_htmlTasksPosted)
+            g_dispatcher.poll();
+    }
+
+    // Empty when no temporary folder could be made: nothing was set up.
+    std::string folder;
+};
+
 // Builds the page with the constructor seam each iteration and times the
-// settle: every dispatcher event until the HTML queue is empty.
+// settle.
 void BM_HtmlLayoutSettle(benchmark::State& state)
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "qen-layout-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
+    PageHost host;
+    if (host.folder.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    std::filesystem::create_directories(folder + "/modules/bench");
-    std::ofstream(folder + "/modules/bench/page.html") << makeLayoutPage();
-    g_resources.init("bench");
-    g_resources.addSearchPath(folder, true);
-    g_dispatcher.init();
-    g_lua.init();
-    script::registerUiApi();
-    g_ui.init();
-    g_ui.getRootWidget()->setRect(Rect(0, 0, 1024, 768));
-    g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
-
     double events = 0, sweeps = 0, allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -82,8 +119,7 @@ void BM_HtmlLayoutSettle(benchmark::State& state)
         const uint64_t sweepsBefore = g_htmlTaskSweeps;
         const size_t allocationsBefore = allocationCount();
         state.ResumeTiming();
-        while (!g_htmlTasks.empty() || g_htmlTasksPosted)
-            g_dispatcher.poll();
+        PageHost::settle();
         state.PauseTiming();
         allocations += static_cast<double>(allocationCount() - allocationsBefore);
         events += g_htmlLayoutGeneration - generation;
@@ -98,14 +134,6 @@ void BM_HtmlLayoutSettle(benchmark::State& state)
     state.counters["generations"] = events / runs;
     state.counters["sweeps"] = sweeps / runs;
     state.counters["allocations_per_settle"] = allocations / runs;
-
-    g_html.clear();
-    g_ui.setWidgetConstructor({});
-    g_ui.terminate();
-    g_dispatcher.poll();
-    g_lua.terminate();
-    g_resources.terminate();
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HtmlLayoutSettle)->Unit(benchmark::kMillisecond);
 
@@ -114,38 +142,14 @@ struct SettledPage
 {
     SettledPage()
     {
-        folder = (std::filesystem::temp_directory_path() / "qen-layout-bench-XXXXXX").string();
-        if (!::mkdtemp(folder.data()))
+        if (host.folder.empty())
             return;
-        std::filesystem::create_directories(folder + "/modules/bench");
-        std::ofstream(folder + "/modules/bench/page.html") << makeLayoutPage();
-        g_resources.init("bench");
-        g_resources.addSearchPath(folder, true);
-        g_dispatcher.init();
-        g_lua.init();
-        script::registerUiApi();
-        g_ui.init();
-        g_ui.getRootWidget()->setRect(Rect(0, 0, 1024, 768));
-        g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
-        id = g_html.load("bench", "page.html", nullptr);
-        while (!g_htmlTasks.empty() || g_htmlTasksPosted)
-            g_dispatcher.poll();
+        g_html.load("bench", "page.html", nullptr);
+        PageHost::settle();
         page = g_ui.getRootWidget()->recursiveGetChildById("page");
     }
-    ~SettledPage()
-    {
-        page.reset();
-        g_html.clear();
-        g_ui.setWidgetConstructor({});
-        g_ui.terminate();
-        g_dispatcher.poll();
-        g_lua.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(folder);
-    }
 
-    std::string folder;
-    uint32_t id{ 0 };
+    PageHost host;
     UIWidgetPtr page;
 };
 

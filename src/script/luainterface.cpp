@@ -379,11 +379,8 @@ void LuaInterface::bindClassMemberFunction(std::string_view className, std::stri
 
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, const LuaCppFunction& function)
 {
-    recordBinding({ std::string(globalName), std::string(functionName), {}, {} });
-    pushBindingTable(globalName, functionName);
-    pushCppFunction(function);
-    setField(functionName);
-    pop();
+    // A singleton's table takes its functions as a class's table does.
+    bindClassMemberFunction(globalName, functionName, function);
 }
 
 void LuaInterface::bindGlobalFunction(std::string_view functionName, const LuaCppFunction& function)
@@ -722,95 +719,37 @@ void LuaInterface::pushObjectField(const LuaObjectPtr& object, std::string_view 
         pushNil();
         return;
     }
-    if (m_installedIndexRef <= 0) {
-        pushObject(object);
-        getField(key, -1);
-        remove(-2);
-        return;
-    }
-    // Only when the fatal handler returns, as in pushObject.
-    const int mtRef = getClassMetatableRef(*object);
-    if (mtRef < 0) {
-        pushNil();
-        return;
-    }
-    // The steps of onIndex, in its order, read from the class's tables.
-    lua_State* L = m_currentState;
-    const int base = lua_gettop(L);
-    const int mt = base + 1;
-    const int name = base + 2;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, mtRef);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_indexKeyRef);
-    lua_rawget(L, mt);
-    bool direct = m_lastClass.mtRef == mtRef && m_lastClass.installedIndex &&
-                  lua_topointer(L, -1) == m_lastClass.installedIndex;
-    lua_pop(L, 1);
-    lua_pushlstring(L, key.data(), key.size());
-    if (direct) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, m_plainNamesKeyRef);
-        lua_gettable(L, mt);
-        const int plain = lua_gettop(L);
-        bool known = false;
-        if (lua_istable(L, plain)) {
-            lua_pushvalue(L, name);
-            lua_rawget(L, plain);
-            known = lua_toboolean(L, -1) != 0;
-            lua_pop(L, 1);
-        }
-        if (!known) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, m_fieldMethodsKeyRef);
-            lua_gettable(L, mt);
-            // Tables a script replaced with other values: the script's own
-            // lookup says what happens.
-            direct = lua_istable(L, -1);
-        }
-        if (!known && direct) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, m_getNamesRef);
-            lua_pushvalue(L, name);
-            lua_gettable(L, -2);
-            lua_replace(L, -2);
-            lua_gettable(L, -2);
-            direct = lua_isnil(L, -1);
-            if (direct && lua_istable(L, plain)) {
-                lua_pushvalue(L, name);
-                lua_pushboolean(L, 1);
-                lua_rawset(L, plain);
-            }
-        }
-        lua_settop(L, name);
-    }
-    if (!direct) {
-        lua_settop(L, base);
-        pushObject(object);
-        getField(key, -1);
-        remove(-2);
-        return;
-    }
-
-    if (const int fieldsRef = object->getFieldsTableRef(m_stateId); fieldsRef >= 0) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
-        lua_pushvalue(L, name);
-        lua_gettable(L, -2);
-        if (!lua_isnil(L, -1)) {
-            lua_replace(L, mt);
-            lua_settop(L, mt);
+    if (m_installedIndexRef > 0) {
+        // Only when the fatal handler returns, as in pushObject.
+        const int mtRef = getClassMetatableRef(*object);
+        if (mtRef < 0) {
+            pushNil();
             return;
         }
-        lua_pop(L, 2);
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_methodsKeyRef);
-    lua_gettable(L, mt);
-    if (!lua_istable(L, -1)) {
+        lua_State* L = m_currentState;
+        const int base = lua_gettop(L);
+        const int mt = base + 1;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mtRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_indexKeyRef);
+        lua_rawget(L, mt);
+        const bool installed = m_lastClass.mtRef == mtRef && m_lastClass.installedIndex &&
+                               lua_topointer(L, -1) == m_lastClass.installedIndex;
+        lua_pop(L, 1);
+        if (installed) {
+            lua_pushlstring(L, key.data(), key.size());
+            if (pushFieldRead(L, mt, mt + 1, object.get(), 0) == FieldRead::Value) {
+                lua_replace(L, mt);
+                lua_settop(L, mt);
+                return;
+            }
+        }
         lua_settop(L, base);
-        pushObject(object);
-        getField(key, -1);
-        remove(-2);
-        return;
     }
-    lua_pushvalue(L, name);
-    lua_gettable(L, -2);
-    lua_replace(L, mt);
-    lua_settop(L, mt);
+    // An accessor, or an "__index" a script replaced: read through a
+    // userdata of the object.
+    pushObject(object);
+    getField(key, -1);
+    remove(-2);
 }
 
 LuaObjectPtr LuaInterface::toObject(int index)
@@ -981,13 +920,20 @@ private:
     int& m_depth;
 };
 
-// Pushes the accessor of the key at index 2 ("get_" or "set_" and the key,
-// by the names table) from the accessor tables of the metatable, or nil.
-void pushAccessor(lua_State* L, int metatable, int namesRef)
+// Pushes the class table (methods, accessors, plain names) that the
+// metatable holds under the key text of the registry reference.
+void pushClassTable(lua_State* L, int metatable, int keyRef)
 {
-    lua_getfield(L, metatable, "fieldmethods");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, keyRef);
+    lua_gettable(L, metatable);
+}
+
+// Replaces the accessor table on the top with its accessor of the key text
+// at `key` ("get_" or "set_" and the key, by the names table), or nil.
+void lookUpAccessor(lua_State* L, int key, int namesRef)
+{
     lua_rawgeti(L, LUA_REGISTRYINDEX, namesRef);
-    lua_pushvalue(L, 2);
+    lua_pushvalue(L, key);
     lua_gettable(L, -2);
     lua_replace(L, -2);
     lua_gettable(L, -2);
@@ -1010,6 +956,69 @@ std::string_view keyAsText(lua_State* L, int index)
 
 }
 
+// Reading object[key], in its one order: an accessor "get_" and the key in
+// the class's accessor table or a base's, then the object's own field, then
+// a method of the class or a base. Stack: the class metatable at
+// `metatable`, the key text at `key`. Pushes what it found on the top, the
+// value or the accessor, which the caller calls with the object; values of
+// the lookup may stay below it, for the caller to clear. `userdata` is the
+// object userdata being read, whose field table is recorded for the
+// interpreted lookup; 0 for the engine's read, which has none: that read
+// takes names recorded as no accessor at their word, and leaves class tables
+// a script replaced with other values to the script's own lookup.
+LuaInterface::FieldRead LuaInterface::pushFieldRead(lua_State* L, int metatable, int key, const LuaObject* object, int userdata)
+{
+    const bool engineRead = userdata == 0;
+    const int plain = lua_gettop(L) + 1;
+    pushClassTable(L, metatable, m_plainNamesKeyRef);
+    const bool plainTable = lua_istable(L, plain);
+    bool known = false;
+    if (engineRead && plainTable) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, plain);
+        known = lua_toboolean(L, -1) != 0;
+    }
+    if (!known) {
+        pushClassTable(L, metatable, m_fieldMethodsKeyRef);
+        if (engineRead && !lua_istable(L, -1))
+            return FieldRead::ScriptLookup;
+        lookUpAccessor(L, key, m_getNamesRef);
+        if (!lua_isnil(L, -1))
+            return FieldRead::Accessor;
+        // The name is no accessor of the class until one is added.
+        if (plainTable) {
+            lua_pushvalue(L, key);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, plain);
+        }
+    }
+
+    const int fieldsRef = object ? object->getFieldsTableRef(m_stateId) : -1;
+    if (!engineRead) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_fieldsOfRef);
+        lua_rawgeti(L, -1, 1);
+        lua_pushvalue(L, userdata);
+        if (fieldsRef >= 0)
+            lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
+        else
+            lua_pushboolean(L, 0);
+        lua_rawset(L, -3);
+    }
+    if (fieldsRef >= 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
+        lua_pushvalue(L, key);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
+            return FieldRead::Value;
+    }
+    pushClassTable(L, metatable, m_methodsKeyRef);
+    if (engineRead && !lua_istable(L, -1))
+        return FieldRead::ScriptLookup;
+    lua_pushvalue(L, key);
+    lua_gettable(L, -2);
+    return FieldRead::Value;
+}
+
 // The native step of reading object[key]: stack (object, key).
 int LuaInterface::onIndex(lua_State* L)
 {
@@ -1025,46 +1034,10 @@ int LuaInterface::onIndex(lua_State* L)
     const LuaObjectPtr object = data->object;
     keyAsText(L, 2);
     lua_getmetatable(L, 1); // 3
-
-    pushAccessor(L, 3, lua.m_getNamesRef); // 4
-    if (!lua_isnil(L, 4)) {
+    if (lua.pushFieldRead(L, 3, 2, object.get(), 1) == FieldRead::Accessor) {
         lua_pushvalue(L, 1);
         lua.signalCall(1, 1);
-        return 1;
     }
-    lua_pop(L, 1);
-
-    // Remember that the name is no accessor of the class, and this
-    // userdata's field table, for the interpreted lookup.
-    lua_getfield(L, 3, "plainnames");
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-    const int fieldsRef = object ? object->getFieldsTableRef(lua.m_stateId) : -1;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lua.m_fieldsOfRef);
-    lua_rawgeti(L, -1, 1);
-    lua_pushvalue(L, 1);
-    if (fieldsRef >= 0)
-        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
-    else
-        lua_pushboolean(L, 0);
-    lua_rawset(L, -3);
-    lua_pop(L, 2);
-
-    if (fieldsRef >= 0) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, fieldsRef);
-        lua_pushvalue(L, 2);
-        lua_gettable(L, -2);
-        if (!lua_isnil(L, -1))
-            return 1;
-        lua_pop(L, 2);
-    }
-    lua_getfield(L, 3, "methods");
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
     return 1;
 }
 
@@ -1083,7 +1056,8 @@ int LuaInterface::onNewIndex(lua_State* L)
         object->setEventField(key, true);
 
     lua_getmetatable(L, 1); // 4
-    pushAccessor(L, 4, lua.m_setNamesRef); // 5
+    pushClassTable(L, 4, lua.m_fieldMethodsKeyRef);
+    lookUpAccessor(L, 2, lua.m_setNamesRef); // 5
     if (!lua_isnil(L, 5)) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);

@@ -297,6 +297,10 @@ private:
     void createIndexSupport();
     // Pushes the "__index" of a class over its methods, accessor and plain-name tables.
     void pushIndexFunction(int methods, int fieldMethods, int plainNames);
+    // What a read of object[key] pushed: the value, the accessor to call
+    // with the object, or nothing (the engine's read goes through a userdata).
+    enum class FieldRead { Value, Accessor, ScriptLookup };
+    FieldRead pushFieldRead(lua_State* L, int metatable, int key, const LuaObject* object, int userdata);
     static int onIndex(lua_State* L);
     static int onNewIndex(lua_State* L);
     static int onEqual(LuaInterface* lua);

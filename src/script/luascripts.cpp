@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,6 +49,18 @@ std::string popName()
     if (g_lua.stackSize() == 0)
         return {};
     return g_lua.popString();
+}
+
+// Loads the script named by the top value onto the stack; the failure's
+// text when it does not load.
+std::optional<std::string> loadNamedScript()
+{
+    try {
+        g_lua.loadScript(popName());
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
 }
 
 }
@@ -214,29 +227,17 @@ void LuaInterface::clearTable(int index)
 int LuaInterface::loadModuleScript(lua_State* L)
 {
     CallingStateScope scope(g_lua.m_currentState, L);
-    std::string error;
-    try {
-        g_lua.loadScript(popName());
-        return 1;
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
     // require appends this to its own message.
-    g_lua.pushString("\n\t" + error);
+    if (const auto error = loadNamedScript())
+        g_lua.pushString("\n\t" + *error);
     return 1;
 }
 
 int LuaInterface::luaDoFile(lua_State* L)
 {
     CallingStateScope scope(g_lua.m_currentState, L);
-    std::string error;
-    try {
-        g_lua.loadScript(popName());
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!error.empty())
-        return raiseScriptError(L, scope, error);
+    if (const auto error = loadNamedScript())
+        return raiseScriptError(L, scope, *error);
 
     // Errors of the file travel on to the caller unchanged.
     g_lua.call(0, LUA_MULTRET);
@@ -267,12 +268,7 @@ int LuaInterface::luaDoFiles(lua_State* L)
 int LuaInterface::luaLoadFile(lua_State* L)
 {
     CallingStateScope scope(g_lua.m_currentState, L);
-    std::string error;
-    try {
-        g_lua.loadScript(popName());
-        return 1;
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    return raiseScriptError(L, scope, error);
+    if (const auto error = loadNamedScript())
+        return raiseScriptError(L, scope, *error);
+    return 1;
 }

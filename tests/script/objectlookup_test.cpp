@@ -173,6 +173,15 @@ TEST_F(LuaTest, EngineReadsOfObjectFieldsFollowEveryLookupRule)
         { "an index the script replaced", "ReadDerived.onKey = 'method'",
           "ReadDerived_mt.__index = function(self, key) return 'replaced ' .. key end", "method", "replaced onKey" },
         { "a method taken away", "ReadBase.onKey = 'base'", "ReadBase.onKey = nil", "base", "nil" },
+        // Class tables a script replaced with values that are no tables.
+        { "a methods table replaced with a proxy", "ReadDerived.onKey = 'method'",
+          "local p = newproxy(true) getmetatable(p).__index = function(_, k) return 'proxy ' .. k end ReadDerived_mt.methods = p",
+          "method", "proxy onKey" },
+        { "an accessor table replaced with a proxy",
+          "ReadDerived.onKey = 'method' local p = newproxy(true) "
+          "getmetatable(p).__index = function(_, k) return k == 'get_onKey' and function() return 'proxied' end or nil end "
+          "ReadDerived_mt.fieldmethods = p",
+          "", "proxied", "proxied" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,7 +20,6 @@
 // registered side's heap allocations per call.
 
 namespace {
-
 
 int rawMillis(lua_State* L)
 {
@@ -48,30 +46,21 @@ int rawGetValue(lua_State* L)
     return 1;
 }
 
-struct ScriptState
+struct ScriptState : scriptcompare::ScriptState
 {
     std::shared_ptr<Event> event = std::make_shared<Event>("Event", nullptr);
     std::shared_ptr<Config> config = std::make_shared<Config>();
 
     ScriptState()
     {
-        g_lua.init();
         script::registerClockApi();
         script::registerConfigApi();
         script::registerEventApi();
         config->setValue("volume", "7");
-        g_lua.pushObject(event);
-        g_lua.setGlobal("event");
-        g_lua.pushObject(config);
-        g_lua.setGlobal("config");
-        g_lua.pushCFunction(&rawMillis);
-        g_lua.setGlobal("rawMillis");
-        g_lua.pushCFunction(&rawIsCanceled);
-        g_lua.setGlobal("rawIsCanceled");
-        g_lua.pushCFunction(&rawGetValue);
-        g_lua.setGlobal("rawGetValue");
+        scriptcompare::setObject("event", event);
+        scriptcompare::setObject("config", config);
+        scriptcompare::setFunctions({ { "rawMillis", &rawMillis }, { "rawIsCanceled", &rawIsCanceled }, { "rawGetValue", &rawGetValue } });
     }
-    ~ScriptState() { g_lua.terminate(); }
 };
 
 // rawClock holds the reference like g_clock holds the bound function: the
@@ -111,12 +100,12 @@ static void BM_FrameworkRegistration(benchmark::State& state)
         g_lua.init();
         lua_State* L = g_lua.getCurrentState();
         lua_gc(L, LUA_GCCOLLECT, 0);
-        const int before = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+        const double before = scriptcompare::luaHeapBytes(L);
         state.ResumeTiming();
         script::registerFrameworkApi();
         state.PauseTiming();
         lua_gc(L, LUA_GCCOLLECT, 0);
-        heapGrowth = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0) - before;
+        heapGrowth = scriptcompare::luaHeapBytes(L) - before;
         g_lua.terminate();
         state.ResumeTiming();
     }

@@ -38,23 +38,17 @@ int refill(lua_State* L)
     return 0;
 }
 
-struct MessageState
+struct MessageState : scriptcompare::ScriptState
 {
     std::shared_ptr<InputMessage> message = std::make_shared<InputMessage>();
 
     MessageState()
     {
-        g_lua.init();
         script::registerMessageApi();
         message->setBuffer(Bytes);
-        g_lua.pushObject(message);
-        g_lua.setGlobal("msg");
-        g_lua.pushCFunction(&rawGetU16);
-        g_lua.setGlobal("rawGetU16");
-        g_lua.pushCFunction(&refill);
-        g_lua.setGlobal("refill");
+        scriptcompare::setObject("msg", message);
+        scriptcompare::setFunctions({ { "rawGetU16", &rawGetU16 }, { "refill", &refill } });
     }
-    ~MessageState() { g_lua.terminate(); }
 };
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -51,30 +50,23 @@ int rawGetWidth(lua_State* L)
     return 1;
 }
 
-struct ScriptState
+struct ScriptState : scriptcompare::ScriptState
 {
     std::shared_ptr<UIWidget> widget = std::make_shared<UIWidget>();
 
     explicit ScriptState(int children = 0)
     {
-        g_lua.init();
         script::registerFrameworkApi();
         widget->setRect(Rect(3, 4, 50, 20));
         for (int i = 0; i < children; ++i)
             widget->addChild(std::make_shared<UIWidget>());
-        g_lua.pushObject(widget);
-        g_lua.setGlobal("w");
-        for (const auto& [name, function] : { std::pair{ "rawGetX", &rawGetX }, std::pair{ "rawSetOpacity", &rawSetOpacity },
-                                              std::pair{ "rawIsVisible", &rawIsVisible }, std::pair{ "rawGetWidth", &rawGetWidth } }) {
-            g_lua.pushCFunction(function);
-            g_lua.setGlobal(name);
-        }
+        scriptcompare::setObject("w", widget);
+        scriptcompare::setFunctions({ { "rawGetX", &rawGetX },
+                                      { "rawSetOpacity", &rawSetOpacity },
+                                      { "rawIsVisible", &rawIsVisible },
+                                      { "rawGetWidth", &rawGetWidth } });
     }
-    ~ScriptState()
-    {
-        widget->destroy();
-        g_lua.terminate();
-    }
+    ~ScriptState() { widget->destroy(); }
 };
 
 const char* const Locals = "local w, rawGetX, rawSetOpacity, rawIsVisible, rawGetWidth = w, rawGetX, rawSetOpacity, rawIsVisible, rawGetWidth";
@@ -107,26 +99,21 @@ static void BM_WidgetGetChildren500(benchmark::State& state)
     constexpr int Calls = 2000;
     ScriptState lua(Children);
     lua_State* L = g_lua.getCurrentState();
-    const std::string code = "local w = w for i = 1, " + std::to_string(Calls) + " do local c = w:getChildren() end";
-    luaL_loadstring(L, code.c_str());
-    const int loop = g_lua.ref();
+    const int loop = scriptcompare::loadLoop("local w = w", "local c = w:getChildren()", Calls);
     double ns = 0;
     size_t allocations = 0;
     for (auto _ : state) {
-        const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
-        g_lua.getRef(loop);
-        const auto start = std::chrono::steady_clock::now();
-        g_lua.safeCall(0, 0);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-        allocations += benchheap::allocations.load(std::memory_order_relaxed) - before;
+        const scriptcompare::Run run = scriptcompare::timedRun(loop);
+        ns += run.ns;
+        allocations += run.allocations;
     }
     // Script heap per element, from one list taken with the collector held.
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCSTOP, 0);
-    const double heapBefore = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+    const double heapBefore = scriptcompare::luaHeapBytes(L);
     luaL_loadstring(L, "keep = w:getChildren()");
     g_lua.safeCall(0, 0);
-    const double luaBytes = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0) - heapBefore;
+    const double luaBytes = scriptcompare::luaHeapBytes(L) - heapBefore;
     lua_gc(L, LUA_GCRESTART, 0);
     const double elements = static_cast<double>(state.iterations()) * Calls * Children;
     state.counters["ns/element"] = ns / elements;

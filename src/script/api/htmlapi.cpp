@@ -1,36 +1,19 @@
 #include "script/api/htmlapi.h"
 
-#include "script/luabinder.h"
-#include "script/luainterface.h"
+#include "script/api/classbinding.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/uiwidget.h"
 
 namespace script {
-namespace {
-
-template<typename Sig, typename D>
-void bindHtml(std::string_view name, std::type_identity_t<Sig> D::*member)
-{
-    g_lua.bindSingletonFunction<Sig, D>("g_html", name, member, &g_html);
-}
-
-template<typename Sig>
-void bindWidget(std::string_view name, std::type_identity_t<Sig> UIWidget::*member)
-{
-    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
-}
-
-}
 
 void registerHtmlManagerApi()
 {
-    g_lua.registerSingletonClass("g_html");
-    bindHtml<uint32_t(const std::string&, const std::string&, const UIWidgetPtr&)>("load", &HtmlManager::load);
-    bindHtml<UIWidgetPtr(const std::string&, const UIWidgetPtr&, uint32_t)>("createWidgetFromHTML",
-                                                                           &HtmlManager::createWidgetFromHTML);
-    bindHtml<UIWidgetPtr(uint32_t)>("getRootWidget", &HtmlManager::getRootWidget);
-    bindHtml<void(uint32_t)>("destroy", &HtmlManager::destroy);
-    bindHtml<void(const std::string&)>("addGlobalStyle", &HtmlManager::addGlobalStyle);
+    const auto html = registerSingleton("g_html", &g_html);
+    html.bind<uint32_t(const std::string&, const std::string&, const UIWidgetPtr&)>("load", &HtmlManager::load);
+    html.bind<UIWidgetPtr(const std::string&, const UIWidgetPtr&, uint32_t)>("createWidgetFromHTML", &HtmlManager::createWidgetFromHTML);
+    html.bind<UIWidgetPtr(uint32_t)>("getRootWidget", &HtmlManager::getRootWidget);
+    html.bind<void(uint32_t)>("destroy", &HtmlManager::destroy);
+    html.bind<void(const std::string&)>("addGlobalStyle", &HtmlManager::addGlobalStyle);
 }
 
 void registerHtmlApi()

@@ -1,7 +1,7 @@
 #include "script/api/uiapi.h"
 
 #include "resources/kvml/kvmlnode.h"
-#include "script/api/createbinding.h"
+#include "script/api/classbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/uianchorlayout.h"
@@ -12,12 +12,6 @@
 
 namespace script {
 namespace {
-
-template<typename Sig, typename D>
-void bindWidget(std::string_view name, std::type_identity_t<Sig> D::*member)
-{
-    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
-}
 
 void registerWidget()
 {

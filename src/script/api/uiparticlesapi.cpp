@@ -1,19 +1,16 @@
 #include "script/api/uiparticlesapi.h"
 
-#include "script/api/createbinding.h"
-#include "script/luabinder.h"
-#include "script/luainterface.h"
+#include "script/api/classbinding.h"
 #include "ui/uiparticles.h"
 
 namespace script {
 
 void registerUiParticlesApi()
 {
-    g_lua.registerClass("UIParticles", "UIWidget");
-    bindCreate<UIParticles>("UIParticles");
-    g_lua.bindClassMemberFunction<UIParticles, void(std::string_view)>("addEffect", &UIParticles::addEffect);
-    g_lua.bindClassMemberFunction<UIParticles, void(std::string_view)>("setEffect", &UIParticles::setEffect);
-    g_lua.bindClassMemberFunction<UIParticles, void()>("clearEffects", &UIParticles::clearEffects);
+    const auto particles = registerWidgetClass<UIParticles>("UIParticles");
+    particles.bind<void(std::string_view)>("addEffect", &UIParticles::addEffect);
+    particles.bind<void(std::string_view)>("setEffect", &UIParticles::setEffect);
+    particles.bind<void()>("clearEffects", &UIParticles::clearEffects);
 }
 
 }

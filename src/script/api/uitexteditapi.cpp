@@ -1,77 +1,64 @@
 #include "script/api/uitexteditapi.h"
 
-#include "script/api/createbinding.h"
-#include "script/luabinder.h"
-#include "script/luainterface.h"
+#include "script/api/classbinding.h"
 #include "ui/uitextedit.h"
 
-
 namespace script {
-namespace {
-
-template<typename Sig, typename D>
-void bindEdit(std::string_view name, std::type_identity_t<Sig> D::*member)
-{
-    g_lua.bindClassMemberFunction<UITextEdit, Sig>(name, member);
-}
-
-}
 
 void registerUiTextEditApi()
 {
-    g_lua.registerClass("UITextEdit", "UIWidget");
-    bindCreate<UITextEdit>("UITextEdit");
+    const auto edit = registerWidgetClass<UITextEdit>("UITextEdit");
 
-    bindEdit<void(int, bool)>("setCursorPos", &UITextEdit::setCursorPos);
-    bindEdit<int() const>("getCursorPos", &UITextEdit::getCursorPos);
-    bindEdit<void(int, int)>("setSelection", &UITextEdit::setSelection);
-    bindEdit<int() const>("getSelectionStart", &UITextEdit::getSelectionStart);
-    bindEdit<int() const>("getSelectionEnd", &UITextEdit::getSelectionEnd);
-    bindEdit<bool() const>("hasSelection", &UITextEdit::hasSelection);
-    bindEdit<std::string() const>("getSelection", &UITextEdit::getSelection);
-    bindEdit<void()>("selectAll", &UITextEdit::selectAll);
-    bindEdit<void()>("clearSelection", &UITextEdit::clearSelection);
-    bindEdit<void(bool)>("moveCursorHorizontally", &UITextEdit::moveCursorHorizontally);
-    bindEdit<void(bool)>("moveCursorVertically", &UITextEdit::moveCursorVertically);
-    bindEdit<void()>("blinkCursor", &UITextEdit::blinkCursor);
-    bindEdit<int(const Point&) const>("getTextPos", &UITextEdit::getTextPos);
+    edit.bind<void(int, bool)>("setCursorPos", &UITextEdit::setCursorPos);
+    edit.bind<int() const>("getCursorPos", &UITextEdit::getCursorPos);
+    edit.bind<void(int, int)>("setSelection", &UITextEdit::setSelection);
+    edit.bind<int() const>("getSelectionStart", &UITextEdit::getSelectionStart);
+    edit.bind<int() const>("getSelectionEnd", &UITextEdit::getSelectionEnd);
+    edit.bind<bool() const>("hasSelection", &UITextEdit::hasSelection);
+    edit.bind<std::string() const>("getSelection", &UITextEdit::getSelection);
+    edit.bind<void()>("selectAll", &UITextEdit::selectAll);
+    edit.bind<void()>("clearSelection", &UITextEdit::clearSelection);
+    edit.bind<void(bool)>("moveCursorHorizontally", &UITextEdit::moveCursorHorizontally);
+    edit.bind<void(bool)>("moveCursorVertically", &UITextEdit::moveCursorVertically);
+    edit.bind<void()>("blinkCursor", &UITextEdit::blinkCursor);
+    edit.bind<int(const Point&) const>("getTextPos", &UITextEdit::getTextPos);
 
-    bindEdit<void(std::string_view)>("appendText", &UITextEdit::appendText);
-    bindEdit<void(bool)>("removeCharacter", &UITextEdit::removeCharacter);
-    bindEdit<void(bool)>("del", &UITextEdit::del);
-    bindEdit<void(std::string_view)>("paste", &UITextEdit::paste);
-    bindEdit<std::string()>("copy", &UITextEdit::copy);
-    bindEdit<std::string()>("cut", &UITextEdit::cut);
-    bindEdit<void()>("wrapText", &UITextEdit::wrapText);
+    edit.bind<void(std::string_view)>("appendText", &UITextEdit::appendText);
+    edit.bind<void(bool)>("removeCharacter", &UITextEdit::removeCharacter);
+    edit.bind<void(bool)>("del", &UITextEdit::del);
+    edit.bind<void(std::string_view)>("paste", &UITextEdit::paste);
+    edit.bind<std::string()>("copy", &UITextEdit::copy);
+    edit.bind<std::string()>("cut", &UITextEdit::cut);
+    edit.bind<void()>("wrapText", &UITextEdit::wrapText);
 
-    bindEdit<void(bool)>("setTextHidden", &UITextEdit::setTextHidden);
-    bindEdit<bool() const>("isTextHidden", &UITextEdit::isTextHidden);
-    bindEdit<void(bool)>("setMultiline", &UITextEdit::setMultiline);
-    bindEdit<bool() const>("isMultiline", &UITextEdit::isMultiline);
-    bindEdit<void(bool)>("setEditable", &UITextEdit::setEditable);
-    bindEdit<bool() const>("isEditable", &UITextEdit::isEditable);
-    bindEdit<void(bool)>("setSelectable", &UITextEdit::setSelectable);
-    bindEdit<bool() const>("isSelectable", &UITextEdit::isSelectable);
-    bindEdit<void(bool)>("setCursorVisible", &UITextEdit::setCursorVisible);
-    bindEdit<bool() const>("isCursorVisible", &UITextEdit::isCursorVisible);
-    bindEdit<void(bool)>("setChangeCursorImage", &UITextEdit::setChangeCursorImage);
-    bindEdit<bool() const>("isChangingCursorImage", &UITextEdit::isChangingCursorImage);
-    bindEdit<void(bool)>("setShiftNavigation", &UITextEdit::setShiftNavigation);
-    bindEdit<bool() const>("isShiftNavigation", &UITextEdit::isShiftNavigation);
-    bindEdit<void(uint32_t)>("setMaxLength", &UITextEdit::setMaxLength);
-    bindEdit<uint32_t() const>("getMaxLength", &UITextEdit::getMaxLength);
-    bindEdit<void(std::string_view)>("setValidCharacters", &UITextEdit::setValidCharacters);
-    bindEdit<void(std::string_view)>("setPlaceholder", &UITextEdit::setPlaceholder);
-    bindEdit<void(const Color&)>("setSelectionColor", &UITextEdit::setSelectionColor);
-    bindEdit<const Color&() const>("getSelectionColor", &UITextEdit::getSelectionColor);
-    bindEdit<void(const Color&)>("setSelectionBackgroundColor", &UITextEdit::setSelectionBackgroundColor);
-    bindEdit<const Color&() const>("getSelectionBackgroundColor", &UITextEdit::getSelectionBackgroundColor);
+    edit.bind<void(bool)>("setTextHidden", &UITextEdit::setTextHidden);
+    edit.bind<bool() const>("isTextHidden", &UITextEdit::isTextHidden);
+    edit.bind<void(bool)>("setMultiline", &UITextEdit::setMultiline);
+    edit.bind<bool() const>("isMultiline", &UITextEdit::isMultiline);
+    edit.bind<void(bool)>("setEditable", &UITextEdit::setEditable);
+    edit.bind<bool() const>("isEditable", &UITextEdit::isEditable);
+    edit.bind<void(bool)>("setSelectable", &UITextEdit::setSelectable);
+    edit.bind<bool() const>("isSelectable", &UITextEdit::isSelectable);
+    edit.bind<void(bool)>("setCursorVisible", &UITextEdit::setCursorVisible);
+    edit.bind<bool() const>("isCursorVisible", &UITextEdit::isCursorVisible);
+    edit.bind<void(bool)>("setChangeCursorImage", &UITextEdit::setChangeCursorImage);
+    edit.bind<bool() const>("isChangingCursorImage", &UITextEdit::isChangingCursorImage);
+    edit.bind<void(bool)>("setShiftNavigation", &UITextEdit::setShiftNavigation);
+    edit.bind<bool() const>("isShiftNavigation", &UITextEdit::isShiftNavigation);
+    edit.bind<void(uint32_t)>("setMaxLength", &UITextEdit::setMaxLength);
+    edit.bind<uint32_t() const>("getMaxLength", &UITextEdit::getMaxLength);
+    edit.bind<void(std::string_view)>("setValidCharacters", &UITextEdit::setValidCharacters);
+    edit.bind<void(std::string_view)>("setPlaceholder", &UITextEdit::setPlaceholder);
+    edit.bind<void(const Color&)>("setSelectionColor", &UITextEdit::setSelectionColor);
+    edit.bind<const Color&() const>("getSelectionColor", &UITextEdit::getSelectionColor);
+    edit.bind<void(const Color&)>("setSelectionBackgroundColor", &UITextEdit::setSelectionBackgroundColor);
+    edit.bind<const Color&() const>("getSelectionBackgroundColor", &UITextEdit::getSelectionBackgroundColor);
 
-    bindEdit<void(const Point&)>("setTextVirtualOffset", &UITextEdit::setTextVirtualOffset);
-    bindEdit<const Point&() const>("getTextVirtualOffset", &UITextEdit::getTextVirtualOffset);
-    bindEdit<const Size&() const>("getTextVirtualSize", &UITextEdit::getTextVirtualSize);
-    bindEdit<const Size&() const>("getTextTotalSize", &UITextEdit::getTextTotalSize);
-    bindEdit<const std::string&() const>("getDisplayedText", &UITextEdit::getDisplayedText);
+    edit.bind<void(const Point&)>("setTextVirtualOffset", &UITextEdit::setTextVirtualOffset);
+    edit.bind<const Point&() const>("getTextVirtualOffset", &UITextEdit::getTextVirtualOffset);
+    edit.bind<const Size&() const>("getTextVirtualSize", &UITextEdit::getTextVirtualSize);
+    edit.bind<const Size&() const>("getTextTotalSize", &UITextEdit::getTextTotalSize);
+    edit.bind<const std::string&() const>("getDisplayedText", &UITextEdit::getDisplayedText);
 }
 
 }

@@ -1,22 +1,11 @@
 #include "script/api/uiwidgetaccessorsapi.h"
 
 #include "resources/kvml/kvmlnode.h"
-#include "script/luabinder.h"
-#include "script/luainterface.h"
+#include "script/api/classbinding.h"
 #include "ui/uilayout.h"
 #include "ui/uiwidget.h"
 
 namespace script {
-namespace {
-
-template<typename Sig, typename D>
-void bindWidget(std::string_view name, std::type_identity_t<Sig> D::*member)
-{
-    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
-}
-
-}
-
 void registerUiWidgetAccessorsApi()
 {
     bindWidget<void()>("hide", &UIWidget::hide);

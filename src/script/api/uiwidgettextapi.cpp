@@ -1,20 +1,9 @@
 #include "script/api/uiwidgettextapi.h"
 
-#include "script/luabinder.h"
-#include "script/luainterface.h"
+#include "script/api/classbinding.h"
 #include "ui/uiwidget.h"
 
 namespace script {
-namespace {
-
-template<typename Sig, typename D>
-void bindWidget(std::string_view name, std::type_identity_t<Sig> D::*member)
-{
-    g_lua.bindClassMemberFunction<UIWidget, Sig>(name, member);
-}
-
-}
-
 void registerUiWidgetTextApi()
 {
     bindWidget<void(std::string_view, bool)>("setText", &UIWidget::setText);

@@ -1,32 +1,21 @@
 #include "script/api/widgetdrawapi.h"
 
-#include "script/luabinder.h"
-#include "script/luainterface.h"
+#include "script/api/classbinding.h"
 #include "ui/uiwidget.h"
 
-
 namespace script {
-namespace {
-
-template<typename C, typename Sig, typename D>
-void bind(std::string_view name, std::type_identity_t<Sig> D::*member)
-{
-    g_lua.bindClassMemberFunction<C, Sig>(name, member);
-}
-
-}
 
 void registerWidgetDrawApi()
 {
-    bind<UIWidget, void(const std::string&, bool)>("setImageSource", &UIWidget::setImageSource);
-    bind<UIWidget, const std::string&() const>("getImageSource", &UIWidget::getImageSource);
-    bind<UIWidget, int() const>("getImageTextureWidth", &UIWidget::getImageTextureWidth);
-    bind<UIWidget, int() const>("getImageTextureHeight", &UIWidget::getImageTextureHeight);
-    bind<UIWidget, void(const std::string&)>("setIcon", &UIWidget::setIcon);
-    bind<UIWidget, void(const std::string&)>("setShader", &UIWidget::setShader);
-    bind<UIWidget, bool() const>("hasShader", &UIWidget::hasShader);
-    bind<UIWidget, void(const Color&)>("setColor", &UIWidget::setColor);
-    bind<UIWidget, const Color&() const>("getColor", &UIWidget::getColor);
+    bindWidget<void(const std::string&, bool)>("setImageSource", &UIWidget::setImageSource);
+    bindWidget<const std::string&() const>("getImageSource", &UIWidget::getImageSource);
+    bindWidget<int() const>("getImageTextureWidth", &UIWidget::getImageTextureWidth);
+    bindWidget<int() const>("getImageTextureHeight", &UIWidget::getImageTextureHeight);
+    bindWidget<void(const std::string&)>("setIcon", &UIWidget::setIcon);
+    bindWidget<void(const std::string&)>("setShader", &UIWidget::setShader);
+    bindWidget<bool() const>("hasShader", &UIWidget::hasShader);
+    bindWidget<void(const Color&)>("setColor", &UIWidget::setColor);
+    bindWidget<const Color&() const>("getColor", &UIWidget::getColor);
 }
 
 }
