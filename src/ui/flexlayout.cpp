@@ -132,9 +132,13 @@ void FlexLayout::run()
         layoutAbsoluteChildren();
         return;
     }
-    std::stable_sort(m_items.begin(), m_items.end(), [](const FlexItem& a, const FlexItem& b) {
+    // Items are collected in document order, so equal orders (the usual
+    // case) are sorted already and the sort's buffer is not needed.
+    const auto before = [](const FlexItem& a, const FlexItem& b) {
         return a.order < b.order || (a.order == b.order && a.documentIndex < b.documentIndex);
-    });
+    };
+    if (!std::is_sorted(m_items.begin(), m_items.end(), before))
+        std::stable_sort(m_items.begin(), m_items.end(), before);
     breakLines();
     computeLineCrossSizes();
     resolveContainerCross();
@@ -210,8 +214,8 @@ void FlexLayout::resolveAutoWidth()
     };
     bool cssWidthAuto = true;
     if (c.m_htmlNode) {
-        const std::string width = c.m_htmlNode->getStyle("width");
-        cssWidthAuto = width.empty() || width == "auto";
+        const std::string* width = c.m_htmlNode->findStyle("width");
+        cssWidthAuto = !width || width->empty() || *width == "auto";
     }
     if (m_style.display == DisplayFlex && !m_isFlexItem && cssWidthAuto) {
         if (const double value = available(); value > 0)
@@ -339,8 +343,8 @@ void FlexLayout::fillItem(FlexItem& item)
 
     item.crossAuto = isContentKind(crossLength.unit);
     if (child.m_htmlNode) {
-        const std::string css = child.m_htmlNode->getStyle(m_horizontal ? "height" : "width");
-        item.crossAuto = css.empty() || css == "auto" || isContentKind(crossLength.unit);
+        const std::string* css = child.m_htmlNode->findStyle(m_horizontal ? "height" : "width");
+        item.crossAuto = !css || css->empty() || *css == "auto" || isContentKind(crossLength.unit);
     }
 }
 
@@ -779,8 +783,10 @@ void FlexLayout::layoutAbsoluteChildren()
 {
     const auto& children = m_container.m_children;
     for (size_t i = 0; i < children.size(); ++i) {
-        const UIWidgetPtr child = children[i];
-        if (child && !child->isDestroyed() && child->m_positionType == PositionAbsolute)
-            child->updateHtmlLayout();
+        const UIWidgetPtr& listed = children[i];
+        if (!listed || listed->isDestroyed() || listed->m_positionType != PositionAbsolute)
+            continue;
+        const UIWidgetPtr child = listed;
+        child->updateHtmlLayout();
     }
 }

@@ -112,21 +112,53 @@ std::string HtmlNode::textContent() const
     return out;
 }
 
+namespace {
+
+// Looks a key up in a map ordered by std::string without building a string:
+// layout passes ask for a few properties per widget many times per frame.
+// A node holds few properties, so a scan that compares lengths first beats
+// the binary search's string comparisons.
+template<typename Map>
+typename Map::const_iterator findKey(const Map& map, std::string_view key)
+{
+    constexpr size_t ScanLimit = 16;
+    if (map.size() > ScanLimit) {
+        const auto it = std::lower_bound(map.begin(), map.end(), key, [](const auto& entry, std::string_view wanted) {
+            return std::string_view(entry.first) < wanted;
+        });
+        return it != map.end() && it->first == key ? it : map.end();
+    }
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it->first.size() == key.size() && std::string_view(it->first) == key)
+            return it;
+    }
+    return map.end();
+}
+
+}
+
+const std::string* HtmlNode::findStyle(std::string_view property) const
+{
+    if (const auto it = findKey(inlineStyle, property); it != inlineStyle.end())
+        return &it->second;
+    const auto styles = findKey(stateStyles, "styles");
+    if (styles != stateStyles.end()) {
+        if (const auto it = findKey(styles->second, property); it != styles->second.end())
+            return &it->second.value;
+    }
+    for (auto state = stateStyles.begin(); state != stateStyles.end(); ++state) {
+        if (state == styles)
+            continue;
+        if (const auto it = findKey(state->second, property); it != state->second.end())
+            return &it->second.value;
+    }
+    return nullptr;
+}
+
 std::string HtmlNode::getStyle(const std::string& property) const
 {
-    if (const auto it = inlineStyle.find(property); it != inlineStyle.end())
-        return it->second;
-    if (const auto styles = stateStyles.find("styles"); styles != stateStyles.end()) {
-        if (const auto it = styles->second.find(property); it != styles->second.end())
-            return it->second.value;
-    }
-    for (const auto& [key, map] : stateStyles) {
-        if (key == "styles")
-            continue;
-        if (const auto it = map.find(property); it != map.end())
-            return it->second.value;
-    }
-    return {};
+    const std::string* value = findStyle(property);
+    return value ? *value : std::string();
 }
 
 void HtmlNode::indexElement(const HtmlNodePtr& element)
