@@ -17,16 +17,23 @@ namespace {
 constexpr int64_t MaxCoordinate = int64_t(1) << 30;
 
 // Halves away from zero, clamped to the 32-bit range; NaN reads as 0.
+// Inside the range the truncated value and the (exact) fraction give the
+// same result as std::round without a library call per rectangle side.
 int32_t roundToInt(double value)
 {
     if (std::isnan(value))
         return 0;
-    value = std::round(value);
     if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
+    int64_t whole = static_cast<int64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return static_cast<int32_t>(std::clamp<int64_t>(whole, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int clampCoordinate(int64_t value)
@@ -212,12 +219,11 @@ void FlexLayout::resolveAutoWidth()
         return double(availableWidthFromAncestors()) - std::max(c.m_margin.left, 0) - std::max(c.m_margin.right, 0) -
                m_mainPadding;
     };
-    bool cssWidthAuto = true;
-    if (c.m_htmlNode) {
-        const std::string* width = c.m_htmlNode->findStyle("width");
-        cssWidthAuto = !width || width->empty() || *width == "auto";
-    }
-    if (m_style.display == DisplayFlex && !m_isFlexItem && cssWidthAuto) {
+    const auto cssWidthAuto = [&] {
+        const std::string* width = c.m_htmlNode ? c.m_htmlNode->findStyle("width") : nullptr;
+        return !width || width->empty() || *width == "auto";
+    };
+    if (m_style.display == DisplayFlex && !m_isFlexItem && cssWidthAuto()) {
         if (const double value = available(); value > 0)
             m_innerMain = value;
         m_mainAuto = false;
@@ -341,10 +347,11 @@ void FlexLayout::fillItem(FlexItem& item)
     else
         setMargins(margin.top, margin.bottom, marginAuto.top, marginAuto.bottom, margin.left, margin.right);
 
+    // A content-sized cross axis is auto whatever the node's CSS says.
     item.crossAuto = isContentKind(crossLength.unit);
-    if (child.m_htmlNode) {
+    if (!item.crossAuto && child.m_htmlNode) {
         const std::string* css = child.m_htmlNode->findStyle(m_horizontal ? "height" : "width");
-        item.crossAuto = !css || css->empty() || *css == "auto" || isContentKind(crossLength.unit);
+        item.crossAuto = !css || css->empty() || *css == "auto";
     }
 }
 

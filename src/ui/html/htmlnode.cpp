@@ -129,7 +129,8 @@ typename Map::const_iterator findKey(const Map& map, std::string_view key)
         return it != map.end() && it->first == key ? it : map.end();
     }
     for (auto it = map.begin(); it != map.end(); ++it) {
-        if (it->first.size() == key.size() && std::string_view(it->first) == key)
+        const std::string& name = it->first;
+        if (name.size() == key.size() && (key.empty() || name.front() == key.front()) && std::string_view(name) == key)
             return it;
     }
     return map.end();
