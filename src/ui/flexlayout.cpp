@@ -235,10 +235,15 @@ void FlexLayout::resolveAutoWidth()
 
 int FlexLayout::availableWidthFromAncestors()
 {
-    if (m_availableWidth >= 0)
-        return m_availableWidth;
+    if (m_availableWidth < 0)
+        m_availableWidth = availableWidthAbove(m_container);
+    return m_availableWidth;
+}
+
+int FlexLayout::availableWidthAbove(const UIWidget& container)
+{
     int best = 0;
-    for (const UIWidget* ancestor = m_container.m_parent.get(); ancestor; ancestor = ancestor->m_parent.get()) {
+    for (const UIWidget* ancestor = container.m_parent.get(); ancestor; ancestor = ancestor->m_parent.get()) {
         const int64_t width = int64_t(ancestor->m_rect.width()) - ancestor->m_padding.left - ancestor->m_padding.right;
         if (width <= 0)
             continue;
@@ -247,7 +252,6 @@ int FlexLayout::availableWidthFromAncestors()
         if (ancestor->m_width.unit == SizeLength::Px || ancestor->m_width.unit == SizeLength::Percent)
             break;
     }
-    m_availableWidth = best;
     return best;
 }
 
