@@ -180,9 +180,13 @@ bool FlexRunMemo::matches(const UIWidget& c, const State& state)
 bool FlexRunMemo::skips(const UIWidget& container)
 {
     m_beforeValid = capture(container, m_before);
-    if (!m_beforeValid || !m_unchangedValid || !sameState(m_before, m_unchanged))
+    if (!m_beforeValid)
         return false;
-    return readCss(container, m_css) && m_css == m_unchangedCss;
+    for (size_t i = 0; i < Kept; ++i) {
+        if (m_unchangedValid[i] && sameState(m_before, m_unchanged[i]))
+            return readCss(container, m_css) && m_css == m_unchangedCss[i];
+    }
+    return false;
 }
 
 void FlexRunMemo::record(const UIWidget& container)
@@ -190,8 +194,9 @@ void FlexRunMemo::record(const UIWidget& container)
     // A run changes no CSS, so what is read now held when it started.
     if (!m_beforeValid || !matches(container, m_before) || !readCss(container, m_css))
         return;
-    std::swap(m_unchanged, m_before);
-    std::swap(m_unchangedCss, m_css);
-    m_unchangedValid = true;
+    std::swap(m_unchanged[m_next], m_before);
+    std::swap(m_unchangedCss[m_next], m_css);
+    m_unchangedValid[m_next] = true;
+    m_next = (m_next + 1) % Kept;
     m_beforeValid = false;
 }

@@ -115,10 +115,14 @@ private:
     // Whether the container still holds the state captured before.
     static bool matches(const UIWidget& container, const State& state);
 
+    // Two states: measuring lays a container out under two sizes of its
+    // own in turn (at its content and at the size it is given).
+    static constexpr size_t Kept = 2;
     State m_before;
-    State m_unchanged;
+    State m_unchanged[Kept];
     Css m_css;
-    Css m_unchangedCss;
+    Css m_unchangedCss[Kept];
     bool m_beforeValid{ false };
-    bool m_unchangedValid{ false };
+    bool m_unchangedValid[Kept]{};
+    size_t m_next{ 0 };
 };

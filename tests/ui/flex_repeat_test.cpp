@@ -110,6 +110,19 @@ TEST_F(FlexRepeatTest, AnyChangeRunsTheLayoutAgain)
         { "gap", [](const UIWidgetPtr& c) { c->setColumnGap(9); } },
         { "grow", [&](const UIWidgetPtr& c) { child(c, 0)->setFlexGrow(5); } },
         { "order", [&](const UIWidgetPtr& c) { child(c, 1)->setFlexOrder(-1); } },
+        { "grow there and back",
+          [&](const UIWidgetPtr& c) {
+              child(c, 0)->setFlexGrow(5);
+              c->layoutFlex();
+              child(c, 0)->setFlexGrow(1);
+          } },
+        { "width there and back",
+          [](const UIWidgetPtr& c) {
+              c->resize(120, c->getRect().height());
+              c->layoutFlex();
+              c->layoutFlex();
+              c->resize(200, c->getRect().height());
+          } },
         { "margin", [&](const UIWidgetPtr& c) { child(c, 0)->setMargin(EdgeSizes{ 2, 4, 6, 8 }); } },
         { "minimum width", [&](const UIWidgetPtr& c) { child(c, 1)->setMinWidth(120); } },
         { "hidden", [&](const UIWidgetPtr& c) { child(c, 0)->setDisplay(DisplayNone); } },
