@@ -142,18 +142,21 @@ const std::string* HtmlNode::findStyle(std::string_view property) const
 {
     if (const auto it = findKey(inlineStyle, property); it != inlineStyle.end())
         return &it->second;
-    const auto styles = findKey(stateStyles, "styles");
-    if (styles != stateStyles.end()) {
-        if (const auto it = findKey(styles->second, property); it != styles->second.end())
-            return &it->second.value;
-    }
-    for (auto state = stateStyles.begin(); state != stateStyles.end(); ++state) {
-        if (state == styles)
+    // One walk over the states: "styles" wins wherever it sorts, the others
+    // count in key order.
+    const std::string* fromOtherState = nullptr;
+    for (const auto& [state, map] : stateStyles) {
+        const bool styles = state.size() == 6 && state == "styles";
+        if (!styles && fromOtherState)
             continue;
-        if (const auto it = findKey(state->second, property); it != state->second.end())
+        const auto it = findKey(map, property);
+        if (it == map.end())
+            continue;
+        if (styles)
             return &it->second.value;
+        fromOtherState = &it->second.value;
     }
-    return nullptr;
+    return fromOtherState;
 }
 
 std::string HtmlNode::getStyle(const std::string& property) const
