@@ -123,9 +123,11 @@ bool FlexRunMemo::sameState(const State& a, const State& b)
 
 bool FlexRunMemo::capture(const UIWidget& c, State& state)
 {
-    if (c.m_positionType == PositionAbsolute)
-        return false;
+    // Long rows are left to run: keeping them would cost more than it saves.
+    constexpr size_t MaxBoxes = 128;
     const size_t count = c.m_children.size();
+    if (c.m_positionType == PositionAbsolute || count > MaxBoxes || (count > 0 && !isPlainBox(c.m_children.front())))
+        return false;
     if (state.boxes.size() != count)
         state.boxes.resize(count);
     for (size_t i = 0; i < count; ++i) {
