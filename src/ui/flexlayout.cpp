@@ -17,16 +17,23 @@ namespace {
 constexpr int64_t MaxCoordinate = int64_t(1) << 30;
 
 // Halves away from zero, clamped to the 32-bit range; NaN reads as 0.
+// Inside the range the truncated value and the (exact) fraction give the
+// same result as std::round without a library call per rectangle side.
 int32_t roundToInt(double value)
 {
     if (std::isnan(value))
         return 0;
-    value = std::round(value);
     if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
+    int64_t whole = static_cast<int64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return static_cast<int32_t>(std::clamp<int64_t>(whole, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int clampCoordinate(int64_t value)
@@ -132,9 +139,13 @@ void FlexLayout::run()
         layoutAbsoluteChildren();
         return;
     }
-    std::stable_sort(m_items.begin(), m_items.end(), [](const FlexItem& a, const FlexItem& b) {
+    // Items are collected in document order, so equal orders (the usual
+    // case) are sorted already and the sort's buffer is not needed.
+    const auto before = [](const FlexItem& a, const FlexItem& b) {
         return a.order < b.order || (a.order == b.order && a.documentIndex < b.documentIndex);
-    });
+    };
+    if (!std::is_sorted(m_items.begin(), m_items.end(), before))
+        std::stable_sort(m_items.begin(), m_items.end(), before);
     breakLines();
     computeLineCrossSizes();
     resolveContainerCross();
@@ -208,12 +219,11 @@ void FlexLayout::resolveAutoWidth()
         return double(availableWidthFromAncestors()) - std::max(c.m_margin.left, 0) - std::max(c.m_margin.right, 0) -
                m_mainPadding;
     };
-    bool cssWidthAuto = true;
-    if (c.m_htmlNode) {
-        const std::string width = c.m_htmlNode->getStyle("width");
-        cssWidthAuto = width.empty() || width == "auto";
-    }
-    if (m_style.display == DisplayFlex && !m_isFlexItem && cssWidthAuto) {
+    const auto cssWidthAuto = [&] {
+        const std::string* width = c.m_htmlNode ? c.m_htmlNode->findStyle("width") : nullptr;
+        return !width || width->empty() || *width == "auto";
+    };
+    if (m_style.display == DisplayFlex && !m_isFlexItem && cssWidthAuto()) {
         if (const double value = available(); value > 0)
             m_innerMain = value;
         m_mainAuto = false;
@@ -225,10 +235,15 @@ void FlexLayout::resolveAutoWidth()
 
 int FlexLayout::availableWidthFromAncestors()
 {
-    if (m_availableWidth >= 0)
-        return m_availableWidth;
+    if (m_availableWidth < 0)
+        m_availableWidth = availableWidthAbove(m_container);
+    return m_availableWidth;
+}
+
+int FlexLayout::availableWidthAbove(const UIWidget& container)
+{
     int best = 0;
-    for (const UIWidget* ancestor = m_container.m_parent.get(); ancestor; ancestor = ancestor->m_parent.get()) {
+    for (const UIWidget* ancestor = container.m_parent.get(); ancestor; ancestor = ancestor->m_parent.get()) {
         const int64_t width = int64_t(ancestor->m_rect.width()) - ancestor->m_padding.left - ancestor->m_padding.right;
         if (width <= 0)
             continue;
@@ -237,7 +252,6 @@ int FlexLayout::availableWidthFromAncestors()
         if (ancestor->m_width.unit == SizeLength::Px || ancestor->m_width.unit == SizeLength::Percent)
             break;
     }
-    m_availableWidth = best;
     return best;
 }
 
@@ -337,10 +351,11 @@ void FlexLayout::fillItem(FlexItem& item)
     else
         setMargins(margin.top, margin.bottom, marginAuto.top, marginAuto.bottom, margin.left, margin.right);
 
+    // A content-sized cross axis is auto whatever the node's CSS says.
     item.crossAuto = isContentKind(crossLength.unit);
-    if (child.m_htmlNode) {
-        const std::string css = child.m_htmlNode->getStyle(m_horizontal ? "height" : "width");
-        item.crossAuto = css.empty() || css == "auto" || isContentKind(crossLength.unit);
+    if (!item.crossAuto && child.m_htmlNode) {
+        const std::string* css = child.m_htmlNode->findStyle(m_horizontal ? "height" : "width");
+        item.crossAuto = !css || css->empty() || *css == "auto";
     }
 }
 
@@ -779,8 +794,10 @@ void FlexLayout::layoutAbsoluteChildren()
 {
     const auto& children = m_container.m_children;
     for (size_t i = 0; i < children.size(); ++i) {
-        const UIWidgetPtr child = children[i];
-        if (child && !child->isDestroyed() && child->m_positionType == PositionAbsolute)
-            child->updateHtmlLayout();
+        const UIWidgetPtr& listed = children[i];
+        if (!listed || listed->isDestroyed() || listed->m_positionType != PositionAbsolute)
+            continue;
+        const UIWidgetPtr child = listed;
+        child->updateHtmlLayout();
     }
 }

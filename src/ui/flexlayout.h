@@ -15,6 +15,8 @@ class FlexLayout
 public:
     FlexLayout(UIWidget& container, std::vector<FlexItem>& items, std::vector<FlexLine>& lines);
     void run();
+    // The width the ancestors leave a container whose own width is open.
+    static int availableWidthAbove(const UIWidget& container);
 
 private:
     void readContainer();

@@ -70,10 +70,12 @@ void queueFlexRemeasure(const UIWidgetPtr& widget)
         if (queue->queued.contains(up))
             return;
     }
+    // A widget without children has no queued descendants to drop.
+    const bool hasChildren = !widget->getChildren().empty();
     for (auto& entry : queue->entries) {
         if (!entry.widget)
             continue;
-        if (entry.ref->isDestroyed() || isWithin(entry.widget, widget.get())) {
+        if (entry.ref->isDestroyed() || (hasChildren && isWithin(entry.widget, widget.get()))) {
             queue->queued.erase(entry.widget);
             entry = {};
         }

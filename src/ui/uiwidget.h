@@ -28,6 +28,8 @@
 #include <type_traits>
 #include <vector>
 
+class FlexRunMemo;
+
 // Four sides of a box, in the order CSS writes them.
 struct EdgeSizes
 {
@@ -682,6 +684,7 @@ public:
 
 protected:
     friend class FlexLayout;
+    friend class FlexRunMemo;
     friend void computeAndApplyTableColumns(UIWidget* table);
     friend int32_t measureFixedWidth(const UIWidget* widget, int32_t depth);
 
@@ -782,6 +785,8 @@ protected:
     FlexBasis m_flexBasis;
     uint8_t m_alignSelf{ 0 };
     FlexStyle m_flexStyle;
+    // Made at the first flex layout of the widget.
+    std::shared_ptr<FlexRunMemo> m_flexRunMemo;
     UILayoutPtr m_layout;
     UIWidgetList m_lockedChildren;
     UIWidgetPtr m_focusedChild;

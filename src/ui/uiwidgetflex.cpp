@@ -2,6 +2,7 @@
 #include "ui/csstypes.h"
 #include "ui/flexlayout.h"
 #include "ui/flexremeasure.h"
+#include "ui/flexrunmemo.h"
 #include "ui/uiwidget.h"
 
 #include <array>
@@ -33,23 +34,33 @@ void UIWidget::layoutFlex()
         g_logger.warning("LayoutFlex: maximum nesting depth ({}) exceeded, skipping layout", MaxFlexDepth);
         return;
     }
-    m_inFlexLayout = true;
-    ++flexDepth();
-    FlexScratch& scratch = t_scratch[static_cast<size_t>(flexDepth() - 1)];
-    struct Exit
+    // Measuring lays a container out again and again; a run from a state
+    // in which one changed nothing is left out.
+    if (!m_flexRunMemo)
+        m_flexRunMemo = std::make_shared<FlexRunMemo>();
+    const std::shared_ptr<FlexRunMemo> memo = m_flexRunMemo;
+    if (memo->skips(*this))
+        return;
     {
-        UIWidget& widget;
-        FlexScratch& scratch;
-        ~Exit()
+        m_inFlexLayout = true;
+        ++flexDepth();
+        FlexScratch& scratch = t_scratch[static_cast<size_t>(flexDepth() - 1)];
+        struct Exit
         {
-            widget.m_inFlexLayout = false;
-            scratch.items.clear();
-            scratch.lines.clear();
-            flushFlexRemeasure();
-            --flexDepth();
-        }
-    } exit{ *this, scratch };
-    FlexLayout(*this, scratch.items, scratch.lines).run();
+            UIWidget& widget;
+            FlexScratch& scratch;
+            ~Exit()
+            {
+                widget.m_inFlexLayout = false;
+                scratch.items.clear();
+                scratch.lines.clear();
+                flushFlexRemeasure();
+                --flexDepth();
+            }
+        } exit{ *this, scratch };
+        FlexLayout(*this, scratch.items, scratch.lines).run();
+    }
+    memo->record(*this);
 }
 
 void UIWidget::invalidateHtmlSizes()

@@ -95,7 +95,11 @@ void UIWidget::updateHtmlLayout()
     UIWidget& parent = *m_parent;
 
     // A text takes the width its line gives it, and its height follows.
-    if (m_htmlNode && (m_htmlNode->isText() || (m_htmlNode->isElement() && m_htmlNode->getStyle("inherit-text") == "true"))) {
+    const auto inheritsText = [this] {
+        const std::string* value = m_htmlNode->findStyle("inherit-text");
+        return value && *value == "true";
+    };
+    if (m_htmlNode && (m_htmlNode->isText() || (m_htmlNode->isElement() && inheritsText()))) {
         setPropertyRaw(FlagTextVerticalAutoResize, true);
         int target = 0;
         const bool fitParent = parent.m_width.unit == SizeLength::FitContent;

@@ -85,6 +85,11 @@ TEST_F(FlexLayoutTest, ContainersPlaceTheirItems)
         { "column stretches widths", "display: flex; flex-direction: column; width: 300px; height: 100px",
           { "a|width: auto; height: 20px", "b|width: 50px; height: 20px; align-self: center" },
           "a 0 0 300 20, b 125 20 50 20" },
+        { "halves round away from zero below zero", "display: flex; justify-content: center; width: 100px; height: 100px",
+          { "a|flex-shrink: 0; flex-basis: 50.5px; height: 20px", "b|flex-shrink: 0; flex-basis: 50.5px; height: 20px" },
+          "a -1 0 51 20, b 50 0 51 20" },
+        { "halves round away from zero above zero", "display: flex; justify-content: center; width: 100px; height: 100px",
+          { "a|flex-basis: 49.5px; height: 20px", "b|flex-basis: 49.5px; height: 20px" }, "a 1 0 50 20, b 50 0 50 20" },
         // Pixel sizes are border-box sizes: the borders come off the rectangle.
         { "paddings, borders and gaps", "display: flex; padding: 5; gap: 10; width: 200px; height: 100px",
           { "a|border-width: 2; width: 46px; height: 20px", "b|margin: 3; width: 50px; height: 20px" },

@@ -112,21 +112,57 @@ std::string HtmlNode::textContent() const
     return out;
 }
 
+namespace {
+
+// Looks a key up in a map ordered by std::string without building a string:
+// layout passes ask for a few properties per widget many times per frame.
+// A node holds few properties, so a scan that compares lengths first beats
+// the binary search's string comparisons.
+template<typename Map>
+typename Map::const_iterator findKey(const Map& map, std::string_view key)
+{
+    constexpr size_t ScanLimit = 16;
+    if (map.size() > ScanLimit) {
+        const auto it = std::lower_bound(map.begin(), map.end(), key, [](const auto& entry, std::string_view wanted) {
+            return std::string_view(entry.first) < wanted;
+        });
+        return it != map.end() && it->first == key ? it : map.end();
+    }
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const std::string& name = it->first;
+        if (name.size() == key.size() && (key.empty() || name.front() == key.front()) && std::string_view(name) == key)
+            return it;
+    }
+    return map.end();
+}
+
+}
+
+const std::string* HtmlNode::findStyle(std::string_view property) const
+{
+    if (const auto it = findKey(inlineStyle, property); it != inlineStyle.end())
+        return &it->second;
+    // One walk over the states: "styles" wins wherever it sorts, the others
+    // count in key order.
+    const std::string* fromOtherState = nullptr;
+    for (const auto& [state, map] : stateStyles) {
+        const bool styles = state.size() == 6 && state == "styles";
+        if (!styles && fromOtherState)
+            continue;
+        const auto it = findKey(map, property);
+        if (it == map.end())
+            continue;
+        if (styles)
+            return &it->second.value;
+        fromOtherState = &it->second.value;
+    }
+    return fromOtherState;
+}
+
 std::string HtmlNode::getStyle(const std::string& property) const
 {
-    if (const auto it = inlineStyle.find(property); it != inlineStyle.end())
-        return it->second;
-    if (const auto styles = stateStyles.find("styles"); styles != stateStyles.end()) {
-        if (const auto it = styles->second.find(property); it != styles->second.end())
-            return it->second.value;
-    }
-    for (const auto& [key, map] : stateStyles) {
-        if (key == "styles")
-            continue;
-        if (const auto it = map.find(property); it != map.end())
-            return it->second.value;
-    }
-    return {};
+    const std::string* value = findStyle(property);
+    return value ? *value : std::string();
 }
 
 void HtmlNode::indexElement(const HtmlNodePtr& element)

@@ -108,6 +108,8 @@ public:
     bool isWithin(const HtmlNode* node) const;
     std::string textContent() const;
     std::string getStyle(const std::string& property) const;
+    // The value getStyle returns, without a copy; null when none is set.
+    const std::string* findStyle(std::string_view property) const;
 
     // Document indexes; context names the document whose root is updated.
     static void indexSubtree(const HtmlNodePtr& context, const HtmlNodePtr& subtree);

@@ -48,6 +48,29 @@ TEST(HtmlNode, GetStyleReadsInlineThenStylesThenOtherStates)
     EXPECT_EQ(node.getStyle("margin"), "");
 }
 
+TEST(HtmlNode, FindStyleGivesTheStoredValueInShortAndLongMaps)
+{
+    HtmlNode node;
+    node.stateStyles["styles"]["width"].value = "";
+    EXPECT_EQ(node.findStyle("width"), &node.stateStyles["styles"]["width"].value);
+    EXPECT_EQ(node.findStyle("widt"), nullptr);
+    EXPECT_EQ(node.findStyle("widths"), nullptr);
+    EXPECT_EQ(node.findStyle(""), nullptr);
+    // Enough properties for the sorted search; keys that share a first
+    // letter and a length must still be told apart.
+    for (int i = 0; i < 30; ++i)
+        node.stateStyles["$hover"]["p" + std::to_string(i)].value = std::to_string(i);
+    node.inlineStyle["pad"] = "inline";
+    for (int i = 0; i < 30; ++i) {
+        const std::string* value = node.findStyle("p" + std::to_string(i));
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(*value, std::to_string(i));
+    }
+    EXPECT_EQ(node.findStyle("p30"), nullptr);
+    EXPECT_EQ(*node.findStyle("pad"), "inline");
+    EXPECT_EQ(node.getStyle("p7"), "7");
+}
+
 TEST(HtmlNode, ParseInlineStyle)
 {
     const std::pair<std::string, HtmlValueMap> cases[] = {
