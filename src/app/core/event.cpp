@@ -18,6 +18,33 @@ const std::string* emptyName() noexcept
     return empty;
 }
 
+struct DefaultNames
+{
+    std::string names[4]{ "Event", "ScheduledEvent", "CycleEvent", "DeferEvent" };
+};
+
+// Never destroyed either, for the same reason.
+const DefaultNames& defaultNames() noexcept
+{
+    alignas(DefaultNames) static unsigned char storage[sizeof(DefaultNames)];
+    static const DefaultNames* const names = new (storage) DefaultNames;
+    return *names;
+}
+
+const std::string* defaultName(Event::DefaultName name) noexcept
+{
+    return &defaultNames().names[static_cast<int>(name)];
+}
+
+const std::string* findDefaultName(const std::string& text) noexcept
+{
+    for (const std::string& name : defaultNames().names) {
+        if (name == text)
+            return &name;
+    }
+    return nullptr;
+}
+
 // Own names sit in recycled blocks: named events come and go by the
 // thousand, like the events themselves.
 const std::string* newName(std::string text)
@@ -30,12 +57,18 @@ const std::string* newName(std::string text)
 
 }
 
-Event::Event(std::string name, std::function<void()> callback) :
-    m_callback(std::move(callback)), m_ownsName(true), m_name(newName(std::move(name)))
-{}
+Event::Event(std::string name, std::function<void()> callback) : m_callback(std::move(callback))
+{
+    if (const std::string* shared = findDefaultName(name)) {
+        m_name = shared;
+        return;
+    }
+    m_name = newName(std::move(name));
+    m_ownsName = true;
+}
 
-Event::Event(SharedName name, std::function<void()> callback) :
-    m_callback(std::move(callback)), m_name(name.text ? name.text : emptyName())
+Event::Event(DefaultName name, std::function<void()> callback) :
+    m_callback(std::move(callback)), m_name(defaultName(name))
 {}
 
 Event::Event(const Event& other) :

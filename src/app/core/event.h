@@ -12,20 +12,25 @@
 // has no field table.
 //
 // Thousands are queued each frame, so the object is kept small: the name is
-// a pointer, to a default name shared by all events or to a copy of its own.
+// a pointer, to a shared default name or to a copy of its own.
 // Dispatchers hand events out through a pointer that shares the event's
 // block without linking shared_from_this: keep the pointer they return.
 class Event : public LuaObject
 {
 public:
-    // A name that outlives every event using it, kept by address.
-    struct SharedName
+    // The names of events posted without one: "Event", "ScheduledEvent",
+    // "CycleEvent" and "DeferEvent". One copy of each serves every event,
+    // also those given one of these names as a string.
+    enum class DefaultName
     {
-        const std::string* text;
+        Event,
+        ScheduledEvent,
+        CycleEvent,
+        DeferEvent,
     };
 
     Event(std::string name, std::function<void()> callback);
-    Event(SharedName name, std::function<void()> callback);
+    Event(DefaultName name, std::function<void()> callback);
     Event(const Event& other);
     Event(Event&& other) noexcept;
     Event& operator=(const Event& other);

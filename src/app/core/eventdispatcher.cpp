@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <thread>
 #include <utility>
 
@@ -48,25 +47,6 @@ void moveInto(std::vector<T>& to, std::vector<T>& from)
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
 }
-
-// The names of events posted without one, shared by all of them. They are
-// never destroyed: events may outlive static destruction.
-struct DefaultNames
-{
-    std::string event{ "Event" };
-    std::string scheduled{ "ScheduledEvent" };
-    std::string cycle{ "CycleEvent" };
-    std::string defer{ "DeferEvent" };
-};
-
-const DefaultNames& defaultNames()
-{
-    alignas(DefaultNames) static unsigned char storage[sizeof(DefaultNames)];
-    static const DefaultNames* const names = new (storage) DefaultNames;
-    return *names;
-}
-
-Event::SharedName eventName() { return { &defaultNames().event }; }
 
 // An event and its reference count in one recycled block. The pointer handed
 // out shares the block's count and links no weak self-reference to the
@@ -176,7 +156,7 @@ bool EventDispatcher::append(ThreadQueue& queue, List ThreadQueue::*list, const 
 
 EventPtr EventDispatcher::addEvent(std::function<void()> callback)
 {
-    return postEvent(eventName(), std::move(callback));
+    return postEvent(Event::DefaultName::Event, std::move(callback));
 }
 
 EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
@@ -188,14 +168,14 @@ template<typename Name>
 EventPtr EventDispatcher::postEvent(Name name, std::function<void()> callback)
 {
     if (m_disabled.load())
-        return makeEvent<Event>(eventName(), nullptr);
+        return makeEvent<Event>(Event::DefaultName::Event, nullptr);
 
     if (m_runsOwnThreadPostsAtOnce && stdext::get_thread_id() == m_ownerThreadId) {
         if (!callback)
             throw std::bad_function_call();
         Event event(std::move(name), std::move(callback));
         runEvent(event, false);
-        return makeEvent<Event>(eventName(), nullptr);
+        return makeEvent<Event>(Event::DefaultName::Event, nullptr);
     }
 
     ThreadQueue* queue = queueOfCaller();
@@ -206,14 +186,14 @@ EventPtr EventDispatcher::postEvent(Name name, std::function<void()> callback)
     auto event = makeEvent<Event>(std::move(name), std::move(callback));
     if (!append(*queue, &ThreadQueue::events, event)) {
         event->releaseCallback();
-        return makeEvent<Event>(eventName(), nullptr);
+        return makeEvent<Event>(Event::DefaultName::Event, nullptr);
     }
     return event;
 }
 
 ScheduledEventPtr EventDispatcher::scheduleEvent(std::function<void()> callback, int delay)
 {
-    return postScheduled(Event::SharedName{ &defaultNames().scheduled }, std::move(callback), delay, 1);
+    return postScheduled(Event::DefaultName::ScheduledEvent, std::move(callback), delay, 1);
 }
 
 ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string name, std::function<void()> callback, int delay)
@@ -223,7 +203,7 @@ ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string name, std::functi
 
 ScheduledEventPtr EventDispatcher::cycleEvent(std::function<void()> callback, int delay)
 {
-    return postScheduled(Event::SharedName{ &defaultNames().cycle }, std::move(callback), delay, 0);
+    return postScheduled(Event::DefaultName::CycleEvent, std::move(callback), delay, 0);
 }
 
 ScheduledEventPtr EventDispatcher::cycleEventEx(std::string name, std::function<void()> callback, int delay)
@@ -246,7 +226,7 @@ ScheduledEventPtr EventDispatcher::postScheduled(Name name, std::function<void()
 
 void EventDispatcher::deferEvent(std::function<void()> callback)
 {
-    postDeferred(Event::SharedName{ &defaultNames().defer }, std::move(callback));
+    postDeferred(Event::DefaultName::DeferEvent, std::move(callback));
 }
 
 void EventDispatcher::deferEventEx(std::string name, std::function<void()> callback)

@@ -11,7 +11,7 @@ ScheduledEvent::ScheduledEvent(std::string name, std::function<void()> callback,
     m_maxCycles(maxCycles)
 {}
 
-ScheduledEvent::ScheduledEvent(SharedName name, std::function<void()> callback, int delay, int maxCycles) :
+ScheduledEvent::ScheduledEvent(DefaultName name, std::function<void()> callback, int delay, int maxCycles) :
     Event(name, std::move(callback)),
     m_ticks(g_clock.millis() + delay),
     m_delay(delay),
