@@ -35,6 +35,19 @@ void cpuRelax()
 #endif
 }
 
+// Marks the dispatcher as running callbacks while it lives.
+class PollingScope
+{
+public:
+    explicit PollingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~PollingScope() { m_flag = false; }
+    PollingScope(const PollingScope&) = delete;
+    PollingScope& operator=(const PollingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // Appends `from` to `to`, swapping first when `to` is the shorter list so
 // that the longer one is not copied; only the order within each list holds.
 template<typename T>
@@ -307,12 +320,7 @@ void EventDispatcher::poll()
     // the running poll; that inner poll does nothing.
     if (m_polling || m_queueCount.load(std::memory_order_acquire) == 0)
         return;
-    m_polling = true;
-    struct PollingFlag
-    {
-        bool& flag;
-        ~PollingFlag() { flag = false; }
-    } polling{ m_polling };
+    const PollingScope polling(m_polling);
     StatsScope scope(m_pollStatsType, "PollDispatcher");
 
     mergeQueues();
@@ -379,6 +387,9 @@ void EventDispatcher::shutdown()
         return;
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     if (count != 0) {
+        // Its callbacks count as a poll's: a poll or shutdown from one of
+        // them would pull the list being run from under this loop.
+        const PollingScope polling(m_polling);
         while (mergeQueues())
             runMergedEvents();
     }
