@@ -63,10 +63,10 @@ void moveInto(std::vector<T>& to, std::vector<T>& from)
 
 // An event and its reference count in one recycled block. The pointer handed
 // out shares the block's count and links no weak self-reference to the
-// event: that link would cost every event four more atomic operations (one
-// to make it, three to undo it), the largest part of a post and its run.
-// Dispatcher events are therefore held through the pointers handed out,
-// never re-obtained with shared_from_this.
+// event: that link costs four atomic operations per event (one to make it,
+// three more when the last owner goes), about a quarter of the time of a
+// post and its run. Dispatcher events are therefore held through the
+// pointers handed out, never re-obtained with shared_from_this.
 template<typename E>
 struct EventBlock
 {
