@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -76,6 +77,29 @@ TEST(Event, CopiesCarryNameCallbackAndFlags)
     EXPECT_FALSE(copy.isExecuted());
     copy.execute();
     EXPECT_EQ(probe.calls, 2);
+}
+
+TEST(Event, NamesOfTheirOwnSurviveCopiesMovesAndTheOriginal)
+{
+    // Short and long names of their own, and a default name given as a string.
+    for (const std::string name : { "tick", "modules/game_interface/interface.lua:1234", "CycleEvent" }) {
+        auto original = std::make_unique<Event>(name, [] {});
+        Event copy = *original;
+        Event assigned("other", nullptr);
+        assigned = *original;
+        Event moved = std::move(*original);
+        original.reset();
+        EXPECT_EQ(copy.getName(), name);
+        EXPECT_EQ(assigned.getName(), name);
+        EXPECT_EQ(moved.getName(), name);
+        EXPECT_TRUE(moved.hasCallback());
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.getName(), name);
+
+        ScheduledEvent scheduled(name, [] {}, 5, 1);
+        ScheduledEvent scheduledCopy = scheduled;
+        EXPECT_EQ(scheduledCopy.getName(), name);
+    }
 }
 
 TEST_F(ScheduledEventTest, DueTimeCountsFromTheCachedClock)

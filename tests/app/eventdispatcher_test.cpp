@@ -293,6 +293,24 @@ TEST_F(EventDispatcherTest, ShutdownRunsPlainEventsAndDropsTheRest)
     EXPECT_TRUE(dispatcher.isDisabled());
 }
 
+TEST_F(EventDispatcherTest, PollOrShutdownFromACallbackThatShutdownRunsDoesNothing)
+{
+    // Enough events that a nested merge would move the list being run.
+    for (int i = 0; i < 3000; ++i)
+        dispatcher.addEvent([] {});
+    dispatcher.addEvent([this] {
+        for (int i = 0; i < 3000; ++i)
+            dispatcher.addEvent([] {});
+        dispatcher.poll();
+        dispatcher.shutdown();
+        ran.push_back("nested");
+        dispatcher.addEvent(record("posted by it"));
+    });
+    dispatcher.shutdown();
+    EXPECT_EQ(ran, (Strings{ "nested", "posted by it" }));
+    EXPECT_TRUE(dispatcher.isDisabled());
+}
+
 TEST_F(EventDispatcherTest, PostingAfterShutdownRunsNothing)
 {
     dispatcher.shutdown();

@@ -35,6 +35,19 @@ void cpuRelax()
 #endif
 }
 
+// Marks the dispatcher as running callbacks while it lives.
+class PollingScope
+{
+public:
+    explicit PollingScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~PollingScope() { m_flag = false; }
+    PollingScope(const PollingScope&) = delete;
+    PollingScope& operator=(const PollingScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // Appends `from` to `to`, swapping first when `to` is the shorter list so
 // that the longer one is not copied; only the order within each list holds.
 template<typename T>
@@ -46,6 +59,30 @@ void moveInto(std::vector<T>& to, std::vector<T>& from)
         to.swap(from);
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
+}
+
+// An event and its reference count in one recycled block. The pointer handed
+// out shares the block's count and links no weak self-reference to the
+// event: that link costs four atomic operations per event (one to make it,
+// three more when the last owner goes), about a quarter of the time of a
+// post and its run. Dispatcher events are therefore held through the
+// pointers handed out, never re-obtained with shared_from_this.
+template<typename E>
+struct EventBlock
+{
+    template<typename... Args>
+    explicit EventBlock(Args&&... args) : event(std::forward<Args>(args)...)
+    {}
+
+    E event;
+};
+
+template<typename E, typename... Args>
+std::shared_ptr<E> makeEvent(Args&&... args)
+{
+    auto block = std::allocate_shared<EventBlock<E>>(recycling::Allocator<EventBlock<E>>(), std::forward<Args>(args)...);
+    E* event = &block->event;
+    return std::shared_ptr<E>(std::move(block), event);
 }
 
 }
@@ -132,39 +169,44 @@ bool EventDispatcher::append(ThreadQueue& queue, List ThreadQueue::*list, const 
 
 EventPtr EventDispatcher::addEvent(std::function<void()> callback)
 {
-    return addEventEx("Event", std::move(callback));
+    return postEvent(Event::DefaultName::Event, std::move(callback));
 }
 
 EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
 {
+    return postEvent(std::move(name), std::move(callback));
+}
+
+template<typename Name>
+EventPtr EventDispatcher::postEvent(Name name, std::function<void()> callback)
+{
     if (m_disabled.load())
-        return std::make_shared<Event>("Event", nullptr);
+        return makeEvent<Event>(Event::DefaultName::Event, nullptr);
 
     if (m_runsOwnThreadPostsAtOnce && stdext::get_thread_id() == m_ownerThreadId) {
         if (!callback)
             throw std::bad_function_call();
         Event event(std::move(name), std::move(callback));
         runEvent(event, false);
-        return std::make_shared<Event>("Event", nullptr);
+        return makeEvent<Event>(Event::DefaultName::Event, nullptr);
     }
 
     ThreadQueue* queue = queueOfCaller();
     if (!queue)
-        return std::make_shared<Event>(std::move(name), nullptr);
+        return makeEvent<Event>(std::move(name), nullptr);
 
-    // Built before the lock so that it is held only for the append: one
-    // block for the object and its count, usually a recycled one.
-    auto event = std::allocate_shared<Event>(recycling::Allocator<Event>(), std::move(name), std::move(callback));
+    // Built before the lock so that it is held only for the append.
+    auto event = makeEvent<Event>(std::move(name), std::move(callback));
     if (!append(*queue, &ThreadQueue::events, event)) {
         event->releaseCallback();
-        return std::make_shared<Event>("Event", nullptr);
+        return makeEvent<Event>(Event::DefaultName::Event, nullptr);
     }
     return event;
 }
 
 ScheduledEventPtr EventDispatcher::scheduleEvent(std::function<void()> callback, int delay)
 {
-    return postScheduled("ScheduledEvent", std::move(callback), delay, 1);
+    return postScheduled(Event::DefaultName::ScheduledEvent, std::move(callback), delay, 1);
 }
 
 ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string name, std::function<void()> callback, int delay)
@@ -174,7 +216,7 @@ ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string name, std::functi
 
 ScheduledEventPtr EventDispatcher::cycleEvent(std::function<void()> callback, int delay)
 {
-    return postScheduled("CycleEvent", std::move(callback), delay, 0);
+    return postScheduled(Event::DefaultName::CycleEvent, std::move(callback), delay, 0);
 }
 
 ScheduledEventPtr EventDispatcher::cycleEventEx(std::string name, std::function<void()> callback, int delay)
@@ -182,14 +224,14 @@ ScheduledEventPtr EventDispatcher::cycleEventEx(std::string name, std::function<
     return postScheduled(std::move(name), std::move(callback), delay, 0);
 }
 
-ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function<void()> callback, int delay, int maxCycles)
+template<typename Name>
+ScheduledEventPtr EventDispatcher::postScheduled(Name name, std::function<void()> callback, int delay, int maxCycles)
 {
     ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
     if (!queue)
-        return std::make_shared<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
+        return makeEvent<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
 
-    auto event = std::allocate_shared<ScheduledEvent>(recycling::Allocator<ScheduledEvent>(), std::move(name),
-                                                       std::move(callback), delay, maxCycles);
+    auto event = makeEvent<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
     if (!append(*queue, &ThreadQueue::scheduledEvents, event))
         event->releaseCallback();
     return event;
@@ -197,10 +239,16 @@ ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function
 
 void EventDispatcher::deferEvent(std::function<void()> callback)
 {
-    deferEventEx("DeferEvent", std::move(callback));
+    postDeferred(Event::DefaultName::DeferEvent, std::move(callback));
 }
 
 void EventDispatcher::deferEventEx(std::string name, std::function<void()> callback)
+{
+    postDeferred(std::move(name), std::move(callback));
+}
+
+template<typename Name>
+void EventDispatcher::postDeferred(Name name, std::function<void()> callback)
 {
     ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
     if (!queue)
@@ -272,21 +320,25 @@ void EventDispatcher::poll()
     // the running poll; that inner poll does nothing.
     if (m_polling || m_queueCount.load(std::memory_order_acquire) == 0)
         return;
-    m_polling = true;
-    struct PollingFlag
-    {
-        bool& flag;
-        ~PollingFlag() { flag = false; }
-    } polling{ m_polling };
+    const PollingScope polling(m_polling);
     StatsScope scope(m_pollStatsType, "PollDispatcher");
 
     mergeQueues();
-    for (auto& event : m_mergedEvents)
-        runEvent(*event);
-    m_mergedEvents.clear();
+    runMergedEvents();
 
     runDueScheduledEvents();
     runDeferredEvents();
+}
+
+void EventDispatcher::runMergedEvents()
+{
+    // Each event is let go right after its run, while its memory is still
+    // in cache, rather than in a second pass over the whole list.
+    for (auto& slot : m_mergedEvents) {
+        const EventPtr event = std::move(slot);
+        runEvent(*event);
+    }
+    m_mergedEvents.clear();
 }
 
 void EventDispatcher::runDueScheduledEvents()
@@ -335,11 +387,11 @@ void EventDispatcher::shutdown()
         return;
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     if (count != 0) {
-        while (mergeQueues()) {
-            for (auto& event : m_mergedEvents)
-                runEvent(*event);
-            m_mergedEvents.clear();
-        }
+        // Its callbacks count as a poll's: a poll or shutdown from one of
+        // them would pull the list being run from under this loop.
+        const PollingScope polling(m_polling);
+        while (mergeQueues())
+            runMergedEvents();
     }
 
     m_disabled.store(true);

@@ -49,9 +49,15 @@ private:
     ThreadQueue* queueOfCaller() const;
     template<typename List, typename Item>
     bool append(ThreadQueue& queue, List ThreadQueue::*list, const Item& item);
-    ScheduledEventPtr postScheduled(std::string name, std::function<void()> callback, int delay, int maxCycles);
+    template<typename Name>
+    EventPtr postEvent(Name name, std::function<void()> callback);
+    template<typename Name>
+    ScheduledEventPtr postScheduled(Name name, std::function<void()> callback, int delay, int maxCycles);
+    template<typename Name>
+    void postDeferred(Name name, std::function<void()> callback);
     bool mergeQueues();
     void runEvent(Event& event, bool timed = true);
+    void runMergedEvents();
     void runDueScheduledEvents();
     void runDeferredEvents();
 

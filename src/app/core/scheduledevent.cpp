@@ -11,6 +11,13 @@ ScheduledEvent::ScheduledEvent(std::string name, std::function<void()> callback,
     m_maxCycles(maxCycles)
 {}
 
+ScheduledEvent::ScheduledEvent(DefaultName name, std::function<void()> callback, int delay, int maxCycles) :
+    Event(name, std::move(callback)),
+    m_ticks(g_clock.millis() + delay),
+    m_delay(delay),
+    m_maxCycles(maxCycles)
+{}
+
 void ScheduledEvent::execute()
 {
     struct CycleCount

@@ -9,6 +9,7 @@ class ScheduledEvent : public Event
 {
 public:
     ScheduledEvent(std::string name, std::function<void()> callback, int delay, int maxCycles);
+    ScheduledEvent(DefaultName name, std::function<void()> callback, int delay, int maxCycles);
 
     void execute() override;
     bool nextCycle();

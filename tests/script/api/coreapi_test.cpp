@@ -75,6 +75,35 @@ TEST_F(CoreApiTest, ScriptsScheduleEventsThatKeepTheirCallbackOnThemselves)
     EXPECT_EQ(runString("return tostring(g_clock.millis()) .. ' ' .. tostring(g_clock.micros())"), "20010 20010000");
 }
 
+TEST_F(CoreApiTest, FieldsFirstStoredOnAQueuedEventLastUntilItsFinalHolderGoes)
+{
+    // Posted by the engine; a script first reaches it while it waits in the
+    // queue, and stores fields on it and on a second handle to it.
+    int ran = 0;
+    EventPtr event = g_dispatcher.addEventEx("engine work", [&ran] { ++ran; });
+    g_lua.pushObject(event);
+    g_lua.setGlobal("queued");
+    g_lua.pushObject(event);
+    g_lua.setGlobal("again");
+    run("queued.note = 'kept' "
+        "watch = setmetatable({}, { __mode = 'v' }) "
+        "local payload = {} again.payload = payload watch[1] = payload");
+    g_dispatcher.poll();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(runString("return tostring(queued:isExecuted()) .. ' ' .. again.note .. ' ' .. tostring(queued.payload == watch[1])"),
+              "true kept true");
+
+    // The run let the dispatcher's hold go; the script's two and ours remain.
+    EXPECT_EQ(event.use_count(), 3);
+    run("queued = nil again = nil");
+    g_lua.collectGarbage();
+    EXPECT_EQ(event.use_count(), 1);
+    EXPECT_EQ(runString("return tostring(watch[1] ~= nil)"), "true");
+    event.reset();
+    g_lua.collectGarbage();
+    EXPECT_EQ(runString("return tostring(watch[1] == nil)"), "true");
+}
+
 TEST_F(CoreApiTest, CallbacksMustBeFunctionsAndConfigsAnswerThroughTheirClass)
 {
     for (const auto& [value, type] : { std::pair{ "5", "number" }, std::pair{ "{}", "table" } }) {
