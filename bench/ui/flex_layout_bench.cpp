@@ -79,6 +79,8 @@ void BM_FlexNestedResize(benchmark::State& state)
     g_dispatcher.poll();
 
     // One watched pass counts the invalidations; the timed ones run unwatched.
+    g_invalidations = 0;
+    g_repeats = 0;
     setFlexRemeasureObserver(observe);
     root->resize(992, 600);
     root->layoutFlex();
