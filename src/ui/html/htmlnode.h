@@ -60,7 +60,9 @@ using HtmlValueMap = boost::container::flat_map<std::string, std::string>;
 class HtmlNode : public std::enable_shared_from_this<HtmlNode>
 {
 public:
-    using AttributeMap = HtmlStringMap<std::string>;
+    // Sorted by name in one vector: elements carry a few attributes, and a
+    // hash table per element would cost far more memory than its contents.
+    using AttributeMap = boost::container::flat_map<std::string, std::string, std::less<>>;
     using IdIndex = HtmlStringMap<HtmlNodeWeakPtr>;
     using ListIndex = HtmlStringMap<std::vector<HtmlNodeWeakPtr>>;
 
