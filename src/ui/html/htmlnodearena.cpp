@@ -77,6 +77,11 @@ struct BlockAllocator
 
 }
 
+HtmlNodeArena::HtmlNodeArena(size_t expectedNodes)
+    : m_nextSize(std::clamp(std::min(expectedNodes, kLastBlock / kNodeRoom + 1) * kNodeRoom + kHeader, kFirstBlock, kLastBlock))
+{
+}
+
 HtmlNodeArena::~HtmlNodeArena()
 {
     if (m_block)

@@ -11,7 +11,8 @@
 class HtmlNodeArena
 {
 public:
-    HtmlNodeArena() = default;
+    // The expected node count sizes the first block only.
+    explicit HtmlNodeArena(size_t expectedNodes = 0);
     HtmlNodeArena(const HtmlNodeArena&) = delete;
     HtmlNodeArena& operator=(const HtmlNodeArena&) = delete;
     ~HtmlNodeArena();

@@ -1,5 +1,6 @@
 #include "ui/html/htmlparser.h"
 
+#include "ui/html/htmlindexbuilder.h"
 #include "ui/html/htmlnodearena.h"
 
 #include <algorithm>
@@ -112,8 +113,13 @@ void appendClasses(std::string_view value, std::vector<std::string>& out)
 class HtmlParser
 {
 public:
-    explicit HtmlParser(std::string_view input) : m_in(input)
+    // Markup spends some twenty bytes per node and one index entry per
+    // element and class; the estimates only size the first allocations.
+    explicit HtmlParser(std::string_view input) : m_in(input), m_arena(input.size() / 20), m_index(input.size() / 16)
     {
+        m_children.reserve(64);
+        m_attributes.reserve(8);
+        m_classes.reserve(8);
         m_root = m_arena.makeNode();
         m_root->tag = "root";
         m_open.push_back({ m_root, 0 });
@@ -137,6 +143,7 @@ public:
             closeTop();
         takeChildren(*m_root, 0);
         insertHeldBack();
+        m_index.storeInto(*m_root);
         return m_root;
     }
 
@@ -192,7 +199,7 @@ private:
         }
         node->parent = current();
         if (node->isElement())
-            m_root->indexElement(node);
+            m_index.add(node);
         m_children.push_back(std::move(node));
     }
 
@@ -444,12 +451,13 @@ private:
         }
         kids.insert(kids.begin(), m_heldBack.begin(), m_heldBack.end());
         for (const auto& node : m_heldBack)
-            m_root->indexElement(node);
+            m_index.add(node);
     }
 
     std::string_view m_in;
     size_t m_pos{ 0 };
     HtmlNodeArena m_arena;
+    HtmlIndexBuilder m_index;
     HtmlNodePtr m_root;
     std::deque<OpenElement> m_open;
     // The children of every open element, innermost last.

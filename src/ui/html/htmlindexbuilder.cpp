@@ -1,0 +1,63 @@
+#include "ui/html/htmlindexbuilder.h"
+
+HtmlIndexBuilder::HtmlIndexBuilder(size_t expectedEntries)
+{
+    m_entries.reserve(expectedEntries);
+    m_ids.reserve(expectedEntries / 4);
+    m_lists.reserve(16);
+}
+
+uint32_t HtmlIndexBuilder::listOf(HtmlStringMap<uint32_t>& ids, const std::string& key, bool isClass)
+{
+    if (const auto it = ids.find(key); it != ids.end()) {
+        ++m_lists[it->second].count;
+        return it->second;
+    }
+    const auto id = static_cast<uint32_t>(m_lists.size());
+    ids.emplace(key, id);
+    m_lists.push_back({ key, isClass, 1, nullptr });
+    m_tagKeys += !isClass;
+    return id;
+}
+
+void HtmlIndexBuilder::add(const HtmlNodePtr& element)
+{
+    if (!element->isElement())
+        return;
+    if (!element->tag.empty() && element->tag != "root")
+        m_entries.push_back({ listOf(m_tagLists, foldHtmlName(element->tag), false), element });
+    if (const auto it = element->attributes.find("id"); it != element->attributes.end() && !it->second.empty())
+        m_ids.emplace_back(it->second, element);
+    for (const auto& name : element->classes)
+        m_entries.push_back({ listOf(m_classLists, name, true), element });
+}
+
+void HtmlIndexBuilder::storeInto(HtmlNode& root)
+{
+    if (!m_ids.empty()) {
+        root.idIndex.reserve(root.idIndex.size() + m_ids.size());
+        for (auto& [id, node] : m_ids)
+            root.idIndex.insert_or_assign(std::move(id), std::move(node));
+        m_ids.clear();
+    }
+    if (m_lists.empty())
+        return;
+    // Every key first, so that no later insertion moves a list found below.
+    if (m_tagKeys > 0)
+        root.tagIndex.reserve(root.tagIndex.size() + m_tagKeys);
+    if (m_lists.size() > m_tagKeys)
+        root.classIndex.reserve(root.classIndex.size() + m_lists.size() - m_tagKeys);
+    for (const List& list : m_lists) {
+        auto& entries = (list.isClass ? root.classIndex : root.tagIndex)[list.key];
+        entries.reserve(entries.size() + list.count);
+    }
+    for (List& list : m_lists)
+        list.target = &(list.isClass ? root.classIndex : root.tagIndex).find(list.key)->second;
+    for (Entry& entry : m_entries)
+        m_lists[entry.list].target->push_back(std::move(entry.node));
+    m_entries.clear();
+    m_lists.clear();
+    m_tagLists.clear();
+    m_classLists.clear();
+    m_tagKeys = 0;
+}
