@@ -1,10 +1,36 @@
 #include "ui/html/htmlindexbuilder.h"
 
-HtmlIndexBuilder::HtmlIndexBuilder(size_t expectedEntries)
+#include <algorithm>
+#include <type_traits>
+
+void HtmlIndexBuilder::reserve(size_t expectedEntries)
 {
     m_entries.reserve(expectedEntries);
     m_ids.reserve(expectedEntries / 4);
     m_lists.reserve(16);
+}
+
+void HtmlIndexBuilder::reset()
+{
+    const auto resetList = [](auto& list, size_t keep) {
+        if (list.capacity() > keep)
+            std::decay_t<decltype(list)>().swap(list);
+        else
+            list.clear();
+    };
+    resetList(m_entries, 8192);
+    resetList(m_ids, 2048);
+    m_keysSeen = std::max(m_keysSeen, m_lists.size());
+    resetList(m_lists, 256);
+    if (m_keysSeen > 256) {
+        m_tagLists = {};
+        m_classLists = {};
+        m_keysSeen = 0;
+    } else {
+        m_tagLists.clear();
+        m_classLists.clear();
+    }
+    m_tagKeys = 0;
 }
 
 uint32_t HtmlIndexBuilder::listOf(HtmlStringMap<uint32_t>& ids, const std::string& key, bool isClass)
@@ -55,6 +81,7 @@ void HtmlIndexBuilder::storeInto(HtmlNode& root)
         list.target = &(list.isClass ? root.classIndex : root.tagIndex).find(list.key)->second;
     for (Entry& entry : m_entries)
         m_lists[entry.list].target->push_back(std::move(entry.node));
+    m_keysSeen = std::max(m_keysSeen, m_lists.size());
     m_entries.clear();
     m_lists.clear();
     m_tagLists.clear();

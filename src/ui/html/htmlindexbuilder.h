@@ -14,11 +14,13 @@
 class HtmlIndexBuilder
 {
 public:
-    explicit HtmlIndexBuilder(size_t expectedEntries);
-
+    // Makes room for about this many entries before a parse.
+    void reserve(size_t expectedEntries);
     // Records the entries that HtmlNode::indexElement would make.
     void add(const HtmlNodePtr& element);
     void storeInto(HtmlNode& root);
+    // Forgets what was added; room grown far by a large parse is released.
+    void reset();
 
 private:
     struct List
@@ -42,4 +44,5 @@ private:
     std::vector<Entry> m_entries;
     std::vector<std::pair<std::string, HtmlNodeWeakPtr>> m_ids;
     size_t m_tagKeys{ 0 };
+    size_t m_keysSeen{ 0 };
 };

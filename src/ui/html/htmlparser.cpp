@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -110,16 +111,58 @@ void appendClasses(std::string_view value, std::vector<std::string>& out)
     }
 }
 
+// An open element; its children collect in the shared child list from base
+// on and move into its own list, sized once, when it closes.
+struct OpenElement
+{
+    HtmlNodePtr node;
+    size_t base;
+};
+
+// Working lists of a parse, kept per thread so that a parse allocates only
+// what its tree keeps. Lists grown far by a large page are released again.
+struct ParseScratch
+{
+    std::deque<OpenElement> open;
+    std::vector<HtmlNodePtr> children;
+    std::vector<HtmlNodePtr> heldBack;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::string> classes;
+    std::string decoded;
+    HtmlIndexBuilder index;
+    bool inUse{ false };
+
+    void reset()
+    {
+        open.clear();
+        resetList(children, 4096);
+        resetList(heldBack, 256);
+        resetList(attributes, 64);
+        resetList(classes, 64);
+        if (decoded.capacity() > 65536)
+            std::string().swap(decoded);
+        index.reset();
+    }
+
+    template<typename List>
+    static void resetList(List& list, size_t keep)
+    {
+        if (list.capacity() > keep)
+            List().swap(list);
+        else
+            list.clear();
+    }
+};
+
 class HtmlParser
 {
 public:
     // Markup spends some twenty bytes per node and one index entry per
     // element and class; the estimates only size the first allocations.
-    explicit HtmlParser(std::string_view input) : m_in(input), m_arena(input.size() / 20), m_index(input.size() / 16)
+    HtmlParser(std::string_view input, ParseScratch& scratch)
+        : m_in(input), m_arena(input.size() / 20), m_scratch(scratch)
     {
-        m_children.reserve(64);
-        m_attributes.reserve(8);
-        m_classes.reserve(8);
+        m_index.reserve(input.size() / 16);
         m_root = m_arena.makeNode();
         m_root->tag = "root";
         m_open.push_back({ m_root, 0 });
@@ -148,14 +191,6 @@ public:
     }
 
 private:
-    // An open element; its children collect in m_children from base on and
-    // move into its own list, sized once, when it closes.
-    struct OpenElement
-    {
-        HtmlNodePtr node;
-        size_t base;
-    };
-
     const HtmlNodePtr& current() const { return m_open.back().node; }
 
     HtmlNode* lastChild() const
@@ -457,20 +492,35 @@ private:
     std::string_view m_in;
     size_t m_pos{ 0 };
     HtmlNodeArena m_arena;
-    HtmlIndexBuilder m_index;
+    ParseScratch& m_scratch;
+    HtmlIndexBuilder& m_index{ m_scratch.index };
     HtmlNodePtr m_root;
-    std::deque<OpenElement> m_open;
+    std::deque<OpenElement>& m_open{ m_scratch.open };
     // The children of every open element, innermost last.
-    std::vector<HtmlNodePtr> m_children;
-    std::vector<HtmlNodePtr> m_heldBack;
-    std::vector<std::pair<std::string, std::string>> m_attributes;
-    std::vector<std::string> m_classes;
-    std::string m_decoded;
+    std::vector<HtmlNodePtr>& m_children{ m_scratch.children };
+    std::vector<HtmlNodePtr>& m_heldBack{ m_scratch.heldBack };
+    std::vector<std::pair<std::string, std::string>>& m_attributes{ m_scratch.attributes };
+    std::vector<std::string>& m_classes{ m_scratch.classes };
+    std::string& m_decoded{ m_scratch.decoded };
 };
 
 }
 
 HtmlNodePtr parseHtml(std::string_view text)
 {
-    return HtmlParser(text).run();
+    thread_local ParseScratch shared;
+    // A parse never starts another one, but a fresh set keeps that harmless.
+    std::optional<ParseScratch> own;
+    ParseScratch& scratch = shared.inUse ? own.emplace() : shared;
+    scratch.inUse = true;
+    struct Release
+    {
+        ParseScratch& scratch;
+        ~Release()
+        {
+            scratch.reset();
+            scratch.inUse = false;
+        }
+    } release{ scratch };
+    return HtmlParser(text, scratch).run();
 }
