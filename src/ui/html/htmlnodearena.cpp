@@ -1,8 +1,17 @@
 #include "ui/html/htmlnodearena.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <new>
+
+namespace {
+
+void* takeBlock(size_t size);
+void giveBlock(void* memory, size_t size);
+
+}
 
 struct HtmlNodeArena::Block
 {
@@ -11,12 +20,14 @@ struct HtmlNodeArena::Block
     std::atomic<uint32_t> holds{ 1 };
     char* next;
     char* end;
+    size_t size;
 
     void release()
     {
         if (holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const size_t bytes = size;
             this->~Block();
-            ::operator delete(static_cast<void*>(this));
+            giveBlock(this, bytes);
         }
     }
 };
@@ -31,6 +42,54 @@ constexpr size_t kNodeRoom = (sizeof(HtmlNode) + 64 + kAlign - 1) / kAlign * kAl
 constexpr size_t kFirstBlock = 4096;
 constexpr size_t kLastBlock = 65536;
 constexpr size_t kHeader = (sizeof(HtmlNodeArena::Block) + kAlign - 1) / kAlign * kAlign;
+
+// Released blocks of the full size wait here for the next parse. Handed
+// straight back, they merge at the top of the heap, which then returns the
+// memory to the system only to fault it in again for the next page.
+class BlockCache
+{
+public:
+    void* take()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_count > 0 ? m_blocks[--m_count] : nullptr;
+    }
+    bool give(void* memory)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_count == m_blocks.size())
+            return false;
+        m_blocks[m_count++] = memory;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::array<void*, 16> m_blocks{};
+    size_t m_count{ 0 };
+};
+
+// Never destroyed: nodes held by other static objects may release their
+// blocks after this file's statics are gone.
+BlockCache& blockCache()
+{
+    static BlockCache* cache = new BlockCache;
+    return *cache;
+}
+
+void* takeBlock(size_t size)
+{
+    if (size == kLastBlock)
+        if (void* memory = blockCache().take())
+            return memory;
+    return ::operator new(size);
+}
+
+void giveBlock(void* memory, size_t size)
+{
+    if (size != kLastBlock || !blockCache().give(memory))
+        ::operator delete(memory);
+}
 
 // The allocator stored with each node's reference counts; it remembers its
 // block so that the node's memory goes back to it.
@@ -95,10 +154,11 @@ HtmlNodePtr HtmlNodeArena::makeNode()
             m_block->release();
         const size_t size = std::max(m_nextSize, kFirstBlock);
         m_nextSize = std::min(size * 2, kLastBlock);
-        char* memory = static_cast<char*>(::operator new(size));
+        char* memory = static_cast<char*>(takeBlock(size));
         m_block = new (memory) Block;
         m_block->next = memory + kHeader;
         m_block->end = memory + size;
+        m_block->size = size;
     }
     return std::allocate_shared<HtmlNode>(BlockAllocator<HtmlNode>(m_block));
 }
