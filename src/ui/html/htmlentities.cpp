@@ -86,13 +86,14 @@ bool appendReference(std::string_view name, std::string& out)
 
 }
 
-std::string decodeHtmlEntities(std::string_view text)
+void appendDecodedHtml(std::string_view text, std::string& out)
 {
     size_t amp = text.find('&');
-    if (amp == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+    if (amp == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out.reserve(out.size() + text.size());
     out.append(text.substr(0, amp));
     // The next ";" is remembered, so a long run of "&" without one stays linear.
     size_t semicolon = text.find(';', amp);
@@ -115,5 +116,11 @@ std::string decodeHtmlEntities(std::string_view text)
         }
         i = semicolon + 1;
     }
+}
+
+std::string decodeHtmlEntities(std::string_view text)
+{
+    std::string out;
+    appendDecodedHtml(text, out);
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/html/htmlboundwidget.h"
+#include "ui/html/htmllazymap.h"
 
 #include <boost/container/flat_map.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -60,9 +61,11 @@ using HtmlValueMap = boost::container::flat_map<std::string, std::string>;
 class HtmlNode : public std::enable_shared_from_this<HtmlNode>
 {
 public:
-    using AttributeMap = HtmlStringMap<std::string>;
-    using IdIndex = HtmlStringMap<HtmlNodeWeakPtr>;
-    using ListIndex = HtmlStringMap<std::vector<HtmlNodeWeakPtr>>;
+    // Sorted by name in one vector: elements carry a few attributes, and a
+    // hash table per element would cost far more memory than its contents.
+    using AttributeMap = boost::container::flat_map<std::string, std::string, std::less<>>;
+    using IdIndex = HtmlLazyMap<HtmlStringMap<HtmlNodeWeakPtr>>;
+    using ListIndex = HtmlLazyMap<HtmlStringMap<std::vector<HtmlNodeWeakPtr>>>;
 
     HtmlNode() = default;
     HtmlNode(const HtmlNode&) = delete;

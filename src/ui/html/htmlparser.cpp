@@ -1,7 +1,12 @@
 #include "ui/html/htmlparser.h"
 
+#include "ui/html/htmlindexbuilder.h"
+#include "ui/html/htmlnodearena.h"
+
+#include <algorithm>
 #include <array>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -91,22 +96,76 @@ std::string_view trimControl(std::string_view text)
     return text;
 }
 
-HtmlNodePtr makeNode(HtmlNodeType type, std::string text = {})
+// Splits a class attribute at white space into the element's class list.
+void appendClasses(std::string_view value, std::vector<std::string>& out)
 {
-    auto node = std::make_shared<HtmlNode>();
-    node->type = type;
-    node->text = std::move(text);
-    return node;
+    size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && isSpace(value[i]))
+            ++i;
+        const size_t start = i;
+        while (i < value.size() && !isSpace(value[i]))
+            ++i;
+        if (i > start)
+            out.emplace_back(value.substr(start, i - start));
+    }
 }
+
+// An open element; its children collect in the shared child list from base
+// on and move into its own list, sized once, when it closes.
+struct OpenElement
+{
+    HtmlNodePtr node;
+    size_t base;
+};
+
+// Working lists of a parse, kept per thread so that a parse allocates only
+// what its tree keeps. Lists grown far by a large page are released again.
+struct ParseScratch
+{
+    std::deque<OpenElement> open;
+    std::vector<HtmlNodePtr> children;
+    std::vector<HtmlNodePtr> heldBack;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::string> classes;
+    std::string decoded;
+    HtmlIndexBuilder index;
+    bool inUse{ false };
+
+    void reset()
+    {
+        open.clear();
+        resetList(children, 4096);
+        resetList(heldBack, 256);
+        resetList(attributes, 64);
+        resetList(classes, 64);
+        if (decoded.capacity() > 65536)
+            std::string().swap(decoded);
+        index.reset();
+    }
+
+    template<typename List>
+    static void resetList(List& list, size_t keep)
+    {
+        if (list.capacity() > keep)
+            List().swap(list);
+        else
+            list.clear();
+    }
+};
 
 class HtmlParser
 {
 public:
-    explicit HtmlParser(std::string_view input) : m_in(input)
+    // Markup spends some twenty bytes per node and one index entry per
+    // element and class; the estimates only size the first allocations.
+    HtmlParser(std::string_view input, ParseScratch& scratch)
+        : m_in(input), m_arena(input.size() / 20), m_scratch(scratch)
     {
-        m_root = std::make_shared<HtmlNode>();
+        m_index.reserve(input.size() / 16);
+        m_root = m_arena.makeNode();
         m_root->tag = "root";
-        m_open.push_back(m_root);
+        m_open.push_back({ m_root, 0 });
     }
 
     HtmlNodePtr run()
@@ -123,31 +182,60 @@ public:
             else
                 readStartTag();
         }
+        while (m_open.size() > 1)
+            closeTop();
+        takeChildren(*m_root, 0);
         insertHeldBack();
+        m_index.storeInto(*m_root);
         return m_root;
     }
 
 private:
-    const HtmlNodePtr& current() const { return m_open.back(); }
+    const HtmlNodePtr& current() const { return m_open.back().node; }
 
-    void attach(const HtmlNodePtr& node)
+    HtmlNode* lastChild() const
     {
-        const HtmlNodePtr& parent = current();
-        if (node->isText() && !node->isExpression && !parent->children.empty()) {
-            const HtmlNodePtr& last = parent->children.back();
-            if (last->isText() && !last->isExpression) {
-                last->text += node->text;
-                return;
-            }
+        return m_children.size() > m_open.back().base ? m_children.back().get() : nullptr;
+    }
+
+    void takeChildren(HtmlNode& element, size_t base)
+    {
+        element.children.reserve(element.children.size() + m_children.size() - base);
+        for (size_t i = base; i < m_children.size(); ++i)
+            element.children.push_back(std::move(m_children[i]));
+        m_children.resize(base);
+    }
+
+    void closeTop()
+    {
+        OpenElement& top = m_open.back();
+        takeChildren(*top.node, top.base);
+        m_open.pop_back();
+    }
+
+    HtmlNodePtr makeNode(HtmlNodeType type, std::string_view text)
+    {
+        HtmlNodePtr node = m_arena.makeNode();
+        node->type = type;
+        node->text.assign(text);
+        return node;
+    }
+
+    void attach(HtmlNodePtr node)
+    {
+        HtmlNode* last = lastChild();
+        if (last && node->isText() && !node->isExpression && last->isText() && !last->isExpression) {
+            last->text += node->text;
+            return;
         }
-        if (!parent->children.empty()) {
-            node->previousSibling = parent->children.back();
-            parent->children.back()->nextSibling = node;
+        if (last) {
+            node->previousSibling = m_children.back();
+            last->nextSibling = node;
         }
-        node->parent = parent;
-        parent->children.push_back(node);
+        node->parent = current();
         if (node->isElement())
-            m_root->indexElement(node);
+            m_index.add(node);
+        m_children.push_back(std::move(node));
     }
 
     void readDelimited(HtmlNodeType type, size_t openLength, std::string_view close)
@@ -155,11 +243,11 @@ private:
         const size_t start = m_pos + openLength;
         const size_t end = m_in.find(close, start);
         if (end == std::string_view::npos) {
-            attach(makeNode(type, std::string(m_in.substr(start))));
+            attach(makeNode(type, m_in.substr(start)));
             m_pos = m_in.size();
             return;
         }
-        attach(makeNode(type, std::string(m_in.substr(start, end - start))));
+        attach(makeNode(type, m_in.substr(start, end - start)));
         m_pos = end + close.size();
     }
 
@@ -178,9 +266,9 @@ private:
         const size_t close = m_in.find('>', pos);
         m_pos = close == std::string_view::npos ? m_in.size() : close + 1;
         while (m_open.size() > 1) {
-            const HtmlNodePtr top = m_open.back();
-            m_open.pop_back();
-            if (top->isElement() && top->tag == name)
+            const bool matches = current()->isElement() && current()->tag == name;
+            closeTop();
+            if (matches)
                 break;
         }
     }
@@ -213,7 +301,7 @@ private:
 
     enum class TagEnd { Input, SelfClose, Close };
 
-    TagEnd readAttributes(size_t& pos, HtmlNode& element) const
+    TagEnd readAttributes(size_t& pos)
     {
         while (true) {
             skipSpace(pos);
@@ -240,21 +328,43 @@ private:
                 if (pos < m_in.size())
                     readAttributeValue(pos, value);
             }
-            std::string decoded = decodeHtmlEntities(value);
-            if (name == "class") {
-                size_t i = 0;
-                while (i < decoded.size()) {
-                    while (i < decoded.size() && isSpace(decoded[i]))
-                        ++i;
-                    const size_t start = i;
-                    while (i < decoded.size() && !isSpace(decoded[i]))
-                        ++i;
-                    if (i > start)
-                        element.classes.emplace_back(decoded, start, i - start);
-                }
-            }
-            element.attributes.insert_or_assign(std::move(name), std::move(decoded));
+            auto& attribute = m_attributes.emplace_back(std::move(name), std::string());
+            appendDecodedHtml(value, attribute.second);
+            if (attribute.first == "class")
+                appendClasses(attribute.second, m_classes);
         }
+    }
+
+    // Moves the attributes read into the element, each list allocated once;
+    // a repeated name keeps its last value.
+    void storeAttributes(HtmlNode& element)
+    {
+        if (!m_classes.empty()) {
+            element.classes.reserve(m_classes.size());
+            for (auto& name : m_classes)
+                element.classes.push_back(std::move(name));
+            m_classes.clear();
+        }
+        if (m_attributes.empty())
+            return;
+        const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (m_attributes.size() <= 16) {
+            // Insertion sort: stable, and without the buffer a stable sort takes.
+            for (size_t i = 1; i < m_attributes.size(); ++i)
+                for (size_t j = i; j > 0 && byName(m_attributes[j], m_attributes[j - 1]); --j)
+                    std::swap(m_attributes[j], m_attributes[j - 1]);
+        } else
+            std::stable_sort(m_attributes.begin(), m_attributes.end(), byName);
+        size_t unique = 0;
+        for (size_t i = 0; i < m_attributes.size(); ++i)
+            unique += i + 1 == m_attributes.size() || m_attributes[i].first != m_attributes[i + 1].first;
+        HtmlNode::AttributeMap::sequence_type sequence;
+        sequence.reserve(unique);
+        for (size_t i = 0; i < m_attributes.size(); ++i)
+            if (i + 1 == m_attributes.size() || m_attributes[i].first != m_attributes[i + 1].first)
+                sequence.emplace_back(std::move(m_attributes[i].first), std::move(m_attributes[i].second));
+        m_attributes.clear();
+        element.attributes.adopt_sequence(boost::container::ordered_unique_range, std::move(sequence));
     }
 
     void readStartTag()
@@ -262,28 +372,31 @@ private:
         size_t pos = m_pos + 1;
         std::string name = readName(pos, isTagNameChar);
         for (int closed = 0; closed < 32 && m_open.size() > 1 && impliesEnd(current()->tag, name); ++closed)
-            m_open.pop_back();
+            closeTop();
 
-        auto element = std::make_shared<HtmlNode>();
+        HtmlNodePtr element = m_arena.makeNode();
         element->tag = std::move(name);
-        const TagEnd end = readAttributes(pos, *element);
+        const TagEnd end = readAttributes(pos);
+        storeAttributes(*element);
         m_pos = pos;
 
         const bool isVoidTag = isVoid(element->tag);
         if (end == TagEnd::SelfClose || (isVoidTag && end != TagEnd::SelfClose)) {
-            attach(element);
+            attach(std::move(element));
             return;
         }
         if (element->tag == "script" || element->tag == "style") {
             readRawContent(*element);
             if (current() == m_root)
-                attach(element);
+                attach(std::move(element));
             else
                 m_heldBack.push_back(std::move(element));
             return;
         }
-        attach(element);
-        m_open.push_back(std::move(element));
+        const size_t base = m_children.size() + 1;
+        HtmlNodePtr open = element;
+        attach(std::move(element));
+        m_open.push_back({ std::move(open), base });
     }
 
     void readRawContent(HtmlNode& element)
@@ -303,15 +416,21 @@ private:
     {
         const size_t next = m_in.find('<', m_pos);
         const size_t end = next == std::string_view::npos ? m_in.size() : next;
-        const std::string decoded = decodeHtmlEntities(m_in.substr(m_pos, end - m_pos));
+        const std::string_view run = m_in.substr(m_pos, end - m_pos);
         m_pos = end;
-        if (decoded.empty())
+        // Most runs hold no reference and are read in place.
+        std::string_view text = run;
+        if (run.find('&') != std::string_view::npos) {
+            m_decoded.clear();
+            appendDecodedHtml(run, m_decoded);
+            text = m_decoded;
+        }
+        if (text.empty())
             return;
         if (isRawContent(current()->tag)) {
-            current()->text += decoded;
+            current()->text += text;
             return;
         }
-        const std::string_view text = decoded;
         size_t at = 0;
         while (true) {
             const size_t open = text.find("{{", at);
@@ -323,9 +442,9 @@ private:
             addText(text.substr(at, open - at));
             const std::string_view expression = trimControl(text.substr(open + 2, close - open - 2));
             if (!expression.empty()) {
-                auto node = makeNode(HtmlNodeType::Text, std::string(expression));
+                HtmlNodePtr node = makeNode(HtmlNodeType::Text, expression);
                 node->isExpression = true;
-                attach(node);
+                attach(std::move(node));
             }
             at = close + 2;
         }
@@ -336,16 +455,19 @@ private:
     {
         if (piece.empty())
             return;
+        HtmlNode* last = lastChild();
+        const bool joins = last && last->isText() && !last->isExpression;
         if (allSpace(piece)) {
-            const HtmlNodePtr& parent = current();
-            if (!parent->children.empty()) {
-                const HtmlNodePtr& last = parent->children.back();
-                if (last->isText() && !last->isExpression)
-                    last->text += piece;
-            }
+            if (joins)
+                last->text += piece;
             return;
         }
-        attach(makeNode(HtmlNodeType::Text, std::string(piece)));
+        // Merging here spares a node that would be dropped at once.
+        if (joins) {
+            last->text += piece;
+            return;
+        }
+        attach(makeNode(HtmlNodeType::Text, piece));
     }
 
     void insertHeldBack()
@@ -364,19 +486,41 @@ private:
         }
         kids.insert(kids.begin(), m_heldBack.begin(), m_heldBack.end());
         for (const auto& node : m_heldBack)
-            m_root->indexElement(node);
+            m_index.add(node);
     }
 
     std::string_view m_in;
     size_t m_pos{ 0 };
+    HtmlNodeArena m_arena;
+    ParseScratch& m_scratch;
+    HtmlIndexBuilder& m_index{ m_scratch.index };
     HtmlNodePtr m_root;
-    std::deque<HtmlNodePtr> m_open;
-    std::vector<HtmlNodePtr> m_heldBack;
+    std::deque<OpenElement>& m_open{ m_scratch.open };
+    // The children of every open element, innermost last.
+    std::vector<HtmlNodePtr>& m_children{ m_scratch.children };
+    std::vector<HtmlNodePtr>& m_heldBack{ m_scratch.heldBack };
+    std::vector<std::pair<std::string, std::string>>& m_attributes{ m_scratch.attributes };
+    std::vector<std::string>& m_classes{ m_scratch.classes };
+    std::string& m_decoded{ m_scratch.decoded };
 };
 
 }
 
 HtmlNodePtr parseHtml(std::string_view text)
 {
-    return HtmlParser(text).run();
+    thread_local ParseScratch shared;
+    // A parse never starts another one, but a fresh set keeps that harmless.
+    std::optional<ParseScratch> own;
+    ParseScratch& scratch = shared.inUse ? own.emplace() : shared;
+    scratch.inUse = true;
+    struct Release
+    {
+        ParseScratch& scratch;
+        ~Release()
+        {
+            scratch.reset();
+            scratch.inUse = false;
+        }
+    } release{ scratch };
+    return HtmlParser(text, scratch).run();
 }

@@ -12,3 +12,6 @@ HtmlNodePtr parseHtml(std::string_view text);
 // Replaces the character references of the text in one pass; a reference
 // that cannot be read stays as written.
 std::string decodeHtmlEntities(std::string_view text);
+
+// The same, appended to out: lets a caller decode into a buffer it reuses.
+void appendDecodedHtml(std::string_view text, std::string& out);

@@ -91,6 +91,53 @@ TEST(HtmlParser, ClassesAndIndexesFollowDocumentOrder)
     EXPECT_EQ(htmltest::checkTree(root), "");
 }
 
+TEST(HtmlParser, ManyAttributesKeepTheLastValueOfEachName)
+{
+    // Enough names to take the sorting path for long attribute lists.
+    std::string markup = "<a";
+    for (int i = 39; i >= 0; --i)
+        markup += " n" + std::to_string(i) + "=" + std::to_string(i);
+    markup += " n7=last N3=folded class=c class=d>";
+    const auto a = parseHtml(markup)->children.at(0);
+    EXPECT_EQ(a->attributes.size(), 41u);
+    EXPECT_EQ(a->getAttr("n0"), "0");
+    EXPECT_EQ(a->getAttr("n39"), "39");
+    EXPECT_EQ(a->getAttr("n7"), "last");
+    EXPECT_EQ(a->getAttr("n3"), "folded");
+    EXPECT_EQ(a->getAttr("class"), "d");
+    EXPECT_EQ(a->classes, (std::vector<std::string>{ "c", "d" }));
+}
+
+// Nodes of a large page share memory blocks; each must outlive its document
+// as long as someone holds it, whatever is parsed after.
+TEST(HtmlParser, KeptNodesOutliveTheirDocument)
+{
+    const auto page = [](const std::string& word, int rows) {
+        std::string markup;
+        for (int i = 0; i < rows; ++i)
+            markup += "<div id=" + word + std::to_string(i) + " class='" + word + "'><b>" + word + "</b></div>";
+        return markup;
+    };
+    auto root = parseHtml(page("first", 3000));
+    const HtmlNodePtr early = root->children.at(2);
+    const HtmlNodePtr late = root->children.at(2990)->children.at(0);
+    const HtmlNodeWeakPtr dropped = root->children.at(1500);
+    root.reset();
+    EXPECT_TRUE(dropped.expired());
+    const auto other = parseHtml(page("second", 3000));
+    EXPECT_EQ(other->classIndex["second"].size(), 3000u);
+    EXPECT_FALSE(other->classIndex.contains("first"));
+    EXPECT_FALSE(other->idIndex.contains("first2"));
+
+    EXPECT_EQ(early->getAttr("id"), "first2");
+    EXPECT_EQ(early->textContent(), "first");
+    EXPECT_EQ(early->getRoot(), early);
+    EXPECT_EQ(early->tagIndex.size(), 0u);
+    EXPECT_EQ(late->textContent(), "first");
+    EXPECT_EQ(late->getRoot(), late);
+    EXPECT_EQ(htmltest::checkTree(other), "");
+}
+
 TEST(HtmlParser, RunsOfImpliedEndsCloseOneElementEach)
 {
     std::string markup;

@@ -1,0 +1,90 @@
+#include "ui/html/htmlindexbuilder.h"
+
+#include <algorithm>
+#include <type_traits>
+
+void HtmlIndexBuilder::reserve(size_t expectedEntries)
+{
+    m_entries.reserve(expectedEntries);
+    m_ids.reserve(expectedEntries / 4);
+    m_lists.reserve(16);
+}
+
+void HtmlIndexBuilder::reset()
+{
+    const auto resetList = [](auto& list, size_t keep) {
+        if (list.capacity() > keep)
+            std::decay_t<decltype(list)>().swap(list);
+        else
+            list.clear();
+    };
+    resetList(m_entries, 8192);
+    resetList(m_ids, 2048);
+    m_keysSeen = std::max(m_keysSeen, m_lists.size());
+    resetList(m_lists, 256);
+    if (m_keysSeen > 256) {
+        m_tagLists = {};
+        m_classLists = {};
+        m_keysSeen = 0;
+    } else {
+        m_tagLists.clear();
+        m_classLists.clear();
+    }
+    m_tagKeys = 0;
+}
+
+uint32_t HtmlIndexBuilder::listOf(HtmlStringMap<uint32_t>& ids, const std::string& key, bool isClass)
+{
+    if (const auto it = ids.find(key); it != ids.end()) {
+        ++m_lists[it->second].count;
+        return it->second;
+    }
+    const auto id = static_cast<uint32_t>(m_lists.size());
+    ids.emplace(key, id);
+    m_lists.push_back({ key, isClass, 1, nullptr });
+    m_tagKeys += !isClass;
+    return id;
+}
+
+void HtmlIndexBuilder::add(const HtmlNodePtr& element)
+{
+    if (!element->isElement())
+        return;
+    if (!element->tag.empty() && element->tag != "root")
+        m_entries.push_back({ listOf(m_tagLists, foldHtmlName(element->tag), false), element });
+    if (const auto it = element->attributes.find("id"); it != element->attributes.end() && !it->second.empty())
+        m_ids.emplace_back(it->second, element);
+    for (const auto& name : element->classes)
+        m_entries.push_back({ listOf(m_classLists, name, true), element });
+}
+
+void HtmlIndexBuilder::storeInto(HtmlNode& root)
+{
+    if (!m_ids.empty()) {
+        root.idIndex.reserve(root.idIndex.size() + m_ids.size());
+        for (auto& [id, node] : m_ids)
+            root.idIndex.insert_or_assign(std::move(id), std::move(node));
+        m_ids.clear();
+    }
+    if (m_lists.empty())
+        return;
+    // Every key first, so that no later insertion moves a list found below.
+    if (m_tagKeys > 0)
+        root.tagIndex.reserve(root.tagIndex.size() + m_tagKeys);
+    if (m_lists.size() > m_tagKeys)
+        root.classIndex.reserve(root.classIndex.size() + m_lists.size() - m_tagKeys);
+    for (const List& list : m_lists) {
+        auto& entries = (list.isClass ? root.classIndex : root.tagIndex)[list.key];
+        entries.reserve(entries.size() + list.count);
+    }
+    for (List& list : m_lists)
+        list.target = &(list.isClass ? root.classIndex : root.tagIndex).find(list.key)->second;
+    for (Entry& entry : m_entries)
+        m_lists[entry.list].target->push_back(std::move(entry.node));
+    m_keysSeen = std::max(m_keysSeen, m_lists.size());
+    m_entries.clear();
+    m_lists.clear();
+    m_tagLists.clear();
+    m_classLists.clear();
+    m_tagKeys = 0;
+}
