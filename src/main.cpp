@@ -1,3 +1,5 @@
+#include "programservices.h"
+
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
 #include "app/platform/platform.h"
@@ -86,31 +88,7 @@ int runStartupUpdater(const std::vector<std::string>&, const Options&, std::stri
 
 }
 
-// Stand-in for the game layer's client until it is built: it draws nothing
-// of its own, and its pools repaint when their period allows.
-class Client final : public ApplicationDrawEvents
-{
-public:
-    void init(std::vector<std::string>&) { g_shaders.init(); }
-    void terminate() { g_shaders.terminate(); }
-
-    void preDraw() override {}
-    void draw(DrawPoolType) override {}
-    bool canDraw(DrawPoolType type) const override
-    {
-        const DrawPool* pool = g_drawPool.get(type);
-        return pool && pool->canRepaint();
-    }
-    bool isLoadingAsyncTexture() override { return false; }
-    bool forcesLoadingAsyncTexture() override { return false; }
-    void onLoadingAsyncTextureChange(bool) override {}
-    void doMapScreenshot(std::string) override {}
-
-    // The game configuration's built-in sprite size.
-    static uint8_t getSpriteSize() { return 32; }
-};
-
-Client g_client;
+StandInClient g_client;
 
 std::string startTime()
 {
@@ -143,71 +121,6 @@ bool isHelpRequest(const std::vector<std::string>& args)
     return false;
 }
 
-void connectWindow()
-{
-    auto& graphics = g_app.getGraphicalServices();
-    graphics.initWindow = [] { g_window.init(); };
-    graphics.terminateWindow = [] { g_window.terminate(); };
-    graphics.setTitleBarColor = [](const Color& color) { g_window.setTitleBarColor(color); };
-    // Cursor handles belong to the display connection that the window closes.
-    graphics.clearMouseCursors = [] { g_mouse.clearCursors(); };
-    graphics.showWindow = [] { g_window.show(); };
-    graphics.hideWindow = [] { g_window.hide(); };
-    graphics.pollWindow = [] { g_window.poll(); };
-    graphics.swapBuffers = [] { g_window.swapBuffers(); };
-    graphics.isWindowVisible = [] { return g_window.isVisible(); };
-    graphics.isVerticalSyncRequested = [] { return g_window.isVerticalSyncEnabled(); };
-    graphics.windowSize = [] { return g_window.getSize(); };
-    graphics.displayDensity = [] { return g_window.getDisplayDensity(); };
-    graphics.setDisplayDensity = [](float density) { g_window.setDisplayDensity(density); };
-    graphics.displayRefreshRate = [] { return g_window.getDisplayRefreshRate(); };
-    graphics.setWindowCallbacks = [](auto onResize, auto onInputEvent, auto onClose) {
-        g_window.setOnResize(onResize);
-        g_window.setOnInputEvent(onInputEvent);
-        g_window.setOnClose(onClose);
-    };
-    connectGraphicsHooks(graphics);
-}
-
-void connectUi()
-{
-    auto& graphics = g_app.getGraphicalServices();
-    graphics.initUi = [] { g_ui.init(); };
-    graphics.terminateUi = [] { g_ui.terminate(); };
-    graphics.releaseHtmlDocuments = [] { g_html.clear(); };
-    graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
-    g_uiDrawHooks.preDraw = [](DrawPoolType pool, const std::function<void()>& draw, const std::function<void()>& afterDraw,
-                               const Rect& dest, const Rect& src, const Color& color) {
-        g_drawPool.preDraw(pool, draw, afterDraw, dest, src, color);
-    };
-    g_uiDrawHooks.viewportSize = [] { return g_graphics.getViewportSize(); };
-    g_uiDrawHooks.drawWidget = [](UIWidget& widget, const Rect& visibleRect, DrawPoolType pool) {
-        widget.draw(visibleRect, pool);
-    };
-    graphics.resizeUi = [](const Size& size) { g_ui.resize(size); };
-    graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
-}
-
-void connectServices()
-{
-    auto& services = g_app.getServices();
-    script::connectApplication(g_app);
-    services.initConfigs = [] { g_configs.init(); };
-    services.terminateConfigs = [] { g_configs.terminate(); };
-    services.terminateResources = [] { g_resources.terminate(); };
-    services.executablePath = [] { return g_resources.getExecutablePath().string(); };
-    services.pollNetwork = [] { Connection::poll(); };
-    services.terminateNetwork = [] { Connection::terminate(); };
-    setProxyManager(&g_proxy);
-    services.initProxies = [] { g_proxy.init(); };
-    services.terminateProxies = [] { g_proxy.terminate(); };
-    g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
-    ImagePixelLoader::install();
-    g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFileBody(name); });
-    connectWindow();
-    connectUi();
-}
-
 }
 
 int main(int argc, char** argv)
@@ -236,11 +149,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    connectServices();
+    connectProgramServices();
     g_app.setBuildId(QEN_BUILD_ID);
 
-    std::shared_ptr<Client> client(&g_client, [](Client*) {});
-    auto* context = new GraphicalApplicationContext(Client::getSpriteSize(), client);
+    std::shared_ptr<StandInClient> client(&g_client, [](StandInClient*) {});
+    auto* context = new GraphicalApplicationContext(StandInClient::getSpriteSize(), client);
 
     g_app.GraphicalApplication::init(args, context);
     g_client.init(args);

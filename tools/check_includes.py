@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails when a library includes a header of one above it in the building
-order, or when anything but the entry file and the script API library
+order, or when anything but the executable's files and the script API library
 includes the script API headers.
 
 usage: check_includes.py <src folder>
@@ -12,12 +12,13 @@ import sys
 # Building order, lowest first; the first matching prefix names the library.
 LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "script/api"]
 API = "script/api/"
-ENTRY = "main.cpp"
+# The executable: its entry and the wiring it shares with the benchmarks.
+ENTRIES = ("main.cpp", "programservices.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
 
 def library_of(path):
-    """The library a path below src/ belongs to, None for the entry file."""
+    """The library a path below src/ belongs to, None for the executable's files."""
     if path.startswith(API):
         return "script/api"
     head = path.split("/", 1)[0]
@@ -41,8 +42,8 @@ def check(src):
                 target = library_of(header)
                 if target is None:
                     continue
-                if header.startswith(API) and own != "script/api" and path != ENTRY:
-                    faults.append(f"{path}:{line}: includes {header}: only {ENTRY} and the script API may")
+                if header.startswith(API) and own != "script/api" and path not in ENTRIES:
+                    faults.append(f"{path}:{line}: includes {header}: only {' and '.join(ENTRIES)} and the script API may")
                 elif own is not None and LIBRARIES.index(target) > LIBRARIES.index(own):
                     faults.append(f"{path}:{line}: {own} includes {header} of {target}, a library above it")
     return faults

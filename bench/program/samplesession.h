@@ -5,6 +5,8 @@
 // framework's script API, and the sample's own "init.lua" loading its
 // modules. The loops are not run; the benchmarks step the frames
 // themselves on a pinned clock. Once per process, taken down at exit.
+#include "programservices.h"
+
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/graphicalapplication.h"
@@ -13,15 +15,8 @@
 #include "app/platform/x11/x11display.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
-#include "graphics/graphicshooks.h"
-#include "graphics/imagepixelloader.h"
-#include "graphics/shadermanager.h"
-#include "resources/config/configmanager.h"
 #include "resources/resourcemanager.h"
-#include "script/api/applicationapi.h"
 #include "script/luainterface.h"
-#include "ui/html/htmlmanager.h"
-#include "ui/uidrawhooks.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -34,24 +29,6 @@
 #include <unistd.h>
 
 namespace samplebench {
-
-// No game layer: nothing of its own to draw, and the pools may repaint
-// when their period allows, as the client's stand-in answers.
-class NoGame final : public ApplicationDrawEvents
-{
-public:
-    void preDraw() override {}
-    void draw(DrawPoolType) override {}
-    bool canDraw(DrawPoolType type) const override
-    {
-        const DrawPool* pool = g_drawPool.get(type);
-        return pool && pool->canRepaint();
-    }
-    bool isLoadingAsyncTexture() override { return false; }
-    bool forcesLoadingAsyncTexture() override { return false; }
-    void onLoadingAsyncTextureChange(bool) override {}
-    void doMapScreenshot(std::string) override {}
-};
 
 class Session
 {
@@ -68,7 +45,7 @@ public:
     ~Session()
     {
         g_app.GraphicalApplication::deinit();
-        g_shaders.terminate();
+        m_game->terminate();
         g_app.GraphicalApplication::terminate();
         std::filesystem::remove_all(m_userDir);
         g_clock.pinForTesting(-1);
@@ -117,10 +94,10 @@ private:
         if (!g_resources.discoverWorkDir("init.lua"))
             return false;
 
-        connectServices();
-        auto* context = new GraphicalApplicationContext(32, m_game);
+        connectProgramServices();
+        auto* context = new GraphicalApplicationContext(StandInClient::getSpriteSize(), m_game);
         g_app.GraphicalApplication::init(args, context);
-        g_shaders.init();
+        m_game->init(args);
         if (!g_lua.safeRunScript("init.lua"))
             return false;
         // As run() does before its loops: queued work done, the window shown.
@@ -132,54 +109,9 @@ private:
         return mainWindow() != nullptr;
     }
 
-    // The hooks the executable installs, for the parts a frame of the
-    // interface uses (no network, proxies or downloads).
-    void connectServices()
-    {
-        auto& services = g_app.getServices();
-        script::connectApplication(g_app);
-        services.initConfigs = [] { g_configs.init(); };
-        services.terminateConfigs = [] { g_configs.terminate(); };
-        services.terminateResources = [] { g_resources.terminate(); };
-        g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(0); });
-        ImagePixelLoader::install();
-
-        auto& graphics = g_app.getGraphicalServices();
-        graphics.initWindow = [] { g_window.init(); };
-        graphics.terminateWindow = [] { g_window.terminate(); };
-        graphics.showWindow = [] { g_window.show(); };
-        graphics.hideWindow = [] { g_window.hide(); };
-        graphics.pollWindow = [] { g_window.poll(); };
-        graphics.swapBuffers = [] { g_window.swapBuffers(); };
-        graphics.isWindowVisible = [] { return g_window.isVisible(); };
-        graphics.windowSize = [] { return g_window.getSize(); };
-        graphics.displayDensity = [] { return g_window.getDisplayDensity(); };
-        graphics.setWindowCallbacks = [](auto onResize, auto onInputEvent, auto onClose) {
-            g_window.setOnResize(onResize);
-            g_window.setOnInputEvent(onInputEvent);
-            g_window.setOnClose(onClose);
-        };
-        connectGraphicsHooks(graphics);
-
-        graphics.initUi = [] { g_ui.init(); };
-        graphics.terminateUi = [] { g_ui.terminate(); };
-        graphics.releaseHtmlDocuments = [] { g_html.clear(); };
-        graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
-        graphics.resizeUi = [](const Size& size) { g_ui.resize(size); };
-        graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
-        g_uiDrawHooks.preDraw = [](DrawPoolType pool, const std::function<void()>& draw, const std::function<void()>& afterDraw,
-                                   const Rect& dest, const Rect& src, const Color& color) {
-            g_drawPool.preDraw(pool, draw, afterDraw, dest, src, color);
-        };
-        g_uiDrawHooks.viewportSize = [] { return g_graphics.getViewportSize(); };
-        g_uiDrawHooks.drawWidget = [](UIWidget& widget, const Rect& visibleRect, DrawPoolType pool) {
-            widget.draw(visibleRect, pool);
-        };
-    }
-
     int64_t m_micros{ StartMicros };
     std::filesystem::path m_userDir;
-    std::shared_ptr<NoGame> m_game = std::make_shared<NoGame>();
+    std::shared_ptr<StandInClient> m_game = std::make_shared<StandInClient>();
 };
 
 }
