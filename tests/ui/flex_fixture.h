@@ -22,6 +22,13 @@ protected:
         widget->getHtmlNode()->text = text;
         if (parent)
             parent->addChild(widget);
+        applyDeclarations(widget, declarations);
+        return widget;
+    }
+
+    // "key: value; key: value" as the widget's style.
+    static void applyDeclarations(const UIWidgetPtr& widget, const std::string& declarations)
+    {
         std::string kvml = "Panel\n";
         for (auto declaration : stdext::split(declarations, ";")) {
             stdext::trim(declaration);
@@ -30,7 +37,6 @@ protected:
         }
         std::istringstream in(kvml);
         widget->applyStyle(KVMLDocument::parse(in, "flex.kvui")->children().front());
-        return widget;
     }
 
     // "id x y width height" of each child, relative to the container.

@@ -32,14 +32,7 @@ protected:
         widget->setId(id);
         bindHtmlNode(widget, makeHtmlNode(id));
         parent->addChild(widget);
-        std::string kvml = "Panel\n";
-        for (auto declaration : stdext::split(declarations, ";")) {
-            stdext::trim(declaration);
-            if (!declaration.empty())
-                kvml += "  " + declaration + "\n";
-        }
-        std::istringstream in(kvml);
-        widget->applyStyle(KVMLDocument::parse(in, "flex.kvui")->children().front());
+        applyDeclarations(widget, declarations);
         return widget;
     }
 
