@@ -247,18 +247,20 @@ TEST_F(ConnectionTest, EachReadGetsItsOwnTimeout)
 {
     Peer peer;
     auto connection = connectTo(peer);
-    connection->setTimeout(300ms);
+    // Slower builds get the same proportions with more room.
+    const auto timeout = testwait::scaled(300ms);
+    connection->setTimeout(timeout);
     std::optional<std::chrono::steady_clock::time_point> secondStarted;
     connection->read(2, [&](uint8_t*, uint16_t) {
         secondStarted = std::chrono::steady_clock::now();
         connection->read(2, [](uint8_t*, uint16_t) {});
     });
-    pollFor(200ms);
+    pollFor(timeout * 2 / 3);
     peer.send("ab");
     ASSERT_TRUE(pollUntil([&] { return !errors.empty(); }));
     ASSERT_TRUE(secondStarted.has_value());
     // Counted from the second read, not from the first one.
-    EXPECT_GE(std::chrono::steady_clock::now() - *secondStarted, 280ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - *secondStarted, timeout - 20ms);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].value(), ETIMEDOUT);
 
