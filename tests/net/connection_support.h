@@ -31,9 +31,14 @@ inline bool pollUntil(const std::function<bool()>& done, std::chrono::millisecon
     return true;
 }
 
+// Polls for exactly this long, in every build: tests time against it.
 inline void pollFor(std::chrono::milliseconds time)
 {
-    pollUntil([] { return false; }, time);
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        Connection::poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 // The lines logged since it was made, found behind a marker line.

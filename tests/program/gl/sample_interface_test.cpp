@@ -144,7 +144,7 @@ protected:
             ::unsetenv("DISPLAY");
     }
 
-    void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+    void settle() { std::this_thread::sleep_for(testwait::scaled(std::chrono::milliseconds(300))); }
 
     // Waits for the nth occurrence of a line part in the output.
     bool waitFor(const std::string& text, size_t occurrence = 1)
