@@ -173,8 +173,8 @@ void Proxy::disconnect()
         error_code ignored;
         m_socket.close(ignored);
     }
-    m_state = ProxyState::Disconnected;
     m_ping = LostPing;
+    m_state = ProxyState::Disconnected;
 }
 
 void Proxy::readHeader()
@@ -215,11 +215,12 @@ void Proxy::onPacket(uint32_t attempt, const error_code& error, size_t bytes)
     const auto header = ProxyFrame::readHeader(m_buffer.data());
 
     if (header.sessionId == 0) {
-        readHeader();
+        // The ping is stored before the state, so whoever sees Ready reads the measured ping.
+        m_ping = static_cast<int32_t>(now() - m_timestamp);
+        m_waitingForPong = false;
         if (m_state == ProxyState::Connected)
             m_state = ProxyState::Ready;
-        m_waitingForPong = false;
-        m_ping = static_cast<int32_t>(now() - m_timestamp);
+        readHeader();
         return;
     }
 
