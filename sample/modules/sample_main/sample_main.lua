@@ -117,7 +117,7 @@ local page = g_html.load("sample_main", "page.html", htmlHost)
 if page == 0 then
   g_logger.error("sample: the HTML page did not load")
 end
-local HtmlIds = { "flexRow", "flexA", "flexB", "flexC", "infoTable", "keyCell", "valueCell" }
+local HtmlIds = { "flexRow", "flexA", "flexB", "flexC", "infoTable", "keyCell", "valueCell", "page", "badge" }
 
 -- Sparks.
 if g_particles.importParticle("/modules/sample_main/sparks") then
@@ -139,7 +139,7 @@ local function report()
   say("row1 rect " .. rectText(content:getChildById("row1"):getPaddingRect()))
   local root = page ~= 0 and g_html.getRootWidget(page)
   for _, id in ipairs(HtmlIds) do
-    local widget = root and root:querySelector("#" .. id)
+    local widget = root and (root:getId() == id and root or root:querySelector("#" .. id))
     if widget then
       say("html #" .. id .. " rect " .. rectText(widget:getPaddingRect()))
     end

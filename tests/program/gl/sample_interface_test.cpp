@@ -44,8 +44,6 @@ const Box Sparks{ 20, 342, 262, 96 };
 const Box MessageField{ 308, 322, 156, 22 };
 const Box SendButton{ 472, 322, 96, 24 };
 const Box FirstRow{ 26, 247, 250, 18 };
-// The HTML page: its blocks and table rows are not placed by a flow layout
-// yet, so its picture is left out until they are.
 const Box PeerLine{ 308, 298, 262, 18 }; // names the peer's port, which differs per run
 
 std::string readFile(const fs::path& path)
@@ -331,7 +329,7 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     EXPECT_TRUE(waitFor("sample: clicked span 'Red'")) << m_program->output();
 
     // The HTML flex row: 270 wide, two gaps of 6, grown 1:2:1, 40 high. The
-    // table's own width from its CSS; its rows are not placed yet.
+    // table's own width from its CSS.
     const Box row = reported("html #flexRow");
     const Box a = reported("html #flexA");
     const Box b = reported("html #flexB");
@@ -352,6 +350,16 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     EXPECT_EQ(reported("html #keyCell").height, 20);
     // The cell without a width takes what the table has left.
     EXPECT_EQ(reported("html #valueCell").width, 180);
+    // The badge sits 6 px inside the page's padding box (its reported inner
+    // box grown by its 6 px padding), plus the badge's own 2 px margin.
+    const Box page = reported("html #page");
+    const Box badge = reported("html #badge");
+    const int paddingBoxTop = page.y - 6;
+    const int paddingBoxRight = page.x + page.width + 6;
+    EXPECT_EQ(badge.width, 40);
+    EXPECT_EQ(badge.height, 18);
+    EXPECT_EQ(badge.y, paddingBoxTop + 6 + 2);
+    EXPECT_EQ(badge.x + badge.width, paddingBoxRight - 6 - 2);
 
     // The echo's answer, then an error once the peer is gone.
     click(SendButton.centerX(), SendButton.centerY());
