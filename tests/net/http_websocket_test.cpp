@@ -1,5 +1,6 @@
 #include "http_support.h"
 #include "ws_echo_server.h"
+#include "waitlimit.h"
 
 #include "net/http/httptransport.h"
 
@@ -22,7 +23,8 @@ protected:
     {
         Http::WebSocketTimings timings;
         timings.pingInterval = 50ms;
-        timings.timeoutUnit = 100ms;
+        // Handshakes over TLS in the instrumented builds take longer.
+        timings.timeoutUnit = testwait::scaled(100ms);
         http.setWebSocketTimings(timings);
         http.init(std::make_shared<qen::net::HttpTransport>(authority.pem()));
     }
@@ -48,7 +50,7 @@ TEST_F(HttpWebSocketTest, OpenMessagesAndServerClose)
     WsEchoServer plain;
     WsEchoServer secure(leaf);
     for (auto* server : { &plain, &secure }) {
-        const int id = http.ws(server->url("/chat"), 0);
+        const int id = http.ws(server->url("/chat"), 5);
         ASSERT_GT(id, 0);
         EXPECT_EQ(waitFor(id, "onWsOpen").args, (std::vector<std::string>{ std::to_string(id), "code::websocket_open" }));
         EXPECT_TRUE(http.wsSend(id, "hello"));
@@ -101,7 +103,7 @@ TEST_F(HttpWebSocketTest, SilentServerTimesOutWithoutOpening)
 {
     RawServer silent("");
     const auto start = std::chrono::steady_clock::now();
-    // Two units of 100 ms here.
+    // Two units of 100 ms here (more in the instrumented builds).
     const int id = http.ws("ws://127.0.0.1:" + std::to_string(silent.port()) + "/", 0);
     const auto error = waitFor(id, "onWsError");
     EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
