@@ -1,24 +1,12 @@
 #include "allocations.h"
+#include "html/pagehost.h"
 
-#include "app/core/eventdispatcher.h"
-#include "resources/resourcemanager.h"
-#include "script/api/uiapi.h"
-#include "script/luainterface.h"
-#include "ui/html/htmlmanager.h"
 #include "ui/htmltablecolumns.h"
 #include "ui/uianchorlayout.h"
-#include "ui/htmltasks.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -54,59 +42,19 @@ std::string makeLayoutPage()
     return page + "</div></html>";
 }
 
-// The page in a module folder of its own and the subsystems that load it,
-// from set-up to the end of one benchmark.
-struct PageHost
+
+// Made once: the benchmarks time layout, not building the text.
+const std::string& layoutPage()
 {
-    PageHost()
-    {
-        static const std::string page = makeLayoutPage();
-        std::string made = (std::filesystem::temp_directory_path() / "qen-layout-bench-XXXXXX").string();
-        if (!::mkdtemp(made.data()))
-            return;
-        folder = made;
-        std::filesystem::create_directories(folder + "/modules/bench");
-        std::ofstream(folder + "/modules/bench/page.html") << page;
-        g_resources.init("bench");
-        g_resources.addSearchPath(folder, true);
-        g_dispatcher.init();
-        g_lua.init();
-        script::registerUiApi();
-        g_ui.init();
-        g_ui.getRootWidget()->setRect(Rect(0, 0, 1024, 768));
-        g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
-    }
-    ~PageHost()
-    {
-        if (folder.empty())
-            return;
-        g_html.clear();
-        g_ui.setWidgetConstructor({});
-        g_ui.terminate();
-        g_dispatcher.poll();
-        g_lua.terminate();
-        g_resources.terminate();
-        std::filesystem::remove_all(folder);
-    }
-    PageHost(const PageHost&) = delete;
-    PageHost& operator=(const PageHost&) = delete;
-
-    // Every dispatcher event until the HTML queue is empty.
-    static void settle()
-    {
-        while (!g_htmlTasks.empty() || g_htmlTasksPosted)
-            g_dispatcher.poll();
-    }
-
-    // Empty when no temporary folder could be made: nothing was set up.
-    std::string folder;
-};
+    static const std::string page = makeLayoutPage();
+    return page;
+}
 
 // Builds the page with the constructor seam each iteration and times the
 // settle.
 void BM_HtmlLayoutSettle(benchmark::State& state)
 {
-    PageHost host;
+    PageHost host(layoutPage());
     if (host.folder.empty()) {
         state.SkipWithError("no temporary folder");
         return;
@@ -149,7 +97,7 @@ struct SettledPage
         page = g_ui.getRootWidget()->recursiveGetChildById("page");
     }
 
-    PageHost host;
+    PageHost host{ layoutPage() };
     UIWidgetPtr page;
 };
 

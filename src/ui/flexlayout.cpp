@@ -2,6 +2,8 @@
 
 #include "ui/csstypes.h"
 #include "ui/flexremeasure.h"
+#include "ui/htmldisplay.h"
+#include "ui/htmlnodestyle.h"
 #include "ui/html/htmlnode.h"
 #include "ui/uiflexkeywords.h"
 #include "ui/uiwidget.h"
@@ -12,6 +14,8 @@
 #include <limits>
 
 namespace {
+
+using htmldisplay::isContentUnit;
 
 // Corners and extents stay far enough inside int that x + width never overflows.
 constexpr int64_t MaxCoordinate = int64_t(1) << 30;
@@ -27,13 +31,14 @@ int32_t roundToInt(double value)
         return std::numeric_limits<int32_t>::min();
     if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
+    // Strictly inside the range, so one step away from zero stays inside it.
     int64_t whole = static_cast<int64_t>(value);
     const double fraction = value - static_cast<double>(whole);
     if (fraction >= 0.5)
         ++whole;
     else if (fraction <= -0.5)
         --whole;
-    return static_cast<int32_t>(std::clamp<int64_t>(whole, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(whole);
 }
 
 int clampCoordinate(int64_t value)
@@ -64,11 +69,6 @@ double clampSize(double size, double minimum, double maximum)
 bool isFlexContainer(uint8_t display)
 {
     return display == DisplayFlex || display == DisplayInlineFlex;
-}
-
-bool isContentKind(uint8_t unit)
-{
-    return unit == SizeLength::Auto || unit == SizeLength::FitContent;
 }
 
 bool isHorizontal(uint8_t direction)
@@ -205,7 +205,7 @@ void FlexLayout::readContainer()
         m_mainAuto = m_style.width.unit == SizeLength::FitContent ||
                      (m_style.width.unit == SizeLength::Auto && m_style.display == DisplayInlineFlex);
     else
-        m_mainAuto = isContentKind(m_style.height.unit);
+        m_mainAuto = isContentUnit(m_style.height.unit);
     if (m_mainSize > 0 && m_sharesOrientation)
         m_mainAuto = false;
 }
@@ -219,11 +219,7 @@ void FlexLayout::resolveAutoWidth()
         return double(availableWidthFromAncestors()) - std::max(c.m_margin.left, 0) - std::max(c.m_margin.right, 0) -
                m_mainPadding;
     };
-    const auto cssWidthAuto = [&] {
-        const std::string* width = c.m_htmlNode ? c.m_htmlNode->findStyle("width") : nullptr;
-        return !width || width->empty() || *width == "auto";
-    };
-    if (m_style.display == DisplayFlex && !m_isFlexItem && cssWidthAuto()) {
+    if (m_style.display == DisplayFlex && !m_isFlexItem && htmlnodestyle::isCssAuto(c.m_htmlNode.get(), "width")) {
         if (const double value = available(); value > 0)
             m_innerMain = value;
         m_mainAuto = false;
@@ -297,7 +293,7 @@ void FlexLayout::fillItem(FlexItem& item)
     const SizeLength& mainLength = m_horizontal ? style.width : style.height;
     const SizeLength& crossLength = m_horizontal ? style.height : style.width;
     const bool basisFromContent = item.basisKind == FlexBasisAuto || item.basisKind == FlexBasisContent;
-    if (basisFromContent && isContentKind(mainLength.unit)) {
+    if (basisFromContent && isContentUnit(mainLength.unit)) {
         measureAtFitContent(child, m_horizontal ? child.m_width : child.m_height);
         item.contentMainSize = mainRect();
     } else {
@@ -352,17 +348,15 @@ void FlexLayout::fillItem(FlexItem& item)
         setMargins(margin.top, margin.bottom, marginAuto.top, marginAuto.bottom, margin.left, margin.right);
 
     // A content-sized cross axis is auto whatever the node's CSS says.
-    item.crossAuto = isContentKind(crossLength.unit);
-    if (!item.crossAuto && child.m_htmlNode) {
-        const std::string* css = child.m_htmlNode->findStyle(m_horizontal ? "height" : "width");
-        item.crossAuto = !css || css->empty() || *css == "auto";
-    }
+    item.crossAuto = isContentUnit(crossLength.unit);
+    if (!item.crossAuto && child.m_htmlNode)
+        item.crossAuto = htmlnodestyle::isCssAuto(child.m_htmlNode.get(), m_horizontal ? "height" : "width");
 }
 
 void FlexLayout::stretchColumnItemWidth(FlexItem& item, const FlexStyle& style)
 {
     UIWidget& child = *item.widget;
-    if (!isContentKind(style.width.unit))
+    if (!isContentUnit(style.width.unit))
         return;
     if (m_wrap) {
         measureAtFitContent(child, child.m_width);
@@ -382,7 +376,7 @@ void FlexLayout::stretchColumnItemWidth(FlexItem& item, const FlexStyle& style)
     child.m_width.unit = SizeLength::Px;
     child.m_width.value = stretched;
     child.m_width.pending = false;
-    if (isContentKind(child.m_height.unit))
+    if (isContentUnit(child.m_height.unit))
         markForRecompute(child.m_height);
     queueFlexRemeasure(item.widget);
     flushFlexRemeasure();
@@ -423,7 +417,7 @@ void FlexLayout::computeLineCrossSizes()
 void FlexLayout::resolveContainerCross()
 {
     if (m_horizontal)
-        m_crossAuto = isContentKind(m_style.height.unit);
+        m_crossAuto = isContentUnit(m_style.height.unit);
     else
         m_crossAuto = m_style.width.unit == SizeLength::FitContent ||
                       (m_style.width.unit == SizeLength::Auto && m_style.display == DisplayInlineFlex);
@@ -760,9 +754,9 @@ void FlexLayout::resizeContainer()
     if (!resized || c.m_positionType == PositionAbsolute || !c.m_parent)
         return;
     UIWidget& parent = *c.m_parent;
-    if (isContentKind(parent.m_width.unit))
+    if (isContentUnit(parent.m_width.unit))
         markForRecompute(parent.m_width);
-    if (isContentKind(parent.m_height.unit))
+    if (isContentUnit(parent.m_height.unit))
         markForRecompute(parent.m_height);
     parent.scheduleHtmlTask(FlagHtmlUpdatePending);
 }

@@ -3,6 +3,8 @@
 #include "ui/csstypes.h"
 #include "ui/flexlayout.h"
 #include "ui/flexremeasure.h"
+#include "ui/htmldisplay.h"
+#include "ui/htmlnodestyle.h"
 #include "ui/htmltasks.h"
 #include "ui/uiflexkeywords.h"
 #include "ui/html/htmlnode.h"
@@ -14,25 +16,7 @@
 
 namespace {
 
-void copyEdges(const EdgeSizes& edges, int32_t (&out)[4])
-{
-    out[0] = edges.top;
-    out[1] = edges.right;
-    out[2] = edges.bottom;
-    out[3] = edges.left;
-}
-
-bool isContentKind(uint8_t unit)
-{
-    return unit == SizeLength::Auto || unit == SizeLength::FitContent;
-}
-
-// What a CSS size of a node reads as: unset, empty and "auto" are auto.
-bool isCssAuto(const HtmlNode* node, std::string_view property)
-{
-    const std::string* value = node ? node->findStyle(property) : nullptr;
-    return !value || value->empty() || *value == "auto";
-}
+using htmldisplay::isContentUnit;
 
 }
 
@@ -43,13 +27,10 @@ void FlexRunMemo::fillBox(const UIWidget& child, Box& box)
     box.rect = child.m_rect;
     box.width = child.m_width;
     box.height = child.m_height;
-    copyEdges(child.m_margin, box.margin);
-    copyEdges(child.m_padding, box.padding);
-    copyEdges(child.m_borderWidth, box.border);
-    box.marginAuto[0] = child.m_marginAuto.top;
-    box.marginAuto[1] = child.m_marginAuto.right;
-    box.marginAuto[2] = child.m_marginAuto.bottom;
-    box.marginAuto[3] = child.m_marginAuto.left;
+    box.margin = child.m_margin;
+    box.padding = child.m_padding;
+    box.border = child.m_borderWidth;
+    box.marginAuto = child.m_marginAuto;
     box.minSize = child.m_minSize;
     box.maxSize = child.m_maxSize;
     box.flags = child.m_propertyFlags;
@@ -75,8 +56,8 @@ void FlexRunMemo::fillContainer(const UIWidget& c, Container& k)
 {
     std::memset(static_cast<void*>(&k), 0, sizeof(Container));
     k.rect = c.m_rect;
-    copyEdges(c.m_margin, k.margin);
-    copyEdges(c.m_padding, k.padding);
+    k.margin = c.m_margin;
+    k.padding = c.m_padding;
     k.minSize = c.m_minSize;
     k.maxSize = c.m_maxSize;
     k.display = c.m_display;
@@ -147,16 +128,12 @@ bool FlexRunMemo::readCss(const UIWidget& c, Css& css)
     for (size_t i = 0; i < c.m_children.size(); ++i) {
         const UIWidget& child = *c.m_children[i];
         const HtmlNode* node = child.m_htmlNode.get();
-        if (node) {
-            // Such an element holds text and takes the text's pass.
-            const std::string* inherit = node->findStyle("inherit-text");
-            if (inherit && *inherit == "true")
-                return false;
-        }
+        if (node && htmlnodestyle::inheritsText(*node))
+            return false;
         const SizeLength& cross = horizontal ? child.m_height : child.m_width;
-        css.cross[i] = isContentKind(cross.unit) ? 0 : (isCssAuto(node, horizontal ? "height" : "width") ? 1 : 2);
+        css.cross[i] = isContentUnit(cross.unit) ? 0 : (htmlnodestyle::isCssAuto(node, horizontal ? "height" : "width") ? 1 : 2);
     }
-    css.widthAuto = isCssAuto(c.m_htmlNode.get(), "width");
+    css.widthAuto = htmlnodestyle::isCssAuto(c.m_htmlNode.get(), "width");
     return true;
 }
 

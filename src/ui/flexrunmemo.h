@@ -4,6 +4,7 @@
 #include "app/util/rect.h"
 #include "app/util/size.h"
 #include "ui/declarations.h"
+#include "ui/edgesizes.h"
 #include "ui/sizelength.h"
 
 #include <cstdint>
@@ -35,10 +36,10 @@ private:
         Rect rect;
         SizeLength width;
         SizeLength height;
-        int32_t margin[4]{};
-        int32_t padding[4]{};
-        int32_t border[4]{};
-        bool marginAuto[4]{};
+        EdgeSizes margin;
+        EdgeSizes padding;
+        EdgeSizes border;
+        EdgeFlags marginAuto;
         Size minSize;
         Size maxSize;
         uint64_t flags{ 0 };
@@ -62,8 +63,8 @@ private:
     struct Container
     {
         Rect rect;
-        int32_t margin[4]{};
-        int32_t padding[4]{};
+        EdgeSizes margin;
+        EdgeSizes padding;
         Size minSize;
         Size maxSize;
         uint8_t display{ 0 };

@@ -12,6 +12,7 @@
 #include "script/luaobject.h"
 #include "ui/csstypes.h"
 #include "ui/declarations.h"
+#include "ui/edgesizes.h"
 #include "ui/flowsiblings.h"
 #include "ui/html/htmlboundwidget.h"
 #include "ui/sizelength.h"
@@ -29,23 +30,6 @@
 #include <vector>
 
 class FlexRunMemo;
-
-// Four sides of a box, in the order CSS writes them.
-struct EdgeSizes
-{
-    int32_t top{ 0 };
-    int32_t right{ 0 };
-    int32_t bottom{ 0 };
-    int32_t left{ 0 };
-};
-
-struct EdgeFlags
-{
-    bool top{ false };
-    bool bottom{ false };
-    bool left{ false };
-    bool right{ false };
-};
 
 // Text spans a widget answers to; the values are part of the script interface.
 enum WidgetEvents : uint8_t

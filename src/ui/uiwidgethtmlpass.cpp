@@ -1,4 +1,5 @@
 #include "ui/htmldisplay.h"
+#include "ui/htmlnodestyle.h"
 #include "ui/htmltablecolumns.h"
 #include "ui/htmltasks.h"
 #include "ui/html/htmlnode.h"
@@ -95,11 +96,7 @@ void UIWidget::updateHtmlLayout()
     UIWidget& parent = *m_parent;
 
     // A text takes the width its line gives it, and its height follows.
-    const auto inheritsText = [this] {
-        const std::string* value = m_htmlNode->findStyle("inherit-text");
-        return value && *value == "true";
-    };
-    if (m_htmlNode && (m_htmlNode->isText() || (m_htmlNode->isElement() && inheritsText()))) {
+    if (m_htmlNode && (m_htmlNode->isText() || (m_htmlNode->isElement() && htmlnodestyle::inheritsText(*m_htmlNode)))) {
         setPropertyRaw(FlagTextVerticalAutoResize, true);
         int target = 0;
         const bool fitParent = parent.m_width.unit == SizeLength::FitContent;

@@ -1,26 +1,17 @@
 #include "bench_pages.h"
+#include "pagehost.h"
 
 #include "../../../tests/ui/html/html_test_support.h"
-#include "app/core/eventdispatcher.h"
-#include "resources/resourcemanager.h"
-#include "script/api/uiapi.h"
-#include "script/luainterface.h"
 #include "ui/html/csscascade.h"
 #include "ui/html/globalstylesheets.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/html/htmlparser.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include <time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -61,25 +52,16 @@ HtmlNodePtr boundTree(const std::string& text)
 // apart on the same text, build is the rest of the load.
 void loadPage(benchmark::State& state, bool scriptCreate)
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "qen-html-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
+    const std::string documentRules = makeRules(50, "d", true);
+    const std::string text = "<style>" + documentRules + "</style><html>" + makePage(2000) + "</html>";
+    PageHost host(text);
+    if (host.folder.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string documentRules = makeRules(50, "d", true);
-    const std::string text = "<style>" + documentRules + "</style><html>" + makePage(2000) + "</html>";
-    std::filesystem::create_directories(folder + "/modules/bench");
-    std::ofstream(folder + "/modules/bench/page.html") << text;
-
-    g_resources.init("bench");
-    g_resources.addSearchPath(folder, true);
-    g_dispatcher.init();
-    g_lua.init();
-    script::registerUiApi();
     g_lua.runBuffer("UIHTML = { create = function() return UIWidget.create() end }", "=bench");
-    g_ui.init();
-    if (!scriptCreate)
-        g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
+    if (scriptCreate)
+        g_ui.setWidgetConstructor({});
     css::globalStyleSheets = { css::parse(makeRules(300, "g", true)) };
     const std::vector<css::StyleSheet> documentSheets{ css::parse(documentRules) };
 
@@ -125,14 +107,6 @@ void loadPage(benchmark::State& state, bool scriptCreate)
     state.counters["load_cpu_ms"] = totalCpu / runs;
 
     css::globalStyleSheets.clear();
-    g_html.clear();
-    g_ui.setWidgetConstructor({});
-    g_ui.terminate();
-    for (int i = 0; i < 4; ++i)
-        g_dispatcher.poll();
-    g_lua.terminate();
-    g_resources.terminate();
-    std::filesystem::remove_all(folder);
 }
 
 void BM_HtmlLoadPageWithConstructorSeam(benchmark::State& state)
