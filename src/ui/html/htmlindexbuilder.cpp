@@ -1,7 +1,8 @@
 #include "ui/html/htmlindexbuilder.h"
 
+#include "ui/html/scratchlist.h"
+
 #include <algorithm>
-#include <type_traits>
 
 void HtmlIndexBuilder::reserve(size_t expectedEntries)
 {
@@ -12,16 +13,10 @@ void HtmlIndexBuilder::reserve(size_t expectedEntries)
 
 void HtmlIndexBuilder::reset()
 {
-    const auto resetList = [](auto& list, size_t keep) {
-        if (list.capacity() > keep)
-            std::decay_t<decltype(list)>().swap(list);
-        else
-            list.clear();
-    };
-    resetList(m_entries, 8192);
-    resetList(m_ids, 2048);
+    resetScratchList(m_entries, 8192);
+    resetScratchList(m_ids, 2048);
     m_keysSeen = std::max(m_keysSeen, m_lists.size());
-    resetList(m_lists, 256);
+    resetScratchList(m_lists, 256);
     if (m_keysSeen > 256) {
         m_tagLists = {};
         m_classLists = {};

@@ -18,15 +18,6 @@ public:
     using size_type = typename Map::size_type;
 
     HtmlLazyMap() = default;
-    HtmlLazyMap(const HtmlLazyMap& other) : m_map(other.m_map ? std::make_unique<Map>(*other.m_map) : nullptr) {}
-    HtmlLazyMap(HtmlLazyMap&&) noexcept = default;
-    HtmlLazyMap& operator=(const HtmlLazyMap& other)
-    {
-        if (this != &other)
-            m_map = other.m_map ? std::make_unique<Map>(*other.m_map) : nullptr;
-        return *this;
-    }
-    HtmlLazyMap& operator=(HtmlLazyMap&&) noexcept = default;
 
     iterator begin() { return map().begin(); }
     iterator end() { return map().end(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <mutex>
 #include <new>
 
@@ -104,26 +105,20 @@ struct BlockAllocator
     {
     }
 
+    // Only the one node with its count block: makeNode leaves room for it.
     T* allocate(size_t count)
     {
-        const size_t bytes = (count * sizeof(T) + kAlign - 1) / kAlign * kAlign;
         static_assert(alignof(T) <= kAlign);
-        if (static_cast<size_t>(block->end - block->next) < bytes)
-            return static_cast<T*>(::operator new(count * sizeof(T)));
+        static_assert(sizeof(T) <= kNodeRoom);
+        assert(count == 1 && static_cast<size_t>(block->end - block->next) >= kNodeRoom);
+        (void)count;
         T* out = reinterpret_cast<T*>(block->next);
-        block->next += bytes;
+        block->next += (sizeof(T) + kAlign - 1) / kAlign * kAlign;
         block->holds.fetch_add(1, std::memory_order_relaxed);
         return out;
     }
 
-    void deallocate(T* pointer, size_t) noexcept
-    {
-        char* at = reinterpret_cast<char*>(pointer);
-        if (at >= reinterpret_cast<char*>(block) + kHeader && at < block->end)
-            block->release();
-        else
-            ::operator delete(static_cast<void*>(pointer));
-    }
+    void deallocate(T*, size_t) noexcept { block->release(); }
 
     template<typename U>
     bool operator==(const BlockAllocator<U>& other) const noexcept
@@ -152,7 +147,7 @@ HtmlNodePtr HtmlNodeArena::makeNode()
     if (!m_block || static_cast<size_t>(m_block->end - m_block->next) < kNodeRoom) {
         if (m_block)
             m_block->release();
-        const size_t size = std::max(m_nextSize, kFirstBlock);
+        const size_t size = m_nextSize;
         m_nextSize = std::min(size * 2, kLastBlock);
         char* memory = static_cast<char*>(takeBlock(size));
         m_block = new (memory) Block;

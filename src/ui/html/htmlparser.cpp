@@ -2,6 +2,7 @@
 
 #include "ui/html/htmlindexbuilder.h"
 #include "ui/html/htmlnodearena.h"
+#include "ui/html/scratchlist.h"
 
 #include <algorithm>
 #include <array>
@@ -135,22 +136,13 @@ struct ParseScratch
     void reset()
     {
         open.clear();
-        resetList(children, 4096);
-        resetList(heldBack, 256);
-        resetList(attributes, 64);
-        resetList(classes, 64);
+        resetScratchList(children, 4096);
+        resetScratchList(heldBack, 256);
+        resetScratchList(attributes, 64);
+        resetScratchList(classes, 64);
         if (decoded.capacity() > 65536)
             std::string().swap(decoded);
         index.reset();
-    }
-
-    template<typename List>
-    static void resetList(List& list, size_t keep)
-    {
-        if (list.capacity() > keep)
-            List().swap(list);
-        else
-            list.clear();
     }
 };
 
@@ -224,10 +216,6 @@ private:
     void attach(HtmlNodePtr node)
     {
         HtmlNode* last = lastChild();
-        if (last && node->isText() && !node->isExpression && last->isText() && !last->isExpression) {
-            last->text += node->text;
-            return;
-        }
         if (last) {
             node->previousSibling = m_children.back();
             last->nextSibling = node;
@@ -456,18 +444,13 @@ private:
         if (piece.empty())
             return;
         HtmlNode* last = lastChild();
-        const bool joins = last && last->isText() && !last->isExpression;
-        if (allSpace(piece)) {
-            if (joins)
-                last->text += piece;
-            return;
-        }
-        // Merging here spares a node that would be dropped at once.
-        if (joins) {
+        // Text after text joins it; space alone starts no node.
+        if (last && last->isText() && !last->isExpression) {
             last->text += piece;
             return;
         }
-        attach(makeNode(HtmlNodeType::Text, piece));
+        if (!allSpace(piece))
+            attach(makeNode(HtmlNodeType::Text, piece));
     }
 
     void insertHeldBack()
