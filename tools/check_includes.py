@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails when a library includes a header of one above it in the building
-order, or when anything but the executable's files and the script API library
+order, or when anything but the executable's wiring and the script API library
 includes the script API headers.
 
 usage: check_includes.py <src folder>
@@ -10,17 +10,20 @@ import re
 import sys
 
 # Building order, lowest first; the first matching prefix names the library.
-LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "script/api"]
+# "program" is the executable's own files at the top of src/.
+LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "script/api", "program"]
 API = "script/api/"
-# The executable: its entry and the wiring it shares with the benchmarks.
-ENTRIES = ("main.cpp", "programservices.cpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+# The executable's wiring, which it shares with the benchmarks.
+ENTRIES = ("programservices.cpp",)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 
 
-def library_of(path):
-    """The library a path below src/ belongs to, None for the executable's files."""
+def library_of(path, src):
+    """The library a path below src/ belongs to, None for a header not in src/."""
     if path.startswith(API):
         return "script/api"
+    if "/" not in path:
+        return "program" if os.path.isfile(os.path.join(src, path)) else None
     head = path.split("/", 1)[0]
     return head if head in LIBRARIES else None
 
@@ -33,13 +36,13 @@ def check(src):
                 continue
             full = os.path.join(folder, name)
             path = os.path.relpath(full, src).replace(os.sep, "/")
-            own = library_of(path)
+            own = library_of(path, src)
             with open(full, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for match in INCLUDE.finditer(text):
                 header = match.group(1)
                 line = text.count("\n", 0, match.start()) + 1
-                target = library_of(header)
+                target = library_of(header, src)
                 if target is None:
                     continue
                 if header.startswith(API) and own != "script/api" and path not in ENTRIES:

@@ -1,0 +1,3 @@
+#include "ui/thing.h"
+
+#include "programservices.h"
