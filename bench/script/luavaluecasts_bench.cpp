@@ -1,3 +1,4 @@
+#include "../scriptcompare.h"
 #include "script/luavaluecasts.h"
 
 #include <benchmark/benchmark.h>
@@ -8,12 +9,6 @@
 
 namespace {
 
-struct CastState
-{
-    CastState() { g_lua.init(); }
-    ~CastState() { g_lua.terminate(); }
-};
-
 void pushExpr(const char* expr)
 {
     luaL_loadstring(g_lua.getCurrentState(), (std::string("return ") + expr).c_str());
@@ -23,7 +18,7 @@ void pushExpr(const char* expr)
 template<typename T>
 void castTop(benchmark::State& state, const char* expr)
 {
-    CastState lua;
+    scriptcompare::ScriptState lua;
     pushExpr(expr);
     for (auto _ : state) {
         T value = g_lua.castValue<T>(-1);
@@ -57,7 +52,7 @@ BENCHMARK(BM_CastStringVector);
 
 static void BM_PushRect(benchmark::State& state)
 {
-    CastState lua;
+    scriptcompare::ScriptState lua;
     const Rect rect(1, 2, 3, 4);
     for (auto _ : state) {
         push_luavalue(rect);
@@ -68,7 +63,7 @@ BENCHMARK(BM_PushRect);
 
 static void BM_PushIntVector(benchmark::State& state)
 {
-    CastState lua;
+    scriptcompare::ScriptState lua;
     const std::vector<int> values(static_cast<size_t>(state.range(0)), 7);
     for (auto _ : state) {
         push_luavalue(values);

@@ -303,7 +303,8 @@ Connection::Readiness Connection::readiness(size_t& count)
     const size_t found = unread.find(m_delimiter, std::min(m_searched, window));
     if (found != std::string_view::npos) {
         count = found + m_delimiter.size();
-        m_searched = 0;
+        // The delivery that follows finds it here again without a search.
+        m_searched = found;
         return Readiness::Deliver;
     }
     if (available >= MaxReadSome)
