@@ -969,11 +969,18 @@ std::string_view keyAsText(lua_State* L, int index)
 LuaInterface::FieldRead LuaInterface::pushFieldRead(lua_State* L, int metatable, int key, const LuaObject* object, int userdata)
 {
     const bool engineRead = userdata == 0;
-    const int plain = lua_gettop(L) + 1;
-    pushClassTable(L, metatable, m_plainNamesKeyRef);
-    const bool plainTable = lua_istable(L, plain);
+    // The plain names table, pushed only where it is read: the engine's
+    // read asks it first; a script's read only marks a name it missed.
+    const auto pushPlainNames = [&] {
+        const int at = lua_gettop(L) + 1;
+        pushClassTable(L, metatable, m_plainNamesKeyRef);
+        return lua_istable(L, at) ? at : 0;
+    };
+    int plain = 0;
     bool known = false;
-    if (engineRead && plainTable) {
+    if (engineRead)
+        plain = pushPlainNames();
+    if (plain != 0) {
         lua_pushvalue(L, key);
         lua_rawget(L, plain);
         known = lua_toboolean(L, -1) != 0;
@@ -986,7 +993,9 @@ LuaInterface::FieldRead LuaInterface::pushFieldRead(lua_State* L, int metatable,
         if (!lua_isnil(L, -1))
             return FieldRead::Accessor;
         // The name is no accessor of the class until one is added.
-        if (plainTable) {
+        if (!engineRead)
+            plain = pushPlainNames();
+        if (plain != 0) {
             lua_pushvalue(L, key);
             lua_pushboolean(L, 1);
             lua_rawset(L, plain);
