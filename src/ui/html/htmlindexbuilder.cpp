@@ -43,14 +43,10 @@ uint32_t HtmlIndexBuilder::listOf(HtmlStringMap<uint32_t>& ids, const std::strin
 
 void HtmlIndexBuilder::add(const HtmlNodePtr& element)
 {
-    if (!element->isElement())
-        return;
-    if (!element->tag.empty() && element->tag != "root")
-        m_entries.push_back({ listOf(m_tagLists, foldHtmlName(element->tag), false), element });
-    if (const auto it = element->attributes.find("id"); it != element->attributes.end() && !it->second.empty())
-        m_ids.emplace_back(it->second, element);
-    for (const auto& name : element->classes)
-        m_entries.push_back({ listOf(m_classLists, name, true), element });
+    forEachIndexKey(
+        *element, [&](const std::string& tag) { m_entries.push_back({ listOf(m_tagLists, tag, false), element }); },
+        [&](const std::string& id) { m_ids.emplace_back(id, element); },
+        [&](const std::string& name) { m_entries.push_back({ listOf(m_classLists, name, true), element }); });
 }
 
 void HtmlIndexBuilder::storeInto(HtmlNode& root)

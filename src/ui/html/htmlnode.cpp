@@ -167,14 +167,10 @@ std::string HtmlNode::getStyle(const std::string& property) const
 
 void HtmlNode::indexElement(const HtmlNodePtr& element)
 {
-    if (!element->isElement())
-        return;
-    if (!element->tag.empty() && element->tag != "root")
-        tagIndex[foldHtmlName(element->tag)].push_back(element);
-    if (const auto it = element->attributes.find("id"); it != element->attributes.end() && !it->second.empty())
-        idIndex.insert_or_assign(it->second, element);
-    for (const auto& name : element->classes)
-        classIndex[name].push_back(element);
+    forEachIndexKey(
+        *element, [&](std::string tag) { tagIndex[std::move(tag)].push_back(element); },
+        [&](const std::string& id) { idIndex.insert_or_assign(id, element); },
+        [&](const std::string& name) { classIndex[name].push_back(element); });
 }
 
 void HtmlNode::indexSubtree(const HtmlNodePtr& context, const HtmlNodePtr& subtree)
@@ -203,18 +199,16 @@ void HtmlNode::unindexSubtree(const HtmlNodePtr& context, const HtmlNodePtr& sub
         stack.pop_back();
         for (const auto& child : node->children)
             stack.push_back(child.get());
-        if (!node->isElement())
-            continue;
-        if (!node->tag.empty() && node->tag != "root")
-            dropFromList(root->tagIndex, foldHtmlName(node->tag), node);
-        if (const auto id = node->attributes.find("id"); id != node->attributes.end() && !id->second.empty()) {
-            if (const auto it = root->idIndex.find(id->second); it != root->idIndex.end()) {
-                if (const auto alive = it->second.lock(); alive && alive.get() == node)
-                    root->idIndex.erase(it);
-            }
-        }
-        for (const auto& name : node->classes)
-            dropFromList(root->classIndex, name, node);
+        forEachIndexKey(
+            *node, [&](const std::string& tag) { dropFromList(root->tagIndex, tag, node); },
+            [&](const std::string& id) {
+                // Only this node's own entry: a later element may hold the id now.
+                if (const auto it = root->idIndex.find(id); it != root->idIndex.end()) {
+                    if (const auto alive = it->second.lock(); alive && alive.get() == node)
+                        root->idIndex.erase(it);
+                }
+            },
+            [&](const std::string& name) { dropFromList(root->classIndex, name, node); });
     }
 }
 

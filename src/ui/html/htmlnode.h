@@ -163,3 +163,18 @@ void parseInlineStyle(std::string_view text, HtmlValueMap& out);
 
 // ASCII A to Z folded to lower case, nothing else.
 std::string foldHtmlName(std::string_view name);
+
+// The keys an element is found by in the document indexes: its folded tag
+// (none for the root or an empty tag), its id when it has one, each class.
+template<typename OnTag, typename OnId, typename OnClass>
+void forEachIndexKey(const HtmlNode& element, OnTag&& onTag, OnId&& onId, OnClass&& onClass)
+{
+    if (!element.isElement())
+        return;
+    if (!element.tag.empty() && element.tag != "root")
+        onTag(foldHtmlName(element.tag));
+    if (const auto it = element.attributes.find("id"); it != element.attributes.end() && !it->second.empty())
+        onId(it->second);
+    for (const auto& name : element.classes)
+        onClass(name);
+}
