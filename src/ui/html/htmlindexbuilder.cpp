@@ -59,17 +59,17 @@ void HtmlIndexBuilder::storeInto(HtmlNode& root)
     }
     if (m_lists.empty())
         return;
-    // Every key first, so that no later insertion moves a list found below.
+    // Room for every key first, so that no insertion below moves a list
+    // already found.
     if (m_tagKeys > 0)
         root.tagIndex.reserve(root.tagIndex.size() + m_tagKeys);
     if (m_lists.size() > m_tagKeys)
         root.classIndex.reserve(root.classIndex.size() + m_lists.size() - m_tagKeys);
-    for (const List& list : m_lists) {
+    for (List& list : m_lists) {
         auto& entries = (list.isClass ? root.classIndex : root.tagIndex)[list.key];
         entries.reserve(entries.size() + list.count);
+        list.target = &entries;
     }
-    for (List& list : m_lists)
-        list.target = &(list.isClass ? root.classIndex : root.tagIndex).find(list.key)->second;
     for (Entry& entry : m_entries)
         m_lists[entry.list].target->push_back(std::move(entry.node));
     m_keysSeen = std::max(m_keysSeen, m_lists.size());

@@ -18,6 +18,8 @@ public:
     void reserve(size_t expectedEntries);
     // Records the entries that HtmlNode::indexElement would make.
     void add(const HtmlNodePtr& element);
+    // Into the parse's new root: its maps, never erased from, hold still
+    // once reserved.
     void storeInto(HtmlNode& root);
     // Forgets what was added; room grown far by a large parse is released.
     void reset();

@@ -343,11 +343,9 @@ private:
                     std::swap(m_attributes[j], m_attributes[j - 1]);
         } else
             std::stable_sort(m_attributes.begin(), m_attributes.end(), byName);
-        size_t unique = 0;
-        for (size_t i = 0; i < m_attributes.size(); ++i)
-            unique += i + 1 == m_attributes.size() || m_attributes[i].first != m_attributes[i + 1].first;
+        // Repeated names are rare: room for all of them costs less than a count.
         HtmlNode::AttributeMap::sequence_type sequence;
-        sequence.reserve(unique);
+        sequence.reserve(m_attributes.size());
         for (size_t i = 0; i < m_attributes.size(); ++i)
             if (i + 1 == m_attributes.size() || m_attributes[i].first != m_attributes[i + 1].first)
                 sequence.emplace_back(std::move(m_attributes[i].first), std::move(m_attributes[i].second));
