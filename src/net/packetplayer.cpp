@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/stdext/string.h"
 #include "net/outputmessage.h"
 #include "net/packetrecordfile.h"
 
@@ -34,17 +35,6 @@ std::string_view nextToken(std::string_view& line)
     return token;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Two characters at a time; a character that is no digit ends its pair's
 // number early.
 std::vector<uint8_t> decodeHex(std::string_view body)
@@ -54,7 +44,7 @@ std::vector<uint8_t> decodeHex(std::string_view body)
     for (size_t i = 0; i < body.size(); i += 2) {
         int value = 0;
         for (size_t j = i; j < i + 2 && j < body.size(); ++j) {
-            const int digit = hexDigit(body[j]);
+            const int digit = stdext::hex_digit_value(body[j]);
             if (digit < 0)
                 break;
             value = value * 16 + digit;

@@ -38,6 +38,18 @@ std::vector<T> split(std::string_view text, std::string_view separators)
 
 std::string join(const std::vector<std::string>& items, const std::string& separator);
 
+// The value of a hexadecimal digit of either case, -1 for any other byte.
+constexpr int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string to_hex_string(uint64_t value);
 // Throws string_error "Invalid hexadecimal input".
 uint64_t hex_to_dec(std::string_view text);

@@ -1,5 +1,7 @@
 #include "ui/html/htmlparser.h"
 
+#include "app/stdext/string.h"
+
 #include <utf8.h>
 
 #include <cctype>
@@ -10,13 +12,9 @@ namespace {
 
 int digitValue(char c, int base)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    if (base == 16)
+        return stdext::hex_digit_value(c);
+    return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
 // Reads like the standard string-to-long conversion (blanks and a sign
