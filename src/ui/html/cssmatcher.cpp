@@ -4,8 +4,11 @@
 #include "ui/html/htmlnode.h"
 
 #include <boost/container/small_vector.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace css {
 
@@ -396,10 +399,24 @@ bool matchesCompound(const HtmlNode* node, const Compound& compound)
     return true;
 }
 
-bool matchesFrom(const HtmlNode* start, const CompiledSelector& selector, size_t index)
+namespace {
+
+// A search that has gone back to a choice point this often starts again
+// remembering the states it tried; below it, remembering costs more than
+// trying again.
+constexpr size_t remembersAfter = 32;
+
+enum class Search { Matched, Failed, TooLong };
+
+// Depth-first search over the combinators with an explicit stack of choice
+// points (descendant and sibling combinators try several nodes). A state (a
+// node and a compound) leads only to higher compounds, so a state met again
+// was searched to its end and failed: remembering them keeps a chain of
+// compounds that cannot match from trying every choice of ancestors of a
+// deep tree.
+template<bool remembers>
+Search search(const HtmlNode* start, const CompiledSelector& selector, size_t index)
 {
-    // Depth-first search over the combinators with an explicit stack of
-    // choice points (descendant and sibling combinators try several nodes).
     struct Choice
     {
         HtmlNodePtr next;
@@ -410,11 +427,16 @@ bool matchesFrom(const HtmlNode* start, const CompiledSelector& selector, size_t
     HtmlNodePtr held; // keeps the current node alive when it came from a lock()
     const HtmlNode* node = start;
     size_t i = index;
+    [[maybe_unused]] size_t resumed = 0;
+    [[maybe_unused]] std::conditional_t<remembers, boost::unordered_flat_set<std::pair<const HtmlNode*, size_t>>, bool> tried{};
     while (true) {
         bool advanced = false;
-        if (node && i < selector.size() && matchesCompound(node, selector[i])) {
+        bool fresh = true;
+        if constexpr (remembers)
+            fresh = !node || tried.emplace(node, i).second;
+        if (fresh && node && i < selector.size() && matchesCompound(node, selector[i])) {
             if (i + 1 == selector.size())
-                return true;
+                return Search::Matched;
             switch (selector[i].combinator) {
                 case Combinator::Child:
                     held = parentOf(node);
@@ -441,13 +463,26 @@ bool matchesFrom(const HtmlNode* start, const CompiledSelector& selector, size_t
         while (!choices.empty() && !choices.back().next)
             choices.pop_back();
         if (choices.empty())
-            return false;
+            return Search::Failed;
+        if constexpr (!remembers)
+            if (++resumed == remembersAfter)
+                return Search::TooLong;
         Choice& choice = choices.back();
         held = choice.next;
         node = held.get();
         i = choice.index;
         choice.next = choice.combinator == Combinator::Descendant ? parentOf(node) : previousElement(node);
     }
+}
+
+}
+
+bool matchesFrom(const HtmlNode* start, const CompiledSelector& selector, size_t index)
+{
+    const Search quick = search<false>(start, selector, index);
+    if (quick != Search::TooLong)
+        return quick == Search::Matched;
+    return search<true>(start, selector, index) == Search::Matched;
 }
 
 bool matches(const HtmlNode* node, const CompiledSelector& selector)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 std::string describe(const css::CompiledSelector& selector)
@@ -279,6 +281,118 @@ TEST(CssMatching, PositionsFollowADetach)
     EXPECT_TRUE(css::matches(b.get(), *css::compileSelector("li:nth-child(1)")));
     EXPECT_TRUE(css::matches(b.get(), *css::compileSelector("li:root")));
     EXPECT_EQ(htmltest::checkTree(root), "");
+}
+
+// Every choice of ancestor and sibling, as the combinators mean them.
+bool matchesByEveryChoice(const HtmlNode* node, const css::CompiledSelector& selector, size_t i)
+{
+    const auto previous = [](const HtmlNode* of) {
+        auto sibling = of->previousSibling.lock();
+        while (sibling && !sibling->isElement())
+            sibling = sibling->previousSibling.lock();
+        return sibling;
+    };
+    if (!node || !css::matchesCompound(node, selector[i]))
+        return false;
+    if (i + 1 == selector.size())
+        return true;
+    switch (selector[i].combinator) {
+        case css::Combinator::Child: return matchesByEveryChoice(node->parent.lock().get(), selector, i + 1);
+        case css::Combinator::Adjacent: return matchesByEveryChoice(previous(node).get(), selector, i + 1);
+        case css::Combinator::Descendant:
+            for (auto up = node->parent.lock(); up; up = up->parent.lock())
+                if (matchesByEveryChoice(up.get(), selector, i + 1))
+                    return true;
+            return false;
+        case css::Combinator::Sibling:
+            for (auto before = previous(node); before; before = previous(before.get()))
+                if (matchesByEveryChoice(before.get(), selector, i + 1))
+                    return true;
+            return false;
+    }
+    return false;
+}
+
+TEST(CssMatching, AgreesWithTryingEveryChoiceOnDeepRandomTrees)
+{
+    // Deep and narrow trees of two tags make searches go back to their
+    // choice points often, past the point where they remember failed states.
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    const char* compounds[] = { "x", "y", "*", ".c", "x.c" };
+    const char* combinators[] = { " ", " ", " > ", " + ", " ~ " };
+    for (int tree = 0; tree < 60; ++tree) {
+        // Names no end is implied for: the tree is the one written.
+        std::string markup;
+        std::vector<const char*> open;
+        for (int step = 0; step < 60; ++step) {
+            if (!open.empty() && (pick(4) == 0 || open.size() >= 16)) {
+                markup += std::string("</") + open.back() + ">";
+                open.pop_back();
+                continue;
+            }
+            open.push_back(pick(2) ? "x" : "y");
+            markup += std::string("<") + open.back() + (pick(3) == 0 ? " class=c" : "") + ">";
+        }
+        const auto root = parseHtml(markup);
+        std::vector<const HtmlNode*> elements;
+        std::vector<const HtmlNode*> stack{ root.get() };
+        while (!stack.empty()) {
+            const HtmlNode* node = stack.back();
+            stack.pop_back();
+            if (node != root.get() && node->isElement())
+                elements.push_back(node);
+            for (const auto& child : node->children)
+                stack.push_back(child.get());
+        }
+        for (int round = 0; round < 12; ++round) {
+            std::string text = compounds[pick(5)];
+            for (int n = pick(6); n >= 0; --n)
+                text += std::string(combinators[pick(5)]) + compounds[pick(5)];
+            const auto selector = css::compileSelector(text);
+            for (const HtmlNode* node : elements)
+                ASSERT_EQ(css::matches(node, *selector), matchesByEveryChoice(node, *selector, 0)) << text << " on " << markup;
+        }
+    }
+}
+
+TEST(CssMatchingBadInput, LongChainsStayCheapOnDeepTrees)
+{
+    // Sixty nested divs around a span, and sixty sibling divs before one,
+    // the outermost and the first marked: a search that tried every choice
+    // of twenty of them would not end, and the marked ones are found only
+    // after many returns to a choice point.
+    std::string nested = "<div class=top>", siblings = "<section><div class=top></div>";
+    for (int i = 1; i < 60; ++i) {
+        nested += "<div>";
+        siblings += "<div></div>";
+    }
+    nested += "<span id=s></span>";
+    for (int i = 0; i < 60; ++i)
+        nested += "</div>";
+    siblings += "<span id=t></span></section>";
+    const auto root = parseHtml(nested + siblings);
+    std::string descendants, followers, mixed;
+    for (int i = 0; i < 20; ++i) {
+        descendants += "div ";
+        followers += "div ~ ";
+        mixed += i % 3 == 0 ? "div > " : "div ";
+    }
+    const std::pair<std::string, const char*> cases[] = {
+        { "p " + descendants + "span", "" },
+        { "p ~ " + followers + "span", "" },
+        { "p " + mixed + "span", "" },
+        { "section " + descendants + "span", "" },
+        { descendants + "span", "s" },
+        { "div.top " + descendants + "span", "s" },
+        { "div.top > " + descendants + "span", "s" },
+        { "div.top " + mixed + "span", "s" },
+        { "div.top ~ " + followers + "span", "t" },
+        { "div.top + " + followers + "span", "t" },
+        { "section > " + followers + "span", "t" },
+    };
+    for (const auto& [selector, expected] : cases)
+        EXPECT_EQ(matchingIds(root, selector), expected) << selector;
 }
 
 TEST(CssMatchingBadInput, MalformedSelectorsMatchWithoutErrors)
