@@ -135,6 +135,10 @@ UIWidgetPtr HtmlManager::buildDocument(HtmlDocument& document, const UIWidgetPtr
     const int insertIndex = fragment ? parent->getHtmlInsertIndex() : -1;
     std::vector<UIWidgetPtr> created;
     created.reserve(32);
+    size_t depth = 0;
+    for (UIWidgetPtr above = parent; above; above = above->getParent())
+        ++depth;
+    m_cutReported = false;
 
     HtmlNodePtr scriptNode;
     UIWidgetPtr result;
@@ -157,7 +161,7 @@ UIWidgetPtr HtmlManager::buildDocument(HtmlDocument& document, const UIWidgetPtr
                 css::inheritFromHost(*parent->getHtmlNode(), *node);
             const std::vector<HtmlNodePtr> children = node->children;
             for (const auto& child : children)
-                result = createWidgetTree(child, parent, documentId, moduleName, created);
+                result = createWidgetTree(child, parent, documentId, moduleName, created, depth);
         }
     }
     if (!result)

@@ -38,9 +38,13 @@ public:
     UIWidgetPtr buildDocument(HtmlDocument& document, const UIWidgetPtr& parent, const std::string& moduleName,
                               uint32_t documentId);
 
-    // Element translation.
+    // Layout and drawing recurse once per level of widgets, so markup
+    // nested deeper below the UI root than this gets no widgets.
+    static constexpr size_t MaxWidgetDepth = 256;
+
+    // Element translation; `depth` counts the parent and the widgets above it.
     UIWidgetPtr createWidgetTree(const HtmlNodePtr& node, const UIWidgetPtr& parent, uint32_t documentId,
-                                 const std::string& moduleName, std::vector<UIWidgetPtr>& created);
+                                 const std::string& moduleName, std::vector<UIWidgetPtr>& created, size_t depth);
     void applyNodeToWidget(const UIWidgetPtr& widget, const HtmlNodePtr& node, RadioGroups& radioGroups,
                            const std::string& moduleName);
     ConsumedAttributes applyPresentationalHints(const UIWidgetPtr& widget, const HtmlNodePtr& node);
@@ -59,6 +63,8 @@ private:
     void readLinkedSheet(HtmlDocument& document, const std::string& modulePath, const std::string& href);
 
     boost::unordered_flat_map<uint32_t, std::shared_ptr<HtmlDocument>> m_documents;
+    // One line per build that cut markup off.
+    bool m_cutReported{ false };
     uint32_t m_nextDocumentId{ 0 };
 };
 

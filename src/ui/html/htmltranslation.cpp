@@ -85,8 +85,14 @@ void alignHints(const HtmlNode& node, const std::string& align, Declarations& ou
 }
 
 UIWidgetPtr HtmlManager::createWidgetTree(const HtmlNodePtr& node, const UIWidgetPtr& parent, uint32_t documentId,
-                                          const std::string& moduleName, std::vector<UIWidgetPtr>& created)
+                                          const std::string& moduleName, std::vector<UIWidgetPtr>& created, size_t depth)
 {
+    if (depth >= MaxWidgetDepth) {
+        if (!m_cutReported)
+            g_logger.error("[{}] markup nested deeper than {} levels is not shown", moduleName, MaxWidgetDepth);
+        m_cutReported = true;
+        return nullptr;
+    }
     if (!needsWidget(node, parent, moduleName))
         return nullptr;
     if (node->type == HtmlNodeType::Comment || node->type == HtmlNodeType::Declaration)
@@ -118,7 +124,7 @@ UIWidgetPtr HtmlManager::createWidgetTree(const HtmlNodePtr& node, const UIWidge
     for (const auto& child : children) {
         if (widget->isDestroyed())
             break;
-        createWidgetTree(child, widget, documentId, moduleName, created);
+        createWidgetTree(child, widget, documentId, moduleName, created, depth + 1);
     }
     return widget;
 }

@@ -230,4 +230,24 @@ TEST_F(HtmlManagerTest, ReleasingTheDocumentsForgetsThem)
     EXPECT_EQ(g_html.findDocument(id), nullptr);
 }
 
+TEST_F(HtmlManagerTest, DeeplyNestedMarkupBuildsNoDeeperThanTheWidgetLimit)
+{
+    // Plain widgets: the recording hooks would serialise the deep rest at every level.
+    run("UIHTML = { create = function() return UIWidget.create() end }");
+    constexpr int depth = 100000;
+    std::string markup = "<html><div id='top'>";
+    markup.reserve(depth * 5 + 64);
+    for (int i = 0; i < depth; ++i)
+        markup += "<div>";
+    markup += "x</html>";
+    ASSERT_NE(loadPage(markup, "deep.html"), 0u);
+    settle(); // the layout the page asked for runs on the cut tree
+    const UIWidgetPtr top = byId("top");
+    ASSERT_NE(top, nullptr);
+    size_t levels = 1; // the UI root
+    for (UIWidgetPtr widget = top; widget; widget = widget->getChildren().empty() ? nullptr : widget->getChildren().front())
+        ++levels;
+    EXPECT_EQ(levels, HtmlManager::MaxWidgetDepth);
+}
+
 }
