@@ -258,7 +258,7 @@ std::unique_ptr<Archive> parseArchive(PHYSFS_Io* io, const char* fileName, const
         addEntry(*archive, parts, std::move(entry));
     }
     if (tooDeep > 0)
-        g_logger.warning("Skipped {} entries of archive '{}' nested more than {} folders deep", tooDeep,
+        g_logger.warning("Skipped {} entries of archive '{}' named more than {} levels deep", tooDeep,
                          fileName ? fileName : "", MaxNameParts);
     archive->io = io;
     return archive;

@@ -152,7 +152,7 @@ TEST_F(ZipArchiverTest, NamesNestedTooDeeplyAreLeftOutWithOneLine)
     const std::string text = log.text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("Skipped 2 entries of archive '"), std::string::npos) << text;
-    EXPECT_NE(text.find("pack.zip' nested more than 256 folders deep"), std::string::npos) << text;
+    EXPECT_NE(text.find("pack.zip' named more than 256 levels deep"), std::string::npos) << text;
 
     // The deepest name that is kept.
     std::string limit;
