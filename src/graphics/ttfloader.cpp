@@ -74,6 +74,11 @@ bool fitsTexture(const Size& size)
 
 BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, const std::string& fontName)
 {
+    // FreeType takes the size unsigned: a negative one would be enormous.
+    if (options.size < 1) {
+        g_logger.error("TTF font size below 1: " + fileName);
+        return nullptr;
+    }
     std::string path;
     for (const std::string& candidate : TTFLoader::candidatePaths(fileName)) {
         if (g_resources.fileExists(candidate)) {
@@ -102,7 +107,8 @@ BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, c
     }
     auto font = std::make_shared<BitmapFont>(fontName.empty() ? TTFLoader::makeFontKey(fileName, options) : fontName);
 
-    int strokeWidth = options.strokeWidth;
+    // A negative stroke is none; kept at 0 so that doubling it cannot overflow.
+    int strokeWidth = std::max(0, options.strokeWidth);
     if (strokeWidth > 0 && !rasterizer.createStroker(strokeWidth)) {
         g_logger.error("Failed to create FreeType stroker");
         strokeWidth = 0;

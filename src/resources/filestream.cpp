@@ -267,11 +267,11 @@ std::string FileStream::getString()
         throwError("[FileStream::getString] - Read failed because string is too big", false);
 
     char buffer[MaxStringLength];
-    if (m_handle) {
+    if (!m_caching) {
         // Anything short of the whole length is a failure: the string is
         // never built from bytes that did not arrive.
-        if (PHYSFS_readBytes(m_handle, buffer, length) != length)
-            throwError("read failed", true, PHYSFS_ERR_PAST_EOF);
+        if (!m_handle || PHYSFS_readBytes(m_handle, buffer, length) != length)
+            throwError("read failed", true, m_handle ? PHYSFS_ERR_PAST_EOF : PHYSFS_ERR_INVALID_ARGUMENT);
     } else {
         if (static_cast<uint64_t>(m_position) + length > m_cache.size())
             throwError("[FileStream::getString] - Read failed", false);

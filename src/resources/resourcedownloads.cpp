@@ -297,31 +297,31 @@ void ResourceManager::updateExecutable(std::string fileName)
         return;
     }
 
-    const std::string previous = m_writeDir;
-    if (!setWriteDir(m_workDir))
-        return;
-    const std::filesystem::path running = m_executablePath.filename();
-    const std::string newName = running.stem().string() + "-" + std::to_string(stdext::time()) + running.extension().string();
-    g_logger.info("Updating binary file: {}", newName);
+    // Written beside the running one; the work directory stays mounted.
+    inWorkDir([&] {
+        const std::filesystem::path running = m_executablePath.filename();
+        const std::string newName = running.stem().string() + "-" + std::to_string(stdext::time()) + running.extension().string();
+        g_logger.info("Updating binary file: {}", newName);
 
-    if (PHYSFS_File* file = PHYSFS_openWrite(newName.c_str())) {
-        const bool whole = PHYSFS_writeBytes(file, download->data(), download->size()) ==
-                           static_cast<PHYSFS_sint64>(download->size());
-        std::string error = whole ? std::string() : physfsErrorText(PHYSFS_ERR_NO_SPACE);
-        if (!PHYSFS_close(file) && error.empty())
-            error = physfsErrorText(PHYSFS_ERR_IO);
-        std::error_code ec;
-        if (error.empty())
-            std::filesystem::permissions(std::filesystem::path(m_workDir) / newName, std::filesystem::perms(0755),
-                                         std::filesystem::perm_options::replace, ec);
-        if (error.empty() && ec)
-            error = ec.message();
-        if (!error.empty()) {
-            g_logger.error("Can't write {}: {}", newName, error);
-            PHYSFS_delete(newName.c_str());
+        if (PHYSFS_File* file = PHYSFS_openWrite(newName.c_str())) {
+            const bool whole = PHYSFS_writeBytes(file, download->data(), download->size()) ==
+                               static_cast<PHYSFS_sint64>(download->size());
+            std::string error = whole ? std::string() : physfsErrorText(PHYSFS_ERR_NO_SPACE);
+            if (!PHYSFS_close(file) && error.empty())
+                error = physfsErrorText(PHYSFS_ERR_IO);
+            std::error_code ec;
+            if (error.empty())
+                std::filesystem::permissions(std::filesystem::path(m_workDir) / newName, std::filesystem::perms(0755),
+                                             std::filesystem::perm_options::replace, ec);
+            if (error.empty() && ec)
+                error = ec.message();
+            if (!error.empty()) {
+                g_logger.error("Can't write {}: {}", newName, error);
+                PHYSFS_delete(newName.c_str());
+            }
+        } else {
+            g_logger.error("Can't open {} for writing: {}", newName, physfsErrorText());
         }
-    } else {
-        g_logger.error("Can't open {} for writing: {}", newName, physfsErrorText());
-    }
-    restoreWriteDir(previous);
+        return true;
+    });
 }

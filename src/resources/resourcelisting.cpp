@@ -44,6 +44,8 @@ struct CachedChecksum
 std::unordered_map<std::string, CachedChecksum> g_checksums;
 std::string g_selfChecksum;
 
+// Nothing unless every byte was read: a checksum of part of a file would
+// pass for the file's own.
 std::optional<std::string> readWholeFile(const std::string& name)
 {
     PHYSFS_File* file = PHYSFS_openRead(name.c_str());
@@ -51,11 +53,21 @@ std::optional<std::string> readWholeFile(const std::string& name)
         return std::nullopt;
     std::string content;
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
-    if (length > 0) {
+    bool complete;
+    if (length >= 0) {
         content.resize(static_cast<size_t>(length));
-        content.resize(static_cast<size_t>(physfsReadFully(file, content.data(), content.size())));
+        complete = physfsReadFully(file, content.data(), content.size()) == content.size();
+    } else {
+        // A length the archive cannot tell: read to the end.
+        char chunk[16384];
+        PHYSFS_sint64 got;
+        while ((got = PHYSFS_readBytes(file, chunk, sizeof(chunk))) > 0)
+            content.append(chunk, static_cast<size_t>(got));
+        complete = got == 0;
     }
     PHYSFS_close(file);
+    if (!complete)
+        return std::nullopt;
     return content;
 }
 

@@ -1,5 +1,7 @@
 #include "resources/ziparchiver.h"
 
+#include "app/core/logger.h"
+
 #include <physfs.h>
 #include <zlib.h>
 
@@ -23,6 +25,9 @@ constexpr size_t DirectoryHeaderSize = 46;
 constexpr size_t LocalHeaderSize = 30;
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodDeflate = 8;
+// Every folder of a name is a key of its own, so the cost of a name grows
+// with the square of its depth; no real package nests this deep.
+constexpr size_t MaxNameParts = 256;
 
 uint16_t le16(const uint8_t* p)
 {
@@ -63,26 +68,31 @@ PHYSFS_sint64 dosTimeToUnix(uint16_t time, uint16_t date)
     return static_cast<PHYSFS_sint64>(std::mktime(&tm));
 }
 
-// Splits a stored name into its folders; false for names that no virtual
-// path can reach (empty parts, ".", "..", absolute names).
-bool splitName(const std::string& name, std::vector<std::string>& parts)
+enum class NameSplit { Reachable, Unreachable, TooDeep };
+
+// Splits a stored name into its folders; names that no virtual path can
+// reach (empty parts, ".", "..", absolute names) and names of more than
+// MaxNameParts parts are refused.
+NameSplit splitName(const std::string& name, std::vector<std::string>& parts)
 {
     parts.clear();
     size_t start = 0;
     const size_t end = !name.empty() && name.back() == '/' ? name.size() - 1 : name.size();
     if (end == 0)
-        return false;
+        return NameSplit::Unreachable;
     while (start <= end) {
+        if (parts.size() == MaxNameParts)
+            return NameSplit::TooDeep;
         size_t slash = name.find('/', start);
         if (slash == std::string::npos || slash > end)
             slash = end;
         std::string part = name.substr(start, slash - start);
         if (part.empty() || part == "." || part == "..")
-            return false;
+            return NameSplit::Unreachable;
         parts.push_back(std::move(part));
         start = slash + 1;
     }
-    return true;
+    return NameSplit::Reachable;
 }
 
 std::string trimSlashes(std::string path)
@@ -135,7 +145,7 @@ void addEntry(Archive& archive, const std::vector<std::string>& parts, Entry ent
 }
 
 // Reads the central directory; sets claimed once the data is a ZIP archive.
-std::unique_ptr<Archive> parseArchive(PHYSFS_Io* io, const std::string& root, int* claimed)
+std::unique_ptr<Archive> parseArchive(PHYSFS_Io* io, const char* fileName, const std::string& root, int* claimed)
 {
     const PHYSFS_sint64 length = io->length(io);
     if (length < static_cast<PHYSFS_sint64>(EndRecordSize)) {
@@ -201,6 +211,7 @@ std::unique_ptr<Archive> parseArchive(PHYSFS_Io* io, const std::string& root, in
 
     size_t pos = 0;
     std::vector<std::string> parts;
+    size_t tooDeep = 0;
     for (uint32_t n = 0; n < entries; ++n) {
         if (directory.size() - pos < DirectoryHeaderSize || le32(&directory[pos]) != 0x02014B50) {
             PHYSFS_setErrorCode(PHYSFS_ERR_CORRUPT);
@@ -237,12 +248,18 @@ std::unique_ptr<Archive> parseArchive(PHYSFS_Io* io, const std::string& root, in
                 continue;
             name.erase(0, prefix.size());
         }
-        if (!splitName(name, parts))
+        const NameSplit split = splitName(name, parts);
+        if (split == NameSplit::TooDeep)
+            ++tooDeep;
+        if (split != NameSplit::Reachable)
             continue;
         if (entry.directory)
             entry = Entry{ true, true, MethodStored, 0, 0, 0, 0, entry.modtime, {} };
         addEntry(*archive, parts, std::move(entry));
     }
+    if (tooDeep > 0)
+        g_logger.warning("Skipped {} entries of archive '{}' named more than {} levels deep", tooDeep,
+                         fileName ? fileName : "", MaxNameParts);
     archive->io = io;
     return archive;
 }
@@ -471,11 +488,11 @@ const Entry* findEntry(void* opaque, const char* name)
     return it == archive->entries.end() ? nullptr : &it->second;
 }
 
-void* openArchive(PHYSFS_Io* io, const char*, int forWrite, int* claimed)
+void* openArchive(PHYSFS_Io* io, const char* name, int forWrite, int* claimed)
 {
     *claimed = 0;
     const std::string root = t_scope ? trimSlashes(t_scope->root()) : std::string();
-    std::unique_ptr<Archive> archive = parseArchive(io, root, claimed);
+    std::unique_ptr<Archive> archive = parseArchive(io, name, root, claimed);
     if (!archive)
         return nullptr;
     if (forWrite) {

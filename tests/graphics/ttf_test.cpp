@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -309,6 +310,20 @@ TEST_F(TTFLoad, StrokeMonoAndHinting)
     ASSERT_TRUE(lightFont);
     EXPECT_EQ(lightFont->getName(), "DejaVuSans_12_hlight");
     EXPECT_EQ(lightFont->getTextureScale(), 2);
+
+    // A negative stroke is no stroke, also in the doubled rendering.
+    TTFOptions unstroked = sized(12);
+    unstroked.strokeWidth = INT_MIN;
+    const auto bare = TTFLoader::load("fonts/DejaVuSans.ttf", unstroked);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->getName(), "DejaVuSans_12");
+    EXPECT_EQ(bare->getTextureScale(), 2);
+    const auto doubled = TTFLoader::load("fonts/DejaVuSans.ttf", sized(12));
+    ASSERT_TRUE(doubled);
+    for (int g : { 'H', 'g', '.' }) {
+        EXPECT_EQ(bare->getGlyphAdvance(g), doubled->getGlyphAdvance(g)) << g;
+        EXPECT_EQ(bare->getGlyphTextureCoords(g), doubled->getGlyphTextureCoords(g)) << g;
+    }
 }
 
 TEST_F(TTFLoad, HudScaleDoublesTheRendering)
@@ -350,16 +365,21 @@ TEST_F(TTFLoad, BadInputGivesNothing)
     struct Row
     {
         const char* file;
+        int size;
         const char* error;
     };
     const Row rows[] = {
-        { "fonts/missing", "TTF font file not found: fonts/missing (searched in /data/fonts/ and other locations)" },
-        { "fonts/empty.ttf", "Failed to read TTF file: fonts/empty.ttf" },
-        { "fonts/junk.ttf", "Failed to load TTF font: fonts/junk.ttf" },
+        { "fonts/missing", 12, "TTF font file not found: fonts/missing (searched in /data/fonts/ and other locations)" },
+        { "fonts/empty.ttf", 12, "Failed to read TTF file: fonts/empty.ttf" },
+        { "fonts/junk.ttf", 12, "Failed to load TTF font: fonts/junk.ttf" },
+        { "fonts/DejaVuSans.ttf", 0, "TTF font size below 1: fonts/DejaVuSans.ttf" },
+        { "fonts/DejaVuSans.ttf", -1, "TTF font size below 1: fonts/DejaVuSans.ttf" },
+        { "fonts/DejaVuSans.ttf", INT_MIN, "TTF font size below 1: fonts/DejaVuSans.ttf" },
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.size);
         LogCapture log;
-        EXPECT_FALSE(TTFLoader::load(row.file, sized(12))) << row.file;
+        EXPECT_FALSE(TTFLoader::load(row.file, sized(row.size))) << row.file;
         const auto lines = log.lines();
         ASSERT_EQ(lines.size(), 1u) << row.file;
         EXPECT_EQ(lines[0].level, Fw::LogError);

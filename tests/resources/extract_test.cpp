@@ -251,7 +251,7 @@ TEST_F(WorkDirWriteTest, UpdateExecutableWritesAWholeRunnableFileBesideTheRunnin
         g_resources.updateExecutable("/client.bin");
         EXPECT_NE(log.text().find("Updating binary file: "), std::string::npos);
     }
-    EXPECT_EQ(g_resources.getWriteDir(), writeDir().string());
+    expectRestored();
 
     const std::string stem = g_resources.getExecutablePath().stem().string();
     std::vector<std::filesystem::path> made;
@@ -278,7 +278,7 @@ TEST_F(WorkDirWriteTest, UpdateExecutableWritesAWholeRunnableFileBesideTheRunnin
         g_resources.updateExecutable("client.bin");
         EXPECT_NE(log.text().find("Can't open " + stem + "-"), std::string::npos) << log.text();
     }
-    EXPECT_EQ(g_resources.getWriteDir(), writeDir().string());
+    expectRestored();
 
     // Bad requests are reported and the client keeps running.
     for (const auto& [request, line] : std::vector<std::pair<std::string, std::string>>{
@@ -286,6 +286,7 @@ TEST_F(WorkDirWriteTest, UpdateExecutableWritesAWholeRunnableFileBesideTheRunnin
         qentest::LogCapture log;
         g_resources.updateExecutable(request);
         EXPECT_NE(log.text().find(line), std::string::npos) << request;
+        expectRestored();
     }
 }
 

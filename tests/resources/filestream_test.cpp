@@ -246,6 +246,24 @@ TEST_F(FileStreamTest, CachedWriterAppendsBytesButOverwritesWiderValues)
     EXPECT_EQ(readDiskFile(m_write.path() / "w.bin"), std::string("\x07\x00" "2345678xyz", 12));
 }
 
+TEST_F(FileStreamTest, ACachedWriterReadsBackFromItsCopy)
+{
+    FileStreamPtr file = g_resources.createFile("/back.bin");
+    file->cache();
+    file->addString("hi");
+    file->addU32(0x01020304);
+    file->addString("");
+    file->seek(0);
+    EXPECT_EQ(file->getString(), "hi");
+    EXPECT_EQ(file->getU32(), 0x01020304u);
+    EXPECT_EQ(file->getString(), "");
+    EXPECT_TRUE(file->eof());
+    EXPECT_EQ(errorOf([&] { file->getU8(); }), "in file '/back.bin': read failed");
+    file->flush();
+    file->close();
+    EXPECT_EQ(readDiskFile(m_write.path() / "back.bin"), std::string("\x02\x00hi\x04\x03\x02\x01\x00\x00", 10));
+}
+
 TEST_F(FileStreamTest, CreateAppendAndTheirFailures)
 {
     {

@@ -1,5 +1,6 @@
 #include "resources_support.h"
 
+#include "app/core/crypt.h"
 #include "app/stdext/exception.h"
 #include "resources/ziparchiver.h"
 
@@ -104,6 +105,15 @@ TEST_F(ZipArchiverTest, DamagedOrUnsupportedEntriesFailToRead)
         EXPECT_EQ(error.rfind("unable to", 0), 0u) << error;
         EXPECT_NE(error.find(text), std::string::npos) << name << ": " << error;
     }
+
+    // No checksum stands for bytes that could not be read.
+    const std::map<std::string, std::string> sums = g_resources.filesChecksums();
+    EXPECT_EQ(g_resources.fileChecksum("/good.txt"), Crypt::crc32("good", false));
+    EXPECT_EQ(sums.count("/good.txt"), 1u);
+    for (const auto& [name, text] : cases) {
+        EXPECT_EQ(g_resources.fileChecksum(name), "") << name;
+        EXPECT_EQ(sums.count(name), 0u) << name;
+    }
 }
 
 TEST_F(ZipArchiverTest, NamesThatNoPathCanReachAreLeftOut)
@@ -118,6 +128,40 @@ TEST_F(ZipArchiverTest, NamesThatNoPathCanReachAreLeftOut)
         names.emplace_back(*i);
     PHYSFS_freeList(list);
     EXPECT_EQ(names, (std::vector<std::string>{ "ok.txt" }));
+}
+
+TEST_F(ZipArchiverTest, NamesNestedTooDeeplyAreLeftOutWithOneLine)
+{
+    // Every folder of a name becomes a key of its own: 20000 levels would
+    // cost hundreds of MiB of keys for a 40 KiB name.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "a/";
+    ZipBuilder zip;
+    zip.add(deep + "x.txt", "x").add(deep + "y.txt", "y").add("ok.txt", "ok");
+    LogCapture log;
+    ASSERT_TRUE(g_resources.addSearchPath(writePackage("pack.zip", zip)));
+
+    char** list = PHYSFS_enumerateFiles("/");
+    std::vector<std::string> names;
+    for (char** i = list; *i; ++i)
+        names.emplace_back(*i);
+    PHYSFS_freeList(list);
+    EXPECT_EQ(names, (std::vector<std::string>{ "ok.txt" }));
+    EXPECT_EQ(g_resources.readFileContents("/ok.txt"), "ok");
+    const std::string text = log.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("Skipped 2 entries of archive '"), std::string::npos) << text;
+    EXPECT_NE(text.find("pack.zip' named more than 256 levels deep"), std::string::npos) << text;
+
+    // The deepest name that is kept.
+    std::string limit;
+    for (int i = 0; i < 255; ++i)
+        limit += "b/";
+    ZipBuilder edge;
+    edge.add(limit + "z.txt", "z");
+    ASSERT_TRUE(g_resources.addSearchPath(writePackage("edge.zip", edge)));
+    EXPECT_EQ(g_resources.readFileContents("/" + limit + "z.txt"), "z");
 }
 
 TEST_F(ZipArchiverTest, RootShowsOneFolderAtTheTop)
