@@ -120,6 +120,10 @@ void Connection::stopTimer(Deadline Connection::*deadline)
 
 void Connection::connect(const std::string& host, uint16_t port, const std::function<void()>& connectCallback)
 {
+    // A new attempt needs the socket now; what the last one still had to
+    // send is dropped.
+    if (m_closing)
+        finishClose();
     m_connected = false;
     m_connecting = true;
     m_error.clear();
@@ -226,7 +230,7 @@ void Connection::onCanWrite(const error_code& error)
 
 void Connection::internalWrite()
 {
-    if (!m_connected || !m_outputStream)
+    if ((!m_connected && !m_closing) || !m_outputStream)
         return;
     StreamBufferPtr buffer = std::move(m_outputStream);
     m_outputStream = nullptr;
@@ -244,6 +248,13 @@ void Connection::onWrite(const error_code& error, const StreamBufferPtr& buffer)
             return;
         buffer->consume(buffer->size());
         g_outputPool.push_back(buffer);
+        if (m_closing) {
+            if (error || !m_outputStream || m_outputStream->size() == 0)
+                finishClose();
+            else
+                internalWrite();
+            return;
+        }
         if (m_connected && error) {
             handleError(error);
             return;
@@ -458,15 +469,23 @@ void Connection::handleError(const error_code& error)
     }
     if (m_connected || m_connecting)
         close();
+    else if (m_closing)
+        finishClose();
 }
 
 void Connection::close()
 {
     if (!m_connected && !m_connecting)
         return;
-    if (m_connected && !m_error && m_outputStream && m_outputStream->size() > 0)
-        flushNow();
-    m_outputStream.reset();
+    // With a write in flight, writing the buffered bytes now would put them
+    // inside the stream it is still sending: they follow it, and the socket
+    // closes after them (or at the write time-out).
+    const bool linger = m_connected && !m_error && m_writing;
+    if (!linger) {
+        if (m_connected && !m_error && m_outputStream && m_outputStream->size() > 0)
+            flushNow();
+        m_outputStream.reset();
+    }
 
     m_connected = false;
     m_connecting = false;
@@ -480,8 +499,26 @@ void Connection::close()
 
     m_resolver.cancel();
     stopTimer(&Connection::m_readTimer);
+    if (linger) {
+        m_closing = true;
+        error_code ignored;
+        m_socket.shutdown(asio::ip::tcp::socket::shutdown_receive, ignored);
+        return;
+    }
     stopTimer(&Connection::m_writeTimer);
+    closeSocket();
+}
 
+void Connection::finishClose()
+{
+    m_closing = false;
+    m_outputStream.reset();
+    stopTimer(&Connection::m_writeTimer);
+    closeSocket();
+}
+
+void Connection::closeSocket()
+{
     if (m_socket.is_open()) {
         error_code ignored;
         m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);

@@ -93,6 +93,8 @@ private:
     void stopTimer(Deadline Connection::*deadline);
     void startWait(Deadline Connection::*deadline);
     void flushNow();
+    void finishClose();
+    void closeSocket();
 
     void onResolve(const boost::system::error_code& error, Endpoints endpoints);
     void onConnect(const boost::system::error_code& error);
@@ -140,6 +142,9 @@ private:
     bool m_delivering{ false };
     bool m_deliveryPosted{ false };
     bool m_writing{ false };
+    // Closed, but the socket stays open until the write in flight and the
+    // bytes buffered behind it have left.
+    bool m_closing{ false };
     bool m_connected{ false };
     bool m_connecting{ false };
     // Bumped by every connect and close: a late resolver answer of an

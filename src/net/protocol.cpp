@@ -43,6 +43,15 @@ ProtocolPtr Protocol::self() { return std::static_pointer_cast<Protocol>(shared_
 
 std::weak_ptr<Protocol> Protocol::weakSelf() { return std::static_pointer_cast<Protocol>(weak_from_this().lock()); }
 
+void Protocol::beginSession()
+{
+    // The abandoned session must not report into this protocol any more:
+    // its callbacks keep the old flag, which stays set.
+    disconnect();
+    m_disconnected = std::make_shared<std::atomic<bool>>(false);
+    m_proxySessionId = 0;
+}
+
 void Protocol::connect(std::string_view host, uint16_t port)
 {
     ProxyManager* proxies = getProxyManager();
@@ -51,25 +60,26 @@ void Protocol::connect(std::string_view host, uint16_t port)
         return;
     }
 
-    // The abandoned connection must not report into this protocol any more.
-    if (m_connection)
-        m_connection->close();
+    beginSession();
     m_connection = std::make_shared<Connection>();
     const std::weak_ptr<Protocol> weak = weakSelf();
-    m_connection->setErrorCallback([weak](const error_code& error) {
+    const auto disconnected = m_disconnected;
+    m_connection->setErrorCallback([weak, disconnected](const error_code& error) {
+        if (disconnected->load())
+            return;
         if (auto protocol = weak.lock())
             protocol->guarded([&] { protocol->onError(error); });
     });
-    m_connection->connect(std::string(host), port, [weak] {
+    m_connection->connect(std::string(host), port, [weak, disconnected] {
         auto protocol = weak.lock();
-        if (protocol && !protocol->isDisconnected())
+        if (protocol && !disconnected->load())
             protocol->guarded([&] { protocol->onConnect(); });
     });
 }
 
 void Protocol::connectThroughProxy(uint16_t port)
 {
-    m_disconnected->store(false);
+    beginSession();
     ProxyManager* proxies = getProxyManager();
     if (!proxies) {
         postError(asio::error::network_unreachable);
@@ -85,7 +95,9 @@ void Protocol::connectThroughProxy(uint16_t port)
         [weak, disconnected](const Packet& packet) {
             if (disconnected->load() || weak.expired())
                 return;
-            asio::dispatch(Connection::getContext(), [weak, packet] {
+            asio::dispatch(Connection::getContext(), [weak, disconnected, packet] {
+                if (disconnected->load())
+                    return;
                 if (auto protocol = weak.lock())
                     protocol->onProxyPacket(packet);
             });
@@ -93,7 +105,9 @@ void Protocol::connectThroughProxy(uint16_t port)
         [weak, disconnected](const error_code& error) {
             if (disconnected->load() || weak.expired())
                 return;
-            asio::post(Connection::getContext(), [weak, error] {
+            asio::post(Connection::getContext(), [weak, disconnected, error] {
+                if (disconnected->load())
+                    return;
                 if (auto protocol = weak.lock())
                     protocol->guarded([&] { protocol->raiseErrorOnce(error); });
             });
@@ -238,11 +252,19 @@ void Protocol::onProxyPacket(const Packet& packet)
 
 void Protocol::playRecord(const PacketPlayerPtr& player)
 {
-    m_disconnected->store(false);
+    beginSession();
     m_player = player;
     const ProtocolPtr protocol = self();
-    player->start([protocol](const Packet& packet) { protocol->postReplayPacket(packet); },
-                  [protocol](const error_code& error) { protocol->postError(error); });
+    const auto disconnected = m_disconnected;
+    player->start(
+        [protocol, disconnected](const Packet& packet) {
+            if (!disconnected->load())
+                protocol->postReplayPacket(packet);
+        },
+        [protocol, disconnected](const error_code& error) {
+            if (!disconnected->load())
+                protocol->postError(error);
+        });
     onConnect();
 }
 
@@ -250,7 +272,9 @@ void Protocol::postReplayPacket(const Packet& packet)
 {
     if (isDisconnected() || !packet)
         return;
-    asio::dispatch(Connection::getContext(), [protocol = self(), packet] {
+    asio::dispatch(Connection::getContext(), [protocol = self(), disconnected = m_disconnected, packet] {
+        if (disconnected->load())
+            return;
         protocol->guarded([&] { protocol->receiveReplayed(*packet); });
     });
 }
@@ -271,7 +295,10 @@ void Protocol::postError(const error_code& error)
 {
     if (isDisconnected())
         return;
-    asio::post(Connection::getContext(), [protocol = self(), error] {
+    // Queued for this session only: a later connect must not receive it.
+    asio::post(Connection::getContext(), [protocol = self(), disconnected = m_disconnected, error] {
+        if (disconnected->load())
+            return;
         protocol->guarded([&] { protocol->raiseErrorOnce(error); });
     });
 }

@@ -86,6 +86,8 @@ protected:
 private:
     ProtocolPtr self();
     std::weak_ptr<Protocol> weakSelf();
+    // Ends whatever session ran before and starts a clean one.
+    void beginSession();
     void connectThroughProxy(uint16_t port);
     void raiseErrorOnce(const boost::system::error_code& error);
     void receiveReplayed(const std::vector<uint8_t>& body);
@@ -94,8 +96,8 @@ private:
     template<typename F>
     void guarded(F&& body);
 
-    // Shared with the proxy callbacks, which read it on the proxy thread
-    // without holding the protocol.
+    // One per session, shared with its callbacks (the proxy ones read it on
+    // the proxy thread without holding the protocol); set once it ends.
     std::shared_ptr<std::atomic<bool>> m_disconnected;
     uint32_t m_proxySessionId{ 0 };
     PacketPlayerPtr m_player;

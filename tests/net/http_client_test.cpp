@@ -1,11 +1,14 @@
 #include "http_support.h"
 
 #include "app/core/crypt.h"
+#include "net/http/gzipbody.h"
 #include "net/http/httptransport.h"
 #include "script/luainterface.h"
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -347,6 +350,63 @@ TEST_F(HttpClientTest, DownloadsTableNames)
     EXPECT_EQ(http.getFile("a.png")->response, "bbb");
     ASSERT_NE(http.getFile("//a.png"), nullptr);
     EXPECT_EQ(http.getFile("//a.png")->response, "bbbb");
+}
+
+// Zeros deflated a chunk at a time: a small body that inflates to a lot.
+std::string zerosCompressed(size_t size, int windowBits)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    const std::string zeros(1u << 20, '\0');
+    std::string out;
+    char chunk[1u << 16];
+    size_t left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const size_t take = std::min(left, zeros.size());
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk);
+            stream.avail_out = sizeof(chunk);
+            deflate(&stream, flush);
+            out.append(chunk, sizeof(chunk) - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(HttpGzipBody, InflatesOnlyUpToTheLimit)
+{
+    constexpr size_t MiB = 1u << 20;
+    const struct
+    {
+        const char* name;
+        size_t size;
+        int windowBits;
+        size_t limit;
+        bool inflated;
+    } cases[] = {
+        { "gzip under the limit", 5000, 15 + 16, 5001, true },
+        { "gzip at the limit", 5000, 15 + 16, 5000, true },
+        { "gzip one byte over", 5000, 15 + 16, 4999, false },
+        { "zlib at the limit", 3 * MiB, 15, 3 * MiB, true },
+        { "zlib over the limit", 3 * MiB, 15, 3 * MiB - 1, false },
+        { "small gzip of many zeros", 300 * MiB, 15 + 16, 4 * MiB, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string compressed = zerosCompressed(c.size, c.windowBits);
+        std::string body = compressed;
+        ASSERT_EQ(qen::net::inflateHttpBody(body, c.limit), c.inflated);
+        if (c.inflated)
+            EXPECT_EQ(body, std::string(c.size, '\0'));
+        else
+            EXPECT_EQ(body, compressed);
+    }
 }
 
 TEST_F(HttpClientTest, BadPeersEndInOneCompletionWithAnError)

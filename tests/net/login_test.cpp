@@ -40,6 +40,13 @@ TEST_F(LoginTest, RequestsCarryExactlyTheirMembers)
     EXPECT_EQ(results()[2], "ok|3|1|[]|[]");
 }
 
+// A reply whose characters are nested arrays, the whole reply this deep.
+std::string nestedReply(size_t depth)
+{
+    const size_t arrays = depth - 2;
+    return R"({"session":1,"playdata":{"worlds":[],"characters":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}}";
+}
+
 TEST_F(LoginTest, RepliesMapToSuccessOrToAMessageAndACode)
 {
     const struct { const char* what; std::string reply; std::string result; } cases[] = {
@@ -59,6 +66,15 @@ TEST_F(LoginTest, RepliesMapToSuccessOrToAMessageAndACode)
         { "playdata array", httpReply("HTTP/1.1 200 OK", R"({"session":1,"playdata":[]})"),
           "fail|7|Missing characters or worlds.|200" },
         { "not json", httpReply("HTTP/1.1 200 OK", "<html>"),
+          "fail|7|Invalid response received from server (expected JSON).|200" },
+        { "128 levels", httpReply("HTTP/1.1 200 OK", nestedReply(128)),
+          "ok|7|1|[]|" + std::string(126, '[') + std::string(126, ']') },
+        // Brackets inside strings do not count.
+        { "brackets in a string", httpReply("HTTP/1.1 200 OK", R"({"session":")" + std::string(300, '[') + R"(\"","playdata":{"worlds":[],"characters":[]}})"),
+          "ok|7|\"" + std::string(300, '[') + "\\\"\"|[]|[]" },
+        { "129 levels", httpReply("HTTP/1.1 200 OK", nestedReply(129)),
+          "fail|7|Invalid response received from server (expected JSON).|200" },
+        { "a million levels", httpReply("HTTP/1.1 200 OK", nestedReply(1000000)),
           "fail|7|Invalid response received from server (expected JSON).|200" },
         { "string session", httpReply("HTTP/1.1 200 OK", R"({"session":"abc","playdata":{"worlds":{"b":1,"a":"\u00e9"},"characters":[{"n":1}]}})"),
           "ok|7|\"abc\"|{\"a\":\"\xc3\xa9\",\"b\":1}|[{\"n\":1}]" },

@@ -26,9 +26,11 @@ TEST(LoginTrafficLogTest, SecretHeadersAndMembersAreMaskedOnBothSides)
           R"({"apiKey":"***","authCode":"***","list":[{"token":"***","x":1},[{"Email":"***"}]],"secretAnswer":"***"})" },
         { std::string(3000, 'x'), "[unparsed-body] 3000 bytes" },
         { "password=hunter2", "[unparsed-body] 16 bytes" },
+        { std::string(1000000, '[') + std::string(1000000, ']'), "[unparsed-body] 2000000 bytes" },
+        { std::string(128, '[') + std::string(128, ']'), std::string(128, '[') + std::string(128, ']') },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatLogBody(c.body), c.logged) << c.body;
+        EXPECT_EQ(formatLogBody(c.body), c.logged) << c.body.substr(0, 200);
 }
 
 class LoginExchangeLogTest : public LoginTest

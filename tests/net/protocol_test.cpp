@@ -389,3 +389,84 @@ TEST_F(ProtocolTest, ShortProxyPacketsAreOnlyDropped)
 }
 
 }
+
+namespace {
+
+TEST_F(ProtocolTest, ReusedProtocolConnectsAgainAfterDisconnectOrError)
+{
+    Peer first;
+    Peer second;
+    Peer third;
+    auto protocol = makeProtocol();
+    protocol->connect("127.0.0.1", first.port());
+    ASSERT_TRUE(pollUntil([&] { return protocol->connects == 1 && first.accepted(); }));
+    protocol->disconnect();
+    protocol->connect("127.0.0.1", second.port());
+    ASSERT_TRUE(pollUntil([&] { return protocol->connects == 2 && second.accepted(); }));
+    EXPECT_TRUE(protocol->isConnected());
+
+    // An error ends the session through disconnect as well.
+    second.close();
+    ASSERT_TRUE(pollUntil([&] { return !protocol->errors.empty(); }));
+    EXPECT_FALSE(protocol->isConnected());
+    protocol->connect("127.0.0.1", third.port());
+    ASSERT_TRUE(pollUntil([&] { return protocol->connects == 3 && third.accepted(); }));
+    EXPECT_TRUE(protocol->isConnected());
+    EXPECT_EQ(protocol->errors.size(), 1u);
+    protocol->disconnect();
+}
+
+TEST_F(ProtocolTest, DirectConnectAfterProxySessionUsesTheConnection)
+{
+    FakeProxyManager proxies;
+    Peer peer;
+    auto protocol = makeProtocol();
+    protocol->connect("proxy", 7171);
+    const uint32_t sessionId = proxies.sessions[0].id;
+    protocol->connect("127.0.0.1", peer.port());
+    EXPECT_EQ(proxies.removed, std::vector<uint32_t>{ sessionId });
+    EXPECT_EQ(protocol->getProxySessionId(), 0u);
+    EXPECT_FALSE(protocol->isConnected());
+    EXPECT_TRUE(protocol->isConnecting());
+    ASSERT_TRUE(pollUntil([&] { return protocol->connects == 2 && peer.accepted(); }));
+    EXPECT_TRUE(protocol->isConnected());
+
+    auto message = std::make_shared<OutputMessage>();
+    message->addU8(0x0A);
+    protocol->send(message);
+    ASSERT_TRUE(pollUntil([&] { return !peer.received().empty(); }));
+    EXPECT_TRUE(proxies.sent.empty());
+
+    peer.close();
+    ASSERT_TRUE(pollUntil([&] { return !protocol->isConnected(); }));
+    EXPECT_EQ(protocol->errors.size(), 1u);
+}
+
+TEST_F(ProtocolTest, LateEventsOfAnEndedProxySessionReachNothing)
+{
+    FakeProxyManager proxies;
+    auto protocol = makeProtocol();
+    protocol->connect("proxy", 7171);
+    const auto old = proxies.sessions[0];
+    const std::string frame = nettest::serverFrame("abc", {}, serverCipher(), 0, false);
+    // Queued before the disconnect, run after the next connect.
+    old.onError(boost::asio::error::eof);
+    old.onPacket(packetOf(frame));
+    protocol->disconnect();
+    protocol->connect("proxy", 7171);
+    ASSERT_EQ(proxies.sessions.size(), 2u);
+    old.onPacket(packetOf(frame));
+    old.onError(boost::asio::error::connection_reset);
+    Connection::poll();
+    EXPECT_TRUE(protocol->errors.empty());
+    EXPECT_TRUE(protocol->bodies.empty());
+    EXPECT_TRUE(protocol->isConnected());
+    EXPECT_EQ(protocol->getProxySessionId(), proxies.sessions[1].id);
+
+    proxies.sessions[1].onPacket(packetOf(frame));
+    Connection::poll();
+    EXPECT_EQ(protocol->bodies, std::vector<std::string>{ "abc" });
+    EXPECT_EQ(protocol->connects, 2);
+}
+
+}

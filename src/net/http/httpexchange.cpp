@@ -241,7 +241,7 @@ asio::awaitable<void> performHttpRequest(asio::ssl::context& tls, const HttpRequ
 
     const std::string encoding = headerValue(response.headers, "Content-Encoding");
     if (args.compress && (encoding == "gzip" || encoding == "deflate") && !response.body.empty()) {
-        if (!inflateHttpBody(response.body))
+        if (!inflateHttpBody(response.body, MaxBody))
             fail(response, HttpError::DecompressFailed, std::string(httpErrorName(HttpError::DecompressFailed)));
     }
 }

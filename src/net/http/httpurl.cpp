@@ -26,6 +26,22 @@ bool validTargetChar(char c)
     return static_cast<unsigned char>(c) > 0x20 && c != 0x7f;
 }
 
+// ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":" before any "/", "?" or "#";
+// a "://" later in a query or fragment does not make a reference absolute.
+bool startsWithScheme(std::string_view text)
+{
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !alpha(text.front()))
+        return false;
+    for (char c : text.substr(1)) {
+        if (c == ':')
+            return true;
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
 }
 
 bool isIpLiteral(const std::string& host)
@@ -129,7 +145,7 @@ std::optional<HttpUrl> HttpUrl::parse(std::string_view url, ParseError* error)
 
 std::optional<HttpUrl> HttpUrl::resolve(std::string_view location) const
 {
-    if (location.find("://") != std::string_view::npos)
+    if (startsWithScheme(location))
         return parse(location);
     if (location.starts_with("//"))
         return parse(scheme + ":" + std::string(location));
@@ -138,6 +154,10 @@ std::optional<HttpUrl> HttpUrl::resolve(std::string_view location) const
     HttpUrl next = *this;
     if (location.front() == '/') {
         next.target = std::string(location);
+    } else if (location.front() == '?') {
+        next.target = target.substr(0, target.find('?')) + std::string(location);
+    } else if (location.front() == '#') {
+        // Only the fragment changes, and fragments are not sent.
     } else {
         std::string base = target.substr(0, target.find('?'));
         base.erase(base.rfind('/') + 1);

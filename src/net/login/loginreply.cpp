@@ -2,6 +2,7 @@
 
 #include "app/core/logger.h"
 #include "app/stdext/format.h"
+#include "net/login/loginjson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,7 @@ std::optional<int32_t> errorCodeOf(const nlohmann::json& value)
 
 bool LoginHttp::parseLoginReply(const std::string& body, LoginReply& reply)
 {
-    const nlohmann::json root = nlohmann::json::parse(body, nullptr, false);
+    const nlohmann::json root = parseLoginJson(body);
     if (root.is_discarded()) {
         g_logger.warning("Failed to parse json response");
         reply.errorMessage = NotJson;
@@ -90,7 +91,7 @@ LoginFailure mapLoginFailure(const LoginHttpResult& result, const std::string& e
         return failure;
     }
 
-    const nlohmann::json root = nlohmann::json::parse(result.body, nullptr, false);
+    const nlohmann::json root = parseLoginJson(result.body);
     // A member of the wrong type ends this step with what it has so far.
     if (root.is_object()) {
         const auto message = root.find("errorMessage");

@@ -2,6 +2,7 @@
 
 #include "app/core/logger.h"
 #include "app/stdext/format.h"
+#include "net/login/loginjson.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -68,7 +69,8 @@ std::string formatLogBody(const std::string& body)
 {
     if (body.empty())
         return {};
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    // Bounded: the redaction and the dump below recurse once per level.
+    nlohmann::json parsed = parseLoginJson(body);
     if (parsed.is_discarded())
         return stdext::format("[unparsed-body] {} bytes", body.size());
     redactLogJson(parsed);

@@ -24,6 +24,7 @@ struct LoginLogSink
 // Secrets never reach the log: headers and JSON members whose names look
 // like credentials, tokens, sessions or addresses are shown as "***".
 bool isSecretHeader(std::string_view name);
+// Recurses per level: only for values from parseLoginJson.
 void redactLogJson(nlohmann::json& value);
 // Masked compact JSON; a body that is not JSON is shown by its length only.
 std::string formatLogBody(const std::string& body);
