@@ -101,6 +101,19 @@ TEST_F(WindowInputTest, HeldKeyRepeatsAtItsOwnDelay)
     XSync(s_driver->display(), False);
 }
 
+TEST_F(WindowInputTest, AKeyReleasedDuringASlowFrameDoesNotRepeat)
+{
+    press(XK_a);
+    ASSERT_TRUE(pumpUntil([] { return !recorder().events.empty(); }));
+    // The release waits unread while the frame takes longer than the delay.
+    release(XK_a);
+    step(PlatformWindow::DefaultKeyRepeatDelay + 10);
+    settle();
+    EXPECT_EQ(stepsOf(recorder().events), (std::vector<KeyStep>{ { Fw::InputKeyDown, Fw::KeyA },
+                                                                  { Fw::InputKeyPress, Fw::KeyA },
+                                                                  { Fw::InputKeyUp, Fw::KeyA } }));
+}
+
 TEST_F(WindowInputTest, KeypadKeysFollowNumLock)
 {
     // NumLock off: the keypad's own keys; on: only the digit as text.

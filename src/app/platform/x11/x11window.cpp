@@ -252,7 +252,6 @@ void X11Window::hide()
 void X11Window::poll()
 {
     StatsScope scope(2, "PollWindow");
-    repeatHeldKeys();
     if (m_display) {
         while (XPending(m_display) > 0) {
             XEvent event;
@@ -260,6 +259,9 @@ void X11Window::poll()
             handleEvent(event);
         }
     }
+    // After the queue: a release that waited out a slow frame ends the key
+    // before it could repeat.
+    repeatHeldKeys();
     rememberUnmaximizedGeometry();
     advanceCursorAnimation();
 }
