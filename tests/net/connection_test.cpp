@@ -337,30 +337,43 @@ TEST_F(ConnectionTest, CloseFlushesBufferedOutputAndIsANoOpWhenIdle)
     EXPECT_EQ(errors[0], boost::asio::error::host_not_found);
 }
 
-TEST_F(ConnectionTest, CloseDuringALargeWriteSendsEverythingInOrder)
+// A peer that reads nothing, and a connection with small buffers on both
+// sides that closes while a large write is still in flight, a tail
+// buffered behind it.
+class StalledCloseTest : public ConnectionTest
 {
-    // A peer that reads nothing until the client has closed; small buffers
-    // on both sides keep the large write in flight.
-    tcp::acceptor acceptor(Connection::getContext(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    acceptor.set_option(asio::socket_base::receive_buffer_size(64 << 10));
-    tcp::socket peer(Connection::getContext());
-    bool accepted = false;
-    acceptor.async_accept(peer, [&](const error_code& error) { accepted = !error; });
-    auto connection = std::make_shared<Connection>();
-    connection->setErrorCallback([this](const error_code& error) { errors.push_back(error); });
-    connection->connect("127.0.0.1", acceptor.local_endpoint().port(), [this] { ++connects; });
-    ASSERT_TRUE(pollUntil([&] { return connection->isConnected() && accepted; }));
-    connection->getSocket().set_option(asio::socket_base::send_buffer_size(64 << 10));
+protected:
+    void closeDuringLargeWrite(const std::string& big, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    {
+        acceptor.set_option(asio::socket_base::receive_buffer_size(64 << 10));
+        bool accepted = false;
+        acceptor.async_accept(peer, [&](const error_code& error) { accepted = !error; });
+        auto connection = std::make_shared<Connection>();
+        connection->setTimeout(timeout);
+        connection->setErrorCallback([this](const error_code& error) { errors.push_back(error); });
+        connection->connect("127.0.0.1", acceptor.local_endpoint().port(), [this] { ++connects; });
+        ASSERT_TRUE(pollUntil([&] { return connection->isConnected() && accepted; }));
+        connection->getSocket().set_option(asio::socket_base::send_buffer_size(64 << 10));
 
+        connection->write(reinterpret_cast<const uint8_t*>(big.data()), big.size());
+        Connection::poll(); // the large write starts and stalls
+        connection->write(reinterpret_cast<const uint8_t*>("TAIL"), 4);
+        connection->close();
+        EXPECT_FALSE(connection->isConnected());
+        closed = connection;
+    }
+
+    tcp::acceptor acceptor{ Connection::getContext(), tcp::endpoint(asio::ip::address_v4::loopback(), 0) };
+    tcp::socket peer{ Connection::getContext() };
+    std::weak_ptr<Connection> closed;
+};
+
+TEST_F(StalledCloseTest, TheWriteAndTheBufferedBytesLeaveInOrderBeforeTheSocketCloses)
+{
     std::string big(8 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>('a' + i % 26);
-    connection->write(reinterpret_cast<const uint8_t*>(big.data()), big.size());
-    Connection::poll(); // the large write starts and stalls
-    connection->write(reinterpret_cast<const uint8_t*>("TAIL"), 4);
-    connection->close();
-    EXPECT_FALSE(connection->isConnected());
-    connection.reset(); // the write in flight keeps what it needs
+    ASSERT_NO_FATAL_FAILURE(closeDuringLargeWrite(big));
 
     std::string received;
     bool ended = false;
@@ -382,29 +395,11 @@ TEST_F(ConnectionTest, CloseDuringALargeWriteSendsEverythingInOrder)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ConnectionTest, CloseDuringAWriteToAPeerThatNeverReadsEndsAtTheTimeout)
+TEST_F(StalledCloseTest, APeerThatNeverReadsEndsItAtTheWriteTimeout)
 {
-    tcp::acceptor acceptor(Connection::getContext(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    acceptor.set_option(asio::socket_base::receive_buffer_size(64 << 10));
-    tcp::socket peer(Connection::getContext());
-    bool accepted = false;
-    acceptor.async_accept(peer, [&](const error_code& error) { accepted = !error; });
-    auto connection = std::make_shared<Connection>();
-    connection->setTimeout(200ms);
-    connection->connect("127.0.0.1", acceptor.local_endpoint().port(), [] {});
-    ASSERT_TRUE(pollUntil([&] { return connection->isConnected() && accepted; }));
-    connection->getSocket().set_option(asio::socket_base::send_buffer_size(64 << 10));
-
-    const std::string big(8 << 20, 'x');
-    connection->write(reinterpret_cast<const uint8_t*>(big.data()), big.size());
-    Connection::poll();
-    connection->write(reinterpret_cast<const uint8_t*>("TAIL"), 4);
-    connection->close();
-    const std::weak_ptr<Connection> weak = connection;
-    connection.reset();
-    EXPECT_FALSE(weak.expired()); // the write is still in flight
-    // Nothing is read: the write time-out ends the close and lets it go.
-    EXPECT_TRUE(pollUntil([&] { return weak.expired(); }));
+    ASSERT_NO_FATAL_FAILURE(closeDuringLargeWrite(std::string(8 << 20, 'x'), 200ms));
+    EXPECT_FALSE(closed.expired()); // the write in flight keeps what it needs
+    EXPECT_TRUE(pollUntil([&] { return closed.expired(); }));
 }
 
 TEST_F(ConnectionTest, FailedAttemptsReportOnceThenStayIdle)

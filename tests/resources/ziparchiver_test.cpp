@@ -20,6 +20,17 @@ protected:
         return path.string();
     }
 
+    // What the search path shows at its top, as the archive lists it.
+    static std::vector<std::string> rootNames()
+    {
+        char** list = PHYSFS_enumerateFiles("/");
+        std::vector<std::string> names;
+        for (char** i = list; *i; ++i)
+            names.emplace_back(*i);
+        PHYSFS_freeList(list);
+        return names;
+    }
+
     static std::string readError(const std::string& name)
     {
         try {
@@ -55,12 +66,7 @@ TEST_F(ZipArchiverTest, ReadsStoredAndDeflatedEntries)
     EXPECT_EQ(st.readonly, 1);
     EXPECT_GT(st.modtime, 0);
 
-    char** list = PHYSFS_enumerateFiles("/");
-    std::vector<std::string> names;
-    for (char** i = list; *i; ++i)
-        names.emplace_back(*i);
-    PHYSFS_freeList(list);
-    EXPECT_EQ(names, (std::vector<std::string>{ "big.bin", "dir", "empty.txt", "folder", "stored.txt" }));
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{ "big.bin", "dir", "empty.txt", "folder", "stored.txt" }));
 }
 
 TEST_F(ZipArchiverTest, SeeksAnywhereInADeflatedEntry)
@@ -122,12 +128,7 @@ TEST_F(ZipArchiverTest, NamesThatNoPathCanReachAreLeftOut)
     zip.add("../evil.txt", "x").add("/abs.txt", "x").add("a//b.txt", "x").add("./dot.txt", "x").add("ok.txt", "ok");
     ASSERT_TRUE(g_resources.addSearchPath(writePackage("pack.zip", zip)));
 
-    char** list = PHYSFS_enumerateFiles("/");
-    std::vector<std::string> names;
-    for (char** i = list; *i; ++i)
-        names.emplace_back(*i);
-    PHYSFS_freeList(list);
-    EXPECT_EQ(names, (std::vector<std::string>{ "ok.txt" }));
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{ "ok.txt" }));
 }
 
 TEST_F(ZipArchiverTest, NamesNestedTooDeeplyAreLeftOutWithOneLine)
@@ -142,12 +143,7 @@ TEST_F(ZipArchiverTest, NamesNestedTooDeeplyAreLeftOutWithOneLine)
     LogCapture log;
     ASSERT_TRUE(g_resources.addSearchPath(writePackage("pack.zip", zip)));
 
-    char** list = PHYSFS_enumerateFiles("/");
-    std::vector<std::string> names;
-    for (char** i = list; *i; ++i)
-        names.emplace_back(*i);
-    PHYSFS_freeList(list);
-    EXPECT_EQ(names, (std::vector<std::string>{ "ok.txt" }));
+    EXPECT_EQ(rootNames(), (std::vector<std::string>{ "ok.txt" }));
     EXPECT_EQ(g_resources.readFileContents("/ok.txt"), "ok");
     const std::string text = log.text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
