@@ -74,6 +74,18 @@ public:
             newLine();
     }
 
+    // A character left out of the output: the runs behind it move back, and
+    // a run that began inside it begins where it stood.
+    void drop(int length)
+    {
+        if (!m_colors)
+            return;
+        const int at = static_cast<int>(m_out.size());
+        for (auto& run : *m_colors)
+            if (run.first > at)
+                run.first = std::max(at, run.first - length);
+    }
+
 private:
     void insert(int at, char c)
     {
@@ -162,9 +174,11 @@ std::string BitmapFont::wrapText(std::string_view text, int width, const TextWra
             break;
         }
         case 0xAD:
+            wrap.drop(length);
             wrap.markBreak(options->hyphens != TextWrapOptions::HyphensNone);
             break;
         case 0x200B:
+            wrap.drop(length);
             wrap.markBreak(false);
             break;
         case 0x2060:

@@ -4,7 +4,7 @@
 #include "resources/kvml/kvmlnode.h"
 #include "ui/uiwidget.h"
 
-#include <cmath>
+#include <algorithm>
 
 void UIGridLayout::applyStyle(const KVMLNodePtr& styleNode)
 {
@@ -50,12 +50,15 @@ bool UIGridLayout::internalUpdate()
 
     int columns = 0;
     bool stretch = true;
-    if (m_flow && cellWidth > 0) {
+    const bool flowing = m_flow && cellWidth > 0;
+    if (flowing) {
         columns = (width + spacing) / (cellWidth + spacing);
         if (columns >= 1) {
             // Hidden children count for the lines, though they take no cell.
-            m_numColumns = static_cast<uint8_t>(columns);
-            m_numLines = static_cast<uint16_t>(std::ceil(static_cast<float>(children.size()) / static_cast<float>(columns)));
+            // The stored counts are what scripts read; they saturate.
+            const size_t lines = (children.size() + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns);
+            m_numColumns = static_cast<uint8_t>(std::min(columns, 255));
+            m_numLines = static_cast<uint16_t>(std::min<size_t>(lines, 65535));
         } else {
             columns = 1;
             stretch = false;
@@ -72,6 +75,8 @@ bool UIGridLayout::internalUpdate()
 
     bool changed = false;
     int placed = 0;
+    // A flow takes every child; the stored lines only limit a fixed grid.
+    const bool limited = !flowing && m_numLines != 0;
     const int limit = static_cast<int>(m_numLines) * m_numColumns;
     for (const auto& child : children) {
         if (!child->isExplicitlyVisible())
@@ -85,7 +90,7 @@ bool UIGridLayout::internalUpdate()
         if (child->setRect(cell))
             changed = true;
         ++placed;
-        if (m_numLines != 0 && placed >= limit)
+        if (limited && placed >= limit)
             break;
     }
 

@@ -75,6 +75,15 @@ TEST(TextWrap, ColorRunsFollowInsertedBytes)
     EXPECT_EQ(font->wrapText("aaa bbb", 35, &Defaults, &runs), "aaa \nbbb");
     EXPECT_EQ(runs[1].first, 6);
 
+    // Soft hyphens and zero-width spaces leave the output: the runs behind
+    // them move back by their bytes, one inside them to where they stood.
+    const std::pair<std::string, int> dropped[] = { { "\xC2\xAD", 2 }, { "\xE2\x80\x8B", 3 } };
+    for (const auto& [mark, length] : dropped) {
+        runs = { { 0, Color() }, { 3, Color() }, { 2 + length, Color() }, { 3 + length, Color() } };
+        EXPECT_EQ(font->wrapText("ab" + mark + "cd", 1000, &Defaults, &runs), "abcd");
+        EXPECT_EQ(runs, (BitmapFont::ColorRuns{ { 0, Color() }, { 2, Color() }, { 2, Color() }, { 3, Color() } })) << length;
+    }
+
     BitmapFont::shiftColorPositions(nullptr, 0, 1);
     runs = { { 2, Color() }, { 3, Color() } };
     BitmapFont::shiftColorPositions(&runs, 2, 3);

@@ -79,6 +79,23 @@ TEST_F(GridLayoutTest, FlowFitsColumnsToTheWidth)
     EXPECT_EQ(children[4]->getRect().y1, 2 + 35);
 }
 
+TEST_F(GridLayoutTest, AFlowPlacesEveryChildAtAnyWidth)
+{
+    // 300 columns of 10 pixels: more than the stored count can hold.
+    parent->setRect(Rect::fromCorners(0, 0, 3003, 203));
+    const auto children = addChildren(301);
+    grid->applyStyle(parseNode("layout\n  cell-size: 10 10\n  cell-spacing: 0\n  flow: true\n"));
+    EXPECT_EQ(grid->getNumColumns(), 255);
+    EXPECT_EQ(grid->getNumLines(), 2);
+    EXPECT_EQ(children[299]->getRect(), Rect(2 + 2990, 2, 10, 10));
+    EXPECT_EQ(children[300]->getRect(), Rect(2, 12, 10, 10));
+
+    // Narrower than one cell: one column, still every child.
+    parent->setRect(Rect::fromCorners(0, 0, 8, 203));
+    EXPECT_EQ(children[2]->getRect(), Rect(2, 2 + 20, 10, 10));
+    EXPECT_EQ(children[19]->getRect(), Rect(2, 2 + 190, 10, 10));
+}
+
 TEST_F(GridLayoutTest, LinesLimitThePlacedChildren)
 {
     grid->setNumLines(2);
