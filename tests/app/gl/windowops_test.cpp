@@ -132,9 +132,9 @@ TEST_F(ManagedWindowTest, FullScreenToggleGivesTheOldGeometryBack)
     // The flag answers at once; a second call with the same value is no change.
     EXPECT_TRUE(g_window.isFullscreen());
     g_window.setFullscreen(true);
-    ASSERT_TRUE(pumpUntil([] { return g_window.getSize() == Size(1280, 1024); }));
+    // The manager may tell the new size before the new place.
+    ASSERT_TRUE(pumpUntil([] { return g_window.getSize() == Size(1280, 1024) && g_window.getPosition() == Point(0, 0); }));
     EXPECT_TRUE(s_display->hasState(s_native, "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_EQ(g_window.getPosition(), Point(0, 0));
     EXPECT_EQ(g_window.getUnmaximizedPos(), Point(50, 60));
 
     g_window.setFullscreen(false);
@@ -242,8 +242,7 @@ TEST_F(UnmanagedWindowTest, FullScreenAndMaximiseTakeTheScreenThemselves)
     ASSERT_TRUE(pumpUntil([] { return g_window.getPosition() == Point(40, 30); }));
 
     g_window.setFullscreen(true);
-    ASSERT_TRUE(pumpUntil([] { return g_window.getSize() == Size(1280, 1024); }));
-    EXPECT_EQ(g_window.getPosition(), Point(0, 0));
+    ASSERT_TRUE(pumpUntil([] { return g_window.getSize() == Size(1280, 1024) && g_window.getPosition() == Point(0, 0); }));
     g_window.setFullscreen(false);
     ASSERT_TRUE(pumpUntil([] {
         return g_window.getSize() == Size(600, 480) && g_window.getPosition() == Point(40, 30);
