@@ -378,19 +378,23 @@ struct signature_text<R(A...) const>
 template<typename Adapter>
 void LuaInterface::pushAdapter(Adapter adapter)
 {
-    pushNativeAdapter(new Adapter(std::move(adapter)), &LuaInterface::callAdapter<Adapter>, &LuaInterface::collectAdapter<Adapter>);
+    pushNativeHolder(new Adapter(std::move(adapter)), &AdapterKind<Adapter>, &LuaInterface::callAdapter<Adapter>,
+                     &LuaInterface::collectAdapter<Adapter>);
 }
 
 template<typename Adapter>
 int LuaInterface::callAdapter(lua_State* L)
 {
     LuaInterface& lua = g_lua;
-    const auto* adapter = *static_cast<Adapter* const*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const auto* holder = static_cast<const NativeHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_State* const previous = lua.enterNativeCall(L);
     // Made only when a call fails: the common path builds no text.
     std::optional<CallFailure> failure;
     try {
-        const int rets = (*adapter)(&lua);
+        // A script may have run the holder's finaliser by hand.
+        if (!holder || !holder->target)
+            throw std::bad_function_call();
+        const int rets = (*static_cast<const Adapter*>(holder->target))(&lua);
         lua.leaveNativeCall(previous);
         return rets;
     } catch (...) {
@@ -402,11 +406,9 @@ int LuaInterface::callAdapter(lua_State* L)
 template<typename Adapter>
 int LuaInterface::collectAdapter(lua_State* L)
 {
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(Adapter*))
-        return 0;
-    if (auto** slot = static_cast<Adapter**>(lua_touserdata(L, 1)); *slot) {
-        delete *slot;
-        *slot = nullptr;
+    if (NativeHolder* holder = liveHolderAt(L, 1, &AdapterKind<Adapter>)) {
+        delete static_cast<Adapter*>(holder->target);
+        holder->target = nullptr;
         g_lua.collectedNativeAdapter();
     }
     return 0;

@@ -24,6 +24,8 @@ const char luaobject::UserdataTag = 0;
 
 namespace {
 
+// The kind tag of plain engine-function holders.
+const char CppFunctionKind = 0;
 int64_t g_weakRefCounter = 0;
 bool g_collectingGarbage = false;
 // Set by signalCall for the safeCall it makes next: a failing handler leaves
@@ -528,15 +530,8 @@ void LuaInterface::raiseError(std::string_view message)
 
 void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 {
-    auto** slot = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
-    *slot = nullptr;
-    newTable();
-    pushCFunction(&LuaInterface::luaCollectCppFunction);
-    setField("__gc");
-    *slot = new LuaCppFunction(function);
-    ++m_liveFunctions;
-    setMetatable();
-    pushCFunction(&LuaInterface::luaCppFunctionCallback, 1);
+    pushNativeHolder(new LuaCppFunction(function), &CppFunctionKind, &LuaInterface::luaCppFunctionCallback,
+                     &LuaInterface::luaCollectCppFunction);
 }
 
 int LuaInterface::luaErrorHandler(lua_State* L)
@@ -568,13 +563,13 @@ int LuaInterface::luaPanic(lua_State* L)
 int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     LuaInterface& lua = g_lua;
-    auto* const* slot = static_cast<LuaCppFunction* const*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const auto* holder = static_cast<const NativeHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
     lua_State* const previous = lua.enterNativeCall(L);
     CallFailure failure;
     try {
-        if (!slot || !*slot)
+        if (!holder || !holder->target)
             throw std::bad_function_call();
-        const int rets = (**slot)(&lua);
+        const int rets = (*static_cast<const LuaCppFunction*>(holder->target))(&lua);
         lua.leaveNativeCall(previous);
         return rets;
     } catch (...) {
@@ -621,15 +616,27 @@ int LuaInterface::raiseCallFailure(lua_State* L, const CallFailure& failure, lua
     return lua_error(L);
 }
 
-void LuaInterface::pushNativeAdapter(void* adapter, LuaCFunction call, LuaCFunction collect)
+void LuaInterface::pushNativeHolder(void* target, const void* kind, LuaCFunction call, LuaCFunction collect)
 {
-    *static_cast<void**>(newUserdata(sizeof(void*))) = adapter;
+    // Set before anything below can raise, so the finaliser owns the target.
+    *static_cast<NativeHolder*>(newUserdata(sizeof(NativeHolder))) = { kind, target };
+    ++m_liveFunctions;
     newTable();
     pushCFunction(collect);
     setField("__gc");
-    ++m_liveFunctions;
+    // getmetatable() gives scripts no way to the finaliser.
+    pushBoolean(false);
+    setField("__metatable");
     setMetatable();
     pushCFunction(call, 1);
+}
+
+LuaInterface::NativeHolder* LuaInterface::liveHolderAt(lua_State* L, int index, const void* kind)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(NativeHolder))
+        return nullptr;
+    auto* holder = static_cast<NativeHolder*>(lua_touserdata(L, index));
+    return holder->kind == kind && holder->target ? holder : nullptr;
 }
 
 void LuaInterface::collectedNativeAdapter()
@@ -640,11 +647,9 @@ void LuaInterface::collectedNativeAdapter()
 int LuaInterface::luaCollectCppFunction(lua_State* L)
 {
     CurrentStateScope scope(g_lua.m_currentState, L);
-    if (lua_type(L, -1) != LUA_TUSERDATA || lua_objlen(L, -1) != sizeof(LuaCppFunction*))
-        return 0;
-    auto** slot = static_cast<LuaCppFunction**>(g_lua.popUserdata());
-    if (LuaCppFunction* function = *slot) {
-        *slot = nullptr;
+    if (NativeHolder* holder = liveHolderAt(L, 1, &CppFunctionKind)) {
+        auto* function = static_cast<LuaCppFunction*>(holder->target);
+        holder->target = nullptr;
         delete function;
         --g_lua.m_liveFunctions;
     }

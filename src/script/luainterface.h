@@ -286,7 +286,19 @@ private:
     // Inside a catch handler: what failed; Lua's own errors are rethrown.
     CallFailure describeCallFailure(lua_State* previous);
     int raiseCallFailure(lua_State* L, const CallFailure& failure, lua_State* previous);
-    void pushNativeAdapter(void* adapter, LuaCFunction call, LuaCFunction collect);
+    // What a native closure holds. The kind comes first and only the host
+    // writes it, so a finaliser called by hand on another kind's holder
+    // deletes nothing through the wrong type.
+    struct NativeHolder
+    {
+        const void* kind;
+        void* target;
+    };
+    template<typename Adapter>
+    static constexpr char AdapterKind{};
+    // The holder of the kind at the index with its callable, or null.
+    static NativeHolder* liveHolderAt(lua_State* L, int index, const void* kind);
+    void pushNativeHolder(void* target, const void* kind, LuaCFunction call, LuaCFunction collect);
     void collectedNativeAdapter();
     template<typename Adapter>
     static int callAdapter(lua_State* L);

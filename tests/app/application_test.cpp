@@ -186,11 +186,15 @@ TEST(ApplicationTest, StartupOptionsHideSecretValues)
         { { "prog", "--encrypt=hunter2" }, " --encrypt=***" },
         { { "prog", "--encrypt" }, " --encrypt" },
         { { "prog", "--password=pw", "--auth-token=t", "--client-secret=s" }, " --password=*** --auth-token=*** --client-secret=***" },
-        // A secret word in a value, or an option without a value, is no secret option.
+        // The value may follow a secret option as the next argument.
+        { { "prog", "--password", "pw", "--auth-token", "t", "x" }, " --password *** --auth-token *** x" },
+        { { "prog", "-client-secret", "--s", "--user-dir", "/x" }, " -client-secret *** --user-dir /x" },
+        // A secret word in a value, or a secret option without a value, hides nothing else.
         { { "prog", "--user-dir=/home/token", "--password" }, " --user-dir=/home/token --password" },
+        { { "prog", "--user-dir", "token", "x" }, " --user-dir token x" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Application::describeStartupOptions(c.args), c.shown);
+        EXPECT_EQ(Application::describeStartupOptions(c.args), c.shown) << c.shown;
 }
 
 TEST(ApplicationTest, StartupOptionsKeepEveryArgumentAfterTheProgram)

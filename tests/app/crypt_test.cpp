@@ -245,6 +245,7 @@ protected:
 TEST_F(CryptSealing, RoundTripsAndKeepsTheKeyAcrossRestarts)
 {
     std::vector<std::pair<std::string, std::string>> sealed;
+    std::string machine;
     {
         Crypt crypt(keyFile());
         for (const std::string& text : { std::string(), std::string("secret"), std::string("\0\x01\xff", 3),
@@ -252,6 +253,7 @@ TEST_F(CryptSealing, RoundTripsAndKeepsTheKeyAcrossRestarts)
             sealed.emplace_back(text, crypt.encrypt(text, true));
             EXPECT_EQ(crypt.decrypt(sealed.back().second, true), text);
         }
+        machine = crypt.getMachineUUID();
     }
 
     struct stat st{};
@@ -261,8 +263,9 @@ TEST_F(CryptSealing, RoundTripsAndKeepsTheKeyAcrossRestarts)
     ASSERT_EQ(::stat(keyFile().parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A later run reads the same key file.
+    // A later run reads the same key file and is given the saved machine UUID.
     Crypt restarted(keyFile());
+    ASSERT_TRUE(restarted.setMachineUUID(machine));
     for (const auto& [text, form] : sealed)
         EXPECT_EQ(restarted.decrypt(form, true), text);
 }
@@ -317,6 +320,22 @@ TEST_F(CryptSealing, MachineUUIDSurvivesARestart)
     EXPECT_FALSE(fresh.setMachineUUID(fresh.encrypt("0123abcd-4567-89ef-0123-456789abcdef0", false)));
     EXPECT_FALSE(fresh.setMachineUUID(flipByte(stored, 20)));
     EXPECT_EQ(fresh.decrypt(password, true), "hunter2");
+}
+
+TEST_F(CryptSealing, AValueSealedBeforeTheMachineUUIDWasAskedForOpensAfterARestart)
+{
+    std::string stored;
+    std::string password;
+    {
+        Crypt crypt(keyFile());
+        EXPECT_FALSE(crypt.setMachineUUID(""));
+        password = crypt.encrypt("pw", true);
+        stored = crypt.getMachineUUID();
+        EXPECT_EQ(crypt.decrypt(password, true), "pw");
+    }
+    Crypt fresh(keyFile());
+    ASSERT_TRUE(fresh.setMachineUUID(stored));
+    EXPECT_EQ(fresh.decrypt(password, true), "pw");
 }
 
 TEST_F(CryptSealing, DamagedKeyFileIsMovedAsideAndReplaced)

@@ -240,6 +240,39 @@ TEST_F(BinderTest, EmptyFunctionFailsAfterConsumingItsArguments)
     EXPECT_TRUE(contains(empty, "C++ std::exception: bad_function_call")) << empty;
 }
 
+TEST_F(BinderTest, AHolderFinalisedByHandRefusesTheCallAndOtherKinds)
+{
+    // A finaliser taken from one bound function and run on another's holder:
+    // the same kind deletes it and the call fails; another kind leaves it.
+    const struct { const char* target; const char* source; const char* call; const char* expected; } cases[] = {
+        { "BindThing.getId", "BindThing.getId", "item:getId()", "false:C++ std::exception: bad_function_call" },
+        { "add", "add", "add(1, 2)", "false:C++ std::exception: bad_function_call" },
+        { "plain", "plain", "plain()", "false:C++ std::exception: bad_function_call" },
+        { "BindThing.getId", "add", "item:getId()", "true:42" },
+        { "BindThing.getId", "plain", "item:getId()", "true:42" },
+        { "add", "BindThing.describe", "add(1, 2)", "true:3" },
+        { "plain", "add", "plain()", "true:plain" },
+    };
+    for (const auto& c : cases) {
+        g_lua.bindClassMemberFunction<BindThing, unsigned int() const>("getId", &BindThing::getId);
+        g_lua.bindGlobalFunction<int(int, int)>("add", &add);
+        g_lua.bindGlobalFunction("plain", [](LuaInterface* lua) {
+            lua->pushString("plain");
+            return 1;
+        });
+        const std::string code = std::string("local _, target = debug.getupvalue(") + c.target + ", 1) "
+                                 "local _, source = debug.getupvalue(" + c.source + ", 1) "
+                                 "assert(getmetatable(source) == false) "
+                                 "debug.getmetatable(source).__gc(target) "
+                                 "local ok, err = pcall(function() return " + c.call + " end) "
+                                 "return tostring(ok) .. ':' .. tostring(err):gsub('\\n.*', '')";
+        const std::string result = runString(code);
+        EXPECT_EQ(result.substr(0, std::string_view(c.expected).size()), c.expected) << c.target << " / " << c.source;
+    }
+    // The real finalisers later find the emptied holders and do nothing.
+    g_lua.collectGarbage();
+}
+
 TEST_F(BinderTest, LambdasBindByTheirCallSignature)
 {
     g_lua.bindGlobalFunction("twice", luabinder::bind_fun([](const std::string& text, int times) {

@@ -139,6 +139,14 @@ TEST_F(ModuleDescriptorTest, ASecondDescriptorWithATakenNameIsRefused)
     EXPECT_EQ(first->getScripts(), (std::vector<std::string>{ "/twice/twice" }));
     EXPECT_EQ(g_modules.getModules().size(), 1u);
 
-    // Its own descriptor read again still counts as the same module.
+    // Its own descriptor read again still counts as the same module, and
+    // its lists are read afresh, not added to the earlier ones.
+    writeModule("twice", "  version: 1\n  dependencies: [ a ]\n  scripts: [ twice ]\n  load-later: [ c ]\n"
+                         "  devices: [ desktop ]\n");
     EXPECT_EQ(discover("twice"), first);
+    EXPECT_EQ(discover("twice"), first);
+    EXPECT_EQ(first->getDependencies(), (std::vector<std::string>{ "a" }));
+    EXPECT_EQ(first->getScripts(), (std::vector<std::string>{ "/twice/twice" }));
+    EXPECT_EQ(first->getLoadLaterModules(), (std::vector<std::string>{ "c" }));
+    EXPECT_EQ(first->getDevices().size(), 1u);
 }

@@ -134,6 +134,23 @@ TEST_F(ModuleLifecycleTest, LoadLaterModulesFollowAndAMissingOneIsOnlyReported)
     EXPECT_TRUE(g_modules.getModule("second")->isLoaded());
 }
 
+TEST_F(ModuleLifecycleTest, AModuleLoadedAgainWhileItLoadsRunsOnce)
+{
+    // child loads base, which loads child again as one of its later modules.
+    writeModuleFile("base/base.lua", "note('base')");
+    writeModule("base", "  scripts: [ base ]\n  load-later: [ child ]\n");
+    writeModuleFile("child/child.lua", "note('child')");
+    writeModule("child", "  dependencies: [ base ]\n  scripts: [ child ]\n  @onLoad: note('child onLoad')\n");
+    ASSERT_TRUE(discover("base"));
+    const auto child = discover("child");
+    ASSERT_TRUE(child);
+
+    EXPECT_TRUE(child->load());
+    EXPECT_EQ(notes(), "base child child onLoad");
+    EXPECT_TRUE(child->isLoaded());
+    EXPECT_TRUE(g_modules.getModule("base")->isLoaded());
+}
+
 TEST_F(ModuleLifecycleTest, ASandboxedModuleKeepsItsGlobalsAndStartsEmptyAfterReload)
 {
     writeModuleFile("boxed/boxed.lua", "note('earlier ' .. tostring(leftover))\n"

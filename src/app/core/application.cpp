@@ -250,14 +250,16 @@ std::string Application::describeStartupOptions(const std::vector<std::string>& 
             maskNext = false;
             continue;
         }
-        if (arg == "--encrypt") {
+        const size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const bool secret = arg.starts_with("-") && (name == "--encrypt" || containsSecretWord(name));
+        // "--password value": the value is the next argument.
+        if (secret && equals == std::string_view::npos) {
             text += arg;
             maskNext = true;
             continue;
         }
-        const size_t equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        if (equals != std::string_view::npos && arg.starts_with("-") && (name == "--encrypt" || containsSecretWord(name))) {
+        if (secret) {
             text += arg.substr(0, equals + 1);
             text += MaskedValue;
             continue;

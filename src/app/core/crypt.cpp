@@ -155,12 +155,20 @@ std::string Crypt::genUUID()
     return boost::uuids::to_string(randomUUID());
 }
 
-std::string Crypt::getMachineUUID()
+const boost::uuids::uuid& Crypt::machineUUID()
 {
+    // Drawn on first use, so that the UUID saved later is the one values
+    // were sealed under before.
     if (m_machineUUID.is_nil()) {
         m_machineUUID = randomUUID();
         m_machineUUIDText.clear();
     }
+    return m_machineUUID;
+}
+
+std::string Crypt::getMachineUUID()
+{
+    machineUUID();
     // Sealing draws a fresh nonce; keep one text so that repeated calls agree.
     if (m_machineUUIDText.empty())
         m_machineUUIDText = encrypt(boost::uuids::to_string(m_machineUUID), false);
@@ -182,9 +190,9 @@ bool Crypt::setMachineUUID(const std::string& text)
     return true;
 }
 
-boost::uuids::uuid Crypt::bindingTag(bool useMachineUUID) const
+boost::uuids::uuid Crypt::bindingTag(bool useMachineUUID)
 {
-    return nameUUID(useMachineUUID ? m_machineUUID : boost::uuids::nil_uuid(), BindingName);
+    return nameUUID(useMachineUUID ? machineUUID() : boost::uuids::nil_uuid(), BindingName);
 }
 
 std::string Crypt::encrypt(std::string_view text, bool useMachineUUID)

@@ -61,6 +61,12 @@ void Module::discover(const KVMLNodePtr& moduleNode)
     m_sandboxed = moduleNode->valueAt<bool>("sandboxed", false);
     m_autoLoadPriority = moduleNode->valueAt<int>("autoload-priority", 9999);
 
+    // A descriptor read again replaces what the last reading listed.
+    m_devices.clear();
+    m_dependencies.clear();
+    m_scripts.clear();
+    m_loadLaterModules.clear();
+
     for (const auto& entry : listEntries(moduleNode, "devices")) {
         const auto pieces = stdext::split(entry, ":");
         DeviceFilter device;
@@ -114,10 +120,19 @@ bool Module::matchesDevice() const
 
 bool Module::load()
 {
-    if (m_loaded || !m_enabled)
+    // A module reached again while it loads (a dependency that loads it
+    // later) is already under way: running it again would run it twice.
+    if (m_loaded || m_loading || !m_enabled)
         return true;
     if (!matchesDevice())
         return true;
+
+    m_loading = true;
+    struct Loading
+    {
+        bool& flag;
+        ~Loading() { flag = false; }
+    } loading{ m_loading };
 
     const int64_t start = stdext::millis();
     g_modules.setCurrentModule(self());
@@ -148,7 +163,7 @@ bool Module::load()
             g_logger.error("Unable to find module '{}' required by '{}'", laterName, m_name);
             continue;
         }
-        if (!later->isLoaded())
+        if (!later->isLoaded() && !later->m_loading)
             later->load();
     }
 

@@ -75,6 +75,7 @@ private:
 
     bool m_enabled{ true };
     bool m_loaded{ false };
+    bool m_loading{ false };
     bool m_autoLoad{ false };
     bool m_reloadable{ false };
     bool m_sandboxed{ false };
