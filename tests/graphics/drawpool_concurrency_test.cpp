@@ -44,3 +44,30 @@ TEST(DrawPoolConcurrency, EveryPublishedFrameIsTakenInOrder)
     EXPECT_EQ(wrong.load(), 0);
     g_drawPool.terminate();
 }
+
+// Repaints asked from the main thread while the processing thread builds an
+// unchanged map: each one brings out exactly one frame.
+TEST(DrawPoolConcurrency, EachRepaintFromAnotherThreadBringsOutOneFrame)
+{
+    g_drawPool.init(32);
+    constexpr int Repaints = 2'000;
+    DrawPool& map = *g_drawPool.get(DrawPoolMap);
+    std::atomic<bool> done{ false };
+    std::thread repainter([&] {
+        for (int i = 0; i < Repaints; ++i) {
+            map.repaint();
+            while (map.isRepaintRequested())
+                std::this_thread::yield();
+        }
+        done = true;
+    });
+    int taken = 0;
+    while (!done) {
+        g_drawPool.preDraw(DrawPoolMap, [] { g_drawPool.addFilledRect(Rect(0, 0, 8, 8)); });
+        if (map.takeFrame())
+            ++taken;
+    }
+    repainter.join();
+    EXPECT_EQ(taken, Repaints + 1); // the first frame, then one per request
+    g_drawPool.terminate();
+}
