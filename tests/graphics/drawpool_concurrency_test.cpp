@@ -52,6 +52,9 @@ TEST(DrawPoolConcurrency, EachRepaintFromAnotherThreadBringsOutOneFrame)
     g_drawPool.init(32);
     constexpr int Repaints = 2'000;
     DrawPool& map = *g_drawPool.get(DrawPoolMap);
+    const auto build = [] { g_drawPool.preDraw(DrawPoolMap, [] { g_drawPool.addFilledRect(Rect(0, 0, 8, 8)); }); };
+    build(); // the first frame goes out before any request
+    ASSERT_TRUE(map.takeFrame());
     std::atomic<bool> done{ false };
     std::thread repainter([&] {
         for (int i = 0; i < Repaints; ++i) {
@@ -63,11 +66,11 @@ TEST(DrawPoolConcurrency, EachRepaintFromAnotherThreadBringsOutOneFrame)
     });
     int taken = 0;
     while (!done) {
-        g_drawPool.preDraw(DrawPoolMap, [] { g_drawPool.addFilledRect(Rect(0, 0, 8, 8)); });
+        build();
         if (map.takeFrame())
             ++taken;
     }
     repainter.join();
-    EXPECT_EQ(taken, Repaints + 1); // the first frame, then one per request
+    EXPECT_EQ(taken, Repaints);
     g_drawPool.terminate();
 }
