@@ -436,15 +436,13 @@ bool DrawPool::recordDrawHash(uint64_t hash)
 
 void DrawPool::repaint()
 {
-    m_refreshTimer.restart(1000);
-    m_frameHash = 1;
+    m_repaintRequested.store(true, std::memory_order_release);
 }
 
 void DrawPool::resetState()
 {
     m_coordsBufferByHash.clear();
-    if (m_frameHash != 1)
-        m_lastFrameHash = m_frameHash;
+    m_lastFrameHash = m_frameHash;
     m_frameHash = 0;
     m_lastDrawHash = 0;
     state() = PoolState();
@@ -472,7 +470,9 @@ void DrawPool::lockObjects()
 
 void DrawPool::publishFrame()
 {
-    bool publish = !m_hasFrameBuffer || m_frameHash != m_lastFrameHash;
+    // Taken on every frame, so a request counts once.
+    const bool requested = m_repaintRequested.exchange(false, std::memory_order_acq_rel);
+    bool publish = requested || !m_hasFrameBuffer || m_frameHash != m_lastFrameHash;
     if (!publish) {
         const uint16_t period = refreshPeriod();
         publish = period != 0 && m_refreshTimer.ticksElapsed() >= period;
@@ -500,6 +500,8 @@ bool DrawPool::canRepaint() const
 {
     if (!isEnabled() || isFrameReady())
         return false;
+    if (isRepaintRequested())
+        return true;
     const uint16_t period = refreshPeriod();
     return period != 0 && m_refreshTimer.ticksElapsed() >= period;
 }
@@ -557,8 +559,7 @@ void DrawPool::resizeFrameBuffer(const Size& size)
     if (!frameBuffer->resize(size))
         return;
     frameBuffer->prepare(Rect(), Rect(), Color(0u));
-    m_refreshTimer.restart(1000);
-    m_frameHash = 1;
+    repaint();
 }
 
 void DrawPool::replay(const DrawObject& object)

@@ -78,7 +78,10 @@ public:
     CoordsBufferPtr getCoordsBuffer();
     void flush();
     bool recordDrawHash(uint64_t hash);
+    // Any thread: the next frame goes out even when unchanged. Only the
+    // building thread touches the hashes and the refresh timer.
     void repaint();
+    bool isRepaintRequested() const { return m_repaintRequested.load(std::memory_order_acquire); }
 
     // Frame life cycle.
     void resetState();
@@ -179,5 +182,6 @@ private:
     std::shared_ptr<TextureAtlas> m_atlas;
 
     std::atomic<bool> m_frameReady{ false };
+    std::atomic<bool> m_repaintRequested{ false };
     std::atomic<bool> m_objectsLock{ false };
 };

@@ -127,14 +127,17 @@ void TextureAtlas::addTexture(const TexturePtr& texture)
 void TextureAtlas::removeTexture(uint32_t textureId, bool smooth)
 {
     const auto it = m_regions.find(textureId);
-    if (it == m_regions.end())
+    // A removal queued by a smoothness change may come after the texture was
+    // placed anew under the other smoothness: that place stays.
+    if (it == m_regions.end() || it->second->smooth != smooth)
         return;
     std::unique_ptr<AtlasRegion> region = std::move(it->second);
     m_regions.erase(it);
     region->ready.exchange(false);
-    Group& group = m_groups[smooth ? 1 : 0];
+    // Its x, y and layer only mean something in the group it came from.
+    Group& group = m_groups[region->smooth ? 1 : 0];
     // A region still waiting for its copy must not be copied any more.
-    for (Layer& layer : m_groups[region->smooth ? 1 : 0].layers)
+    for (Layer& layer : group.layers)
         std::erase(layer.pending, region.get());
     group.inactive[{ region->width, region->height }].push_back(std::move(region));
 }

@@ -32,6 +32,7 @@ public:
 
     bool canAdd(const Texture& texture) const;
     void addTexture(const TexturePtr& texture);
+    // Leaves a place of the other smoothness alone.
     void removeTexture(uint32_t textureId, bool smooth);
     void flush();
     void createNewLayer(bool smooth);

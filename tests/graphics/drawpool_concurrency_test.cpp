@@ -44,3 +44,33 @@ TEST(DrawPoolConcurrency, EveryPublishedFrameIsTakenInOrder)
     EXPECT_EQ(wrong.load(), 0);
     g_drawPool.terminate();
 }
+
+// Repaints asked from the main thread while the processing thread builds an
+// unchanged map: each one brings out exactly one frame.
+TEST(DrawPoolConcurrency, EachRepaintFromAnotherThreadBringsOutOneFrame)
+{
+    g_drawPool.init(32);
+    constexpr int Repaints = 2'000;
+    DrawPool& map = *g_drawPool.get(DrawPoolMap);
+    const auto build = [] { g_drawPool.preDraw(DrawPoolMap, [] { g_drawPool.addFilledRect(Rect(0, 0, 8, 8)); }); };
+    build(); // the first frame goes out before any request
+    ASSERT_TRUE(map.takeFrame());
+    std::atomic<bool> done{ false };
+    std::thread repainter([&] {
+        for (int i = 0; i < Repaints; ++i) {
+            map.repaint();
+            while (map.isRepaintRequested())
+                std::this_thread::yield();
+        }
+        done = true;
+    });
+    int taken = 0;
+    while (!done) {
+        build();
+        if (map.takeFrame())
+            ++taken;
+    }
+    repainter.join();
+    EXPECT_EQ(taken, Repaints);
+    g_drawPool.terminate();
+}

@@ -248,6 +248,35 @@ TEST_F(DrawPoolTest, UnchangedForegroundFramesWaitForTheirPeriod)
     EXPECT_EQ(pool.getDrawingObjects()[1].step, DrawObject::Step::PrepareFrameBuffer);
 }
 
+TEST_F(DrawPoolTest, ARepaintReachesAPoolWithoutARefreshPeriod)
+{
+    auto build = [] { g_drawPool.preDraw(DrawPoolMap, [] { g_drawPool.addFilledRect(Rect(0, 0, 8, 8)); }); };
+    DrawPool& map = *g_drawPool.get(DrawPoolMap);
+    ASSERT_EQ(map.getRefreshDelay(), 0);
+    build();
+    ASSERT_TRUE(map.takeFrame());
+    advance(1000);
+    build();
+    EXPECT_FALSE(map.isFrameReady()); // unchanged, and no period to wait for
+    EXPECT_FALSE(map.canRepaint());
+
+    map.repaint();
+    EXPECT_TRUE(map.canRepaint());
+    build();
+    EXPECT_TRUE(map.isFrameReady());
+    map.takeFrame();
+    build();
+    EXPECT_FALSE(map.isFrameReady()); // the request counts once
+
+    // Asked while the frame is being built: that frame goes out.
+    DrawPool& pool = begin(DrawPoolMap);
+    g_drawPool.addFilledRect(Rect(0, 0, 8, 8));
+    map.repaint();
+    pool.publishFrame();
+    EXPECT_TRUE(map.isFrameReady());
+    EXPECT_FALSE(map.isRepaintRequested());
+}
+
 TEST_F(DrawPoolTest, BuffersAreRecycledWhileEnabledAndFreedAfter)
 {
     DrawPool& pool = *g_drawPool.get(DrawPoolLight);

@@ -94,6 +94,48 @@ TEST(TextureAtlas, PlacementAndStatistics)
     EXPECT_NE(atlas.getStats().find("nearest:layers=2"), std::string::npos) << atlas.getStats();
 }
 
+TEST(TextureAtlas, ARemovalQueuedBeforeASmoothnessChangeKeepsTheNewPlace)
+{
+    // The first linear layer is filled exactly, so the next smooth place is
+    // on a layer index the nearest group does not have.
+    TextureAtlas atlas(1, 2048, true);
+    for (const auto& [id, w, h] : { std::tuple{ 1u, 1200, 1200 }, { 2u, 840, 1200 }, { 3u, 1200, 840 }, { 4u, 840, 840 } })
+        atlas.addTexture(std::make_shared<SizedTexture>(id, w, h, true));
+    ASSERT_TRUE(atlas.getFreeRects(true).empty());
+
+    // Placed as nearest, made smooth (which queues the removal of the
+    // nearest place), drawn again before the queued removal runs.
+    auto changing = std::make_shared<SizedTexture>(11, 40, 40);
+    atlas.addTexture(changing);
+    changing->setSmooth(true);
+    changing->setAtlasRegion(1, nullptr);
+    atlas.addTexture(changing);
+    const AtlasRegion* placed = atlas.findRegion(11);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_TRUE(placed->smooth);
+    ASSERT_EQ(placed->layer, 1);
+
+    atlas.removeTexture(11, false);
+    ASSERT_EQ(atlas.findRegion(11), placed);
+    EXPECT_EQ(changing->getAtlasRegion(1), placed);
+    EXPECT_EQ(atlas.getStats(), "size=2048x2048 cached=5 | nearest:layers=1 textures=0 free=3 inactive=1 | linear:layers=2 "
+                                "textures=5 free=3 inactive=0");
+
+    // A nearest texture of the same size gets the freed nearest place, not
+    // one from the linear group.
+    auto twin = std::make_shared<SizedTexture>(12, 40, 40);
+    atlas.addTexture(twin);
+    const AtlasRegion* reused = twin->getAtlasRegion(1);
+    ASSERT_NE(reused, nullptr);
+    EXPECT_FALSE(reused->smooth);
+    EXPECT_EQ(std::make_tuple(reused->x, reused->y, reused->layer), std::make_tuple(int16_t(0), int16_t(0), int8_t(0)));
+
+    // Asked for its own smoothness, the place goes back to its own group.
+    atlas.removeTexture(11, true);
+    EXPECT_EQ(atlas.findRegion(11), nullptr);
+    EXPECT_NE(atlas.getStats().find("linear:layers=2 textures=4 free=3 inactive=1"), std::string::npos) << atlas.getStats();
+}
+
 TEST(TextureAtlas, SizesAndTheManagersLine)
 {
     EXPECT_EQ(TextureAtlas(0, 4096, false, 1000).getSize(), Size(2048, 2048)); // cap raised to 2048

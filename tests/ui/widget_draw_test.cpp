@@ -538,12 +538,12 @@ TEST_F(WidgetDrawTest, IconShaderAndColorSetters)
 
     // The same colour again does not ask for a repaint.
     widget->setColor(Color(0xFF102030u));
-    foreground().resetState();
-    ASSERT_NE(foreground().getFrameHash(), 1u);
+    begin(); // takes the request
+    ASSERT_FALSE(foreground().isRepaintRequested());
     widget->setColor(Color(0xFF102030u));
-    EXPECT_NE(foreground().getFrameHash(), 1u);
+    EXPECT_FALSE(foreground().isRepaintRequested());
     widget->setColor(Color(0xFF102031u));
-    EXPECT_EQ(foreground().getFrameHash(), 1u);
+    EXPECT_TRUE(foreground().isRepaintRequested());
 }
 
 TEST_F(WidgetDrawTest, QrCodeKeysOrderAndSize)
