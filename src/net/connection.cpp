@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/logger.h"
 #include "app/core/statsscope.h"
+#include "app/stdext/raisedflag.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
@@ -402,12 +403,7 @@ void Connection::onRecv(const error_code& error, size_t recvSize)
 
 void Connection::deliver()
 {
-    struct Delivering
-    {
-        bool& flag;
-        ~Delivering() { flag = false; }
-    } delivering{ m_delivering };
-    m_delivering = true;
+    const stdext::RaisedFlag delivering(m_delivering);
 
     Readiness state = Readiness::Wait;
     while (m_connected && m_recvCallback) {

@@ -4,6 +4,7 @@
 #include "app/core/logger.h"
 #include "app/platform/platform.h"
 #include "app/stdext/exception.h"
+#include "app/stdext/raisedflag.h"
 #include "app/stdext/string.h"
 #include "resources/kvml/kvmlnode.h"
 #include "resources/resourcemanager.h"
@@ -127,12 +128,7 @@ bool Module::load()
     if (!matchesDevice())
         return true;
 
-    m_loading = true;
-    struct Loading
-    {
-        bool& flag;
-        ~Loading() { flag = false; }
-    } loading{ m_loading };
+    const stdext::RaisedFlag loading(m_loading);
 
     const int64_t start = stdext::millis();
     g_modules.setCurrentModule(self());
@@ -163,7 +159,7 @@ bool Module::load()
             g_logger.error("Unable to find module '{}' required by '{}'", laterName, m_name);
             continue;
         }
-        if (!later->isLoaded() && !later->m_loading)
+        if (!later->isLoaded())
             later->load();
     }
 
