@@ -2,6 +2,7 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/platform/platformwindow.h"
+#include "game/things/thingtypemanager.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/graphicshooks.h"
@@ -23,10 +24,12 @@
 void StandInClient::init(std::vector<std::string>&)
 {
     g_shaders.init();
+    g_things.init();
 }
 
 void StandInClient::terminate()
 {
+    g_things.clear();
     g_shaders.terminate();
 }
 

@@ -13,7 +13,10 @@ import sys
 
 # Building order, lowest first; the first matching prefix names the library.
 # "program" is the executable's own files at the top of src/.
-LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "script/api", "program"]
+LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "game/things", "game", "game/map",
+             "game/protocol", "sound", "script/api", "program"]
+# Libraries whose folder lies inside another library's folder.
+NESTED = ("script/api", "game/things", "game/map", "game/protocol")
 API = "script/api/"
 # The executable's wiring, which it shares with the benchmarks.
 ENTRIES = ("programservices.cpp",)
@@ -32,8 +35,9 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 
 def library_of(path, src):
     """The library a path below src/ belongs to, None for a header not in src/."""
-    if path.startswith(API):
-        return "script/api"
+    for nested in NESTED:
+        if path.startswith(nested + "/"):
+            return nested
     if "/" not in path:
         return "program" if os.path.isfile(os.path.join(src, path)) else None
     head = path.split("/", 1)[0]

@@ -33,6 +33,8 @@ public:
     bool eof();
     const std::string& name() const { return m_name; }
     bool isCaching() const { return m_caching; }
+    // The in-memory copy after cache(); empty before.
+    std::string_view cachedBytes() const { return { reinterpret_cast<const char*>(m_cache.data()), m_cache.size() }; }
 
     uint8_t getU8();
     uint16_t getU16();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+// What a thing-file attribute byte means once translated for its client
+// version; each maps to at most one bit of a thing type's flag word.
+enum ThingAttr : uint8_t
+{
+    ThingAttrGround = 0,
+    ThingAttrGroundBorder = 1,
+    ThingAttrOnBottom = 2,
+    ThingAttrOnTop = 3,
+    ThingAttrContainer = 4,
+    ThingAttrStackable = 5,
+    ThingAttrForceUse = 6,
+    ThingAttrMultiUse = 7,
+    ThingAttrWritable = 8,
+    ThingAttrWritableOnce = 9,
+    ThingAttrFluidContainer = 10,
+    ThingAttrSplash = 11,
+    ThingAttrNotWalkable = 12,
+    ThingAttrNotMoveable = 13,
+    ThingAttrBlockProjectile = 14,
+    ThingAttrNotPathable = 15,
+    ThingAttrPickupable = 16,
+    ThingAttrHangable = 17,
+    ThingAttrHookSouth = 18,
+    ThingAttrHookEast = 19,
+    ThingAttrRotateable = 20,
+    ThingAttrLight = 21,
+    ThingAttrDontHide = 22,
+    ThingAttrTranslucent = 23,
+    ThingAttrDisplacement = 24,
+    ThingAttrElevation = 25,
+    ThingAttrLyingCorpse = 26,
+    ThingAttrAnimateAlways = 27,
+    ThingAttrMinimapColor = 28,
+    ThingAttrLensHelp = 29,
+    ThingAttrFullGround = 30,
+    ThingAttrLook = 31,
+    ThingAttrCloth = 32,
+    ThingAttrMarket = 33,
+    ThingAttrUsable = 34,
+    ThingAttrWrapable = 35,
+    ThingAttrUnwrapable = 36,
+    ThingAttrTopEffect = 37,
+    ThingAttrWearOut = 39,
+    ThingAttrClockExpire = 40,
+    ThingAttrExpire = 41,
+    ThingAttrExpireStop = 42,
+    ThingAttrPodium = 43,
+    ThingAttrDecoKit = 44,
+    ThingAttrDefaultAction = 251,
+    ThingAttrFloorChange = 252,
+    ThingAttrNoMoveAnimation = 253,
+    ThingAttrChargeable = 254,
+    ThingLastAttr = 255
+};

@@ -1,0 +1,48 @@
+#include "game/things/thingtype.h"
+
+#include <array>
+
+namespace {
+
+constexpr uint64_t bit(int n) { return uint64_t{ 1 } << n; }
+
+constexpr std::array<uint64_t, 255> makeFlagTable()
+{
+    std::array<uint64_t, 255> table{};
+    for (int attr = 0; attr <= 8; ++attr)
+        table[attr] = bit(attr);
+    // Chargeable took bit 9 after the attribute numbers were fixed.
+    for (int attr = 9; attr <= 36; ++attr)
+        table[attr] = bit(attr + 1);
+    table[ThingAttrTopEffect] = bit(43);
+    table[ThingAttrWearOut] = bit(38);
+    table[ThingAttrClockExpire] = bit(39);
+    table[ThingAttrExpire] = bit(40);
+    table[ThingAttrExpireStop] = bit(41);
+    table[ThingAttrPodium] = bit(42);
+    table[ThingAttrDecoKit] = bit(45);
+    table[ThingAttrDefaultAction] = bit(44);
+    table[ThingAttrFloorChange] = bit(48);
+    table[ThingAttrChargeable] = bit(9);
+    return table;
+}
+
+constexpr std::array<uint64_t, 255> FlagTable = makeFlagTable();
+
+}
+
+uint64_t ThingType::attrToFlag(ThingAttr attr)
+{
+    return attr == ThingLastAttr ? 0 : FlagTable[attr];
+}
+
+int ThingType::getAnimationPhases() const
+{
+    return m_animator ? m_animator->getAnimationPhases() : m_animationPhases;
+}
+
+void ThingType::setPathable(bool pathable)
+{
+    const uint64_t mask = attrToFlag(ThingAttrNotPathable);
+    m_flags = pathable ? m_flags & ~mask : m_flags | mask;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/core/luaobject.h"
+#include "app/core/timer.h"
+#include "app/util/light.h"
+#include "app/util/point.h"
+#include "app/util/size.h"
+#include "game/things/animator.h"
+#include "game/things/marketdata.h"
+#include "game/things/npcdata.h"
+#include "game/things/texturedata.h"
+#include "game/things/thingattr.h"
+#include "game/things/thingcategory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class FileStream;
+
+// One kind of thing the map can show (an item, a creature outfit, an effect
+// or a missile): its flags, values, sprite layout and sprite ids. A type
+// stays null until a reader fills it.
+class ThingType : public LuaObject
+{
+public:
+    ThingType() = default;
+
+    static uint64_t attrToFlag(ThingAttr attr);
+    bool hasAttribute(ThingAttr attr) const { return (m_flags & attrToFlag(attr)) != 0; }
+
+    // One record of a thing file at the stream's position, in the layout of
+    // the game's client version and features; throws on a bad record.
+    void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
+
+    int getAnimationPhases() const;
+
+    ThingCategory getCategory() const { return m_category; }
+    bool isNull() const { return m_null; }
+    uint16_t getId() const { return m_id; }
+    const Size& getSize() const { return m_size; }
+    const Point& getDisplacement() const { return m_displacement; }
+    const Animator* getAnimator() const { return m_animator.get(); }
+    const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
+    uint8_t getRealSize() const { return m_realSize; }
+    uint8_t getNumPatternX() const { return m_numPatternX; }
+    uint8_t getNumPatternY() const { return m_numPatternY; }
+    uint8_t getNumPatternZ() const { return m_numPatternZ; }
+    uint8_t getLayers() const { return m_layers; }
+    uint8_t getMinimapColor() const { return m_minimapColor; }
+    uint8_t getClothSlot() const { return m_clothSlot; }
+    uint8_t getLensHelp() const { return m_lensHelp; }
+    uint8_t getElevation() const { return m_elevation; }
+    uint8_t getDefaultAction() const { return m_defaultAction; }
+    uint16_t getGroundSpeed() const { return m_groundSpeed; }
+    uint16_t getMaxTextLength() const { return m_maxTextLength; }
+    uint16_t getClassification() const { return m_classification; }
+    uint32_t getCyclopediaType() const { return m_cyclopediaType; }
+    uint32_t getProficiencyId() const { return m_proficiencyId; }
+    uint32_t getWeaponType() const { return m_weaponType; }
+    uint32_t getMinimumLevel() const { return m_minimumLevel; }
+    uint32_t getImbueSlots() const { return m_imbueSlots; }
+    const std::vector<uint32_t>& getRestrictVocation() const { return m_restrictVocation; }
+    const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
+    const std::string& getCustomImage() const { return m_customImage; }
+    const std::string& getName() const { return m_name; }
+    const std::string& getDescription() const { return m_description; }
+    uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
+    uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
+    bool isLoading() const { return m_loading.load(); }
+    const Timer& getLastUsage() const { return m_lastUsage; }
+    uint64_t getFlags() const { return m_flags; }
+    const MarketData& getMarketData() const { return m_marketData; }
+    const Light& getLight() const { return m_light; }
+    float getOpacity() const { return m_opacity; }
+    int8_t getOpaque() const { return m_opaque; }
+    const std::vector<uint32_t>& getSprites() const { return m_sprites; }
+    const std::vector<TextureData>& getTextures() const { return m_textures; }
+
+    // true clears "not pathable", false sets it.
+    void setPathable(bool pathable);
+
+private:
+    void readAttributes(FileStream& stream, uint16_t version, bool negativeOffset);
+    void readAttributePayload(ThingAttr attr, FileStream& stream, uint16_t version, bool negativeOffset);
+
+    ThingCategory m_category{ ThingInvalidCategory };
+    bool m_null{ true };
+    int8_t m_opaque{ -1 };
+    Size m_size{ -1, -1 };
+    Point m_displacement;
+    std::unique_ptr<Animator> m_animator;
+    std::unique_ptr<Animator> m_idleAnimator;
+    uint8_t m_animationPhases{ 0 };
+    uint8_t m_realSize{ 0 };
+    uint8_t m_numPatternX{ 0 };
+    uint8_t m_numPatternY{ 0 };
+    uint8_t m_numPatternZ{ 0 };
+    uint8_t m_layers{ 0 };
+    uint8_t m_exactHeight{ 0 };
+    uint8_t m_minimapColor{ 0 };
+    uint8_t m_clothSlot{ 0 };
+    uint8_t m_lensHelp{ 0 };
+    uint8_t m_elevation{ 0 };
+    uint8_t m_defaultAction{ 0 };
+    uint16_t m_id{ 0 };
+    uint16_t m_groundSpeed{ 0 };
+    uint16_t m_maxTextLength{ 0 };
+    uint16_t m_classification{ 0 };
+    uint32_t m_cyclopediaType{ 0 };
+    uint32_t m_proficiencyId{ 0 };
+    uint32_t m_weaponType{ 0 };
+    uint32_t m_minimumLevel{ 0 };
+    uint32_t m_imbueSlots{ 0 };
+    std::vector<uint32_t> m_restrictVocation;
+    uint64_t m_flags{ 0 };
+    MarketData m_marketData;
+    std::vector<NPCData> m_npcSaleData;
+    Light m_light;
+    float m_opacity{ 1.0f };
+    std::string m_customImage;
+    std::vector<uint32_t> m_sprites;
+    std::vector<TextureData> m_textures;
+    std::atomic<bool> m_loading{ false };
+    Timer m_lastUsage;
+    std::string m_name;
+    std::string m_description;
+    uint32_t m_skillWheelGemQualityId{ 0 };
+    uint32_t m_skillWheelGemVocationId{ 0 };
+};
+
+using ThingTypePtr = std::shared_ptr<ThingType>;

@@ -1,0 +1,212 @@
+#include "game/things/datattribute.h"
+#include "game/things/thingtype.h"
+
+#include "app/stdext/exception.h"
+#include "app/stdext/format.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+#include "resources/filestream.h"
+
+#include <algorithm>
+
+// Reading one record of a .dat thing file.
+
+namespace {
+
+constexpr size_t MaxSprites = 4096;
+// At most 254 attributes stand before the end byte.
+constexpr int MaxAttributeBytes = 255;
+constexpr uint8_t EndOfAttributes = 0xFF;
+
+struct GroupShape
+{
+    int width{ 0 };
+    int height{ 0 };
+    size_t spriteCount{ 0 };
+};
+
+// Groups smaller than the largest are cut into frames and each frame is
+// widened to the new size, the missing tiles 0. The result holds exactly
+// `expected` ids whatever the groups held.
+std::vector<uint32_t> widenFrames(const std::vector<uint32_t>& sprites, const std::vector<GroupShape>& groups,
+                                  int width, int height, size_t expected)
+{
+    std::vector<uint32_t> widened(expected, 0);
+    size_t out = 0;
+    size_t in = 0;
+    auto put = [&](uint32_t id) {
+        if (out < expected)
+            widened[out] = id;
+        ++out;
+    };
+    for (const GroupShape& group : groups) {
+        if (group.width == width && group.height == height) {
+            for (size_t i = 0; i < group.spriteCount; ++i)
+                put(sprites[in++]);
+            continue;
+        }
+        const auto tiles = static_cast<size_t>(group.width * group.height);
+        if (tiles == 0)
+            continue;
+        const size_t frames = group.spriteCount / tiles;
+        for (size_t frame = 0; frame < frames; ++frame) {
+            for (int c1 = 0; c1 < width; ++c1) {
+                for (int c2 = 0; c2 < height; ++c2)
+                    put(c1 < group.width && c2 < group.height ? sprites[in++] : 0);
+            }
+        }
+    }
+    return widened;
+}
+
+}
+
+void ThingType::readAttributes(FileStream& stream, uint16_t version, bool negativeOffset)
+{
+    for (int count = 1; count <= MaxAttributeBytes; ++count) {
+        const uint8_t byte = stream.getU8();
+        if (byte == EndOfAttributes)
+            return;
+        const ThingAttr attr = translateDatAttribute(byte, version);
+        if (count == MaxAttributeBytes)
+            throw stdext::exception(stdext::format("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})",
+                                                   m_id, static_cast<int>(m_category), count, static_cast<int>(attr)));
+        m_flags |= attrToFlag(attr);
+        readAttributePayload(attr, stream, version, negativeOffset);
+    }
+}
+
+void ThingType::readAttributePayload(ThingAttr attr, FileStream& stream, uint16_t version, bool negativeOffset)
+{
+    switch (attr) {
+        case ThingAttrGround:
+            m_groundSpeed = stream.getU16();
+            break;
+        case ThingAttrWritable:
+        case ThingAttrWritableOnce:
+            m_maxTextLength = stream.getU16();
+            break;
+        case ThingAttrLight: {
+            const auto intensity = static_cast<uint8_t>(stream.getU16());
+            const auto color = static_cast<uint8_t>(stream.getU16());
+            m_light = Light(intensity, color);
+            break;
+        }
+        case ThingAttrDisplacement:
+            if (version >= 755) {
+                const int x = negativeOffset ? stream.get16() : stream.getU16();
+                const int y = negativeOffset ? stream.get16() : stream.getU16();
+                m_displacement = Point(x, y);
+            } else {
+                m_displacement = Point(8, 8);
+            }
+            break;
+        case ThingAttrElevation:
+            m_elevation = static_cast<uint8_t>(stream.getU16());
+            break;
+        case ThingAttrMinimapColor:
+            m_minimapColor = static_cast<uint8_t>(stream.getU16());
+            break;
+        case ThingAttrLensHelp:
+            m_lensHelp = static_cast<uint8_t>(stream.getU16());
+            break;
+        case ThingAttrCloth:
+            m_clothSlot = static_cast<uint8_t>(stream.getU16());
+            break;
+        case ThingAttrMarket:
+            m_marketData.category = static_cast<uint8_t>(stream.getU16());
+            m_marketData.tradeAs = stream.getU16();
+            m_marketData.showAs = stream.getU16();
+            m_marketData.name = stream.getString();
+            m_marketData.restrictVocation = stream.getU16();
+            m_marketData.requiredLevel = stream.getU16();
+            break;
+        case ThingAttrDefaultAction:
+            m_defaultAction = static_cast<uint8_t>(stream.getU16());
+            break;
+        default:
+            break;
+    }
+}
+
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
+{
+    const uint16_t version = g_gameHook.getClientVersion();
+    const bool spritesU32 = g_gameHook.getFeature(Kvc::GameSpritesU32);
+    const bool enhancedAnimations = g_gameHook.getFeature(Kvc::GameEnhancedAnimations);
+    const bool idleAnimations = g_gameHook.getFeature(Kvc::GameIdleAnimations);
+
+    m_null = false;
+    m_id = clientId;
+    m_category = category;
+
+    readAttributes(stream, version, g_gameHook.getFeature(Kvc::GameNegativeOffset));
+
+    const bool hasGroupCount = category == ThingCategoryCreature && idleAnimations;
+    const int groupCount = hasGroupCount ? stream.getU8() : 1;
+    m_animationPhases = 0;
+    if (groupCount == 0) {
+        m_textures.clear();
+        return;
+    }
+
+    std::vector<GroupShape> groups;
+    groups.reserve(static_cast<size_t>(groupCount));
+    size_t total = 0;
+    for (int i = 0; i < groupCount; ++i) {
+        const uint8_t groupType = hasGroupCount ? stream.getU8() : 0;
+        const uint8_t width = stream.getU8();
+        const uint8_t height = stream.getU8();
+        m_size = Size(width, height);
+        if (width > 1 || height > 1)
+            m_realSize = std::max(m_realSize, stream.getU8());
+        m_layers = stream.getU8();
+        m_numPatternX = stream.getU8();
+        m_numPatternY = stream.getU8();
+        m_numPatternZ = version >= 755 ? stream.getU8() : 1;
+        const uint8_t phases = stream.getU8();
+        m_animationPhases = static_cast<uint8_t>(m_animationPhases + phases);
+
+        if (phases > 1 && enhancedAnimations) {
+            auto animator = std::make_unique<Animator>();
+            animator->loadFromDat(phases, stream);
+            if (groupType == 1)
+                m_animator = std::move(animator);
+            else if (groupType == 0)
+                m_idleAnimator = std::move(animator);
+        }
+
+        // Seven byte counts: 64 bits hold any product.
+        const uint64_t count = uint64_t{ width } * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * phases;
+        if (total + count > MaxSprites)
+            throw stdext::exception("a thing type has more than 4096 sprites");
+        m_sprites.resize(total + count);
+        for (size_t index = total; index < total + count; ++index)
+            m_sprites[index] = spritesU32 ? stream.getU32() : stream.getU16();
+        groups.push_back({ width, height, static_cast<size_t>(count) });
+        total += count;
+    }
+
+    const bool sizesDiffer = std::any_of(groups.begin(), groups.end(), [&](const GroupShape& group) {
+        return group.width != groups.front().width || group.height != groups.front().height;
+    });
+    if (groups.size() > 1 && sizesDiffer) {
+        int width = 0;
+        int height = 0;
+        for (const GroupShape& group : groups) {
+            width = std::max(width, group.width);
+            height = std::max(height, group.height);
+        }
+        m_size = Size(width, height);
+        const size_t expected = uint64_t{ static_cast<uint32_t>(width * height) } * m_layers * m_numPatternX *
+                                m_numPatternY * m_numPatternZ * m_animationPhases;
+        // The last group's layers and patterns could ask for far more room
+        // than any record holds.
+        if (expected > MaxSprites)
+            throw stdext::exception("a thing type has more than 4096 sprites");
+        if (expected != total)
+            m_sprites = widenFrames(m_sprites, groups, width, height, expected);
+    }
+
+    m_textures.resize(m_animationPhases);
+}

@@ -1,0 +1,161 @@
+#include "game/kit/datwriter.h"
+#include "game/kit/thingstest.h"
+#include "game/things/thingtypemanager.h"
+#include "app/core/crypt.h"
+
+#include <lua.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace qentest;
+
+namespace {
+
+std::string runLua(const char* code)
+{
+    lua_State* L = g_lua.getCurrentState();
+    if (luaL_dostring(L, code) != 0)
+        return lua_tostring(L, -1);
+    std::string result = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_settop(L, 0);
+    return result;
+}
+
+class ThingTypeManagerTest : public ThingsTest
+{
+protected:
+    void SetUp() override
+    {
+        ThingsTest::SetUp();
+        setVersion(772);
+    }
+
+    // Items 100 to 100 + items - 1, the other categories with one record each.
+    static std::string smallDat(int items, uint32_t signature = 0x4A10ABCD)
+    {
+        std::vector<DatRecord> records;
+        for (int i = 0; i < items + 3; ++i)
+            records.push_back(plainDatRecord(static_cast<uint32_t>(i + 1)));
+        return datFile(signature, { static_cast<uint16_t>(99 + items), 1, 1, 1 }, records);
+    }
+};
+
+TEST_F(ThingTypeManagerTest, LookupsAnswerTheNullTypeOutsideTheLists)
+{
+    const ThingTypePtr& null = g_things.getNullThingType();
+    {
+        LogCapture log;
+        EXPECT_EQ(g_things.getThingType(0, ThingCategoryItem), null);
+        EXPECT_EQ(log.text(), "");
+    }
+    LogCapture log;
+    EXPECT_EQ(g_things.getThingType(1, ThingCategoryItem), null);
+    EXPECT_EQ(g_things.getThingType(0, 4), null);
+    EXPECT_EQ(g_things.getRawThingType(1, ThingCategoryEffect), nullptr);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Invalid thing type client id 1 in category 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Invalid thing type client id 0 in category 4"), std::string::npos) << text;
+    EXPECT_NE(text.find("Invalid thing type client id 1 in category 2"), std::string::npos) << text;
+    EXPECT_EQ(errorOf([] { g_things.getThingTypes(4); }), "invalid thing type category 4");
+}
+
+TEST_F(ThingTypeManagerTest, LoadDatFillsEveryCategory)
+{
+    writeFile("things.dat", smallDat(3));
+    runLua("g_things = { onLoadDat = function(path) loaded = path end }");
+    ASSERT_TRUE(g_things.loadDat("/things"));
+
+    EXPECT_TRUE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getDatSignature(), 0x4A10ABCDu);
+    EXPECT_EQ(g_things.getContentRevision(), 0xABCD);
+    EXPECT_EQ(g_things.getDatSha256(), Crypt::sha256(smallDat(3)));
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 103u);
+    EXPECT_TRUE(g_things.getThingType(99, ThingCategoryItem)->isNull());
+    EXPECT_EQ(g_things.getThingType(102, ThingCategoryItem)->getSprites(), std::vector<uint32_t>{ 3 });
+    EXPECT_EQ(g_things.getThingType(1, ThingCategoryMissile)->getSprites(), std::vector<uint32_t>{ 6 });
+    EXPECT_EQ(g_things.getThingType(1, ThingCategoryMissile)->getCategory(), ThingCategoryMissile);
+    EXPECT_EQ(runLua("return loaded"), "/things.dat");
+
+    // The same file named with its extension.
+    runLua("loaded = nil");
+    ASSERT_TRUE(g_things.loadDat("/things.dat"));
+    EXPECT_EQ(runLua("return loaded"), "/things.dat");
+}
+
+TEST_F(ThingTypeManagerTest, SmallItemCountLoadsNoItemRecord)
+{
+    writeFile("few.dat", datFile(1, { 50, 0, 0, 0 }, {}));
+    ASSERT_TRUE(g_things.loadDat("/few.dat"));
+    const ThingTypeList& items = g_things.getThingTypes(ThingCategoryItem);
+    EXPECT_EQ(items.size(), 51u);
+    for (const ThingTypePtr& type : items)
+        EXPECT_EQ(type, g_things.getNullThingType());
+}
+
+TEST_F(ThingTypeManagerTest, FailedLoadKeepsTheListsItHad)
+{
+    writeFile("good.dat", smallDat(3));
+    ASSERT_TRUE(g_things.loadDat("/good.dat"));
+    const ThingTypePtr before = g_things.getThingType(100, ThingCategoryItem);
+
+    // Cut inside the 10th item record.
+    const std::string whole = smallDat(12, 7);
+    const size_t recordSize = datRecord(plainDatRecord(1)).size();
+    writeFile("cut.dat", whole.substr(0, 12 + 9 * recordSize + 3));
+    LogCapture log;
+    EXPECT_FALSE(g_things.loadDat("/cut"));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Failed to read dat '/cut.dat': "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Failed to read dat", text.find("Failed to read dat") + 1), std::string::npos) << text;
+    EXPECT_EQ(text.back() == '\n' ? text[text.size() - 2] : text.back(), '\'');
+
+    EXPECT_FALSE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getDatSignature(), 7u);
+    EXPECT_EQ(g_things.getDatSha256(), Crypt::sha256(whole.substr(0, 12 + 9 * recordSize + 3)));
+    EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem), before);
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 103u);
+
+    EXPECT_FALSE(g_things.loadDat("/missing"));
+    EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem), before);
+}
+
+TEST_F(ThingTypeManagerTest, FullCountReachesTheLastId)
+{
+    std::vector<DatRecord> records(65535, plainDatRecord(9));
+    writeFile("full.dat", datFile(1, { 99, 0, 0, 65535 }, records));
+    ASSERT_TRUE(g_things.loadDat("/full.dat"));
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryMissile).size(), 65536u);
+    EXPECT_EQ(g_things.getThingType(65535, ThingCategoryMissile)->getId(), 65535);
+}
+
+TEST_F(ThingTypeManagerTest, FindByAttributeWalksOneCategory)
+{
+    std::vector<DatRecord> records(4, plainDatRecord());
+    records[1].attributes = std::string(1, static_cast<char>(ThingAttrContainer));
+    records[3].attributes = std::string(1, static_cast<char>(ThingAttrContainer));
+    writeFile("found.dat", datFile(1, { 101, 1, 0, 0 }, records));
+    ASSERT_TRUE(g_things.loadDat("/found.dat"));
+
+    const ThingTypeList containers = g_things.findThingTypeByAttr(ThingAttrContainer, ThingCategoryItem);
+    ASSERT_EQ(containers.size(), 1u);
+    EXPECT_EQ(containers.front()->getId(), 101);
+    EXPECT_EQ(g_things.findThingTypeByAttr(ThingAttrContainer, ThingCategoryCreature).front()->getId(), 1);
+    for (uint8_t category = 0; category <= 5; ++category)
+        EXPECT_TRUE(g_things.findThingTypeByAttr(ThingLastAttr, category).empty());
+    EXPECT_TRUE(g_things.findThingTypeByAttr(ThingAttrContainer, 4).empty());
+}
+
+TEST_F(ThingTypeManagerTest, ClearKeepsAnsweringTheNullType)
+{
+    writeFile("good.dat", smallDat(1));
+    ASSERT_TRUE(g_things.loadDat("/good.dat"));
+    const ThingTypePtr null = g_things.getNullThingType();
+    g_things.clear();
+    LogCapture log;
+    EXPECT_EQ(g_things.getThingType(0, ThingCategoryItem), null);
+    EXPECT_NE(log.text().find("Invalid thing type client id 0 in category 0"), std::string::npos);
+    EXPECT_TRUE(g_things.isDatLoaded());
+    EXPECT_TRUE(g_things.getThingTypes(ThingCategoryItem).empty());
+}
+
+}
