@@ -2,6 +2,8 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/platform/platformwindow.h"
+#include "game/things/spriteappearances.h"
+#include "game/things/spritemanager.h"
 #include "game/things/thingtypemanager.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
@@ -9,6 +11,8 @@
 #include "graphics/imagepixelloader.h"
 #include "graphics/shadermanager.h"
 #include "net/connection.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
 #include "net/http/http.h"
 #include "net/proxymanager.h"
 #include "resources/config/configmanager.h"
@@ -24,13 +28,26 @@
 void StandInClient::init(std::vector<std::string>&)
 {
     g_shaders.init();
+    g_spriteAppearances.init();
     g_things.init();
 }
 
 void StandInClient::terminate()
 {
     g_things.clear();
+    g_sprites.unload();
+    g_spriteAppearances.unload();
     g_shaders.terminate();
+}
+
+bool StandInClient::isLoadingAsyncTexture()
+{
+    return g_gameHook.getProtocolVersion() > 1280 && !g_gameHook.getFeature(Kvc::GameLoadSprInsteadProtobuf);
+}
+
+void StandInClient::onLoadingAsyncTextureChange(bool)
+{
+    g_sprites.reload();
 }
 
 bool StandInClient::canDraw(DrawPoolType type) const

@@ -21,9 +21,10 @@ public:
     void preDraw() override {}
     void draw(DrawPoolType) override {}
     bool canDraw(DrawPoolType type) const override;
-    bool isLoadingAsyncTexture() override { return false; }
-    bool forcesLoadingAsyncTexture() override { return false; }
-    void onLoadingAsyncTextureChange(bool) override {}
+    // Sprite sheets of newer clients load on the worker pool.
+    bool isLoadingAsyncTexture() override;
+    bool forcesLoadingAsyncTexture() override { return isLoadingAsyncTexture(); }
+    void onLoadingAsyncTextureChange(bool) override;
     void doMapScreenshot(std::string) override {}
 
     // The game configuration's built-in sprite size.

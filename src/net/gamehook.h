@@ -13,6 +13,11 @@ public:
 
     uint16_t getClientVersion() const { return m_clientVersion; }
     void setClientVersion(uint16_t version) { m_clientVersion = version; }
+    uint16_t getProtocolVersion() const { return m_protocolVersion; }
+    void setProtocolVersion(uint16_t version) { m_protocolVersion = version; }
+    // The tile and sprite size in pixels that the game configuration sets.
+    uint8_t getSpriteSize() const { return m_spriteSize; }
+    void setSpriteSize(uint8_t size) { m_spriteSize = size; }
     bool getFeature(int feature) const { return feature >= 0 && feature < FeatureCount && m_features.test(static_cast<size_t>(feature)); }
     void setFeature(int feature, bool enabled);
     const std::string& getWorldName() const { return m_worldName; }
@@ -24,6 +29,8 @@ public:
 
 private:
     uint16_t m_clientVersion{ 0 };
+    uint16_t m_protocolVersion{ 0 };
+    uint8_t m_spriteSize{ 32 };
     std::bitset<FeatureCount> m_features;
     std::string m_worldName;
 };

@@ -7,51 +7,15 @@
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 
-#include <benchmark/benchmark.h>
-#include <malloc.h>
+#include "heapcounter.h"
 
-#include <atomic>
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <new>
-
-namespace {
-
-// Live and peak heap of this program, from every allocation's usable size.
-std::atomic<size_t> liveBytes{ 0 };
-std::atomic<size_t> peakBytes{ 0 };
-std::atomic<size_t> allocationCount{ 0 };
-
-void noteAllocation(void* p)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    const size_t live = liveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
-    size_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-}
-
-}
-
-void* operator new(size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    noteAllocation(p);
-    return p;
-}
-void operator delete(void* p) noexcept
-{
-    if (p)
-        liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -117,13 +81,13 @@ void BM_DatLoad772(benchmark::State& state)
     size_t allocations = 0;
     size_t peak = 0;
     for (auto _ : state) {
-        const size_t before = allocationCount.load();
-        const size_t base = liveBytes.load();
-        peakBytes.store(base);
+        const size_t before = thingsheap::allocations.load();
+        const size_t base = thingsheap::liveBytes.load();
+        thingsheap::peakBytes.store(base);
         if (!g_things.loadDat("/bench.dat"))
             state.SkipWithError("load failed");
-        allocations += allocationCount.load() - before;
-        peak = std::max(peak, peakBytes.load() - base);
+        allocations += thingsheap::allocations.load() - before;
+        peak = std::max(peak, thingsheap::peakBytes.load() - base);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.bytes().size()));

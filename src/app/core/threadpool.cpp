@@ -15,8 +15,8 @@ ThreadPool::ThreadPool(size_t threadCount) :
 {
     m_threads.reserve(m_threadCount + 1);
     for (size_t i = 0; i < m_threadCount; ++i)
-        m_threads.emplace_back([this] { workerLoop(false); });
-    m_threads.emplace_back([this] { workerLoop(true); });
+        m_threads.emplace_back([this, i] { workerLoop(false, static_cast<int>(i)); });
+    m_threads.emplace_back([this] { workerLoop(true, -1); });
 }
 
 ThreadPool::~ThreadPool()
@@ -48,8 +48,20 @@ void ThreadPool::push(std::function<void()> task, bool urgent)
     m_workAvailable.notify_one();
 }
 
-void ThreadPool::workerLoop(bool urgentOnly)
+namespace {
+
+thread_local int t_workerIndex = -1;
+
+}
+
+int ThreadPool::currentWorkerIndex()
 {
+    return t_workerIndex;
+}
+
+void ThreadPool::workerLoop(bool urgentOnly, int index)
+{
+    t_workerIndex = index;
     auto& wakeup = urgentOnly ? m_urgentAvailable : m_workAvailable;
     auto hasWork = [&] { return !m_urgent.empty() || (!urgentOnly && !m_background.empty()); };
     std::unique_lock lock(m_mutex);

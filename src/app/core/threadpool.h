@@ -36,6 +36,9 @@ public:
     static size_t threadCountFor(unsigned hardwareThreads);
 
     size_t getThreadCount() const { return m_threadCount; }
+    // 0 to getThreadCount() - 1 on a worker of a pool, -1 on any other
+    // thread (the urgent-only thread included), for per-worker structures.
+    static int currentWorkerIndex();
 
     template<typename F>
     auto submit(F&& task) { return enqueue(std::forward<F>(task), false); }
@@ -70,7 +73,7 @@ private:
     }
 
     void push(std::function<void()> task, bool urgent);
-    void workerLoop(bool urgentOnly);
+    void workerLoop(bool urgentOnly, int index);
 
     const size_t m_threadCount;
     std::mutex m_mutex;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/core/graphicalapplication.h"
+#include "game/things/spriteappearances.h"
+#include "game/things/spritemanager.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/filestream.h"
@@ -30,6 +33,9 @@ protected:
     }
     void TearDown() override
     {
+        g_sprites.unload();
+        g_spriteAppearances.unload();
+        g_app.setLoadingAsyncTexture(false);
         g_things.clear();
         g_gameHook = GameHook();
         g_scriptThread.clear();

@@ -1,0 +1,38 @@
+#include "heapcounter.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace thingsheap {
+
+std::atomic<size_t> allocations{ 0 };
+std::atomic<size_t> liveBytes{ 0 };
+std::atomic<size_t> peakBytes{ 0 };
+
+}
+
+void* operator new(size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    thingsheap::allocations.fetch_add(1, std::memory_order_relaxed);
+    const size_t usable = malloc_usable_size(p);
+    const size_t live = thingsheap::liveBytes.fetch_add(usable, std::memory_order_relaxed) + usable;
+    size_t peak = thingsheap::peakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !thingsheap::peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept
+{
+    if (p)
+        thingsheap::liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }

@@ -1,0 +1,136 @@
+// Sprite stores: one sheet decoded beside liblzma's plain raw decode of the
+// same stream, and SPR sprites read on one and on eight threads.
+#include "app/core/logger.h"
+#include "game/kit/spritewriter.h"
+#include "game/things/spriteappearances.h"
+#include "game/things/spritemanager.h"
+#include "graphics/image.h"
+#include "net/gamehook.h"
+#include "resources/resourcemanager.h"
+
+#include "heapcounter.h"
+
+#include <benchmark/benchmark.h>
+#include <lzma.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        g_logger.setLevel(Fw::LogError);
+        g_resources.init(nullptr);
+        m_path = std::filesystem::temp_directory_path() / "qen-bench-sprites";
+        std::filesystem::create_directories(m_path);
+        g_resources.addSearchPath(m_path.string(), true);
+    }
+    ~ScratchFolder()
+    {
+        g_sprites.unload();
+        g_spriteAppearances.unload();
+        g_resources.terminate();
+        std::filesystem::remove_all(m_path);
+    }
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(m_path / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// liblzma alone over the stream of a sheet file built by the kit (its head
+// is 25 bytes).
+double plainDecodeSeconds(const std::string& file, int rounds)
+{
+    constexpr size_t Head = 25;
+    const auto properties = static_cast<uint8_t>(file[Head - 13]);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[SpriteAppearances::BitmapBytes]);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        lzma_options_lzma options{};
+        options.lc = properties % 9;
+        options.lp = (properties / 9) % 5;
+        options.pb = properties / 45;
+        options.dict_size = 1 << 20;
+        const lzma_filter filters[2] = { { LZMA_FILTER_LZMA1, &options }, { LZMA_VLI_UNKNOWN, nullptr } };
+        lzma_stream stream = LZMA_STREAM_INIT;
+        lzma_raw_decoder(&stream, filters);
+        stream.next_in = reinterpret_cast<const uint8_t*>(file.data()) + Head;
+        stream.avail_in = file.size() - Head;
+        stream.next_out = out.get();
+        stream.avail_out = SpriteAppearances::BitmapBytes;
+        benchmark::DoNotOptimize(lzma_code(&stream, LZMA_RUN));
+        lzma_end(&stream);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void BM_SheetLoad(benchmark::State& state)
+{
+    ScratchFolder folder;
+    const std::string file = qentest::sheetFile(qentest::sheetBitmap(qentest::numberedSheet(32, 32)));
+    folder.write("sheet.lzma", file);
+    g_spriteAppearances.setPath("/");
+    size_t allocations = 0;
+    double engineSeconds = 0;
+    for (auto _ : state) {
+        g_spriteAppearances.unload();
+        auto sheet = std::make_shared<SpriteSheet>(1, 144, 0, "sheet.lzma");
+        g_spriteAppearances.addSpriteSheet(sheet);
+        const size_t before = thingsheap::allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        if (!g_spriteAppearances.loadSpriteSheet(sheet))
+            state.SkipWithError("sheet failed");
+        engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        allocations += thingsheap::allocations.load() - before;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["allocs/sheet"] = static_cast<double>(allocations) / iterations;
+    state.counters["engine/plain lzma"] = engineSeconds / iterations / plainDecodeSeconds(file, 10);
+}
+BENCHMARK(BM_SheetLoad)->Unit(benchmark::kMillisecond);
+
+// Sprites of S x S pixels, each one run of colour after a few clear pixels.
+void BM_SprSprites(benchmark::State& state)
+{
+    static ScratchFolder folder;
+    const int side = static_cast<int>(state.range(0));
+    if (state.thread_index() == 0) {
+        g_gameHook.setSpriteSize(static_cast<uint8_t>(side));
+        std::vector<std::optional<std::string>> sprites;
+        for (int i = 0; i < 512; ++i)
+            sprites.push_back(qentest::SprPixels().solid(8, static_cast<uint16_t>(side * side - 8), { 1, 2, 3, 255 }).bytes());
+        folder.write("bench.spr", qentest::sprFile(1, sprites));
+        g_sprites.loadSpr("/bench");
+    }
+    // Threads share the one cached handle: a busy handle answers "loading",
+    // so only the sprites served count.
+    size_t allocations = 0;
+    int64_t served = 0;
+    uint32_t id = 1;
+    for (auto _ : state) {
+        bool loading = false;
+        const size_t before = thingsheap::allocations.load();
+        ImagePtr image = g_sprites.getSpriteImage(id, loading);
+        if (image) {
+            allocations += thingsheap::allocations.load() - before;
+            ++served;
+        }
+        benchmark::DoNotOptimize(image);
+        id = id % 512 + 1;
+    }
+    state.SetItemsProcessed(served);
+    state.counters["allocs/sprite"] = served ? static_cast<double>(allocations) / static_cast<double>(served) : 0;
+}
+BENCHMARK(BM_SprSprites)->ArgName("side")->Arg(32)->Arg(64)->Threads(1)->Threads(8)->UseRealTime();
+
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "game/things/cwmspriteentry.h"
+#include "game/things/spritefilehandle.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Image;
+using ImagePtr = std::shared_ptr<Image>;
+
+// The store of the game's sprite file: an SPR file of run-length coded
+// pixels or a CWM file of image files found through an index. It also picks
+// the store that serves a sprite: this one, or the sprite sheets of newer
+// clients.
+class SpriteManager
+{
+public:
+    // Loads "<file>.cwm" when it exists, else "<file>.spr".
+    bool loadSpr(std::string file);
+    void unload();
+    // Opens the handles again after the async texture setting changed.
+    void reload();
+
+    bool isLoaded() const { return m_loaded; }
+    uint32_t getSprSignature() const { return m_signature; }
+    int32_t getSpritesCount() const { return m_spritesCount; }
+
+    // A new image of the sprite, or none; none with `loading` set means the
+    // source is busy on another thread and the caller asks again later.
+    ImagePtr getSpriteImage(uint32_t id, bool& loading);
+    ImagePtr getSpriteImageFromSpr(uint32_t id, const FileStreamPtr& file);
+    ImagePtr getSpriteImageFromCwm(uint32_t id, const FileStreamPtr& file);
+    // A handle of its own for a caller that serialises its reads.
+    FileStreamPtr getSpriteFile() const;
+
+private:
+    using HandleList = std::vector<SpriteFileHandlePtr>;
+
+    bool loadSprFile(const std::string& file);
+    bool loadCwmSpr(const std::string& file);
+    void openSpriteFiles();
+    void readCwmEntry(FileStream& stream);
+    std::shared_ptr<const HandleList> handles() const { return m_handles.load(); }
+    static bool usesSheets();
+
+    std::string m_path;
+    bool m_isCwm{ false };
+    bool m_loaded{ false };
+    uint32_t m_signature{ 0 };
+    int32_t m_spritesCount{ 0 };
+    uint32_t m_dataStart{ 0 };
+    // Swapped whole, so a request holds the list it reads through even when
+    // the list is replaced meanwhile.
+    std::atomic<std::shared_ptr<const HandleList>> m_handles;
+    boost::unordered_flat_map<uint32_t, CwmSpriteEntry> m_cwmIndex;
+};
+
+extern SpriteManager g_sprites;
