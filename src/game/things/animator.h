@@ -5,6 +5,10 @@
 
 class FileStream;
 
+namespace kvengine::protobuf::appearances {
+class SpriteAnimation;
+}
+
 // The animation timing of one thing type: its phases, how long each lasts,
 // how the sequence loops and where it starts. Thing types own it; the
 // sequencing that draws phases over time comes with the game model.
@@ -21,6 +25,7 @@ public:
     // The enhanced-animation block of a thing-file frame group, whose phase
     // count the record gave before it.
     void loadFromDat(int phases, FileStream& stream);
+    void loadFromCatalogue(const kvengine::protobuf::appearances::SpriteAnimation& animation);
 
     int getAnimationPhases() const { return m_phaseCount; }
     const std::vector<PhaseDuration>& getPhaseDurations() const { return m_phaseDurations; }
@@ -32,6 +37,8 @@ public:
     uint8_t getCurrentPhase() const { return m_currentPhase; }
 
 private:
+    void pickCurrentPhase();
+
     uint16_t m_phaseCount{ 0 };
     std::vector<PhaseDuration> m_phaseDurations;
     bool m_async{ false };

@@ -20,6 +20,11 @@
 
 class FileStream;
 
+namespace kvengine::protobuf::appearances {
+class Appearance;
+class AppearanceFlags;
+}
+
 // One kind of thing the map can show (an item, a creature outfit, an effect
 // or a missile): its flags, values, sprite layout and sprite ids. A type
 // stays null until a reader fills it.
@@ -34,6 +39,13 @@ public:
     // One record of a thing file at the stream's position, in the layout of
     // the game's client version and features; throws on a bad record.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
+
+    // One appearance of the appearances file; throws past 4096 sprites.
+    void unserializeAppearance(uint16_t clientId, ThingCategory category,
+                               const kvengine::protobuf::appearances::Appearance& appearance);
+    // Adds the flags and values an appearance gives; also used on a type
+    // read from a .dat file.
+    void applyAppearanceFlags(const kvengine::protobuf::appearances::AppearanceFlags& flags);
 
     int getAnimationPhases() const;
 

@@ -96,6 +96,7 @@ TEST_F(SpriteAppearancesTest, SheetsComeOutTopRowFirstWithoutTheColourKey)
 TEST_F(SpriteAppearancesTest, BrokenSheetsFailAndTryAgainLater)
 {
     const std::string bitmap = sheetBitmap(numberedSheet(32, 32));
+    const std::string whole = sheetFile(bitmap);
     std::string offset123 = bitmap;
     offset123[10] = 123;
     struct Case
@@ -109,7 +110,7 @@ TEST_F(SpriteAppearancesTest, BrokenSheetsFailAndTryAgainLater)
         { "a short bitmap", sheetFile(bitmap.substr(0, 1000)), "sprite sheet image offset out of bounds" },
         { "a bitmap too long", sheetFile(bitmap + "x"), "LZMA decompression failed" },
         { "properties 255", sheetFile(bitmap, 255), "failed to initialize lzma raw decoder result: " },
-        { "a cut stream", sheetFile(bitmap).substr(0, 5000), "LZMA decompression failed" },
+        { "a cut stream", whole.substr(0, whole.size() / 2), "LZMA decompression failed" },
         { "a cut header", std::string("\0\0\x70\x01", 4), "in file" },
         { "garbage", std::string(4000, '\x5A'), "" },
     };
