@@ -48,10 +48,10 @@ private:
 };
 
 // liblzma alone over the stream of a sheet file built by the kit (its head
-// is 25 bytes).
+// is 23 bytes); 0 when the stream does not decode.
 double plainDecodeSeconds(const std::string& file, int rounds)
 {
-    constexpr size_t Head = 25;
+    constexpr size_t Head = 23;
     const auto properties = static_cast<uint8_t>(file[Head - 13]);
     std::unique_ptr<uint8_t[]> out(new uint8_t[SpriteAppearances::BitmapBytes]);
     const auto start = std::chrono::steady_clock::now();
@@ -63,13 +63,17 @@ double plainDecodeSeconds(const std::string& file, int rounds)
         options.dict_size = 1 << 20;
         const lzma_filter filters[2] = { { LZMA_FILTER_LZMA1, &options }, { LZMA_VLI_UNKNOWN, nullptr } };
         lzma_stream stream = LZMA_STREAM_INIT;
-        lzma_raw_decoder(&stream, filters);
+        if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+            return 0;
         stream.next_in = reinterpret_cast<const uint8_t*>(file.data()) + Head;
         stream.avail_in = file.size() - Head;
         stream.next_out = out.get();
         stream.avail_out = SpriteAppearances::BitmapBytes;
-        benchmark::DoNotOptimize(lzma_code(&stream, LZMA_RUN));
+        const lzma_ret result = lzma_code(&stream, LZMA_RUN);
+        const bool whole = stream.avail_out == 0 || result == LZMA_STREAM_END;
         lzma_end(&stream);
+        if (!whole)
+            return 0;
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
@@ -95,7 +99,11 @@ void BM_SheetLoad(benchmark::State& state)
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["allocs/sheet"] = static_cast<double>(allocations) / iterations;
-    state.counters["engine/plain lzma"] = engineSeconds / iterations / plainDecodeSeconds(file, 10);
+    const double plain = plainDecodeSeconds(file, 10);
+    if (plain <= 0)
+        state.SkipWithError("plain decode failed");
+    else
+        state.counters["engine/plain lzma"] = engineSeconds / iterations / plain;
 }
 BENCHMARK(BM_SheetLoad)->Unit(benchmark::kMillisecond);
 

@@ -80,6 +80,13 @@ void SpriteAppearances::unload()
     m_sheets.clear();
 }
 
+void SpriteAppearances::swapCatalogue(Catalogue& other)
+{
+    std::swap(m_sheets, other.sheets);
+    std::swap(m_spritesCount, other.spritesCount);
+    std::swap(m_path, other.path);
+}
+
 SpriteSheetPtr SpriteAppearances::getSheetBySpriteId(int id, bool& loading, bool load)
 {
     if (id == 0)

@@ -20,7 +20,16 @@ public:
     void init();
     void unload();
 
-    // The catalogue loader's registration, after unload.
+    // What the catalogue registers; the loader builds one aside and swaps
+    // it in, and back out when the load fails.
+    struct Catalogue
+    {
+        std::vector<SpriteSheetPtr> sheets;
+        int spritesCount{ 0 };
+        std::string path;
+    };
+    void swapCatalogue(Catalogue& other);
+
     void addSpriteSheet(const SpriteSheetPtr& sheet) { m_sheets.push_back(sheet); }
     void setSpritesCount(int count) { m_spritesCount = count; }
     int getSpritesCount() const { return m_spritesCount; }

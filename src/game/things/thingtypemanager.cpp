@@ -7,6 +7,8 @@
 #include "resources/resourcemanager.h"
 #include "script/luaglobalfield.h"
 
+#include <nlohmann/json.hpp>
+
 ThingTypeManager g_things;
 
 namespace {
@@ -14,6 +16,9 @@ namespace {
 constexpr uint16_t FirstItemId = 100;
 
 }
+
+ThingTypeManager::ThingTypeManager() = default;
+ThingTypeManager::~ThingTypeManager() = default;
 
 void ThingTypeManager::init()
 {
@@ -28,6 +33,9 @@ void ThingTypeManager::clear()
         list.clear();
     m_proficiencyThings.clear();
     m_proficiencyThingsStale = true;
+    m_proficienciesFile.clear();
+    m_catalogPath.clear();
+    m_catalog.reset();
 }
 
 bool ThingTypeManager::loadDat(std::string file)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "game/things/racetype.h"
 #include "game/things/thingattr.h"
 #include "game/things/thingcategory.h"
 #include "game/things/thingtype.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@ using ThingTypeList = std::vector<ThingTypePtr>;
 class ThingTypeManager
 {
 public:
+    ThingTypeManager();
+    ~ThingTypeManager();
+
     void init();
     // Releases every thing type; lookups keep answering the null type.
     void clear();
@@ -24,6 +31,23 @@ public:
     // Reads a .dat thing file; on failure logs one line, answers false and
     // keeps the lists it had.
     bool loadDat(std::string file);
+    // An asset directory of newer clients: sprite sheets and one thing type
+    // per appearance, swapped in together; with the .dat road on, only the
+    // item flags of "<file>.dat". Logs and answers false on failure,
+    // keeping what was loaded.
+    bool loadAppearances(const std::string& path);
+    bool loadStaticData(const std::string& path);
+    bool resolveProficienciesFile(const std::string& path);
+    std::string getProficienciesFile() const;
+    // The directory's "catalog-content.json", read once while it stays the
+    // same; throws when it cannot be read or parsed.
+    const nlohmann::json& getCatalog(const std::string& path);
+
+    const RaceType& getRaceData(uint32_t raceId) const;
+    std::vector<RaceType> getRacesByName(const std::string& text) const;
+    const std::vector<RaceType>& getRaces() const { return m_races; }
+    std::string getCyclopediaItemName(uint16_t id) const;
+    const std::string& getAppearancesHash() const { return m_appearancesHash; }
 
     // Throws for a category above 3.
     const ThingTypeList& getThingTypes(uint8_t category) const;
@@ -40,6 +64,9 @@ public:
 
 private:
     bool isValid(uint16_t id, uint8_t category) const;
+    bool loadAppearanceFlags(const std::string& file);
+    // The last "file" of the catalogue's entries of that type, or empty.
+    std::string catalogFile(const std::string& path, std::string_view type);
 
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
@@ -49,6 +76,11 @@ private:
     std::string m_datSha256;
     ThingTypeList m_proficiencyThings;
     bool m_proficiencyThingsStale{ true };
+    std::vector<RaceType> m_races;
+    std::string m_appearancesHash;
+    std::string m_proficienciesFile;
+    std::string m_catalogPath;
+    std::unique_ptr<nlohmann::json> m_catalog;
 };
 
 extern ThingTypeManager g_things;

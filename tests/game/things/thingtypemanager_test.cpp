@@ -130,16 +130,19 @@ TEST_F(ThingTypeManagerTest, FullCountReachesTheLastId)
 
 TEST_F(ThingTypeManagerTest, FindByAttributeWalksOneCategory)
 {
-    std::vector<DatRecord> records(4, plainDatRecord());
+    // Items 100 and 101, then creature 1.
+    std::vector<DatRecord> records(3, plainDatRecord());
     records[1].attributes = std::string(1, static_cast<char>(ThingAttrContainer));
-    records[3].attributes = std::string(1, static_cast<char>(ThingAttrContainer));
+    records[2].attributes = std::string(1, static_cast<char>(ThingAttrContainer));
     writeFile("found.dat", datFile(1, { 101, 1, 0, 0 }, records));
     ASSERT_TRUE(g_things.loadDat("/found.dat"));
 
     const ThingTypeList containers = g_things.findThingTypeByAttr(ThingAttrContainer, ThingCategoryItem);
     ASSERT_EQ(containers.size(), 1u);
     EXPECT_EQ(containers.front()->getId(), 101);
-    EXPECT_EQ(g_things.findThingTypeByAttr(ThingAttrContainer, ThingCategoryCreature).front()->getId(), 1);
+    const ThingTypeList creatures = g_things.findThingTypeByAttr(ThingAttrContainer, ThingCategoryCreature);
+    ASSERT_EQ(creatures.size(), 1u);
+    EXPECT_EQ(creatures.front()->getId(), 1);
     for (uint8_t category = 0; category <= 5; ++category)
         EXPECT_TRUE(g_things.findThingTypeByAttr(ThingLastAttr, category).empty());
     EXPECT_TRUE(g_things.findThingTypeByAttr(ThingAttrContainer, 4).empty());
