@@ -7,12 +7,12 @@
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 
+#include "benchclock.h"
 #include "heapcounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -81,15 +81,6 @@ private:
     std::filesystem::path m_folder;
     std::string m_bytes;
 };
-
-template<typename Work>
-double secondsOf(Work&& work, int rounds)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
 
 // Peak heap above the start while the work runs, and what it leaves behind.
 template<typename Work>

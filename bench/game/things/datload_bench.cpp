@@ -7,15 +7,14 @@
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 
+#include "benchclock.h"
 #include "heapcounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 namespace {
 
@@ -66,14 +65,6 @@ private:
     std::filesystem::path m_folder;
     std::string m_bytes;
 };
-
-double secondsOf(const std::function<void()>& work, int rounds)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-}
 
 void BM_DatLoad772(benchmark::State& state)
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <chrono>
+
+// Mean wall time of one round of the work, in seconds.
+template<typename Work>
+double secondsOf(Work&& work, int rounds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
