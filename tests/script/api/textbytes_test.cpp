@@ -6,8 +6,8 @@
 #include "script/api/applicationapi.h"
 #include "script/luatest.h"
 #include "tempkeyfile.h"
-#include "ui/uimanager.h"
-#include "ui/uitextedit.h"
+#include "ui/manager/uimanager.h"
+#include "ui/textedit/uitextedit.h"
 
 #include <memory>
 #include <string>

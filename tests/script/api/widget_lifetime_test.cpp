@@ -6,8 +6,8 @@
 #include "app/core/eventdispatcher.h"
 #include "script/api/applicationapi.h"
 #include "script/luatest.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <memory>
 #include <string>
