@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Turns the written script API reference into the lists the conformance test reads.
 
-Usage: extract_script_api.py --names NAMES.md [--names ...] --rows ROWS.md [--rows ...] OUTDIR
+Usage: extract_script_api.py --names NAMES.md [--names ...] --rows ROWS.md [--rows ...]
+                             [--adapters ADAPTERS.md ...] OUTDIR
 
 NAMES files describe each table or class as a paragraph that starts with its
 backticked name and ends in its backticked script names; ROWS files give, per
@@ -9,8 +10,14 @@ table, a header line with "N script functions of M function types" and a
 markdown table of "Function type | Script functions" rows. Sections are the
 "# <number>: <title>" headings; only the sections given with --sections are read.
 
-Writes OUTDIR/tables.tsv (section, kind, table, base, names) and
-OUTDIR/rows.tsv (section, table, declaring class, function type, names).
+ADAPTERS files list call adapters by type, as "| R (A1, A2) | `table.name`, ... |"
+rows (the object of a class method is the first parameter, written as its
+class name) or, for adapters without a result, as "| `A1`, `A2` | ... |" rows
+("none" for no parameters).
+
+Writes OUTDIR/tables.tsv (section, kind, table, base, names),
+OUTDIR/rows.tsv (section, table, declaring class, function type, names) and,
+with --adapters, OUTDIR/adapters.tsv (section, adapter type, table.name list).
 Each rows block's header counts are checked against its rows; a mismatch is
 reported and makes the run fail.
 """
@@ -154,10 +161,41 @@ def read_rows(path, wanted):
     return rows, bases, errors
 
 
+ADAPTER_ROW = re.compile(r"^\| ([^|]+?) \| ((?:`\w+\.\w+`(?:, | and )?)+)")
+
+
+def adapter_type(cell):
+    """The adapter type of a catalogue row's first cell, or None for other tables."""
+    if cell == "none":
+        return "void ()"
+    if cell.startswith("`"):
+        params = TICKED.findall(cell)
+        if ", ".join(f"`{p}`" for p in params) != cell:
+            return None
+        return f"void ({', '.join(params)})"
+    if "`" in cell or not re.fullmatch(r"[\w:<>,&* ]+ \(.*\)( const)?", cell):
+        return None
+    return cell
+
+
+def read_adapters(path, wanted):
+    out = []
+    for section, lines in sections(path, wanted):
+        for line in lines:
+            match = ADAPTER_ROW.match(line)
+            if not match:
+                continue
+            type_ = adapter_type(match.group(1).strip())
+            if type_:
+                out.append((section, type_, TICKED.findall(match.group(2))))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--names", action="append", default=[])
     parser.add_argument("--rows", action="append", default=[])
+    parser.add_argument("--adapters", action="append", default=[])
     parser.add_argument("--sections", required=True, help="comma-separated section numbers to read")
     parser.add_argument("outdir")
     args = parser.parse_args()
@@ -184,6 +222,12 @@ def main():
         f.write("# section\ttable\tdeclaring class\tfunction type\tnames\n")
         for section, table, owner, type_, names in rows:
             f.write(f"{section}\t{table}\t{owner}\t{type_}\t{','.join(names)}\n")
+    if args.adapters:
+        with open(out / "adapters.tsv", "w", encoding="utf-8") as f:
+            f.write("# section\tadapter type\tnames\n")
+            for path in args.adapters:
+                for section, type_, names in read_adapters(path, wanted):
+                    f.write(f"{section}\t{type_}\t{','.join(names)}\n")
     for error in errors:
         print(error, file=sys.stderr)
     return 1 if errors else 0

@@ -124,7 +124,7 @@ private:
             out.prependBlockCount();
         else
             out.prependSize();
-        return out.getBuffer();
+        return std::string(out.getBuffer());
     }
 
     Setup m_setup;

@@ -15,6 +15,10 @@ class BenchNamed : public LuaObject
 {
 public:
     std::string getName() const { return "short name"; }
+    int scaled(int x) const { return x * m_factor; }
+
+private:
+    int m_factor{ 3 };
 };
 
 namespace {
@@ -46,6 +50,16 @@ int handSink(LuaInterface* lua)
     sink(lua->toStringView(1));
     lua->clearStack();
     return 0;
+}
+
+// The same method read straight from the object's userdata, without the
+// share the bound call holds for its length.
+int rawScaled(lua_State* L)
+{
+    const luaobject::Userdata* data = luaobject::userdataAt(L, 1);
+    const auto* named = data ? static_cast<const BenchNamed*>(data->object.get()) : nullptr;
+    lua_pushinteger(L, named ? named->scaled(static_cast<int>(lua_tointeger(L, 2))) : 0);
+    return 1;
 }
 
 struct ScriptState : scriptcompare::ScriptState
@@ -115,3 +129,17 @@ static void BM_ViewByHand(benchmark::State& state)
     runLoop(state, "f('hello')");
 }
 BENCHMARK(BM_ViewByHand)->Unit(benchmark::kMillisecond);
+
+// The bound method holds its own share of the object for the call: one count
+// increment and decrement beside the raw function, no allocation.
+static void BM_MethodOwningCopyVsCFunction(benchmark::State& state)
+{
+    ScriptState lua;
+    g_lua.bindClassMemberFunction<BenchNamed, int(int) const>("scaled", &BenchNamed::scaled);
+    g_lua.getGlobalField("BenchNamed", "scaled");
+    g_lua.setGlobal("f");
+    g_lua.pushCFunction(&rawScaled);
+    g_lua.setGlobal("g");
+    scriptcompare::comparePair(state, "local f, g, named = f, g, named", "g(named, i)", "f(named, i)");
+}
+BENCHMARK(BM_MethodOwningCopyVsCFunction)->Unit(benchmark::kMillisecond);

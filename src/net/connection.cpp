@@ -544,7 +544,7 @@ int64_t Connection::getElapsedTicksSinceLastRead() const
     return (stdext::micros() - m_activityTime) / 1000;
 }
 
-uint32_t Connection::getIp()
+int32_t Connection::getIp()
 {
     error_code error;
     const auto endpoint = m_socket.remote_endpoint(error);
@@ -555,7 +555,7 @@ uint32_t Connection::getIp()
     // Network order read in the machine's order: the first octet lands in
     // the low byte, the form that ip_to_string reads back.
     const auto bytes = endpoint.address().to_v4().to_bytes();
-    uint32_t ip;
+    int32_t ip;
     std::memcpy(&ip, bytes.data(), sizeof(ip));
     return ip;
 }

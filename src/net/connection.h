@@ -58,7 +58,9 @@ public:
     int64_t getElapsedTicksSinceLastRead() const;
     // stdext::micros of the last completion.
     int64_t getLastReadTime() const { return m_activityTime; }
-    uint32_t getIp();
+    // The IPv4 address as 32 bits in network order (first octet lowest),
+    // signed as scripts read it.
+    int32_t getIp();
     const boost::system::error_code& getError() const { return m_error; }
     bool isConnected() const { return m_connected; }
     bool isConnecting() const { return m_connecting; }

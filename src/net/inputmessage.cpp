@@ -144,10 +144,10 @@ bool InputMessage::decryptRsa(int size)
     return getU8() == 0;
 }
 
-std::string InputMessage::getBuffer() const
+std::string_view InputMessage::getBuffer() const
 {
     if (m_headerPos >= BufferSize)
         return {};
     const uint32_t size = std::min<uint32_t>(m_messageSize, BufferSize - m_headerPos);
-    return std::string(reinterpret_cast<const char*>(m_buffer.data() + m_headerPos), size);
+    return std::string_view(reinterpret_cast<const char*>(m_buffer.data() + m_headerPos), size);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A received game message, read field by field. Positions are 32-bit here
 // so that no sum wraps; scripts see them as 16-bit.
@@ -46,7 +47,8 @@ public:
     int32_t getUnreadSize() const { return static_cast<int32_t>(m_messageSize) - getReadSize(); }
     uint16_t getMessageSize() const { return static_cast<uint16_t>(m_messageSize); }
     bool eof() const { return getReadSize() >= static_cast<int32_t>(m_messageSize); }
-    std::string getBuffer() const;
+    // The message from its header on, valid until the message changes.
+    std::string_view getBuffer() const;
 
     // For the framing, which strips and rewrites headers in place.
     uint32_t getHeaderPos() const { return m_headerPos; }

@@ -62,6 +62,9 @@ void OutputMessage::addU64(uint64_t value) { add(value); }
 void OutputMessage::addRawBytes(const uint8_t* bytes, uint32_t size)
 {
     requireRoom(size);
+    // An empty view may carry no pointer at all (a script's non-text value).
+    if (size == 0)
+        return;
     std::memcpy(m_buffer.data() + m_writePos, bytes, size);
     m_writePos += size;
     m_messageSize += size;
@@ -157,12 +160,12 @@ uint8_t* OutputMessage::cipherStart()
     return m_buffer.data() + m_maxHeaderSize - 2;
 }
 
-std::string OutputMessage::getBuffer() const
+std::string_view OutputMessage::getBuffer() const
 {
     if (m_headerPos >= BufferSize)
         return {};
     const uint32_t size = std::min<uint32_t>(m_messageSize, BufferSize - m_headerPos);
-    return std::string(reinterpret_cast<const char*>(m_buffer.data() + m_headerPos), size);
+    return std::string_view(reinterpret_cast<const char*>(m_buffer.data() + m_headerPos), size);
 }
 
 void OutputMessage::requireConsistentLayout() const

@@ -46,7 +46,8 @@ public:
     void setMessageSize(uint16_t size) { m_messageSize = size; }
     uint16_t getWritePos() const { return static_cast<uint16_t>(m_writePos); }
     void setWritePos(uint16_t position) { m_writePos = position; }
-    std::string getBuffer() const;
+    // The message from its header on, valid until the message changes.
+    std::string_view getBuffer() const;
 
     // Throws unless header position, write position and size describe one
     // run inside the buffer, as appends and prepends leave them.

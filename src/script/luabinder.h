@@ -114,20 +114,26 @@ void readArgument(lua_State* L, LuaInterface* lua, int index, T& slot)
     }
 }
 
-// The object a member is called on, read straight out of its userdata. The
-// userdata stays on the stack for the call and keeps the object alive, so no
-// owning copy (and no count traffic) is made.
+// The object a member is called on. The call holds its own share: a hook
+// inside the member may release every script reference to the object (its
+// "__gc" called by hand), and the member must not run on in a freed object.
+// The share aliases the userdata's one, so reading it costs one count
+// increment and no second cast.
 template<typename D>
 struct ObjectSelf
 {
-    D* object{ nullptr };
+    std::shared_ptr<D> object;
 };
 
 template<typename D>
 void readArgument(lua_State* L, LuaInterface* lua, int index, ObjectSelf<D>& slot)
 {
     if (const luaobject::Userdata* data = luaobject::userdataAt(L, index)) {
-        slot.object = luaobject::downcast<D>(data->object.get());
+        if constexpr (std::is_same_v<D, LuaObject>) {
+            slot.object = data->object;
+        } else if (D* object = luaobject::downcast<D>(data->object.get())) {
+            slot.object = std::shared_ptr<D>(data->object, object);
+        }
         return;
     }
     if (!lua_isnil(L, index))
@@ -258,13 +264,13 @@ class self_mem_func
 public:
     explicit self_mem_func(Member member) : m_member(member) {}
 
-    R operator()(ObjectSelf<D> self, const std::remove_cvref_t<A>&... arguments) const
+    R operator()(const ObjectSelf<D>& self, const std::remove_cvref_t<A>&... arguments) const
     {
         if (!self.object) {
             g_logger.warning(NilObjectWarning);
             return defaultResult<R>();
         }
-        return (self.object->*m_member)(arguments...);
+        return ((*self.object).*m_member)(arguments...);
     }
 
 private:
@@ -356,7 +362,7 @@ LuaCppFunction bind_mem_fun(int (C::*member)(LuaInterface*))
             g_logger.warning(NilObjectWarning);
             return 0;
         }
-        return (self.object->*member)(lua);
+        return ((*self.object).*member)(lua);
     };
 }
 

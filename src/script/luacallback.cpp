@@ -11,20 +11,22 @@ constexpr const char* ExpiredFunction =
     "attempt to call an expired lua function from C++,did you forget to hold a reference for that function?";
 
 // Runs a callback's call protected; pushArguments pushes its arguments and
-// returns how many. A script error is logged; other exceptions pass. False
-// when the function has expired.
+// returns how many. A script error or an expired function is logged; other
+// exceptions pass. False when the function has expired.
 template<typename PushArguments>
 bool invoke(int64_t weakRef, PushArguments&& pushArguments)
 {
-    g_lua.getWeakRef(weakRef);
-    if (!g_lua.isFunction()) {
-        g_lua.pop();
-        // Not thrown: a LuaException would empty the caller's stack.
-        g_logger.error("Lua function callback failed: LUA ERROR:\n{}", ExpiredFunction);
-        return false;
-    }
+    bool alive = true;
     std::string failure;
     try {
+        g_lua.getWeakRef(weakRef);
+        if (!g_lua.isFunction()) {
+            g_lua.pop();
+            alive = false;
+            // The stack is left alone: a callback may run inside a native
+            // call whose arguments are still below.
+            throw LuaException(ExpiredFunction, 0, LuaException::KeepStack{});
+        }
         const int numArgs = pushArguments();
         g_lua.pop(g_lua.safeCall(numArgs, -1));
         return true;
@@ -33,7 +35,7 @@ bool invoke(int64_t weakRef, PushArguments&& pushArguments)
     }
     // Logged out of the handler: a log listener may run scripts.
     g_logger.error("Lua function callback failed: {}", failure);
-    return true;
+    return alive;
 }
 
 template<typename Callable>

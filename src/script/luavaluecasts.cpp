@@ -83,11 +83,16 @@ bool isTextOrNumber(lua_State* L, int index)
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
+// Reads a copy: converting a number in place would change the type that a
+// failed cast then names.
 std::string toText(lua_State* L, int index)
 {
+    lua_pushvalue(L, index);
     size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return text ? std::string(text, length) : std::string();
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string out = text ? std::string(text, length) : std::string();
+    lua_pop(L, 1);
+    return out;
 }
 
 template<typename T>

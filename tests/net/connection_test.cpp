@@ -54,7 +54,7 @@ TEST_F(ConnectionTest, ConnectReportsBothFlagsThenOnlyConnected)
     EXPECT_EQ(*flagsInCallback, std::make_pair(true, true));
     EXPECT_TRUE(connection->isConnected());
     EXPECT_FALSE(connection->isConnecting());
-    EXPECT_EQ(connection->getIp(), 0x0100007Fu);
+    EXPECT_EQ(connection->getIp(), 0x0100007F);
     EXPECT_GE(connection->getElapsedTicksSinceLastRead(), 0);
 
     connection->write(reinterpret_cast<const uint8_t*>("late"), 4);
@@ -66,7 +66,7 @@ TEST_F(ConnectionTest, NeverConnectedAnswersNothing)
 {
     LogCapture log;
     auto connection = std::make_shared<Connection>();
-    EXPECT_EQ(connection->getIp(), 0u);
+    EXPECT_EQ(connection->getIp(), 0);
     EXPECT_TRUE(log.contains("Getting remote ip"));
     EXPECT_EQ(connection->getElapsedTicksSinceLastRead(), -1);
 }
@@ -480,7 +480,7 @@ TEST_F(ConnectionTest, LocalhostReachesALoopbackListener)
     connection->connect("localhost", peer.port(), [&] { connected = true; });
     ASSERT_TRUE(pollUntil([&] { return connected || !errors.empty(); }));
     EXPECT_TRUE(connected);
-    EXPECT_EQ(connection->getIp(), 0x0100007Fu);
+    EXPECT_EQ(connection->getIp(), 0x0100007F);
 }
 
 TEST_F(ConnectionTest, ThrowingCallbackFailsOnlyItsConnection)

@@ -69,7 +69,7 @@ inline std::string serverFrame(const std::string& payload, const ServerFlags& fl
         out.prependBlockCount();
     else
         out.prependSize();
-    return out.getBuffer();
+    return std::string(out.getBuffer());
 }
 
 }

@@ -64,7 +64,7 @@ protected:
         OutputMessage out;
         out.addBytes(body);
         framing.frame(out);
-        return out.getBuffer();
+        return std::string(out.getBuffer());
     }
 
     // Runs a whole frame through the receive steps; the unread bytes, or
@@ -213,7 +213,7 @@ TEST_F(FramingTest, FrameRefusesAMessageAScriptRearranged)
     OutputMessage out;
     out.addU32(7);
     out.setMessageSize(2);
-    const std::string before = out.getBuffer();
+    const std::string before(out.getBuffer());
     EXPECT_THROW(framing.frame(out), stdext::exception);
     EXPECT_EQ(out.getBuffer(), before);
 
@@ -291,7 +291,7 @@ TEST_F(FramingTest, SendThenReceiveEveryFlagSet)
             OutputMessage out;
             out.addBytes(payload);
             client.frame(out);
-            auto got = receive(receiver, out.getBuffer());
+            auto got = receive(receiver, std::string(out.getBuffer()));
             ASSERT_TRUE(got.has_value());
             EXPECT_TRUE(holdsPayload(*got, payload, c, false));
         }
@@ -316,7 +316,7 @@ TEST_F(FramingTest, ChecksumMismatchDumpsTheHeader)
     OutputMessage out;
     out.addBytes("abc");
     framing.frame(out);
-    std::string frame = out.getBuffer();
+    std::string frame(out.getBuffer());
     frame.back() ^= 0x20;
     LogCapture log;
     EXPECT_FALSE(receive(framing, frame).has_value());
@@ -358,7 +358,7 @@ TEST_F(FramingTest, BadFramesAreRefusedWithTheirLine)
               out.prependU16(999);
               xtea::encrypt(const_cast<uint8_t*>(out.getHeaderBuffer()) + 2, 8, TestKey);
               (void)cipher;
-              return bytes({ 8, 0 }) + out.getBuffer().substr(2);
+              return bytes({ 8, 0 }) + std::string(out.getBuffer().substr(2));
           },
           "invalid decrypted network message" },
         { "padding count too large", 1405, { true, true, true },

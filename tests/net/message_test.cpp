@@ -72,7 +72,7 @@ TEST_F(MessageTest, FieldsRoundTripLittleEndian)
     EXPECT_EQ(out.getMessageSize(), out.getWritePos() - 8);
 
     InputMessage in;
-    in.setBuffer(out.getBuffer());
+    in.setBuffer(std::string(out.getBuffer()));
     EXPECT_EQ(in.peekU8(), 0x12);
     EXPECT_EQ(in.getU8(), 0x12);
     EXPECT_EQ(in.getU16(), 0x3456);
@@ -147,7 +147,7 @@ TEST_F(MessageTest, Doubles)
         out.addU8(c.precision);
         out.addU32(c.raw);
         InputMessage in;
-        in.setBuffer(out.getBuffer());
+        in.setBuffer(std::string(out.getBuffer()));
         EXPECT_DOUBLE_EQ(in.getDouble(), c.value) << c.raw;
     }
 }
@@ -217,7 +217,7 @@ TEST_F(MessageRsaTest, EncryptRsaCoversTheBytesBeforeTheWritePosition)
     EXPECT_EQ(out.getBuffer(), bytes({ 2790 >> 8, 2790 & 0xFF }));
 
     InputMessage in;
-    in.setBuffer(out.getBuffer());
+    in.setBuffer(std::string(out.getBuffer()));
     EXPECT_TRUE(in.decryptRsa(2));
     EXPECT_EQ(in.getReadSize(), 1);
     EXPECT_EQ(in.getU8(), 65);
@@ -249,11 +249,11 @@ TEST_F(MessageTest, ChecksumCoversTheRestOfTheMessage)
     out.addString("checked");
     out.prependChecksum();
     InputMessage in;
-    in.setBuffer(out.getBuffer());
+    in.setBuffer(std::string(out.getBuffer()));
     EXPECT_TRUE(in.verifyChecksum());
     EXPECT_EQ(in.getString(), "checked");
 
-    std::string corrupt = out.getBuffer();
+    std::string corrupt(out.getBuffer());
     corrupt.back() ^= 1;
     in.setBuffer(corrupt);
     EXPECT_FALSE(in.verifyChecksum());

@@ -12,7 +12,8 @@ namespace {
 
 using LuaCallbackTest = LuaTest;
 
-constexpr const char* Expired = "Lua function callback failed: LUA ERROR:\nattempt to call an expired lua function from C++,"
+// Raised with the traceback of where the callback was called.
+constexpr const char* Expired = "Lua function callback failed: LUA ERROR: attempt to call an expired lua function from C++,"
                                 "did you forget to hold a reference for that function?";
 
 // Runs the callable with the log captured; returns what was logged.
@@ -80,6 +81,7 @@ TEST_F(LuaCallbackTest, ExpiredFunctionLogsAndDoesNothing)
     for (int i = 0; i < 2; ++i) {
         const std::string logged = invoke(callback);
         EXPECT_NE(logged.find(Expired), std::string::npos) << logged;
+        EXPECT_NE(logged.find("stack traceback:"), std::string::npos) << logged;
         EXPECT_EQ(g_lua.stackSize(), 1);
     }
     g_lua.pop();

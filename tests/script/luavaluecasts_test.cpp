@@ -41,13 +41,14 @@ protected:
         g_lua.clearStack();
         const int results = run("return " + std::string(expr));
         EXPECT_EQ(results, 1) << expr;
+        // Named as it was given: a refused read leaves the value's type alone.
+        const std::string luaType(g_lua.typeName(-1));
         T out{};
         const bool ok = luavalue_cast(-1, out);
         EXPECT_EQ(g_lua.stackSize(), 1) << expr;
         if (ok)
             return out;
 
-        const std::string luaType(g_lua.typeName(-1));
         try {
             g_lua.castValue<T>(-1);
             ADD_FAILURE() << "castValue accepted " << expr;
@@ -337,13 +338,25 @@ TEST_F(LuaValueCastTest, GeometryReads)
         EXPECT_EQ(castExpr<Light>(c.expr), c.expected) << c.expr;
 }
 
-TEST_F(LuaValueCastTest, GeometryTextNumberBecomesText)
+TEST_F(LuaValueCastTest, GeometryRefusesANumberAndNamesIt)
 {
-    g_lua.pushInteger(5);
-    Point point;
-    EXPECT_FALSE(luavalue_cast(-1, point));
-    EXPECT_EQ(lua_type(g_lua.getCurrentState(), -1), LUA_TSTRING);
-    EXPECT_EQ(g_lua.stackSize(), 1);
+    const auto refused = [](const auto& cast, const char* type) {
+        g_lua.pushInteger(5);
+        try {
+            cast();
+            ADD_FAILURE() << type << " accepted a number";
+        } catch (const LuaBadValueCastException& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("attempt to cast a 'number' lua value to '") + type + "'"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(lua_type(g_lua.getCurrentState(), -1), LUA_TNUMBER) << type;
+        g_lua.pop();
+    };
+    refused([] { g_lua.castValue<Point>(-1); }, "TPoint<int>");
+    refused([] { g_lua.castValue<Size>(-1); }, "TSize<int>");
+    refused([] { g_lua.castValue<Rect>(-1); }, "TRect<int>");
+    EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
 TEST_F(LuaValueCastTest, GeometryPushesRoundTrip)

@@ -39,6 +39,11 @@ namespace {
 
 std::string buildId() { return g_app.getBuildId(); }
 
+// Scripts read the limits as 8 bits: a stored limit above 255 reads
+// truncated, as their setters still take 16.
+unsigned char maxFps() { return static_cast<unsigned char>(g_app.getMaxFps()); }
+unsigned char targetFps() { return static_cast<unsigned char>(g_app.getTargetFps()); }
+
 // The framework registration, one function per step, in the order scripts
 // rely on: each table before its first binding, each base before the classes
 // derived from it. A step whose classes do not exist yet is empty.
@@ -203,11 +208,10 @@ void registerGraphicalApplicationApi()
     g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getFps", &App::getFps, app);
     g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getGraphicsFps", &App::getGraphicsFps, app);
     g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getProcessingFps", &App::getProcessingFps, app);
-    // 16 bits like the setters: a limit above 255 reads back whole.
-    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getMaxFps", &App::getMaxFps, app);
+    g_lua.bindSingletonFunction<unsigned char(), App>("g_app", "getMaxFps", &maxFps);
     g_lua.bindSingletonFunction<void(bool)>("g_app", "setLowLatency", &App::setLowLatency, app);
     g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setMaxFps", &App::setMaxFps, app);
-    g_lua.bindSingletonFunction<uint16_t() const>("g_app", "getTargetFps", &App::getTargetFps, app);
+    g_lua.bindSingletonFunction<unsigned char(), App>("g_app", "getTargetFps", &targetFps);
     g_lua.bindSingletonFunction<void(uint16_t)>("g_app", "setTargetFps", &App::setTargetFps, app);
     g_lua.bindSingletonFunction<void()>("g_app", "resetTargetFps", &App::resetTargetFps, app);
     g_lua.bindSingletonFunction<bool() const>("g_app", "isDrawingTexts", &App::isDrawingTexts, app);

@@ -10,6 +10,15 @@
 #include <vector>
 
 namespace script {
+namespace {
+
+// The options text reaches the engine whole, zero bytes included.
+std::string importTTF(const std::string& fileName, int size, const std::string& options)
+{
+    return g_fonts.importTTF(fileName, size, options);
+}
+
+}
 
 void registerFontApi()
 {
@@ -19,8 +28,8 @@ void registerFontApi()
     g_lua.bindSingletonFunction<bool(const std::string&, int)>("g_fonts", "importFontWithSize", &FontManager::importFontWithSize,
                                                                &g_fonts);
     g_lua.bindSingletonFunction<bool(std::string_view) const>("g_fonts", "fontExists", &FontManager::fontExists, &g_fonts);
-    g_lua.bindSingletonFunction<std::string(const std::string&, int, std::string_view)>("g_fonts", "importTTF", &FontManager::importTTF,
-                                                                                        &g_fonts);
+    g_lua.bindSingletonFunction<std::string(const std::string&, int, const std::string&), FontManager>("g_fonts", "importTTF",
+                                                                                                       &importTTF);
     g_lua.bindSingletonFunction<std::vector<std::string>(std::string_view, std::string_view) const>(
         "g_fonts", "getMissingGlyphs", &FontManager::getMissingGlyphs, &g_fonts);
 }

@@ -23,7 +23,7 @@ void registerMessageApi()
     g_lua.registerClass("InputMessage");
     g_lua.bindClassStaticFunction<In, InputMessagePtr()>("create", &createInputMessage);
     g_lua.bindClassMemberFunction<In, void(const std::string&)>("setBuffer", &In::setBuffer);
-    g_lua.bindClassMemberFunction<In, std::string() const>("getBuffer", &In::getBuffer);
+    g_lua.bindClassMemberFunction<In, std::string_view() const>("getBuffer", &In::getBuffer);
     g_lua.bindClassMemberFunction<In, void(uint16_t)>("skipBytes", &In::skipBytes);
     g_lua.bindClassMemberFunction<In, uint8_t()>("getU8", &In::getU8);
     g_lua.bindClassMemberFunction<In, uint16_t()>("getU16", &In::getU16);
@@ -44,7 +44,7 @@ void registerMessageApi()
     g_lua.registerClass("OutputMessage");
     g_lua.bindClassStaticFunction<Out, OutputMessagePtr()>("create", &createOutputMessage);
     g_lua.bindClassMemberFunction<Out, void(const std::string&)>("setBuffer", &Out::setBuffer);
-    g_lua.bindClassMemberFunction<Out, std::string() const>("getBuffer", &Out::getBuffer);
+    g_lua.bindClassMemberFunction<Out, std::string_view() const>("getBuffer", &Out::getBuffer);
     g_lua.bindClassMemberFunction<Out, void()>("reset", &Out::reset);
     g_lua.bindClassMemberFunction<Out, void(uint8_t)>("addU8", &Out::addU8);
     g_lua.bindClassMemberFunction<Out, void(uint16_t)>("addU16", &Out::addU16);

@@ -7,8 +7,16 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace script {
+namespace {
+
+// Module names from scripts are views: a name ends at its first zero byte.
+void ensureModuleLoaded(std::string_view name) { g_modules.ensureModuleLoaded(std::string(name)); }
+ModulePtr getModule(std::string_view name) { return g_modules.getModule(std::string(name)); }
+
+}
 
 void registerModulesApi()
 {
@@ -17,11 +25,10 @@ void registerModulesApi()
     g_lua.bindSingletonFunction<void(int)>("g_modules", "autoLoadModules", &ModuleManager::autoLoadModules, &g_modules);
     g_lua.bindSingletonFunction<ModulePtr(const std::string&)>("g_modules", "discoverModule", &ModuleManager::discoverModule,
                                                                &g_modules);
-    g_lua.bindSingletonFunction<void(const std::string&)>("g_modules", "ensureModuleLoaded", &ModuleManager::ensureModuleLoaded,
-                                                          &g_modules);
+    g_lua.bindSingletonFunction<void(std::string_view), ModuleManager>("g_modules", "ensureModuleLoaded", &ensureModuleLoaded);
     g_lua.bindSingletonFunction<void()>("g_modules", "unloadModules", &ModuleManager::unloadModules, &g_modules);
     g_lua.bindSingletonFunction<void()>("g_modules", "reloadModules", &ModuleManager::reloadModules, &g_modules);
-    g_lua.bindSingletonFunction<ModulePtr(const std::string&) const>("g_modules", "getModule", &ModuleManager::getModule, &g_modules);
+    g_lua.bindSingletonFunction<ModulePtr(std::string_view), ModuleManager>("g_modules", "getModule", &getModule);
     g_lua.bindSingletonFunction<std::deque<ModulePtr>() const>("g_modules", "getModules", &ModuleManager::getModules, &g_modules);
     g_lua.bindSingletonFunction<ModulePtr() const>("g_modules", "getCurrentModule", &ModuleManager::getCurrentModule, &g_modules);
     g_lua.bindSingletonFunction<void()>("g_modules", "enableAutoReload", &ModuleManager::enableAutoReload, &g_modules);

@@ -11,7 +11,7 @@ void registerConnectionApi()
 {
     g_lua.registerClass("Connection");
     // Unsigned, as stringtoip and iptostring carry addresses.
-    g_lua.bindClassMemberFunction<Connection, uint32_t()>("getIp", &Connection::getIp);
+    g_lua.bindClassMemberFunction<Connection, int()>("getIp", &Connection::getIp);
 }
 
 void registerNetworkApi()

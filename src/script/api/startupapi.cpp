@@ -12,14 +12,31 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace script {
+namespace {
+
+// Scripts see the file maps unordered; the engine keeps them sorted.
+using FileMap = std::unordered_map<std::string, std::string>;
+FileMap filesChecksums()
+{
+    auto files = g_resources.filesChecksums();
+    return { files.begin(), files.end() };
+}
+std::string createArchive(const FileMap& files) { return g_resources.createArchive({ files.begin(), files.end() }); }
+FileMap decompressArchive(std::string data)
+{
+    auto files = g_resources.decompressArchive(data);
+    return { files.begin(), files.end() };
+}
+
+}
 
 void registerResourcesApi()
 {
     using Text = const std::string&;
-    using Files = std::map<std::string, std::string>;
     ResourceManager* const resources = &g_resources;
     g_lua.registerSingletonClass("g_resources");
     g_lua.bindSingletonFunction<bool(Text, bool)>("g_resources", "addSearchPath", &ResourceManager::addSearchPath, resources);
@@ -74,13 +91,13 @@ void registerResourcesApi()
                                                               &ResourceManager::extractDownloadedZip, resources);
     g_lua.bindSingletonFunction<bool(Text, Text)>("g_resources", "writeFileContentsToWorkDir",
                                                   &ResourceManager::writeFileContentsToWorkDir, resources);
-    g_lua.bindSingletonFunction<Files()>("g_resources", "filesChecksums", &ResourceManager::filesChecksums, resources);
+    g_lua.bindSingletonFunction<FileMap(), ResourceManager>("g_resources", "filesChecksums", &filesChecksums);
     g_lua.bindSingletonFunction<std::string()>("g_resources", "selfChecksum", &ResourceManager::selfChecksum, resources);
     g_lua.bindSingletonFunction<void(const std::set<std::string>&)>("g_resources", "updateFiles", &ResourceManager::updateFiles,
                                                                     resources);
     g_lua.bindSingletonFunction<void(std::string)>("g_resources", "updateExecutable", &ResourceManager::updateExecutable, resources);
-    g_lua.bindSingletonFunction<std::string(const Files&)>("g_resources", "createArchive", &ResourceManager::createArchive, resources);
-    g_lua.bindSingletonFunction<Files(Text)>("g_resources", "decompressArchive", &ResourceManager::decompressArchive, resources);
+    g_lua.bindSingletonFunction<std::string(const FileMap&), ResourceManager>("g_resources", "createArchive", &createArchive);
+    g_lua.bindSingletonFunction<FileMap(std::string), ResourceManager>("g_resources", "decompressArchive", &decompressArchive);
 }
 
 void registerLoggerApi()

@@ -48,7 +48,7 @@ void registerUiTextEditApi()
     edit.bind<void(uint32_t)>("setMaxLength", &UITextEdit::setMaxLength);
     edit.bind<uint32_t() const>("getMaxLength", &UITextEdit::getMaxLength);
     edit.bind<void(std::string_view)>("setValidCharacters", &UITextEdit::setValidCharacters);
-    edit.bind<void(std::string_view)>("setPlaceholder", &UITextEdit::setPlaceholder);
+    edit.bind<void(std::string)>("setPlaceholder", &UITextEdit::setPlaceholder);
     edit.bind<void(const Color&)>("setSelectionColor", &UITextEdit::setSelectionColor);
     edit.bind<const Color&() const>("getSelectionColor", &UITextEdit::getSelectionColor);
     edit.bind<void(const Color&)>("setSelectionBackgroundColor", &UITextEdit::setSelectionBackgroundColor);

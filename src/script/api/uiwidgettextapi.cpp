@@ -21,7 +21,7 @@ void registerUiWidgetTextApi()
     bindWidget<void(bool)>("setTextHorizontalAutoResize", &UIWidget::setTextHorizontalAutoResize);
     bindWidget<void(bool)>("setTextVerticalAutoResize", &UIWidget::setTextVerticalAutoResize);
     bindWidget<void(uint16_t)>("setTextOverflowLength", &UIWidget::setTextOverflowLength);
-    bindWidget<void(std::string_view)>("setTextOverflowCharacter", &UIWidget::setTextOverflowCharacter);
+    bindWidget<void(std::string)>("setTextOverflowCharacter", &UIWidget::setTextOverflowCharacter);
     bindWidget<void()>("resizeToText", &UIWidget::resizeToText);
 
     bindWidget<void(std::string_view)>("setFont", &UIWidget::setFont);

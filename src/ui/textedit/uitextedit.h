@@ -86,7 +86,7 @@ public:
     void setMaxLength(uint32_t maxLength) { m_maxLength = maxLength; }
     uint32_t getMaxLength() const { return m_maxLength; }
     void setValidCharacters(std::string_view characters) { m_validCharacters = characters; }
-    void setPlaceholder(std::string_view placeholder) { m_placeholder = placeholder; }
+    void setPlaceholder(std::string placeholder) { m_placeholder = std::move(placeholder); }
     const std::string& getPlaceholder() const { return m_placeholder; }
     void setSelectionColor(const Color& color) { m_selectionColor = color; }
     const Color& getSelectionColor() const { return m_selectionColor; }

@@ -402,7 +402,7 @@ public:
     void setTextHorizontalAutoResize(bool autoResize);
     void setTextVerticalAutoResize(bool autoResize);
     void setTextOverflowLength(uint16_t length);
-    void setTextOverflowCharacter(std::string_view character);
+    void setTextOverflowCharacter(std::string character);
     void resizeToText();
     // The parent's options for a text node of a page, else the widget's own.
     TextWrapOptions& getTextWrapOptions();
@@ -886,10 +886,10 @@ public:
     void drawIcon(const Rect& screenCoords);
     void drawImage(const Rect& screenCoords);
     virtual bool hasShader() const { return m_shader != nullptr; }
-    void setImageSource(const std::string& source, bool base64 = false);
+    void setImageSource(std::string_view source, bool base64 = false);
     void parseImageStyle(const KVMLNodePtr& styleNode);
     void setIcon(const std::string& iconFile);
-    virtual void setShader(const std::string& name);
+    virtual void setShader(std::string_view name);
     int getImageTextureWidth() const;
     int getImageTextureHeight() const;
     const std::string& getImageSource() const { return m_imageSource; }

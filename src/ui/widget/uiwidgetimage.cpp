@@ -8,8 +8,9 @@
 #include "ui/base/csstypes.h"
 #include "ui/widget/uiwidget.h"
 
-void UIWidget::setImageSource(const std::string& source, bool base64)
+void UIWidget::setImageSource(std::string_view sourceText, bool base64)
 {
+    const std::string source(sourceText);
     clearImageCache();
     if (source.empty()) {
         m_imageTexture = nullptr;
@@ -175,8 +176,9 @@ void UIWidget::setIcon(const std::string& iconFile)
     });
 }
 
-void UIWidget::setShader(const std::string& name)
+void UIWidget::setShader(std::string_view nameText)
 {
+    const std::string name(nameText);
     if (name.empty()) {
         m_shader = nullptr;
         repaint();

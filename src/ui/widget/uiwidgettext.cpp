@@ -5,6 +5,7 @@
 #include "ui/widget/uiwidget.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -301,9 +302,11 @@ void UIWidget::setTextOverflowLength(uint16_t length)
     updateTextLayout();
 }
 
-void UIWidget::setTextOverflowCharacter(std::string_view character)
+void UIWidget::setTextOverflowCharacter(std::string character)
 {
-    m_textOverflowCharacter = character;
+    if (m_textOverflowCharacter == character)
+        return;
+    m_textOverflowCharacter = std::move(character);
     updateTextLayout();
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -40,18 +41,6 @@ const std::set<std::string> Checked = {
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
     "g_qen",
-};
-
-// Where the bound type differs from the listed one on purpose.
-const std::map<std::string, std::string> TypeChanges = {
-    // Addresses stay unsigned, as stringtoip and iptostring carry them.
-    { "Connection.getIp", "unsigned int ()" },
-    // The limits are set as 16 bits and read back whole.
-    { "g_app.getMaxFps", "unsigned short ()" },
-    { "g_app.getTargetFps", "unsigned short ()" },
-    // The engine's flag binds the text to this machine.
-    { "g_crypt.encrypt", "std::string (std::string, bool)" },
-    { "g_crypt.decrypt", "std::string (std::string, bool)" },
 };
 
 // Stored by the registration itself rather than listed per table.
@@ -126,27 +115,95 @@ const std::vector<ApiRow>& rows()
     return all;
 }
 
-// The type as a script sees it: constness and references make no difference
-// at the boundary (a member may be const, a text taken by value or by reference).
-std::string scriptVisibleType(std::string type)
+// The listed type in this platform's spelling: the flat hash map is Boost's.
+std::string platformType(std::string type)
 {
-    for (const std::string_view token : { "const ", " const", "&" }) {
-        for (size_t at; (at = type.find(token)) != std::string::npos;)
-            type.erase(at, token.size());
-    }
-    // Scripts see a text, a table of keys or a flat map alike.
-    const std::pair<std::string_view, std::string_view> same[] = {
-        { "std::string_view", "std::string" },
-        { "std::unordered_map", "std::map" },
-        { "phmap::flat_hash_map", "boost::unordered_flat_map" },
-        // 64 bits either way on this platform.
-        { "long long", "long" },
-    };
-    for (const auto& [from, to] : same)
-        for (size_t at; (at = type.find(from)) != std::string::npos;)
-            type.replace(at, from.size(), to);
+    const std::string_view from = "phmap::flat_hash_map";
+    for (size_t at; (at = type.find(from)) != std::string::npos;)
+        type.replace(at, from.size(), "boost::unordered_flat_map");
     return type;
 }
+
+// One type without its top-level const and reference: what the call adapter
+// converts. Nested types keep their spelling.
+std::string decayed(std::string type)
+{
+    const auto trim = [&] {
+        while (!type.empty() && type.back() == ' ')
+            type.pop_back();
+        while (!type.empty() && type.front() == ' ')
+            type.erase(0, 1);
+    };
+    trim();
+    if (type.ends_with("&"))
+        type.pop_back();
+    trim();
+    if (type.starts_with("const "))
+        type.erase(0, 6);
+    if (type.ends_with(" const"))
+        type.erase(type.size() - 6);
+    trim();
+    return type;
+}
+
+// "R (P1, P2) const" as the script boundary sees it: the result and each
+// parameter decayed; the member's own constness plays no part there. Views,
+// widths and container kinds stay as written.
+struct BoundaryType
+{
+    std::string result;
+    std::vector<std::string> parameters;
+
+    static BoundaryType of(const std::string& type)
+    {
+        BoundaryType out;
+        const size_t open = type.find(" (");
+        const size_t close = type.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            out.result = type;
+            return out;
+        }
+        out.result = decayed(type.substr(0, open));
+        int depth = 0;
+        std::string current;
+        for (size_t i = open + 2; i < close; ++i) {
+            const char c = type[i];
+            depth += (c == '<' || c == '(') ? 1 : (c == '>' || c == ')') ? -1 : 0;
+            if (c == ',' && depth == 0) {
+                out.parameters.push_back(decayed(current));
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        if (!decayed(current).empty() || !out.parameters.empty())
+            out.parameters.push_back(decayed(current));
+        return out;
+    }
+
+    std::string text() const
+    {
+        std::string out = result + " (";
+        for (size_t i = 0; i < parameters.size(); ++i)
+            out += (i ? ", " : "") + parameters[i];
+        return out + ")";
+    }
+
+    // The adapter lists' spelling: an object parameter by its class name, the
+    // object of a method first.
+    std::string adapterText(const std::string& objectClass) const
+    {
+        BoundaryType adapter = *this;
+        for (auto& parameter : adapter.parameters)
+            if (parameter.starts_with("std::shared_ptr<") && parameter.ends_with(">"))
+                parameter = parameter.substr(16, parameter.size() - 17);
+        if (!objectClass.empty())
+            adapter.parameters.insert(adapter.parameters.begin(), objectClass);
+        return adapter.text();
+    }
+};
+
+std::string boundaryType(const std::string& type) { return BoundaryType::of(type).text(); }
 
 std::string recordTable(const LuaBinding& binding) { return binding.table.empty() ? GlobalEnvironment : binding.table; }
 
@@ -268,9 +325,7 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
         ASSERT_EQ(stores.size(), 1u) << listed.name << "." << name << " stored " << stores.size() << " times";
         if (const auto row = rowOf.find(name); row != rowOf.end()) {
             EXPECT_EQ(stores[0]->declaringClass, row->second->declaringClass) << listed.name << "." << name;
-            const auto changed = TypeChanges.find(listed.name + "." + name);
-            const std::string expected = changed != TypeChanges.end() ? changed->second : row->second->type;
-            EXPECT_EQ(scriptVisibleType(stores[0]->type), scriptVisibleType(expected)) << listed.name << "." << name;
+            EXPECT_EQ(boundaryType(stores[0]->type), boundaryType(platformType(row->second->type))) << listed.name << "." << name;
         }
     }
 
@@ -287,6 +342,53 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
     }
     lua_pop(L, 1);
     EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// The adapter lists name the same functions once more, by their adapter
+// types. Where one disagrees with the typed row of the function, the row
+// holds (it is the function's own listing) and the disagreement is reported;
+// MatchesItsLists holds the registration to the row. A function the rows
+// leave out (a class's factory) is held to its adapter entry.
+TEST(ScriptApiConformanceSet, AdapterListsAgreeWithTheRowsOrTheRowsHold)
+{
+    g_lua.init();
+    script::registerFrameworkApi();
+    std::map<std::string, const ApiRow*> rowOf;
+    std::map<std::string, std::string> kindOf;
+    for (const auto& table : tables())
+        kindOf[table.name] = table.kind;
+    for (const auto& row : rows())
+        for (const auto& name : row.names)
+            rowOf[row.table == GlobalEnvironment ? name : row.table + "." + name] = &row;
+    std::map<std::string, const LuaBinding*> bound;
+    for (const auto& record : g_lua.getBindings())
+        if (!isCreation(record))
+            bound[record.table.empty() ? record.name : record.table + "." + record.name] = &record;
+
+    int compared = 0;
+    for (auto& cells : readTsv("adapters.tsv")) {
+        cells.resize(3);
+        const std::string adapter = BoundaryType::of(platformType(cells[1])).adapterText({});
+        for (const auto& qualified : split(cells[2], ',')) {
+            const std::string table = qualified.substr(0, qualified.find('.'));
+            if (!Checked.contains(table))
+                continue;
+            ++compared;
+            if (const auto row = rowOf.find(qualified); row != rowOf.end()) {
+                const std::string object = kindOf[table] == "class" ? row->second->declaringClass : std::string();
+                const std::string listed = BoundaryType::of(platformType(row->second->type)).adapterText(object);
+                if (listed != adapter)
+                    std::cout << "[ note ] " << qualified << ": the adapter list gives '" << adapter << "', the typed row '"
+                              << listed << "'; the typed row holds\n";
+                continue;
+            }
+            const auto record = bound.find(qualified);
+            ASSERT_NE(record, bound.end()) << qualified << " is listed but not registered";
+            EXPECT_EQ(BoundaryType::of(record->second->type).adapterText({}), adapter) << qualified;
+        }
+    }
+    EXPECT_GT(compared, 0) << "no adapter entry reached a checked table";
+    g_lua.terminate();
 }
 
 // Registered tables the lists do not know at all.

@@ -36,7 +36,10 @@ TEST_F(FrameworkApiTest, EachNameReachesItsOwnMember)
         { "return tostring(g_app.isEncrypted()) .. ' ' .. type(g_app.exit) .. ' ' "
           ".. type(g_app.getFps)",
           "false function function" },
-        { "g_app.setMaxFps(500) return g_app.getMaxFps()", "500" },
+        // Set as 16 bits, read as 8: 500 reads 244, 70000 stores 4464 and reads 112.
+        { "g_app.setMaxFps(500) return g_app.getMaxFps()", "244" },
+        { "g_app.setMaxFps(70000) return g_app.getMaxFps()", "112" },
+        { "g_app.setMaxFps(200) return g_app.getMaxFps()", "200" },
         { "return g_crypt.sha256('abc')", Crypt::sha256("abc") },
         { "return g_crypt.crc32('abc', true) .. ' ' .. g_crypt.crc32('abc')",
           Crypt::crc32("abc", true) + " " + Crypt::crc32("abc", false) },

@@ -118,7 +118,7 @@ TEST_F(NetworkApiTest, FactoriesMakeObjectsOfTheirClass)
         result = runString("return tostring(Server.create(70000)) .. ' ' .. select(2, pcall(Server.create, {}))");
         logged = log.text();
     }
-    EXPECT_EQ(result.rfind("nil C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'long'", 0), 0u) << result;
+    EXPECT_EQ(result.rfind("nil C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'", 0), 0u) << result;
     EXPECT_NE(logged.find("Failed to initialize server: port 70000 is outside 0 to 65535"), std::string::npos) << logged;
 }
 

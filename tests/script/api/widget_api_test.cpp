@@ -332,4 +332,42 @@ end
     settle();
 }
 
+// A hook that drops the last script references to its widget while a bound
+// method of that widget still runs: the method finishes on a live object
+// (ASan sees any use after free) and the widget goes once the call is over.
+// The hook releases both the caller's userdata and its own `self`. Geometry
+// events are left out: they run later from the dispatcher, which holds the
+// widget itself.
+TEST_F(WidgetApiTest, HookReleasingTheLastReferenceLeavesTheMethodALiveObject)
+{
+    constexpr const char* Release = "function(self) hooked = true UIWidget_mt.__gc(self) UIWidget_mt.__gc(w) end";
+    const struct { const char* field; const char* trigger; } cases[] = {
+        { "onStyleApply", "w:applyStyle({ width = 10, height = 12 })" },
+        { "onStyleApply", "w:mergeStyle({ width = 10 })" },
+        { "onStyleApply", "w:setStyleFromNode({ height = 12 })" },
+        { "onTextChange", "w:setText('changed')" },
+        { "onIdChange", "w:setId('renamed')" },
+        { "onVisibilityChange", "w:hide()" },
+        { "onEnabled", "w:setEnabled(false)" },
+        { "onCheckChange", "w:setChecked(true)" },
+        { "onDestroy", "w:destroy()" },
+    };
+    for (const auto& hook : cases) {
+        SCOPED_TRACE(std::string(hook.field) + ": " + hook.trigger);
+        // The widget in `w` is the only reference there is.
+        run("w = UIWidget.create() hooked = false w:setVisible(true) w." + std::string(hook.field) + " = " + Release);
+        g_lua.getGlobal("w");
+        const std::weak_ptr<LuaObject> watched = g_lua.toObject(-1);
+        g_lua.pop();
+        ASSERT_FALSE(watched.expired());
+
+        EXPECT_EQ(runError(std::string(hook.trigger) + " w = nil"), "");
+        EXPECT_EQ(runString("return tostring(hooked)"), "true") << "the hook did not run";
+        // Work the widget posted for later holds it until it has run.
+        settle();
+        EXPECT_TRUE(watched.expired()) << "nothing but the call held the widget";
+        EXPECT_EQ(g_lua.stackSize(), 0);
+    }
+}
+
 }
