@@ -11,7 +11,6 @@
 #include "script/luainterface.h"
 #include "script/luaobjectfield.h"
 #include "script/luavaluecasts.h"
-#include "ui/html/htmlmanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <algorithm>
@@ -22,11 +21,10 @@ namespace {
 
 constexpr int ScriptCallStats = 4;
 constexpr std::string_view MultipleMainWidgets = "cannot have multiple main widgets in kvui files";
-constexpr size_t MaxWidgetLevels = HtmlManager::MaxWidgetDepth;
 
 std::string tooDeep(const KVMLNode& node)
 {
-    return stdext::format("'{}' ({}) nests widgets deeper than {} levels", node.tag(), node.source(), MaxWidgetLevels);
+    return stdext::format("'{}' ({}) nests widgets deeper than {} levels", node.tag(), node.source(), MaxWidgetDepth);
 }
 
 // Levels of widget declarations (children written without a colon) in the
@@ -211,7 +209,7 @@ UIWidgetPtr UIManager::createWidgetFromKVML(const KVMLNodePtr& widgetNode, const
     // Refused before anything is built: layout, drawing and destruction go
     // down the tree one level at a time.
     const size_t above = parent ? parent->levelsFromTop() : 0;
-    if (above + declarationLevels(*widgetNode, MaxWidgetLevels) > MaxWidgetLevels)
+    if (above + declarationLevels(*widgetNode, MaxWidgetDepth) > MaxWidgetDepth)
         throw stdext::exception(tooDeep(*widgetNode));
 
     ++m_buildingWidgets;
@@ -225,7 +223,7 @@ UIWidgetPtr UIManager::createWidgetFromKVML(const KVMLNodePtr& widgetNode, const
 
 UIWidgetPtr UIManager::buildWidget(const KVMLNodePtr& widgetNode, const UIWidgetPtr& parent, bool ownsNode, size_t level)
 {
-    if (level > MaxWidgetLevels)
+    if (level > MaxWidgetDepth)
         throw stdext::exception(tooDeep(*widgetNode));
     const KVMLNodePtr style = getStyle(widgetNode->tag());
     if (!style)

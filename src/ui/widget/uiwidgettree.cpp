@@ -1,7 +1,6 @@
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "script/luainterface.h"
-#include "ui/html/htmlmanager.h"
 #include "ui/html/htmlnode.h"
 #include "ui/layout/uianchorlayout.h"
 #include "ui/manager/uimanager.h"
@@ -90,7 +89,7 @@ size_t UIWidget::subtreeLevels(size_t limit) const
 bool UIWidget::fitsBelow(const UIWidget& child, std::string_view operation) const
 {
     const size_t above = levelsFromTop();
-    const size_t limit = HtmlManager::MaxWidgetDepth;
+    const size_t limit = MaxWidgetDepth;
     if (above < limit && child.subtreeLevels(limit - above) <= limit - above)
         return true;
     g_logger.traceWarning("attempt to {} '{}' into '{}' nests widgets deeper than {} levels", operation, child.getId(),
