@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,8 +43,15 @@ double millisecondsOf(const std::function<void()>& work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void reportRatio(benchmark::State& state, const char* unit, double small, double large)
+// Measures `size` and `size` / 10 and prints both and their ratio.
+void compareSizes(benchmark::State& state, const char* unit, const std::function<double(int)>& measure, int64_t size)
 {
+    const Engine engine;
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small = measure(static_cast<int>(size / 10));
+        large = measure(static_cast<int>(size));
+    }
     state.counters[std::string(unit) + "_small"] = small;
     state.counters[std::string(unit) + "_large"] = large;
     state.counters["ratio"] = small > 0 ? large / small : 0;
@@ -83,14 +91,7 @@ double loadRows(int rows)
 
 void BM_KvuiAnchoredRows(benchmark::State& state)
 {
-    const Engine engine;
-    const int rows = static_cast<int>(state.range(0));
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        small = loadRows(rows / 10);
-        large = loadRows(rows);
-    }
-    reportRatio(state, "ms", small, large);
+    compareSizes(state, "ms", loadRows, state.range(0));
 }
 BENCHMARK(BM_KvuiAnchoredRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -108,14 +109,7 @@ double addSiblings(int count)
 
 void BM_Siblings(benchmark::State& state)
 {
-    const Engine engine;
-    const int count = static_cast<int>(state.range(0));
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        small = addSiblings(count / 10);
-        large = addSiblings(count);
-    }
-    reportRatio(state, "ms", small, large);
+    compareSizes(state, "ms", addSiblings, state.range(0));
 }
 BENCHMARK(BM_Siblings)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -142,13 +136,7 @@ double chainLifetime(int levels)
 
 void BM_DeepChain(benchmark::State& state)
 {
-    const Engine engine;
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        small = chainLifetime(25);
-        large = chainLifetime(255);
-    }
-    reportRatio(state, "ms", small, large);
+    compareSizes(state, "ms", chainLifetime, 255);
 }
 BENCHMARK(BM_DeepChain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -166,13 +154,7 @@ double bytesOfNestedFile(int levels)
 
 void BM_DeepKvuiMemory(benchmark::State& state)
 {
-    const Engine engine;
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        small = bytesOfNestedFile(25);
-        large = bytesOfNestedFile(255);
-    }
-    reportRatio(state, "bytes", small, large);
+    compareSizes(state, "bytes", bytesOfNestedFile, 255);
 }
 BENCHMARK(BM_DeepKvuiMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -72,6 +72,8 @@ size_t UIWidget::levelsFromTop() const
 
 size_t UIWidget::subtreeLevels(size_t limit) const
 {
+    if (m_children.empty())
+        return 1;
     size_t deepest = 0;
     std::vector<std::pair<const UIWidget*, size_t>> pending{ { this, 1 } };
     while (!pending.empty()) {
