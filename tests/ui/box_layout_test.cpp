@@ -177,15 +177,16 @@ TEST_F(BoxLayoutTest, StyleKeysUpdateInOrderAndKeepTheirLowBits)
     EXPECT_EQ(std::static_pointer_cast<UIHorizontalLayout>(row->getLayout())->getSpacing(), 3);
 }
 
-TEST_F(BoxLayoutTest, UpdatesAreScheduledOnceAndSkippedWhileDisabled)
+TEST_F(BoxLayoutTest, RequestsDuringAnUpdateJoinItAndUpdatesAreSkippedWhileDisabled)
 {
     auto counting = std::make_shared<CountingLayout>(nullptr);
     counting->nestedRequests = 3;
     parent->setLayout(counting);
     settle();
     counting->runs = 0;
+    // Three requests from inside the pass make one more pass, run at once.
     counting->update();
-    EXPECT_EQ(counting->runs, 1);
+    EXPECT_EQ(counting->runs, 2);
     settle();
     EXPECT_EQ(counting->runs, 2);
     settle();

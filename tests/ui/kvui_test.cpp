@@ -188,3 +188,55 @@ TEST_F(KvuiTest, OffTheScriptThreadNoWidgetIsMade)
     EXPECT_TRUE(contains(log.text(), "CallGlobalField(UIPanel, create) is being called outside the context of the lua call."))
         << log.text();
 }
+
+TEST_F(KvuiTest, FilesNestedBeyondTheBoundAreRefusedBeforeAnyWidgetIsMade)
+{
+    // The root is the first level, so a file of 255 levels fits below it.
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int level = 0; level < levels; ++level)
+            text += std::string(2 * static_cast<size_t>(level), ' ') + "UIPanel\n";
+        return text;
+    };
+    g_ui.setWidgetConstructor([](const std::string&) { return std::make_shared<UIWidget>(); });
+    const int before = g_ui.getRootWidget()->getChildCount();
+    struct Case
+    {
+        int levels;
+        bool made;
+    };
+    for (const Case c : { Case{ 2000, false }, Case{ 256, false }, Case{ 255, true } }) {
+        writeFile("/ui/deep.kvui", nested(c.levels));
+        LogCapture log;
+        const UIWidgetPtr made = g_ui.loadUI("/ui/deep", g_ui.getRootWidget());
+        EXPECT_EQ(made != nullptr, c.made) << c.levels;
+        if (made) {
+            UIWidgetPtr deepest = made;
+            while (deepest->hasChildren())
+                deepest = deepest->getFirstChild();
+            EXPECT_EQ(deepest->levelsFromTop(), 256u);
+            made->destroy();
+        } else {
+            EXPECT_TRUE(contains(log.text(), "Failed to load UI from '/ui/deep': 'UIPanel' (/ui/deep.kvui:1) nests "
+                                             "widgets deeper than 256 levels"))
+                << log.text();
+        }
+        EXPECT_EQ(g_ui.getRootWidget()->getChildCount(), before) << c.levels;
+    }
+    g_ui.setWidgetConstructor(nullptr);
+}
+
+TEST_F(KvuiTest, AnchoredRowsOfAFileCostOneLayoutPass)
+{
+    std::string text = "UIPanel\n  id: list\n  size: 100 1000\n  @onLayoutUpdate: passes = (passes or 0) + 1\n";
+    for (int row = 0; row < 50; ++row) {
+        text += "  UIPanel\n    id: row" + std::to_string(row) + "\n    height: 10\n    anchors.left: parent.left\n";
+        text += row == 0 ? "    anchors.top: parent.top\n" : "    anchors.top: prev.bottom\n";
+    }
+    const UIWidgetPtr list = g_ui.loadUIFromString(text, g_ui.getRootWidget());
+    ASSERT_NE(list, nullptr);
+    settle();
+    EXPECT_EQ(list->getChildById("row49")->getRect().y1 - list->getRect().y1, 49 * 9);
+    EXPECT_LE(std::stoi(runString("return tostring(passes)")), 2);
+    list->destroy();
+}

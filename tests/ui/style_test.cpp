@@ -305,6 +305,8 @@ TEST_F(StyleTest, BaseKeysSetTheirFields)
         auto widget = makeChild(parent, {}, Rect(0, 0, 10, 10));
         LogCapture log;
         widget->applyStyle(style("Panel\n  " + std::regex_replace(row.keys, std::regex("\n"), "\n  ") + "\n"));
+        // Anchors of a style are placed by one deferred pass.
+        settle();
         EXPECT_TRUE(row.holds(widget)) << row.keys << "\n" << log.text();
         widget->destroy();
     }

@@ -604,3 +604,69 @@ TEST_F(WidgetHtmlTest, NodeEditsReachTheWidgetBoundToTheNode)
     ASSERT_EQ(node->children.size(), 1u);
     EXPECT_EQ(node->children[0]->getAttr("id"), "other");
 }
+
+TEST_F(WidgetTreeTest, TreesStopAtTheDepthBoundHoweverTheyAreBuilt)
+{
+    // A script that nests widgets one inside the other is refused at the
+    // bound, with its line.
+    LogCapture log;
+    run("local top = UIWidget.create()\n"
+        "local w = top\n"
+        "refusedAt = nil\n"
+        "for level = 2, 100000 do\n"
+        "  local c = UIWidget.create()\n"
+        "  c:setParent(w)\n"
+        "  if c:getParent() ~= w then refusedAt = level; c:destroy(); break end\n"
+        "  w = c\n"
+        "end\n"
+        "deepest = w\n"
+        "top:destroy()\n");
+    EXPECT_EQ(runString("return tostring(refusedAt)"), "257");
+    EXPECT_TRUE(contains(log.text(), "nests widgets deeper than 256 levels")) << log.text();
+
+    // Built from the bottom up, the subtree's own height counts.
+    UIWidgetPtr top = makeWidget("level1");
+    for (int level = 2; level <= 256; ++level) {
+        auto above = makeWidget("level" + std::to_string(level));
+        above->addChild(top);
+        top = above;
+    }
+    auto one = makeWidget("one");
+    LogCapture refused;
+    one->addChild(top);
+    EXPECT_FALSE(one->hasChild(top));
+    EXPECT_TRUE(contains(refused.text(), "attempt to add 'level256' into 'one' nests widgets deeper than 256 levels"));
+    top->setParent(one);
+    EXPECT_EQ(top->getParent(), nullptr);
+
+    // States still reach the deepest widget in one walk down.
+    UIWidgetPtr deepest = top;
+    while (deepest->hasChildren())
+        deepest = deepest->getFirstChild();
+    top->setVisible(false);
+    EXPECT_TRUE(deepest->hasState(Fw::HiddenState));
+    top->setVisible(true);
+    top->setEnabled(false);
+    EXPECT_FALSE(deepest->hasState(Fw::HiddenState));
+    EXPECT_TRUE(deepest->hasState(Fw::DisabledState));
+    top->destroy();
+    one->destroy();
+}
+
+TEST_F(WidgetTreeTest, AChildMovedByAddChildKeepsItsIndexInTheNewParent)
+{
+    auto first = makeWidget("first");
+    auto second = makeWidget("second");
+    makeChild(second, "other");
+    auto moved = makeChild(first, "moved");
+    makeChild(first, "stays");
+    second->addChild(moved);
+    EXPECT_EQ(childIds(first), "stays");
+    EXPECT_EQ(childIds(second), "other moved");
+    expectTreeInvariants(first);
+    expectTreeInvariants(second);
+    second->insertChild(1, first->getChildById("stays"));
+    EXPECT_EQ(childIds(second), "stays other moved");
+    expectTreeInvariants(first);
+    expectTreeInvariants(second);
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KVMLNode : public std::enable_shared_from_this<KVMLNode>
 {
@@ -47,6 +48,18 @@ public:
     void addChild(const KVMLNodePtr& newChild);
     bool replaceChild(const KVMLNodePtr& oldChild, const KVMLNodePtr& newChild);
     bool removeChild(const KVMLNodePtr& child);
+    // Removes every child the predicate picks, in one pass over the list.
+    template<typename Predicate>
+    void removeChildrenIf(Predicate&& pick)
+    {
+        std::erase_if(m_children, [&](const KVMLNodePtr& child) {
+            if (!pick(*child))
+                return false;
+            releaseChild(child);
+            return true;
+        });
+        dropIndex();
+    }
     void clear();
 
     KVMLNodePtr clone() const;

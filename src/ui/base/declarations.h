@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -17,6 +18,11 @@ class BitmapFont;
 class CoordsBuffer;
 class PainterShaderProgram;
 struct AtlasRegion;
+
+// Layout, drawing and destruction go down a widget tree one level at a
+// time: no tree, KVUI file or page is built deeper than this many levels
+// from its top widget.
+inline constexpr size_t MaxWidgetDepth = 256;
 
 using UIWidgetPtr = std::shared_ptr<UIWidget>;
 using UIWidgetList = std::deque<UIWidgetPtr>;

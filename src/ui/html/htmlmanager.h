@@ -38,9 +38,9 @@ public:
     UIWidgetPtr buildDocument(HtmlDocument& document, const UIWidgetPtr& parent, const std::string& moduleName,
                               uint32_t documentId);
 
-    // Layout and drawing recurse once per level of widgets, so markup
-    // nested deeper below the UI root than this gets no widgets.
-    static constexpr size_t MaxWidgetDepth = 256;
+    // Markup nested deeper below the UI root than the widget bound gets no
+    // widgets.
+    static constexpr size_t MaxWidgetDepth = ::MaxWidgetDepth;
 
     // Element translation; `depth` counts the parent and the widgets above it.
     UIWidgetPtr createWidgetTree(const HtmlNodePtr& node, const UIWidgetPtr& parent, uint32_t documentId,

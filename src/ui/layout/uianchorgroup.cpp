@@ -10,11 +10,13 @@ bool UIAnchorGroup::addAnchor(Fw::AnchorEdge anchoredEdge, std::string_view hook
         if ((*it)->getHookedWidgetId() == hookedWidgetId && (*it)->getHookedEdge() == hookedEdge)
             return false;
         (*it)->setHook(std::string(hookedWidgetId), hookedEdge);
+        m_cyclic = false;
         return true;
     }
     if (hookedWidgetId == "none")
         return false;
     m_anchors.push_back(std::make_shared<UIAnchor>(anchoredEdge, std::string(hookedWidgetId), hookedEdge));
+    m_cyclic = false;
     return true;
 }
 
@@ -26,4 +28,5 @@ void UIAnchorGroup::addAnchor(const UIAnchorPtr& anchor)
         *it = anchor;
     else
         m_anchors.push_back(anchor);
+    m_cyclic = false;
 }

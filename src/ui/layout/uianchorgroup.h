@@ -12,7 +12,11 @@ public:
     // False when nothing changed; an anchor to "none" is never added.
     bool addAnchor(Fw::AnchorEdge anchoredEdge, std::string_view hookedWidgetId, Fw::AnchorEdge hookedEdge);
     void addAnchor(const UIAnchorPtr& anchor);
-    void clear() { m_anchors.clear(); }
+    void clear()
+    {
+        m_anchors.clear();
+        m_cyclic = false;
+    }
 
     const std::vector<UIAnchorPtr>& getAnchors() const { return m_anchors; }
     bool isUpdated() const { return m_updated; }
@@ -20,11 +24,16 @@ public:
     // Set while its child is being placed, to catch anchor cycles.
     bool isPlacing() const { return m_placing; }
     void setPlacing(bool placing) { m_placing = placing; }
+    // Set once its child was found in an anchor cycle: the child keeps its
+    // place until the anchors of its layout change.
+    bool isCyclic() const { return m_cyclic; }
+    void setCyclic(bool cyclic) { m_cyclic = cyclic; }
 
 private:
     std::vector<UIAnchorPtr> m_anchors;
     bool m_updated{ true };
     bool m_placing{ false };
+    bool m_cyclic{ false };
 };
 
 using UIAnchorGroupPtr = std::shared_ptr<UIAnchorGroup>;

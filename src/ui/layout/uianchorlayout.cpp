@@ -35,8 +35,13 @@ const SizeLength& offsetOnSide(const UIWidget& widget, Fw::AnchorEdge edge)
             return widget.getBottomLength();
         case Fw::AnchorLeft:
             return widget.getLeftLength();
-        default:
+        case Fw::AnchorRight:
             return widget.getRightLength();
+        default: {
+            // A centre has no side, so no offset of its own.
+            static const SizeLength none{ .unit = SizeLength::Auto };
+            return none;
+        }
     }
 }
 
@@ -50,14 +55,27 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
     auto& group = m_anchorGroups[anchoredWidget];
     if (!group)
         group = std::make_shared<UIAnchorGroup>();
-    if (group->addAnchor(anchoredEdge, hookedWidgetId, hookedEdge))
+    if (group->addAnchor(anchoredEdge, hookedWidgetId, hookedEdge)) {
+        releaseCycles();
         update();
+    }
 }
 
 void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
 {
-    if (m_anchorGroups.erase(anchoredWidget) > 0)
+    if (m_anchorGroups.erase(anchoredWidget) > 0) {
+        releaseCycles();
         update();
+    }
+}
+
+void UIAnchorLayout::releaseCycles()
+{
+    if (!m_hasCycles)
+        return;
+    m_hasCycles = false;
+    for (auto& [widget, group] : m_anchorGroups)
+        group->setCyclic(false);
 }
 
 bool UIAnchorLayout::hasAnchors(const UIWidgetPtr& anchoredWidget) const
@@ -94,14 +112,128 @@ bool UIAnchorLayout::internalUpdate()
 {
     if (m_anchorGroups.empty())
         return false;
-    for (auto& [widget, group] : m_anchorGroups)
+    // Placing a child runs scripts that may change the anchors: the pass
+    // walks a copy of the map, kept for the next pass.
+    auto& order = m_passOrder;
+    order.assign(m_anchorGroups.begin(), m_anchorGroups.end());
+    struct Release
+    {
+        std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>>& order;
+        ~Release() { order.clear(); }
+    } release{ order };
+    for (auto& [widget, group] : order)
         group->setUpdated(false);
     bool changed = false;
-    for (auto& [widget, group] : m_anchorGroups) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto& [widget, group] = order[i];
         if (!group->isUpdated() && updateWidget(widget, group))
             changed = true;
     }
     return changed;
+}
+
+UIWidgetPtr UIAnchorLayout::hookedWidgetOf(const UIWidgetPtr& widget, UIAnchor& anchor,
+                                           UIWidgetPtr* referenceParent) const
+{
+    UIWidgetPtr reference = m_parentWidget;
+    if (widget->getPositionType() == PositionAbsolute && !isAuto(offsetOnSide(*widget, anchor.getAnchoredEdge()))) {
+        if (UIWidgetPtr containingBlock = widget->getContainingBlock())
+            reference = std::move(containingBlock);
+    }
+    UIWidgetPtr hooked = anchor.getHookedWidget(widget, reference);
+    if (referenceParent)
+        *referenceParent = std::move(reference);
+    return hooked;
+}
+
+bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group)
+{
+    if (!m_parentWidget)
+        return false;
+    if (group->isPlacing()) {
+        reportCycle(widget);
+        return false;
+    }
+    if (group->isCyclic()) {
+        group->setUpdated(true);
+        return false;
+    }
+
+    // The siblings a child hooks to are placed before it, depth first; the
+    // walk keeps its own stack, since a chain of rows anchored one under the
+    // other is as long as the parent has children.
+    std::vector<PendingPlacement>& stack = m_placing;
+    const size_t base = stack.size();
+    struct Unwind
+    {
+        std::vector<PendingPlacement>& stack;
+        size_t base;
+        ~Unwind()
+        {
+            for (size_t i = base; i < stack.size(); ++i)
+                stack[i].group->setPlacing(false);
+            stack.resize(base);
+        }
+    } unwind{ stack, base };
+
+    group->setPlacing(true);
+    stack.push_back({ widget, group, 0 });
+    bool changed = false;
+    while (stack.size() > base) {
+        UIWidgetPtr next;
+        UIAnchorGroupPtr nextGroup;
+        {
+            PendingPlacement& top = stack.back();
+            const auto& anchors = top.group->getAnchors();
+            while (!next && top.nextAnchor < anchors.size()) {
+                const UIAnchorPtr anchor = anchors[top.nextAnchor++];
+                if (anchor->getHookedEdge() == Fw::AnchorNone)
+                    continue;
+                UIWidgetPtr hooked = hookedWidgetOf(top.widget, *anchor, nullptr);
+                if (!hooked || hooked == m_parentWidget)
+                    continue;
+                UIAnchorGroupPtr hookedGroup = getAnchorGroup(hooked);
+                if (!hookedGroup || hookedGroup->isUpdated())
+                    continue;
+                if (hookedGroup->isPlacing()) {
+                    reportCycle(hooked);
+                    continue;
+                }
+                if (hookedGroup->isCyclic()) {
+                    hookedGroup->setUpdated(true);
+                    continue;
+                }
+                next = std::move(hooked);
+                nextGroup = std::move(hookedGroup);
+            }
+        }
+        if (next) {
+            nextGroup->setPlacing(true);
+            stack.push_back({ std::move(next), std::move(nextGroup), 0 });
+            continue;
+        }
+        const PendingPlacement done = std::move(stack.back());
+        stack.pop_back();
+        done.group->setPlacing(false);
+        const bool moved = placeWidget(done.widget, done.group);
+        if (stack.size() == base)
+            changed = moved;
+    }
+    return changed;
+}
+
+void UIAnchorLayout::reportCycle(const UIWidgetPtr& widget)
+{
+    // Every child from the one met again up to the one being placed is in
+    // the cycle; they are placed once more in this pass and then stay put,
+    // so the layout settles and the line is written once.
+    const auto first = std::find_if(m_placing.begin(), m_placing.end(),
+                                    [&](const auto& pending) { return pending.widget == widget; });
+    for (auto it = first; it != m_placing.end(); ++it)
+        it->group->setCyclic(true);
+    m_hasCycles = true;
+    g_logger.error("Child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
+                   widget->getId(), m_parentWidget->getId());
 }
 
 UIAnchorLayout::InlineValues UIAnchorLayout::computeInlineValues(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget,
@@ -174,29 +306,17 @@ UIAnchorLayout::InlineValues UIAnchorLayout::computeInlineValues(const UIWidgetP
     return values;
 }
 
-bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group)
+bool UIAnchorLayout::placeWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group)
 {
     const UIWidgetPtr parentWidget = m_parentWidget;
     if (!parentWidget)
         return false;
-    if (group->isPlacing()) {
-        g_logger.error("Child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
-                       widget->getId(), parentWidget->getId());
-        return false;
-    }
-    group->setPlacing(true);
-    struct Unwind
-    {
-        UIAnchorGroup& group;
-        ~Unwind() { group.setPlacing(false); }
-    } unwind{ *group };
 
     Rect rect = widget->getRect();
     const bool onHtml = widget->isOnHtml();
     const InlineValues inlineValues = onHtml ? computeInlineValues(widget, parentWidget, group) : InlineValues();
     const bool absolute = widget->getPositionType() == PositionAbsolute;
     const bool relative = widget->getPositionType() == PositionRelative;
-    const UIWidgetPtr containingBlock = absolute ? widget->getContainingBlock() : nullptr;
     const EdgeSizes& margin = widget->getMargin();
     const EdgeFlags& marginAuto = widget->getMarginAuto();
     const uint8_t display = widget->getDisplay();
@@ -216,16 +336,10 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             continue;
         const Fw::AnchorEdge edge = anchor->getAnchoredEdge();
 
-        UIWidgetPtr referenceParent = parentWidget;
-        if (absolute && containingBlock && !isAuto(offsetOnSide(*widget, edge)))
-            referenceParent = containingBlock;
-        const UIWidgetPtr hooked = anchor->getHookedWidget(widget, referenceParent);
+        UIWidgetPtr referenceParent;
+        const UIWidgetPtr hooked = hookedWidgetOf(widget, *anchor, &referenceParent);
         if (!hooked)
             continue;
-        if (hooked != parentWidget) {
-            if (const auto hookedGroup = getAnchorGroup(hooked); hookedGroup && !hookedGroup->isUpdated())
-                updateWidget(hooked, hookedGroup);
-        }
         const int point = anchor->getHookedPoint(hooked, referenceParent);
         const bool hookedIsReference = hooked == referenceParent;
 

@@ -29,9 +29,25 @@ public:
 
 protected:
     bool internalUpdate() override;
+    // Places the child after the unplaced siblings it hooks to.
     virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group);
 
 private:
+    struct PendingPlacement
+    {
+        UIWidgetPtr widget;
+        UIAnchorGroupPtr group;
+        size_t nextAnchor;
+    };
+
+    // The reference parent is the containing block for an absolutely placed
+    // child with an offset on the anchored side, else this layout's parent.
+    UIWidgetPtr hookedWidgetOf(const UIWidgetPtr& widget, UIAnchor& anchor, UIWidgetPtr* referenceParent) const;
+    // Places one child from the rectangles its hooks have now.
+    bool placeWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group);
+    void reportCycle(const UIWidgetPtr& widget);
+    void releaseCycles();
+
     struct InlineValues
     {
         int lineWidth{ 0 };
@@ -42,4 +58,7 @@ private:
                                      const UIAnchorGroupPtr& group) const;
 
     boost::unordered_flat_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorGroups;
+    std::vector<PendingPlacement> m_placing;
+    std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> m_passOrder;
+    bool m_hasCycles{ false };
 };

@@ -83,6 +83,9 @@ public:
     UIWidgetPtr loadUIFromString(const std::string& text, const UIWidgetPtr& parent);
     UIWidgetPtr displayUI(const std::string& file) { return loadUI(file, m_rootWidget); }
     UIWidgetPtr createWidgetFromKVML(const KVMLNodePtr& widgetNode, const UIWidgetPtr& parent);
+    // True while a widget tree is being built from KVUI: layouts then wait
+    // for one deferred pass.
+    bool isBuildingWidgets() const { return m_buildingWidgets > 0; }
     UIWidgetPtr createWidget(std::string_view styleName, const UIWidgetPtr& parent);
     KVMLNodePtr loadDeviceVariant(const std::string& file);
     KVMLNodePtr loadOsVariant(const std::string& file);
@@ -122,6 +125,9 @@ private:
     void mouseMove(const InputEvent& event);
     void mouseWheel(const InputEvent& event);
     UIWidgetPtr constructWidget(const std::string& className);
+    // `level` counts the new widget and every widget above it; a node that
+    // the caller owns is merged without copying its subtree.
+    UIWidgetPtr buildWidget(const KVMLNodePtr& widgetNode, const UIWidgetPtr& parent, bool ownsNode, size_t level);
     KVMLDocumentPtr parseDocument(const std::string& file);
     KVMLNodePtr loadVariant(const std::string& file, const std::string& shortName, std::string_view kind);
     void registerStyle(const std::string& name, const KVMLNodePtr& style);
@@ -149,6 +155,7 @@ private:
     std::vector<UIWidgetPtr> m_underPointer;
     std::vector<UIWidgetPtr> m_chainScratch;
     WidgetConstructor m_widgetConstructor;
+    uint32_t m_buildingWidgets{ 0 };
     std::function<Point()> m_mousePositionSource;
     std::function<bool()> m_leakCheckQuery;
     NoticeObserver m_noticeObserver;

@@ -4,6 +4,7 @@
 #include "app/core/statsscope.h"
 #include "app/platform/platform.h"
 #include "app/stdext/exception.h"
+#include "app/stdext/format.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/resourcemanager.h"
 #include "app/stdext/thread.h"
@@ -12,12 +13,37 @@
 #include "script/luavaluecasts.h"
 #include "ui/widget/uiwidget.h"
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace {
 
 constexpr int ScriptCallStats = 4;
 constexpr std::string_view MultipleMainWidgets = "cannot have multiple main widgets in kvui files";
+
+std::string tooDeep(const KVMLNode& node)
+{
+    return stdext::format("'{}' ({}) nests widgets deeper than {} levels", node.tag(), node.source(), MaxWidgetDepth);
+}
+
+// Levels of widget declarations (children written without a colon) in the
+// node's subtree, the node itself included; counted up to `limit` + 1.
+size_t declarationLevels(const KVMLNode& node, size_t limit)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const KVMLNode*, size_t>> pending{ { &node, 1 } };
+    while (!pending.empty() && deepest <= limit) {
+        const auto [current, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (const auto& child : current->allChildren()) {
+            if (!child->isUnique() && !child->isNull())
+                pending.emplace_back(child.get(), level + 1);
+        }
+    }
+    return deepest;
+}
 
 bool isMainWidgetTag(const std::string& tag)
 {
@@ -180,12 +206,40 @@ UIWidgetPtr UIManager::constructWidget(const std::string& className)
 
 UIWidgetPtr UIManager::createWidgetFromKVML(const KVMLNodePtr& widgetNode, const UIWidgetPtr& parent)
 {
+    // Refused before anything is built: layout, drawing and destruction go
+    // down the tree one level at a time.
+    const size_t above = parent ? parent->levelsFromTop() : 0;
+    if (above + declarationLevels(*widgetNode, MaxWidgetDepth) > MaxWidgetDepth)
+        throw stdext::exception(tooDeep(*widgetNode));
+
+    ++m_buildingWidgets;
+    struct Building
+    {
+        uint32_t& count;
+        ~Building() { --count; }
+    } building{ m_buildingWidgets };
+    return buildWidget(widgetNode, parent, false, above + 1);
+}
+
+UIWidgetPtr UIManager::buildWidget(const KVMLNodePtr& widgetNode, const UIWidgetPtr& parent, bool ownsNode, size_t level)
+{
+    if (level > MaxWidgetDepth)
+        throw stdext::exception(tooDeep(*widgetNode));
     const KVMLNodePtr style = getStyle(widgetNode->tag());
     if (!style)
         throw stdext::exception("'{}' is not a defined style", widgetNode->tag());
 
     const KVMLNodePtr node = style->clone();
-    node->merge(widgetNode);
+    if (ownsNode) {
+        // The node is a child of the parent's own working copy: its subtree
+        // is taken as it is instead of copied again at every level.
+        for (const auto& child : KVMLNodeList(widgetNode->allChildren()))
+            node->addChild(child);
+        node->setTag(widgetNode->tag());
+        node->setSource(widgetNode->source());
+    } else {
+        node->merge(widgetNode);
+    }
 
     const std::string className = node->at("__class")->value<std::string>();
     const UIWidgetPtr widget = constructWidget(className);
@@ -205,11 +259,20 @@ UIWidgetPtr UIManager::createWidgetFromKVML(const KVMLNodePtr& widgetNode, const
     widget->callLuaField("onCreate");
     widget->setStyleFromNode(node);
 
-    for (const auto& child : node->children()) {
-        if (child->isUnique())
-            continue;
-        createWidgetFromKVML(child, widget);
-        node->removeChild(child);
+    {
+        // The style the widget keeps ends up holding properties only.
+        struct DropDeclarations
+        {
+            KVMLNode& node;
+            ~DropDeclarations()
+            {
+                node.removeChildrenIf([](const KVMLNode& child) { return !child.isUnique() && !child.isNull(); });
+            }
+        } drop{ *node };
+        for (const auto& child : node->children()) {
+            if (!child->isUnique())
+                buildWidget(child, widget, true, level + 1);
+        }
     }
 
     widget->callLuaField("onSetup");

@@ -226,6 +226,8 @@ public:
     const UIWidgetList& getChildren() const { return m_children; }
     int getChildCount() const { return static_cast<int>(m_children.size()); }
     int getChildIndex() const { return m_childIndex; }
+    // Levels from the topmost ancestor down to this widget, itself included.
+    size_t levelsFromTop() const;
     const UIWidgetList& getLockedChildren() const { return m_lockedChildren; }
     const UIWidgetPtr& getFocusedChild() const { return m_focusedChild; }
     const UILayoutPtr& getLayout() const { return m_layout; }
@@ -340,6 +342,7 @@ public:
     // Flexbox layout of the children of a flex or inline-flex page widget.
     void layoutFlex();
     bool isInFlexLayout() const { return m_inFlexLayout; }
+    bool isFlexItem() const;
     // Marks the content sizes of every shown descendant as stale.
     void invalidateHtmlSizes();
     // The HTML layout pass of this widget.
@@ -698,6 +701,20 @@ protected:
     Rect marginRect() const;
 
     int findChildPosition(const UIWidget* child) const;
+    // A state the parent's passes down; `parentValue`, when given, is the
+    // parent's new value, which spares the walk to the top.
+    bool inheritedState(Fw::WidgetState state, const bool* parentValue) const;
+    void updateState(Fw::WidgetState state, bool value, const bool* parentValue);
+    // True while this widget applies its style or the UI manager builds a
+    // KVUI tree: layout changes then wait for one deferred pass.
+    bool defersLayout() const;
+    // Levels of the subtree below and including this widget, counted up to
+    // `limit` + 1 at most.
+    size_t subtreeLevels(size_t limit) const;
+    // False, with a traced warning, when the child's subtree would reach
+    // deeper below the top than the HTML builder's bound.
+    bool fitsBelow(const UIWidget& child, std::string_view operation) const;
+    void detachFromOtherParent(const UIWidgetPtr& child);
     void renumberChildren(size_t from, size_t to);
     void ensureLayout();
     bool canFocusByNavigation(const UIWidgetPtr& child) const;
@@ -734,7 +751,8 @@ protected:
     HtmlNodePtr m_htmlNode;
     KVMLNodePtr m_style;
     std::string m_source;
-    int16_t m_childIndex{ -1 };
+    // Wider than a 16-bit index: a list may hold more than 32767 rows.
+    int32_t m_childIndex{ -1 };
     uint8_t m_eventListeners{ 0 };
     Rect m_rect;
     Point m_virtualOffset;

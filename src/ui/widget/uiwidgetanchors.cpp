@@ -1,6 +1,7 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "ui/layout/uianchorlayout.h"
+#include "ui/manager/uimanager.h"
 #include "ui/base/csstypes.h"
 #include "ui/widget/uiwidget.h"
 
@@ -14,6 +15,11 @@ UIWidgetPtr selfOf(const UIWidget& widget)
 
 }
 
+bool UIWidget::defersLayout() const
+{
+    return hasProperty(FlagLoadingStyle) || g_ui.isBuildingWidgets();
+}
+
 UIAnchorLayoutPtr UIWidget::getAnchoredLayout() const
 {
     if (!m_parent || !m_parent->m_layout || !m_parent->m_layout->isUIAnchorLayout())
@@ -25,9 +31,10 @@ void UIWidget::addAnchor(Fw::AnchorEdge anchoredEdge, std::string_view hookedWid
 {
     if (isDestroyed())
         return;
-    if (const auto layout = getAnchoredLayout())
+    if (const auto layout = getAnchoredLayout()) {
+        const UILayout::DeferScope defer(layout, defersLayout());
         layout->addAnchor(self(), anchoredEdge, hookedWidgetId, hookedEdge);
-    else
+    } else
         g_logger.traceError("cannot add anchors to widget '{}': the parent doesn't use anchors layout", m_id);
 }
 
@@ -40,9 +47,10 @@ void UIWidget::fill(std::string_view hookedWidgetId)
 {
     if (isDestroyed())
         return;
-    if (const auto layout = getAnchoredLayout())
+    if (const auto layout = getAnchoredLayout()) {
+        const UILayout::DeferScope defer(layout, defersLayout());
         layout->fill(self(), hookedWidgetId);
-    else
+    } else
         g_logger.traceError("cannot add anchors to widget '{}': the parent doesn't use anchors layout", m_id);
 }
 
@@ -50,9 +58,10 @@ void UIWidget::centerIn(std::string_view hookedWidgetId)
 {
     if (isDestroyed())
         return;
-    if (const auto layout = getAnchoredLayout())
+    if (const auto layout = getAnchoredLayout()) {
+        const UILayout::DeferScope defer(layout, defersLayout());
         layout->centerIn(self(), hookedWidgetId);
-    else
+    } else
         g_logger.traceError("cannot add anchors to widget '{}': the parent doesn't use anchors layout", m_id);
 }
 
@@ -60,8 +69,10 @@ void UIWidget::breakAnchors()
 {
     if (isDestroyed())
         return;
-    if (const auto layout = getAnchoredLayout())
+    if (const auto layout = getAnchoredLayout()) {
+        const UILayout::DeferScope defer(layout, defersLayout());
         layout->removeAnchors(self());
+    }
 }
 
 bool UIWidget::isAnchored() const

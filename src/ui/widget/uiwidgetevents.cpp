@@ -1,5 +1,6 @@
 #include "graphics/coordsbuffer.h"
 #include "script/luaobjectfield.h"
+#include "ui/base/htmldisplay.h"
 #include "ui/layout/uianchorlayout.h"
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"
@@ -23,7 +24,7 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 
     const auto* anchors = m_layout && m_layout->isUIAnchorLayout() ? static_cast<UIAnchorLayout*>(m_layout.get()) : nullptr;
     for (const auto& child : UIWidgetList(m_children)) {
-        if (anchors && anchors->hasAnchors(child))
+        if ((anchors && anchors->hasAnchors(child)) || child->isFlexItem())
             continue;
         if (!child->hasState(Fw::HiddenState))
             child->bindRectToParent();
@@ -32,6 +33,13 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
     // Scripts take the new rectangle first.
     callLuaField("onGeometryChange", newRect, oldRect);
     repaint();
+}
+
+bool UIWidget::isFlexItem() const
+{
+    // A flex line may start before its container (flex-end with more
+    // content than room); such items are not pulled back inside.
+    return m_parent && htmldisplay::isFlexContainer(m_parent->m_display) && m_positionType != PositionAbsolute;
 }
 
 void UIWidget::onLayoutUpdate()
@@ -59,7 +67,7 @@ void UIWidget::onVisibilityChange(bool visible)
     bool anchored = false;
     if (m_parent && m_parent->m_layout && m_parent->m_layout->isUIAnchorLayout())
         anchored = static_cast<UIAnchorLayout*>(m_parent->m_layout.get())->hasAnchors(self());
-    if (!anchored)
+    if (!anchored && !isFlexItem())
         bindRectToParent();
     callLuaField("onVisibilityChange", visible);
 }

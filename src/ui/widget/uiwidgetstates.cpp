@@ -47,7 +47,33 @@ bool UIWidget::setState(Fw::WidgetState state, bool on)
     return true;
 }
 
+bool UIWidget::inheritedState(Fw::WidgetState state, const bool* parentValue) const
+{
+    // Active needs every widget up to the top enabled and focused in its
+    // parent; disabled and hidden need one widget up there without the flag.
+    const auto own = [state](const UIWidget& widget) {
+        if (state == Fw::ActiveState)
+            return widget.isExplicitlyEnabled() && (!widget.m_parent || widget.m_parent->m_focusedChild.get() == &widget);
+        return !widget.hasProperty(state == Fw::DisabledState ? FlagExplicitlyEnabled : FlagExplicitlyVisible);
+    };
+    const bool all = state == Fw::ActiveState;
+    if (own(*this) != all || !m_parent)
+        return own(*this);
+    if (parentValue)
+        return *parentValue;
+    for (const UIWidget* widget = m_parent.get(); widget; widget = widget->m_parent.get()) {
+        if (own(*widget) != all)
+            return !all;
+    }
+    return all;
+}
+
 void UIWidget::updateState(Fw::WidgetState state, bool value)
+{
+    updateState(state, value, nullptr);
+}
+
+void UIWidget::updateState(Fw::WidgetState state, bool value, const bool* parentValue)
 {
     if (isDestroyed() || state == Fw::InvalidState)
         return;
@@ -56,18 +82,10 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
     bool recurses = false;
 
     switch (state) {
-        case Fw::ActiveState: {
-            newValue = true;
-            for (const UIWidget* widget = this; widget; widget = widget->m_parent.get()) {
-                if (!widget->isExplicitlyEnabled() ||
-                    (widget->m_parent && widget->m_parent->m_focusedChild.get() != widget)) {
-                    newValue = false;
-                    break;
-                }
-            }
+        case Fw::ActiveState:
+            newValue = inheritedState(state, parentValue);
             recurses = true;
             break;
-        }
         case Fw::FocusState:
             newValue = m_parent && m_parent->m_focusedChild.get() == this;
             break;
@@ -82,17 +100,10 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
             newValue = g_ui.getDraggingWidget().get() == this;
             break;
         case Fw::DisabledState:
-        case Fw::HiddenState: {
-            const uint64_t flag = state == Fw::DisabledState ? FlagExplicitlyEnabled : FlagExplicitlyVisible;
-            for (const UIWidget* widget = this; widget; widget = widget->m_parent.get()) {
-                if (!widget->hasProperty(flag)) {
-                    newValue = true;
-                    break;
-                }
-            }
+        case Fw::HiddenState:
+            newValue = inheritedState(state, parentValue);
             recurses = true;
             break;
-        }
         case Fw::FirstState:
             newValue = m_parent && m_childIndex == 1;
             break;
@@ -114,7 +125,7 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
 
     if (recurses && newValue != oldValue) {
         for (const auto& child : UIWidgetList(m_children))
-            child->updateState(state);
+            child->updateState(state, false, &newValue);
     }
     if (!setState(state, newValue))
         return;
@@ -191,7 +202,7 @@ void UIWidget::setVisible(bool visible)
 
 void UIWidget::setDisplay(DisplayType display)
 {
-        if (display == m_display)
+    if (display == m_display)
         return;
     const uint8_t oldDisplay = m_display;
     m_display = display;
@@ -199,7 +210,7 @@ void UIWidget::setDisplay(DisplayType display)
         setVisible(false);
     else if (oldDisplay == DisplayNone)
         setVisible(true);
-    // The HTML relayout comes with the HTML layout pass.
+    scheduleHtmlTask(FlagHtmlRelayoutPending);
 }
 
 void UIWidget::setFocusable(bool focusable)

@@ -47,18 +47,66 @@ void storeField(UIWidget& widget, std::string_view key, const UIWidgetPtr& value
 
 int UIWidget::findChildPosition(const UIWidget* child) const
 {
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        if (m_children[i].get() == child)
-            return static_cast<int>(i);
-    }
-    return -1;
+    // A child's index is its place among its parent's children, so no scan
+    // is needed; the check against the slot covers a widget of another parent.
+    const int position = child->m_childIndex - 1;
+    if (position < 0 || position >= getChildCount() || m_children[static_cast<size_t>(position)].get() != child)
+        return -1;
+    return position;
 }
 
 void UIWidget::renumberChildren(size_t from, size_t to)
 {
     to = std::min(to, m_children.size());
     for (size_t i = from; i < to; ++i)
-        m_children[i]->m_childIndex = static_cast<int16_t>(i + 1);
+        m_children[i]->m_childIndex = static_cast<int32_t>(i + 1);
+}
+
+size_t UIWidget::levelsFromTop() const
+{
+    size_t levels = 0;
+    for (const UIWidget* widget = this; widget; widget = widget->m_parent.get())
+        ++levels;
+    return levels;
+}
+
+size_t UIWidget::subtreeLevels(size_t limit) const
+{
+    if (m_children.empty())
+        return 1;
+    size_t deepest = 0;
+    std::vector<std::pair<const UIWidget*, size_t>> pending{ { this, 1 } };
+    while (!pending.empty()) {
+        const auto [widget, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        if (deepest > limit)
+            break;
+        for (const auto& child : widget->m_children)
+            pending.emplace_back(child.get(), level + 1);
+    }
+    return deepest;
+}
+
+bool UIWidget::fitsBelow(const UIWidget& child, std::string_view operation) const
+{
+    const size_t above = levelsFromTop();
+    const size_t limit = MaxWidgetDepth;
+    if (above < limit && child.subtreeLevels(limit - above) <= limit - above)
+        return true;
+    g_logger.traceWarning("attempt to {} '{}' into '{}' nests widgets deeper than {} levels", operation, child.getId(),
+                          m_id, limit);
+    return false;
+}
+
+void UIWidget::detachFromOtherParent(const UIWidgetPtr& child)
+{
+    // The old parent finds the child by its index, so it lets go before
+    // the index changes.
+    if (child->m_parent && child->m_parent.get() != this) {
+        const UIWidgetPtr oldParent = child->m_parent;
+        oldParent->removeChild(child);
+    }
 }
 
 void UIWidget::ensureLayout()
@@ -109,15 +157,21 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         g_logger.traceWarning("attempt to add a widget into itself or into one of its descendants");
         return;
     }
+    if (!fitsBelow(*child, "add"))
+        return;
+    detachFromOtherParent(child);
 
     const UIWidgetPtr oldLastChild = getChildByIndex(-1);
     m_children.push_back(child);
     m_childrenById.insert_or_assign(child->getId(), child);
-    child->m_childIndex = static_cast<int16_t>(m_children.size());
+    child->m_childIndex = static_cast<int32_t>(m_children.size());
     child->setParent(self());
 
     ensureLayout();
-    m_layout->addWidget(child);
+    {
+        const UILayout::DeferScope defer(m_layout, g_ui.isBuildingWidgets());
+        m_layout->addWidget(child);
+    }
 
     if (m_htmlNode && child->m_htmlNode) {
         m_htmlNode->appendChild(child->m_htmlNode);
@@ -152,6 +206,9 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
         g_logger.traceWarning("attempt to insert a widget into itself or into one of its descendants");
         return;
     }
+    if (!fitsBelow(*child, "insert"))
+        return;
+    detachFromOtherParent(child);
 
     const int n = getChildCount();
     const int position = index >= 1 ? std::min(index - 1, n) : std::max(0, n + index);
@@ -161,7 +218,10 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     child->setParent(self());
 
     ensureLayout();
-    m_layout->addWidget(child);
+    {
+        const UILayout::DeferScope defer(m_layout, g_ui.isBuildingWidgets());
+        m_layout->addWidget(child);
+    }
 
     if (m_htmlNode && child->m_htmlNode) {
         m_htmlNode->insertChild(child->m_htmlNode, static_cast<size_t>(position));
@@ -254,6 +314,9 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
         m_parent = parent;
         if (!parent->hasChild(self))
             parent->addChild(self);
+        // A refused add leaves the widget without a parent.
+        if (!parent->hasChild(self))
+            m_parent = nullptr;
     }
 }
 
