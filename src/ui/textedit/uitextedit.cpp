@@ -9,6 +9,8 @@
 #include "script/luaobjectfield.h"
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -184,9 +186,82 @@ void UITextEdit::cutLines(std::vector<Line>& lines) const
     }
 }
 
+UITextEdit::LayoutKey UITextEdit::layoutKey() const
+{
+    return { m_font.get(), m_textFontTexture, m_textAtlasRegion, m_rect, m_textOffset,
+             std::tuple(m_padding.top, m_padding.right, m_padding.bottom, m_padding.left), m_textAlign,
+             m_textVirtualOffset };
+}
+
+bool UITextEdit::moveCursorInLayout(bool focusCursor)
+{
+    // A move of the cursor alone leaves every glyph where it was: only the
+    // cursor's line is looked up, unless the window has to scroll.
+    if (!m_layoutBuilt || hasProperty(FlagTextHorizontalAutoResize) || hasProperty(FlagTextVerticalAutoResize) ||
+        hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) || !(m_builtKey == layoutKey()) ||
+        m_builtColors != m_layoutTextColors || m_layoutText != m_displayedText)
+        return false;
+    Point offset = m_textVirtualOffset;
+    const bool inView = followCursor(offset, focusCursor);
+    if (offset != m_textVirtualOffset)
+        return false;
+    setFlag(SelectionDirty, true);
+    setFlag(CursorInView, inView);
+    repaint();
+    return true;
+}
+
+bool UITextEdit::followCursor(Point& offset, bool focusCursor) const
+{
+    const int drawLength = static_cast<int>(m_layoutText.size());
+    const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
+    const int c = displayIndexOfCursor(n);
+    const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
+
+    // Lines follow each other: the cursor's is the last that starts at or
+    // before it, when the cursor is not past its end.
+    auto it = std::upper_bound(m_boxLines.begin(), m_boxLines.end(), c,
+                               [](int index, const Line& line) { return index < line.start; });
+    const Line* cursorLine = &m_boxLines.back();
+    if (it != m_boxLines.begin() && c <= std::prev(it)->end)
+        cursorLine = &*std::prev(it);
+    int x = cursorLine->left;
+    if (cursorLine->hasGlyph) {
+        if (c < n && glyphCode(m_glyphCodes, c) >= 32) {
+            x = m_glyphPositions[c].x;
+        } else {
+            for (int i = (c >= n ? n : c) - 1; i >= cursorLine->start; --i) {
+                const int code = glyphCode(m_glyphCodes, i);
+                if (code >= 32) {
+                    x = m_glyphPositions[i].x + cellOf(code).size.width;
+                    break;
+                }
+            }
+        }
+    }
+
+    const int top = cursorLine->top;
+    const int innerWidth = m_rect.x2 - m_rect.x1 - (m_padding.left + m_padding.right);
+    if (focusCursor && hasFlag(AutoScroll)) {
+        if (top < offset.y)
+            offset.y = std::max(top, 0);
+        else if (top + glyphHeight > offset.y + m_rect.height())
+            offset.y += top + glyphHeight - (offset.y + m_rect.height());
+        if (x < offset.x)
+            offset.x = std::max(x, 0);
+        else if (x > offset.x + innerWidth)
+            offset.x += x - (offset.x + innerWidth);
+        return true;
+    }
+    return top < offset.y + m_rect.height() && offset.y < top + glyphHeight &&
+           x < offset.x + m_rect.width() - (m_padding.left + m_padding.right) && offset.x <= x;
+}
+
 void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
 {
     if (!m_rect.isValid())
+        return;
+    if (moveCursorInLayout(focusCursor))
         return;
     setFlag(SelectionDirty, true);
     m_layoutText = m_displayedText;
@@ -200,6 +275,7 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     else
         m_glyphPositions.clear();
     m_textSize = box;
+    placeLineFeeds();
 
     const bool autoWidth = hasProperty(FlagTextHorizontalAutoResize);
     const bool autoHeight = hasProperty(FlagTextVerticalAutoResize);
@@ -222,20 +298,18 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     if (box.height <= area.height())
         m_textVirtualOffset.y = 0;
 
-    setFlag(CursorInView, false);
     const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
-    const int c = displayIndexOfCursor(n);
     const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
     const int spacing = m_font ? m_font->getGlyphSpacing().height : 0;
 
-    cutLines(m_lines);
-    for (Line& line : m_lines) {
+    cutLines(m_boxLines);
+    for (Line& line : m_boxLines) {
         for (int i = line.start; i < std::min(line.end, n); ++i) {
             const int code = m_glyphCodes[i];
             if (code < 32)
                 continue;
             const Point& p = m_glyphPositions[i];
-            const Size& size = m_font->getGlyphSize(code);
+            const Size size = cellOf(code).size;
             line.top = std::min(line.top == INT_MIN ? INT_MAX : line.top, p.y);
             line.bottom = std::max(line.bottom, p.y + size.height - 1);
             line.left = std::min(line.left, p.x);
@@ -243,10 +317,10 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
             line.hasGlyph = true;
         }
     }
-    for (size_t k = 0; k < m_lines.size(); ++k) {
-        Line& line = m_lines[k];
+    for (size_t k = 0; k < m_boxLines.size(); ++k) {
+        Line& line = m_boxLines[k];
         if (!line.hasGlyph) {
-            line.top = k == 0 ? 0 : m_lines[k - 1].bottom + spacing;
+            line.top = k == 0 ? 0 : m_boxLines[k - 1].bottom + spacing;
             line.bottom = k == 0 ? glyphHeight : line.top + glyphHeight;
         }
         if (line.left == INT_MAX)
@@ -254,46 +328,7 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
         if (line.right == INT_MIN)
             line.right = line.left;
     }
-
-    const Line* cursorLine = &m_lines.back();
-    for (const Line& line : m_lines) {
-        if (line.start <= c && c <= line.end) {
-            cursorLine = &line;
-            break;
-        }
-    }
-    int x = cursorLine->left;
-    if (cursorLine->hasGlyph) {
-        if (c < n && glyphCode(m_glyphCodes, c) >= 32) {
-            x = m_glyphPositions[c].x;
-        } else {
-            for (int i = (c >= n ? n : c) - 1; i >= cursorLine->start; --i) {
-                const int code = glyphCode(m_glyphCodes, i);
-                if (code >= 32) {
-                    x = m_glyphPositions[i].x + m_font->getGlyphSize(code).width;
-                    break;
-                }
-            }
-        }
-    }
-
-    const int top = cursorLine->top;
-    const int innerWidth = m_rect.x2 - m_rect.x1 - (m_padding.left + m_padding.right);
-    if (focusCursor && hasFlag(AutoScroll)) {
-        if (top < m_textVirtualOffset.y)
-            m_textVirtualOffset.y = std::max(top, 0);
-        else if (top + glyphHeight > m_textVirtualOffset.y + m_rect.height())
-            m_textVirtualOffset.y += top + glyphHeight - (m_textVirtualOffset.y + m_rect.height());
-        if (x < m_textVirtualOffset.x)
-            m_textVirtualOffset.x = std::max(x, 0);
-        else if (x > m_textVirtualOffset.x + innerWidth)
-            m_textVirtualOffset.x += x - (m_textVirtualOffset.x + innerWidth);
-        setFlag(CursorInView, true);
-    } else {
-        setFlag(CursorInView, top < m_textVirtualOffset.y + m_rect.height() && m_textVirtualOffset.y < top + glyphHeight &&
-                                  x < m_textVirtualOffset.x + m_rect.width() - (m_padding.left + m_padding.right) &&
-                                  m_textVirtualOffset.x <= x);
-    }
+    setFlag(CursorInView, followCursor(m_textVirtualOffset, focusCursor));
 
     bool changed = m_textVirtualOffset != oldOffset;
     const Size virtualSize = area.size();
@@ -341,9 +376,10 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
         if (i >= n || code < 32)
             continue;
         const Point& p = m_glyphPositions[i];
-        const Point& glyphOffset = m_font->getGlyphOffset(code);
-        const Size& size = m_font->getGlyphSize(code);
-        Rect source = m_font->getGlyphTextureCoords(code);
+        const Cell cell = cellOf(code);
+        const Point& glyphOffset = cell.offset;
+        const Size& size = cell.size;
+        Rect source = cell.blank ? Rect() : m_font->getGlyphTextureCoords(code);
         const int x1 = p.x + glyphOffset.x + shift.x;
         const int y1 = p.y + glyphOffset.y + shift.y;
         const int x2 = x1 + size.width - 1;
@@ -376,6 +412,8 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
             screen.x2 = area.x2;
         }
         m_editGlyphRects[i] = { screen, source };
+        if (cell.blank)
+            continue;
         if (m_textAtlasRegion && m_font->getAtlasRegion())
             source.translate(Point(static_cast<int>(m_font->getAtlasRegion()->x), static_cast<int>(m_font->getAtlasRegion()->y)));
         if (source.isValid())
@@ -394,9 +432,44 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
         buildTextEventAreas(rects);
     }
 
+    m_layoutBuilt = m_font != nullptr;
+    m_builtKey = layoutKey();
+    m_builtColors = m_layoutTextColors;
+
     if (!fromDraw && changed)
         callLuaField("onTextAreaUpdate", m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
     repaint();
+}
+
+UITextEdit::Cell UITextEdit::cellOf(int code) const
+{
+    const Size& size = m_font->getGlyphSize(code);
+    if (size.width > 0 && size.height > 0)
+        return { m_font->getGlyphOffset(code), size, false };
+    // A glyph without a picture (a TrueType space) still takes its advance:
+    // a blank cell of the line's height lets the cursor, hit tests and
+    // selections see it.
+    return { Point(0, 0), Size(std::max(1, m_font->getGlyphAdvance(code)), m_font->getGlyphHeight()), true };
+}
+
+void UITextEdit::placeLineFeeds()
+{
+    // The font gives a line feed no place: it sits where its line ends, so
+    // that its selection piece shows there.
+    if (!m_font)
+        return;
+    const int n = std::min(static_cast<int>(m_glyphPositions.size()), static_cast<int>(m_layoutText.size()));
+    const Size& spacing = m_font->getGlyphSpacing();
+    Point next;
+    for (int i = 0; i < n; ++i) {
+        const int code = glyphCode(m_glyphCodes, i);
+        if (m_layoutText[i] == '\n') {
+            m_glyphPositions[i] = next;
+            next = Point(0, next.y + m_font->getGlyphHeight() + spacing.height);
+        } else if (code >= 32) {
+            next = m_glyphPositions[i] + Point(m_font->getGlyphAdvance(code) + spacing.width, 0);
+        }
+    }
 }
 
 void UITextEdit::onTextAreaUpdate(const Point& offset, const Size& virtualSize, const Size& totalSize)
