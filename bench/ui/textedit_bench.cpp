@@ -147,6 +147,17 @@ std::shared_ptr<TypingEdit> largeTextEdit(benchmark::State& state)
     return edit;
 }
 
+void largeTextSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Args({ 100, 0 })->Args({ 10000, 0 })->Args({ 1, 1 << 20 })->Unit(benchmark::kMillisecond);
+}
+
+void dropLargeTextEdit(const std::shared_ptr<TypingEdit>& edit)
+{
+    edit->destroy();
+    g_fonts.clearFonts();
+}
+
 // One operation per iteration: the time shown is the time of one.
 void BM_KeystrokeInLargeText(benchmark::State& state)
 {
@@ -160,14 +171,9 @@ void BM_KeystrokeInLargeText(benchmark::State& state)
             benchmark::DoNotOptimize(edit->type("a"));
         typed = !typed;
     }
-    edit->destroy();
-    g_fonts.clearFonts();
+    dropLargeTextEdit(edit);
 }
-BENCHMARK(BM_KeystrokeInLargeText)
-    ->Args({ 100, 0 })
-    ->Args({ 10000, 0 })
-    ->Args({ 1, 1 << 20 })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInLargeText)->Apply(largeTextSizes);
 
 void BM_CursorMoveInLargeText(benchmark::State& state)
 {
@@ -177,11 +183,6 @@ void BM_CursorMoveInLargeText(benchmark::State& state)
         edit->moveCursorHorizontally(right);
         right = !right;
     }
-    edit->destroy();
-    g_fonts.clearFonts();
+    dropLargeTextEdit(edit);
 }
-BENCHMARK(BM_CursorMoveInLargeText)
-    ->Args({ 100, 0 })
-    ->Args({ 10000, 0 })
-    ->Args({ 1, 1 << 20 })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorMoveInLargeText)->Apply(largeTextSizes);

@@ -353,73 +353,86 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     m_textCoordsBuffer->clear();
     m_coloredTextCoordsBuffers.clear();
 
+    // Only glyphs near the window can get a rectangle: the ones the last
+    // update filled are emptied where they stand, and only the lines and
+    // columns in view are laid again.
+    const int limit = static_cast<int>(m_editGlyphRects.size());
+    for (const auto& [from, to] : m_filledGlyphs) {
+        for (int i = from; i < std::min(to, limit); ++i) {
+            Rect& dest = m_editGlyphRects[i].first;
+            dest.x2 = dest.x1 - 1;
+            dest.y2 = dest.y1 - 1;
+        }
+    }
+    collectGlyphsInView(n, shift, area.size());
+
     const Point& offset = m_textVirtualOffset;
     const int textureScale = m_font ? std::max(1, m_font->getTextureScale()) : 1;
     size_t colorIndex = 0;
     CoordsBuffer* target = m_textCoordsBuffer.get();
-    for (int i = 0; i < drawLength; ++i) {
-        while (colorIndex < m_layoutTextColors.size() && m_layoutTextColors[colorIndex].first <= i) {
-            const Color& color = m_layoutTextColors[colorIndex].second;
-            auto found = std::find_if(m_coloredTextCoordsBuffers.begin(), m_coloredTextCoordsBuffers.end(),
-                                      [&](const auto& entry) { return entry.first == color; });
-            if (found == m_coloredTextCoordsBuffers.end()) {
-                m_coloredTextCoordsBuffers.emplace_back(color, std::make_shared<CoordsBuffer>());
-                found = m_coloredTextCoordsBuffers.end() - 1;
+    for (const auto& [from, to] : m_filledGlyphs) {
+        for (int i = from; i < to; ++i) {
+            while (colorIndex < m_layoutTextColors.size() && m_layoutTextColors[colorIndex].first <= i) {
+                const Color& color = m_layoutTextColors[colorIndex].second;
+                auto found = std::find_if(m_coloredTextCoordsBuffers.begin(), m_coloredTextCoordsBuffers.end(),
+                                          [&](const auto& entry) { return entry.first == color; });
+                if (found == m_coloredTextCoordsBuffers.end()) {
+                    m_coloredTextCoordsBuffers.emplace_back(color, std::make_shared<CoordsBuffer>());
+                    found = m_coloredTextCoordsBuffers.end() - 1;
+                }
+                target = found->second.get();
+                ++colorIndex;
             }
-            target = found->second.get();
-            ++colorIndex;
+            const int code = glyphCode(m_glyphCodes, i);
+            if (code < 32)
+                continue;
+            const Point& p = m_glyphPositions[i];
+            const Cell cell = cellOf(code);
+            const Point& glyphOffset = cell.offset;
+            const Size& size = cell.size;
+            Rect source = cell.blank ? Rect() : m_font->getGlyphTextureCoords(code);
+            const int x1 = p.x + glyphOffset.x + shift.x;
+            const int y1 = p.y + glyphOffset.y + shift.y;
+            const int x2 = x1 + size.width - 1;
+            const int y2 = y1 + size.height - 1;
+            if (y2 < offset.y || x2 < offset.x)
+                continue;
+            Rect screen;
+            if (y1 < offset.y) {
+                screen.y1 = area.y1;
+                source.y1 += (offset.y - y1) * textureScale;
+            } else {
+                screen.y1 = area.y1 + (y1 - offset.y);
+            }
+            if (x1 < offset.x) {
+                screen.x1 = area.x1;
+                source.x1 += (offset.x - x1) * textureScale;
+            } else {
+                screen.x1 = area.x1 + (x1 - offset.x);
+            }
+            if (screen.x1 > area.x2 || screen.y1 > area.y2)
+                continue;
+            screen.y2 = area.y1 + (y2 - offset.y);
+            screen.x2 = area.x1 + (x2 - offset.x);
+            if (screen.y2 > area.y2) {
+                source.y2 -= (screen.y2 - area.y2) * textureScale;
+                screen.y2 = area.y2;
+            }
+            if (screen.x2 > area.x2) {
+                source.x2 -= (screen.x2 - area.x2) * textureScale;
+                screen.x2 = area.x2;
+            }
+            m_editGlyphRects[i] = { screen, source };
+            if (cell.blank)
+                continue;
+            if (m_textAtlasRegion && m_font->getAtlasRegion())
+                source.translate(
+                    Point(static_cast<int>(m_font->getAtlasRegion()->x), static_cast<int>(m_font->getAtlasRegion()->y)));
+            if (source.isValid())
+                target->addRect(screen, source);
+            else
+                target->addRect(screen);
         }
-        Rect& dest = m_editGlyphRects[i].first;
-        dest.x2 = dest.x1 - 1;
-        dest.y2 = dest.y1 - 1;
-        const int code = glyphCode(m_glyphCodes, i);
-        if (i >= n || code < 32)
-            continue;
-        const Point& p = m_glyphPositions[i];
-        const Cell cell = cellOf(code);
-        const Point& glyphOffset = cell.offset;
-        const Size& size = cell.size;
-        Rect source = cell.blank ? Rect() : m_font->getGlyphTextureCoords(code);
-        const int x1 = p.x + glyphOffset.x + shift.x;
-        const int y1 = p.y + glyphOffset.y + shift.y;
-        const int x2 = x1 + size.width - 1;
-        const int y2 = y1 + size.height - 1;
-        if (y2 < offset.y || x2 < offset.x)
-            continue;
-        Rect screen;
-        if (y1 < offset.y) {
-            screen.y1 = area.y1;
-            source.y1 += (offset.y - y1) * textureScale;
-        } else {
-            screen.y1 = area.y1 + (y1 - offset.y);
-        }
-        if (x1 < offset.x) {
-            screen.x1 = area.x1;
-            source.x1 += (offset.x - x1) * textureScale;
-        } else {
-            screen.x1 = area.x1 + (x1 - offset.x);
-        }
-        if (screen.x1 > area.x2 || screen.y1 > area.y2)
-            continue;
-        screen.y2 = area.y1 + (y2 - offset.y);
-        screen.x2 = area.x1 + (x2 - offset.x);
-        if (screen.y2 > area.y2) {
-            source.y2 -= (screen.y2 - area.y2) * textureScale;
-            screen.y2 = area.y2;
-        }
-        if (screen.x2 > area.x2) {
-            source.x2 -= (screen.x2 - area.x2) * textureScale;
-            screen.x2 = area.x2;
-        }
-        m_editGlyphRects[i] = { screen, source };
-        if (cell.blank)
-            continue;
-        if (m_textAtlasRegion && m_font->getAtlasRegion())
-            source.translate(Point(static_cast<int>(m_font->getAtlasRegion()->x), static_cast<int>(m_font->getAtlasRegion()->y)));
-        if (source.isValid())
-            target->addRect(screen, source);
-        else
-            target->addRect(screen);
     }
     std::sort(m_coloredTextCoordsBuffers.begin(), m_coloredTextCoordsBuffers.end(),
               [](const auto& a, const auto& b) { return a.first.rgba() < b.first.rgba(); });
@@ -439,6 +452,47 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     if (!fromDraw && changed)
         callLuaField("onTextAreaUpdate", m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
     repaint();
+}
+
+void UITextEdit::collectGlyphsInView(int glyphCount, const Point& shift, const Size& window)
+{
+    m_filledGlyphs.clear();
+    if (!m_font || glyphCount == 0)
+        return;
+    // Generous bounds of how far a glyph's box reaches from its position.
+    const int reach = 4 * std::max(m_font->getGlyphHeight(), 1);
+    const int top = m_textVirtualOffset.y - shift.y - reach;
+    const int bottom = m_textVirtualOffset.y - shift.y + window.height + reach;
+    const int left = m_textVirtualOffset.x - shift.x - reach;
+    const int right = m_textVirtualOffset.x - shift.x + window.width + reach;
+    auto line = std::partition_point(m_boxLines.begin(), m_boxLines.end(), [&](const Line& l) { return l.bottom < top; });
+    for (; line != m_boxLines.end() && line->top <= bottom; ++line) {
+        const int end = std::min(line->end, glyphCount);
+        if (line->start >= end)
+            continue;
+        // Positions grow along a line: the columns in view are a range.
+        const auto x = [&](int i) { return m_glyphPositions[i].x; };
+        int from = line->start;
+        int to = end;
+        while (from < to) {
+            const int mid = from + (to - from) / 2;
+            if (x(mid) < left)
+                from = mid + 1;
+            else
+                to = mid;
+        }
+        int last = from;
+        to = end;
+        while (last < to) {
+            const int mid = last + (to - last) / 2;
+            if (x(mid) <= right)
+                last = mid + 1;
+            else
+                to = mid;
+        }
+        if (from < last)
+            m_filledGlyphs.emplace_back(from, last);
+    }
 }
 
 UITextEdit::Cell UITextEdit::cellOf(int code) const
@@ -466,6 +520,9 @@ void UITextEdit::placeLineFeeds()
         if (m_layoutText[i] == '\n') {
             m_glyphPositions[i] = next;
             next = Point(0, next.y + m_font->getGlyphHeight() + spacing.height);
+        } else if (code < 32 && static_cast<unsigned char>(m_layoutText[i]) < 0x80) {
+            // Control bytes draw nothing; placed, they keep positions growing.
+            m_glyphPositions[i] = next;
         } else if (code >= 32) {
             next = m_glyphPositions[i] + Point(m_font->getGlyphAdvance(code) + spacing.width, 0);
         }

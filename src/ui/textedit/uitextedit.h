@@ -175,6 +175,8 @@ private:
     bool moveCursorInLayout(bool focusCursor);
     // Scrolls offset to the cursor when asked; whether the cursor is in view.
     bool followCursor(Point& offset, bool focusCursor) const;
+    // The index ranges of the glyphs near the window, into m_filledGlyphs.
+    void collectGlyphsInView(int glyphCount, const Point& shift, const Size& window);
     Cell cellOf(int code) const;
     void placeLineFeeds();
     bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
@@ -234,6 +236,8 @@ private:
     bool m_layoutBuilt{ false };
     LayoutKey m_builtKey;
     std::vector<std::pair<int, Color>> m_builtColors;
+    // Only these glyphs hold rectangles; every other one is empty.
+    std::vector<std::pair<int, int>> m_filledGlyphs;
     std::vector<int> m_charStarts;
 };
 
