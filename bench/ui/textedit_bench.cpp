@@ -119,3 +119,70 @@ void BM_PoolBuildOfTwentyEditors(benchmark::State& state)
 BENCHMARK(BM_PoolBuildOfTwentyEditors)->Unit(benchmark::kMicrosecond);
 
 }
+
+// A keystroke and a cursor move in a large multi-line text, without wrap:
+// range(0) lines of 50 bytes, or with range(1) set one line of that many
+// bytes, the cursor at its end. Compare each with the 100-line run: the cost
+// should follow the lines that change, not the length of the text.
+std::shared_ptr<TypingEdit> largeTextEdit(benchmark::State& state)
+{
+    auto font = benchFont();
+    g_fonts.addFont(font);
+    auto edit = std::make_shared<TypingEdit>();
+    edit->setRect(Rect(0, 0, 600, 400));
+    edit->setFont(font->getName());
+    edit->setMultiline(true);
+    std::string text;
+    if (state.range(1) > 0) {
+        text.assign(static_cast<size_t>(state.range(1)), 'x');
+    } else {
+        const std::string line(49, 'y');
+        for (int64_t i = 0; i < state.range(0); ++i)
+            text += line + "\n";
+    }
+    edit->setText(text);
+    edit->setCursorPos(static_cast<int>(text.size() / 2));
+    if (state.range(1) > 0)
+        edit->setCursorPos(-1);
+    return edit;
+}
+
+void largeTextSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Args({ 100, 0 })->Args({ 10000, 0 })->Args({ 1, 1 << 20 })->Unit(benchmark::kMillisecond);
+}
+
+void dropLargeTextEdit(const std::shared_ptr<TypingEdit>& edit)
+{
+    edit->destroy();
+    g_fonts.clearFonts();
+}
+
+// One operation per iteration: the time shown is the time of one.
+void BM_KeystrokeInLargeText(benchmark::State& state)
+{
+    auto edit = largeTextEdit(state);
+    bool typed = false;
+    for (auto _ : state) {
+        // A character typed, then taken back: the text stays as large.
+        if (typed)
+            edit->removeCharacter(false);
+        else
+            benchmark::DoNotOptimize(edit->type("a"));
+        typed = !typed;
+    }
+    dropLargeTextEdit(edit);
+}
+BENCHMARK(BM_KeystrokeInLargeText)->Apply(largeTextSizes);
+
+void BM_CursorMoveInLargeText(benchmark::State& state)
+{
+    auto edit = largeTextEdit(state);
+    bool right = false;
+    for (auto _ : state) {
+        edit->moveCursorHorizontally(right);
+        right = !right;
+    }
+    dropLargeTextEdit(edit);
+}
+BENCHMARK(BM_CursorMoveInLargeText)->Apply(largeTextSizes);

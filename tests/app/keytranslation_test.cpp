@@ -120,7 +120,10 @@ TEST(KeyTranslationTest, CharactersAreLatin1Bytes)
         { XK_KP_Up, false, false, -1 },
         { XK_F1, false, false, -1 },
         { XK_Delete, false, false, -1 },
-        { XK_EuroSign, false, false, -1 },
+        // Beyond Latin-1: the euro sign and the Unicode key symbols.
+        { XK_EuroSign, false, false, 0x20ac },
+        { 0x1000436, false, false, 0x436 },
+        { 0x100ffff, false, false, 0xffff },
         { NoKeysym, false, false, -1 },
         // Ctrl makes control codes of letters; with Alt (AltGr) it does not;
         // Alt alone types nothing.

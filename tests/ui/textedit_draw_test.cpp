@@ -297,3 +297,105 @@ TEST_F(TextEditDrawTest, AFontWithoutTextureDrawsOnlyTheWidgetLayers)
     EXPECT_TRUE(edit->getSelectionRects().empty());
     EXPECT_TRUE(edit->isSelectionDirty());
 }
+
+TEST_F(TextEditDrawTest, ATrueTypeEditorSeesItsSpacesAndLineFeeds)
+{
+    installDejaVu();
+    const std::string ttf = g_fonts.importTTF("/fonts/DejaVuSans.ttf", 14, "");
+    ASSERT_FALSE(ttf.empty());
+    const auto cell = [](const EditProbe& t, int i) { return t.getGlyphRects().at(i).first; };
+    const auto middle = [&](const EditProbe& t, int i) {
+        const Rect r = cell(t, i);
+        return Point((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+    };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int cursor;
+        std::function<void(const EditProbePtr&)> check;
+    };
+    const Case cases[] = {
+        { "the cursor after a trailing space sits after the space", "ab ", 3,
+          [&](const EditProbePtr& p) {
+              EditProbe& t = *p;
+              ASSERT_TRUE(cell(t, 2).isValid());
+              const auto cursors = filled(draw(p), t.getColor());
+              ASSERT_EQ(cursors.size(), 1u);
+              EXPECT_GE(cursors[0].rect.x1, cell(t, 2).x2);
+              EXPECT_GT(cursors[0].rect.x1, cell(t, 1).x2 + 1);
+          } },
+        { "a hit test lands on a space", "ab cd", 0, [&](const EditProbePtr& p) {
+              EditProbe& t = *p; EXPECT_EQ(t.getTextPos(middle(t, 2)), 2); } },
+        { "a double click on a space selects the white space around it", "ab   cd", 0,
+          [&](const EditProbePtr& p) {
+              EditProbe& t = *p;
+              EXPECT_TRUE(t.onDoubleClick(middle(t, 3)));
+              EXPECT_EQ(t.getSelectionStart(), 2);
+              EXPECT_EQ(t.getSelectionEnd(), 5);
+          } },
+        { "the piece of a selected line feed sits at the end of its line", "ab\ncd", 0,
+          [&](const EditProbePtr& p) {
+              EditProbe& t = *p;
+              t.setSelection(0, 5);
+              draw(p);
+              const Rect b = cell(t, 1);
+              const Rect c = cell(t, 3);
+              const auto& pieces = t.getSelectionRects();
+              const auto feed = std::find_if(pieces.begin(), pieces.end(),
+                                             [&](const Rect& r) { return r.x1 > b.x1 && r.y2 < c.y1; });
+              ASSERT_NE(feed, pieces.end());
+              EXPECT_GE(feed->x1, b.x2);
+              EXPECT_EQ(feed->width(), t.getFontObject()->getGlyphHeight() / 4);
+          } },
+        { "a refused paste over a selection keeps text and selection", "abcd", 0,
+          [&](const EditProbePtr& p) {
+              EditProbe& t = *p;
+              t.setMaxLength(5);
+              t.setSelection(1, 3);
+              clipboard = "xyz12";
+              EXPECT_TRUE(t.key(Fw::KeyV, CtrlKeys));
+              EXPECT_EQ(t.getText(), "abcd");
+              EXPECT_EQ(t.getSelectionStart(), 1);
+              EXPECT_EQ(t.getSelectionEnd(), 3);
+              clipboard = "xyz";
+              t.key(Fw::KeyV, CtrlKeys);
+              EXPECT_EQ(t.getText(), "axyzd");
+          } },
+        { "invalid UTF-8 is refused with a line and changes nothing", "abcd", 0,
+          [&](const EditProbePtr& p) {
+              EditProbe& t = *p;
+              LogCapture log;
+              t.setSelection(1, 3);
+              clipboard = "x\xff";
+              t.key(Fw::KeyV, CtrlKeys);
+              t.onKeyText("\xc3");
+              EXPECT_EQ(t.getText(), "abcd");
+              EXPECT_EQ(t.getSelectionEnd(), 3);
+              EXPECT_TRUE(contains(log.text(), "not valid UTF-8")) << log.text();
+          } },
+        { "a selection made empty by a clamp is none: Backspace removes a character", "abcdef", 0,
+          [&](const EditProbePtr& p) {
+              EditProbe& t = *p;
+              t.setSelectable(false);
+              t.setSelection(4, 6);
+              t.setText("ab");
+              t.setCursorPos(2);
+              EXPECT_TRUE(t.key(Fw::KeyBackspace));
+              EXPECT_EQ(t.getText(), "a");
+              t.del(false);
+              EXPECT_EQ(t.getText(), "");
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.clear();
+        auto edit = makeEdit(Rect(10, 10, 300, 60), c.text);
+        edit->setFont(ttf);
+        edit->setMultiline(true);
+        edit->setState(Fw::ActiveState, true);
+        edit->setCursorPos(c.cursor);
+        edit->blinkCursor();
+        c.check(edit);
+    }
+}

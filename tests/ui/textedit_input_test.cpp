@@ -209,3 +209,51 @@ TEST_F(TextEditTest, AMouseFocusedEditorFocusesItsWholeBranch)
     EXPECT_FALSE(edit->hasSelection());
     outer->destroy();
 }
+
+// Global: the script side finds classes by their C++ names.
+class KeyRecorder : public UIWidget
+{
+public:
+    std::vector<int> pressed;
+
+protected:
+    bool onKeyPress(uint8_t keyCode, int modifiers, int autoRepeatTicks) override
+    {
+        pressed.push_back(keyCode);
+        return UIWidget::onKeyPress(keyCode, modifiers, autoRepeatTicks);
+    }
+};
+
+TEST_F(TextEditTest, AHeldKeyRepeatsForAnEditorOnlyAfterItsDelayAndNeverReachesItsParentEarly)
+{
+    g_lua.registerClass("KeyRecorder", "UIWidget");
+    auto parent = std::make_shared<KeyRecorder>();
+    parent->setRect(Rect(0, 0, 400, 100));
+    auto edit = makeEdit(Rect(0, 0, 200, 40), "abcdefghij");
+    parent->addChild(edit);
+    parent->focusChild(edit, Fw::KeyboardFocusReason);
+    ASSERT_EQ(edit->getAutoRepeatDelay(), 500);
+
+    // The window repeats every 30 ms from the press on.
+    const auto hold = [&](uint8_t key, int millis) {
+        for (int ticks = 0; ticks <= millis; ticks += 30)
+            parent->propagateOnKeyPress(key, Fw::KeyboardNoModifier, ticks);
+    };
+    hold(Fw::KeyBackspace, 100);
+    EXPECT_EQ(edit->getText(), "abcdefghi");
+    // From 500 ms on: 510, 540, ... 690.
+    hold(Fw::KeyBackspace, 700);
+    EXPECT_EQ(edit->getText(), "a");
+    EXPECT_TRUE(parent->pressed.empty());
+
+    // Keys the editor leaves alone reach the parent once for the tap, and
+    // again only when the parent's own delay is over.
+    hold(Fw::KeyUp, 100);
+    EXPECT_EQ(parent->pressed, (std::vector<int>{ Fw::KeyUp }));
+    parent->pressed.clear();
+    edit->setAutoRepeatDelay(0);
+    parent->setAutoRepeatDelay(200);
+    hold(Fw::KeyUp, 250);
+    EXPECT_EQ(parent->pressed, std::vector<int>(3, Fw::KeyUp));
+    parent->destroy();
+}

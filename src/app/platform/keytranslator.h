@@ -24,8 +24,8 @@ public:
     // Modifier keys give KeyUnknown: they are read from the modifier state.
     Fw::Key translate(KeySym baseKeysym, KeySym stateKeysym, bool numLockActive) const;
 
-    // The character code a key with this symbol types, as one Latin-1 byte,
-    // control codes included (8 backspace, 9 tab, 13 return, 27 escape);
+    // The Unicode code point a key with this symbol types, control codes
+    // included (8 backspace, 9 tab, 13 return, 27 escape);
     // -1 when the key types nothing. Ctrl without Alt turns the ASCII
     // letters and @[\]^_ into control codes and silences the other
     // characters; Alt without Ctrl silences every key.

@@ -2,6 +2,8 @@
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
+#include "app/core/logger.h"
+#include "app/stdext/string.h"
 
 #include <algorithm>
 
@@ -99,6 +101,7 @@ void PlatformWindow::pressKey(Fw::Key key)
         return;
     state.pressed.store(true);
     state.lastPressTicks = -1;
+    state.modifiers = m_inputEvent.keyboardModifiers;
 
     m_inputEvent.reset(Fw::InputKeyDown);
     m_inputEvent.keyCode = key;
@@ -159,6 +162,7 @@ void PlatformWindow::repeatHeldKeys()
     m_keyRepeatTimer.restart();
 
     const int64_t now = g_clock.millis();
+    const int currentModifiers = m_inputEvent.keyboardModifiers;
     for (int code = 0; code < Fw::KeyCodeCount; ++code) {
         KeyState& state = m_keyStates[code];
         if (!state.pressed.load() || now - state.lastPressTicks < state.repeatDelay.load())
@@ -167,18 +171,24 @@ void PlatformWindow::repeatHeldKeys()
             m_inputEvent.reset(Fw::InputKeyPress);
             m_inputEvent.keyCode = static_cast<Fw::Key>(code);
             m_inputEvent.autoRepeatTicks = static_cast<int>(now - state.firstPressTicks);
+            m_inputEvent.keyboardModifiers = state.modifiers;
             m_onInputEvent(m_inputEvent);
+            m_inputEvent.keyboardModifiers = currentModifiers;
         }
         state.lastPressTicks = now;
     }
 }
 
-void PlatformWindow::processKeyText(int character)
+void PlatformWindow::processKeyText(std::string_view text)
 {
-    if (character < 32 || character > 255)
+    if (text.empty() || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }))
         return;
+    if (!stdext::is_valid_utf8(text)) {
+        g_logger.warning("Typed text dropped: it is not valid UTF-8");
+        return;
+    }
     m_inputEvent.reset(Fw::InputKeyText);
-    m_inputEvent.keyText.assign(1, static_cast<char>(character));
+    m_inputEvent.keyText.assign(text);
     deliver();
 }
 

@@ -118,6 +118,9 @@ protected:
         // Both also read by other threads (scripts set the delay).
         std::atomic<bool> pressed{ false };
         std::atomic<uint8_t> repeatDelay{ DefaultKeyRepeatDelay };
+        // Held at the press: the repeats keep meaning what the press meant
+        // when a modifier is let go first.
+        int modifiers{ Fw::KeyboardNoModifier };
     };
 
     void pressKey(Fw::Key key);
@@ -125,7 +128,9 @@ protected:
     void releaseAllKeys();
     void repeatHeldKeys();
 
-    void processKeyText(int character);
+    // Typed text in UTF-8; text with control characters or that is no
+    // valid UTF-8 is dropped.
+    void processKeyText(std::string_view text);
     // Client coordinates as the window system reports them; negative ones
     // (while the mouse is captured) count as 0, the others are limited to
     // the client size.

@@ -9,6 +9,8 @@
 #include "script/luaobjectfield.h"
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -184,9 +186,82 @@ void UITextEdit::cutLines(std::vector<Line>& lines) const
     }
 }
 
+UITextEdit::LayoutKey UITextEdit::layoutKey() const
+{
+    return { m_font.get(), m_textFontTexture, m_textAtlasRegion, m_rect, m_textOffset,
+             std::tuple(m_padding.top, m_padding.right, m_padding.bottom, m_padding.left), m_textAlign,
+             m_textVirtualOffset };
+}
+
+bool UITextEdit::moveCursorInLayout(bool focusCursor)
+{
+    // A move of the cursor alone leaves every glyph where it was: only the
+    // cursor's line is looked up, unless the window has to scroll.
+    if (!m_layoutBuilt || hasProperty(FlagTextHorizontalAutoResize) || hasProperty(FlagTextVerticalAutoResize) ||
+        hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) || !(m_builtKey == layoutKey()) ||
+        m_builtColors != m_layoutTextColors || m_layoutText != m_displayedText)
+        return false;
+    Point offset = m_textVirtualOffset;
+    const bool inView = followCursor(offset, focusCursor);
+    if (offset != m_textVirtualOffset)
+        return false;
+    setFlag(SelectionDirty, true);
+    setFlag(CursorInView, inView);
+    repaint();
+    return true;
+}
+
+bool UITextEdit::followCursor(Point& offset, bool focusCursor) const
+{
+    const int drawLength = static_cast<int>(m_layoutText.size());
+    const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
+    const int c = displayIndexOfCursor(n);
+    const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
+
+    // Lines follow each other: the cursor's is the last that starts at or
+    // before it, when the cursor is not past its end.
+    auto it = std::upper_bound(m_boxLines.begin(), m_boxLines.end(), c,
+                               [](int index, const Line& line) { return index < line.start; });
+    const Line* cursorLine = &m_boxLines.back();
+    if (it != m_boxLines.begin() && c <= std::prev(it)->end)
+        cursorLine = &*std::prev(it);
+    int x = cursorLine->left;
+    if (cursorLine->hasGlyph) {
+        if (c < n && glyphCode(m_glyphCodes, c) >= 32) {
+            x = m_glyphPositions[c].x;
+        } else {
+            for (int i = (c >= n ? n : c) - 1; i >= cursorLine->start; --i) {
+                const int code = glyphCode(m_glyphCodes, i);
+                if (code >= 32) {
+                    x = m_glyphPositions[i].x + cellOf(code).size.width;
+                    break;
+                }
+            }
+        }
+    }
+
+    const int top = cursorLine->top;
+    const int innerWidth = m_rect.x2 - m_rect.x1 - (m_padding.left + m_padding.right);
+    if (focusCursor && hasFlag(AutoScroll)) {
+        if (top < offset.y)
+            offset.y = std::max(top, 0);
+        else if (top + glyphHeight > offset.y + m_rect.height())
+            offset.y += top + glyphHeight - (offset.y + m_rect.height());
+        if (x < offset.x)
+            offset.x = std::max(x, 0);
+        else if (x > offset.x + innerWidth)
+            offset.x += x - (offset.x + innerWidth);
+        return true;
+    }
+    return top < offset.y + m_rect.height() && offset.y < top + glyphHeight &&
+           x < offset.x + m_rect.width() - (m_padding.left + m_padding.right) && offset.x <= x;
+}
+
 void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
 {
     if (!m_rect.isValid())
+        return;
+    if (moveCursorInLayout(focusCursor))
         return;
     setFlag(SelectionDirty, true);
     m_layoutText = m_displayedText;
@@ -200,6 +275,7 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     else
         m_glyphPositions.clear();
     m_textSize = box;
+    placeLineFeeds();
 
     const bool autoWidth = hasProperty(FlagTextHorizontalAutoResize);
     const bool autoHeight = hasProperty(FlagTextVerticalAutoResize);
@@ -222,20 +298,18 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     if (box.height <= area.height())
         m_textVirtualOffset.y = 0;
 
-    setFlag(CursorInView, false);
     const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
-    const int c = displayIndexOfCursor(n);
     const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
     const int spacing = m_font ? m_font->getGlyphSpacing().height : 0;
 
-    cutLines(m_lines);
-    for (Line& line : m_lines) {
+    cutLines(m_boxLines);
+    for (Line& line : m_boxLines) {
         for (int i = line.start; i < std::min(line.end, n); ++i) {
             const int code = m_glyphCodes[i];
             if (code < 32)
                 continue;
             const Point& p = m_glyphPositions[i];
-            const Size& size = m_font->getGlyphSize(code);
+            const Size size = cellOf(code).size;
             line.top = std::min(line.top == INT_MIN ? INT_MAX : line.top, p.y);
             line.bottom = std::max(line.bottom, p.y + size.height - 1);
             line.left = std::min(line.left, p.x);
@@ -243,10 +317,10 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
             line.hasGlyph = true;
         }
     }
-    for (size_t k = 0; k < m_lines.size(); ++k) {
-        Line& line = m_lines[k];
+    for (size_t k = 0; k < m_boxLines.size(); ++k) {
+        Line& line = m_boxLines[k];
         if (!line.hasGlyph) {
-            line.top = k == 0 ? 0 : m_lines[k - 1].bottom + spacing;
+            line.top = k == 0 ? 0 : m_boxLines[k - 1].bottom + spacing;
             line.bottom = k == 0 ? glyphHeight : line.top + glyphHeight;
         }
         if (line.left == INT_MAX)
@@ -254,46 +328,7 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
         if (line.right == INT_MIN)
             line.right = line.left;
     }
-
-    const Line* cursorLine = &m_lines.back();
-    for (const Line& line : m_lines) {
-        if (line.start <= c && c <= line.end) {
-            cursorLine = &line;
-            break;
-        }
-    }
-    int x = cursorLine->left;
-    if (cursorLine->hasGlyph) {
-        if (c < n && glyphCode(m_glyphCodes, c) >= 32) {
-            x = m_glyphPositions[c].x;
-        } else {
-            for (int i = (c >= n ? n : c) - 1; i >= cursorLine->start; --i) {
-                const int code = glyphCode(m_glyphCodes, i);
-                if (code >= 32) {
-                    x = m_glyphPositions[i].x + m_font->getGlyphSize(code).width;
-                    break;
-                }
-            }
-        }
-    }
-
-    const int top = cursorLine->top;
-    const int innerWidth = m_rect.x2 - m_rect.x1 - (m_padding.left + m_padding.right);
-    if (focusCursor && hasFlag(AutoScroll)) {
-        if (top < m_textVirtualOffset.y)
-            m_textVirtualOffset.y = std::max(top, 0);
-        else if (top + glyphHeight > m_textVirtualOffset.y + m_rect.height())
-            m_textVirtualOffset.y += top + glyphHeight - (m_textVirtualOffset.y + m_rect.height());
-        if (x < m_textVirtualOffset.x)
-            m_textVirtualOffset.x = std::max(x, 0);
-        else if (x > m_textVirtualOffset.x + innerWidth)
-            m_textVirtualOffset.x += x - (m_textVirtualOffset.x + innerWidth);
-        setFlag(CursorInView, true);
-    } else {
-        setFlag(CursorInView, top < m_textVirtualOffset.y + m_rect.height() && m_textVirtualOffset.y < top + glyphHeight &&
-                                  x < m_textVirtualOffset.x + m_rect.width() - (m_padding.left + m_padding.right) &&
-                                  m_textVirtualOffset.x <= x);
-    }
+    setFlag(CursorInView, followCursor(m_textVirtualOffset, focusCursor));
 
     bool changed = m_textVirtualOffset != oldOffset;
     const Size virtualSize = area.size();
@@ -318,70 +353,86 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     m_textCoordsBuffer->clear();
     m_coloredTextCoordsBuffers.clear();
 
+    // Only glyphs near the window can get a rectangle: the ones the last
+    // update filled are emptied where they stand, and only the lines and
+    // columns in view are laid again.
+    const int limit = static_cast<int>(m_editGlyphRects.size());
+    for (const auto& [from, to] : m_filledGlyphs) {
+        for (int i = from; i < std::min(to, limit); ++i) {
+            Rect& dest = m_editGlyphRects[i].first;
+            dest.x2 = dest.x1 - 1;
+            dest.y2 = dest.y1 - 1;
+        }
+    }
+    collectGlyphsInView(n, shift, area.size());
+
     const Point& offset = m_textVirtualOffset;
     const int textureScale = m_font ? std::max(1, m_font->getTextureScale()) : 1;
     size_t colorIndex = 0;
     CoordsBuffer* target = m_textCoordsBuffer.get();
-    for (int i = 0; i < drawLength; ++i) {
-        while (colorIndex < m_layoutTextColors.size() && m_layoutTextColors[colorIndex].first <= i) {
-            const Color& color = m_layoutTextColors[colorIndex].second;
-            auto found = std::find_if(m_coloredTextCoordsBuffers.begin(), m_coloredTextCoordsBuffers.end(),
-                                      [&](const auto& entry) { return entry.first == color; });
-            if (found == m_coloredTextCoordsBuffers.end()) {
-                m_coloredTextCoordsBuffers.emplace_back(color, std::make_shared<CoordsBuffer>());
-                found = m_coloredTextCoordsBuffers.end() - 1;
+    for (const auto& [from, to] : m_filledGlyphs) {
+        for (int i = from; i < to; ++i) {
+            while (colorIndex < m_layoutTextColors.size() && m_layoutTextColors[colorIndex].first <= i) {
+                const Color& color = m_layoutTextColors[colorIndex].second;
+                auto found = std::find_if(m_coloredTextCoordsBuffers.begin(), m_coloredTextCoordsBuffers.end(),
+                                          [&](const auto& entry) { return entry.first == color; });
+                if (found == m_coloredTextCoordsBuffers.end()) {
+                    m_coloredTextCoordsBuffers.emplace_back(color, std::make_shared<CoordsBuffer>());
+                    found = m_coloredTextCoordsBuffers.end() - 1;
+                }
+                target = found->second.get();
+                ++colorIndex;
             }
-            target = found->second.get();
-            ++colorIndex;
+            const int code = glyphCode(m_glyphCodes, i);
+            if (code < 32)
+                continue;
+            const Point& p = m_glyphPositions[i];
+            const Cell cell = cellOf(code);
+            const Point& glyphOffset = cell.offset;
+            const Size& size = cell.size;
+            Rect source = cell.blank ? Rect() : m_font->getGlyphTextureCoords(code);
+            const int x1 = p.x + glyphOffset.x + shift.x;
+            const int y1 = p.y + glyphOffset.y + shift.y;
+            const int x2 = x1 + size.width - 1;
+            const int y2 = y1 + size.height - 1;
+            if (y2 < offset.y || x2 < offset.x)
+                continue;
+            Rect screen;
+            if (y1 < offset.y) {
+                screen.y1 = area.y1;
+                source.y1 += (offset.y - y1) * textureScale;
+            } else {
+                screen.y1 = area.y1 + (y1 - offset.y);
+            }
+            if (x1 < offset.x) {
+                screen.x1 = area.x1;
+                source.x1 += (offset.x - x1) * textureScale;
+            } else {
+                screen.x1 = area.x1 + (x1 - offset.x);
+            }
+            if (screen.x1 > area.x2 || screen.y1 > area.y2)
+                continue;
+            screen.y2 = area.y1 + (y2 - offset.y);
+            screen.x2 = area.x1 + (x2 - offset.x);
+            if (screen.y2 > area.y2) {
+                source.y2 -= (screen.y2 - area.y2) * textureScale;
+                screen.y2 = area.y2;
+            }
+            if (screen.x2 > area.x2) {
+                source.x2 -= (screen.x2 - area.x2) * textureScale;
+                screen.x2 = area.x2;
+            }
+            m_editGlyphRects[i] = { screen, source };
+            if (cell.blank)
+                continue;
+            if (m_textAtlasRegion && m_font->getAtlasRegion())
+                source.translate(
+                    Point(static_cast<int>(m_font->getAtlasRegion()->x), static_cast<int>(m_font->getAtlasRegion()->y)));
+            if (source.isValid())
+                target->addRect(screen, source);
+            else
+                target->addRect(screen);
         }
-        Rect& dest = m_editGlyphRects[i].first;
-        dest.x2 = dest.x1 - 1;
-        dest.y2 = dest.y1 - 1;
-        const int code = glyphCode(m_glyphCodes, i);
-        if (i >= n || code < 32)
-            continue;
-        const Point& p = m_glyphPositions[i];
-        const Point& glyphOffset = m_font->getGlyphOffset(code);
-        const Size& size = m_font->getGlyphSize(code);
-        Rect source = m_font->getGlyphTextureCoords(code);
-        const int x1 = p.x + glyphOffset.x + shift.x;
-        const int y1 = p.y + glyphOffset.y + shift.y;
-        const int x2 = x1 + size.width - 1;
-        const int y2 = y1 + size.height - 1;
-        if (y2 < offset.y || x2 < offset.x)
-            continue;
-        Rect screen;
-        if (y1 < offset.y) {
-            screen.y1 = area.y1;
-            source.y1 += (offset.y - y1) * textureScale;
-        } else {
-            screen.y1 = area.y1 + (y1 - offset.y);
-        }
-        if (x1 < offset.x) {
-            screen.x1 = area.x1;
-            source.x1 += (offset.x - x1) * textureScale;
-        } else {
-            screen.x1 = area.x1 + (x1 - offset.x);
-        }
-        if (screen.x1 > area.x2 || screen.y1 > area.y2)
-            continue;
-        screen.y2 = area.y1 + (y2 - offset.y);
-        screen.x2 = area.x1 + (x2 - offset.x);
-        if (screen.y2 > area.y2) {
-            source.y2 -= (screen.y2 - area.y2) * textureScale;
-            screen.y2 = area.y2;
-        }
-        if (screen.x2 > area.x2) {
-            source.x2 -= (screen.x2 - area.x2) * textureScale;
-            screen.x2 = area.x2;
-        }
-        m_editGlyphRects[i] = { screen, source };
-        if (m_textAtlasRegion && m_font->getAtlasRegion())
-            source.translate(Point(static_cast<int>(m_font->getAtlasRegion()->x), static_cast<int>(m_font->getAtlasRegion()->y)));
-        if (source.isValid())
-            target->addRect(screen, source);
-        else
-            target->addRect(screen);
     }
     std::sort(m_coloredTextCoordsBuffers.begin(), m_coloredTextCoordsBuffers.end(),
               [](const auto& a, const auto& b) { return a.first.rgba() < b.first.rgba(); });
@@ -394,9 +445,88 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
         buildTextEventAreas(rects);
     }
 
+    m_layoutBuilt = m_font != nullptr;
+    m_builtKey = layoutKey();
+    m_builtColors = m_layoutTextColors;
+
     if (!fromDraw && changed)
         callLuaField("onTextAreaUpdate", m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
     repaint();
+}
+
+void UITextEdit::collectGlyphsInView(int glyphCount, const Point& shift, const Size& window)
+{
+    m_filledGlyphs.clear();
+    if (!m_font || glyphCount == 0)
+        return;
+    // Generous bounds of how far a glyph's box reaches from its position.
+    const int reach = 4 * std::max(m_font->getGlyphHeight(), 1);
+    const int top = m_textVirtualOffset.y - shift.y - reach;
+    const int bottom = m_textVirtualOffset.y - shift.y + window.height + reach;
+    const int left = m_textVirtualOffset.x - shift.x - reach;
+    const int right = m_textVirtualOffset.x - shift.x + window.width + reach;
+    auto line = std::partition_point(m_boxLines.begin(), m_boxLines.end(), [&](const Line& l) { return l.bottom < top; });
+    for (; line != m_boxLines.end() && line->top <= bottom; ++line) {
+        const int end = std::min(line->end, glyphCount);
+        if (line->start >= end)
+            continue;
+        // Positions grow along a line: the columns in view are a range.
+        const auto x = [&](int i) { return m_glyphPositions[i].x; };
+        int from = line->start;
+        int to = end;
+        while (from < to) {
+            const int mid = from + (to - from) / 2;
+            if (x(mid) < left)
+                from = mid + 1;
+            else
+                to = mid;
+        }
+        int last = from;
+        to = end;
+        while (last < to) {
+            const int mid = last + (to - last) / 2;
+            if (x(mid) <= right)
+                last = mid + 1;
+            else
+                to = mid;
+        }
+        if (from < last)
+            m_filledGlyphs.emplace_back(from, last);
+    }
+}
+
+UITextEdit::Cell UITextEdit::cellOf(int code) const
+{
+    const Size& size = m_font->getGlyphSize(code);
+    if (size.width > 0 && size.height > 0)
+        return { m_font->getGlyphOffset(code), size, false };
+    // A glyph without a picture (a TrueType space) still takes its advance:
+    // a blank cell of the line's height lets the cursor, hit tests and
+    // selections see it.
+    return { Point(0, 0), Size(std::max(1, m_font->getGlyphAdvance(code)), m_font->getGlyphHeight()), true };
+}
+
+void UITextEdit::placeLineFeeds()
+{
+    // The font gives a line feed no place: it sits where its line ends, so
+    // that its selection piece shows there.
+    if (!m_font)
+        return;
+    const int n = std::min(static_cast<int>(m_glyphPositions.size()), static_cast<int>(m_layoutText.size()));
+    const Size& spacing = m_font->getGlyphSpacing();
+    Point next;
+    for (int i = 0; i < n; ++i) {
+        const int code = glyphCode(m_glyphCodes, i);
+        if (m_layoutText[i] == '\n') {
+            m_glyphPositions[i] = next;
+            next = Point(0, next.y + m_font->getGlyphHeight() + spacing.height);
+        } else if (code < 32 && static_cast<unsigned char>(m_layoutText[i]) < 0x80) {
+            // Control bytes draw nothing; placed, they keep positions growing.
+            m_glyphPositions[i] = next;
+        } else if (code >= 32) {
+            next = m_glyphPositions[i] + Point(m_font->getGlyphAdvance(code) + spacing.width, 0);
+        }
+    }
 }
 
 void UITextEdit::onTextAreaUpdate(const Point& offset, const Size& virtualSize, const Size& totalSize)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,37 @@ private:
         bool hasGlyph{ false };
     };
 
+    // Where a glyph's box lies from its position.
+    struct Cell
+    {
+        Point offset;
+        Size size;
+        bool blank{ false };
+    };
+
+    // What the glyph rectangles of the last full update were built from.
+    struct LayoutKey
+    {
+        const BitmapFont* font{ nullptr };
+        const Texture* texture{ nullptr };
+        const AtlasRegion* atlas{ nullptr };
+        Rect rect;
+        Point textOffset;
+        std::tuple<int, int, int, int> padding;
+        uint32_t align{ 0 };
+        Point offset;
+
+        bool operator==(const LayoutKey&) const = default;
+    };
+
+    LayoutKey layoutKey() const;
+    bool moveCursorInLayout(bool focusCursor);
+    // Scrolls offset to the cursor when asked; whether the cursor is in view.
+    bool followCursor(Point& offset, bool focusCursor) const;
+    // The index ranges of the glyphs near the window, into m_filledGlyphs.
+    void collectGlyphsInView(int glyphCount, const Point& shift, const Size& window);
+    Cell cellOf(int code) const;
+    void placeLineFeeds();
     bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
     void setFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     int textLength() const { return static_cast<int>(m_text.size()); }
@@ -157,6 +189,9 @@ private:
     void placeCursor(int pos, bool keepPreferredX, bool focusCursor);
     void extendSelectionTo(int anchorBefore);
     void deleteWordBeforeCursor();
+    int selectedLength() const;
+    bool acceptsInsertion(std::string_view text) const;
+    void insertAtCursor(std::string_view text);
     void cutLines(std::vector<Line>& lines) const;
     void moveToLineEdge(bool end, bool keepSelection);
     void restartBlink();
@@ -196,6 +231,13 @@ private:
     std::shared_ptr<BitmapFont> m_placeholderFont;
     // Scratch kept between updates so typing does not allocate.
     std::vector<Line> m_lines;
+    // The line table of the last full update, in text box coordinates.
+    std::vector<Line> m_boxLines;
+    bool m_layoutBuilt{ false };
+    LayoutKey m_builtKey;
+    std::vector<std::pair<int, Color>> m_builtColors;
+    // Only these glyphs hold rectangles; every other one is empty.
+    std::vector<std::pair<int, int>> m_filledGlyphs;
     std::vector<int> m_charStarts;
 };
 

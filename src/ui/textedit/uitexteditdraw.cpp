@@ -128,7 +128,7 @@ void UITextEdit::drawSelection(int g, bool rebuild)
         };
         for (int i = low; i < high; ++i) {
             const auto& pair = m_editGlyphRects[i];
-            if (pair.first.isValid())
+            if (pair.first.isValid() && pair.second.isValid())
                 m_selectedGlyphRects.push_back(pair);
             if (i >= static_cast<int>(m_glyphPositions.size()))
                 continue;

@@ -1,4 +1,6 @@
 #include "app/core/clock.h"
+#include "app/core/logger.h"
+#include "app/stdext/string.h"
 #include "app/platform/platformwindow.h"
 #include "graphics/textglyphs.h"
 #include "resources/mouse/mouse.h"
@@ -75,11 +77,42 @@ std::string UITextEdit::getSelection() const
     return end > start ? m_text.substr(start, end - start) : std::string();
 }
 
+int UITextEdit::selectedLength() const
+{
+    // Clamped: a selection left beyond a text that shrank holds nothing.
+    return std::max(0, clampToText(m_selectionEnd) - clampToText(m_selectionStart));
+}
+
+bool UITextEdit::acceptsInsertion(std::string_view text) const
+{
+    if (text.empty())
+        return false;
+    if (m_maxLength != 0 && m_text.size() - selectedLength() + text.size() > m_maxLength)
+        return false;
+    return m_validCharacters.empty() || text.find_first_not_of(m_validCharacters) == std::string_view::npos;
+}
+
+void UITextEdit::insertAtCursor(std::string_view text)
+{
+    // Refused text changes nothing, the selection included.
+    if (!acceptsInsertion(text))
+        return;
+    if (selectedLength() > 0)
+        deleteSelection();
+    const int cursor = clampToText(m_cursorPos);
+    std::string next = m_text;
+    next.insert(cursor, text);
+    m_cursorPos = cursor + static_cast<int>(text.size());
+    setText(next);
+}
+
 void UITextEdit::appendText(std::string_view input)
 {
     input = input.substr(0, input.find('\0'));
-    if (hasSelection())
-        deleteSelection();
+    if (!stdext::is_valid_utf8(input)) {
+        g_logger.warning("Text of {} bytes not inserted: it is not valid UTF-8", input.size());
+        return;
+    }
     std::string text;
     text.reserve(input.size());
     for (const char c : input) {
@@ -92,42 +125,17 @@ void UITextEdit::appendText(std::string_view input)
         else
             text += c;
     }
-    if (text.empty())
-        return;
-    if (m_maxLength != 0 && m_text.size() + text.size() > m_maxLength)
-        return;
-    if (!m_validCharacters.empty() && text.find_first_not_of(m_validCharacters) != std::string::npos)
-        return;
-    const int cursor = clampToText(m_cursorPos);
-    std::string next = m_text;
-    next.insert(cursor, text);
-    m_cursorPos = cursor + static_cast<int>(text.size());
-    setText(next);
+    insertAtCursor(text);
 }
 
 void UITextEdit::appendCharacter(char c)
 {
     if (c == '\r' || (c == '\n' && !hasFlag(Multiline)))
         return;
-    if (hasSelection())
-        deleteSelection();
-    if (m_maxLength != 0 && m_text.size() + 1 > m_maxLength)
-        return;
-    if (!m_validCharacters.empty() && m_validCharacters.find(c) == std::string::npos)
-        return;
-    const int cursor = clampToText(m_cursorPos);
-    std::string next = m_text;
-    next.insert(next.begin() + cursor, c);
-    m_cursorPos = cursor + 1;
-    setText(next);
+    insertAtCursor(std::string_view(&c, 1));
 }
 
-void UITextEdit::paste(std::string_view text)
-{
-    if (hasSelection())
-        deleteSelection();
-    appendText(text);
-}
+void UITextEdit::paste(std::string_view text) { appendText(text); }
 
 void UITextEdit::deleteSelection()
 {
@@ -174,7 +182,7 @@ void UITextEdit::removeCharacter(bool right)
 
 void UITextEdit::del(bool right)
 {
-    if (hasSelection())
+    if (selectedLength() > 0)
         deleteSelection();
     else
         removeCharacter(right);

@@ -727,6 +727,7 @@ protected:
     bool parentFieldHoldsSelf(const UIWidget& parent, std::string_view id);
     template<typename... Args>
     bool propagateKey(bool (UIWidget::*propagate)(Args...), bool (UIWidget::*handle)(Args...), std::type_identity_t<Args>... args);
+    bool onKeyRepeatDue(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
     void collectChildrenByPos(const Point& position, bool byMargin, UIWidgetList& out) const;
     void raiseGeometryEvent(const Rect& oldRect);
     void parseScriptFields(const KVMLNodePtr& styleNode);

@@ -199,8 +199,17 @@ bool UIWidget::propagateOnKeyDown(uint8_t keyCode, int keyboardModifiers)
 
 bool UIWidget::propagateOnKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks)
 {
-    return propagateKey<uint8_t, int, int>(&UIWidget::propagateOnKeyPress, &UIWidget::onKeyPress, keyCode,
+    return propagateKey<uint8_t, int, int>(&UIWidget::propagateOnKeyPress, &UIWidget::onKeyRepeatDue, keyCode,
                                            keyboardModifiers, autoRepeatTicks);
+}
+
+bool UIWidget::onKeyRepeatDue(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks)
+{
+    // A held key repeats for a widget only once its own delay is over; the
+    // early repeats end here, so a parent never sees a key its child took.
+    if (autoRepeatTicks > 0 && autoRepeatTicks < m_autoRepeatDelay)
+        return true;
+    return onKeyPress(keyCode, keyboardModifiers, autoRepeatTicks);
 }
 
 bool UIWidget::propagateOnKeyUp(uint8_t keyCode, int keyboardModifiers)

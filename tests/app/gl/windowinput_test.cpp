@@ -250,9 +250,9 @@ TEST_F(WindowInputTest, ListenersHearMouseEventsOnlyWithModifiers)
     EXPECT_EQ(recorder().heard.size(), 2u);  // key down and key up
 }
 
-TEST_F(WindowInputTest, TextEventsCarryOneLatin1Byte)
+TEST_F(WindowInputTest, TextEventsCarryTheTypedCharacterInUtf8)
 {
-    // A spare key code typing e acute shows the Latin-1 path end to end.
+    // A spare key code typing e acute shows the text path end to end.
     int minCode = 0;
     int maxCode = 0;
     XDisplayKeycodes(s_driver->display(), &minCode, &maxCode);
@@ -270,7 +270,7 @@ TEST_F(WindowInputTest, TextEventsCarryOneLatin1Byte)
     };
     const Case cases[] = {
         { XK_a, "a", Fw::KeyA },
-        { XK_eacute, "\xE9", Fw::KeyUnknown },
+        { XK_eacute, "\xC3\xA9", Fw::KeyUnknown },
         { XK_Tab, "", Fw::KeyTab },
         { XK_KP_Multiply, "*", Fw::KeyUnknown },
         { XK_F13, "", Fw::KeyUnknown },

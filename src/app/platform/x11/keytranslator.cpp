@@ -91,9 +91,15 @@ bool isModifierKey(Fw::Key key)
 
 int plainCharacterOf(KeyTranslator::KeySym keysym)
 {
-    // Latin-1 symbols carry their character's code.
+    // Latin-1 symbols carry their character's code, the Unicode ones the
+    // code point above a fixed base.
     if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
         return static_cast<int>(keysym);
+    constexpr KeyTranslator::KeySym UnicodeBase = 0x01000000;
+    if (keysym >= UnicodeBase + 0x100 && keysym <= UnicodeBase + 0x10ffff)
+        return static_cast<int>(keysym - UnicodeBase);
+    if (keysym == XK_EuroSign)
+        return 0x20ac;
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
         return '0' + static_cast<int>(keysym - XK_KP_0);
     for (const auto& [sym, character] : KeypadCharacters) {

@@ -1,5 +1,6 @@
 #include "app/platform/x11/x11clipboard.h"
 
+#include "app/core/logger.h"
 #include "app/platform/x11/x11display.h"
 #include "app/stdext/string.h"
 
@@ -8,11 +9,16 @@
 
 #include <poll.h>
 
+#include <cstring>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 constexpr int ServePollMillis = 50;
+// A part going out waits this long for the other program to take the last.
+constexpr auto TransferTimeout = std::chrono::seconds(5);
 
 Window createHiddenWindow(Display* display)
 {
@@ -87,10 +93,20 @@ void X11Clipboard::serve()
             XNextEvent(m_display, &event);
             if (event.type == SelectionRequest)
                 answer(&event.xselectionrequest);
+            else if (event.type == PropertyNotify)
+                continueTransfer(&event.xproperty);
         }
+        dropStaleTransfers();
         pollfd descriptor{ fd, POLLIN, 0 };
         ::poll(&descriptor, 1, ServePollMillis);
     }
+}
+
+size_t X11Clipboard::partSize() const
+{
+    // What one request carries without the big-requests extension, less
+    // room for the request itself.
+    return static_cast<size_t>(XMaxRequestSize(m_display)) * 4 - 1024;
 }
 
 void X11Clipboard::answer(void* requestEvent)
@@ -119,13 +135,14 @@ void X11Clipboard::answer(void* requestEvent)
         const Atom list[] = { targets, utf8, XA_STRING };
         XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(list), 3);
-    } else if (request.target == utf8) {
-        XChangeProperty(m_display, request.requestor, property, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    } else if (request.target == XA_STRING) {
-        const std::string data = stdext::utf8_to_latin1(text);
-        XChangeProperty(m_display, request.requestor, property, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    } else if (request.target == utf8 || request.target == XA_STRING) {
+        std::string data = request.target == utf8 ? std::move(text) : stdext::utf8_to_latin1(text);
+        if (data.size() > partSize()) {
+            startTransfer(requestEvent, property, request.target, std::move(data));
+        } else {
+            XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        }
     } else {
         reply.property = None;
     }
@@ -135,9 +152,153 @@ void X11Clipboard::answer(void* requestEvent)
     XFlush(m_display);
 }
 
+void X11Clipboard::startTransfer(void* requestEvent, unsigned long property, unsigned long type, std::string data)
+{
+    const XSelectionRequestEvent& request = *static_cast<XSelectionRequestEvent*>(requestEvent);
+    // The other program deleting the property asks for the next part.
+    XSelectInput(m_display, request.requestor, PropertyChangeMask);
+    const long announced = static_cast<long>(data.size());
+    XChangeProperty(m_display, request.requestor, property, atom(m_display, "INCR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&announced), 1);
+    std::erase_if(m_transfers, [&](const Transfer& t) { return t.requestor == request.requestor && t.property == property; });
+    m_transfers.push_back({ request.requestor, property, type, std::move(data), 0, std::chrono::steady_clock::now() });
+}
+
+void X11Clipboard::continueTransfer(void* propertyEvent)
+{
+    const XPropertyEvent& event = *static_cast<XPropertyEvent*>(propertyEvent);
+    if (event.state != PropertyDelete)
+        return;
+    const auto it = std::find_if(m_transfers.begin(), m_transfers.end(), [&](const Transfer& t) {
+        return t.requestor == event.window && t.property == event.atom;
+    });
+    if (it == m_transfers.end())
+        return;
+    // The part after the last is empty and ends the transfer.
+    const size_t length = std::min(partSize(), it->data.size() - it->sent);
+    XChangeProperty(m_display, it->requestor, it->property, it->type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(it->data.data() + it->sent), static_cast<int>(length));
+    XFlush(m_display);
+    it->sent += length;
+    it->lastActivity = std::chrono::steady_clock::now();
+    if (length == 0) {
+        XSelectInput(m_display, it->requestor, NoEventMask);
+        m_transfers.erase(it);
+    }
+}
+
+void X11Clipboard::dropStaleTransfers()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(m_transfers, [&](const Transfer& t) {
+        if (now - t.lastActivity < TransferTimeout)
+            return false;
+        g_logger.warning("Clipboard transfer to another program stopped after {} of {} bytes: it took no more",
+                         t.sent, t.data.size());
+        return true;
+    });
+}
+
 std::string X11Clipboard::text()
 {
     return stdext::utf8_to_latin1(utf8Text());
+}
+
+bool X11Clipboard::waitForEvent(int type, const std::function<bool(const XEvent&)>& matches,
+                                std::chrono::milliseconds limit, XEvent& event)
+{
+    Display* display = m_readDisplay;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        while (XCheckTypedWindowEvent(display, m_readWindow, type, &event)) {
+            if (matches(event))
+                return true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd descriptor{ ConnectionNumber(display), POLLIN, 0 };
+        ::poll(&descriptor, 1, static_cast<int>(left));
+        XEventsQueued(display, QueuedAfterReading);
+    }
+}
+
+void X11Clipboard::dropPropertyEvents()
+{
+    XEvent event;
+    while (XCheckTypedWindowEvent(m_readDisplay, m_readWindow, PropertyNotify, &event)) {
+    }
+}
+
+std::string X11Clipboard::readProperty(unsigned long property, unsigned long& type, bool& refused)
+{
+    std::string result;
+    long offset = 0;
+    unsigned long remaining = 1;
+    type = None;
+    refused = false;
+    while (remaining > 0) {
+        int format = 0;
+        unsigned long count = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_readDisplay, m_readWindow, property, offset, 1 << 20, False, AnyPropertyType, &type,
+                               &format, &count, &remaining, &data) != Success ||
+            !data)
+            return {};
+        const size_t bytes = count * static_cast<size_t>(format / 8);
+        // Longs come as longs whatever their format says.
+        const size_t stored = format == 32 ? count * sizeof(long) : bytes;
+        if (result.size() + bytes > MaxTextBytes) {
+            XFree(data);
+            refused = true;
+            return {};
+        }
+        result.append(reinterpret_cast<const char*>(data), stored);
+        XFree(data);
+        offset += static_cast<long>(bytes / 4);
+    }
+    return result;
+}
+
+std::string X11Clipboard::readInParts(unsigned long property, size_t announced)
+{
+    Display* display = m_readDisplay;
+    if (announced > MaxTextBytes) {
+        g_logger.warning("Clipboard text of {} bytes refused: texts of more than {} bytes are not read", announced,
+                         MaxTextBytes);
+        return {};
+    }
+    const auto newPart = [property](const XEvent& e) {
+        return e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+    };
+    // Deleting the announcement asks for the first part; what the
+    // announcement itself stirred up is no part.
+    XSync(display, False);
+    dropPropertyEvents();
+    XDeleteProperty(display, m_readWindow, property);
+    XFlush(display);
+    std::string result;
+    while (true) {
+        XEvent event;
+        if (!waitForEvent(PropertyNotify, newPart, PartTimeout, event)) {
+            g_logger.warning("Clipboard text from another program not read: no part came for {} ms after {} bytes",
+                             PartTimeout.count(), result.size());
+            return {};
+        }
+        unsigned long type = None;
+        bool refused = false;
+        const std::string part = readProperty(property, type, refused);
+        XDeleteProperty(display, m_readWindow, property);
+        XFlush(display);
+        if (refused || result.size() + part.size() > MaxTextBytes) {
+            g_logger.warning("Clipboard text refused: texts of more than {} bytes are not read", MaxTextBytes);
+            return {};
+        }
+        if (part.empty())
+            return result;
+        result += part;
+    }
 }
 
 std::string X11Clipboard::utf8Text()
@@ -158,48 +319,40 @@ std::string X11Clipboard::utf8Text()
     const Atom utf8 = atom(display, "UTF8_STRING");
     const Atom property = atom(display, "QEN_CLIPBOARD");
     XDeleteProperty(display, m_readWindow, property);
+    XSync(display, False);
+    dropPropertyEvents();
     XConvertSelection(display, clipboard, utf8, property, m_readWindow, CurrentTime);
     XFlush(display);
 
     // The owner is another program: wait for its answer, but not for long.
-    const auto deadline = std::chrono::steady_clock::now() + ReadTimeout;
     XEvent event;
-    bool answered = false;
-    while (!answered) {
-        while (XCheckTypedWindowEvent(display, m_readWindow, SelectionNotify, &event)) {
-            if (event.xselection.selection == clipboard) {
-                answered = true;
-                break;
-            }
-        }
-        if (answered)
-            break;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return {};
-        pollfd descriptor{ ConnectionNumber(display), POLLIN, 0 };
-        ::poll(&descriptor, 1, static_cast<int>(left));
-        XEventsQueued(display, QueuedAfterReading);
+    if (!waitForEvent(SelectionNotify, [clipboard](const XEvent& e) { return e.xselection.selection == clipboard; },
+                      ReadTimeout, event)) {
+        g_logger.warning("Clipboard text not read: its owner did not answer in {} ms", ReadTimeout.count());
+        return {};
     }
     if (event.xselection.property == None)
         return {};
 
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::string result;
-    if (XGetWindowProperty(display, m_readWindow, property, 0, 1 << 22, True, AnyPropertyType, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data) {
-        if (format == 8 && (type == utf8 || type == XA_STRING)) {
-            std::string raw(reinterpret_cast<const char*>(data), count);
-            raw = raw.substr(0, raw.find('\0'));
-            result = type == utf8 ? std::move(raw) : stdext::latin1_to_utf8(raw);
-        }
-        XFree(data);
+    unsigned long type = None;
+    bool refused = false;
+    std::string raw = readProperty(property, type, refused);
+    if (refused) {
+        g_logger.warning("Clipboard text refused: texts of more than {} bytes are not read", MaxTextBytes);
+        return {};
     }
-    return result;
+    if (type == atom(display, "INCR")) {
+        long announced = 0;
+        if (raw.size() >= sizeof(long))
+            std::memcpy(&announced, raw.data(), sizeof(long));
+        type = utf8;
+        raw = readInParts(property, static_cast<size_t>(std::max(0L, announced)));
+    } else {
+        XDeleteProperty(display, m_readWindow, property);
+        XFlush(display);
+    }
+    if (type != utf8 && type != XA_STRING)
+        return {};
+    raw = raw.substr(0, raw.find('\0'));
+    return type == utf8 ? raw : stdext::latin1_to_utf8(raw);
 }

@@ -16,6 +16,13 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <utf8cpp/utf8.h>
+
+#include <algorithm>
+#include <clocale>
+#include <iterator>
+#include <cstring>
+
 namespace {
 
 X11Window s_window;
@@ -88,6 +95,7 @@ void X11Window::init()
     refreshDisplaySize();
 
     createNativeWindow();
+    openInputMethod();
     refreshDisplayRate();
     createGLContext();
     m_mainThreadId.store(stdext::get_thread_id());
@@ -192,9 +200,60 @@ void X11Window::makeContextCurrent()
         g_logger.fatal("Unable to make current GLX context");
 }
 
+void X11Window::openInputMethod()
+{
+    // Only the character type: numbers keep their C form everywhere.
+    const char* locale = std::setlocale(LC_CTYPE, "");
+    if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0 || !XSupportsLocale())
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!XSupportsLocale()) {
+        g_logger.warning("The X server does not support the locale '{}': keys type through their key symbols",
+                         std::setlocale(LC_CTYPE, nullptr));
+        return;
+    }
+    XSetLocaleModifiers("");
+    m_inputMethod = XOpenIM(m_display, nullptr, nullptr, nullptr);
+    if (!m_inputMethod) {
+        // The input method the environment names is not running: the
+        // built-in one still composes.
+        XSetLocaleModifiers("@im=none");
+        m_inputMethod = XOpenIM(m_display, nullptr, nullptr, nullptr);
+    }
+    if (!m_inputMethod) {
+        g_logger.warning("No X input method could be opened: keys type through their key symbols");
+        return;
+    }
+    m_inputContext = XCreateIC(m_inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                               m_window, XNFocusWindow, m_window, nullptr);
+    if (!m_inputContext) {
+        g_logger.warning("No X input context could be created: keys type through their key symbols");
+        XCloseIM(m_inputMethod);
+        m_inputMethod = nullptr;
+        return;
+    }
+    long filterEvents = 0;
+    XGetICValues(m_inputContext, XNFilterEvents, &filterEvents, nullptr);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_display, m_window, &attributes);
+    XSelectInput(m_display, m_window, attributes.your_event_mask | filterEvents);
+}
+
+void X11Window::closeInputMethod()
+{
+    if (m_inputContext) {
+        XDestroyIC(m_inputContext);
+        m_inputContext = nullptr;
+    }
+    if (m_inputMethod) {
+        XCloseIM(m_inputMethod);
+        m_inputMethod = nullptr;
+    }
+}
+
 void X11Window::terminate()
 {
     closeClipboard();
+    closeInputMethod();
     releaseCursors();
     if (m_glContext) {
         if (!glXMakeCurrent(m_display, None, nullptr))
@@ -256,6 +315,10 @@ void X11Window::poll()
         while (XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
+            // The input method's own share of the events, such as the
+            // keys of a compose sequence.
+            if (m_inputContext && XFilterEvent(&event, None))
+                continue;
             handleEvent(event);
         }
     }
@@ -431,6 +494,12 @@ void X11Window::handleEvent(XEvent& event)
             if (event.xfocus.detail == NotifyInferior)
                 return;
             m_focused.store(event.type == FocusIn);
+            if (m_inputContext) {
+                if (event.type == FocusIn)
+                    XSetICFocus(m_inputContext);
+                else
+                    XUnsetICFocus(m_inputContext);
+            }
             releaseAllKeys();
             break;
         case ConfigureNotify:
@@ -539,15 +608,46 @@ void X11Window::handleKeyPress(XEvent& event)
         return;
     }
 
-    pressKey(m_keyTranslator.translate(baseKeysym, stateKeysym, isNumLockActive(key.state)));
-    notifyInputListeners();
+    // A key the input method composed arrives with keycode 0: text only.
+    if (key.keycode != 0) {
+        pressKey(m_keyTranslator.translate(baseKeysym, stateKeysym, isNumLockActive(key.state)));
+        notifyInputListeners();
+    }
 
-    const int character = KeyTranslator::characterOf(stateKeysym, ctrlHeld, altHeld);
-    if (character < 0)
+    // Ctrl or Alt alone make a key a shortcut; both together are AltGr on
+    // many keyboards and type as usual.
+    if (ctrlHeld != altHeld)
         return;
-    processKeyText(character);
+    const std::string typed = typedText(event, stateKeysym);
+    if (typed.empty())
+        return;
+    processKeyText(typed);
     if (getKeyboardModifiers() != Fw::KeyboardNoModifier)
         notifyInputListeners();
+}
+
+std::string X11Window::typedText(XEvent& event, unsigned long stateKeysym)
+{
+    std::string text;
+    if (m_inputContext) {
+        text.resize(32);
+        KeySym keysym = NoSymbol;
+        Status status = 0;
+        int length = Xutf8LookupString(m_inputContext, &event.xkey, text.data(), static_cast<int>(text.size()),
+                                       &keysym, &status);
+        if (status == XBufferOverflow) {
+            text.resize(static_cast<size_t>(length));
+            length = Xutf8LookupString(m_inputContext, &event.xkey, text.data(), static_cast<int>(text.size()),
+                                       &keysym, &status);
+        }
+        const bool hasChars = status == XLookupChars || status == XLookupBoth;
+        text.resize(hasChars ? static_cast<size_t>(std::max(length, 0)) : 0);
+        return text;
+    }
+    const int character = KeyTranslator::characterOf(stateKeysym, false, false);
+    if (character >= 0)
+        utf8::append(static_cast<char32_t>(character), std::back_inserter(text));
+    return text;
 }
 
 bool X11Window::isAutoRepeatRelease(XEvent& event)

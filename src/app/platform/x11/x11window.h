@@ -16,6 +16,8 @@ struct _XDisplay;
 union _XEvent;
 struct __GLXcontextRec;
 struct __GLXFBConfigRec;
+struct _XIM;
+struct _XIC;
 class X11Clipboard;
 
 // The window over Xlib with a GLX compatibility context. Everything that
@@ -98,6 +100,13 @@ private:
     // The rate of the CRTC under the window's centre (else the nearest).
     void refreshDisplayRate();
 
+    // Text comes from an input method in the locale's encoding, so layouts
+    // and compose sequences type whole characters.
+    void openInputMethod();
+    void closeInputMethod();
+    // The text a key press types, in UTF-8.
+    std::string typedText(_XEvent& event, unsigned long stateKeysym);
+
     void handleEvent(_XEvent& event);
     void handleKeyPress(_XEvent& event);
     void handleKeyRelease(_XEvent& event);
@@ -139,6 +148,8 @@ private:
     unsigned int m_superMask{ 0 };
     unsigned int m_numLockMask{ 0 };
     bool m_detectableAutoRepeat{ false };
+    _XIM* m_inputMethod{ nullptr };
+    _XIC* m_inputContext{ nullptr };
 
     KeyTranslator m_keyTranslator;
 
