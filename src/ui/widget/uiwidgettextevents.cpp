@@ -262,7 +262,6 @@ void UIWidget::buildTextEventAreas(const std::vector<Rect>& glyphRects)
         const size_t first = std::min(start, count);
         const size_t last = std::min(end, count);
         Rect area;
-        bool lineStart = true;
         const auto close = [&] {
             if (!area.isValid())
                 return;
@@ -274,13 +273,21 @@ void UIWidget::buildTextEventAreas(const std::vector<Rect>& glyphRects)
             if (k < layoutLength && m_layoutText[k] == '\n') {
                 close();
                 area = Rect();
-                lineStart = true;
-            } else if (lineStart) {
-                area = glyphRects[k];
-                lineStart = false;
-            } else {
-                area.x2 += glyphRects[k].width();
+                continue;
             }
+            // The area reaches the last glyph drawn, so the spaces and gaps
+            // between the words are clickable too.
+            const Rect& glyph = glyphRects[k];
+            if (!glyph.isValid())
+                continue;
+            if (!area.isValid()) {
+                area = glyph;
+                continue;
+            }
+            area.x1 = std::min(area.x1, glyph.x1);
+            area.y1 = std::min(area.y1, glyph.y1);
+            area.x2 = std::max(area.x2, glyph.x2);
+            area.y2 = std::max(area.y2, glyph.y2);
         }
         close();
     }
