@@ -28,6 +28,8 @@ protected:
     void SetUp() override
     {
         TTFSession::SetUp();
+        // Renderings from the pool come back through it.
+        g_dispatcher.init();
         g_fonts.clearFonts();
         installFont("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
         installFont("DejaVuSerif.ttf", "fonts/DejaVuSerif.ttf");
