@@ -275,7 +275,9 @@ TEST_F(FontManagerTest, HudScaleRefreshesInPlace)
 // The script thread keeps laying text out while the pool renders the fonts
 // again, twice over and once cleared away: every font it sees is whole, and
 // the last scale wins.
-TEST_F(FontManagerTest, ScaleChangeRendersOnThePoolConcurrency)
+using FontRefreshConcurrency = FontManagerTest;
+
+TEST_F(FontRefreshConcurrency, ScaleChangeRendersOnThePool)
 {
     std::vector<BitmapFontPtr> fonts;
     for (const char* file : { "/fonts/DejaVuSans.ttf", "/fonts/DejaVuSerif.ttf" }) {

@@ -1,6 +1,8 @@
 #include "widgettest.h"
 
 #include "app/stdext/geometryclamp.h"
+#include "script/api/uiwidgetaccessorsapi.h"
+#include "script/api/uiwidgettextapi.h"
 #include "ui/htmllayout/htmltasks.h"
 
 #include <cmath>
@@ -143,6 +145,8 @@ TEST_F(WidgetGeometryTest, BindingToTheParentMovesButNeverResizes)
 
 TEST_F(WidgetGeometryTest, ChildrenRectCoversVisibleChildrenAndAtLeastThePadding)
 {
+    script::registerUiWidgetAccessorsApi();
+    script::registerUiWidgetTextApi();
     auto parent = makeWidget("parent", Rect(0, 0, 100, 100));
     parent->setPadding({ 5, 5, 5, 5 });
     EXPECT_EQ(parent->getChildrenRect(), parent->getPaddingRect());
@@ -227,7 +231,9 @@ TEST_F(WidgetGeometryTest, ScriptsReachGeometryAndStyleThroughTheirNames)
 // rectangle that layouts can add margins and offsets to.
 TEST_F(WidgetGeometryTest, HostileScriptValuesAreClampedBeforeAnyArithmetic)
 {
-    auto parent = makeChild(nullptr, "parent", Rect(0, 0, 100, 100));
+    script::registerUiWidgetAccessorsApi();
+    script::registerUiWidgetTextApi();
+    auto parent = makeWidget("parent", Rect(0, 0, 100, 100));
     auto widget = makeChild(parent, "w", Rect(10, 10, 20, 20));
     auto inner = makeChild(widget, "inner", Rect(12, 12, 5, 5));
     setGlobal("w", widget);

@@ -1,6 +1,7 @@
 #include "graphics/gl/glfixture.h"
 
 #include "graphics/fontmanager.h"
+#include "graphics/ttfloader.h"
 #include "resources/resourcemanager.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
@@ -12,6 +13,25 @@
 #include <fstream>
 
 #include <unistd.h>
+
+// Hears the presses and releases that reach it.
+class GrabProbe : public UIWidget
+{
+public:
+    bool onMousePress(const Point& pos, Fw::MouseButton button) override
+    {
+        presses.push_back(pos);
+        return UIWidget::onMousePress(pos, button);
+    }
+    bool onMouseRelease(const Point& pos, Fw::MouseButton button) override
+    {
+        releases.push_back(pos);
+        return UIWidget::onMouseRelease(pos, button);
+    }
+
+    std::vector<Point> presses;
+    std::vector<Point> releases;
+};
 
 namespace {
 
@@ -31,9 +51,11 @@ protected:
         ASSERT_TRUE(g_resources.addSearchPath(m_folder.string(), true));
         g_lua.init();
         script::registerUiApi();
+        g_lua.registerClass("GrabProbe", "UIWidget");
         g_ui.init();
         g_ui.setMousePositionSource([this] { return m_pointer; });
         g_ui.getRootWidget()->setRect(Rect(0, 0, m_window.width, m_window.height));
+        TTFLoader::init();
         g_fonts.clearFonts();
         m_font = g_fonts.importTTF("/DejaVuSans.ttf", 24, "");
         ASSERT_FALSE(m_font.empty());
@@ -44,6 +66,7 @@ protected:
         g_ui.terminate();
         g_dispatcher.poll();
         g_fonts.clearFonts();
+        TTFLoader::terminate();
         g_lua.terminate();
         g_resources.terminate();
         std::filesystem::remove_all(m_folder);
@@ -109,30 +132,12 @@ protected:
     Point m_pointer;
 };
 
-// Hears the presses and releases that reach it.
-class Popup : public UIWidget
-{
-public:
-    bool onMousePress(const Point& pos, Fw::MouseButton button) override
-    {
-        presses.push_back(pos);
-        return UIWidget::onMousePress(pos, button);
-    }
-    bool onMouseRelease(const Point& pos, Fw::MouseButton button) override
-    {
-        releases.push_back(pos);
-        return UIWidget::onMouseRelease(pos, button);
-    }
-
-    std::vector<Point> presses;
-    std::vector<Point> releases;
-};
 
 }
 
 TEST_F(WidgetFrameGlTest, AGrabbingPopupHearsAClickOutsideItself)
 {
-    auto popup = std::make_shared<Popup>();
+    auto popup = std::make_shared<GrabProbe>();
     g_ui.getRootWidget()->addChild(popup);
     popup->setRect(Rect(100, 100, 200, 120));
     popup->setClipping(true);
