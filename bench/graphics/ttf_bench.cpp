@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+#include <time.h>
+
 namespace {
 
 constexpr std::array<const char*, 6> Fonts{ "DejaVuSans.ttf",     "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
@@ -35,6 +37,13 @@ void setUp()
         return true;
     }();
     (void)ready;
+}
+
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 TTFOptions options(int size, bool stroke)
@@ -72,9 +81,10 @@ BENCHMARK(BM_LoadTTF)->ArgNames({ "stroke", "hud" })->ArgsProduct({ { 0, 1 }, { 
 
 // 36 fonts, rendered again at each change between scale 1 and 3. The
 // script thread only schedules the work and swaps each finished font in;
-// stall_ms is the longest time it is held at once (the call, then each poll
-// that swaps fonts), done_ms the time until every font is swapped in, and
-// inline_ms the stall of rendering all 36 on the script thread itself.
+// stall_ms is the longest time it is held at once (call_ms the call,
+// swap_ms the longest poll that swaps fonts in), done_ms the time until
+// every font is swapped in, and inline_ms the stall of rendering all 36 on
+// the script thread itself.
 void BM_RefreshTTFFonts(benchmark::State& state)
 {
     setUp();
@@ -90,7 +100,9 @@ void BM_RefreshTTFFonts(benchmark::State& state)
         state.SkipWithError("fonts did not load");
     using Clock = std::chrono::steady_clock;
     const auto millis = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double longestStall = 0;
+    double longestCall = 0;
+    double longestSwap = 0;
+    double longestSwapCpu = 0;
     double done = 0;
     double inlineStall = 0;
     int64_t refreshes = 0;
@@ -99,15 +111,17 @@ void BM_RefreshTTFFonts(benchmark::State& state)
         const int factor = TTFLoader::getScaleFactor();
         const auto start = Clock::now();
         g_fonts.refreshTTFFonts();
-        longestStall = std::max(longestStall, millis(Clock::now() - start));
+        longestCall = std::max(longestCall, millis(Clock::now() - start));
         const auto rendered = [&] {
             return std::all_of(g_fonts.getFonts().begin(), g_fonts.getFonts().end(),
                                [&](const BitmapFontPtr& font) { return font->getTextureScale() == factor; });
         };
         while (!rendered()) {
             const auto pollStart = Clock::now();
+            const double cpuStart = threadCpuMillis();
             g_dispatcher.poll();
-            longestStall = std::max(longestStall, millis(Clock::now() - pollStart));
+            longestSwap = std::max(longestSwap, millis(Clock::now() - pollStart));
+            longestSwapCpu = std::max(longestSwapCpu, threadCpuMillis() - cpuStart);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         done += millis(Clock::now() - start);
@@ -120,8 +134,13 @@ void BM_RefreshTTFFonts(benchmark::State& state)
         ++refreshes;
     }
     const double count = static_cast<double>(std::max<int64_t>(1, refreshes));
+    const double longestStall = std::max(longestCall, longestSwap);
     state.counters["fonts"] = static_cast<double>(g_fonts.getFonts().size());
     state.counters["stall_ms"] = longestStall;
+    state.counters["call_ms"] = longestCall;
+    state.counters["swap_ms"] = longestSwap;
+    // On a loaded machine a poll may wait for a core: its own CPU time.
+    state.counters["swap_cpu_ms"] = longestSwapCpu;
     state.counters["done_ms"] = done / count;
     state.counters["inline_ms"] = inlineStall / count;
     state.counters["inline_per_stall"] = inlineStall / count / std::max(longestStall, 1e-3);
