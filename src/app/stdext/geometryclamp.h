@@ -21,6 +21,8 @@ constexpr int clampGeometry(int64_t value)
     return static_cast<int>(std::clamp<int64_t>(value, -GeometryLimit, GeometryLimit));
 }
 
+constexpr int clampGeometry(int value) { return clampGeometry(int64_t{ value }); }
+
 // NaN gives 0, the infinities the nearest limit.
 inline int clampGeometry(double value)
 {
