@@ -275,19 +275,17 @@ void UIWidget::buildTextEventAreas(const std::vector<Rect>& glyphRects)
                 area = Rect();
                 continue;
             }
-            // The area reaches the last glyph drawn, so the spaces and gaps
-            // between the words are clickable too.
+            // The first glyph of a line places the area (its bottom is where
+            // the underline sits); the area then reaches the right edge of
+            // the last glyph drawn, so the spaces and gaps between the words
+            // are clickable and underlined too.
             const Rect& glyph = glyphRects[k];
             if (!glyph.isValid())
                 continue;
-            if (!area.isValid()) {
+            if (!area.isValid())
                 area = glyph;
-                continue;
-            }
-            area.x1 = std::min(area.x1, glyph.x1);
-            area.y1 = std::min(area.y1, glyph.y1);
-            area.x2 = std::max(area.x2, glyph.x2);
-            area.y2 = std::max(area.y2, glyph.y2);
+            else
+                area.x2 = std::max(area.x2, glyph.x2);
         }
         close();
     }
