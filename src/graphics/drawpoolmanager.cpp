@@ -237,8 +237,12 @@ void DrawPoolManager::draw()
         }
         m_screenFrameBuffer->resize(m_size);
         m_screenFrameBuffer->bind();
-        painter.clear(Color(0xFF000000u));
+    } else {
+        painter.resetState();
     }
+    // Pools drawn straight to the window leave their transparent areas
+    // open: what an earlier frame drew there must not show through.
+    painter.clear(Color(0xFF000000u));
 
     for (auto& pool : m_pools) {
         if (pool)

@@ -1,6 +1,8 @@
 #include "graphics/fontmanager.h"
 
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/core/threadpool.h"
 #include "app/stdext/string.h"
 #include "graphics/ttfloader.h"
 #include "resources/kvml/kvmldocument.h"
@@ -38,6 +40,8 @@ void FontManager::terminate()
 
 void FontManager::clearFonts()
 {
+    // Renderings still under way belong to fonts that are gone.
+    ++m_refreshGeneration;
     m_fonts.clear();
     m_ttfSources.clear();
     m_defaultFont.reset();
@@ -161,16 +165,46 @@ void FontManager::registerTTFSource(const BitmapFontPtr& font, const std::string
 void FontManager::refreshTTFFonts()
 {
     const int factor = TTFLoader::getScaleFactor();
+    const uint64_t generation = ++m_refreshGeneration;
+    std::vector<TTFSource> stale;
     for (const TTFSource& source : m_ttfSources) {
         if (!source.options.antialias)
             continue;
         const BitmapFontPtr font = findFont(source.fontName);
-        if (!font || font->getTextureScale() == factor)
-            continue;
-        // Every holder of the font keeps its pointer and draws the new rendering.
-        if (BitmapFontPtr fresh = TTFLoader::load(source.fileName, source.options, source.fontName))
-            *font = std::move(*fresh);
+        if (font && font->getTextureScale() != factor)
+            stale.push_back(source);
     }
+    if (stale.empty())
+        return;
+    if (!g_threadPool) {
+        for (const TTFSource& source : stale)
+            adoptRendering(TTFLoader::load(source.fileName, source.options, source.fontName, factor), generation);
+        return;
+    }
+    // A full interface holds dozens of fonts: rendering them here would
+    // stall the frame. One background job renders them in turn and each is
+    // swapped in, whole, on the script thread; a newer scale change or a
+    // clear makes the job stop and its results count for nothing.
+    g_threadPool->detach([stale = std::move(stale), factor, generation] {
+        for (const TTFSource& source : stale) {
+            if (g_fonts.m_refreshGeneration.load() != generation)
+                return;
+            BitmapFontPtr fresh = TTFLoader::load(source.fileName, source.options, source.fontName, factor);
+            if (fresh)
+                g_dispatcher.addEvent([fresh = std::move(fresh), generation] { g_fonts.adoptRendering(fresh, generation); });
+        }
+    });
+}
+
+void FontManager::adoptRendering(const BitmapFontPtr& fresh, uint64_t generation)
+{
+    if (!fresh || generation != m_refreshGeneration.load())
+        return;
+    const BitmapFontPtr font = findFont(fresh->getName());
+    if (!font || font->getTextureScale() == fresh->getTextureScale())
+        return;
+    // Every holder of the font keeps its pointer and draws the new rendering.
+    *font = std::move(*fresh);
 }
 
 BitmapFontPtr FontManager::findFont(std::string_view name) const

@@ -3,6 +3,8 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/ttfoptions.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +39,9 @@ public:
 
     void addFont(const BitmapFontPtr& font);
     void registerTTFSource(const BitmapFontPtr& font, const std::string& fileName, const TTFOptions& options);
-    // Renders the antialiased TrueType fonts again, in place, for the
-    // current HUD scale.
+    // Renders the antialiased TrueType fonts again for the current HUD
+    // scale on the worker pool; each font takes its new rendering in place
+    // on the script thread when it is ready.
     void refreshTTFFonts();
 
     const BitmapFontPtr& getDefaultFont() const { return m_defaultFont; }
@@ -48,7 +51,9 @@ public:
 
 private:
     BitmapFontPtr findFont(std::string_view name) const;
+    void adoptRendering(const BitmapFontPtr& fresh, uint64_t generation);
 
+    std::atomic<uint64_t> m_refreshGeneration{ 0 };
     std::vector<TTFSource> m_ttfSources;
     std::vector<BitmapFontPtr> m_fonts;
     BitmapFontPtr m_defaultFont;

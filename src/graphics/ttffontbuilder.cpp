@@ -34,7 +34,10 @@ struct Placement
     int cellY{ 0 };
 };
 
-Placement place(const GlyphBitmap& glyph, const ttffontbuilder::Metrics& metrics, int factor)
+// screen is the glyph rendered at the font's own size when glyph is a
+// scaled rendering: its left bearing places the glyph box unless the scaled
+// bitmap starts further left.
+Placement place(const GlyphBitmap& glyph, const GlyphBitmap* screen, const ttffontbuilder::Metrics& metrics, int factor)
 {
     Placement p;
     const GlyphImage& image = glyph.image();
@@ -42,7 +45,9 @@ Placement place(const GlyphBitmap& glyph, const ttffontbuilder::Metrics& metrics
         return p;
     const int x0 = image.left;
     const int y0 = metrics.baselineRow * factor - image.top;
-    const int left = floorDiv(x0, factor);
+    int left = floorDiv(x0, factor);
+    if (screen && screen->image().isVisible())
+        left = std::min(left, screen->image().left);
     const int right = ceilDiv(x0 + image.width, factor);
     int top = floorDiv(y0, factor);
     int bottom = ceilDiv(y0 + image.height, factor);
@@ -178,15 +183,16 @@ struct Layout
     Size textureSize;
 };
 
-Layout layOut(const GlyphList& glyphs, const ttffontbuilder::Metrics& metrics, int factor)
+Layout layOut(const GlyphList& glyphs, const GlyphList* screenGlyphs, const ttffontbuilder::Metrics& metrics, int factor)
 {
     Layout layout;
     layout.placements.reserve(glyphs.size());
     int placedCount = 0;
     int maxWidth = 0;
     int maxHeight = 0;
-    for (const GlyphBitmap& glyph : glyphs) {
-        const Placement& p = layout.placements.emplace_back(place(glyph, metrics, factor));
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const GlyphBitmap* screen = screenGlyphs && i < screenGlyphs->size() ? &(*screenGlyphs)[i] : nullptr;
+        const Placement& p = layout.placements.emplace_back(place(glyphs[i], screen, metrics, factor));
         if (!p.placed)
             continue;
         ++placedCount;
@@ -203,14 +209,15 @@ Layout layOut(const GlyphList& glyphs, const ttffontbuilder::Metrics& metrics, i
 
 }
 
-Size ttffontbuilder::textureSize(const GlyphList& glyphs, const Metrics& metrics, int factor)
+Size ttffontbuilder::textureSize(const GlyphList& glyphs, const Metrics& metrics, int factor, const GlyphList* screenGlyphs)
 {
-    return layOut(glyphs, metrics, factor).textureSize;
+    return layOut(glyphs, screenGlyphs, metrics, factor).textureSize;
 }
 
-void ttffontbuilder::build(BitmapFont& font, const GlyphList& glyphs, const Metrics& metrics, int factor, const TTFOptions& options)
+void ttffontbuilder::build(BitmapFont& font, const GlyphList& glyphs, const Metrics& metrics, int factor, const TTFOptions& options,
+                           const GlyphList* screenGlyphs)
 {
-    Layout layout = layOut(glyphs, metrics, factor);
+    Layout layout = layOut(glyphs, screenGlyphs, metrics, factor);
     const int cellWidth = layout.cellWidth;
     const int cellHeight = layout.cellHeight;
     auto image = std::make_shared<Image>(layout.textureSize, 4);
@@ -226,7 +233,8 @@ void ttffontbuilder::build(BitmapFont& font, const GlyphList& glyphs, const Metr
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const GlyphBitmap& glyph = glyphs[i];
         Placement& p = layout.placements[i];
-        int advance = glyph.advance;
+        // Text measures with the screen-size advances at every scale.
+        int advance = screenGlyphs ? (*screenGlyphs)[i].advance : glyph.advance;
         if (p.placed) {
             p.cellX = (k % Columns) * cellWidth;
             p.cellY = (k / Columns) * cellHeight;

@@ -19,10 +19,12 @@ struct Metrics
 Metrics measure(const GlyphList& glyphs, int ascender, int height);
 
 // The size of the texture that build makes.
-Size textureSize(const GlyphList& glyphs, const Metrics& metrics, int factor);
+Size textureSize(const GlyphList& glyphs, const Metrics& metrics, int factor, const GlyphList* screenGlyphs = nullptr);
 
 // glyphs are rendered at factor times the font's size; the metrics and the
-// font's screen sizes are those of factor 1.
-void build(BitmapFont& font, const GlyphList& glyphs, const Metrics& metrics, int factor, const TTFOptions& options);
+// font's screen sizes are those of factor 1. screenGlyphs, the same glyphs
+// rendered at the font's own size, give the advances and left bearings.
+void build(BitmapFont& font, const GlyphList& glyphs, const Metrics& metrics, int factor, const TTFOptions& options,
+           const GlyphList* screenGlyphs = nullptr);
 
 }

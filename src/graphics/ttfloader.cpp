@@ -15,11 +15,15 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 namespace {
 
 FT_Library g_library = nullptr;
 std::atomic<bool> g_initialized{ false };
+// The library handle serves one face at a time; background re-renders of
+// the fonts share it with the script thread.
+std::mutex g_libraryMutex;
 
 // A decimal integer of the characters "-0123456789", "-" only first; the
 // default for anything else. An empty value reads 0.
@@ -72,7 +76,7 @@ bool fitsTexture(const Size& size)
     return size.width <= ImageLimits::maxSide() && size.height <= ImageLimits::maxSide();
 }
 
-BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, const std::string& fontName)
+BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, const std::string& fontName, int scaleFactor)
 {
     // FreeType takes the size unsigned: a negative one would be enormous.
     if (options.size < 1) {
@@ -120,27 +124,29 @@ BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, c
         g_logger.error("TTF font too large for a texture: " + fileName);
         return nullptr;
     }
-    int factor = options.antialias ? TTFLoader::getScaleFactor() : 1;
+    int factor = options.antialias ? std::clamp(scaleFactor, 1, 3) : 1;
     if (extent > MaxGlyphSide / factor)
         factor = 1;
 
-    GlyphList glyphs = rasterizer.render(options.size, strokeWidth);
+    const GlyphList glyphs = rasterizer.render(options.size, strokeWidth);
     const TTFRasterizer::VerticalMetrics vertical = rasterizer.verticalMetrics();
     const ttffontbuilder::Metrics metrics = ttffontbuilder::measure(glyphs, vertical.ascender, vertical.height);
     if (factor > 1) {
-        GlyphList scaled = rasterizer.render(options.size * factor, strokeWidth * factor);
+        // Only the bitmaps come from the scaled rendering: its advances are
+        // factor times too wide and its hinting differs.
+        const GlyphList scaled = rasterizer.render(options.size * factor, strokeWidth * factor);
         const bool same = !scaled.empty() && std::equal(scaled.begin(), scaled.end(), glyphs.begin(), glyphs.end(),
                                                         [](const GlyphBitmap& a, const GlyphBitmap& b) { return a.index == b.index; });
-        if (same && fitsTexture(ttffontbuilder::textureSize(scaled, metrics, factor)))
-            glyphs = std::move(scaled);
-        else
-            factor = 1;
+        if (same && fitsTexture(ttffontbuilder::textureSize(scaled, metrics, factor, &glyphs))) {
+            ttffontbuilder::build(*font, scaled, metrics, factor, options, &glyphs);
+            return font;
+        }
     }
-    if (factor == 1 && !fitsTexture(ttffontbuilder::textureSize(glyphs, metrics, 1))) {
+    if (!fitsTexture(ttffontbuilder::textureSize(glyphs, metrics, 1))) {
         g_logger.error("TTF font too large for a texture: " + fileName);
         return nullptr;
     }
-    ttffontbuilder::build(*font, glyphs, metrics, factor, options);
+    ttffontbuilder::build(*font, glyphs, metrics, 1, options);
     return font;
 }
 
@@ -148,6 +154,7 @@ BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, c
 
 void TTFLoader::init()
 {
+    std::lock_guard lock(g_libraryMutex);
     if (g_initialized.load())
         return;
     if (FT_Init_FreeType(&g_library) != 0) {
@@ -160,6 +167,7 @@ void TTFLoader::init()
 
 void TTFLoader::terminate()
 {
+    std::lock_guard lock(g_libraryMutex);
     if (!g_initialized.load())
         return;
     FT_Done_FreeType(g_library);
@@ -255,12 +263,18 @@ std::vector<std::string> TTFLoader::candidatePaths(const std::string& fileName)
 
 BitmapFontPtr TTFLoader::load(const std::string& fileName, const TTFOptions& options, const std::string& fontName)
 {
+    return load(fileName, options, fontName, getScaleFactor());
+}
+
+BitmapFontPtr TTFLoader::load(const std::string& fileName, const TTFOptions& options, const std::string& fontName, int scaleFactor)
+{
+    std::lock_guard lock(g_libraryMutex);
     if (!g_initialized.load()) {
         g_logger.error("FreeType library not initialized. Call TTFLoader::init() first");
         return nullptr;
     }
     try {
-        return loadFont(fileName, options, fontName);
+        return loadFont(fileName, options, fontName, scaleFactor);
     } catch (const std::exception& e) {
         g_logger.error("Exception loading TTF font " + fileName + ": " + e.what());
         return nullptr;

@@ -25,6 +25,8 @@ std::vector<std::string> candidatePaths(const std::string& fileName);
 
 // Empty on any failure (logged). An empty fontName names it by makeFontKey.
 BitmapFontPtr load(const std::string& fileName, const TTFOptions& options, const std::string& fontName = {});
+// Any thread: antialiased glyphs at scaleFactor (1..3) times the size.
+BitmapFontPtr load(const std::string& fileName, const TTFOptions& options, const std::string& fontName, int scaleFactor);
 BitmapFontPtr load(const std::string& fileName, int size, int strokeWidth, const Color& strokeColor);
 
 // Texture pixels per screen pixel of antialiased fonts, from the HUD scale.

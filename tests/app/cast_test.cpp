@@ -1,4 +1,5 @@
 #include "app/stdext/cast.h"
+#include "app/stdext/geometryclamp.h"
 #include "app/stdext/demangle.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ TEST(ValueCast, TextToRect)
         { "1 2 3 4px", false, {} },
         { "1 2 3 4 5", false, {} },
         { "1 2 3 99999999999", false, {} },
+        // Corners past the int range stop at the geometry limit.
+        { "2147483647 -2147483648 2147483647 -2147483648", true,
+          Rect::fromCorners(stdext::GeometryLimit, -stdext::GeometryLimit, stdext::GeometryLimit, -stdext::GeometryLimit) },
         { "", false, {} },
     };
     for (const auto& c : cases) {

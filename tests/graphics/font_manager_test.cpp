@@ -7,8 +7,16 @@
 #include "script/api/fontapi.h"
 #include "script/luainterface.h"
 
+#include "app/core/eventdispatcher.h"
+#include "app/core/threadpool.h"
+#include "waitlimit.h"
+
 #include <gtest/gtest.h>
 #include <lua.hpp>
+
+#include <chrono>
+#include <limits>
+#include <thread>
 
 using namespace fixtures;
 
@@ -20,6 +28,8 @@ protected:
     void SetUp() override
     {
         TTFSession::SetUp();
+        // Renderings from the pool come back through it.
+        g_dispatcher.init();
         g_fonts.clearFonts();
         installFont("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
         installFont("DejaVuSerif.ttf", "fonts/DejaVuSerif.ttf");
@@ -43,6 +53,25 @@ protected:
             names.push_back(font->getName());
         return names;
     }
+    // Runs the script thread's events until every antialiased TrueType
+    // font is rendered for the factor (the renderings arrive from the pool).
+    static bool waitForScale(int factor)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::seconds(20));
+        while (std::chrono::steady_clock::now() < deadline) {
+            g_dispatcher.poll();
+            bool done = true;
+            for (const TTFSource& source : g_fonts.getTTFSources()) {
+                if (source.options.antialias && g_fonts.getFont(source.fontName)->getTextureScale() != factor)
+                    done = false;
+            }
+            if (done)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     static std::string defaultName() { return g_fonts.getDefaultFont() ? g_fonts.getDefaultFont()->getName() : "-"; }
     static std::string widgetDefaultName()
     {
@@ -220,6 +249,7 @@ TEST_F(FontManagerTest, HudScaleRefreshesInPlace)
 
     g_app.setHUDScale(2.0f);
     EXPECT_EQ(g_app.getHUDScale(), 2.0f);
+    ASSERT_TRUE(waitForScale(2));
     EXPECT_EQ(g_fonts.getFont(smooth), font);
     EXPECT_EQ(font->getTextureScale(), 2);
     EXPECT_EQ(font->getName(), smooth);
@@ -228,9 +258,64 @@ TEST_F(FontManagerTest, HudScaleRefreshesInPlace)
     EXPECT_EQ(font->getGlyphTextureCoords('H').size(), font->getGlyphSize('H') * 2);
     EXPECT_EQ(mono->getTextureScale(), 1);
 
+    // Scales that are no positive number are refused; the fonts stay.
+    for (float bad : { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() }) {
+        LogCapture log;
+        g_app.setHUDScale(bad);
+        EXPECT_EQ(g_app.getHUDScale(), 2.0f) << bad;
+        EXPECT_TRUE(log.contains("refused")) << bad;
+    }
+
     g_app.setHUDScale(1.0f);
+    ASSERT_TRUE(waitForScale(1));
     EXPECT_EQ(font->getTextureScale(), 1);
     g_app.getGraphicalServices().updateFontScale = nullptr;
+}
+
+// The script thread keeps laying text out while the pool renders the fonts
+// again, twice over and once cleared away: every font it sees is whole, and
+// the last scale wins.
+using FontRefreshConcurrency = FontManagerTest;
+
+TEST_F(FontRefreshConcurrency, ScaleChangeRendersOnThePool)
+{
+    std::vector<BitmapFontPtr> fonts;
+    for (const char* file : { "/fonts/DejaVuSans.ttf", "/fonts/DejaVuSerif.ttf" }) {
+        for (int size : { 10, 14, 18 })
+            fonts.push_back(g_fonts.getFont(g_fonts.importTTF(file, size, "")));
+    }
+    const auto whole = [](const BitmapFont& font) {
+        const int factor = font.getTextureScale();
+        return font.getTexture() && font.getGlyphTextureCoords('W').size() == font.getGlyphSize('W') * factor &&
+               font.getGlyphAdvance('W') > 0 && font.calculateTextRectSize("Wide text").width > 0;
+    };
+    std::vector<int> widths;
+    for (const auto& font : fonts)
+        widths.push_back(font->calculateTextRectSize("Wide text").width);
+
+    for (float scale : { 2.0f, 3.0f, 2.0f }) {
+        setHudScale(scale);
+        g_fonts.refreshTTFFonts();
+        g_dispatcher.poll();
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            EXPECT_TRUE(whole(*fonts[i])) << i;
+            EXPECT_NEAR(fonts[i]->calculateTextRectSize("Wide text").width, widths[i], 1) << i;
+        }
+    }
+    ASSERT_TRUE(waitForScale(2));
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        EXPECT_EQ(g_fonts.getFont(fonts[i]->getName()), fonts[i]);
+        EXPECT_TRUE(whole(*fonts[i])) << i;
+    }
+
+    // A clear while renderings are under way: none of them comes back.
+    setHudScale(1.0f);
+    g_fonts.refreshTTFFonts();
+    g_fonts.clearFonts();
+    g_threadPool->wait();
+    g_dispatcher.poll();
+    EXPECT_TRUE(g_fonts.getFonts().empty());
+    setHudScale(1.0f);
 }
 
 TEST_F(FontManagerTest, ScriptFunctions)

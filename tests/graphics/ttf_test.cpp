@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <climits>
 #include <cmath>
 #include <set>
@@ -345,6 +348,47 @@ TEST_F(TTFLoad, HudScaleDoublesTheRendering)
             EXPECT_EQ(font->getGlyphTextureCoords(g).size(), font->getGlyphSize(g) * factor) << g;
         }
     }
+}
+
+// The text of a scaled interface measures as at scale 1: every advance is
+// the one FreeType gives at the font's own size, only the bitmaps grow.
+TEST_F(TTFLoad, AdvancesAtEveryHudScaleAreThoseOfTheScreenSize)
+{
+    const std::string bytes = readDisk(std::filesystem::path(DejaVuDir) / "DejaVuSans.ttf");
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()), 0, &face), 0);
+    const std::string sample = "Alice Smith wins the WWW quest, 42 times!";
+
+    for (int size : { 10, 12, 16, 24 }) {
+        ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, size), 0);
+        std::vector<int> expected(128, 0);
+        for (int c = 32; c < 127; ++c) {
+            ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_DEFAULT), 0);
+            expected[c] = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        }
+        expected[' '] = std::max(expected[' '], static_cast<int>(std::lround(size * 0.3)));
+
+        int screenWidth = 0;
+        for (float scale : { 1.0f, 1.5f, 2.0f, 3.0f }) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " scale " << scale);
+            setHudScale(scale);
+            const auto font = TTFLoader::load("fonts/DejaVuSans.ttf", sized(size));
+            ASSERT_TRUE(font);
+            EXPECT_EQ(font->getTextureScale(), TTFLoader::scaleFactorFor(scale));
+            for (int c = 32; c < 127; ++c)
+                EXPECT_EQ(font->getGlyphAdvance(c), expected[c]) << static_cast<char>(c);
+            // Only the last glyph's box may reach a pixel further.
+            const int width = font->calculateTextRectSize(sample).width;
+            if (scale == 1.0f)
+                screenWidth = width;
+            EXPECT_NEAR(width, screenWidth, 1);
+        }
+    }
+    setHudScale(1.0f);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
 
 TEST_F(TTFLoad, FileSearch)

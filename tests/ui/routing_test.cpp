@@ -82,7 +82,15 @@ TEST_F(RoutingTest, InputSequencesReachTheHandlersInOrder)
           [](UIWidget&, UIWidget&, UIWidget& b) { b.grabMouse(); },
           "listen(a, {}, 'MouseWheel', 'MousePress') listen(b, {}, 'MouseWheel', 'MousePress') listen(panel, {}, 'MouseWheel')",
           { { Fw::InputMouseWheel, { 15, 15 } }, { Press, { 15, 15 } }, { Press, { 55, 55 } } },
-          "a:MouseWheel panel:MouseWheel b:MousePress" },
+          "a:MouseWheel panel:MouseWheel b:MousePress b:MousePress" },
+        { "a clipping widget that holds the grab hears presses and releases outside itself",
+          [](UIWidget&, UIWidget&, UIWidget& b) {
+              b.setClipping(true);
+              b.grabMouse();
+          },
+          "listen(a, {}, 'MousePress', 'MouseRelease') listen(b, {}, 'MousePress', 'MouseRelease', 'Click')",
+          { { Press, { 15, 15 } }, { Release, { 15, 15 } }, { Press, { 150, 150 } }, { Release, { 150, 150 } } },
+          "b:MousePress b:MouseRelease b:MousePress b:MouseRelease" },
         { "keys go to the keyboard receiver; type 9 is ignored", nullptr,
           "listen(g_ui.getRootWidget(), {}, 'KeyDown', 'KeyText')",
           { { Fw::InputKeyDown, {} }, { static_cast<Fw::InputEventType>(9), {} }, { Fw::InputKeyText, {} } },

@@ -1,6 +1,11 @@
 #include "widgettest.h"
 
+#include "app/stdext/geometryclamp.h"
+#include "script/api/uiwidgetaccessorsapi.h"
+#include "script/api/uiwidgettextapi.h"
 #include "ui/htmllayout/htmltasks.h"
+
+#include <cmath>
 
 namespace {
 
@@ -140,6 +145,8 @@ TEST_F(WidgetGeometryTest, BindingToTheParentMovesButNeverResizes)
 
 TEST_F(WidgetGeometryTest, ChildrenRectCoversVisibleChildrenAndAtLeastThePadding)
 {
+    script::registerUiWidgetAccessorsApi();
+    script::registerUiWidgetTextApi();
     auto parent = makeWidget("parent", Rect(0, 0, 100, 100));
     parent->setPadding({ 5, 5, 5, 5 });
     EXPECT_EQ(parent->getChildrenRect(), parent->getPaddingRect());
@@ -216,4 +223,47 @@ TEST_F(WidgetGeometryTest, ScriptsReachGeometryAndStyleThroughTheirNames)
     EXPECT_EQ(runString("local r = w:getPaddingRect() return r.x .. ',' .. r.y .. ',' .. r.width .. ',' .. r.height"), "1,2,20,40");
     EXPECT_EQ(runString("return tostring(w:getStyleName())"), "");
     run("w:destroy()");
+}
+
+// Values no sound script sends, through every geometry setter of the script
+// API: each is kept inside the geometry limit before any arithmetic, so
+// nothing overflows (the sanitizer build watches) and the widget keeps a
+// rectangle that layouts can add margins and offsets to.
+TEST_F(WidgetGeometryTest, HostileScriptValuesAreClampedBeforeAnyArithmetic)
+{
+    script::registerUiWidgetAccessorsApi();
+    script::registerUiWidgetTextApi();
+    auto parent = makeWidget("parent", Rect(0, 0, 100, 100));
+    auto widget = makeChild(parent, "w", Rect(10, 10, 20, 20));
+    auto inner = makeChild(widget, "inner", Rect(12, 12, 5, 5));
+    setGlobal("w", widget);
+    widget->setText("hostile");
+    const std::string setters =
+        "w:setX(v) w:setY(v) w:setPosition({ x = v, y = -v }) w:resize(v, v) w:setSize({ width = -v, height = v })\n"
+        "w:setRect({ x = v, y = v, width = v, height = v }) w:setRect({ x = -v, y = -v, width = v, height = v })\n"
+        "w:setMinSize({ width = v, height = v }) w:setMaxSize({ width = v, height = -v })\n"
+        "w:setMinWidth(v) w:setMaxHeight(v) w:setMarginLeft(v) w:setMarginRight(v) w:setPaddingTop(v) w:setPaddingBottom(v)\n"
+        "w:setVirtualOffset({ x = v, y = v }) w:setTextOffset({ x = v, y = v })\n"
+        "w:setImageSize({ width = v, height = v }) w:setImageOffset({ x = v, y = v }) w:setImageWidth(v)\n"
+        "w:setImageRect({ x = v, y = v, width = v, height = v }) w:setIconSize({ width = v, height = v })\n"
+        "w:setIconOffset({ x = v, y = v }) w:setIconRect({ x = -v, y = v, width = v, height = v })\n"
+        "w:setFontScale(v) w:setTextAutoResize(true) w:resizeToText() w:bindRectToParent()\n"
+        "local a, b, c = w:getPaddingRect(), w:getMarginRect(), w:getChildrenRect()\n";
+    constexpr int64_t Limit = 3LL * stdext::GeometryLimit;
+    for (const char* value : { "2^31", "-2^31", "2^31 - 1", "-2^31 + 1", "2^53", "0/0", "1/0", "-1/0", "0" }) {
+        SCOPED_TRACE(value);
+        run(std::string("local v = ") + value + "\n" + setters);
+        g_dispatcher.poll();
+        for (const Rect& rect : { widget->getRect(), widget->getPaddingRect(), widget->getMarginRect(), widget->getChildrenRect() }) {
+            for (int corner : { rect.x1, rect.y1, rect.x2, rect.y2 }) {
+                EXPECT_LE(corner, Limit);
+                EXPECT_GE(corner, -Limit);
+            }
+        }
+        EXPECT_GT(widget->getFontScale(), 0.0f);
+        EXPECT_TRUE(std::isfinite(widget->getFontScale()));
+        run("w:setMinSize({ width = -1, height = -1 }) w:setMaxSize({ width = -1, height = -1 }) w:setFontScale(1)");
+    }
+    EXPECT_EQ(inner->getParent(), widget);
+    parent->destroy();
 }

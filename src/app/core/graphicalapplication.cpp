@@ -5,6 +5,7 @@
 #include "app/core/logger.h"
 #include "app/core/statsscope.h"
 #include "app/core/threadpool.h"
+#include "app/stdext/geometryclamp.h"
 #include "app/stdext/thread.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ constexpr int64_t ScriptCollectMillis = 15 * 60 * 1000;
 constexpr int64_t ThingTextureIdleMillis = 60000;
 constexpr int HiddenWindowSleepMillis = 10;
 constexpr uint16_t ProcessingCap = 500;
+// Interface scales beyond these make a root of a few pixels or one far
+// larger than any frame buffer.
+constexpr float MinHUDScale = 0.25f;
+constexpr float MaxHUDScale = 8.0f;
 
 void callIfSet(const std::function<void()>& hook)
 {
@@ -364,8 +369,8 @@ void GraphicalApplication::resize(const Size& size)
     if (m_graphics.resizeGraphics)
         m_graphics.resizeGraphics(size);
 
-    const Size uiSize(static_cast<int>(static_cast<float>(size.width) / density),
-                      static_cast<int>(static_cast<float>(size.height) / density));
+    const Size uiSize(stdext::clampGeometry(static_cast<double>(static_cast<float>(size.width) / density)),
+                      stdext::clampGeometry(static_cast<double>(static_cast<float>(size.height) / density)));
     m_onInputEvent = true;
     if (m_graphics.resizeUi)
         m_graphics.resizeUi(uiSize);
@@ -407,6 +412,11 @@ bool GraphicalApplication::isScaled() const
 
 void GraphicalApplication::setHUDScale(float scale)
 {
+    if (!stdext::isUsableScale(scale)) {
+        g_logger.warning("HUD scale {} refused: it must be a positive number", scale);
+        return;
+    }
+    scale = std::clamp(scale, MinHUDScale, MaxHUDScale);
     if (!(scale == getHUDScale()) && m_graphics.setDisplayDensity)
         m_graphics.setDisplayDensity(scale);
     callIfSet(m_graphics.updateFontScale);

@@ -1,5 +1,7 @@
 #include "app/stdext/cast.h"
 
+#include "app/stdext/geometryclamp.h"
+
 #include <cstdlib>
 #include <limits>
 
@@ -104,7 +106,10 @@ bool cast(std::string_view in, Rect& out)
     int v[4];
     if (!read_ints(in, v))
         return false;
-    out = Rect(v[0], v[1], v[2], v[3]);
+    // A corner beyond the int range is kept at the geometry limit.
+    const int x = clampGeometry(int64_t(v[0]));
+    const int y = clampGeometry(int64_t(v[1]));
+    out = Rect::fromCorners(x, y, clampGeometry(int64_t(x) + v[2] - 1), clampGeometry(int64_t(y) + v[3] - 1));
     return true;
 }
 

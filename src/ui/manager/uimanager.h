@@ -120,6 +120,7 @@ private:
     void updateHoveredChain(std::vector<UIWidgetPtr>& newChain);
     void clearHoveredChain();
     void requestDeferredHoverUpdates(const UIWidgetPtr& widget);
+    void collectMouseTargets(const UIWidgetPtr& receiver, const Point& mousePos, std::vector<UIWidgetPtr>& list);
     void mousePress(const InputEvent& event);
     void mouseRelease(const InputEvent& event);
     void mouseMove(const InputEvent& event);

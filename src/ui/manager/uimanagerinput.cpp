@@ -83,12 +83,21 @@ void UIManager::inputEvent(const InputEvent& event)
     }
 }
 
+void UIManager::collectMouseTargets(const UIWidgetPtr& receiver, const Point& mousePos, std::vector<UIWidgetPtr>& list)
+{
+    receiver->propagateOnMouseEvent(mousePos, list, false);
+    // A clipping receiver adds nothing outside itself, yet a widget that
+    // holds the grab hears every press and release, so a popup can close.
+    if (list.empty() || list.back() != receiver)
+        list.push_back(receiver);
+}
+
 void UIManager::mousePress(const InputEvent& event)
 {
     const UIWidgetPtr receiver = m_mouseReceiver;
     BorrowedList borrowed(m_underPointer);
     auto& list = borrowed.get();
-    receiver->propagateOnMouseEvent(event.mousePos, list);
+    collectMouseTargets(receiver, event.mousePos, list);
 
     if (event.mouseButton == Fw::MouseLeftButton && receiver->isVisible()) {
         const UIWidgetPtr candidate = receiver->recursiveGetChildByPos(event.mousePos, false);
@@ -121,7 +130,7 @@ void UIManager::mouseRelease(const InputEvent& event)
         const UIWidgetPtr receiver = m_mouseReceiver;
         BorrowedList borrowed(m_underPointer);
         auto& list = borrowed.get();
-        receiver->propagateOnMouseEvent(event.mousePos, list);
+        collectMouseTargets(receiver, event.mousePos, list);
         if (m_pressedWidget) {
             // The pressed widget hears its release first, under the pointer or not.
             if (const auto it = std::find(list.begin(), list.end(), m_pressedWidget); it != list.end())
@@ -175,7 +184,7 @@ void UIManager::mouseWheel(const InputEvent& event)
     const UIWidgetPtr root = m_rootWidget;
     BorrowedList borrowed(m_underPointer);
     auto& list = borrowed.get();
-    root->propagateOnMouseEvent(event.mousePos, list);
+    collectMouseTargets(root, event.mousePos, list);
     for (const auto& widget : list) {
         if (widget->onMouseWheel(event.mousePos, event.wheelDirection))
             break;

@@ -264,7 +264,7 @@ public:
     void setX(int x) { move(x, m_rect.y1); }
     void setY(int y) { move(m_rect.x1, y); }
     void setPosition(const Point& position) { move(position.x, position.y); }
-    void resize(int width, int height) { setRect(Rect(m_rect.x1, m_rect.y1, width, height)); }
+    void resize(int width, int height);
     void setSize(const Size& size) { resize(size.width, size.height); }
     void setMinSize(const Size& minSize);
     void setMaxSize(const Size& maxSize);

@@ -1,3 +1,4 @@
+#include "app/stdext/geometryclamp.h"
 #include "ui/layout/uilayout.h"
 #include "ui/widget/uiwidget.h"
 
@@ -44,7 +45,7 @@ int UIWidget::getChildIndex(const UIWidgetPtr& child) const
 
 void UIWidget::setVirtualOffset(const Point& offset)
 {
-    m_virtualOffset = offset;
+    m_virtualOffset = stdext::clampGeometry(offset);
     if (m_layout)
         m_layout->update();
 }
@@ -72,6 +73,7 @@ enum MarginSides : uint8_t
 
 void setSides(EdgeSizes& edges, uint8_t sides, int value)
 {
+    value = stdext::clampGeometry(int64_t(value));
     if (sides & Top)
         edges.top = value;
     if (sides & Right)
@@ -129,7 +131,7 @@ QEN_PADDING_SETTER(setPaddingLeft, Left)
 void UIWidget::setOffsetLength(SizeLength& offset, int pixels)
 {
     offset.unit = SizeLength::Px;
-    offset.value = pixels;
+    offset.value = stdext::clampGeometry(int64_t(pixels));
     scheduleHtmlTask(FlagHtmlUpdatePending);
     scheduleHtmlTask(FlagHtmlRelayoutPending);
     updateLayout();
@@ -239,43 +241,43 @@ void UIWidget::setIconColor(const Color& color)
 
 void UIWidget::setIconOffsetX(int x)
 {
-    m_iconOffset.x = x;
+    m_iconOffset.x = stdext::clampGeometry(int64_t(x));
     repaint();
 }
 
 void UIWidget::setIconOffsetY(int y)
 {
-    m_iconOffset.y = y;
+    m_iconOffset.y = stdext::clampGeometry(int64_t(y));
     repaint();
 }
 
 void UIWidget::setIconOffset(const Point& offset)
 {
-    m_iconOffset = offset;
+    m_iconOffset = stdext::clampGeometry(offset);
     repaint();
 }
 
 void UIWidget::setIconWidth(int width)
 {
-    m_iconRect.setWidth(width);
+    m_iconRect.setWidth(stdext::clampGeometry(int64_t(width)));
     repaint();
 }
 
 void UIWidget::setIconHeight(int height)
 {
-    m_iconRect.setHeight(height);
+    m_iconRect.setHeight(stdext::clampGeometry(int64_t(height)));
     repaint();
 }
 
 void UIWidget::setIconSize(const Size& size)
 {
-    m_iconRect.resize(size);
+    m_iconRect.resize(stdext::clampGeometry(size));
     repaint();
 }
 
 void UIWidget::setIconRect(const Rect& rect)
 {
-    m_iconRect = rect;
+    m_iconRect = stdext::clampGeometry(rect);
     repaint();
 }
 
@@ -299,43 +301,43 @@ void UIWidget::setImageClip(const Rect& rect)
 
 void UIWidget::setImageOffsetX(int x)
 {
-    m_imageRect.x1 = x;
+    m_imageRect.x1 = stdext::clampGeometry(int64_t(x));
     clearImageCache();
 }
 
 void UIWidget::setImageOffsetY(int y)
 {
-    m_imageRect.y1 = y;
+    m_imageRect.y1 = stdext::clampGeometry(int64_t(y));
     clearImageCache();
 }
 
 void UIWidget::setImageOffset(const Point& offset)
 {
-    m_imageRect.moveTo(offset);
+    m_imageRect.moveTo(stdext::clampGeometry(offset));
     clearImageCache();
 }
 
 void UIWidget::setImageWidth(int width)
 {
-    m_imageRect.setWidth(width);
+    m_imageRect.setWidth(stdext::clampGeometry(int64_t(width)));
     clearImageCache();
 }
 
 void UIWidget::setImageHeight(int height)
 {
-    m_imageRect.setHeight(height);
+    m_imageRect.setHeight(stdext::clampGeometry(int64_t(height)));
     clearImageCache();
 }
 
 void UIWidget::setImageSize(const Size& size)
 {
-    m_imageRect.resize(size);
+    m_imageRect.resize(stdext::clampGeometry(size));
     clearImageCache();
 }
 
 void UIWidget::setImageRect(const Rect& rect)
 {
-    m_imageRect = rect;
+    m_imageRect = stdext::clampGeometry(rect);
     clearImageCache();
 }
 

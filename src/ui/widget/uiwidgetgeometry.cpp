@@ -1,5 +1,6 @@
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
+#include "app/stdext/geometryclamp.h"
 #include "script/luaobjectfield.h"
 #include "ui/htmllayout/htmltasks.h"
 #include "ui/layout/uilayout.h"
@@ -23,16 +24,16 @@ bool isNullRect(const Rect& rect)
 
 bool UIWidget::setRect(const Rect& rect)
 {
-    Rect clamped = rect;
+    Rect clamped = stdext::clampGeometry(rect);
     if (m_minSize.width != -1 || m_minSize.height != -1 || m_maxSize.width != -1 || m_maxSize.height != -1) {
-        static constexpr int Unbounded = std::numeric_limits<int>::max();
-        const auto clamp = [](int size, int minSize, int maxSize) {
-            return std::min(std::max(size, std::max(minSize, 0)), maxSize >= 0 ? maxSize : Unbounded);
+        static constexpr int64_t Unbounded = std::numeric_limits<int>::max();
+        const auto clamp = [](int64_t size, int minSize, int maxSize) {
+            return std::min<int64_t>(std::max<int64_t>(size, std::max(minSize, 0)), maxSize >= 0 ? maxSize : Unbounded);
         };
-        const int width = clamp(rect.width(), m_minSize.width, m_maxSize.width);
-        const int height = clamp(rect.height(), m_minSize.height, m_maxSize.height);
-        clamped.x2 = clamped.x1 + width - 1;
-        clamped.y2 = clamped.y1 + height - 1;
+        const int64_t width = clamp(int64_t(clamped.x2) - clamped.x1 + 1, m_minSize.width, m_maxSize.width);
+        const int64_t height = clamp(int64_t(clamped.y2) - clamped.y1 + 1, m_minSize.height, m_maxSize.height);
+        clamped.x2 = stdext::clampGeometry(clamped.x1 + width - 1);
+        clamped.y2 = stdext::clampGeometry(clamped.y1 + height - 1);
     }
 
     if (!m_htmlNode) {
@@ -104,6 +105,8 @@ void UIWidget::raiseGeometryEvent(const Rect& oldRect)
 
 void UIWidget::move(int x, int y)
 {
+    x = stdext::clampGeometry(int64_t(x));
+    y = stdext::clampGeometry(int64_t(y));
     if (x == m_rect.x1 && y == m_rect.y1)
         return;
     if (!hasProperty(FlagMovePending)) {
@@ -115,18 +118,24 @@ void UIWidget::move(int x, int y)
             self->m_propertyFlags &= ~FlagMovePending;
         });
     }
-    m_rect = Rect::fromCorners(x, y, m_rect.x2 + x - m_rect.x1, m_rect.y2 + y - m_rect.y1);
+    m_rect = Rect::fromCorners(x, y, stdext::clampGeometry(int64_t(m_rect.x2) + x - m_rect.x1),
+                               stdext::clampGeometry(int64_t(m_rect.y2) + y - m_rect.y1));
+}
+
+void UIWidget::resize(int width, int height)
+{
+    setRect(Rect(m_rect.x1, m_rect.y1, stdext::clampGeometry(int64_t(width)), stdext::clampGeometry(int64_t(height))));
 }
 
 void UIWidget::setMinSize(const Size& minSize)
 {
-    m_minSize = minSize;
+    m_minSize = stdext::clampGeometry(minSize);
     setRect(m_rect);
 }
 
 void UIWidget::setMaxSize(const Size& maxSize)
 {
-    m_maxSize = maxSize;
+    m_maxSize = stdext::clampGeometry(maxSize);
     setRect(m_rect);
 }
 

@@ -1,3 +1,4 @@
+#include "app/stdext/geometryclamp.h"
 #include "app/stdext/string.h"
 #include "ui/html/htmlnode.h"
 #include "ui/base/uiflexkeywords.h"
@@ -44,6 +45,7 @@ void UIWidget::setSizeFromText(bool isWidth, std::string text)
 
 void UIWidget::applySizeLength(bool isWidth, uint8_t unit, int32_t value)
 {
+    value = stdext::clampGeometry(int64_t(value));
     SizeLength& length = isWidth ? m_width : m_height;
     const bool absolute = m_positionType == PositionAbsolute;
     bool schedule = false;

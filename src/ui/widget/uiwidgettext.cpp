@@ -1,13 +1,25 @@
 #include "graphics/bitmapfont.h"
+#include "app/stdext/geometryclamp.h"
 #include "graphics/coordsbuffer.h"
 #include "ui/base/csstypes.h"
 #include "ui/html/htmlnode.h"
 #include "ui/widget/uiwidget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
+
+constexpr float MinFontScale = 1.0f / 64.0f;
+constexpr float MaxFontScale = 64.0f;
+
+// Padding, offset and text scaled into a widget extent.
+int scaledExtent(int padding, int offset, int text, float scale)
+{
+    const auto sum = static_cast<float>(static_cast<int64_t>(padding) + offset + text);
+    return stdext::clampGeometry(static_cast<double>(sum * scale));
+}
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -156,9 +168,9 @@ bool UIWidget::resizeByTextSize(const Size& textSize)
     int width = m_rect.width();
     int height = m_rect.height();
     if (width <= 0 || (hasProperty(FlagTextHorizontalAutoResize) && !hasProperty(FlagTextWrap)))
-        width = static_cast<int>((m_padding.left + m_padding.right + m_textOffset.x + textSize.width) * scale);
+        width = scaledExtent(m_padding.left + m_padding.right, m_textOffset.x, textSize.width, scale);
     if (height <= 0 || hasProperty(FlagTextVerticalAutoResize))
-        height = static_cast<int>((m_padding.top + m_padding.bottom + m_textOffset.y + textSize.height) * scale);
+        height = scaledExtent(m_padding.top + m_padding.bottom, m_textOffset.y, textSize.height, scale);
     const int oldHeight = m_rect.height();
     setRect(Rect(m_rect.x1, m_rect.y1, width, height));
     return m_rect.height() != oldHeight;
@@ -172,8 +184,8 @@ void UIWidget::invalidateTextCoords()
 void UIWidget::resizeToText()
 {
     const float scale = getFontLayoutScale();
-    const int width = static_cast<int>((m_padding.left + m_padding.right + m_textSize.width + m_textOffset.x) * scale);
-    const int height = static_cast<int>((m_padding.top + m_padding.bottom + m_textSize.height + m_textOffset.y) * scale);
+    const int width = scaledExtent(m_padding.left + m_padding.right, m_textOffset.x, m_textSize.width, scale);
+    const int height = scaledExtent(m_padding.top + m_padding.bottom, m_textOffset.y, m_textSize.height, scale);
     setRect(Rect(m_rect.x1, m_rect.y1, width, height));
 }
 
@@ -312,6 +324,9 @@ void UIWidget::setTextOverflowCharacter(std::string character)
 
 void UIWidget::setFontScale(float scale)
 {
+    scale = std::isnan(scale) ? 1.0f : std::clamp(scale, MinFontScale, MaxFontScale);
+    if (m_fontScale == scale)
+        return;
     m_fontScale = scale;
     invalidateTextCoords();
     updateTextLayout();

@@ -1,3 +1,4 @@
+#include "app/stdext/geometryclamp.h"
 #include "graphics/bitmapfont.h"
 #include "graphics/drawpoolmanager.h"
 #include "ui/widget/uiwidget.h"
@@ -12,7 +13,7 @@ Rect unscaledTextRect(const Rect& screenRect, const Point& offset, float scale)
     if (scale == 1.0f)
         return screenRect.translated(offset);
     const float k = 1.0f - 1.0f / scale;
-    const auto unscale = [k](int c) { return static_cast<int>(c - c * k); };
+    const auto unscale = [k](int c) { return stdext::clampGeometry(static_cast<double>(c - c * k)); };
     return Rect::fromCorners(unscale(screenRect.x1) + unscale(offset.x), unscale(screenRect.y1) + unscale(offset.y),
                              unscale(screenRect.x2) + unscale(offset.x), unscale(screenRect.y2) + unscale(offset.y));
 }

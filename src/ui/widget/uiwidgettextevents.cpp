@@ -262,7 +262,6 @@ void UIWidget::buildTextEventAreas(const std::vector<Rect>& glyphRects)
         const size_t first = std::min(start, count);
         const size_t last = std::min(end, count);
         Rect area;
-        bool lineStart = true;
         const auto close = [&] {
             if (!area.isValid())
                 return;
@@ -274,13 +273,19 @@ void UIWidget::buildTextEventAreas(const std::vector<Rect>& glyphRects)
             if (k < layoutLength && m_layoutText[k] == '\n') {
                 close();
                 area = Rect();
-                lineStart = true;
-            } else if (lineStart) {
-                area = glyphRects[k];
-                lineStart = false;
-            } else {
-                area.x2 += glyphRects[k].width();
+                continue;
             }
+            // The first glyph of a line places the area (its bottom is where
+            // the underline sits); the area then reaches the right edge of
+            // the last glyph drawn, so the spaces and gaps between the words
+            // are clickable and underlined too.
+            const Rect& glyph = glyphRects[k];
+            if (!glyph.isValid())
+                continue;
+            if (!area.isValid())
+                area = glyph;
+            else
+                area.x2 = std::max(area.x2, glyph.x2);
         }
         close();
     }
