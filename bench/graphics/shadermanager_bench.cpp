@@ -1,6 +1,8 @@
 #include "glstartup.h"
 
+#include "graphics/glcounters.h"
 #include "graphics/shadermanager.h"
+#include "graphics/shadersources.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,5 +42,29 @@ void BM_GetShaderFourThreads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetShaderFourThreads)->Threads(4)->UseRealTime();
+
+// Binding a program whose link failed, as a draw of each batch does, beside
+// binding a linked one; the failed link is not tried again.
+void BM_BindFailingProgram(benchmark::State& state)
+{
+    if (!startGraphics()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const bool failing = state.range(0) == 1;
+    auto program = std::make_shared<PainterShaderProgram>();
+    program->addShaderFromSourceCode(Shader::Vertex, std::string(shadersources::BuiltinVertexPartOne) +
+                                                         shadersources::BuiltinVertexPartTwo);
+    program->addShaderFromSourceCode(Shader::Fragment, failing ? "vec4 nowhere(); void main() { gl_FragColor = nowhere(); }"
+                                                               : "void main() { gl_FragColor = vec4(1.0); }");
+    program->link();
+    GlCounters::reset();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(program->bind());
+        ShaderProgram::release();
+    }
+    state.counters["links"] = static_cast<double>(GlCounters::get().linkCalls);
+}
+BENCHMARK(BM_BindFailingProgram)->Arg(1)->Arg(0)->ArgName("failing")->Unit(benchmark::kMicrosecond);
 
 }

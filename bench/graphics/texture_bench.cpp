@@ -1,11 +1,14 @@
 // Texture manager: cache hits on eight threads, the animation poll over 500
-// animated textures, and one live-reload pass over 2000 unchanged entries.
+// animated textures, and live reload over 2000 unchanged entries in slices.
 #include "apngbuilder.h"
 #include "app/core/clock.h"
 #include "graphics/texturemanager.h"
 #include "resources/resourcemanager.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -80,15 +83,39 @@ void BM_PollFiveHundredAnimations(benchmark::State& state)
 }
 BENCHMARK(BM_PollFiveHundredAnimations)->Unit(benchmark::kMicrosecond);
 
-void BM_LiveReloadPassOverUnchanged(benchmark::State& state)
+// Live reload over 2000 cached textures as the main loop runs it: a slice
+// per frame. Reports the longest slice (the worst frame's stall) beside the
+// whole pass in one go, which is what each frame once waited for.
+void BM_LiveReloadStallPerFrame(benchmark::State& state)
 {
     mountFiles();
     for (int i = 0; i < 2000; ++i)
         g_textures.getTexture("/t" + std::to_string(i));
-    for (auto _ : state)
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    double whole = 0;
+    double frames = 0;
+    for (auto _ : state) {
+        g_textures.startReloadPass();
+        bool more = true;
+        int passFrames = 0;
+        while (more) {
+            const auto start = Clock::now();
+            more = g_textures.continueReloadPass(TextureManager::ReloadSlice);
+            longest = std::max(longest, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            ++passFrames;
+        }
+        frames = passFrames;
+        const auto start = Clock::now();
         g_textures.reloadChanged();
+        whole = std::max(whole, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
     state.counters["entries"] = static_cast<double>(g_textures.cacheSize());
+    state.counters["frames_per_pass"] = frames;
+    state.counters["longest_stall_us"] = longest;
+    state.counters["whole_pass_us"] = whole;
+    state.counters["whole_over_slice"] = longest > 0 ? whole / longest : 0;
 }
-BENCHMARK(BM_LiveReloadPassOverUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveReloadStallPerFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }
