@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +84,13 @@ void BM_PollFiveHundredAnimations(benchmark::State& state)
 }
 BENCHMARK(BM_PollFiveHundredAnimations)->Unit(benchmark::kMicrosecond);
 
+double threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 // Live reload over 2000 cached textures as the main loop runs it: a slice
 // per frame. Reports the longest slice (the worst frame's stall) beside the
 // whole pass in one go, which is what each frame once waited for.
@@ -95,14 +103,22 @@ void BM_LiveReloadStallPerFrame(benchmark::State& state)
     double longest = 0;
     double whole = 0;
     double frames = 0;
+    double overOneMs = 0;
+    double longestCpu = 0; // the thread's own time: a busy machine's preemptions left out
+    double slices = 0;
     for (auto _ : state) {
         g_textures.startReloadPass();
         bool more = true;
         int passFrames = 0;
         while (more) {
             const auto start = Clock::now();
+            const double cpuStart = threadCpuMicros();
             more = g_textures.continueReloadPass(TextureManager::ReloadSlice);
-            longest = std::max(longest, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            longest = std::max(longest, micros);
+            longestCpu = std::max(longestCpu, threadCpuMicros() - cpuStart);
+            overOneMs += micros > 1000 ? 1 : 0;
+            ++slices;
             ++passFrames;
         }
         frames = passFrames;
@@ -113,9 +129,11 @@ void BM_LiveReloadStallPerFrame(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(g_textures.cacheSize());
     state.counters["frames_per_pass"] = frames;
     state.counters["longest_stall_us"] = longest;
+    state.counters["longest_stall_cpu_us"] = longestCpu;
+    state.counters["slices_over_1ms"] = overOneMs / slices;
     state.counters["whole_pass_us"] = whole;
     state.counters["whole_over_slice"] = longest > 0 ? whole / longest : 0;
 }
-BENCHMARK(BM_LiveReloadStallPerFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LiveReloadStallPerFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }
