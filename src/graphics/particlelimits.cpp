@@ -30,6 +30,15 @@ float bounded(float value, float min, float max, bool& cut)
     return result;
 }
 
+float boundedValue(const KVMLNode& node, float min, float max)
+{
+    bool cut = false;
+    const float result = bounded(node.value<float>(), min, max, cut);
+    if (cut)
+        warnCut(node, stdext::format("{}", result));
+    return result;
+}
+
 }
 
 void ParticleLimits::warnOnce(const std::string& source, std::string_view key, std::string_view message)
@@ -53,29 +62,17 @@ int ParticleLimits::count(const KVMLNode& node)
 
 float ParticleLimits::rate(const KVMLNode& node)
 {
-    bool cut = false;
-    const float result = bounded(node.value<float>(), 0.0f, MaxBurstRate, cut);
-    if (cut)
-        warnCut(node, stdext::format("{}", result));
-    return result;
+    return boundedValue(node, 0.0f, MaxBurstRate);
 }
 
 float ParticleLimits::seconds(const KVMLNode& node)
 {
-    bool cut = false;
-    const float result = bounded(node.value<float>(), -MaxSeconds, MaxSeconds, cut);
-    if (cut)
-        warnCut(node, stdext::format("{}", result));
-    return result;
+    return boundedValue(node, -MaxSeconds, MaxSeconds);
 }
 
 float ParticleLimits::magnitude(const KVMLNode& node)
 {
-    bool cut = false;
-    const float result = bounded(node.value<float>(), -MaxMagnitude, MaxMagnitude, cut);
-    if (cut)
-        warnCut(node, stdext::format("{}", result));
-    return result;
+    return boundedValue(node, -MaxMagnitude, MaxMagnitude);
 }
 
 Size ParticleLimits::size(const KVMLNode& node)

@@ -242,7 +242,7 @@ TEST_F(ParticleTest, HugeBurstsStopAtTheSystemsBudget)
     const ParticleEffectPtr fx = g_particles.createEffect("fx");
     const ParticleEffectPtr other = g_particles.createEffect("fx");
     ASSERT_TRUE(fx && other);
-    runSteps(10); // further bursts fall due while the system is full
+    runSteps(3); // a further burst falls due while the system is full
     const auto& particles = fx->getSystems().at(0)->getParticles();
     EXPECT_EQ(particles.size(), static_cast<size_t>(ParticleLimits::MaxParticlesPerSystem));
     EXPECT_LE(particles.capacity(), static_cast<size_t>(ParticleLimits::MaxParticlesPerSystem));

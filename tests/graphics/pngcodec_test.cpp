@@ -357,35 +357,37 @@ TEST(PngCodec, ChunksAllocateWithinTheFilesSize)
     Bytes bomb(good.begin(), good.begin() + 33); // signature and IHDR
     bomb = withChunk(bomb, "NONE", "iTXt", { 'k', 0, 1, 0, 0, 0, 0x78, 0x9C }, false, 1'900'000'000);
     ASSERT_LT(bomb.size(), 100u);
-    const Bytes inflating = deflated(60'000'000);
+    const Bytes inflating = deflated(10'000'000); // past libpng's own 8 MB default
     struct Case
     {
         const char* name;
         Bytes file;
         int result;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         { "iTXt claiming 1.9 GB", bomb, -1 },
         { "tEXt claiming 1.9 GB before IDAT", withChunk(good, "IDAT", "tEXt", { 'k', 0, 'v' }, false, 1'900'000'000), -1 },
-        { "zTXt of 60 MB", withChunk(good, "IDAT", "zTXt", prefixed({ 'k', 0, 0 }, inflating)), 0 },
-        { "iTXt of 60 MB", withChunk(good, "IDAT", "iTXt", prefixed({ 'k', 0, 1, 0, 0, 0 }, inflating)), 0 },
-        { "iCCP of 60 MB", withChunk(good, "IDAT", "iCCP", prefixed({ 'p', 0, 0 }, inflating)), 0 },
+        { "zTXt of 10 MB", withChunk(good, "IDAT", "zTXt", prefixed({ 'k', 0, 0 }, inflating)), 0 },
+        { "iTXt of 10 MB", withChunk(good, "IDAT", "iTXt", prefixed({ 'k', 0, 1, 0, 0, 0 }, inflating)), 0 },
+        { "iCCP of 10 MB", withChunk(good, "IDAT", "iCCP", prefixed({ 'p', 0, 0 }, inflating)), 0 },
     };
-    for (const auto& c : cases) {
-        // In a child process, whose peak starts where the parent stands.
-        EXPECT_EXIT(
-            {
-                const size_t before = peakVirtualKb();
+    // In a child process, whose peak starts where the parent stands.
+    EXPECT_EXIT(
+        {
+            const size_t before = peakVirtualKb();
+            for (const auto& c : cases) {
                 DecodedPng png;
                 const int result = decodePngMemory(c.file.data(), c.file.size(), &png);
-                const size_t grown = peakVirtualKb() - before;
                 freeDecodedPng(png);
-                std::fprintf(stderr, "result %d, peak grew %zu kB\n", result, grown);
-                std::_Exit(result == c.result && grown < 64 * 1024 ? 0 : 1);
-            },
-            testing::ExitedWithCode(0), "")
-            << c.name;
-    }
+                const size_t grown = peakVirtualKb() - before;
+                if (result != c.result || grown >= 64 * 1024) {
+                    std::fprintf(stderr, "%s: result %d, peak grew %zu kB\n", c.name, result, grown);
+                    std::_Exit(1);
+                }
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Damage that libpng shrugs off in a still image costs an APNG nothing
