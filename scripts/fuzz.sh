@@ -21,9 +21,12 @@ for fuzzer in "$build_dir"/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds="tests/data/fuzz/${name#fuzz_}"
   echo "== $name (${seconds}s)"
+  rss=2048
+  # The image decoders' caps keep any input far below this (a chunk once claimed 1.9 GB).
+  [ "$name" = fuzz_graphics_image ] && rss=1024
   if [ -d "$seeds" ]; then
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" "$seeds"
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" "$corpus" "$seeds"
   else
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus"
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" "$corpus"
   fi
 done

@@ -1,6 +1,9 @@
 #include "glstartup.h"
 
+#include "app/core/logger.h"
+#include "graphics/glcounters.h"
 #include "graphics/shadermanager.h"
+#include "graphics/shadersources.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,5 +43,40 @@ void BM_GetShaderFourThreads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetShaderFourThreads)->Threads(4)->UseRealTime();
+
+// Binding a program whose link failed, as a draw of each batch does, beside
+// binding a linked one; the failed link is not tried again.
+void BM_BindFailingProgram(benchmark::State& state)
+{
+    if (!startGraphics()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    // 0: a linked program; 1: a failing one; 2: a failing one whose shader
+    // is swapped before each bind, so it links at every bind as it once did.
+    const bool failing = state.range(0) != 0;
+    const bool relinkEachBind = state.range(0) == 2;
+    auto program = std::make_shared<PainterShaderProgram>();
+    program->addShaderFromSourceCode(Shader::Vertex, std::string(shadersources::BuiltinVertexPartOne) +
+                                                         shadersources::BuiltinVertexPartTwo);
+    program->addShaderFromSourceCode(Shader::Fragment, failing ? "vec4 nowhere(); void main() { gl_FragColor = nowhere(); }"
+                                                               : "void main() { gl_FragColor = vec4(1.0); }");
+    const Fw::LogLevel level = g_logger.getLevel();
+    g_logger.setLevel(Fw::LogFatal); // the failed links' warnings would swamp the output
+    program->link();
+    GlCounters::reset();
+    const ShaderPtr fragment = program->getShaders().back();
+    for (auto _ : state) {
+        if (relinkEachBind) {
+            program->removeShader(fragment);
+            program->addShader(fragment);
+        }
+        benchmark::DoNotOptimize(program->bind());
+        ShaderProgram::release();
+    }
+    g_logger.setLevel(level);
+    state.counters["links_per_bind"] = static_cast<double>(GlCounters::get().linkCalls) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BindFailingProgram)->Arg(0)->Arg(1)->Arg(2)->ArgName("kind")->Unit(benchmark::kMicrosecond);
 
 }

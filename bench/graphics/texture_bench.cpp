@@ -1,5 +1,5 @@
 // Texture manager: cache hits on eight threads, the animation poll over 500
-// animated textures, and one live-reload pass over 2000 unchanged entries.
+// animated textures, and live reload over 2000 unchanged entries in slices.
 #include "apngbuilder.h"
 #include "app/core/clock.h"
 #include "graphics/texturemanager.h"
@@ -7,10 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -80,15 +84,56 @@ void BM_PollFiveHundredAnimations(benchmark::State& state)
 }
 BENCHMARK(BM_PollFiveHundredAnimations)->Unit(benchmark::kMicrosecond);
 
-void BM_LiveReloadPassOverUnchanged(benchmark::State& state)
+double threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Live reload over 2000 cached textures as the main loop runs it: a slice
+// per frame. Reports the longest slice (the worst frame's stall) beside the
+// whole pass in one go, which is what each frame once waited for.
+void BM_LiveReloadStallPerFrame(benchmark::State& state)
 {
     mountFiles();
     for (int i = 0; i < 2000; ++i)
         g_textures.getTexture("/t" + std::to_string(i));
-    for (auto _ : state)
+    using Clock = std::chrono::steady_clock;
+    double longest = 0;
+    double whole = 0;
+    double frames = 0;
+    double overOneMs = 0;
+    double longestCpu = 0; // the thread's own time: a busy machine's preemptions left out
+    double slices = 0;
+    for (auto _ : state) {
+        g_textures.startReloadPass();
+        bool more = true;
+        int passFrames = 0;
+        while (more) {
+            const auto start = Clock::now();
+            const double cpuStart = threadCpuMicros();
+            more = g_textures.continueReloadPass(TextureManager::ReloadSlice);
+            const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            longest = std::max(longest, micros);
+            longestCpu = std::max(longestCpu, threadCpuMicros() - cpuStart);
+            overOneMs += micros > 1000 ? 1 : 0;
+            ++slices;
+            ++passFrames;
+        }
+        frames = passFrames;
+        const auto start = Clock::now();
         g_textures.reloadChanged();
+        whole = std::max(whole, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
     state.counters["entries"] = static_cast<double>(g_textures.cacheSize());
+    state.counters["frames_per_pass"] = frames;
+    state.counters["longest_stall_us"] = longest;
+    state.counters["longest_stall_cpu_us"] = longestCpu;
+    state.counters["slices_over_1ms"] = overOneMs / slices;
+    state.counters["whole_pass_us"] = whole;
+    state.counters["whole_over_slice"] = longest > 0 ? whole / longest : 0;
 }
-BENCHMARK(BM_LiveReloadPassOverUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveReloadStallPerFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }

@@ -45,9 +45,22 @@ struct Chunk
     uint32_t type;
     std::span<const uint8_t> data;
     std::span<const uint8_t> whole;
+    bool crcOk{ true };
 };
 
-// Walks chunks; `next` fails on truncation or, with checkCrc, a bad CRC.
+// Bit 5 of the first letter: a chunk a decoder may do without.
+bool isAncillary(uint32_t type)
+{
+    return (type >> 24 & 0x20) != 0;
+}
+
+bool isAnimationChunk(uint32_t type)
+{
+    return type == acTL || type == fcTL || type == fdAT;
+}
+
+// Walks chunks; `next` fails on truncation and, with checkCrc, tells whether
+// the CRC matched.
 class ChunkWalker
 {
 public:
@@ -67,11 +80,7 @@ public:
         chunk.type = be32(p + 4);
         chunk.data = { p + 8, length };
         chunk.whole = { p, length + 12u };
-        if (checkCrc) {
-            const auto crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), p + 4, length + 4));
-            if (crc != be32(p + 8 + length))
-                return false;
-        }
+        chunk.crcOk = !checkCrc || static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), p + 4, length + 4)) == be32(p + 8 + length);
         m_pos += length + 12u;
         return true;
     }
@@ -107,13 +116,15 @@ bool ApngChunks::isAnimated(std::span<const uint8_t> file)
     if (!walker.start())
         return false;
     Chunk chunk;
-    while (walker.next(chunk, false)) {
+    while (walker.next(chunk, true)) {
         if (chunk.type == IDAT || chunk.type == IEND)
             return false;
         uint32_t frames = 0;
         uint32_t plays = 0;
+        // A damaged acTL is dropped like any damaged ancillary chunk: the
+        // default image is shown.
         if (chunk.type == acTL)
-            return readAnimationControl(chunk, frames, plays);
+            return chunk.crcOk && readAnimationControl(chunk, frames, plays);
     }
     return false;
 }
@@ -135,6 +146,13 @@ bool ApngChunks::parse(std::span<const uint8_t> file)
     while (!ended) {
         if (!walker.next(chunk, true))
             return false;
+        if (!chunk.crcOk) {
+            // As libpng does in a still image: a damaged ancillary chunk is
+            // dropped, a damaged critical or animation chunk fails the file.
+            if (isAncillary(chunk.type) && !isAnimationChunk(chunk.type) && !m_header.empty())
+                continue;
+            return false;
+        }
         const bool first = m_header.empty();
         if (first != (chunk.type == IHDR))
             return false;
@@ -199,7 +217,11 @@ bool ApngChunks::parse(std::span<const uint8_t> file)
     }
     if (!haveAnimation || m_images.empty() || m_images.back().data.empty())
         return false;
-    return controls == m_numFrames;
+    // Fewer frame controls than announced: the frames present are shown.
+    if (controls > m_numFrames)
+        return false;
+    m_numFrames = controls;
+    return true;
 }
 
 void ApngChunks::buildImage(size_t index, std::vector<uint8_t>& out) const

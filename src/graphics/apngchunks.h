@@ -7,7 +7,8 @@
 
 // The chunk layer under the PNG codec: stock libpng reads no animation
 // chunks, so an APNG is split here into standalone PNGs, one per image.
-// Parsing checks every CRC and the acTL/fcTL/fdAT sequence.
+// Parsing checks every CRC and the acTL/fcTL/fdAT sequence; a damaged
+// ancillary chunk other than those three is dropped.
 class ApngChunks
 {
 public:
@@ -34,14 +35,15 @@ public:
     // left to libpng as it is.
     static bool isAnimated(std::span<const uint8_t> file);
 
-    // False on any structural fault: bad signature or CRC, truncation,
-    // chunks out of sequence, a frame without data, or a frame count that
-    // does not match the fcTL chunks present.
+    // False on any structural fault: bad signature, a bad CRC on a chunk
+    // the image needs, truncation, chunks out of sequence, a frame without
+    // data, or more fcTL chunks than acTL announces. With fewer, numFrames
+    // becomes the count present.
     bool parse(std::span<const uint8_t> file);
 
     uint32_t width() const { return m_width; }
     uint32_t height() const { return m_height; }
-    uint32_t numFrames() const { return m_numFrames; }
+    uint32_t numFrames() const { return m_numFrames; } // frames present
     uint32_t numPlays() const { return m_numPlays; }
     // The default image is not part of the animation.
     bool isDefaultHidden() const { return !m_images.empty() && !m_images.front().hasControl; }

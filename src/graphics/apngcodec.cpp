@@ -67,19 +67,52 @@ void pngFlushCallback(png_structp png)
 
 void pngWarningCallback(png_structp, png_const_charp) {}
 
+// libpng allocates a chunk's claimed length before it reads it, even when it
+// has warned that the chunk is too large; so every allocation of one decode
+// is held to what the file can fill (plus the rows of the widest image).
+struct AllocationCap
+{
+    size_t bytes;
+};
+
+size_t allocationCapFor(size_t fileSize)
+{
+    const size_t rows = size_t{ static_cast<uint32_t>(ImageLimits::maxSide()) } * 16 + 4096;
+    return std::max({ fileSize + 1024, rows, size_t{ 1 } << 20 });
+}
+
+png_voidp pngMalloc(png_structp png, png_alloc_size_t size)
+{
+    const auto* cap = static_cast<const AllocationCap*>(png_get_mem_ptr(png));
+    if (cap && size > cap->bytes)
+        return nullptr;
+    return std::malloc(size);
+}
+
+void pngFree(png_structp, png_voidp pointer)
+{
+    std::free(pointer);
+}
+
 // Owns the read structures of one libpng decode.
 class PngReader
 {
 public:
-    PngReader(const uint8_t* data, size_t size) : m_source{ data, size, 0 }
+    PngReader(const uint8_t* data, size_t size) : m_source{ data, size, 0 }, m_cap{ allocationCapFor(size) }
     {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
+        m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback, &m_cap, pngMalloc,
+                                         pngFree);
         if (!m_png)
             throw PngError("failed to create png reader");
         m_info = png_create_info_struct(m_png);
         if (!m_info)
             throw PngError("failed to create png info");
         png_set_read_fn(m_png, &m_source, pngReadCallback);
+        // No chunk, compressed text and profiles included, holds more than the
+        // file itself or the decoders' byte cap; no side exceeds the side cap.
+        png_set_chunk_malloc_max(m_png, std::min<size_t>(std::max<size_t>(size, 1), ImageLimits::MaxPixels * 4));
+        const auto side = static_cast<uint32_t>(ImageLimits::maxSide());
+        png_set_user_limits(m_png, side, side);
     }
     ~PngReader() { png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr); }
     PngReader(const PngReader&) = delete;
@@ -131,6 +164,7 @@ public:
 
 private:
     MemoryReader m_source;
+    AllocationCap m_cap;
     png_structp m_png{ nullptr };
     png_infop m_info{ nullptr };
     uint32_t m_width{ 0 };
@@ -145,7 +179,7 @@ struct MallocFree
 template<typename T>
 std::unique_ptr<T, MallocFree> allocate(size_t count)
 {
-    auto* p = static_cast<T*>(std::calloc(count, sizeof(T)));
+    auto* p = static_cast<T*>(std::calloc(std::max<size_t>(count, 1), sizeof(T)));
     if (!p)
         throw std::bad_alloc();
     return std::unique_ptr<T, MallocFree>(p);
@@ -265,7 +299,7 @@ void decodeAnimated(std::span<const uint8_t> file, DecodedPng& out)
     }
 
     out.pixels = output.release();
-    out.delays = delays.release();
+    out.delays = animationFrames > 0 ? delays.release() : nullptr;
     out.width = width;
     out.height = height;
     out.firstFrame = firstFrame;
@@ -276,13 +310,16 @@ void decodeAnimated(std::span<const uint8_t> file, DecodedPng& out)
 
 }
 
-int decodePngMemory(const uint8_t* data, size_t size, DecodedPng* out)
+int decodePngMemory(const uint8_t* data, size_t size, DecodedPng* out, std::string* error)
 {
     if (!out)
         return -1;
     std::memset(out, 0, sizeof(*out));
-    if (!data || size == 0)
+    if (!data || size == 0) {
+        if (error)
+            *error = "no data";
         return -1;
+    }
     try {
         const std::span<const uint8_t> file(data, size);
         if (ApngChunks::isAnimated(file))
@@ -292,7 +329,9 @@ int decodePngMemory(const uint8_t* data, size_t size, DecodedPng* out)
         out->bytesPerPixel = 4;
         out->colorType = 6;
         return 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
         freeDecodedPng(*out);
         return -1;
     }

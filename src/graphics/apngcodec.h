@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 // One PNG or APNG decoded into full-size RGBA images, every animation frame
 // already composed. The caller owns the two malloc'ed buffers.
@@ -20,11 +21,12 @@ struct DecodedPng
     uint16_t* delays;         // animationFrames delays in ms, or null
 };
 
-// 0 on success, -1 on failure with `out` zeroed; never throws, never logs.
+// 0 on success, -1 on failure with `out` zeroed and, when asked for, what
+// failed in `error`; never throws, never logs.
 // Sides above ImageLimits::maxSide and images whose frames together exceed
 // ImageLimits::MaxPixels are refused before anything is allocated.
 int decodePng(std::istream& in, DecodedPng* out);
-int decodePngMemory(const uint8_t* data, size_t size, DecodedPng* out);
+int decodePngMemory(const uint8_t* data, size_t size, DecodedPng* out, std::string* error = nullptr);
 void freeDecodedPng(DecodedPng& png);
 
 // Writes 8-bit pixels, `channels` 1 to 4; throws stdext::exception

@@ -10,6 +10,7 @@ struct GlCounters
     uint64_t stateCalls{ 0 };
     uint64_t useProgramCalls{ 0 };
     uint64_t uniformUploads{ 0 };
+    uint64_t linkCalls{ 0 };
 
     static GlCounters& get();
     static void reset() { get() = GlCounters(); }

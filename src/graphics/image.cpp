@@ -2,7 +2,9 @@
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
+#include "app/stdext/format.h"
 #include "graphics/apngcodec.h"
+#include "graphics/imagefailurelog.h"
 #include "graphics/imagelimits.h"
 #include "resources/resourcemanager.h"
 
@@ -143,25 +145,34 @@ ImagePtr Image::load(const std::string& file)
 ImagePtr Image::decodeFile(const std::string& path)
 {
     const std::string content = g_resources.readFileContents(path);
-    return loadFromMemory(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+    std::string error;
+    ImagePtr image = loadFromMemory(reinterpret_cast<const uint8_t*>(content.data()), content.size(), &error);
+    if (image)
+        ImageFailureLog::forget(path);
+    else if (ImageFailureLog::firstFailure(path))
+        g_logger.error("Unable to load image '{}': {}", path, error);
+    return image;
 }
 
-ImagePtr Image::loadFromMemory(const uint8_t* data, uint64_t length)
+ImagePtr Image::loadFromMemory(const uint8_t* data, uint64_t length, std::string* error)
 {
-    ImagePtr image = loadPng(data, length);
+    std::string pngError;
+    ImagePtr image = loadPng(data, length, pngError);
     if (!image)
         image = loadJpeg(data, length);
     if (!image)
         image = loadGif(data, length);
     if (image)
         image->m_transparent = hasFourZeroBytes(image->m_pixels);
+    else if (error)
+        *error = ImageFailureLog::describe(data, static_cast<size_t>(length), pngError);
     return image;
 }
 
-ImagePtr Image::loadPng(const uint8_t* data, uint64_t length)
+ImagePtr Image::loadPng(const uint8_t* data, uint64_t length, std::string& error)
 {
     DecodedPng png;
-    if (!data || length == 0 || decodePngMemory(data, static_cast<size_t>(length), &png) != 0)
+    if (!data || length == 0 || decodePngMemory(data, static_cast<size_t>(length), &png, &error) != 0)
         return nullptr;
     const Size size(static_cast<int>(png.width), static_cast<int>(png.height));
     const size_t frameSize = size_t{ png.bytesPerPixel } * png.width * png.height;
@@ -260,18 +271,24 @@ ImagePtr Image::fromQRCode(const std::string& text, int border)
 {
     try {
         const auto code = qrcodegen::QrCode::encodeText(text.c_str(), qrcodegen::QrCode::Ecc::MEDIUM);
-        const int n = code.getSize();
-        const int side = n + 2 * border;
-        auto image = std::make_shared<Image>(Size(side, side), 4);
+        const int64_t n = code.getSize();
+        // In 64 bits: twice a border near the int limits must neither wrap
+        // nor ask for more than any image may hold.
+        const int64_t side = n + 2 * int64_t{ border };
+        if (side <= 0 || !ImageLimits::fits(static_cast<uint64_t>(side), static_cast<uint64_t>(side)))
+            throw stdext::exception(stdext::format("border {} gives no image within the size limits", border));
+        const auto width = static_cast<int>(side);
+        auto image = std::make_shared<Image>(Size(width, width), 4);
         uint8_t* pixels = image->m_pixels.data();
-        for (int j = -border; j < n + border; ++j) {
-            for (int i = -border; i < n + border; ++i) {
-                const int x = border + i;
-                const int y = border + j;
-                if (x < 0 || y < 0 || x >= side || y >= side)
-                    continue;
-                const uint8_t value = code.getModule(i, j) ? 0 : 255;
-                uint8_t* p = pixels + (static_cast<size_t>(y) * side + x) * 4;
+        // Pixel (x, y) shows module (x - border, y - border), light outside
+        // the symbol; a negative border crops the symbol instead.
+        for (int64_t y = 0; y < side; ++y) {
+            for (int64_t x = 0; x < side; ++x) {
+                const auto i = static_cast<int>(x - border);
+                const auto j = static_cast<int>(y - border);
+                const bool inside = x - border >= 0 && x - border < n && y - border >= 0 && y - border < n;
+                const uint8_t value = inside && code.getModule(i, j) ? 0 : 255;
+                uint8_t* p = pixels + (static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)) * 4;
                 p[0] = p[1] = p[2] = value;
                 p[3] = 255;
             }

@@ -28,9 +28,11 @@ public:
 
     Image(const Size& size, int bpp = 4, const uint8_t* pixels = nullptr);
 
-    // Empty on failure; exceptions of the file layer are logged.
+    // Empty on failure; exceptions of the file layer are logged, and a file
+    // that does not decode once.
     static ImagePtr load(const std::string& file);
-    static ImagePtr loadFromMemory(const uint8_t* data, uint64_t length);
+    // Empty when no decoder accepts the bytes; `error` then says why.
+    static ImagePtr loadFromMemory(const uint8_t* data, uint64_t length, std::string* error = nullptr);
     static ImagePtr loadJpeg(const uint8_t* data, uint64_t length);
     static ImagePtr loadGif(const uint8_t* data, uint64_t length);
     static ImagePtr fromQRCode(const std::string& text, int border);
@@ -66,7 +68,7 @@ public:
 
 private:
     static ImagePtr decodeFile(const std::string& path);
-    static ImagePtr loadPng(const uint8_t* data, uint64_t length);
+    static ImagePtr loadPng(const uint8_t* data, uint64_t length, std::string& error);
     bool hasRgbaPixels() const;
 
     std::vector<uint8_t> m_pixels;

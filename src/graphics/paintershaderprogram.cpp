@@ -29,6 +29,8 @@ PainterShaderProgram::~PainterShaderProgram() = default;
 
 bool PainterShaderProgram::link()
 {
+    if (linkFailedUnchanged())
+        return false;
     m_startTime = g_clock.seconds();
     bindAttributeLocation(0, "a_Vertex");
     bindAttributeLocation(1, "a_TexCoord");

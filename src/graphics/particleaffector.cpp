@@ -2,6 +2,7 @@
 
 #include "app/stdext/random.h"
 #include "graphics/particle.h"
+#include "graphics/particlelimits.h"
 #include "graphics/particletype.h"
 #include "resources/kvml/kvmlnode.h"
 
@@ -16,17 +17,17 @@ void ParticleAffector::load(const KVMLNodePtr& node)
     for (const auto& child : node->children()) {
         const std::string& tag = child->tag();
         if (tag == "delay")
-            minDelay = maxDelay = child->value<float>();
+            minDelay = maxDelay = ParticleLimits::seconds(*child);
         else if (tag == "min-delay")
-            minDelay = child->value<float>();
+            minDelay = ParticleLimits::seconds(*child);
         else if (tag == "max-delay")
-            maxDelay = child->value<float>();
+            maxDelay = ParticleLimits::seconds(*child);
         else if (tag == "duration")
-            minDuration = maxDuration = child->value<float>();
+            minDuration = maxDuration = ParticleLimits::seconds(*child);
         else if (tag == "min-duration")
-            minDuration = child->value<float>();
+            minDuration = ParticleLimits::seconds(*child);
         else if (tag == "max-duration")
-            maxDuration = child->value<float>();
+            maxDuration = ParticleLimits::seconds(*child);
     }
     m_delay = stdext::random_range(minDelay, maxDelay);
     m_duration = stdext::random_range(minDuration, maxDuration);
@@ -48,9 +49,9 @@ void GravityAffector::load(const KVMLNodePtr& node)
     ParticleAffector::load(node);
     for (const auto& child : node->children()) {
         if (child->tag() == "angle")
-            m_angle = child->value<float>() * ParticleType::DegreesToRadians;
+            m_angle = ParticleLimits::magnitude(*child) * ParticleType::DegreesToRadians;
         else if (child->tag() == "gravity")
-            m_gravity = child->value<float>();
+            m_gravity = ParticleLimits::magnitude(*child);
     }
 }
 
@@ -69,9 +70,9 @@ void AttractionAffector::load(const KVMLNodePtr& node)
         if (tag == "position")
             m_position = child->value<Point>();
         else if (tag == "acceleration")
-            m_acceleration = child->value<float>();
+            m_acceleration = ParticleLimits::magnitude(*child);
         else if (tag == "velocity-reduction-percent")
-            m_reduction = child->value<float>();
+            m_reduction = ParticleLimits::magnitude(*child);
         else if (tag == "repelish")
             m_repelish = child->value<bool>();
     }

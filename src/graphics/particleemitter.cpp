@@ -1,8 +1,10 @@
 #include "graphics/particleemitter.h"
 
 #include "app/stdext/exception.h"
+#include "app/stdext/format.h"
 #include "app/stdext/random.h"
 #include "graphics/particlemanager.h"
+#include "graphics/particlelimits.h"
 #include "graphics/particlemath.h"
 #include "graphics/particlesystem.h"
 #include "resources/kvml/kvmlnode.h"
@@ -12,18 +14,21 @@
 
 void ParticleEmitter::load(const KVMLNodePtr& node)
 {
+    m_countSource = node->source();
     for (const auto& child : node->children()) {
         const std::string& tag = child->tag();
         if (tag == "position")
             m_position = child->value<Point>();
         else if (tag == "duration")
-            m_duration = child->value<float>();
+            m_duration = ParticleLimits::seconds(*child);
         else if (tag == "delay")
-            m_delay = child->value<float>();
+            m_delay = ParticleLimits::seconds(*child);
         else if (tag == "burst-rate")
-            m_burstRate = child->value<float>();
-        else if (tag == "burst-count")
-            m_burstCount = child->value<int>();
+            m_burstRate = ParticleLimits::rate(*child);
+        else if (tag == "burst-count") {
+            m_burstCount = ParticleLimits::count(*child);
+            m_countSource = child->source();
+        }
         else if (tag == "particle-type")
             m_particleType = g_particles.getParticleType(child->value<std::string>());
     }
@@ -47,8 +52,15 @@ void ParticleEmitter::update(float elapsed, ParticleSystem& system)
     // Bursts follow the elapsed time, so a late step emits every one due.
     const double due = std::floor(static_cast<double>(m_elapsedTime - m_delay) * m_burstRate) + 1.0;
     const int nextBurst = static_cast<int>(std::clamp(due, 0.0, 2147483647.0));
-    for (int burst = m_currentBurst; burst < nextBurst; ++burst)
+    for (int burst = m_currentBurst; burst < nextBurst; ++burst) {
+        if (system.isFull()) {
+            ParticleLimits::warnOnce(m_countSource, "burst-count",
+                                     stdext::format("the system holds {} particles, its most; further bursts are cut",
+                                                    ParticleLimits::MaxParticlesPerSystem));
+            break;
+        }
         emitBurst(system);
+    }
     m_currentBurst = nextBurst;
 }
 
@@ -61,7 +73,9 @@ void ParticleEmitter::emitBurst(ParticleSystem& system) const
     const PointF origin(static_cast<float>(truncToInt(static_cast<float>(m_position.x)) + truncToInt(radius * std::cos(angle))),
                         static_cast<float>(truncToInt(static_cast<float>(m_position.y)) + truncToInt(radius * std::sin(angle))));
 
-    for (int i = 0; i < m_burstCount; ++i) {
+    const int count = std::min(m_burstCount, system.room());
+    system.reserveFor(count);
+    for (int i = 0; i < count; ++i) {
         const float duration = random_range(t.minDuration, t.maxDuration);
         const float speed = random_range(t.minVelocity, t.maxVelocity);
         const float speedAngle = random_range(t.minVelocityAngle, t.maxVelocityAngle);

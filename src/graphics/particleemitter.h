@@ -4,6 +4,8 @@
 #include "graphics/particletype.h"
 #include "resources/kvml/declarations.h"
 
+#include <string>
+
 class ParticleSystem;
 
 // Spawns bursts of particles of one type from a point: burstRate bursts a
@@ -33,4 +35,6 @@ private:
     bool m_finished{ false };
     bool m_active{ false };
     ParticleTypePtr m_particleType;
+    // Where the count was set (or the emitter), for the one budget warning.
+    std::string m_countSource;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/particlelimits.h"
 #include "resources/kvml/kvmlnode.h"
 
 #include <algorithm>
@@ -49,6 +50,27 @@ void ParticleSystem::load(const KVMLNodePtr& node)
             m_affectors.push_back(std::move(affector));
         }
     }
+}
+
+void ParticleSystem::addParticle(Particle particle)
+{
+    if (!isFull())
+        m_particles.push_back(std::move(particle));
+}
+
+int ParticleSystem::room() const
+{
+    return std::max(0, ParticleLimits::MaxParticlesPerSystem - static_cast<int>(m_particles.size()));
+}
+
+void ParticleSystem::reserveFor(int count)
+{
+    const size_t wanted = m_particles.size() + static_cast<size_t>(std::clamp(count, 0, room()));
+    if (wanted <= m_particles.capacity())
+        return;
+    // Doubling as push_back would, but never past the budget.
+    m_particles.reserve(std::min(std::max(wanted, m_particles.capacity() * 2),
+                                 static_cast<size_t>(ParticleLimits::MaxParticlesPerSystem)));
 }
 
 void ParticleSystem::update()

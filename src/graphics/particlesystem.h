@@ -23,7 +23,12 @@ public:
     ParticleSystem();
 
     void load(const KVMLNodePtr& node);
-    void addParticle(Particle particle) { m_particles.push_back(std::move(particle)); }
+    // Past ParticleLimits::MaxParticlesPerSystem a particle is dropped.
+    void addParticle(Particle particle);
+    bool isFull() const { return room() == 0; }
+    int room() const;
+    // Room for `count` more without growing past the budget.
+    void reserveFor(int count);
     // Throws std::bad_weak_ptr when the system is not owned by a shared_ptr.
     void update();
     void render() const;

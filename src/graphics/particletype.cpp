@@ -5,6 +5,7 @@
 #include "app/stdext/string.h"
 #include "graphics/glthread.h"
 #include "graphics/graphics.h"
+#include "graphics/particlelimits.h"
 #include "graphics/texturemanager.h"
 #include "resources/kvml/kvmlnode.h"
 
@@ -40,7 +41,9 @@ bool readRange(ParticleType& type, std::string_view tag, const KVMLNode& node)
         const bool max = !both && !min && tag.starts_with("max-") && tag.substr(4) == range.key;
         if (!both && !min && !max)
             continue;
-        const float value = node.value<float>() * (range.angle ? ParticleType::DegreesToRadians : 1.0f);
+        const bool time = range.min == &ParticleType::minDuration;
+        const float bounded = time ? ParticleLimits::seconds(node) : ParticleLimits::magnitude(node);
+        const float value = bounded * (range.angle ? ParticleType::DegreesToRadians : 1.0f);
         if (both || min)
             type.*range.min = value;
         if (both || max)
@@ -61,15 +64,15 @@ void ParticleType::load(const KVMLNodePtr& node)
         else if (readRange(*this, tag, *child))
             continue;
         else if (tag == "ignore-physics-after")
-            ignorePhysicsAfter = child->value<float>();
+            ignorePhysicsAfter = ParticleLimits::seconds(*child);
         else if (tag == "size")
-            startSize = finalSize = child->value<Size>();
+            startSize = finalSize = ParticleLimits::size(*child);
         else if (tag == "start-size")
-            startSize = child->value<Size>();
+            startSize = ParticleLimits::size(*child);
         else if (tag == "final-size")
-            finalSize = child->value<Size>();
+            finalSize = ParticleLimits::size(*child);
         else if (tag == "random-size-multiplier")
-            randomSizeMultiplier = child->value<PointF>();
+            randomSizeMultiplier = ParticleLimits::sizeMultiplier(*child);
         else if (tag == "colors")
             colors = stdext::split<Color>(child->value<std::string>(), " ");
         else if (tag == "colors-stops")

@@ -31,6 +31,7 @@ bool Shader::compileSourceCode(const std::string& source)
     const char* pointer = text.c_str();
     glShaderSource(m_shaderId, 1, &pointer, nullptr);
     glCompileShader(m_shaderId);
+    ++m_revision;
     GLint status = GL_FALSE;
     glGetShaderiv(m_shaderId, GL_COMPILE_STATUS, &status);
     return status == GL_TRUE;

@@ -26,10 +26,13 @@ public:
 
     uint32_t getShaderId() const { return m_shaderId; }
     uint32_t getShaderType() const { return m_shaderType; }
+    // Goes up at every compile, so programs see a changed shader.
+    uint64_t getRevision() const { return m_revision; }
 
 private:
     uint32_t m_shaderId;
     uint32_t m_shaderType;
+    uint64_t m_revision{ 0 };
 };
 
 using ShaderPtr = std::shared_ptr<Shader>;

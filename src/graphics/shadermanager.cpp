@@ -46,10 +46,38 @@ void ShaderManager::clear()
     {
         std::unique_lock lock(m_mutex);
         registry.swap(m_shaderRegistry);
-        programs.reserve(m_shaderList.size());
-        for (auto& program : m_shaderList)
-            programs.push_back(std::move(program));
+        programs.reserve(registry.size());
+        for (auto& program : m_shaderList) {
+            if (program)
+                programs.push_back(std::move(program));
+        }
     }
+}
+
+uint8_t ShaderManager::takeId(const std::string& name)
+{
+    if (const auto it = m_nameIds.find(name); it != m_nameIds.end() && !m_shaderList[it->second - 1u])
+        return it->second;
+    // A free id, best one no program still holds and no other name had.
+    size_t best = MaxShaders;
+    int bestCost = 2;
+    for (size_t i = 0; i < MaxShaders && bestCost > 0; ++i) {
+        if (m_shaderList[i] || !m_lastPrograms[i].expired())
+            continue;
+        const int cost = m_idNames[i].empty() ? 0 : 1;
+        if (cost < bestCost) {
+            best = i;
+            bestCost = cost;
+        }
+    }
+    if (best == MaxShaders)
+        return 0;
+    if (!m_idNames[best].empty())
+        m_nameIds.erase(m_idNames[best]);
+    m_idNames[best] = name;
+    const auto id = static_cast<uint8_t>(best + 1);
+    m_nameIds[name] = id;
+    return id;
 }
 
 bool ShaderManager::registerShader(const std::string& name, PainterShaderProgramPtr program)
@@ -58,15 +86,31 @@ bool ShaderManager::registerShader(const std::string& name, PainterShaderProgram
         std::unique_lock lock(m_mutex);
         if (m_shaderRegistry.contains(name))
             return false;
-        if (m_shaderList.size() < MaxShaders) {
-            program->setShaderId(static_cast<uint8_t>(m_shaderList.size() + 1));
-            m_shaderList.push_back(program);
+        if (const uint8_t id = takeId(name)) {
+            program->setShaderId(id);
+            m_shaderList[id - 1u] = program;
+            m_lastPrograms[id - 1u] = program;
             m_shaderRegistry.emplace(name, std::move(program));
             return true;
         }
     }
     g_logger.error("Unable to register shader '{}': all {} shader ids are in use", name, MaxShaders);
     return false;
+}
+
+bool ShaderManager::unregisterShader(const std::string& name)
+{
+    PainterShaderProgramPtr program;
+    {
+        std::unique_lock lock(m_mutex);
+        const auto it = m_shaderRegistry.find(name);
+        if (it == m_shaderRegistry.end())
+            return false;
+        program = std::move(it->second);
+        m_shaderRegistry.erase(it);
+        m_shaderList[program->getShaderId() - 1u].reset();
+    }
+    return true;
 }
 
 PainterShaderProgramPtr ShaderManager::getShader(const std::string& name) const
@@ -79,7 +123,7 @@ PainterShaderProgramPtr ShaderManager::getShader(const std::string& name) const
 PainterShaderProgramPtr ShaderManager::getShaderById(uint8_t id) const
 {
     std::shared_lock lock(m_mutex);
-    if (id == 0 || id > m_shaderList.size())
+    if (id == 0)
         return nullptr;
     return m_shaderList[id - 1u];
 }

@@ -4,7 +4,9 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <shared_mutex>
 #include <string>
@@ -16,7 +18,9 @@
 class ShaderManager
 {
 public:
-    // Shader ids fit 8 bits, 0 meaning none, and are never handed out twice.
+    // Shader ids fit 8 bits, 0 meaning none. A clear or an unregister frees
+    // ids; a name registered again gets the id it had, and no other name
+    // gets an id whose last program is still alive somewhere.
     static constexpr size_t MaxShaders = 255;
 
     // Slots past the painter's own (0..10, the transform matrix in 10).
@@ -57,13 +61,21 @@ public:
     // Main thread. False when the name is taken or no id is left; the
     // program is then dropped.
     bool registerShader(const std::string& name, PainterShaderProgramPtr program);
+    // Main thread. False when the name is not registered.
+    bool unregisterShader(const std::string& name);
 
 private:
+    // Under the lock; 0 when every id is taken.
+    uint8_t takeId(const std::string& name);
+
     mutable std::shared_mutex m_mutex;
     boost::unordered_flat_map<std::string, PainterShaderProgramPtr> m_shaderRegistry;
-    // Indexed by id - 1; a clear empties the entries but keeps their places,
-    // so ids stay unique for the whole run.
-    std::vector<PainterShaderProgramPtr> m_shaderList;
+    // Indexed by id - 1: the registered program, empty for a free id.
+    std::array<PainterShaderProgramPtr, MaxShaders> m_shaderList;
+    // Indexed by id - 1: the last program given the id and the name it had.
+    std::array<std::weak_ptr<PainterShaderProgram>, MaxShaders> m_lastPrograms;
+    std::array<std::string, MaxShaders> m_idNames;
+    boost::unordered_flat_map<std::string, uint8_t> m_nameIds;
 };
 
 extern ShaderManager g_shaders;

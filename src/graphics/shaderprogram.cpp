@@ -42,7 +42,7 @@ bool ShaderProgram::addShader(const ShaderPtr& shader)
     QEN_ASSERT_GL_THREAD();
     glAttachShader(m_programId, shader->getShaderId());
     m_linked = false;
-    m_linkFailureReported = false;
+    m_linkFailed = false;
     m_shaders.push_back(shader);
     m_hash = uint64_t{ m_programId } * 0xff51afd7ed558ccdULL;
     m_hash ^= m_hash >> 33;
@@ -75,7 +75,7 @@ void ShaderProgram::removeShader(const ShaderPtr& shader)
     glDetachShader(m_programId, shader->getShaderId());
     m_shaders.erase(it);
     m_linked = false;
-    m_linkFailureReported = false;
+    m_linkFailed = false;
     m_hash = 0;
 }
 
@@ -85,21 +85,36 @@ void ShaderProgram::removeAllShaders()
         removeShader(m_shaders.front());
 }
 
+uint64_t ShaderProgram::shaderRevisions() const
+{
+    uint64_t sum = 0;
+    for (const auto& shader : m_shaders)
+        sum += shader->getRevision();
+    return sum;
+}
+
+bool ShaderProgram::linkFailedUnchanged() const
+{
+    return m_linkFailed && m_failedRevisions == shaderRevisions();
+}
+
 bool ShaderProgram::link()
 {
     QEN_ASSERT_GL_THREAD();
     if (m_linked)
         return true;
+    if (linkFailedUnchanged())
+        return false;
     glLinkProgram(m_programId);
+    ++GlCounters::get().linkCalls;
     GLint status = 0;
     glGetProgramiv(m_programId, GL_LINK_STATUS, &status);
     m_linked = status != 0;
+    m_linkFailed = !m_linked;
     if (m_linked)
         return true;
-    if (!m_linkFailureReported) {
-        m_linkFailureReported = true;
-        g_logger.traceWarning(log());
-    }
+    m_failedRevisions = shaderRevisions();
+    g_logger.traceWarning(log());
     return false;
 }
 
@@ -108,7 +123,7 @@ bool ShaderProgram::bind()
     QEN_ASSERT_GL_THREAD();
     if (m_programId == g_currentProgramId)
         return false;
-    if (!m_linked && !link())
+    if (!m_linked && (linkFailedUnchanged() || !link()))
         return false;
     glUseProgram(m_programId);
     ++GlCounters::get().useProgramCalls;

@@ -26,9 +26,12 @@ public:
     bool addShaderFromSourceFile(uint32_t type, const std::string& fileName);
     void removeShader(const ShaderPtr& shader);
     void removeAllShaders();
+    // A failed link is not tried again until a shader is added, removed or
+    // compiled again.
     virtual bool link();
     // False when already current or when linking fails.
     bool bind();
+    bool linkFailedUnchanged() const;
     static void release();
     std::string log() const;
 
@@ -51,9 +54,11 @@ public:
     static uint32_t getCurrentProgramId();
 
 private:
+    uint64_t shaderRevisions() const;
+
     bool m_linked{ false };
-    // A failed link is tried again at every bind, but reported once.
-    bool m_linkFailureReported{ false };
+    bool m_linkFailed{ false };
+    uint64_t m_failedRevisions{ 0 };
     uint32_t m_programId;
     uint64_t m_hash{ 0 };
     std::vector<ShaderPtr> m_shaders;

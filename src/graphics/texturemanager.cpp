@@ -5,6 +5,7 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "graphics/apngcodec.h"
+#include "graphics/imagefailurelog.h"
 #include "resources/resourcemanager.h"
 
 #include <algorithm>
@@ -62,6 +63,8 @@ void TextureManager::terminate()
     }
     m_emptyTexture.reset();
     m_lastAnimationPass = 0;
+    m_reloadPass.clear();
+    m_reloadNext = 0;
 }
 
 TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
@@ -91,7 +94,12 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
         try {
             const std::string path = g_resources.guessFilePath(key, "png");
             const std::string content = g_resources.readFileContents(path);
-            texture = loadTexture(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+            std::string error;
+            texture = loadTexture(reinterpret_cast<const uint8_t*>(content.data()), content.size(), &error);
+            if (texture)
+                ImageFailureLog::forget(key);
+            else if (ImageFailureLog::firstFailure(key))
+                g_logger.error("Unable to load texture '{}': {}", fileName, error);
         } catch (const stdext::exception& e) {
             g_logger.error("Unable to load texture '{}': {}", fileName, e.what());
         }
@@ -111,10 +119,11 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
     return texture;
 }
 
-TexturePtr TextureManager::loadTexture(const uint8_t* data, size_t size)
+TexturePtr TextureManager::loadTexture(const uint8_t* data, size_t size, std::string* error)
 {
     DecodedPng png;
-    if (decodePngMemory(data, size, &png) == 0) {
+    std::string pngError;
+    if (decodePngMemory(data, size, &png, &pngError) == 0) {
         TexturePtr texture;
         const uint32_t first = png.firstFrame;
         if (first >= png.imageCount) {
@@ -142,8 +151,11 @@ TexturePtr TextureManager::loadTexture(const uint8_t* data, size_t size)
     ImagePtr image = Image::loadJpeg(data, size);
     if (!image)
         image = Image::loadGif(data, size);
-    if (!image)
+    if (!image) {
+        if (error)
+            *error = ImageFailureLog::describe(data, size, pngError);
         return nullptr;
+    }
     if (!image->isAnimated())
         return std::make_shared<Texture>(image);
     std::vector<ImagePtr> frames;
@@ -174,37 +186,80 @@ void TextureManager::liveReload()
 {
     if (m_liveReloadEvent)
         return;
-    m_liveReloadEvent = g_mainDispatcher.cycleEvent([this] { reloadChanged(); }, LiveReloadMillis);
+    m_liveReloadEvent = g_mainDispatcher.cycleEvent(
+        [this] {
+            startReloadPass();
+            continueReloadPass(ReloadSlice);
+        },
+        LiveReloadMillis);
 }
 
 void TextureManager::reloadChanged()
 {
-    std::lock_guard lock(m_mutex);
-    for (const auto& [key, texture] : m_cache) {
-        const std::string path = g_resources.guessFilePath(key, "png");
-        if (texture->getLoadTime() >= g_resources.getFileTime(path))
-            continue;
-        const ImagePtr image = Image::load(path);
-        if (!image)
-            continue;
-        if (texture->setupSize(image->getSize())) {
-            Texture* target = texture.get();
-            if (texture->isAnimatedTexture()) {
-                const auto& animated = static_cast<AnimatedTexture&>(*texture);
-                if (!animated.getFrames().empty())
-                    target = animated.getFrames()[animated.getCurrentFrame()].get();
-            }
-            if (target->getId() != 0)
-                target->uploadPixels(image, texture->hasMipmaps(), false);
-            else
-                target->setImage(image);
-        }
-        texture->setLoadTime(stdext::time());
+    startReloadPass();
+    while (continueReloadPass(std::chrono::microseconds::max()))
+        ;
+}
+
+void TextureManager::startReloadPass()
+{
+    if (m_reloadNext < m_reloadPass.size())
+        return;
+    m_reloadPass.clear();
+    m_reloadNext = 0;
+    {
+        // Only the copy is made under the lock; the file checks run outside it.
+        std::lock_guard lock(m_mutex);
+        m_reloadPass.reserve(m_cache.size());
+        for (const auto& [key, texture] : m_cache)
+            m_reloadPass.push_back({ key, texture });
     }
+}
+
+bool TextureManager::continueReloadPass(std::chrono::microseconds budget)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (m_reloadNext < m_reloadPass.size()) {
+        ReloadEntry& entry = m_reloadPass[m_reloadNext++];
+        if (const TexturePtr texture = entry.texture.lock())
+            reloadIfChanged(entry.key, texture);
+        if (std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) >= budget)
+            break;
+    }
+    if (m_reloadNext < m_reloadPass.size())
+        return true;
+    m_reloadPass.clear();
+    m_reloadNext = 0;
+    return false;
+}
+
+void TextureManager::reloadIfChanged(const std::string& key, const TexturePtr& texture)
+{
+    const std::string path = g_resources.guessFilePath(key, "png");
+    if (texture->getLoadTime() >= g_resources.getFileTime(path))
+        return;
+    const ImagePtr image = Image::load(path);
+    if (!image)
+        return;
+    if (texture->setupSize(image->getSize())) {
+        Texture* target = texture.get();
+        if (texture->isAnimatedTexture()) {
+            const auto& animated = static_cast<AnimatedTexture&>(*texture);
+            if (!animated.getFrames().empty())
+                target = animated.getFrames()[animated.getCurrentFrame()].get();
+        }
+        if (target->getId() != 0)
+            target->uploadPixels(image, texture->hasMipmaps(), false);
+        else
+            target->setImage(image);
+    }
+    texture->setLoadTime(stdext::time());
 }
 
 void TextureManager::poll()
 {
+    if (m_reloadNext < m_reloadPass.size())
+        continueReloadPass(ReloadSlice);
     const int64_t now = g_clock.millis();
     if (now - m_lastAnimationPass <= AnimationStepMillis)
         return;

@@ -8,6 +8,7 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ public:
     static constexpr int64_t IdleMillis = 1'500'000;
     static constexpr int64_t AnimationStepMillis = 15;
     static constexpr int LiveReloadMillis = 1000;
+    // Live reload's share of one main-loop iteration.
+    static constexpr std::chrono::microseconds ReloadSlice{ 500 };
 
     // The bytes of a finished download ("/downloads/<name>"), if any.
     using DownloadLookup = std::function<std::optional<std::string>(const std::string& name)>;
@@ -34,14 +37,22 @@ public:
     void terminate();
 
     TexturePtr getTexture(const std::string& fileName, bool smooth = false);
-    TexturePtr loadTexture(const uint8_t* data, size_t size);
+    // Empty when no decoder accepts the bytes; `error` then says why.
+    TexturePtr loadTexture(const uint8_t* data, size_t size, std::string* error = nullptr);
     void preload(const std::string& fileName, bool smooth = false) { getTexture(fileName, smooth); }
     void clearCache();
     void liveReload();
     void poll();
     void collectGarbage();
-    // One live-reload pass: textures whose file changed since they were read.
+    // One whole live-reload pass now: textures whose file changed since they
+    // were read.
     void reloadChanged();
+    // Main thread. Starts a pass over a copy of the cache's keys unless one
+    // is under way; the live-reload event and poll run it in slices.
+    void startReloadPass();
+    // Checks entries of the pass until `budget` is spent (at least one);
+    // true while some remain.
+    bool continueReloadPass(std::chrono::microseconds budget);
 
     uint16_t getMatrixIndex(const Size& size, bool upsideDown);
     const Matrix3* getMatrix(uint16_t index);
@@ -53,7 +64,14 @@ public:
     bool isCached(const std::string& key);
 
 private:
+    struct ReloadEntry
+    {
+        std::string key;
+        std::weak_ptr<Texture> texture;
+    };
+
     void addAnimated(const AnimatedTexturePtr& texture);
+    void reloadIfChanged(const std::string& key, const TexturePtr& texture);
 
     boost::unordered_flat_map<std::string, TexturePtr> m_cache;
     std::vector<AnimatedTexturePtr> m_animatedTextures;
@@ -67,6 +85,8 @@ private:
     std::mutex m_matrixMutex;
 
     int64_t m_lastAnimationPass{ 0 };
+    std::vector<ReloadEntry> m_reloadPass; // main thread
+    size_t m_reloadNext{ 0 };
     DownloadLookup m_downloadLookup;
     std::mutex m_downloadMutex;
 };

@@ -12,6 +12,8 @@
 
 #include <stb_image_write.h>
 
+#include <limits>
+
 using namespace fixtures;
 
 namespace {
@@ -211,6 +213,18 @@ TEST(ImageLoading, QrCodes)
     const std::string tooLong(8000, '7');
     EXPECT_FALSE(Image::fromQRCode(tooLong, 0));
     EXPECT_TRUE(log.contains("Failed to encode qr-code: '" + tooLong + "': "));
+
+    // A negative border crops the symbol: the finder corner moves out.
+    const auto cropped = Image::fromQRCode("abc", -2);
+    ASSERT_TRUE(cropped);
+    EXPECT_EQ(cropped->getSize(), Size(17, 17));
+    EXPECT_EQ(pixelAt(*cropped, 0, 0), 0xFF000000u); // module (2, 2), inside the finder
+    // Borders whose image would wrap int or pass the side cap are refused
+    // before anything is drawn.
+    for (const int border : { std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1 << 30, -11, 8200 }) {
+        EXPECT_FALSE(Image::fromQRCode("abc", border)) << border;
+        EXPECT_TRUE(log.contains("Failed to encode qr-code: 'abc': border " + std::to_string(border))) << border;
+    }
 }
 
 TEST(ImageOperations, NextMipmap)
@@ -337,10 +351,27 @@ TEST_F(ImageFiles, FailuresReachTheCallerOrTheLog)
     EXPECT_FALSE(Image::load("/nothing/here"));
     EXPECT_TRUE(log.contains("Unable to load image '/nothing/here.png': "));
 
+    // A file that is there but does not decode: one line each, until it
+    // decodes again.
     writeDisk(dataDir() / "junk.png", "not an image at all");
+    Bytes cut = rgbaPng(1, 1, solid(1, 1, 0xFFFFFFFF));
+    cut.resize(cut.size() - 20);
+    writeDisk(dataDir() / "cut.png", std::string(cut.begin(), cut.end()));
     const size_t before = log.lines().size();
-    EXPECT_FALSE(Image::load("/junk.png"));
-    EXPECT_EQ(log.lines().size(), before);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Image::load("/junk.png"));
+        EXPECT_FALSE(Image::load("/cut"));
+    }
+    ASSERT_EQ(log.lines().size(), before + 2);
+    EXPECT_TRUE(log.contains("Unable to load image '/junk.png': not a PNG, JPEG or GIF image"));
+    EXPECT_TRUE(log.contains("Unable to load image '/cut.png': damaged PNG: png reader failure"));
+
+    const Bytes fixed = rgbaPng(1, 1, solid(1, 1, 0xFFFFFFFF));
+    writeDisk(dataDir() / "cut.png", std::string(fixed.begin(), fixed.end()));
+    EXPECT_TRUE(Image::load("/cut"));
+    writeDisk(dataDir() / "cut.png", std::string(cut.begin(), cut.end()));
+    EXPECT_FALSE(Image::load("/cut"));
+    EXPECT_EQ(log.lines().size(), before + 3);
 }
 
 // Window icons and cursors load through the image loading once it is

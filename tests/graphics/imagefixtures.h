@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -92,6 +93,29 @@ inline void appendChunk(Bytes& out, const char* type, const Bytes& data)
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
     putBe32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+// A copy of `png` with one more chunk in front of the first chunk of type
+// `before`; `damaged` spoils its CRC, a non-zero `claimed` its length field.
+inline Bytes withChunk(const Bytes& png, const char* before, const char* type, const Bytes& data, bool damaged = false,
+                       uint32_t claimed = 0)
+{
+    Bytes chunk;
+    appendChunk(chunk, type, data);
+    if (damaged)
+        chunk.back() ^= 0x01;
+    if (claimed != 0) {
+        Bytes length;
+        putBe32(length, claimed);
+        std::copy(length.begin(), length.end(), chunk.begin());
+    }
+    size_t pos = 8;
+    while (pos + 12 <= png.size() && std::memcmp(png.data() + pos + 4, before, 4) != 0)
+        pos += 12 + be32(png.data() + pos);
+    Bytes out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(pos));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(pos), png.end());
+    return out;
 }
 
 struct PngParts

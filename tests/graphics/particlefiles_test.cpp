@@ -1,6 +1,7 @@
 #include "graphics/particlefixture.h"
 
 #include "graphics/drawpoolmanager.h"
+#include "graphics/particlelimits.h"
 #include "script/api/particleapi.h"
 #include "script/luainterface.h"
 
@@ -217,4 +218,65 @@ TEST_F(ParticleTest, ScriptsImportAndListEffectTypes)
     g_lua.runBuffer("g_particles.terminate()", "=test");
     EXPECT_TRUE(g_particles.getEffectsTypes().empty());
     g_lua.terminate();
+}
+
+namespace {
+
+int linesWith(const LogCapture& log, const std::string& text)
+{
+    int count = 0;
+    for (const auto& line : log.lines())
+        count += line.text.find(text) != std::string::npos;
+    return count;
+}
+
+}
+
+// A burst of two billion is cut to the budget of one system, with one
+// warning however many effects are made, and no more memory than the
+// budget's particles is reserved.
+TEST_F(ParticleTest, HugeBurstsStopAtTheSystemsBudget)
+{
+    LogCapture log;
+    import("huge.kvps", stillParticle("p") + effect("  name: fx\n", "      burst-count: 2000000000\n      burst-rate: 30\n"));
+    const ParticleEffectPtr fx = g_particles.createEffect("fx");
+    const ParticleEffectPtr other = g_particles.createEffect("fx");
+    ASSERT_TRUE(fx && other);
+    runSteps(3); // a further burst falls due while the system is full
+    const auto& particles = fx->getSystems().at(0)->getParticles();
+    EXPECT_EQ(particles.size(), static_cast<size_t>(ParticleLimits::MaxParticlesPerSystem));
+    EXPECT_LE(particles.capacity(), static_cast<size_t>(ParticleLimits::MaxParticlesPerSystem));
+    EXPECT_LT(particles.capacity() * sizeof(Particle), size_t{ 100 } << 20);
+    EXPECT_EQ(linesWith(log, "'burst-count'"), 1);
+    EXPECT_TRUE(log.contains("Particle file /huge.kvps:"));
+    EXPECT_TRUE(log.contains("value '2000000000' is out of bounds, cut to 100000"));
+}
+
+TEST_F(ParticleTest, OutOfBoundsValuesAreCutWithOneWarningEach)
+{
+    LogCapture log;
+    const std::string huge = "1" + std::string(60, '0'); // past float: infinity
+    import("kin.kvps", "Particle\n  name: q\n  velocity: " + huge + "\n  min-acceleration: -" + huge +
+                           "\n  duration: 99999999\n  size: 99999999 -5\n  random-size-multiplier: 100 -1\n"
+                           "  ignore-physics-after: -99999999\n" +
+                           effect("  name: fx\n", "      particle-type: q\n      burst-count: -5\n      burst-rate: 1000000000\n"
+                                                  "      duration: " + huge + "\n    GravityAffector\n      gravity: " + huge + "\n"));
+    const ParticleTypePtr type = g_particles.getParticleType("q");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->maxVelocity, ParticleLimits::MaxMagnitude);
+    EXPECT_EQ(type->minAcceleration, -ParticleLimits::MaxMagnitude);
+    EXPECT_EQ(type->maxDuration, ParticleLimits::MaxSeconds);
+    EXPECT_EQ(type->startSize, Size(ParticleLimits::MaxSide, 0));
+    EXPECT_EQ(type->randomSizeMultiplier, PointF(ParticleLimits::MaxSizeMultiplier, 0.0f));
+    EXPECT_EQ(type->ignorePhysicsAfter, -ParticleLimits::MaxSeconds);
+
+    for (int i = 0; i < 3; ++i) {
+        const ParticleEffectPtr fx = g_particles.createEffect("fx");
+        ASSERT_TRUE(fx);
+        runSteps(2);
+        EXPECT_TRUE(fx->getSystems().at(0)->getParticles().empty()); // a negative count emits nothing
+    }
+    for (const char* key : { "'velocity'", "'min-acceleration'", "'duration'", "'size'", "'random-size-multiplier'",
+                             "'ignore-physics-after'", "'burst-count'", "'burst-rate'", "'gravity'" })
+        EXPECT_EQ(linesWith(log, key), key == std::string("'duration'") ? 2 : 1) << key;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+#include <string>
 
 using namespace fixtures;
 
@@ -239,12 +241,8 @@ TEST(PngCodec, BadInputFailsWithZeroedRecord)
     zeroWidth[1].controlWidth = 0;
     ApngOptions swapped;
     swapped.swapSequence = true;
-    ApngOptions tooMany;
-    tooMany.numFramesOverride = 3;
     ApngOptions tooFew;
     tooFew.numFramesOverride = 1;
-    ApngOptions huge;
-    huge.numFramesOverride = 0x7FFFFFFF;
 
     Bytes bigHeader = good;
     bigHeader[16] = 0, bigHeader[17] = 0, bigHeader[18] = 0xEA, bigHeader[19] = 0x60; // width 60000
@@ -282,9 +280,9 @@ TEST(PngCodec, BadInputFailsWithZeroedRecord)
         { "frame of width zero", writeApng(2, 2, zeroWidth) },
         { "sequence out of order", writeApng(2, 2, twoFrames, swapped) },
         { "fdAT without its fcTL", strayData },
-        { "more frames announced than present", writeApng(2, 2, twoFrames, tooMany) },
-        { "fewer frames announced than present", writeApng(2, 2, twoFrames, tooFew) },
-        { "2^31-1 frames on 1x1", writeApng(1, 1, { { 1, 1, solid(1, 1, Red) } }, huge) },
+        { "more frames present than announced", writeApng(2, 2, twoFrames, tooFew) },
+        { "bad crc in an fcTL", withChunk(apng, "IDAT", "fcTL", frameControl(0, twoFrames[0]), true) },
+        { "bad crc in IHDR", flipByte(good, 29) },
         { "60000 x 60000 header", bigHeader },
         { "jpeg bytes", { 0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10 } },
     };
@@ -315,4 +313,138 @@ TEST(PngCodec, SidesAndPixelsStayWithinTheLimits)
     EXPECT_FALSE(ImageLimits::fits(4096, 4096, 2));
     EXPECT_FALSE(ImageLimits::fits(1, 1, 0x7FFFFFFF));
     EXPECT_FALSE(ImageLimits::fits(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu));
+}
+
+namespace {
+
+// Address space at its highest so far, in kB: counts what is allocated
+// whether or not it is ever touched.
+size_t peakVirtualKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmPeak:"))
+            return std::stoul(line.substr(7));
+    }
+    return 0;
+}
+
+Bytes deflated(size_t zeros)
+{
+    const Bytes raw(zeros, 0);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+Bytes prefixed(std::initializer_list<uint8_t> head, const Bytes& tail)
+{
+    Bytes out(head);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+}
+
+// A chunk allocates no more than its file could fill: the length a text
+// chunk claims and what compressed text or a profile inflates to.
+TEST(PngCodec, ChunksAllocateWithinTheFilesSize)
+{
+    const Bytes good = rgbaPng(1, 1, solid(1, 1, Red));
+    Bytes bomb(good.begin(), good.begin() + 33); // signature and IHDR
+    bomb = withChunk(bomb, "NONE", "iTXt", { 'k', 0, 1, 0, 0, 0, 0x78, 0x9C }, false, 1'900'000'000);
+    ASSERT_LT(bomb.size(), 100u);
+    const Bytes inflating = deflated(10'000'000); // past libpng's own 8 MB default
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        { "iTXt claiming 1.9 GB", bomb, -1 },
+        { "tEXt claiming 1.9 GB before IDAT", withChunk(good, "IDAT", "tEXt", { 'k', 0, 'v' }, false, 1'900'000'000), -1 },
+        { "zTXt of 10 MB", withChunk(good, "IDAT", "zTXt", prefixed({ 'k', 0, 0 }, inflating)), 0 },
+        { "iTXt of 10 MB", withChunk(good, "IDAT", "iTXt", prefixed({ 'k', 0, 1, 0, 0, 0 }, inflating)), 0 },
+        { "iCCP of 10 MB", withChunk(good, "IDAT", "iCCP", prefixed({ 'p', 0, 0 }, inflating)), 0 },
+    };
+    // In a child process, whose peak starts where the parent stands.
+    EXPECT_EXIT(
+        {
+            const size_t before = peakVirtualKb();
+            for (const auto& c : cases) {
+                DecodedPng png;
+                const int result = decodePngMemory(c.file.data(), c.file.size(), &png);
+                freeDecodedPng(png);
+                const size_t grown = peakVirtualKb() - before;
+                if (result != c.result || grown >= 64 * 1024) {
+                    std::fprintf(stderr, "%s: result %d, peak grew %zu kB\n", c.name, result, grown);
+                    std::_Exit(1);
+                }
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Damage that libpng shrugs off in a still image costs an APNG nothing
+// either, and an APNG short of the frames it announces shows those it has.
+TEST(PngCodec, AnimationsSurviveDamagedExtrasAndMissingFrames)
+{
+    const std::vector<ApngFrame> three = { { 1, 1, solid(1, 1, Red) }, { 1, 1, solid(1, 1, Green) }, { 1, 1, solid(1, 1, Blue) } };
+    const Bytes apng = writeApng(1, 1, three);
+    const Bytes text = { 'k', 0, 'v' };
+    ApngOptions fiveAnnounced;
+    fiveAnnounced.numFramesOverride = 5;
+    ApngOptions billion;
+    billion.numFramesOverride = 1'000'000'000;
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        { "bad-CRC tEXt before the data", withChunk(apng, "IDAT", "tEXt", text, true), 3 },
+        { "bad-CRC tEXt between frames", withChunk(apng, "fdAT", "tEXt", text, true), 3 },
+        { "bad-CRC zTXt after the frames", withChunk(apng, "IEND", "zTXt", { 'k', 0, 0, 0x78, 0x9C }, true), 3 },
+        { "acTL 5 with 3 fcTL", writeApng(1, 1, three, fiveAnnounced), 3 },
+        { "acTL 10^9 with 3 fcTL", writeApng(1, 1, three, billion), 3 },
+    };
+    for (const auto& c : cases) {
+        const auto d = decode(c.file);
+        ASSERT_EQ(d->result, 0) << c.name;
+        EXPECT_EQ(d->png.imageCount, c.frames) << c.name;
+        EXPECT_EQ(d->png.animationFrames, c.frames) << c.name;
+        ASSERT_NE(d->png.delays, nullptr) << c.name;
+        EXPECT_EQ(d->rgba(0, 0, 0), Red) << c.name;
+        EXPECT_EQ(d->rgba(2, 0, 0), Blue) << c.name;
+    }
+
+    // A damaged acTL is dropped: what is left is a still image.
+    Bytes badAnimationControl = apng;
+    badAnimationControl[33 + 8 + 8] ^= 0x01; // the acTL's CRC, after IHDR
+    const auto still = decode(badAnimationControl);
+    ASSERT_EQ(still->result, 0);
+    EXPECT_EQ(still->png.imageCount, 1u);
+    EXPECT_EQ(still->png.delays, nullptr);
+    EXPECT_EQ(still->rgba(0, 0, 0), Red);
+}
+
+TEST(PngCodec, FailuresSayWhatFailed)
+{
+    const Bytes good = rgbaPng(1, 1, solid(1, 1, Red));
+    DecodedPng png;
+    std::string error;
+    EXPECT_EQ(decodePngMemory(good.data(), good.size() - 20, &png, &error), -1);
+    EXPECT_EQ(error, "png reader failure");
+    EXPECT_EQ(decodePngMemory(good.data(), 0, &png, &error), -1);
+    EXPECT_EQ(error, "no data");
+    error.clear();
+    ASSERT_EQ(decodePngMemory(good.data(), good.size(), &png, &error), 0);
+    EXPECT_TRUE(error.empty());
+    freeDecodedPng(png);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace fixtures;
 
 TEST(TextureDeathTest, TheFirstTextureOfAProcessIsNumber65535)
@@ -185,15 +187,21 @@ TEST_F(TextureCache, NamesSmoothnessAndMisses)
     EXPECT_EQ(misses, 2);
     EXPECT_EQ(g_textures.cacheSize(), 2u);
 
-    // Undecodable files give nothing, and the manager says nothing.
+    // Undecodable files give nothing and one line each, however often they
+    // are asked for.
     writeImage("noise.png", Bytes(400, 0x5A));
-    ApngOptions lying;
-    lying.numFramesOverride = 0x7FFFFFFF;
-    writeImage("hostile.png", writeApng(1, 1, { { 1, 1, solid(1, 1, 0xFFFFFFFF) } }, lying));
+    std::vector<ApngFrame> frames = { { 1, 1, solid(1, 1, 0xFFFFFFFF) }, { 1, 1, solid(1, 1, 0xFFFFFFFF) } };
+    frames[1].x = 1;
+    writeImage("hostile.png", writeApng(1, 1, frames));
     const size_t lines = log.lines().size();
-    EXPECT_FALSE(g_textures.getTexture("/noise"));
-    EXPECT_FALSE(g_textures.getTexture("/hostile"));
-    EXPECT_EQ(log.lines().size(), lines);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(g_textures.getTexture("/noise"));
+        EXPECT_FALSE(g_textures.getTexture("/hostile"));
+    }
+    ASSERT_EQ(log.lines().size(), lines + 2);
+    EXPECT_TRUE(log.contains("Unable to load texture '/noise': not a PNG, JPEG or GIF image"));
+    EXPECT_TRUE(log.contains("Unable to load texture '/hostile': damaged PNG: invalid frame dimensions"));
+    EXPECT_EQ(g_textures.cacheSize(), 2u);
 }
 
 TEST_F(TextureCache, DownloadsAreDecodedEveryCallAndNeverCached)
@@ -284,6 +292,41 @@ TEST_F(TextureCache, LiveReloadMakesOneEvent)
     ASSERT_TRUE(event);
     g_textures.liveReload();
     EXPECT_EQ(g_textures.getLiveReloadEvent(), event);
+}
+
+// A pass checks a copy of the keys a slice at a time; textures dropped
+// meanwhile are skipped, a changed file is read when its turn comes.
+TEST_F(TextureCache, LiveReloadRunsInSlices)
+{
+    for (const char* name : { "a.png", "b.png", "c.png", "d.png" })
+        writeImage(name, rgbaPng(1, 1, solid(1, 1, 0xFF0000FF)));
+    const auto a = g_textures.getTexture("/a");
+    const auto b = g_textures.getTexture("/b");
+    const auto c = g_textures.getTexture("/c");
+    g_textures.getTexture("/d");
+    ASSERT_TRUE(a && b && c);
+
+    g_textures.startReloadPass();
+    g_textures.clearCache(); // "/d" dies; the pass holds no texture alive
+    EXPECT_EQ(g_textures.cacheSize(), 0u);
+    writeImage("b.png", rgbaPng(2, 3, solid(2, 3, 0xFF00FF00)));
+    b->setLoadTime(1); // older than any file
+
+    int slices = 0;
+    while (g_textures.continueReloadPass(std::chrono::microseconds(0)))
+        ++slices;
+    EXPECT_EQ(slices, 3); // four entries, one per slice
+    EXPECT_EQ(b->getSize(), Size(2, 3));
+    EXPECT_EQ(a->getSize(), Size(1, 1));
+    EXPECT_FALSE(g_textures.continueReloadPass(std::chrono::microseconds(0)));
+
+    // A whole pass at once, for callers that want one.
+    const auto cachedAgain = g_textures.getTexture("/c");
+    ASSERT_TRUE(cachedAgain);
+    writeImage("c.png", rgbaPng(4, 4, solid(4, 4, 0xFF00FF00)));
+    cachedAgain->setLoadTime(1);
+    g_textures.reloadChanged();
+    EXPECT_EQ(cachedAgain->getSize(), Size(4, 4));
 }
 
 TEST_F(TextureCache, IdleTexturesAreCollected)

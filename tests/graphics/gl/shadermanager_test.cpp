@@ -9,6 +9,7 @@
 #include "script/api/shaderapi.h"
 #include "script/luainterface.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -263,29 +264,67 @@ TEST_F(ShaderManagerTest, MultiTexturesFillUnitsOneToThree)
     g_painter->refreshState();
 }
 
-// Kept last: it uses up the ids of the run.
-TEST_F(ShaderManagerTest, IdsAreNeverReusedAndRunOutAt255)
-{
-    ASSERT_TRUE(runHere("g_shaders.createShader('first', false)"));
-    const auto first = g_shaders.getShader("first");
-    ASSERT_TRUE(first);
-    const uint8_t firstId = first->getShaderId();
-    ASSERT_TRUE(runHere("g_shaders.clear()"));
-    EXPECT_FALSE(g_shaders.getShaderById(firstId));
-    EXPECT_EQ(first->getShaderId(), firstId);
+namespace {
 
+PainterShaderProgramPtr program()
+{
+    return std::make_shared<PainterShaderProgram>();
+}
+
+}
+
+// Reloads of the same names keep their ids and never run out of them.
+TEST_F(ShaderManagerTest, ClearAndReregisterKeepEachNamesId)
+{
+    std::vector<uint8_t> ids(20);
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const auto p = program();
+            ASSERT_TRUE(g_shaders.registerShader("s" + std::to_string(i), p)) << cycle;
+            ASSERT_GE(p->getShaderId(), 1);
+            if (cycle == 0)
+                ids[i] = p->getShaderId();
+            ASSERT_EQ(p->getShaderId(), ids[i]) << cycle;
+            ASSERT_EQ(g_shaders.getShaderById(ids[i]), p);
+        }
+        g_shaders.clear();
+        ASSERT_FALSE(g_shaders.getShaderById(ids[0]));
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+// A freed id goes to another name only once no program holds it any more.
+TEST_F(ShaderManagerTest, FreedIdsAreNeverSharedByTwoLivePrograms)
+{
+    const auto kept = program();
+    ASSERT_TRUE(g_shaders.registerShader("kept", kept));
+    ASSERT_TRUE(g_shaders.registerShader("dropped", program()));
+    const uint8_t keptId = kept->getShaderId();
+    const uint8_t droppedId = g_shaders.getShader("dropped")->getShaderId();
+    EXPECT_TRUE(g_shaders.unregisterShader("kept"));
+    EXPECT_FALSE(g_shaders.unregisterShader("kept"));
+    EXPECT_TRUE(g_shaders.unregisterShader("dropped"));
+    EXPECT_FALSE(g_shaders.getShaderById(keptId));
+
+    // Every id is handed out again except the one a live program still has.
+    std::vector<uint8_t> seen;
+    for (size_t i = 0; i + 1 < ShaderManager::MaxShaders; ++i) {
+        const auto p = program();
+        ASSERT_TRUE(g_shaders.registerShader("n" + std::to_string(i), p)) << i;
+        ASSERT_NE(p->getShaderId(), keptId);
+        seen.push_back(p->getShaderId());
+    }
+    EXPECT_NE(std::find(seen.begin(), seen.end(), droppedId), seen.end());
     fixtures::LogCapture log;
-    ASSERT_TRUE(runHere("for i = 1, 300 do g_shaders.createShader('n' .. i, false) end"));
-    const auto next = g_shaders.getShader("n1");
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->getShaderId(), firstId + 1);
-    const int registered = static_cast<int>(ShaderManager::MaxShaders) - firstId;
-    const auto last = g_shaders.getShader("n" + std::to_string(registered));
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->getShaderId(), 255);
-    EXPECT_EQ(g_shaders.getShaderById(255), last);
-    const std::string refused = "n" + std::to_string(registered + 1);
-    EXPECT_FALSE(g_shaders.getShader(refused));
-    EXPECT_TRUE(log.contains("Unable to register shader '" + refused + "'"));
-    EXPECT_FALSE(g_shaders.getShader("n300"));
+    EXPECT_FALSE(g_shaders.registerShader("one-too-many", program()));
+    EXPECT_TRUE(log.contains("Unable to register shader 'one-too-many': all 255 shader ids are in use"));
+
+    // Its own name takes it back at once; the stale program still holds the
+    // number, which now leads to its successor.
+    const auto reloaded = program();
+    ASSERT_TRUE(g_shaders.registerShader("kept", reloaded));
+    EXPECT_EQ(reloaded->getShaderId(), keptId);
+    EXPECT_EQ(g_shaders.getShaderById(keptId), reloaded);
+    g_shaders.clear();
 }

@@ -105,10 +105,28 @@ TEST_F(ShaderProgramTest, FailuresAreReportedAndHarmless)
     ASSERT_TRUE(program->addShaderFromSourceCode(Shader::Fragment, "vec4 nowhere(); void main() { gl_FragColor = nowhere(); }"));
     const size_t before = log.lines().size();
     ShaderProgram::release();
-    for (int frame = 0; frame < 5; ++frame)
+    GlCounters::reset();
+    for (int frame = 0; frame < 1000; ++frame) {
         EXPECT_FALSE(program->bind());
+        program->setOpacity(static_cast<float>(frame) / 1000.0f);
+    }
+    EXPECT_FALSE(program->link());
     EXPECT_FALSE(program->isLinked());
-    EXPECT_EQ(log.lines().size(), before + 1); // tried every time, reported once
+    EXPECT_EQ(GlCounters::get().linkCalls, 1u); // linked once, not at every bind or upload
+    EXPECT_EQ(log.lines().size(), before + 1);
+
+    // A shader compiled anew, added or removed earns another attempt.
+    program->getShaders().back()->compileSourceCode("vec4 elsewhere(); void main() { gl_FragColor = elsewhere(); }");
+    EXPECT_FALSE(program->bind());
+    EXPECT_FALSE(program->bind());
+    EXPECT_EQ(GlCounters::get().linkCalls, 2u);
+    program->removeShader(program->getShaders().back());
+    ASSERT_TRUE(program->addShaderFromSourceCode(Shader::Fragment, "void main() { gl_FragColor = vec4(1.0); }"));
+    EXPECT_TRUE(program->bind());
+    EXPECT_EQ(GlCounters::get().linkCalls, 3u);
+    program->removeShader(program->getShaders().back());
+    ASSERT_TRUE(program->addShaderFromSourceCode(Shader::Fragment, "vec4 nowhere(); void main() { gl_FragColor = nowhere(); }"));
+    ShaderProgram::release();
 
     g_painter->setShaderProgram(program.get());
     CoordsBuffer batch;
