@@ -1,4 +1,5 @@
 #include "net/http/http.h"
+#include "script/luainterface.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/connect.hpp>
@@ -7,6 +8,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <httplib.h>
+#include <lua.hpp>
 #include <malloc.h>
 
 #include <atomic>
@@ -90,7 +92,6 @@ size_t beastDownload(int port)
     request.set(beast::http::field::host, "127.0.0.1");
     beast::http::write(socket, request);
     beast::flat_buffer buffer;
-    // The same read size as the client under test, so the ratio compares like with like.
     buffer.reserve(64u << 10);
     beast::http::response_parser<beast::http::string_body> parser;
     parser.body_limit(boost::none);
@@ -124,8 +125,35 @@ private:
     std::deque<std::function<void()>> m_queue;
 };
 
-// g_http.download beside a plain Beast client on the same server: the
-// time ratio and the peak heap of the download per body byte.
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One operation of ours beside one plain Beast download per round, on the
+// same server: the time ratio and our peak heap per body byte.
+template<class Run>
+void compareWithPlainBeast(benchmark::State& state, BigServer& server, Run&& run)
+{
+    double ours = 0, plain = 0, peakPerBody = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(beastDownload(server.port));
+        plain += seconds(start);
+
+        HeapPeak peak;
+        start = std::chrono::steady_clock::now();
+        if (run() != BodySize)
+            state.SkipWithError("short body");
+        ours += seconds(start);
+        peakPerBody = std::max(peakPerBody, static_cast<double>(peak.stop()) / BodySize);
+    }
+    state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
+    state.counters["peak_heap_per_body"] = peakPerBody;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
+}
+
+// g_http.download: done when the downloads table holds the new body.
 void BM_DownloadAgainstPlainBeast(benchmark::State& state)
 {
     BigServer server;
@@ -133,32 +161,54 @@ void BM_DownloadAgainstPlainBeast(benchmark::State& state)
     Http http(events.poster());
     http.init();
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
-    double ours = 0, plain = 0, peakPerBody = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(beastDownload(server.port));
-        plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
+    compareWithPlainBeast(state, server, [&] {
         // Each round replaces the previous body under the same name.
         const std::string name = "big";
         const auto previous = http.getFile(name);
-        HeapPeak peak;
-        start = std::chrono::steady_clock::now();
         http.download(url, name, 60);
         while (http.getFile(name) == previous) {
             events.drain();
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peakPerBody = std::max(peakPerBody, static_cast<double>(peak.stop()) / BodySize);
-        if (http.getFile(name)->response.size() != BodySize)
-            state.SkipWithError("short body");
-    }
+        return http.getFile(name)->response.size();
+    });
     http.terminate();
-    state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
-    state.counters["peak_heap_per_body"] = peakPerBody;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
 }
 BENCHMARK(BM_DownloadAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// g_http.get: done when the script's onGet hook has the body as a Lua string.
+void BM_GetAgainstPlainBeast(benchmark::State& state)
+{
+    g_lua.init();
+    lua_State* L = g_lua.getCurrentState();
+    if (luaL_dostring(L, "g_http = { onGet = function(id, url, err, data) received = #data end }") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    BigServer server;
+    Events events;
+    Http http(events.poster());
+    http.init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
+    compareWithPlainBeast(state, server, [&] {
+        luaL_dostring(L, "received = nil");
+        http.get(url, 60);
+        size_t received = 0;
+        while (received == 0) {
+            events.drain();
+            lua_getglobal(L, "received");
+            received = lua_isnil(L, -1) ? 0 : static_cast<size_t>(lua_tointeger(L, -1));
+            lua_pop(L, 1);
+            if (received == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        // The body leaves the script state with the round.
+        luaL_dostring(L, "collectgarbage()");
+        return received;
+    });
+    http.terminate();
+    g_lua.terminate();
+}
+BENCHMARK(BM_GetAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }

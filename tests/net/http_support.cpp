@@ -268,6 +268,15 @@ RawServer::RawServer(std::string reply, bool closeAfterReply) :
     m_thread = std::thread([this] { m_context.run(); });
 }
 
+RawServer::RawServer(std::string head, PieceSource makePieces) :
+    m_acceptor(m_context, { boost::asio::ip::make_address("127.0.0.1"), 0 }), m_reply(std::move(head)),
+    m_makePieces(std::move(makePieces)), m_close(true)
+{
+    m_port = m_acceptor.local_endpoint().port();
+    acceptNext();
+    m_thread = std::thread([this] { m_context.run(); });
+}
+
 RawServer::~RawServer()
 {
     m_context.stop();
@@ -294,17 +303,60 @@ void RawServer::acceptNext()
                                                   return;
                                               boost::asio::async_write(
                                                   *socket, boost::asio::buffer(m_reply),
-                                                  [this, socket](const boost::system::error_code&, size_t) {
-                                                      if (m_close) {
-                                                          boost::system::error_code ignored;
-                                                          socket->shutdown(boost::asio::socket_base::shutdown_both, ignored);
-                                                          socket->close(ignored);
-                                                      }
+                                                  [this, socket](const boost::system::error_code& writeError, size_t) {
+                                                      if (m_makePieces && !writeError)
+                                                          writePieces(socket, m_makePieces());
+                                                      else if (m_close)
+                                                          closeSocket(*socket);
                                                   });
                                           });
         }
         acceptNext();
     });
+}
+
+void RawServer::writePieces(const std::shared_ptr<boost::asio::ip::tcp::socket>& socket, Pieces pieces)
+{
+    auto piece = std::make_shared<std::string>();
+    if (!pieces(*piece)) {
+        closeSocket(*socket);
+        return;
+    }
+    boost::asio::async_write(*socket, boost::asio::buffer(*piece),
+                             [this, socket, piece, pieces = std::move(pieces)](const boost::system::error_code& ec,
+                                                                               size_t) mutable {
+                                 if (!ec)
+                                     writePieces(socket, std::move(pieces));
+                             });
+}
+
+void RawServer::closeSocket(boost::asio::ip::tcp::socket& socket)
+{
+    boost::system::error_code ignored;
+    socket.shutdown(boost::asio::socket_base::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+RawServer::Pieces endlessGzip()
+{
+    auto stream = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* s) {
+        deflateEnd(s);
+        delete s;
+    });
+    deflateInit2(stream.get(), Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    auto zeros = std::make_shared<std::string>(1u << 20, '\0');
+    return [stream, zeros](std::string& piece) {
+        char out[64 << 10];
+        stream->next_in = reinterpret_cast<Bytef*>(zeros->data());
+        stream->avail_in = static_cast<uInt>(zeros->size());
+        do {
+            stream->next_out = reinterpret_cast<Bytef*>(out);
+            stream->avail_out = sizeof(out);
+            deflate(stream.get(), Z_SYNC_FLUSH);
+            piece.append(out, sizeof(out) - stream->avail_out);
+        } while (stream->avail_out == 0);
+        return true;
+    };
 }
 
 int closedPort()
