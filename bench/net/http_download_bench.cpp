@@ -1,4 +1,5 @@
 #include "net/http/http.h"
+#include "net/http/httptransport.h"
 #include "script/luainterface.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <httplib.h>
 #include <lua.hpp>
 #include <malloc.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +34,29 @@ struct BigServer
                                          sink.write(body.data() + offset, std::min<size_t>(length, 1u << 20));
                                          return true;
                                      });
+        });
+        // Gzip of zeros without end, 1 MiB inflated per chunk.
+        server.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            auto stream = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* z) {
+                deflateEnd(z);
+                delete z;
+            });
+            deflateInit2(stream.get(), Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+            res.set_chunked_content_provider("application/octet-stream", [stream](size_t, httplib::DataSink& sink) {
+                static const std::string zeros(1u << 20, '\0');
+                char out[16 << 10];
+                stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+                stream->avail_in = static_cast<uInt>(zeros.size());
+                std::string piece;
+                do {
+                    stream->next_out = reinterpret_cast<Bytef*>(out);
+                    stream->avail_out = sizeof(out);
+                    deflate(stream.get(), Z_SYNC_FLUSH);
+                    piece.append(out, sizeof(out) - stream->avail_out);
+                } while (stream->avail_out == 0);
+                return sink.write(piece.data(), piece.size());
+            });
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -133,8 +158,13 @@ double seconds(std::chrono::steady_clock::time_point start)
 // One operation of ours beside one plain Beast download per round, on the
 // same server: the time ratio and our peak heap per body byte.
 template<class Run>
-void compareWithPlainBeast(benchmark::State& state, BigServer& server, Run&& run)
+void compareWithPlainBeast(benchmark::State& state, Run&& run)
 {
+    BigServer server;
+    Events events;
+    Http http(events.poster());
+    http.init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
     double ours = 0, plain = 0, peakPerBody = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -143,7 +173,7 @@ void compareWithPlainBeast(benchmark::State& state, BigServer& server, Run&& run
 
         HeapPeak peak;
         start = std::chrono::steady_clock::now();
-        if (run() != BodySize)
+        if (run(http, events, url) != BodySize)
             state.SkipWithError("short body");
         ours += seconds(start);
         peakPerBody = std::max(peakPerBody, static_cast<double>(peak.stop()) / BodySize);
@@ -151,17 +181,13 @@ void compareWithPlainBeast(benchmark::State& state, BigServer& server, Run&& run
     state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
     state.counters["peak_heap_per_body"] = peakPerBody;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
+    http.terminate();
 }
 
 // g_http.download: done when the downloads table holds the new body.
 void BM_DownloadAgainstPlainBeast(benchmark::State& state)
 {
-    BigServer server;
-    Events events;
-    Http http(events.poster());
-    http.init();
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
-    compareWithPlainBeast(state, server, [&] {
+    compareWithPlainBeast(state, [&](Http& http, Events& events, const std::string& url) {
         // Each round replaces the previous body under the same name.
         const std::string name = "big";
         const auto previous = http.getFile(name);
@@ -172,7 +198,6 @@ void BM_DownloadAgainstPlainBeast(benchmark::State& state)
         }
         return http.getFile(name)->response.size();
     });
-    http.terminate();
 }
 BENCHMARK(BM_DownloadAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -185,12 +210,7 @@ void BM_GetAgainstPlainBeast(benchmark::State& state)
         state.SkipWithError(lua_tostring(L, -1));
         return;
     }
-    BigServer server;
-    Events events;
-    Http http(events.poster());
-    http.init();
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
-    compareWithPlainBeast(state, server, [&] {
+    compareWithPlainBeast(state, [&](Http& http, Events& events, const std::string& url) {
         luaL_dostring(L, "received = nil");
         http.get(url, 60);
         size_t received = 0;
@@ -206,9 +226,51 @@ void BM_GetAgainstPlainBeast(benchmark::State& state)
         luaL_dostring(L, "collectgarbage()");
         return received;
     });
-    http.terminate();
     g_lua.terminate();
 }
 BENCHMARK(BM_GetAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An endless gzip reply against a 256 MiB cap: how long until the error,
+// the heap above the cap meanwhile, and how soon a cancel made during the
+// inflation lands (cancel to completion).
+void BM_GzipBombCapAndCancel(benchmark::State& state)
+{
+    constexpr uint64_t Cap = 256u << 20;
+    BigServer server;
+    Events events;
+    Http http(events.poster());
+    http.init(std::make_shared<qen::net::HttpTransport>(std::string(), Cap));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/bomb";
+    const auto waitDone = [&](int id) {
+        while (http.findOperation(id))
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        events.drain();
+    };
+    double toError = 0, cancelLanding = 0, worstCancel = 0, overCap = 0;
+    for (auto _ : state) {
+        HeapPeak peak;
+        auto start = std::chrono::steady_clock::now();
+        waitDone(http.get(url, 60));
+        toError += seconds(start);
+        const size_t used = peak.stop();
+        overCap = std::max(overCap, used > Cap ? static_cast<double>(used - Cap) : 0.0);
+
+        const int id = http.get(url, 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        start = std::chrono::steady_clock::now();
+        http.cancel(id);
+        waitDone(id);
+        const double landing = seconds(start);
+        cancelLanding += landing;
+        worstCancel = std::max(worstCancel, landing);
+    }
+    http.terminate();
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["ms_to_cap_error"] = toError / rounds * 1000;
+    state.counters["heap_over_cap_MiB"] = overCap / (1u << 20);
+    state.counters["ms_cancel_to_completion"] = cancelLanding / rounds * 1000;
+    state.counters["ms_cancel_worst"] = worstCancel * 1000;
+}
+BENCHMARK(BM_GzipBombCapAndCancel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }

@@ -38,6 +38,8 @@ constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
 constexpr uint32_t MaxHeader = 64u << 10;
 // Large reads straight into the body mean few system calls per megabyte.
 constexpr size_t ReadChunk = 1u << 20;
+// The head, and the framing of chunked bodies, pass through this one.
+constexpr size_t HeadBuffer = 64u << 10;
 
 struct Target
 {
@@ -221,7 +223,7 @@ asio::awaitable<void> transfer(Stream& stream, Watchdog& watch, const Target& ta
 
     beast::flat_buffer buffer;
     // Reads take what the buffer has room for; a small one means many tiny reads.
-    buffer.reserve(ReadChunk);
+    buffer.reserve(HeadBuffer);
     bhttp::response_parser<bhttp::empty_body> head;
     head.body_limit(boost::none);
     head.header_limit(MaxHeader);
