@@ -101,9 +101,9 @@ bool settle(HttpResponse& response, ResponseBody& body, ResponseBody::Status sta
     return false;
 }
 
-// After each read: progress, then the inflation that read allows, in steps
-// that let the context's other work (the watchdog, other requests, web
-// sockets) run in between. False when the transfer is to end here.
+// After each read: the inflation that read allows, in steps that let the
+// context's other work (the watchdog, other requests, web sockets) run in
+// between, then progress. False when the transfer is to end here.
 asio::awaitable<bool> absorb(ResponseBody& body, ResponseBody::Status status, Watchdog& watch,
                              const HttpRequestArgs& args, int64_t total, HttpResponse& response)
 {
