@@ -1,3 +1,6 @@
+#include "../../tests/heappeak.h"
+#include "../../tests/net/zerogzip.h"
+
 #include "net/http/http.h"
 #include "net/http/httptransport.h"
 #include "script/luainterface.h"
@@ -10,8 +13,6 @@
 #include <boost/beast/http.hpp>
 #include <httplib.h>
 #include <lua.hpp>
-#include <malloc.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,23 +39,9 @@ struct BigServer
         // Gzip of zeros without end, 1 MiB inflated per chunk.
         server.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Content-Encoding", "gzip");
-            auto stream = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* z) {
-                deflateEnd(z);
-                delete z;
-            });
-            deflateInit2(stream.get(), Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-            res.set_chunked_content_provider("application/octet-stream", [stream](size_t, httplib::DataSink& sink) {
-                static const std::string zeros(1u << 20, '\0');
-                char out[16 << 10];
-                stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-                stream->avail_in = static_cast<uInt>(zeros.size());
-                std::string piece;
-                do {
-                    stream->next_out = reinterpret_cast<Bytef*>(out);
-                    stream->avail_out = sizeof(out);
-                    deflate(stream.get(), Z_SYNC_FLUSH);
-                    piece.append(out, sizeof(out) - stream->avail_out);
-                } while (stream->avail_out == 0);
+            auto zeros = std::make_shared<ZeroGzip>();
+            res.set_chunked_content_provider("application/octet-stream", [zeros](size_t, httplib::DataSink& sink) {
+                const std::string piece = zeros->next();
                 return sink.write(piece.data(), piece.size());
             });
         });
@@ -73,38 +60,6 @@ struct BigServer
     httplib::Server server;
     int port{ 0 };
     std::thread thread;
-};
-
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// Samples the heap while a download runs; reports the peak above the start.
-class HeapPeak
-{
-public:
-    HeapPeak() : m_base(heapInUse()), m_thread([this] {
-        while (!m_stop.load()) {
-            m_peak = std::max(m_peak.load(), heapInUse());
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    })
-    {
-    }
-    size_t stop()
-    {
-        m_stop.store(true);
-        m_thread.join();
-        return m_peak.load() > m_base ? m_peak.load() - m_base : 0;
-    }
-
-private:
-    size_t m_base;
-    std::atomic<size_t> m_peak{ 0 };
-    std::atomic<bool> m_stop{ false };
-    std::thread m_thread;
 };
 
 size_t beastDownload(int port)
@@ -165,20 +120,26 @@ void compareWithPlainBeast(benchmark::State& state, Run&& run)
     Http http(events.poster());
     http.init();
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
-    double ours = 0, plain = 0, peakPerBody = 0;
+    // The best rounds as well: on a shared machine the sums carry others' load.
+    double ours = 0, plain = 0, bestOurs = 1e9, bestPlain = 1e9, peakPerBody = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(beastDownload(server.port));
-        plain += seconds(start);
+        const double plainRound = seconds(start);
+        plain += plainRound;
+        bestPlain = std::min(bestPlain, plainRound);
 
         HeapPeak peak;
         start = std::chrono::steady_clock::now();
         if (run(http, events, url) != BodySize)
             state.SkipWithError("short body");
-        ours += seconds(start);
+        const double oursRound = seconds(start);
+        ours += oursRound;
+        bestOurs = std::min(bestOurs, oursRound);
         peakPerBody = std::max(peakPerBody, static_cast<double>(peak.stop()) / BodySize);
     }
     state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
+    state.counters["best_time_ratio"] = bestOurs / bestPlain;
     state.counters["peak_heap_per_body"] = peakPerBody;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
     http.terminate();
@@ -199,7 +160,7 @@ void BM_DownloadAgainstPlainBeast(benchmark::State& state)
         return http.getFile(name)->response.size();
     });
 }
-BENCHMARK(BM_DownloadAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DownloadAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // g_http.get: done when the script's onGet hook has the body as a Lua string.
 void BM_GetAgainstPlainBeast(benchmark::State& state)
@@ -228,7 +189,7 @@ void BM_GetAgainstPlainBeast(benchmark::State& state)
     });
     g_lua.terminate();
 }
-BENCHMARK(BM_GetAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GetAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // An endless gzip reply against a 256 MiB cap: how long until the error,
 // the heap above the cap meanwhile, and how soon a cancel made during the

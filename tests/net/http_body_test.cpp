@@ -1,9 +1,9 @@
 #include "http_support.h"
+#include "heappeak.h"
 
 #include "net/http/httptransport.h"
 
 #include <gmock/gmock.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,43 +17,6 @@ using ::testing::HasSubstr;
 namespace {
 
 constexpr uint64_t Cap = 32u << 20;
-
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// The largest heap seen above the start while it lives. The sanitizers'
-// allocators keep their own books, so there it reads 0.
-class HeapPeak
-{
-public:
-    HeapPeak() :
-        m_base(heapInUse()), m_thread([this] {
-            while (!m_stop.load()) {
-                m_peak.store(std::max(m_peak.load(), heapInUse()));
-                std::this_thread::sleep_for(200us);
-            }
-        })
-    {
-    }
-    ~HeapPeak() { stop(); }
-    size_t stop()
-    {
-        if (m_thread.joinable()) {
-            m_stop.store(true);
-            m_thread.join();
-        }
-        return m_peak.load() > m_base ? m_peak.load() - m_base : 0;
-    }
-
-private:
-    size_t m_base;
-    std::atomic<size_t> m_peak{ 0 };
-    std::atomic<bool> m_stop{ false };
-    std::thread m_thread;
-};
 
 const char* const ChunkedGzipHead =
     "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";

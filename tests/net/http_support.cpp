@@ -1,6 +1,7 @@
 #include "http_support.h"
 
 #include "waitlimit.h"
+#include "zerogzip.h"
 
 #include "app/core/clock.h"
 #include "script/luainterface.h"
@@ -339,22 +340,9 @@ void RawServer::closeSocket(boost::asio::ip::tcp::socket& socket)
 
 RawServer::Pieces endlessGzip()
 {
-    auto stream = std::shared_ptr<z_stream>(new z_stream{}, [](z_stream* s) {
-        deflateEnd(s);
-        delete s;
-    });
-    deflateInit2(stream.get(), Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    auto zeros = std::make_shared<std::string>(1u << 20, '\0');
-    return [stream, zeros](std::string& piece) {
-        char out[64 << 10];
-        stream->next_in = reinterpret_cast<Bytef*>(zeros->data());
-        stream->avail_in = static_cast<uInt>(zeros->size());
-        do {
-            stream->next_out = reinterpret_cast<Bytef*>(out);
-            stream->avail_out = sizeof(out);
-            deflate(stream.get(), Z_SYNC_FLUSH);
-            piece.append(out, sizeof(out) - stream->avail_out);
-        } while (stream->avail_out == 0);
+    auto zeros = std::make_shared<ZeroGzip>();
+    return [zeros](std::string& piece) {
+        piece = zeros->next();
         return true;
     };
 }
