@@ -1,4 +1,9 @@
+#include "../../tests/heappeak.h"
+#include "../../tests/net/zerogzip.h"
+
 #include "net/http/http.h"
+#include "net/http/httptransport.h"
+#include "script/luainterface.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/connect.hpp>
@@ -7,7 +12,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <httplib.h>
-#include <malloc.h>
+#include <lua.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +36,15 @@ struct BigServer
                                          return true;
                                      });
         });
+        // Gzip of zeros without end, 1 MiB inflated per chunk.
+        server.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            auto zeros = std::make_shared<ZeroGzip>();
+            res.set_chunked_content_provider("application/octet-stream", [zeros](size_t, httplib::DataSink& sink) {
+                const std::string piece = zeros->next();
+                return sink.write(piece.data(), piece.size());
+            });
+        });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running())
@@ -48,38 +62,6 @@ struct BigServer
     std::thread thread;
 };
 
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// Samples the heap while a download runs; reports the peak above the start.
-class HeapPeak
-{
-public:
-    HeapPeak() : m_base(heapInUse()), m_thread([this] {
-        while (!m_stop.load()) {
-            m_peak = std::max(m_peak.load(), heapInUse());
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    })
-    {
-    }
-    size_t stop()
-    {
-        m_stop.store(true);
-        m_thread.join();
-        return m_peak.load() > m_base ? m_peak.load() - m_base : 0;
-    }
-
-private:
-    size_t m_base;
-    std::atomic<size_t> m_peak{ 0 };
-    std::atomic<bool> m_stop{ false };
-    std::thread m_thread;
-};
-
 size_t beastDownload(int port)
 {
     namespace beast = boost::beast;
@@ -90,7 +72,6 @@ size_t beastDownload(int port)
     request.set(beast::http::field::host, "127.0.0.1");
     beast::http::write(socket, request);
     beast::flat_buffer buffer;
-    // The same read size as the client under test, so the ratio compares like with like.
     buffer.reserve(64u << 10);
     beast::http::response_parser<beast::http::string_body> parser;
     parser.body_limit(boost::none);
@@ -124,41 +105,133 @@ private:
     std::deque<std::function<void()>> m_queue;
 };
 
-// g_http.download beside a plain Beast client on the same server: the
-// time ratio and the peak heap of the download per body byte.
-void BM_DownloadAgainstPlainBeast(benchmark::State& state)
+double seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One operation of ours beside one plain Beast download per round, on the
+// same server: the time ratio and our peak heap per body byte.
+template<class Run>
+void compareWithPlainBeast(benchmark::State& state, Run&& run)
 {
     BigServer server;
     Events events;
     Http http(events.poster());
     http.init();
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
-    double ours = 0, plain = 0, peakPerBody = 0;
+    // The best rounds as well: on a shared machine the sums carry others' load.
+    double ours = 0, plain = 0, bestOurs = 1e9, bestPlain = 1e9, peakPerBody = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(beastDownload(server.port));
-        plain += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double plainRound = seconds(start);
+        plain += plainRound;
+        bestPlain = std::min(bestPlain, plainRound);
 
+        HeapPeak peak;
+        start = std::chrono::steady_clock::now();
+        if (run(http, events, url) != BodySize)
+            state.SkipWithError("short body");
+        const double oursRound = seconds(start);
+        ours += oursRound;
+        bestOurs = std::min(bestOurs, oursRound);
+        peakPerBody = std::max(peakPerBody, static_cast<double>(peak.stop()) / BodySize);
+    }
+    state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
+    state.counters["best_time_ratio"] = bestOurs / bestPlain;
+    state.counters["peak_heap_per_body"] = peakPerBody;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
+    http.terminate();
+}
+
+// g_http.download: done when the downloads table holds the new body.
+void BM_DownloadAgainstPlainBeast(benchmark::State& state)
+{
+    compareWithPlainBeast(state, [&](Http& http, Events& events, const std::string& url) {
         // Each round replaces the previous body under the same name.
         const std::string name = "big";
         const auto previous = http.getFile(name);
-        HeapPeak peak;
-        start = std::chrono::steady_clock::now();
         http.download(url, name, 60);
         while (http.getFile(name) == previous) {
             events.drain();
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peakPerBody = std::max(peakPerBody, static_cast<double>(peak.stop()) / BodySize);
-        if (http.getFile(name)->response.size() != BodySize)
-            state.SkipWithError("short body");
+        return http.getFile(name)->response.size();
+    });
+}
+BENCHMARK(BM_DownloadAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// g_http.get: done when the script's onGet hook has the body as a Lua string.
+void BM_GetAgainstPlainBeast(benchmark::State& state)
+{
+    g_lua.init();
+    lua_State* L = g_lua.getCurrentState();
+    if (luaL_dostring(L, "g_http = { onGet = function(id, url, err, data) received = #data end }") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    compareWithPlainBeast(state, [&](Http& http, Events& events, const std::string& url) {
+        luaL_dostring(L, "received = nil");
+        http.get(url, 60);
+        size_t received = 0;
+        while (received == 0) {
+            events.drain();
+            lua_getglobal(L, "received");
+            received = lua_isnil(L, -1) ? 0 : static_cast<size_t>(lua_tointeger(L, -1));
+            lua_pop(L, 1);
+            if (received == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        // The body leaves the script state with the round.
+        luaL_dostring(L, "collectgarbage()");
+        return received;
+    });
+    g_lua.terminate();
+}
+BENCHMARK(BM_GetAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// An endless gzip reply against a 256 MiB cap: how long until the error,
+// the heap above the cap meanwhile, and how soon a cancel made during the
+// inflation lands (cancel to completion).
+void BM_GzipBombCapAndCancel(benchmark::State& state)
+{
+    constexpr uint64_t Cap = 256u << 20;
+    BigServer server;
+    Events events;
+    Http http(events.poster());
+    http.init(std::make_shared<qen::net::HttpTransport>(std::string(), Cap));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/bomb";
+    const auto waitDone = [&](int id) {
+        while (http.findOperation(id))
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        events.drain();
+    };
+    double toError = 0, cancelLanding = 0, worstCancel = 0, overCap = 0;
+    for (auto _ : state) {
+        HeapPeak peak;
+        auto start = std::chrono::steady_clock::now();
+        waitDone(http.get(url, 60));
+        toError += seconds(start);
+        const size_t used = peak.stop();
+        overCap = std::max(overCap, used > Cap ? static_cast<double>(used - Cap) : 0.0);
+
+        const int id = http.get(url, 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        start = std::chrono::steady_clock::now();
+        http.cancel(id);
+        waitDone(id);
+        const double landing = seconds(start);
+        cancelLanding += landing;
+        worstCancel = std::max(worstCancel, landing);
     }
     http.terminate();
-    state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
-    state.counters["peak_heap_per_body"] = peakPerBody;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["ms_to_cap_error"] = toError / rounds * 1000;
+    state.counters["heap_over_cap_MiB"] = overCap / (1u << 20);
+    state.counters["ms_cancel_to_completion"] = cancelLanding / rounds * 1000;
+    state.counters["ms_cancel_worst"] = worstCancel * 1000;
 }
-BENCHMARK(BM_DownloadAgainstPlainBeast)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GzipBombCapAndCancel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }

@@ -15,10 +15,25 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// The step and the system's text: the library's own text would add the
+// source location of the failing call.
+class StepError : public boost::system::system_error
+{
+public:
+    StepError(const error_code& error, const char* step) :
+        boost::system::system_error(error, step), m_text(stdext::format("{}: {}", step, error.message()))
+    {
+    }
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
 void check(const error_code& error, const char* step)
 {
     if (error)
-        throw boost::system::system_error(error, step);
+        throw StepError(error, step);
 }
 
 }

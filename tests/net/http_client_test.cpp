@@ -444,7 +444,7 @@ TEST_F(HttpClientTest, TerminateAbandonsRequestsInFlight)
 {
     RawServer stalled("");
     const int slow = http.get(stalled.url("/"), 30);
-    const int queued = http.download(server.url("/bytes/10"), "q", 30);
+    const int queued = http.download(stalled.url("/"), "q", 30);
     std::this_thread::sleep_for(30ms);
     const auto start = std::chrono::steady_clock::now();
     http.terminate();

@@ -1,6 +1,7 @@
 #include "http_support.h"
 
 #include "waitlimit.h"
+#include "zerogzip.h"
 
 #include "app/core/clock.h"
 #include "script/luainterface.h"
@@ -268,6 +269,15 @@ RawServer::RawServer(std::string reply, bool closeAfterReply) :
     m_thread = std::thread([this] { m_context.run(); });
 }
 
+RawServer::RawServer(std::string head, PieceSource makePieces) :
+    m_acceptor(m_context, { boost::asio::ip::make_address("127.0.0.1"), 0 }), m_reply(std::move(head)),
+    m_makePieces(std::move(makePieces)), m_close(true)
+{
+    m_port = m_acceptor.local_endpoint().port();
+    acceptNext();
+    m_thread = std::thread([this] { m_context.run(); });
+}
+
 RawServer::~RawServer()
 {
     m_context.stop();
@@ -294,17 +304,47 @@ void RawServer::acceptNext()
                                                   return;
                                               boost::asio::async_write(
                                                   *socket, boost::asio::buffer(m_reply),
-                                                  [this, socket](const boost::system::error_code&, size_t) {
-                                                      if (m_close) {
-                                                          boost::system::error_code ignored;
-                                                          socket->shutdown(boost::asio::socket_base::shutdown_both, ignored);
-                                                          socket->close(ignored);
-                                                      }
+                                                  [this, socket](const boost::system::error_code& writeError, size_t) {
+                                                      if (m_makePieces && !writeError)
+                                                          writePieces(socket, m_makePieces());
+                                                      else if (m_close)
+                                                          closeSocket(*socket);
                                                   });
                                           });
         }
         acceptNext();
     });
+}
+
+void RawServer::writePieces(const std::shared_ptr<boost::asio::ip::tcp::socket>& socket, Pieces pieces)
+{
+    auto piece = std::make_shared<std::string>();
+    if (!pieces(*piece)) {
+        closeSocket(*socket);
+        return;
+    }
+    boost::asio::async_write(*socket, boost::asio::buffer(*piece),
+                             [this, socket, piece, pieces = std::move(pieces)](const boost::system::error_code& ec,
+                                                                               size_t) mutable {
+                                 if (!ec)
+                                     writePieces(socket, std::move(pieces));
+                             });
+}
+
+void RawServer::closeSocket(boost::asio::ip::tcp::socket& socket)
+{
+    boost::system::error_code ignored;
+    socket.shutdown(boost::asio::socket_base::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+RawServer::Pieces endlessGzip()
+{
+    auto zeros = std::make_shared<ZeroGzip>();
+    return [zeros](std::string& piece) {
+        piece = zeros->next();
+        return true;
+    };
 }
 
 int closedPort()

@@ -114,18 +114,28 @@ private:
 class RawServer
 {
 public:
+    // Makes one piece of a streamed reply; false when the reply has ended.
+    using Pieces = std::function<bool(std::string& piece)>;
+    using PieceSource = std::function<Pieces()>;
+
     explicit RawServer(std::string reply, bool closeAfterReply = true);
+    // The head, then the pieces of a source made for each connection, until
+    // the source ends (the server then closes) or the client hangs up.
+    RawServer(std::string head, PieceSource makePieces);
     ~RawServer();
     int port() const { return m_port; }
     std::string url(const std::string& path) const;
 
 private:
     void acceptNext();
+    void writePieces(const std::shared_ptr<boost::asio::ip::tcp::socket>& socket, Pieces pieces);
+    void closeSocket(boost::asio::ip::tcp::socket& socket);
 
     boost::asio::io_context m_context;
     boost::asio::ip::tcp::acceptor m_acceptor;
     std::vector<std::shared_ptr<boost::asio::ip::tcp::socket>> m_sockets;
     std::string m_reply;
+    PieceSource m_makePieces;
     bool m_close;
     int m_port{ 0 };
     std::thread m_thread;
@@ -135,5 +145,8 @@ private:
 int closedPort();
 
 std::string gzip(const std::string& data);
+
+// A gzip stream of zeros that never ends: each piece inflates to 1 MiB.
+RawServer::Pieces endlessGzip();
 
 }

@@ -112,6 +112,51 @@ TEST_F(HttpWebSocketTest, SilentServerTimesOutWithoutOpening)
     EXPECT_TRUE(tablesEmpty());
 }
 
+TEST_F(HttpWebSocketTest, HandshakeTimeOutIsTheScriptsArgument)
+{
+    // The server answers after 1.5 units: inside the 2 units that 0 stands
+    // for, past the 1 unit asked for explicitly. A close time-out far
+    // shorter than both must not cut the opening short.
+    Http::WebSocketTimings timings;
+    timings.timeoutUnit = testwait::scaled(200ms);
+    timings.closeTimeout = 20ms;
+    http.setWebSocketTimings(timings);
+    WsEchoServer server;
+    server.setHandshakeDelay(timings.timeoutUnit * 3 / 2);
+
+    const int patient = http.ws(server.url(), 0);
+    const int hasty = http.ws(server.url(), 1);
+    EXPECT_EQ(waitFor(patient, "onWsOpen").args.at(1), "code::websocket_open");
+    EXPECT_EQ(waitFor(hasty, "onWsError").args.at(1), "close_code::error Handshake timed out");
+    for (const auto& call : hooks.callsFor(hasty))
+        EXPECT_NE(call.hook, "onWsOpen");
+    EXPECT_TRUE(http.wsSend(patient, "still here"));
+    EXPECT_EQ(waitFor(patient, "onWsMessage").args.at(1), "still here");
+}
+
+TEST_F(HttpWebSocketTest, FrameOverTheLimitEndsTheSocketAtOnce)
+{
+    // The server announces the frame and then keeps the connection open
+    // in silence: the error may not wait for it to hang up.
+    WsEchoServer server;
+    for (const char* length : { "67108865", "9223372036854775808", "18446744073709551615" }) {
+        SCOPED_TRACE(length);
+        const int id = http.ws(server.url(), 5);
+        waitFor(id, "onWsOpen");
+        ASSERT_TRUE(http.wsSend(id, std::string("huge:") + length));
+        const auto error = waitFor(id, "onWsError", 0, 2s);
+        EXPECT_THAT(error.args.at(1), StartsWith("close_code::error "));
+        EXPECT_FALSE(http.wsSend(id, "after the error"));
+        EXPECT_TRUE(tablesEmpty());
+        std::this_thread::sleep_for(20ms);
+        dispatcher.drain();
+        int ends = 0;
+        for (auto& call : hooks.callsFor(id))
+            ends += call.hook == "onWsError" || call.hook == "onWsClose";
+        EXPECT_EQ(ends, 1);
+    }
+}
+
 TEST_F(HttpWebSocketTest, PingsAtTheInterval)
 {
     WsEchoServer server;

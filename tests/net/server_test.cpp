@@ -11,7 +11,10 @@
 #include <boost/asio/write.hpp>
 
 #include <cerrno>
+#include <system_error>
 #include <string>
+#include <utility>
+#include <vector>
 
 using nettest::pollUntil;
 
@@ -113,14 +116,23 @@ TEST_F(ServerTest, CloseCancelsThePendingAcceptAndRefusesLaterOnes)
 TEST_F(ServerTest, PortsThatCannotBeListenedOnGiveNil)
 {
     const std::string taken = std::to_string(server->getLocalPort());
-    for (const std::string& port : { taken, std::string("65536"), std::string("-1") }) {
+    const std::string inUse = std::error_code(EADDRINUSE, std::system_category()).message();
+    const std::pair<std::string, std::string> cases[] = {
+        { taken, "Failed to initialize server: bind: " + inUse },
+        { "65536", "Failed to initialize server: port 65536 is outside 0 to 65535" },
+        { "-1", "Failed to initialize server: port -1 is outside 0 to 65535" },
+    };
+    for (const auto& [port, message] : cases) {
         SCOPED_TRACE(port);
         nettest::LogCapture log;
         EXPECT_EQ(runString("return tostring(Server.create(" + port + "))"), "nil");
-        int lines = 0;
+        std::vector<std::string> failures;
         for (const auto& line : log.lines())
-            lines += line.find("Failed to initialize server: ") != std::string::npos;
-        EXPECT_EQ(lines, 1);
+            if (line.find("Failed to initialize server: ") != std::string::npos)
+                failures.push_back(line);
+        ASSERT_EQ(failures.size(), 1u);
+        // The system's text alone: no library source location or code suffix.
+        EXPECT_TRUE(failures[0].ends_with(message)) << failures[0];
     }
 }
 

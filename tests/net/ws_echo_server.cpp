@@ -5,6 +5,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -90,6 +91,10 @@ public:
             if (kind == websocket::frame_type::ping)
                 owner.m_pings.fetch_add(1);
         });
+        if (const auto delay = owner.m_handshakeDelay.load(); delay.count() > 0) {
+            asio::steady_timer wait(context, delay);
+            co_await wait.async_wait(Tuple);
+        }
         auto [acceptError] = co_await ws.async_accept(request, Tuple);
         if (acceptError)
             co_return;
@@ -118,6 +123,23 @@ public:
                 co_await asio::async_write(beast::get_lowest_layer(ws).socket(), asio::buffer(partial, 7), Tuple);
                 beast::get_lowest_layer(ws).socket().close();
                 co_return;
+            }
+            if (text.rfind("huge:", 0) == 0) {
+                // A binary frame header with a 64-bit length, a little payload, then silence.
+                const uint64_t length = std::stoull(text.substr(5));
+                std::string frame = "\x82\x7f";
+                for (int shift = 56; shift >= 0; shift -= 8)
+                    frame += static_cast<char>((length >> shift) & 0xff);
+                frame += "xyz";
+                auto& socket = beast::get_lowest_layer(ws).socket();
+                co_await asio::async_write(socket, asio::buffer(frame), Tuple);
+                char sink[256];
+                while (true) {
+                    auto [sinkError, got] = co_await socket.async_read_some(asio::buffer(sink), Tuple);
+                    (void)got;
+                    if (sinkError)
+                        co_return;
+                }
             }
             if (text == "binary") {
                 ws.binary(true);

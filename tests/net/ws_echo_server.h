@@ -5,6 +5,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,7 +16,9 @@ namespace httptest {
 // A Beast web-socket server on 127.0.0.1 that echoes what it gets (text as
 // text, binary as binary) and obeys a few commands: "close4000" closes with
 // that code, "binary" answers with a binary message, "push:N" sends N
-// numbered messages, "reset" breaks off in the middle of a frame.
+// numbered messages, "reset" breaks off in the middle of a frame, "huge:N"
+// starts a frame that announces N bytes and then holds the connection open
+// without a word more.
 class WsEchoServer
 {
 public:
@@ -25,6 +28,8 @@ public:
 
     std::string url(const std::string& path = "/") const;
     int pings() const { return m_pings.load(); }
+    // How long the server sits on each opening handshake before it answers.
+    void setHandshakeDelay(std::chrono::milliseconds delay) { m_handshakeDelay.store(delay); }
     int accepted() const { return m_accepted.load(); }
     // Close codes and reasons that clients sent.
     std::vector<std::pair<int, std::string>> closes() const;
@@ -36,6 +41,7 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
     std::atomic<int> m_pings{ 0 };
+    std::atomic<std::chrono::milliseconds> m_handshakeDelay{ std::chrono::milliseconds(0) };
     std::atomic<int> m_accepted{ 0 };
     mutable std::mutex m_mutex;
     std::vector<std::pair<int, std::string>> m_closes;

@@ -246,14 +246,16 @@ int Http::startTransfer(const HttpResultPtr& result, const HttpRequestArgsPtr& r
         result->finished.store(true);
         if (response) {
             result->status = response->status;
-            result->response = response->body;
-            result->size = static_cast<int>(response->body.size());
+            result->response = std::move(response->body);
+            result->size = static_cast<int>(result->response.size());
             result->progress.store(100);
         }
         result->error = responseError(response.get(), result->canceled.load());
         removeOperation(result->operationId);
-        post([result, error = result->error, data = result->response, doneHook] {
-            g_lua.callGlobalField("g_http", doneHook, result->operationId, result->url, error, data);
+        // The body stays unchanged from here on: the event reads it where it lies.
+        post([result, doneHook] {
+            g_lua.callGlobalField("g_http", doneHook, result->operationId, result->url, result->error,
+                                  result->response);
         });
     };
     if (!m_transport->enqueue(request, std::move(done))) {

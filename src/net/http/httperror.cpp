@@ -21,6 +21,7 @@ std::string_view httpErrorName(HttpError error)
         case HttpError::DecompressFailed: return "could not decompress the body";
         case HttpError::Aborted: return "aborted by the progress callback";
         case HttpError::Stopped: return "client stopped";
+        case HttpError::TooLarge: return "body too large";
     }
     return "unknown error";
 }

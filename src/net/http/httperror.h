@@ -25,6 +25,7 @@ enum class HttpError : int32_t
     DecompressFailed = 13,
     Aborted = 14,
     Stopped = 15,
+    TooLarge = 16,
 };
 
 // A short text for the code, used when no detail is known.

@@ -1,9 +1,8 @@
 #include "net/http/httpexchange.h"
 
-#include "net/http/gzipbody.h"
 #include "net/http/httpurl.h"
 #include "net/http/credentialheader.h"
-#include "net/http/stringbody.h"
+#include "net/http/responsebody.h"
 #include "net/http/tcpconnect.h"
 #include "net/http/tlsverify.h"
 #include "net/http/watchdog.h"
@@ -18,6 +17,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -33,9 +35,11 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
-constexpr uint64_t MaxBody = 2ull << 30;
 constexpr uint32_t MaxHeader = 64u << 10;
-constexpr size_t ReadChunk = 64u << 10;
+// Large reads straight into the body mean few system calls per megabyte.
+constexpr size_t ReadChunk = 1u << 20;
+// The head, and the framing of chunked bodies, pass through this one.
+constexpr size_t HeadBuffer = 64u << 10;
 
 struct Target
 {
@@ -74,9 +78,129 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+struct Limits
+{
+    uint64_t maxBody;
+};
+
+void failTooLarge(HttpResponse& response, uint64_t limit)
+{
+    fail(response, HttpError::TooLarge, stdext::format("Response body larger than {} bytes", limit));
+}
+
+// Ends a body that arrived or failed: the status decides what the response keeps.
+bool settle(HttpResponse& response, ResponseBody& body, ResponseBody::Status status)
+{
+    switch (status) {
+        case ResponseBody::Status::Ok: return true;
+        case ResponseBody::Status::TooLarge: failTooLarge(response, body.maxSize()); return false;
+        case ResponseBody::Status::Damaged:
+            fail(response, HttpError::DecompressFailed, std::string(httpErrorName(HttpError::DecompressFailed)));
+            return false;
+    }
+    return false;
+}
+
+// After each read: the inflation that read allows, in steps that let the
+// context's other work (the watchdog, other requests, web sockets) run in
+// between, then progress. False when the transfer is to end here.
+asio::awaitable<bool> absorb(ResponseBody& body, ResponseBody::Status status, Watchdog& watch,
+                             const HttpRequestArgs& args, int64_t total, HttpResponse& response)
+{
+    while (status == ResponseBody::Status::Ok && body.pending()) {
+        status = body.step();
+        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        if (args.cancel.load())
+            watch.trip(HttpError::Canceled);
+        if (watch.reason() != HttpError::None) {
+            failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed");
+            co_return false;
+        }
+    }
+    if (!settle(response, body, status))
+        co_return false;
+    if (args.onProgress && !args.onProgress(static_cast<int64_t>(body.received()), total)) {
+        response.body = body.take();
+        fail(response, HttpError::Aborted, std::string(httpErrorName(HttpError::Aborted)));
+        co_return false;
+    }
+    co_return true;
+}
+
+bool endOfStream(const boost::system::error_code& ec)
+{
+    // A TLS peer that ends an unsized body without close_notify.
+    return ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
+}
+
+// A sized or unsized (read to the end) body, read straight into its place.
+template<class Stream>
+asio::awaitable<void> readRawBody(Stream& stream, beast::flat_buffer& buffer, ResponseBody& body,
+                                  std::optional<uint64_t> length, Watchdog& watch, const HttpRequestArgs& args,
+                                  HttpResponse& response)
+{
+    const int64_t total = length ? static_cast<int64_t>(*length) : 0;
+    uint64_t left = length.value_or(UINT64_MAX);
+    // What came with the header first.
+    while (buffer.size() > 0 && left > 0) {
+        const auto room = body.room(static_cast<size_t>(std::min<uint64_t>(buffer.size(), left)));
+        const size_t copied = asio::buffer_copy(asio::buffer(room.data(), room.size()), buffer.data());
+        buffer.consume(copied);
+        left -= copied;
+        if (!co_await absorb(body, body.commit(copied), watch, args, total, response))
+            co_return;
+    }
+    while (left > 0) {
+        const auto room = body.room(static_cast<size_t>(std::min<uint64_t>(ReadChunk, left)));
+        auto [ec, bytes] = co_await stream.async_read_some(asio::buffer(room.data(), room.size()), Tuple);
+        if (ec && !length && endOfStream(ec))
+            break;
+        if (ec) {
+            response.body = body.take();
+            failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", ec);
+            co_return;
+        }
+        left -= bytes;
+        if (!co_await absorb(body, body.commit(bytes), watch, args, total, response))
+            co_return;
+    }
+    if (settle(response, body, body.finish()))
+        response.body = body.take();
+}
+
+// A chunked body: the parser takes the framing off, writing into the body's room.
+template<class Stream>
+asio::awaitable<void> readChunkedBody(Stream& stream, beast::flat_buffer& buffer,
+                                      bhttp::response_parser<bhttp::empty_body>& head, ResponseBody& body,
+                                      Watchdog& watch, const HttpRequestArgs& args, HttpResponse& response)
+{
+    bhttp::response_parser<bhttp::buffer_body> parser(std::move(head));
+    parser.body_limit(boost::none);
+    while (!parser.is_done()) {
+        const auto room = body.room(ReadChunk);
+        parser.get().body().data = room.data();
+        parser.get().body().size = room.size();
+        parser.get().body().more = true;
+        auto [ec, bytes] = co_await bhttp::async_read_some(stream, buffer, parser, Tuple);
+        (void)bytes;
+        if (ec == bhttp::error::need_buffer)
+            ec = {};
+        if (ec) {
+            response.body = body.take();
+            failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", ec);
+            co_return;
+        }
+        const size_t written = room.size() - parser.get().body().size;
+        if (!co_await absorb(body, body.commit(written), watch, args, 0, response))
+            co_return;
+    }
+    if (settle(response, body, body.finish()))
+        response.body = body.take();
+}
+
 template<class Stream>
 asio::awaitable<void> transfer(Stream& stream, Watchdog& watch, const Target& target, const HttpRequestArgs& args,
-                               HttpResponse& response)
+                               const Limits& limits, HttpResponse& response)
 {
     bhttp::request<bhttp::string_body> request{ bhttp::string_to_verb(target.verb), target.url.target, 11 };
     if (request.method() == bhttp::verb::unknown)
@@ -98,49 +222,40 @@ asio::awaitable<void> transfer(Stream& stream, Watchdog& watch, const Target& ta
     }
 
     beast::flat_buffer buffer;
-    bhttp::response_parser<ReservingStringBody> parser;
-    parser.body_limit(MaxBody);
-    parser.header_limit(MaxHeader);
-    auto [headerError, headerBytes] = co_await bhttp::async_read_header(stream, buffer, parser, Tuple);
+    // Reads take what the buffer has room for; a small one means many tiny reads.
+    buffer.reserve(HeadBuffer);
+    bhttp::response_parser<bhttp::empty_body> head;
+    head.body_limit(boost::none);
+    head.header_limit(MaxHeader);
+    auto [headerError, headerBytes] = co_await bhttp::async_read_header(stream, buffer, head, Tuple);
     (void)headerBytes;
     if (headerError) {
         failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", headerError);
         co_return;
     }
-    response.status = static_cast<int>(parser.get().result_int());
-    for (const auto& field : parser.get())
+    response.status = static_cast<int>(head.get().result_int());
+    for (const auto& field : head.get())
         response.headers[std::string(field.name_string())] = std::string(field.value());
+    if (head.is_done())
+        co_return;
 
-    const int64_t total = parser.content_length() ? static_cast<int64_t>(*parser.content_length()) : 0;
-    // Reads take what the buffer has room for; a small one means many tiny reads.
-    buffer.reserve(ReadChunk);
-    while (!parser.is_done()) {
-        auto [ec, bytes] = co_await bhttp::async_read_some(stream, buffer, parser, Tuple);
-        (void)bytes;
-        if (ec == asio::ssl::error::stream_truncated && parser.need_eof()) {
-            // A peer that ends an unsized body without close_notify.
-            beast::error_code eofError;
-            parser.put_eof(eofError);
-            if (!eofError)
-                break;
-        }
-        if (ec) {
-            response.body = std::move(parser.get().body());
-            failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", ec);
-            co_return;
-        }
-        const int64_t current = static_cast<int64_t>(parser.get().body().size());
-        if (args.onProgress && !args.onProgress(current, total)) {
-            response.body = std::move(parser.get().body());
-            fail(response, HttpError::Aborted, std::string(httpErrorName(HttpError::Aborted)));
-            co_return;
-        }
+    const auto length = head.content_length();
+    if (length && *length > limits.maxBody) {
+        failTooLarge(response, limits.maxBody);
+        co_return;
     }
-    response.body = std::move(parser.get().body());
+    const std::string encoding(head.get()[bhttp::field::content_encoding]);
+    const bool compressed = args.compress && (encoding == "gzip" || encoding == "deflate");
+    ResponseBody body(limits.maxBody, compressed, length ? std::optional<uint64_t>(*length) : std::nullopt);
+    if (head.chunked())
+        co_await readChunkedBody(stream, buffer, head, body, watch, args, response);
+    else
+        co_await readRawBody(stream, buffer, body, length ? std::optional<uint64_t>(*length) : std::nullopt, watch,
+                             args, response);
 }
 
 asio::awaitable<void> exchange(asio::ssl::context& tls, const Target& target, const HttpRequestArgs& args,
-                               HttpResponse& response)
+                               const Limits& limits, HttpResponse& response)
 {
     const auto executor = co_await asio::this_coro::executor;
     auto watch = std::make_shared<Watchdog>(executor, &args.cancel);
@@ -158,7 +273,7 @@ asio::awaitable<void> exchange(asio::ssl::context& tls, const Target& target, co
 
     if (!url.secure()) {
         watch->setDeadline(Watchdog::Clock::now() + args.transferTimeout, HttpError::TransferTimeout);
-        co_await transfer(socket, *watch, target, args, response);
+        co_await transfer(socket, *watch, target, args, limits, response);
         co_return;
     }
 
@@ -177,7 +292,7 @@ asio::awaitable<void> exchange(asio::ssl::context& tls, const Target& target, co
         co_return;
     }
     watch->setDeadline(Watchdog::Clock::now() + args.transferTimeout, HttpError::TransferTimeout);
-    co_await transfer(stream, *watch, target, args, response);
+    co_await transfer(stream, *watch, target, args, limits, response);
 }
 
 std::string headerValue(const HttpHeaders& headers, const std::string& name)
@@ -188,8 +303,10 @@ std::string headerValue(const HttpHeaders& headers, const std::string& name)
 
 }
 
-asio::awaitable<void> performHttpRequest(asio::ssl::context& tls, const HttpRequestArgs& args, HttpResponse& response)
+asio::awaitable<void> performHttpRequest(asio::ssl::context& tls, const HttpRequestArgs& args, HttpResponse& response,
+                                         uint64_t maxBody)
 {
+    const Limits limits{ maxBody };
     HttpUrl::ParseError parseError;
     auto url = HttpUrl::parse(args.url, &parseError);
     if (!url || url->scheme == "ws" || url->scheme == "wss") {
@@ -207,7 +324,7 @@ asio::awaitable<void> performHttpRequest(asio::ssl::context& tls, const HttpRequ
             fail(response, HttpError::Canceled, "canceled");
             co_return;
         }
-        co_await exchange(tls, target, args, response);
+        co_await exchange(tls, target, args, limits, response);
         if (response.error != HttpError::None)
             co_return;
         if (!args.followRedirects || !isRedirect(response.status))
@@ -239,11 +356,6 @@ asio::awaitable<void> performHttpRequest(asio::ssl::context& tls, const HttpRequ
         target.url = std::move(*next);
     }
 
-    const std::string encoding = headerValue(response.headers, "Content-Encoding");
-    if (args.compress && (encoding == "gzip" || encoding == "deflate") && !response.body.empty()) {
-        if (!inflateHttpBody(response.body, MaxBody))
-            fail(response, HttpError::DecompressFailed, std::string(httpErrorName(HttpError::DecompressFailed)));
-    }
 }
 
 }

@@ -8,8 +8,10 @@
 namespace qen::net {
 
 // One request with its redirects, time-outs, cancel flag, progress and gzip
-// decoding. Failures land in the response; nothing is thrown.
+// decoding; a body (inflated, for gzip) larger than maxBody fails the
+// request as soon as it passes the limit. Failures land in the response;
+// nothing is thrown.
 boost::asio::awaitable<void> performHttpRequest(boost::asio::ssl::context& tls, const HttpRequestArgs& args,
-                                                HttpResponse& response);
+                                                HttpResponse& response, uint64_t maxBody = DefaultMaxBody);
 
 }

@@ -21,6 +21,9 @@ struct HeaderNameLess
 
 using HttpHeaders = std::map<std::string, std::string, HeaderNameLess>;
 
+// The largest body a request accepts, inflated size for gzip.
+inline constexpr uint64_t DefaultMaxBody = 2ull << 30;
+
 // (bytes so far, expected total or 0) -> whether to go on.
 using HttpProgress = std::function<bool(int64_t current, int64_t total)>;
 

@@ -38,7 +38,8 @@ void addCertificates(asio::ssl::context& tls, const std::string& pem)
 
 }
 
-HttpTransport::HttpTransport(const std::string& extraCaPem) : m_tls(asio::ssl::context::tls_client)
+HttpTransport::HttpTransport(const std::string& extraCaPem, uint64_t maxBody) :
+    m_tls(asio::ssl::context::tls_client), m_maxBody(maxBody)
 {
     m_tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
@@ -72,20 +73,19 @@ bool HttpTransport::enqueue(HttpRequestArgsPtr args, Completion done)
             return;
         }
         m_queue.push_back(std::move(job));
-        if (!m_current)
-            startNext();
+        startQueued();
     });
     return true;
 }
 
-void HttpTransport::startNext()
+void HttpTransport::startQueued()
 {
-    if (m_queue.empty())
-        return;
-    Job job = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_current = job.args;
-    run(std::move(job));
+    while (!m_queue.empty() && m_running.size() < MaxRunning) {
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_running.push_back(job.args);
+        run(std::move(job));
+    }
 }
 
 void HttpTransport::run(Job job)
@@ -93,7 +93,7 @@ void HttpTransport::run(Job job)
     retain();
     auto response = std::make_shared<HttpResponse>();
     auto args = job.args;
-    asio::co_spawn(m_context, performHttpRequest(m_tls, *args, *response),
+    asio::co_spawn(m_context, performHttpRequest(m_tls, *args, *response, m_maxBody),
                    [this, job = std::move(job), response](std::exception_ptr error) {
                        if (error) {
                            try {
@@ -104,9 +104,9 @@ void HttpTransport::run(Job job)
                            }
                        }
                        release();
-                       m_current.reset();
+                       std::erase(m_running, job.args);
                        job.done(response);
-                       startNext();
+                       startQueued();
                    });
 }
 
@@ -120,8 +120,8 @@ void HttpTransport::stop()
     asio::post(m_context, [this] {
         std::deque<Job> queued;
         queued.swap(m_queue);
-        if (m_current)
-            m_current->cancel.store(true);
+        for (auto& running : m_running)
+            running->cancel.store(true);
         for (auto& job : queued) {
             job.args->cancel.store(true);
             auto response = std::make_shared<HttpResponse>();

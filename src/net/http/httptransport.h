@@ -12,19 +12,24 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qen::net {
 
 // The scripts' HTTP transport: one io_context on a thread of its own that
-// performs queued requests one at a time, in queue order, over plain TCP or
-// TLS. Web sockets share its context and its TLS set-up.
+// starts queued requests in queue order, a few at a time so that one slow
+// request holds up none behind it, over plain TCP or TLS. Web sockets
+// share its context and its TLS set-up.
 class HttpTransport
 {
 public:
     using Completion = std::function<void(HttpResponsePtr)>;
 
+    // Requests under way at once; the rest wait in the queue.
+    static constexpr size_t MaxRunning = 6;
+
     // Trust is the system store; extraCaPem adds certificates beside it.
-    explicit HttpTransport(const std::string& extraCaPem = {});
+    explicit HttpTransport(const std::string& extraCaPem = {}, uint64_t maxBody = DefaultMaxBody);
     ~HttpTransport();
 
     HttpTransport(const HttpTransport&) = delete;
@@ -55,7 +60,7 @@ private:
         Completion done;
     };
 
-    void startNext();
+    void startQueued();
     void run(Job job);
     void pollShutdown(std::chrono::steady_clock::time_point deadline);
 
@@ -65,10 +70,11 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopped{ false };
     std::atomic<int> m_active{ 0 };
+    const uint64_t m_maxBody;
 
     // Touched only on the transport's thread.
     std::deque<Job> m_queue;
-    HttpRequestArgsPtr m_current;
+    std::vector<HttpRequestArgsPtr> m_running;
 };
 
 }

@@ -1,5 +1,6 @@
 #include "net/http/websocketsession.h"
 
+#include "net/http/failfaststream.h"
 #include "net/http/httptransport.h"
 #include "net/http/httpurl.h"
 #include "net/http/tcpconnect.h"
@@ -36,9 +37,10 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
+constexpr size_t MaxMessage = 64u << 20;
 
-using PlainSocket = websocket::stream<beast::tcp_stream>;
-using TlsSocket = websocket::stream<asio::ssl::stream<beast::tcp_stream>>;
+using PlainSocket = websocket::stream<FailFastStream<beast::tcp_stream>>;
+using TlsSocket = websocket::stream<FailFastStream<asio::ssl::stream<beast::tcp_stream>>>;
 
 }
 
@@ -145,11 +147,12 @@ private:
         if (url->secure()) {
             m_tls = std::make_unique<TlsSocket>(std::move(socket), m_transport.tls());
             watch->setAbort([this] { closeLowest(); });
-            if (!prepareTlsClient(m_tls->next_layer().native_handle(), url->host)) {
+            auto& tls = m_tls->next_layer().next_layer();
+            if (!prepareTlsClient(tls.native_handle(), url->host)) {
                 emit(Event::Error, "TLS set-up failed");
                 co_return;
             }
-            auto [handshakeError] = co_await m_tls->next_layer().async_handshake(asio::ssl::stream_base::client, Tuple);
+            auto [handshakeError] = co_await tls.async_handshake(asio::ssl::stream_base::client, Tuple);
             if (handshakeError) {
                 failBeforeOpen(*watch, stdext::format("TLS handshake failed: {}", handshakeError.message()));
                 co_return;
@@ -180,12 +183,12 @@ private:
                 request.set(name, value);
         }));
         websocket::stream_base::timeout timeouts{};
-        // Opening is bounded by the watchdog; this bounds the closing handshake.
-        timeouts.handshake_timeout = m_settings.closeTimeout;
+        // The watchdog bounds the opening handshake with the script's time-out.
+        timeouts.handshake_timeout = websocket::stream_base::none();
         timeouts.idle_timeout = websocket::stream_base::none();
         timeouts.keep_alive_pings = false;
         ws.set_option(timeouts);
-        ws.read_message_max(64u << 20);
+        ws.read_message_max(MaxMessage);
 
         auto [handshakeError] = co_await ws.async_handshake(url.hostHeader(), url.target, Tuple);
         if (handshakeError) {
@@ -193,6 +196,9 @@ private:
             co_return;
         }
         watch.finish();
+        // From here the same option bounds the closing handshake.
+        timeouts.handshake_timeout = m_settings.closeTimeout;
+        ws.set_option(timeouts);
         m_established = true;
         if (m_closeRequested.load()) {
             emit(Event::Open, {});
@@ -224,8 +230,10 @@ private:
     {
         if (m_ended || m_closing)
             return;
-        if (item.kind == Outgoing::Close)
+        if (item.kind == Outgoing::Close) {
             m_closing = true;
+            withSocket([](auto& ws) { ws.next_layer().setOrderlyClose(); });
+        }
         m_out.push_back(std::move(item));
         pump();
     }
