@@ -5,10 +5,8 @@
 #include "ui/html/htmlnode.h"
 
 #include <boost/container/small_vector.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace css {

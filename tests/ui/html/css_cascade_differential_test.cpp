@@ -121,21 +121,6 @@ std::string randomSheet(std::mt19937& random)
     return sheet;
 }
 
-HtmlNodePtr boundDocument(const std::string& markup)
-{
-    auto root = parseHtml(markup);
-    std::vector<HtmlNode*> stack{ root.get() };
-    while (!stack.empty()) {
-        HtmlNode* node = stack.back();
-        stack.pop_back();
-        if (node != root.get() && node->isElement() && !node->hasAttr("nowidget"))
-            htmltest::bindWidget(*node, "html_" + node->getAttr("id"));
-        for (const auto& child : node->children)
-            stack.push_back(child.get());
-    }
-    return root;
-}
-
 // Every non-empty entry of every node, in tree order.
 std::string dumpStyles(const HtmlNodePtr& root)
 {
@@ -167,9 +152,9 @@ TEST(CssCascadeDifferential, GeneratedDocumentsEndAsTheStepByStepCascade)
         const std::string global = randomSheet(random);
         const std::string own = randomSheet(random);
         css::globalStyleSheets = { css::parse(global) };
-        const auto engine = boundDocument(markup);
+        const auto engine = htmltest::boundDocument(markup);
         css::applyStyleSheets(engine, { css::parse(own) });
-        const auto expected = boundDocument(markup);
+        const auto expected = htmltest::boundDocument(markup);
         reference::apply(expected, { css::parse(global), css::parse(own) });
         ASSERT_EQ(dumpStyles(engine), dumpStyles(expected)) << markup << "\n" << global << "--\n" << own;
     }
@@ -179,7 +164,7 @@ TEST(CssCascadeDifferential, GeneratedDocumentsEndAsTheStepByStepCascade)
 TEST(CssCascadeDifferential, AnImportantUniversalValueKeepsWhatTheTextBelowInherited)
 {
     css::globalStyleSheets.clear();
-    const auto root = boundDocument("<div id='d'><b id='b'>bold</b></div>");
+    const auto root = htmltest::boundDocument("<div id='d'><b id='b'>bold</b></div>");
     css::applyStyleSheets(root, { css::parse("div { color: #f00 } * { color: #4080ff !important }") });
     const auto bold = root->idIndex["b"].lock();
     ASSERT_EQ(bold->children.size(), 1u);

@@ -314,6 +314,31 @@ bool matchesByEveryChoice(const HtmlNode* node, const css::CompiledSelector& sel
     return false;
 }
 
+// Random x and y elements, some of class c, closed one time in closeOneIn or
+// at the depth limit; with leaves, half of them are closed at once, which
+// makes long sibling runs. Names no end is implied for: the tree is the one
+// written.
+template<typename Pick>
+std::string twoTagTree(Pick& pick, int steps, int closeOneIn, size_t maxDepth, bool leaves)
+{
+    std::string markup;
+    std::vector<const char*> open;
+    for (int step = 0; step < steps; ++step) {
+        if (!open.empty() && (pick(closeOneIn) == 0 || open.size() >= maxDepth)) {
+            markup += std::string("</") + open.back() + ">";
+            open.pop_back();
+            continue;
+        }
+        open.push_back(pick(2) ? "x" : "y");
+        markup += std::string("<") + open.back() + (pick(3) == 0 ? " class=c" : "") + ">";
+        if (leaves && pick(2)) {
+            markup += std::string("</") + open.back() + ">";
+            open.pop_back();
+        }
+    }
+    return markup;
+}
+
 TEST(CssMatching, AgreesWithTryingEveryChoiceOnDeepRandomTrees)
 {
     // Deep and narrow trees of two tags make searches go back to their
@@ -323,18 +348,7 @@ TEST(CssMatching, AgreesWithTryingEveryChoiceOnDeepRandomTrees)
     const char* compounds[] = { "x", "y", "*", ".c", "x.c" };
     const char* combinators[] = { " ", " ", " > ", " + ", " ~ " };
     for (int tree = 0; tree < 60; ++tree) {
-        // Names no end is implied for: the tree is the one written.
-        std::string markup;
-        std::vector<const char*> open;
-        for (int step = 0; step < 60; ++step) {
-            if (!open.empty() && (pick(4) == 0 || open.size() >= 16)) {
-                markup += std::string("</") + open.back() + ">";
-                open.pop_back();
-                continue;
-            }
-            open.push_back(pick(2) ? "x" : "y");
-            markup += std::string("<") + open.back() + (pick(3) == 0 ? " class=c" : "") + ">";
-        }
+        const std::string markup = twoTagTree(pick, 60, 4, 16, false);
         const auto root = parseHtml(markup);
         std::vector<const HtmlNode*> elements;
         std::vector<const HtmlNode*> stack{ root.get() };
@@ -428,21 +442,7 @@ TEST(CssMatching, QueriesRememberingAcrossCandidatesAgreeWithTryingEveryChoice)
     const char* compounds[] = { "x", "y", "*", ".c", "x.c", "y:first-child" };
     const char* combinators[] = { " ", " > ", " + ", " ~ ", " ~ " };
     for (int tree = 0; tree < 30; ++tree) {
-        std::string markup;
-        std::vector<const char*> open;
-        for (int step = 0; step < 120; ++step) {
-            if (!open.empty() && (pick(5) == 0 || open.size() >= 8)) {
-                markup += std::string("</") + open.back() + ">";
-                open.pop_back();
-                continue;
-            }
-            open.push_back(pick(2) ? "x" : "y");
-            markup += std::string("<") + open.back() + (pick(3) == 0 ? " class=c" : "") + ">";
-            if (pick(2)) {
-                markup += std::string("</") + open.back() + ">";
-                open.pop_back();
-            }
-        }
+        const std::string markup = twoTagTree(pick, 120, 5, 8, true);
         const auto root = parseHtml(markup);
         for (int round = 0; round < 10; ++round) {
             std::string text = compounds[pick(6)];

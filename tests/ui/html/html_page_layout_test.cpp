@@ -6,6 +6,8 @@
 #include "ui/html/htmlnode.h"
 #include "ui/htmllayout/htmltasks.h"
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -131,6 +133,25 @@ TEST_F(HtmlPageLayoutTest, HugeLengthsAreClampedAndLayOutWithoutOverflow)
         EXPECT_LE(widget->getMarginLeft(), stdext::max_length) << id;
         EXPECT_LE(widget->getPaddingTop(), stdext::max_length) << id;
     }
+}
+
+TEST_F(HtmlPageLayoutTest, TheSampleSheetShowsInlineTextAndHidesTheHead)
+{
+    std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/../../sample/data/styles/html.css");
+    const std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sheet.empty());
+    writeFile("/data/styles/html.css", sheet);
+    css::addGlobalStyle("/data/styles/html.css");
+    loadPage("<html><head><title>t</title></head><body id='body' style='font: synthetic'>"
+             "<p id='p'>plain <b id='b'>bold</b> after</p></body></html>");
+    settlePage();
+    const UIWidgetPtr bold = byId("b");
+    ASSERT_NE(bold, nullptr);
+    EXPECT_GT(bold->getWidth(), 0);
+    EXPECT_GT(bold->getHeight(), 0);
+    // Nothing of the head takes room above the body.
+    EXPECT_EQ(byId("body")->getRect().y1, 0);
+    EXPECT_EQ(byId("p")->getRect().y1, 0);
 }
 
 }
