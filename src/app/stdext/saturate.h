@@ -22,10 +22,4 @@ constexpr int32_t add_saturated(int32_t a, int32_t b)
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-constexpr int32_t sub_saturated(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) - b, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 }
