@@ -8,6 +8,8 @@ packages=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  # the reference HTML parser of the parser benchmark
+  libxml2-dev
   # the include check and the script API list generator
   python3
   xvfb xauth x11-utils libxtst-dev xdotool

@@ -81,4 +81,35 @@ void BM_CascadePage(benchmark::State& state)
 }
 BENCHMARK(BM_CascadePage)->Unit(benchmark::kMillisecond);
 
+// A 1,000-item list with a sibling rule in its sheet.
+void BM_CascadeSiblingRule(benchmark::State& state)
+{
+    css::globalStyleSheets.clear();
+    const std::vector<css::StyleSheet> sheets{ css::parse("p ~ li ~ li { color: red; margin: 1px }") };
+    std::string page = "<ul><p></p>";
+    for (int i = 0; i < 1000; ++i)
+        page += "<li>x</li>";
+    page += "</ul>";
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto root = parseHtml(page);
+        std::vector<HtmlNode*> stack{ root.get() };
+        while (!stack.empty()) {
+            HtmlNode* node = stack.back();
+            stack.pop_back();
+            if (node != root.get() && node->isElement())
+                htmltest::bindWidget(*node, "w");
+            for (const auto& child : node->children)
+                stack.push_back(child.get());
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        css::applyStyleSheets(root, sheets);
+        total += seconds(start);
+    }
+    state.counters["cascade_ms"] = total / static_cast<double>(state.iterations()) * 1e3;
+}
+BENCHMARK(BM_CascadeSiblingRule)->Unit(benchmark::kMillisecond);
+
 }

@@ -92,4 +92,35 @@ void BM_SelectorCacheBound(benchmark::State& state)
 }
 BENCHMARK(BM_SelectorCacheBound)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Hostile selectors over 2,000 sibling items after a p and 1,000 nested
+// divs around one p; each query remembers its states, so none of them
+// tries the items' choices again for every candidate.
+HtmlNodePtr bombPage()
+{
+    std::string page = "<ul><p></p>";
+    for (int i = 0; i < 2000; ++i)
+        page += "<li></li>";
+    page += "</ul><section>";
+    for (int i = 0; i < 1000; ++i)
+        page += "<div>";
+    page += "<p></p>";
+    for (int i = 0; i < 1000; ++i)
+        page += "</div>";
+    return parseHtml(page + "</section>");
+}
+
+void BM_SelectorBomb(benchmark::State& state, const char* selector)
+{
+    const auto root = bombPage();
+    size_t found = 0;
+    for (auto _ : state)
+        found = root->querySelectorAll(selector).size();
+    state.counters["matches"] = static_cast<double>(found);
+}
+BENCHMARK_CAPTURE(BM_SelectorBomb, siblings, "p ~ li ~ li")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectorBomb, siblings_missing, "i ~ li ~ li")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectorBomb, descendants, "section div div div p")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectorBomb, has, "div:has(p)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectorBomb, nested_has, "div:has(div:has(p))")->Unit(benchmark::kMillisecond);
+
 }

@@ -49,7 +49,8 @@ HtmlNodePtr boundTree(const std::string& text)
 
 // A 2,000-node page of module "bench" with 50 rules of its own under 300
 // global rules, loaded whole each iteration; parse and cascade are timed
-// apart on the same text, build is the rest of the load.
+// apart on the same text, build is the rest of the load, and layout the
+// HTML layout work the load queued, worked off.
 void loadPage(benchmark::State& state, bool scriptCreate)
 {
     const std::string documentRules = makeRules(50, "d", true);
@@ -65,8 +66,8 @@ void loadPage(benchmark::State& state, bool scriptCreate)
     css::globalStyleSheets = { css::parse(makeRules(300, "g", true)) };
     const std::vector<css::StyleSheet> documentSheets{ css::parse(documentRules) };
 
-    double parse = 0, cascade = 0, total = 0;
-    double parseCpu = 0, cascadeCpu = 0, totalCpu = 0;
+    double parse = 0, cascade = 0, total = 0, layout = 0;
+    double parseCpu = 0, cascadeCpu = 0, totalCpu = 0, layoutCpu = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         double startCpu = cpuMillis();
@@ -89,6 +90,13 @@ void loadPage(benchmark::State& state, bool scriptCreate)
         total += millisSince(start);
         totalCpu += cpuMillis() - startCpu;
 
+        start = std::chrono::steady_clock::now();
+        startCpu = cpuMillis();
+        for (int pass = 0; pass < 64 && (!g_htmlTasks.empty() || g_htmlTasksPosted); ++pass)
+            g_dispatcher.poll();
+        layout += millisSince(start);
+        layoutCpu += cpuMillis() - startCpu;
+
         state.PauseTiming();
         g_html.destroy(id);
         for (int i = 0; i < 4; ++i)
@@ -101,6 +109,8 @@ void loadPage(benchmark::State& state, bool scriptCreate)
     state.counters["cascade_ms"] = cascade / runs;
     state.counters["build_ms"] = (total - parse - cascade) / runs;
     state.counters["load_ms"] = total / runs;
+    state.counters["layout_ms"] = layout / runs;
+    state.counters["layout_cpu_ms"] = layoutCpu / runs;
     state.counters["parse_cpu_ms"] = parseCpu / runs;
     state.counters["cascade_cpu_ms"] = cascadeCpu / runs;
     state.counters["build_cpu_ms"] = (totalCpu - parseCpu - cascadeCpu) / runs;

@@ -1,5 +1,6 @@
 #include "ui/base/uilengths.h"
 
+#include "app/stdext/saturate.h"
 #include "app/stdext/string.h"
 
 #include <string>
@@ -29,7 +30,7 @@ int parseLengthNumber(std::string_view text, SizeLength::Unit unit)
         text.remove_suffix(2);
     else if (unit == SizeLength::Percent && text.ends_with('%'))
         text.remove_suffix(1);
-    return static_cast<int>(stdext::to_rounded_int(text));
+    return stdext::clamp_length(stdext::to_rounded_int(text));
 }
 
 int parseGapLength(std::string_view text)
@@ -43,5 +44,5 @@ int parseGapLength(std::string_view text)
     std::string_view number = value;
     if (number.size() >= 3 && number.ends_with("px"))
         number.remove_suffix(2);
-    return static_cast<int>(stdext::to_rounded_int(number));
+    return stdext::clamp_length(stdext::to_rounded_int(number));
 }

@@ -17,9 +17,12 @@ namespace {
 // While the sheets apply, inherited values are queued instead of walked at
 // once: a rule re-storing a property on a node replaces its queued walk, so
 // each (node, state, property) walks its subtree once. The result is the
-// same, since a walk stops at values set on a node itself, whatever their
-// order, and a later walk from the same node overwrites every inherited
-// entry the earlier one wrote.
+// same as walking at once as long as the entries that stop a walk are only
+// ones that start a walk of their own: a walk stops at values set on a node
+// itself, whatever their order, and a later walk from the same node
+// overwrites every inherited entry the earlier one wrote. An important
+// universal value stops walks without starting one, so the queue is run
+// before such a rule applies.
 struct PendingInherit
 {
     HtmlNode* node;
@@ -63,6 +66,8 @@ public:
     {
         for (const auto& pending : m_pending)
             propagateInherited(*pending.node, pending.key, *pending.name, *pending.value, pending.source);
+        m_pending.clear();
+        m_index.clear();
     }
 
 private:
@@ -101,10 +106,14 @@ void forEachMatch(const HtmlNodePtr& root, const std::string& selector, Visit vi
     std::vector<HtmlNodePtr> candidates;
     // Only a list of several selectors can match a node twice.
     boost::unordered_flat_set<const HtmlNode*> seen;
+    // Matching remembers results by selector until the query ends.
+    std::vector<CompiledSelectorPtr> compiledParts;
     forEachSelectorPart(selector, [&](std::string_view part) {
         const CompiledSelectorPtr compiled = compileSelector(part);
         if (compiled->empty())
             return true;
+        if (parts > 1)
+            compiledParts.push_back(compiled);
         candidates.clear();
         collectQueryCandidates(root, *compiled, candidates);
         for (const auto& candidate : candidates)
@@ -144,6 +153,9 @@ void applyRule(const HtmlNodePtr& root, const Rule& rule, InheritQueue& queue)
         return;
     const std::string selector = joinSelectors(rule.selectors);
     const bool universal = selector == "*";
+    if (universal && std::any_of(rule.declarations.begin(), rule.declarations.end(),
+                                 [](const Declaration& declaration) { return declaration.important; }))
+        queue.run();
     const bool conditional = std::any_of(rule.stateConditions.begin(), rule.stateConditions.end(),
                                          [](const auto& conditions) { return !conditions.empty(); });
     std::vector<bool> inherited;

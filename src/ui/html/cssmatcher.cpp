@@ -1,13 +1,12 @@
 #include "ui/html/cssmatcher.h"
 
+#include "ui/html/cssmatchmemo.h"
 #include "ui/html/cssquery.h"
 #include "ui/html/htmlnode.h"
 
 #include <boost/container/small_vector.hpp>
-#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace css {
@@ -15,6 +14,7 @@ namespace css {
 namespace {
 
 thread_local const HtmlNode* currentScope = nullptr;
+thread_local QueryScope* currentQuery = nullptr;
 
 // not(), is(), where() and has() compile and match their arguments; nesting
 // deeper than this matches nothing instead of exhausting the stack.
@@ -183,12 +183,22 @@ bool subjectOfAnyPart(const HtmlNode* node, std::string_view list)
     return holds;
 }
 
+// Without a query every call searches the subtree; within one, a subtree
+// searched to its end without a match is remembered for all its elements and
+// a match for the elements between it and the node asked about.
 bool hasDescendant(const HtmlNode* node, std::string_view argument)
 {
     const CompiledSelectorPtr compiled = compileSelector(argument);
     if (compiled->empty())
         return false;
+    MatchMemo* memo = currentQuery ? &currentQuery->memo() : nullptr;
+    if (memo) {
+        memo->keep(compiled);
+        if (const auto known = memo->find(compiled.get(), node, 0, MatchMemo::Kind::Has))
+            return *known;
+    }
     std::vector<const HtmlNode*> stack;
+    std::vector<const HtmlNode*> searched;
     for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
         stack.push_back(it->get());
     while (!stack.empty()) {
@@ -196,10 +206,28 @@ bool hasDescendant(const HtmlNode* node, std::string_view argument)
         stack.pop_back();
         if (!current->isElement())
             continue;
-        if (matches(current, *compiled))
+        const auto known = memo ? memo->find(compiled.get(), current, 0, MatchMemo::Kind::Has) : std::nullopt;
+        if ((known && *known) || matches(current, *compiled)) {
+            if (memo)
+                for (HtmlNodePtr up = current->parent.lock(); up; up = up->parent.lock()) {
+                    memo->store(compiled.get(), up.get(), 0, MatchMemo::Kind::Has, true);
+                    if (up.get() == node)
+                        break;
+                }
             return true;
+        }
+        if (memo) {
+            searched.push_back(current);
+            if (known)
+                continue;
+        }
         for (auto it = current->children.rbegin(); it != current->children.rend(); ++it)
             stack.push_back(it->get());
+    }
+    if (memo) {
+        memo->store(compiled.get(), node, 0, MatchMemo::Kind::Has, false);
+        for (const HtmlNode* element : searched)
+            memo->store(compiled.get(), element, 0, MatchMemo::Kind::Has, false);
     }
     return false;
 }
@@ -234,14 +262,23 @@ const HtmlNode* queryScope()
     return currentScope;
 }
 
-QueryScope::QueryScope(const HtmlNode* node) : m_previous(currentScope)
+QueryScope::QueryScope(const HtmlNode* node) : m_previous(currentScope), m_previousQuery(currentQuery)
 {
     currentScope = node;
+    currentQuery = this;
 }
 
 QueryScope::~QueryScope()
 {
     currentScope = m_previous;
+    currentQuery = m_previousQuery;
+}
+
+MatchMemo& QueryScope::memo()
+{
+    if (!m_memo)
+        m_memo = std::make_unique<MatchMemo>();
+    return *m_memo;
 }
 
 bool nthMatches(int64_t position, std::string_view argument)
@@ -402,20 +439,21 @@ bool matchesCompound(const HtmlNode* node, const Compound& compound)
 namespace {
 
 // A search that has gone back to a choice point this often starts again
-// remembering the states it tried; below it, remembering costs more than
-// trying again.
+// remembering what it found; below it, remembering costs more than trying
+// again.
 constexpr size_t remembersAfter = 32;
 
 enum class Search { Matched, Failed, TooLong };
 
+HtmlNodePtr nextInChain(const HtmlNode* node, Combinator combinator)
+{
+    return combinator == Combinator::Descendant || combinator == Combinator::Child ? parentOf(node)
+                                                                                    : previousElement(node);
+}
+
 // Depth-first search over the combinators with an explicit stack of choice
-// points (descendant and sibling combinators try several nodes). A state (a
-// node and a compound) leads only to higher compounds, so a state met again
-// was searched to its end and failed: remembering them keeps a chain of
-// compounds that cannot match from trying every choice of ancestors of a
-// deep tree.
-template<bool remembers>
-Search search(const HtmlNode* start, const CompiledSelector& selector, size_t index)
+// points (descendant and sibling combinators try several nodes).
+Search quickSearch(const HtmlNode* start, const CompiledSelector& selector, size_t index)
 {
     struct Choice
     {
@@ -427,62 +465,131 @@ Search search(const HtmlNode* start, const CompiledSelector& selector, size_t in
     HtmlNodePtr held; // keeps the current node alive when it came from a lock()
     const HtmlNode* node = start;
     size_t i = index;
-    [[maybe_unused]] size_t resumed = 0;
-    [[maybe_unused]] std::conditional_t<remembers, boost::unordered_flat_set<std::pair<const HtmlNode*, size_t>>, bool> tried{};
+    size_t resumed = 0;
     while (true) {
-        bool advanced = false;
-        bool fresh = true;
-        if constexpr (remembers)
-            fresh = !node || tried.emplace(node, i).second;
-        if (fresh && node && i < selector.size() && matchesCompound(node, selector[i])) {
+        if (node && i < selector.size() && matchesCompound(node, selector[i])) {
             if (i + 1 == selector.size())
                 return Search::Matched;
-            switch (selector[i].combinator) {
-                case Combinator::Child:
-                    held = parentOf(node);
-                    advanced = true;
-                    break;
-                case Combinator::Adjacent:
-                    held = previousElement(node);
-                    advanced = true;
-                    break;
-                case Combinator::Descendant:
-                    choices.push_back({ parentOf(node), i + 1, Combinator::Descendant });
-                    break;
-                case Combinator::Sibling:
-                    choices.push_back({ previousElement(node), i + 1, Combinator::Sibling });
-                    break;
-            }
-            if (advanced) {
+            const Combinator combinator = selector[i].combinator;
+            if (combinator == Combinator::Child || combinator == Combinator::Adjacent) {
+                held = nextInChain(node, combinator);
                 node = held.get();
                 ++i;
                 continue;
             }
+            choices.push_back({ nextInChain(node, combinator), i + 1, combinator });
         }
         // Resume at the latest choice point that still has a node to try.
         while (!choices.empty() && !choices.back().next)
             choices.pop_back();
         if (choices.empty())
             return Search::Failed;
-        if constexpr (!remembers)
-            if (++resumed == remembersAfter)
-                return Search::TooLong;
+        if (++resumed == remembersAfter)
+            return Search::TooLong;
         Choice& choice = choices.back();
         held = choice.next;
         node = held.get();
         i = choice.index;
-        choice.next = choice.combinator == Combinator::Descendant ? parentOf(node) : previousElement(node);
+        choice.next = nextInChain(node, choice.combinator);
     }
+}
+
+// The same search with every state's result remembered: whether compound i
+// and the ones before it hold from a node, and whether some node of a
+// descendant or sibling chain starting at a node does. Each is worked out
+// once per memo, so a query over a page stays near linear in it whatever
+// the combinators. Frames stand in for recursion, one per compound at most.
+bool rememberingSearch(const HtmlNode* start, const CompiledSelector& selector, size_t index, MatchMemo& memo)
+{
+    using Kind = MatchMemo::Kind;
+    struct Frame
+    {
+        HtmlNodePtr node;
+        size_t i;
+        HtmlNodePtr first; // where the chain started
+        HtmlNodePtr cursor; // the chain's node being tried
+    };
+    const void* key = &selector;
+    std::vector<Frame> frames;
+    std::optional<bool> returned;
+    auto open = [&](HtmlNodePtr node, size_t i) {
+        if (const auto known = node ? memo.find(key, node.get(), i, Kind::State) : std::optional<bool>(false)) {
+            returned = *known;
+            return;
+        }
+        if (i >= selector.size() || !matchesCompound(node.get(), selector[i])) {
+            memo.store(key, node.get(), i, Kind::State, false);
+            returned = false;
+            return;
+        }
+        if (i + 1 == selector.size()) {
+            memo.store(key, node.get(), i, Kind::State, true);
+            returned = true;
+            return;
+        }
+        frames.push_back({ std::move(node), i, {}, {} });
+        Frame& frame = frames.back();
+        frame.first = frame.cursor = nextInChain(frame.node.get(), selector[i].combinator);
+        returned.reset();
+    };
+    auto close = [&](bool holds) {
+        Frame& frame = frames.back();
+        const Combinator combinator = selector[frame.i].combinator;
+        if (combinator == Combinator::Descendant || combinator == Combinator::Sibling) {
+            // Every chain node up to the one that decided shares the answer.
+            for (HtmlNodePtr node = frame.first; node && node != frame.cursor; node = nextInChain(node.get(), combinator))
+                memo.store(key, node.get(), frame.i + 1, Kind::Chain, holds);
+            if (frame.cursor)
+                memo.store(key, frame.cursor.get(), frame.i + 1, Kind::Chain, holds);
+        }
+        memo.store(key, frame.node.get(), frame.i, Kind::State, holds);
+        frames.pop_back();
+        returned = holds;
+    };
+
+    open(std::const_pointer_cast<HtmlNode>(start->shared_from_this()), index);
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        const Combinator combinator = selector[frame.i].combinator;
+        const bool chain = combinator == Combinator::Descendant || combinator == Combinator::Sibling;
+        if (returned) {
+            // The answer of the state opened for the cursor.
+            if (*returned || !chain || !frame.cursor) {
+                close(*returned);
+                continue;
+            }
+            frame.cursor = nextInChain(frame.cursor.get(), combinator);
+            returned.reset();
+        }
+        if (!chain) {
+            HtmlNodePtr next = frame.cursor;
+            open(std::move(next), frame.i + 1);
+            continue;
+        }
+        if (!frame.cursor) {
+            close(false);
+            continue;
+        }
+        if (const auto known = memo.find(key, frame.cursor.get(), frame.i + 1, Kind::Chain)) {
+            close(*known);
+            continue;
+        }
+        open(frame.cursor, frame.i + 1);
+    }
+    return returned.value_or(false);
 }
 
 }
 
 bool matchesFrom(const HtmlNode* start, const CompiledSelector& selector, size_t index)
 {
-    const Search quick = search<false>(start, selector, index);
+    const Search quick = quickSearch(start, selector, index);
     if (quick != Search::TooLong)
         return quick == Search::Matched;
-    return search<true>(start, selector, index) == Search::Matched;
+    if (currentQuery)
+        return rememberingSearch(start, selector, index, currentQuery->memo());
+    MatchMemo memo;
+    return rememberingSearch(start, selector, index, memo);
 }
 
 bool matches(const HtmlNode* node, const CompiledSelector& selector)

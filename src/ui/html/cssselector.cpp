@@ -1,5 +1,6 @@
 #include "ui/html/cssselector.h"
 
+#include "app/core/logger.h"
 #include "ui/html/csstext.h"
 
 #include <algorithm>
@@ -94,6 +95,21 @@ size_t skipArgument(std::string_view text, size_t i)
 {
     const size_t close = text::findClose(text, i + 1, '(', ')', false);
     return close < text.size() ? close + 1 : text.size();
+}
+
+// Browsers refuse :has() within the argument of another: such a selector
+// matches nothing, which also keeps nested subtree searches from multiplying.
+bool nestsHas(std::string_view text)
+{
+    size_t at = text.find(":has(");
+    while (at != std::string_view::npos) {
+        const size_t open = at + 4;
+        const size_t end = skipArgument(text, open);
+        if (text.substr(open, end - open).find(":has(") != std::string_view::npos)
+            return true;
+        at = text.find(":has(", end);
+    }
+    return false;
 }
 
 // Least recently used entries go first; the handed-out pointers own their
@@ -193,6 +209,8 @@ Compound parseCompound(std::string_view text)
 
 CompiledSelector parseSelector(std::string_view text)
 {
+    if (nestsHas(text))
+        return {};
     std::vector<std::string_view> tokens;
     int parens = 0, brackets = 0;
     size_t start = 0;
@@ -237,6 +255,10 @@ CompiledSelector parseSelector(std::string_view text)
             compiled.back().combinator = pending;
             pending = Combinator::Descendant;
         }
+    }
+    if (compiled.size() > maxCompounds) {
+        g_logger.warning("CSS selector of {} compounds refused: at most {} are matched", compiled.size(), maxCompounds);
+        return {};
     }
     // Reversed, each compound's combinator names its relation to the next one.
     std::reverse(compiled.begin(), compiled.end());

@@ -58,6 +58,9 @@ CompiledSelector parseSelector(std::string_view text);
 Compound parseCompound(std::string_view text);
 
 inline constexpr size_t selectorCacheCapacity = 4096;
+// A longer chain of compounds compiles to nothing: each one multiplies the
+// states a match may reach.
+inline constexpr size_t maxCompounds = 256;
 size_t selectorCacheSize();
 void clearSelectorCache();
 

@@ -16,6 +16,8 @@ struct HtmlDocument
     // Set only on the working copy a fragment build runs on.
     HtmlNodePtr fragmentRoot;
     std::string moduleName;
+    // The page's file, against which its own sheets and images resolve.
+    std::string filePath;
     std::vector<css::StyleSheet> styleSheets;
     // Radio group name to the script object UIRadioGroup.create gave.
     boost::unordered_flat_map<std::string, LuaObjectPtr> radioGroups;

@@ -7,6 +7,7 @@
 #include "ui/html/csscascade.h"
 #include "ui/html/globalstylesheets.h"
 #include "ui/html/htmlhooks.h"
+#include "ui/html/htmlmodulepaths.h"
 #include "ui/html/htmlparser.h"
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"
@@ -16,23 +17,7 @@
 
 HtmlManager g_html;
 
-namespace {
-
-std::string modulePathOf(const std::string& moduleName)
-{
-    return "/modules/" + moduleName + "/";
-}
-
-// A link may only name files inside its module's folder.
-bool staysInModule(std::string_view href)
-{
-    for (const auto& piece : stdext::split(href, "/\\"))
-        if (piece == "..")
-            return false;
-    return true;
-}
-
-}
+using htmlmodulepaths::modulePathOf;
 
 uint32_t HtmlManager::load(const std::string& moduleName, const std::string& path, const UIWidgetPtr& parent)
 {
@@ -46,6 +31,7 @@ uint32_t HtmlManager::load(const std::string& moduleName, const std::string& pat
     auto document = std::make_shared<HtmlDocument>();
     document->root = std::move(root);
     document->moduleName = moduleName;
+    document->filePath = modulePathOf(moduleName) + path;
     m_documents.insert_or_assign(id, document);
     // The build holds the document itself: hooks may load or destroy pages.
     buildDocument(*document, host, moduleName, id);
@@ -119,11 +105,17 @@ std::shared_ptr<const HtmlDocument> HtmlManager::findDocument(uint32_t documentI
 
 void HtmlManager::readLinkedSheet(HtmlDocument& document, const std::string& modulePath, const std::string& href)
 {
-    if (!staysInModule(href)) {
+    if (href.empty()) {
+        g_logger.warning("[{}] style sheet link without a file skipped", document.moduleName);
+        return;
+    }
+    if (!htmlmodulepaths::staysInModule(href)) {
         g_logger.error("[{}] style sheet link '{}' refused: it leaves the module folder", document.moduleName, href);
         return;
     }
-    document.styleSheets.push_back(css::parse(g_resources.readFileContents(modulePath + href)));
+    const std::string file = modulePath + href;
+    document.styleSheets.push_back(css::parse(g_resources.readFileContents(file)));
+    htmlmodulepaths::confineImageSources(document.styleSheets.back(), file, modulePath, document.moduleName);
 }
 
 UIWidgetPtr HtmlManager::buildDocument(HtmlDocument& document, const UIWidgetPtr& parent, const std::string& moduleName,
@@ -149,6 +141,8 @@ UIWidgetPtr HtmlManager::buildDocument(HtmlDocument& document, const UIWidgetPtr
             continue;
         if (node->tag == "style") {
             document.styleSheets.push_back(css::parse(node->textContent()));
+            htmlmodulepaths::confineImageSources(document.styleSheets.back(), document.filePath, modulePath,
+                                                 document.moduleName);
         } else if (node->tag == "link") {
             if (!node->hasAttr("href"))
                 continue;
@@ -173,10 +167,11 @@ UIWidgetPtr HtmlManager::buildDocument(HtmlDocument& document, const UIWidgetPtr
 
     if (fragment) {
         if (const HtmlNodePtr& host = parent->getHtmlNode(); host && result->getHtmlNode()) {
-            if (insertIndex < 0)
+            // The widget factory appends for an index below 1, so the node does too.
+            if (insertIndex < 1)
                 host->appendChild(result->getHtmlNode());
             else
-                host->insertChild(result->getHtmlNode(), static_cast<size_t>(std::max(insertIndex - 1, 0)));
+                host->insertChild(result->getHtmlNode(), static_cast<size_t>(insertIndex - 1));
         }
     }
 
@@ -197,7 +192,7 @@ UIWidgetPtr HtmlManager::buildDocument(HtmlDocument& document, const UIWidgetPtr
     }
 
     if (fragment && !result->isDestroyed())
-        result->refreshHtmlSize(insertIndex >= 0);
+        result->refreshHtmlSize(insertIndex >= 1);
     return result;
 }
 

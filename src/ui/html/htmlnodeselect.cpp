@@ -53,10 +53,14 @@ void runQuery(HtmlNode& start, const std::string& selector, Found found)
         return;
     const css::QueryScope scope(&start);
     std::vector<HtmlNodePtr> candidates;
+    // Matching remembers results by selector until the query ends.
+    std::vector<css::CompiledSelectorPtr> compiledParts;
     for (const auto& part : parts) {
         const css::CompiledSelectorPtr compiled = css::compileSelector(part);
         if (compiled->empty())
             continue;
+        if (parts.size() > 1)
+            compiledParts.push_back(compiled);
         candidates.clear();
         css::collectQueryCandidates(self, *compiled, candidates);
         for (auto& candidate : candidates)

@@ -423,9 +423,12 @@ private:
             if (open == std::string_view::npos)
                 break;
             const size_t close = text.find("}}", open + 2);
-            if (close == std::string_view::npos)
-                break;
             addText(text.substr(at, open - at));
+            // An unclosed "{{" and what follows it is a piece of its own.
+            if (close == std::string_view::npos) {
+                at = open;
+                break;
+            }
             const std::string_view expression = trimControl(text.substr(open + 2, close - open - 2));
             if (!expression.empty()) {
                 HtmlNodePtr node = makeNode(HtmlNodeType::Text, expression);

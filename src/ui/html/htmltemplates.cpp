@@ -6,6 +6,7 @@
 #include "script/luaobjectfield.h"
 #include "ui/html/csscascade.h"
 #include "ui/html/htmlhooks.h"
+#include "ui/html/htmlmodulepaths.h"
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"
 
@@ -98,6 +99,7 @@ void HtmlManager::dispatchAttributes(const UIWidgetPtr& widget, const HtmlNodePt
 {
     const std::string styleName = widget->getStyleName();
     const bool image = node->tag == "img";
+    const std::string modulePath = htmlmodulepaths::modulePathOf(moduleName);
     const bool hooked = htmlhooks::hasHook(*widget, "__applyOrBindHtmlAttribute");
     std::string outerHtml;
     bool outerHtmlRead = false;
@@ -128,6 +130,12 @@ void HtmlManager::dispatchAttributes(const UIWidgetPtr& widget, const HtmlNodePt
         }
         if (!hooked)
             continue;
+        // The hook resolves the path; one that leaves the module never reaches it.
+        if (name == "image-source" && htmlmodulepaths::namesImageFile(value) &&
+            htmlmodulepaths::resolveInModule(value, modulePath, modulePath).empty()) {
+            g_logger.error("[{}] image '{}' refused: it leaves the module folder", moduleName, value);
+            continue;
+        }
         if (!outerHtmlRead) {
             outerHtml = node->outerHTML();
             outerHtmlRead = true;

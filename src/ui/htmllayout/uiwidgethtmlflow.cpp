@@ -1,3 +1,4 @@
+#include "app/stdext/saturate.h"
 #include "ui/base/htmldisplay.h"
 #include "ui/html/htmlnode.h"
 #include "ui/widget/uiwidget.h"
@@ -122,8 +123,8 @@ bool UIWidget::breaksInlineLine(UIWidget*& above) const
         const int outerWidth = std::max(0, child->m_rect.width()) + child->m_margin.left + child->m_margin.right;
         const int outerHeight = child->m_rect.height() + child->m_margin.top + child->m_margin.bottom;
         bool wrapped = false;
-        if (lineWidth < 1 || lineWidth + outerWidth <= contentWidth) {
-            lineWidth += outerWidth;
+        if (lineWidth < 1 || int64_t(lineWidth) + outerWidth <= contentWidth) {
+            lineWidth = stdext::add_saturated(lineWidth, outerWidth);
             if (!tallest || outerHeight > tallestHeight) {
                 tallest = child.get();
                 tallestHeight = outerHeight;

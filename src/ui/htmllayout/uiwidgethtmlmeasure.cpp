@@ -1,3 +1,4 @@
+#include "app/stdext/saturate.h"
 #include "ui/base/htmldisplay.h"
 #include "ui/htmllayout/htmltasks.h"
 #include "ui/html/htmlnode.h"
@@ -38,7 +39,7 @@ void UIWidget::measureHtmlContent(int32_t& width, int32_t& height, int32_t avail
     int lineWidth = 0, lineHeight = 0, lineCount = 0, count = 0;
     const auto endLine = [&] {
         maxWidth = std::max(maxWidth, lineWidth);
-        totalHeight += lineHeight;
+        totalHeight = stdext::add_saturated(totalHeight, lineHeight);
         lineWidth = lineHeight = lineCount = 0;
     };
 
@@ -95,19 +96,19 @@ void UIWidget::measureHtmlContent(int32_t& width, int32_t& height, int32_t avail
         const int outerWidth = std::max(0, childWidth + child->m_margin.left + child->m_margin.right);
         const int outerHeight = std::max(0, childHeight + child->m_margin.top + child->m_margin.bottom);
         if (flexRow) {
-            lineWidth += (count > 0 ? gap : 0) + outerWidth;
+            lineWidth = stdext::add_saturated(lineWidth, stdext::add_saturated(count > 0 ? gap : 0, outerWidth));
             lineHeight = std::max(lineHeight, outerHeight);
         } else if (flexColumn) {
             maxWidth = std::max(maxWidth, outerWidth);
-            totalHeight += (count > 0 ? gap : 0) + outerHeight;
+            totalHeight = stdext::add_saturated(totalHeight, stdext::add_saturated(count > 0 ? gap : 0, outerHeight));
         } else if (isBlockLike(child->m_display)) {
             endLine();
-            totalHeight += outerHeight;
+            totalHeight = stdext::add_saturated(totalHeight, outerHeight);
             maxWidth = std::max(maxWidth, outerWidth);
         } else {
-            if (lineCount > 0 && available > 0 && lineWidth + outerWidth > available)
+            if (lineCount > 0 && available > 0 && int64_t(lineWidth) + outerWidth > available)
                 endLine();
-            lineWidth += outerWidth;
+            lineWidth = stdext::add_saturated(lineWidth, outerWidth);
             lineHeight = std::max(lineHeight, outerHeight);
             ++lineCount;
         }
@@ -116,7 +117,7 @@ void UIWidget::measureHtmlContent(int32_t& width, int32_t& height, int32_t avail
     endLine();
 
     width = std::max(width, maxWidth);
-    height += totalHeight;
+    height = stdext::add_saturated(height, totalHeight);
 
     const int32_t generation = g_htmlLayoutGeneration;
     if (m_width.pending && isStale(m_width, generation) && isComputedUnit(m_width.unit))

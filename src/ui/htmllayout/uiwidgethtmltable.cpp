@@ -1,3 +1,4 @@
+#include "app/stdext/saturate.h"
 #include "app/stdext/string.h"
 #include "ui/base/htmldisplay.h"
 #include "ui/htmllayout/htmltasks.h"
@@ -50,17 +51,17 @@ int measureCellContent(const UIWidget& cell)
         const EdgeSizes& margin = child->getMargin();
         const int outerHeight = std::max(0, child->getRect().height() + margin.top + margin.bottom);
         if (isBlockLike(child->getDisplay())) {
-            total += lineHeight + outerHeight;
+            total = stdext::add_saturated(total, stdext::add_saturated(lineHeight, outerHeight));
             lineWidth = lineHeight = 0;
             lineOpen = false;
             continue;
         }
         const int outerWidth = std::max(0, child->getRect().width() + margin.left + margin.right);
         if (lineOpen && lineLimit > 0 && lineWidth + outerWidth > lineLimit) {
-            total += lineHeight;
+            total = stdext::add_saturated(total, lineHeight);
             lineWidth = lineHeight = 0;
         }
-        lineWidth += outerWidth;
+        lineWidth = stdext::add_saturated(lineWidth, outerWidth);
         lineHeight = std::max(lineHeight, outerHeight);
         lineOpen = true;
     }

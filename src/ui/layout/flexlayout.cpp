@@ -317,6 +317,11 @@ void FlexLayout::fillItem(FlexItem& item)
         cross = crossLength.value;
     else if (crossLength.unit == SizeLength::Percent)
         cross = m_innerCross < 1 ? 0.0 : crossLength.value * m_innerCross / 100.0;
+    // A content height comes from the content: the rectangle may still hold
+    // the height an earlier run stretched the item to, and taking that would
+    // let the line grow on every run.
+    if (cross < 0 && m_horizontal && isContentUnit(crossLength.unit))
+        measureAtFitContent(child, child.m_height);
     item.crossSize = cross < 0 ? crossRect() : cross;
 
     const Size& minSize = child.m_minSize;

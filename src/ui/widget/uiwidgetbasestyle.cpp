@@ -1,4 +1,5 @@
 #include "app/stdext/format.h"
+#include "app/stdext/saturate.h"
 #include "app/stdext/string.h"
 #include "resources/kvml/kvmlexception.h"
 #include "resources/kvml/kvmlnode.h"
@@ -30,7 +31,7 @@ enum Side
 
 int roundedInt(const KVMLNodePtr& node)
 {
-    return static_cast<int>(stdext::to_rounded_int(node->rawValue()));
+    return stdext::clamp_length(stdext::to_rounded_int(node->rawValue()));
 }
 
 std::string loweredText(const KVMLNodePtr& node)
@@ -414,7 +415,7 @@ bool UIWidget::parseBaseKey(const KVMLNodePtr& node)
     } else if (tag == "padding") {
         const auto pieces = words(node->value<std::string>());
         if (!pieces.empty() && pieces.size() <= 4) {
-            const auto number = [](const std::string& piece) { return static_cast<int>(stdext::to_rounded_int(piece)); };
+            const auto number = [](const std::string& piece) { return stdext::clamp_length(stdext::to_rounded_int(piece)); };
             const int top = number(pieces[0]);
             const int right = pieces.size() >= 2 ? number(pieces[1]) : top;
             const int bottom = pieces.size() >= 3 ? number(pieces[2]) : top;
@@ -445,7 +446,7 @@ bool UIWidget::parseBaseKey(const KVMLNodePtr& node)
 void UIWidget::applyMargin(int side, const std::string& text)
 {
     const bool isAuto = isAutoKeyword(text);
-    const int value = isAuto ? 0 : static_cast<int>(stdext::to_rounded_int(text));
+    const int value = isAuto ? 0 : stdext::clamp_length(stdext::to_rounded_int(text));
     switch (side) {
         case SideTop:
             m_margin.top = m_authorMargin.top = value;
@@ -506,7 +507,7 @@ void UIWidget::applyBorder(const KVMLNodePtr& node)
             else if (word == "thick")
                 width = 3;
             else if (word.find_first_of("0123456789") != std::string::npos)
-                width = static_cast<int>(stdext::to_rounded_int(word));
+                width = stdext::clamp_length(stdext::to_rounded_int(word));
         }
     }
     if (!width || !color)

@@ -30,7 +30,8 @@ UIWidgetPtr UIWidget::insert(int index, const std::string& text)
 {
     if (!m_htmlNode)
         return nullptr;
-    m_htmlInsertIndex = index;
+    // 0 and negative indexes append, node and widget alike.
+    m_htmlInsertIndex = index >= 1 ? index : -1;
     return append(text);
 }
 

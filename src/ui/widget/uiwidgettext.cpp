@@ -164,12 +164,21 @@ void UIWidget::updateTextLayout()
 
 bool UIWidget::resizeByTextSize(const Size& textSize)
 {
+    // A size the page's CSS gives in pixels, 0 included, is the author's;
+    // only one left auto falls back to the text's.
+    const auto setByCss = [this](const SizeLength& length, std::string_view property) {
+        if (!m_htmlNode || (length.unit != SizeLength::Px && length.unit != SizeLength::Em))
+            return false;
+        const std::string* value = m_htmlNode->findStyle(property);
+        return value && !value->empty() && *value != "auto";
+    };
     const float scale = getFontLayoutScale();
     int width = m_rect.width();
     int height = m_rect.height();
-    if (width <= 0 || (hasProperty(FlagTextHorizontalAutoResize) && !hasProperty(FlagTextWrap)))
+    if ((width <= 0 && !setByCss(m_width, "width")) ||
+        (hasProperty(FlagTextHorizontalAutoResize) && !hasProperty(FlagTextWrap)))
         width = scaledExtent(m_padding.left + m_padding.right, m_textOffset.x, textSize.width, scale);
-    if (height <= 0 || hasProperty(FlagTextVerticalAutoResize))
+    if ((height <= 0 && !setByCss(m_height, "height")) || hasProperty(FlagTextVerticalAutoResize))
         height = scaledExtent(m_padding.top + m_padding.bottom, m_textOffset.y, textSize.height, scale);
     const int oldHeight = m_rect.height();
     setRect(Rect(m_rect.x1, m_rect.y1, width, height));

@@ -1,4 +1,5 @@
 #include "app/core/logger.h"
+#include "app/stdext/saturate.h"
 #include "app/stdext/string.h"
 #include "graphics/fontmanager.h"
 #include "graphics/ttfloader.h"
@@ -201,7 +202,7 @@ void UIWidget::parseTextStyle(const KVMLNodePtr& styleNode)
         } else if (tag == "font-scale") {
             setFontScale(node->value<float>());
         } else if (tag == "font-size") {
-            if (const int64_t size = stdext::to_rounded_int(node->rawValue()); size > 0)
+            if (const int64_t size = stdext::clamp_length(stdext::to_rounded_int(node->rawValue())); size > 0)
                 setFontScale(static_cast<float>(size / 10.0));
         } else if (tag == "word-break") {
             const std::string value = node->value<std::string>();

@@ -8,23 +8,6 @@
 
 namespace {
 
-// Every element of the document gets a widget double with the html id
-// "html_" and its own id attribute.
-HtmlNodePtr boundDocument(const std::string& markup)
-{
-    auto root = parseHtml(markup);
-    std::vector<HtmlNode*> stack{ root.get() };
-    while (!stack.empty()) {
-        HtmlNode* node = stack.back();
-        stack.pop_back();
-        if (node != root.get() && node->isElement() && !node->hasAttr("nowidget"))
-            htmltest::bindWidget(*node, "html_" + node->getAttr("id"));
-        for (const auto& child : node->children)
-            stack.push_back(child.get());
-    }
-    return root;
-}
-
 class CssCascade : public testing::Test
 {
 protected:
@@ -48,7 +31,7 @@ protected:
         css::globalStyleSheets.clear();
         if (!global.empty())
             css::globalStyleSheets.push_back(css::parse(global));
-        auto root = boundDocument(markup);
+        auto root = htmltest::boundDocument(markup);
         css::applyStyleSheets(root, { css::parse(document) });
         return root;
     }
@@ -165,7 +148,7 @@ TEST_F(CssCascade, StateConditionsChooseTheKey)
 
 TEST_F(CssCascade, UnboundAndStyledNodesAreLeftAlone)
 {
-    const auto root = boundDocument("<p id=a nowidget></p><p id=b></p><p id=c></p>");
+    const auto root = htmltest::boundDocument("<p id=a nowidget></p><p id=b></p><p id=c></p>");
     root->idIndex["b"].lock()->styleApplied = true;
     css::applyStyleSheets(root, { css::parse("p { color: red }") });
     EXPECT_TRUE(root->idIndex["a"].lock()->stateStyles.empty());
@@ -190,7 +173,7 @@ TEST_F(CssCascade, HostValuesReachTheDocumentBelowItsRules)
     htmltest::bindWidget(*host, "html_host");
     host->inheritedStyles["styles"]["color"] = "green";
     host->inheritedStyles["$hover"]["font"] = "big";
-    const auto root = boundDocument("<html><p id=p><b id=b></b></p><i id=i class=own></i></html>");
+    const auto root = htmltest::boundDocument("<html><p id=p><b id=b></b></p><i id=i class=own></i></html>");
     const auto html = root->children[0];
     root->idIndex["i"].lock()->stateStyles["styles"]["color"] = { "own", "", false, false };
     css::inheritFromHost(*host, *html);

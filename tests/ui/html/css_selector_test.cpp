@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 namespace {
 
@@ -313,6 +314,31 @@ bool matchesByEveryChoice(const HtmlNode* node, const css::CompiledSelector& sel
     return false;
 }
 
+// Random x and y elements, some of class c, closed one time in closeOneIn or
+// at the depth limit; with leaves, half of them are closed at once, which
+// makes long sibling runs. Names no end is implied for: the tree is the one
+// written.
+template<typename Pick>
+std::string twoTagTree(Pick& pick, int steps, int closeOneIn, size_t maxDepth, bool leaves)
+{
+    std::string markup;
+    std::vector<const char*> open;
+    for (int step = 0; step < steps; ++step) {
+        if (!open.empty() && (pick(closeOneIn) == 0 || open.size() >= maxDepth)) {
+            markup += std::string("</") + open.back() + ">";
+            open.pop_back();
+            continue;
+        }
+        open.push_back(pick(2) ? "x" : "y");
+        markup += std::string("<") + open.back() + (pick(3) == 0 ? " class=c" : "") + ">";
+        if (leaves && pick(2)) {
+            markup += std::string("</") + open.back() + ">";
+            open.pop_back();
+        }
+    }
+    return markup;
+}
+
 TEST(CssMatching, AgreesWithTryingEveryChoiceOnDeepRandomTrees)
 {
     // Deep and narrow trees of two tags make searches go back to their
@@ -322,18 +348,7 @@ TEST(CssMatching, AgreesWithTryingEveryChoiceOnDeepRandomTrees)
     const char* compounds[] = { "x", "y", "*", ".c", "x.c" };
     const char* combinators[] = { " ", " ", " > ", " + ", " ~ " };
     for (int tree = 0; tree < 60; ++tree) {
-        // Names no end is implied for: the tree is the one written.
-        std::string markup;
-        std::vector<const char*> open;
-        for (int step = 0; step < 60; ++step) {
-            if (!open.empty() && (pick(4) == 0 || open.size() >= 16)) {
-                markup += std::string("</") + open.back() + ">";
-                open.pop_back();
-                continue;
-            }
-            open.push_back(pick(2) ? "x" : "y");
-            markup += std::string("<") + open.back() + (pick(3) == 0 ? " class=c" : "") + ">";
-        }
+        const std::string markup = twoTagTree(pick, 60, 4, 16, false);
         const auto root = parseHtml(markup);
         std::vector<const HtmlNode*> elements;
         std::vector<const HtmlNode*> stack{ root.get() };
@@ -416,6 +431,80 @@ TEST(CssMatchingBadInput, MalformedSelectorsMatchWithoutErrors)
     EXPECT_EQ(matchingIds(root, "li:not("), "l1 l2 l3 l4 l5");
     EXPECT_EQ(matchingIds(root, balanced), "");
     EXPECT_EQ(matchingIds(root, longChain), "");
+}
+
+TEST(CssMatching, QueriesRememberingAcrossCandidatesAgreeWithTryingEveryChoice)
+{
+    // Wide sibling runs and deep chains: one query's candidates share the
+    // states they reach, so a state wrongly remembered shows up here.
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    const char* compounds[] = { "x", "y", "*", ".c", "x.c", "y:first-child" };
+    const char* combinators[] = { " ", " > ", " + ", " ~ ", " ~ " };
+    for (int tree = 0; tree < 30; ++tree) {
+        const std::string markup = twoTagTree(pick, 120, 5, 8, true);
+        const auto root = parseHtml(markup);
+        for (int round = 0; round < 10; ++round) {
+            std::string text = compounds[pick(6)];
+            for (int n = pick(7); n >= 0; --n)
+                text += std::string(combinators[pick(5)]) + compounds[pick(6)];
+            const auto selector = css::compileSelector(text);
+            std::set<const HtmlNode*> expected;
+            std::vector<const HtmlNode*> stack{ root.get() };
+            while (!stack.empty()) {
+                const HtmlNode* node = stack.back();
+                stack.pop_back();
+                if (node != root.get() && node->isElement() && matchesByEveryChoice(node, *selector, 0))
+                    expected.insert(node);
+                for (const auto& child : node->children)
+                    stack.push_back(child.get());
+            }
+            std::set<const HtmlNode*> found;
+            for (const auto& node : root->querySelectorAll(text))
+                found.insert(node.get());
+            ASSERT_EQ(found, expected) << text << " on " << markup;
+        }
+    }
+}
+
+TEST(CssMatchingBadInput, SiblingAndHasBombsStayNearLinear)
+{
+    std::string list = "<ul><p id=p></p>";
+    for (int i = 0; i < 2000; ++i)
+        list += "<li></li>";
+    list += "</ul>";
+    std::string nested;
+    for (int i = 0; i < 1000; ++i)
+        nested += "<div>";
+    nested += "<p></p>";
+    for (int i = 0; i < 1000; ++i)
+        nested += "</div>";
+    const auto root = parseHtml(list + "<section>" + nested + "</section>");
+    EXPECT_EQ(root->querySelectorAll("p ~ li ~ li").size(), 1999u);
+    EXPECT_EQ(root->querySelectorAll("p ~ li ~ li ~ li ~ li").size(), 1997u);
+    EXPECT_EQ(root->querySelectorAll("i ~ li ~ li").size(), 0u);
+    EXPECT_EQ(root->querySelectorAll("ul li ~ li").size(), 1999u);
+    EXPECT_EQ(root->querySelectorAll("div:has(p)").size(), 1000u);
+    EXPECT_EQ(root->querySelectorAll("div:has(span)").size(), 0u);
+    EXPECT_EQ(root->querySelectorAll("section div div p").size(), 1u);
+
+    // :has() inside :has(), however wrapped, is refused as browsers do.
+    for (const char* refused : { "div:has(:has(p))", "div:has(div:has(p))", "div:has(:not(:has(p)))",
+                                 ":is(div:has(:is(:has(p))))" })
+        EXPECT_TRUE(root->querySelectorAll(refused).empty()) << refused;
+    EXPECT_TRUE(css::compileSelector("div:has(:has(p))")->empty());
+    EXPECT_FALSE(css::compileSelector("div:has(p):has(li)")->empty());
+
+    // A hundred thousand sibling combinators are refused; two hundred match.
+    std::string chain = "p";
+    for (int i = 0; i < 100000; ++i)
+        chain += " ~ li";
+    EXPECT_TRUE(css::compileSelector(chain)->empty());
+    EXPECT_TRUE(root->querySelectorAll(chain).empty());
+    std::string fits = "p";
+    for (int i = 0; i < 199; ++i)
+        fits += " ~ li";
+    EXPECT_EQ(root->querySelectorAll(fits).size(), 2000u - 198u);
 }
 
 }

@@ -171,6 +171,28 @@ TEST_F(HtmlManagerTest, LinksThatLeaveTheModuleFolderAreRefused)
     EXPECT_EQ(byId("d")->getHtmlNode()->getStyle("width"), "5px");
 }
 
+TEST_F(HtmlManagerTest, ImagesResolveInsideTheModuleAndAnEmptyLinkIsSkipped)
+{
+    writeFile("/modules/m/css/look.css", "#linked { image-source: pic.png; } #up { image-source: ../../other/x.png; }");
+    LogCapture log;
+    loadPage("<style>#own { image-source: img/own.png; } #abs { image-source: /data/x.png; }"
+             "</style>"
+             "<link href=''><link href='css/look.css'>"
+             "<html><div id='top'><div id='linked'></div><div id='up'></div><div id='own'></div><div id='abs'></div>"
+             "<img id='pic' src='../other/x.png'><img id='fine' src='pics/a.png'></div></html>");
+    EXPECT_TRUE(contains(log.text(), "style sheet link without a file skipped")) << log.text();
+    EXPECT_EQ(byId("linked")->getHtmlNode()->getStyle("image-source"), "/modules/m/css/pic.png");
+    EXPECT_EQ(byId("own")->getHtmlNode()->getStyle("image-source"), "/modules/m/img/own.png");
+    EXPECT_EQ(byId("up")->getHtmlNode()->getStyle("image-source"), "");
+    EXPECT_EQ(byId("abs")->getHtmlNode()->getStyle("image-source"), "");
+    EXPECT_TRUE(contains(log.text(), "image '../../other/x.png' refused")) << log.text();
+    EXPECT_TRUE(contains(log.text(), "image '/data/x.png' refused")) << log.text();
+    EXPECT_TRUE(contains(log.text(), "image '../other/x.png' refused")) << log.text();
+    const std::string attributes = takeCalls("attr");
+    EXPECT_TRUE(contains(attributes, "image-source|pics/a.png")) << attributes;
+    EXPECT_FALSE(contains(attributes, "other/x.png")) << attributes;
+}
+
 TEST_F(HtmlManagerTest, AFragmentScriptIsNotRun)
 {
     const uint32_t id = loadPage("<html><div id='host'></div></html>");

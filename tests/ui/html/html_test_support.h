@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/html/htmlnode.h"
+#include "ui/html/htmlparser.h"
 
 #include <algorithm>
 #include <map>
@@ -35,6 +36,23 @@ inline std::shared_ptr<RecordingWidget> bindWidget(HtmlNode& node, std::string i
     auto widget = std::make_shared<RecordingWidget>(std::move(id));
     node.widget = widget;
     return widget;
+}
+
+// The parsed markup with a widget double per element whose html id is "html_"
+// and its id attribute; elements with a "nowidget" attribute get none.
+inline HtmlNodePtr boundDocument(const std::string& markup)
+{
+    auto root = parseHtml(markup);
+    std::vector<HtmlNode*> stack{ root.get() };
+    while (!stack.empty()) {
+        HtmlNode* node = stack.back();
+        stack.pop_back();
+        if (node != root.get() && node->isElement() && !node->hasAttr("nowidget"))
+            bindWidget(*node, "html_" + node->getAttr("id"));
+        for (const auto& child : node->children)
+            stack.push_back(child.get());
+    }
+    return root;
 }
 
 // One line per node, two blanks per level; the root itself is not written.

@@ -56,6 +56,8 @@ const ParseCase parseCases[] = {
     { "Expression", "Hello {{ name }}!", "\"Hello \"\n{{name}}\n\"!\"\n" },
     { "EmptyExpressionMergesTexts", "x{{ }}  y", "\"x  y\"\n" },
     { "UnclosedExpressionIsText", "a {{ b", "\"a {{ b\"\n" },
+    { "SpaceBeforeUnclosedExpressionIsAPieceOfItsOwn", "<b>x</b> {{ open", "<b>\n  \"x\"\n\"{{ open\"\n" },
+    { "UnclosedAfterExpression", "{{a}} {{ b", "{{a}}\n\"{{ b\"\n" },
     { "EntitiesNeverMakeMarkup", "&lt;b&gt;", "\"<b>\"\n" },
     { "DecimalReference", "&#65;", "\"A\"\n" },
     { "HexReference", "&#x20AC;", "\"\xE2\x82\xAC\"\n" },

@@ -1,0 +1,157 @@
+#include "html_page_fixture.h"
+
+#include "../widgettextfixture.h"
+
+#include "app/stdext/saturate.h"
+#include "ui/html/htmlnode.h"
+#include "ui/htmllayout/htmltasks.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+// Pages over the 8 x 16 synthetic font.
+class HtmlPageLayoutTest : public TextFixture<HtmlPageTest>
+{
+protected:
+    void SetUp() override
+    {
+        TextFixture<HtmlPageTest>::SetUp();
+        g_ui.getRootWidget()->setRect(Rect(0, 0, 800, 600));
+    }
+
+    static void settlePage()
+    {
+        for (int pass = 0; pass < 16 && (!g_htmlTasks.empty() || g_htmlTasksPosted); ++pass)
+            g_dispatcher.poll();
+        settle();
+    }
+
+    static std::string childIds(const UIWidgetPtr& widget)
+    {
+        std::string out;
+        for (const auto& child : widget->getChildren())
+            out += (out.empty() ? "" : " ") + child->getId();
+        return out;
+    }
+
+    static std::string nodeIds(const UIWidgetPtr& widget)
+    {
+        std::string out;
+        for (const auto& child : widget->getHtmlNode()->children)
+            if (child->isElement())
+                out += (out.empty() ? "" : " ") + child->getAttr("id");
+        return out;
+    }
+};
+
+TEST_F(HtmlPageLayoutTest, AnAutoHeightFlexItemIsMeasuredByItsContentNotItsLastStretch)
+{
+    // a is two lines high and stretches b on their line; c is alone below.
+    loadPage("<style>div { display: block; font: synthetic; }"
+             " #box { display: flex; flex-wrap: wrap; width: 200px; height: auto; }"
+             " .item { display: block; width: 90px; height: auto; padding: 2px; }</style>"
+             "<html><div id='top'><div id='box'><div id='a' class='item'><div>some words</div><div>two</div></div>"
+             "<div id='b' class='item'><div>short</div></div><div id='c' class='item'><div>alone</div></div>"
+             "</div></div></html>");
+    settlePage();
+    const UIWidgetPtr box = byId("box");
+    const int line = byId("a")->getHeight();
+    const int single = byId("c")->getHeight();
+    ASSERT_GT(line, single);
+    for (int run = 0; run < 5; ++run) {
+        box->layoutFlex();
+        settlePage();
+        EXPECT_EQ(byId("a")->getHeight(), line) << "run " << run;
+        EXPECT_EQ(byId("b")->getHeight(), line) << "run " << run;
+        EXPECT_EQ(box->getHeight(), line + single) << "run " << run;
+    }
+
+    // Without a, b shares c's line and both take their content's height.
+    byId("a")->destroy();
+    settlePage();
+    box->layoutFlex();
+    settlePage();
+    EXPECT_EQ(byId("b")->getHeight(), single);
+    EXPECT_EQ(box->getHeight(), single);
+}
+
+TEST_F(HtmlPageLayoutTest, NodeAndWidgetOfAnInsertLandAtTheSamePlace)
+{
+    struct Case
+    {
+        int index;
+        const char* order;
+        const char* first;
+    };
+    for (const Case& c : { Case{ 0, "one two new", "one" }, Case{ -1, "one two new", "one" },
+                           Case{ -5, "one two new", "one" }, Case{ 1, "new one two", "new" },
+                           Case{ 2, "one new two", "one" }, Case{ 9, "one two new", "one" } }) {
+        const uint32_t id = loadPage("<html><div id='list'><p id='one'>1</p><p id='two'>2</p></div></html>");
+        const UIWidgetPtr list = byId("list");
+        ASSERT_NE(list->insert(c.index, "<p id='new'>3</p>"), nullptr);
+        EXPECT_EQ(childIds(list), c.order) << c.index;
+        EXPECT_EQ(nodeIds(list), c.order) << c.index;
+        const UIWidgetPtr first = list->querySelector("p:first-child");
+        EXPECT_EQ(first ? first->getId() : "nil", c.first) << c.index;
+        g_html.destroy(id);
+    }
+}
+
+TEST_F(HtmlPageLayoutTest, AnExplicitZeroSizeStaysZeroWhileAnAutoOneTakesTheText)
+{
+    loadPage("<style>div { display: block; font: synthetic; } #zero { width: 80px; height: 0; } #auto { width: 80px; height: auto; }"
+             " #narrow { display: inline-block; width: 0px; height: 20px; }</style>"
+             "<html><div id='top'><div id='zero'>hidden text</div><div id='auto'>shown text</div>"
+             "<div id='narrow'>x</div></div></html>");
+    settlePage();
+    EXPECT_EQ(byId("zero")->getHeight(), 0);
+    EXPECT_GT(byId("auto")->getHeight(), 0);
+    EXPECT_EQ(byId("narrow")->getWidth(), 0);
+}
+
+TEST_F(HtmlPageLayoutTest, HugeLengthsAreClampedAndLayOutWithoutOverflow)
+{
+    const std::string huge = "2000000000px";
+    std::string rules;
+    for (const char* property : { "width", "height", "margin", "padding", "top", "left", "right", "bottom", "gap",
+                                  "font-size", "line-height", "border-width", "margin-left", "padding-top" })
+        rules += std::string(property) + ": " + huge + "; ";
+    loadPage("<style>div { display: block; " + rules + "} #flex { display: flex; flex-wrap: wrap; " + rules +
+             "} #abs { position: absolute; " + rules + "} span { display: inline; " + rules + "}</style>"
+             "<html><div id='top'><div id='flex'><div id='f1'>a</div><div id='f2'>b</div><div id='f3'>c</div></div>"
+             "<div id='rel' style='position: relative'><div id='abs'>z</div></div>"
+             "<div id='flow'><span>one</span><span>two</span><span>three</span></div></div></html>");
+    settlePage();
+    byId("flex")->layoutFlex();
+    settlePage();
+    for (const char* id : { "top", "flex", "f1", "abs", "flow" }) {
+        const UIWidgetPtr widget = byId(id);
+        ASSERT_NE(widget, nullptr) << id;
+        EXPECT_LE(widget->getMarginLeft(), stdext::max_length) << id;
+        EXPECT_LE(widget->getPaddingTop(), stdext::max_length) << id;
+    }
+}
+
+TEST_F(HtmlPageLayoutTest, TheSampleSheetShowsInlineTextAndHidesTheHead)
+{
+    std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/../../sample/data/styles/html.css");
+    const std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(sheet.empty());
+    writeFile("/data/styles/html.css", sheet);
+    css::addGlobalStyle("/data/styles/html.css");
+    loadPage("<html><head><title>t</title></head><body id='body' style='font: synthetic'>"
+             "<p id='p'>plain <b id='b'>bold</b> after</p></body></html>");
+    settlePage();
+    const UIWidgetPtr bold = byId("b");
+    ASSERT_NE(bold, nullptr);
+    EXPECT_GT(bold->getWidth(), 0);
+    EXPECT_GT(bold->getHeight(), 0);
+    // Nothing of the head takes room above the body.
+    EXPECT_EQ(byId("body")->getRect().y1, 0);
+    EXPECT_EQ(byId("p")->getRect().y1, 0);
+}
+
+}
