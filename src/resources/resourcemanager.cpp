@@ -9,6 +9,7 @@
 #include "resources/exearchive.h"
 #include "resources/physfserror.h"
 #include "resources/physfsread.h"
+#include "resources/safewrite.h"
 #include "resources/ziparchiver.h"
 
 #include <physfs.h>
@@ -71,6 +72,7 @@ void ResourceManager::terminate()
     // Every mount ended with PhysFS, so nothing recorded still holds.
     m_searchPaths.clear();
     m_writeDir.clear();
+    m_sweptWriteDirs.clear();
     m_workDir.clear();
     m_packaged = false;
 }
@@ -123,6 +125,9 @@ bool ResourceManager::setWriteDir(const std::string& path, bool)
     if (!m_writeDir.empty())
         removeSearchPath(m_writeDir);
     m_writeDir = path;
+    // Once per folder and run: the work directory is switched to for every update write.
+    if (m_sweptWriteDirs.insert(path).second)
+        safewrite::removeLeftovers(path);
     if (!addSearchPath(path, false))
         g_logger.error("Unable to add write '{}' directory to search path", path);
     return true;
@@ -459,7 +464,7 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
     // The bytes go to a temporary file beside the target, which replaces the
     // target only once they are all on disk: a failed save keeps the old file.
     // Named per process and write, since two clients may share a write directory.
-    const std::string temp = stdext::format("{}.tmp{}-{}", target, g_platform.getProcessId(), g_tempCounter.fetch_add(1));
+    const std::string temp = safewrite::temporaryName(target, g_platform.getProcessId(), g_tempCounter.fetch_add(1));
     PHYSFS_File* file = PHYSFS_openWrite(temp.c_str());
     if (!file) {
         g_logger.error("Unable to write file '{}': {}", target, physfsErrorText(PHYSFS_ERR_IO));
@@ -471,14 +476,10 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
         error = physfsErrorText(PHYSFS_ERR_IO);
     if (error.empty()) {
         const char* writeDir = PHYSFS_getWriteDir();
-        std::error_code ec;
         if (!writeDir)
             error = physfsErrorText(PHYSFS_ERR_NO_WRITE_DIR);
-        else {
-            std::filesystem::rename(std::filesystem::path(writeDir) / temp, std::filesystem::path(writeDir) / target, ec);
-            if (ec)
-                error = ec.message();
-        }
+        else
+            error = safewrite::commit(std::filesystem::path(writeDir) / temp, std::filesystem::path(writeDir) / target);
     }
     if (!error.empty()) {
         g_logger.error("Unable to write file '{}': {}", target, error);
