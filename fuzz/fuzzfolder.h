@@ -1,8 +1,8 @@
 #pragma once
 
 // A virtual file system over a temporary folder made once per fuzzing
-// process: "work" holds "init.lua", is the current directory and the
-// work directory on the search path; "write" is the write directory. Inputs are written to
+// process: "work" holds "init.lua" and is the work directory on the search
+// path; "write" is the write directory. Inputs are written to
 // disk under "work" and read back through the engine's own readers.
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
@@ -54,9 +54,14 @@ private:
         std::filesystem::create_directories(m_root / "work");
         std::filesystem::create_directories(m_root / "write");
         std::ofstream(m_root / "work" / "init.lua") << "";
-        std::filesystem::current_path(m_root / "work");
         g_resources.init("fuzz");
-        if (!g_resources.discoverWorkDir("init.lua") || !g_resources.setWriteDir((m_root / "write").string()))
+        // The work directory is found from the current one, which libFuzzer
+        // needs back for the relative paths of its corpora.
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_root / "work");
+        const bool found = g_resources.discoverWorkDir("init.lua");
+        std::filesystem::current_path(previous);
+        if (!found || !g_resources.setWriteDir((m_root / "write").string()))
             std::abort();
         static const std::filesystem::path root = m_root;
         std::atexit([] {

@@ -7,6 +7,7 @@
 #include "net/http/stringbody.h"
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -85,17 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string encoding;
     if (const auto field = parser.get().find(bhttp::field::content_encoding); field != parser.get().end())
         encoding = std::string(field->value());
-    while (!parser.is_done()) {
+    // The end of the input ends an unsized body, as a closing peer does.
+    while (!parser.is_done() && !ec)
         bhttp::read_some(stream, buffer, parser, ec);
-        if (ec == bhttp::error::end_of_stream || ec == boost::asio::error::eof) {
-            if (parser.need_eof()) {
-                parser.put_eof(ec);
-                break;
-            }
-        }
-        if (ec)
-            break;
-    }
     std::string body = std::move(parser.get().body());
     if ((encoding == "gzip" || encoding == "deflate") && !body.empty()) {
         const std::string before = body;

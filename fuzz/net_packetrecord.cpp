@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -54,23 +56,31 @@ void pin(int64_t millis)
 
 }
 
+// Set up before the first input: the leak check of an input cannot see
+// into script memory, so what the state holds must exist before it.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzing::Folder::get();
+    g_lua.init();
+    std::atexit([] { g_lua.terminate(); });
+    g_dispatcher.init();
+    g_gameHook.setClientVersion(1098);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        fuzzing::Folder::get();
-        g_lua.init();
-        g_dispatcher.init();
-        g_gameHook.setClientVersion(1098);
-        return true;
-    }();
-    (void)ready;
-
     fuzzing::Folder::get().write(std::string(packetrecordfile::Folder) + "/fuzz.rec", data, size);
     int64_t now = 1'000'000;
     pin(now);
     {
         auto protocol = std::make_shared<CapturingProtocol>();
-        protocol->playRecord(std::make_shared<PacketPlayer>("fuzz.rec"));
+        // Records are read below the current directory.
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(fuzzing::Folder::get().workDir());
+        auto player = std::make_shared<PacketPlayer>("fuzz.rec");
+        std::filesystem::current_path(previous);
+        protocol->playRecord(player);
         for (int stride = 0; stride < 32 && protocol->errors == 0; ++stride) {
             now += 10'000;
             pin(now);

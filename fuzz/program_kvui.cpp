@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,17 +74,20 @@ void settle()
 
 }
 
+// Set up before the first input: the leak check of an input cannot see
+// into script memory, so what the state holds must exist before it.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzing::Folder::get();
+    g_dispatcher.init();
+    g_mainDispatcher.shutdown();
+    prepareScripts();
+    std::atexit([] { g_lua.terminate(); });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        fuzzing::Folder::get();
-        g_dispatcher.init();
-        g_mainDispatcher.shutdown();
-        prepareScripts();
-        return true;
-    }();
-    (void)ready;
-
     const std::string text(reinterpret_cast<const char*>(data), size);
     fuzzing::Folder::get().write("ui/fuzz.kvui", text);
     g_ui.init();
@@ -99,6 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settle();
     g_ui.terminate();
     settle();
-    lua_settop(g_lua.getCurrentState(), 0);
+    lua_State* L = g_lua.getCurrentState();
+    lua_settop(L, 0);
+    // Objects that only script memory holds are freed within the input.
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
 }

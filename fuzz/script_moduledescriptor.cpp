@@ -7,17 +7,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+
+// Set up before the first input: the leak check of an input cannot see
+// into script memory, so what the state holds must exist before it.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_logger.setLevel(Fw::LogFatal);
+    g_lua.init();
+    std::atexit([] {
+        g_modules.clear();
+        g_lua.terminate();
+    });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        g_logger.setLevel(Fw::LogFatal);
-        g_lua.init();
-        return true;
-    }();
-    (void)ready;
-
     const std::string content(reinterpret_cast<const char*>(data), size);
     g_modules.discoverModule("/base/base.kvmod", "Module\n  name: base\n  dependencies: [ fuzz ]\n");
     for (int pass = 0; pass < 2; ++pass) {

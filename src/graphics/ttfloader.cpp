@@ -69,7 +69,8 @@ const int MaxGlyphSide = static_cast<int>(std::sqrt(static_cast<double>(ImageLim
 // Our own rendering: only the driver's side limit applies.
 bool fitsTexture(const Size& size)
 {
-    return size.width <= ImageLimits::maxSide() && size.height <= ImageLimits::maxSide();
+    return size.width <= ImageLimits::maxSide() && size.height <= ImageLimits::maxSide() &&
+           static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height) <= ImageLimits::MaxPixels;
 }
 
 BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, const std::string& fontName)
@@ -125,6 +126,10 @@ BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, c
         factor = 1;
 
     GlyphList glyphs = rasterizer.render(options.size, strokeWidth);
+    if (rasterizer.tooLarge()) {
+        g_logger.error("TTF font too large for a texture: " + fileName);
+        return nullptr;
+    }
     const TTFRasterizer::VerticalMetrics vertical = rasterizer.verticalMetrics();
     const ttffontbuilder::Metrics metrics = ttffontbuilder::measure(glyphs, vertical.ascender, vertical.height);
     if (factor > 1) {

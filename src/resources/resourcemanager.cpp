@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -50,6 +51,8 @@ std::string dataHome()
 }
 
 std::atomic<unsigned> g_tempCounter{ 0 };
+// Folders already cleared of the temporary files of unfinished writes.
+std::set<std::string> g_sweptWriteDirs;
 
 }
 
@@ -72,7 +75,7 @@ void ResourceManager::terminate()
     // Every mount ended with PhysFS, so nothing recorded still holds.
     m_searchPaths.clear();
     m_writeDir.clear();
-    m_sweptWriteDirs.clear();
+    g_sweptWriteDirs.clear();
     m_workDir.clear();
     m_packaged = false;
 }
@@ -126,7 +129,7 @@ bool ResourceManager::setWriteDir(const std::string& path, bool)
         removeSearchPath(m_writeDir);
     m_writeDir = path;
     // Once per folder and run: the work directory is switched to for every update write.
-    if (m_sweptWriteDirs.insert(path).second)
+    if (g_sweptWriteDirs.insert(path).second)
         safewrite::removeLeftovers(path);
     if (!addSearchPath(path, false))
         g_logger.error("Unable to add write '{}' directory to search path", path);

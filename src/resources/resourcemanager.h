@@ -130,8 +130,6 @@ private:
     std::string m_workDir;
     bool m_packaged{ false };
     std::string m_writeDir;
-    // Folders already cleared of the temporary files of unfinished writes.
-    std::set<std::string> m_sweptWriteDirs;
     std::string m_userDirOverride;
     std::filesystem::path m_executablePath;
     std::deque<std::string> m_searchPaths;

@@ -13,10 +13,12 @@
 #include <vector>
 
 using FuzzEntry = int (*)(const uint8_t*, size_t);
+using FuzzInit = int (*)(int*, char***);
 struct FuzzTarget
 {
     const char* name;
     FuzzEntry entry;
+    FuzzInit init;
 };
 extern const FuzzTarget g_fuzzTargets[];
 extern const size_t g_fuzzTargetCount;
@@ -27,12 +29,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <target> <folder>\n", argv[0]);
         return 2;
     }
-    FuzzEntry entry = nullptr;
+    const FuzzTarget* target = nullptr;
     for (size_t i = 0; i < g_fuzzTargetCount; ++i) {
         if (std::strcmp(g_fuzzTargets[i].name, argv[1]) == 0)
-            entry = g_fuzzTargets[i].entry;
+            target = &g_fuzzTargets[i];
     }
-    if (!entry) {
+    if (!target) {
         std::fprintf(stderr, "no fuzz target '%s'\n", argv[1]);
         return 2;
     }
@@ -48,12 +50,14 @@ int main(int argc, char** argv)
         return 2;
     }
     std::sort(files.begin(), files.end());
+    if (target->init)
+        target->init(&argc, &argv);
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes{ std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
         std::printf("%s\n", file.filename().c_str());
         std::fflush(stdout);
-        entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        target->entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu inputs of %s replayed\n", files.size(), argv[1]);
     return 0;

@@ -68,6 +68,24 @@ BnPtr parseDecimal(const std::string& text)
     return BnPtr(bn);
 }
 
+// The temporary key files of processes killed before they linked theirs.
+void removeLeftoverKeys(const std::filesystem::path& keyFile)
+{
+    const std::string prefix = keyFile.filename().string() + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(keyFile.parent_path().empty() ? "." : keyFile.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (!file.starts_with(prefix) || !file.ends_with(".tmp") || file.size() <= prefix.size() + 4)
+            continue;
+        const std::string pid = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9)
+            continue;
+        if (stdext::process_is_gone(std::stol(pid)))
+            ::unlink(it->path().c_str());
+    }
+}
+
 void replace(BIGNUM*& slot, BnPtr value)
 {
     BN_clear_free(slot);
@@ -275,7 +293,7 @@ const Crypt::Key* Crypt::key()
 
 std::optional<Crypt::Key> Crypt::loadKey()
 {
-    removeLeftoverKeys();
+    removeLeftoverKeys(m_keyFile);
     const std::string name = m_keyFile.string();
     Fd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
@@ -360,24 +378,6 @@ std::optional<Crypt::Key> Crypt::createKey()
         return std::nullopt;
     }
     return k;
-}
-
-// The temporary key files of processes killed before they linked theirs.
-void Crypt::removeLeftoverKeys() const
-{
-    const std::string prefix = m_keyFile.filename().string() + ".";
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(m_keyFile.parent_path().empty() ? "." : m_keyFile.parent_path(), ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const std::string file = it->path().filename().string();
-        if (!file.starts_with(prefix) || !file.ends_with(".tmp") || file.size() <= prefix.size() + 4)
-            continue;
-        const std::string pid = file.substr(prefix.size(), file.size() - prefix.size() - 4);
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9)
-            continue;
-        if (stdext::process_is_gone(std::stol(pid)))
-            ::unlink(it->path().c_str());
-    }
 }
 
 std::filesystem::path Crypt::defaultKeyFile()

@@ -72,7 +72,6 @@ private:
     const Key* key();
     std::optional<Key> loadKey();
     std::optional<Key> createKey();
-    void removeLeftoverKeys() const;
     const boost::uuids::uuid& machineUUID();
     boost::uuids::uuid bindingTag(bool useMachineUUID);
     bool rsaApply(uint8_t* buffer, int size, const BIGNUM* exponent);
