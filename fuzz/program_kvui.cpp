@@ -12,8 +12,8 @@
 #include "script/api/uiapi.h"
 #include "script/api/uimanagerapi.h"
 #include "script/luainterface.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <lua.hpp>
 

@@ -2,7 +2,7 @@
 // its glyph rectangles and text-event areas; the first byte picks the
 // alignment and whether the label wraps.
 #include "graphics/fontmanager.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,9 +16,9 @@
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
 #include "ui/html/htmlmanager.h"
-#include "ui/uidrawhooks.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/base/uidrawhooks.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 void StandInClient::init(std::vector<std::string>&)
 {

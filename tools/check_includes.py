@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a library includes a header of one above it in the building
-order, or when anything but the executable's wiring and the script API library
-includes the script API headers.
+order, when anything but the executable's wiring and the script API library
+includes the script API headers, or when two sub-folders of a library include
+each other (directly or around a longer loop) and the loop is not one of the
+known ones below.
 
 usage: check_includes.py <src folder>
 """
@@ -15,6 +17,16 @@ LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "script/api"
 API = "script/api/"
 # The executable's wiring, which it shares with the benchmarks.
 ENTRIES = ("programservices.cpp",)
+# Libraries whose sub-folders must not include each other in a loop.
+FOLDERED = ("ui",)
+# Sub-folder loops that are part of the design, each with why it stays: every
+# one runs through the widget core, which the other folders both serve and use.
+KNOWN_LOOPS = {
+    frozenset({"ui/widget", "ui/layout"}): "a widget makes its layout from its style; a layout places widgets",
+    frozenset({"ui/widget", "ui/manager"}): "the manager keeps the hovered, focused and pressed widgets that widgets report to",
+    frozenset({"ui/widget", "ui/html"}): "a widget is bound to its page node; the HTML manager builds widgets",
+    frozenset({"ui/widget", "ui/htmllayout"}): "widget geometry queues HTML work; the HTML passes are widget members",
+}
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 
 
@@ -28,8 +40,63 @@ def library_of(path, src):
     return head if head in LIBRARIES else None
 
 
+def folder_of(path):
+    """The sub-folder of a checked library a path lies in ("ui/layout"), None elsewhere."""
+    parts = path.split("/")
+    if len(parts) < 3 or parts[0] not in FOLDERED:
+        return None
+    return "/".join(parts[:2])
+
+
+def loops(edges):
+    """The strongly connected groups of more than one folder, with an include for each step."""
+    graph = {}
+    for (a, b) in edges:
+        graph.setdefault(a, set()).add(b)
+        graph.setdefault(b, set())
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for nxt in sorted(graph[node]):
+            if nxt not in index:
+                visit(nxt)
+                low[node] = min(low[node], low[nxt])
+            elif nxt in on_stack:
+                low[node] = min(low[node], index[nxt])
+        if low[node] == index[node]:
+            group = set()
+            while True:
+                top = stack.pop()
+                on_stack.discard(top)
+                group.add(top)
+                if top == node:
+                    break
+            if len(group) > 1:
+                groups.append(group)
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return groups
+
+
+def loop_faults(edges):
+    """Loops left once the known pairs' includes are set aside."""
+    rest = {step: where for step, where in edges.items() if frozenset(step) not in KNOWN_LOOPS}
+    faults = []
+    for group in loops(rest):
+        names = ", ".join(sorted(group))
+        detail = "; ".join(rest[step] for step in sorted(rest) if step[0] in group and step[1] in group)
+        faults.append(f"folders {names} include each other in a loop: {detail}")
+    return faults
+
+
 def check(src):
     faults = []
+    edges = {}
     for folder, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".hpp", ".cpp")):
@@ -45,11 +112,14 @@ def check(src):
                 target = library_of(header, src)
                 if target is None:
                     continue
+                from_folder, to_folder = folder_of(path), folder_of(header)
+                if from_folder and to_folder and from_folder != to_folder and own == target:
+                    edges.setdefault((from_folder, to_folder), f"{path}:{line} includes {header}")
                 if header.startswith(API) and own != "script/api" and path not in ENTRIES:
                     faults.append(f"{path}:{line}: includes {header}: only {' and '.join(ENTRIES)} and the script API may")
                 elif own is not None and LIBRARIES.index(target) > LIBRARIES.index(own):
                     faults.append(f"{path}:{line}: {own} includes {header} of {target}, a library above it")
-    return faults
+    return faults + loop_faults(edges)
 
 
 def main():

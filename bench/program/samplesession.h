@@ -17,8 +17,8 @@
 #include "graphics/graphics.h"
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "allocations.h"
 #include "app/core/eventdispatcher.h"
-#include "ui/uianchorlayout.h"
-#include "ui/uiwidget.h"
+#include "ui/layout/uianchorlayout.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 #include "allocations.h"
 #include "app/core/eventdispatcher.h"
-#include "ui/csstypes.h"
-#include "ui/flexremeasure.h"
+#include "ui/base/csstypes.h"
+#include "ui/layout/flexremeasure.h"
 #include "ui/html/htmlnode.h"
-#include "ui/uiflexkeywords.h"
-#include "ui/uiwidget.h"
+#include "ui/base/uiflexkeywords.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "allocations.h"
 #include "app/core/eventdispatcher.h"
-#include "ui/uigridlayout.h"
-#include "ui/uiwidget.h"
+#include "ui/layout/uigridlayout.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

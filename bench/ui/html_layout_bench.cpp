@@ -1,8 +1,8 @@
 #include "allocations.h"
 #include "html/pagehost.h"
 
-#include "ui/htmltablecolumns.h"
-#include "ui/uianchorlayout.h"
+#include "ui/htmllayout/htmltablecolumns.h"
+#include "ui/layout/uianchorlayout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "textscene.h"
-#include "ui/textmarkup.h"
+#include "ui/base/textmarkup.h"
 
 #include <benchmark/benchmark.h>
 

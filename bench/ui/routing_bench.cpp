@@ -3,8 +3,8 @@
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/html/htmlnode.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 #include "resources/kvml/kvmlnode.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
-#include "ui/uianchorlayout.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/layout/uianchorlayout.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

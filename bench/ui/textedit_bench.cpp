@@ -2,7 +2,7 @@
 #include "allocations.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/fontmanager.h"
-#include "ui/uitextedit.h"
+#include "ui/textedit/uitextedit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "../graphics/benchfont.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/fontmanager.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "graphics/texture.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "allocations.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

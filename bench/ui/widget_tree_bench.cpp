@@ -1,7 +1,7 @@
 #include "allocations.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "widgettest.h"
 
-#include "ui/uianchorlayout.h"
+#include "ui/layout/uianchorlayout.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "widgettest.h"
 
 #include "resources/kvml_test_helpers.h"
-#include "ui/uihorizontallayout.h"
+#include "ui/layout/uihorizontallayout.h"
 
 using kvmltest::parseNode;
 

@@ -1,9 +1,9 @@
 #include "flex_fixture.h"
 
-#include "ui/flexremeasure.h"
-#include "ui/csstypes.h"
-#include "ui/htmltasks.h"
-#include "ui/uiflexkeywords.h"
+#include "ui/layout/flexremeasure.h"
+#include "ui/base/csstypes.h"
+#include "ui/htmllayout/htmltasks.h"
+#include "ui/base/uiflexkeywords.h"
 
 #include <cmath>
 #include <limits>

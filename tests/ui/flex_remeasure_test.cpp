@@ -1,6 +1,6 @@
 #include "flex_fixture.h"
 
-#include "ui/flexremeasure.h"
+#include "ui/layout/flexremeasure.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "flex_fixture.h"
 
-#include "ui/flexremeasure.h"
-#include "ui/htmltasks.h"
-#include "ui/uiflexkeywords.h"
+#include "ui/layout/flexremeasure.h"
+#include "ui/htmllayout/htmltasks.h"
+#include "ui/base/uiflexkeywords.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "resources/kvml_test_helpers.h"
 #include "script/api/layoutapi.h"
-#include "ui/uigridlayout.h"
+#include "ui/layout/uigridlayout.h"
 
 using kvmltest::parseNode;
 

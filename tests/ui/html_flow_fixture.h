@@ -2,9 +2,9 @@
 
 #include "widgettest.h"
 
-#include "ui/csstypes.h"
-#include "ui/uianchorlayout.h"
-#include "ui/uilayout.h"
+#include "ui/base/csstypes.h"
+#include "ui/layout/uianchorlayout.h"
+#include "ui/layout/uilayout.h"
 
 #include <string>
 

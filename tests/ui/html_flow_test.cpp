@@ -2,8 +2,8 @@
 
 #include "html/html_page_fixture.h"
 
-#include "ui/htmltasks.h"
-#include "ui/uiverticallayout.h"
+#include "ui/htmllayout/htmltasks.h"
+#include "ui/layout/uiverticallayout.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "html/html_page_fixture.h"
 
-#include "ui/csstypes.h"
-#include "ui/htmltasks.h"
+#include "ui/base/csstypes.h"
+#include "ui/htmllayout/htmltasks.h"
 
 namespace {
 

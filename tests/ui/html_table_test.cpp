@@ -1,7 +1,7 @@
 #include "widgettest.h"
 
-#include "ui/csstypes.h"
-#include "ui/htmltablecolumns.h"
+#include "ui/base/csstypes.h"
+#include "ui/htmllayout/htmltablecolumns.h"
 
 #include <string>
 

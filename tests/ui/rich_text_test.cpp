@@ -1,7 +1,7 @@
 #include "widgettextfixture.h"
 
 #include "graphics/coordsbuffer.h"
-#include "ui/textmarkup.h"
+#include "ui/base/textmarkup.h"
 
 #include <gtest/gtest.h>
 

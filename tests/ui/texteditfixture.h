@@ -3,7 +3,7 @@
 #include "widgettextfixture.h"
 
 #include "script/api/uitexteditapi.h"
-#include "ui/uitextedit.h"
+#include "ui/textedit/uitextedit.h"
 
 #include <memory>
 #include <string>

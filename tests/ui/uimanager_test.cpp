@@ -1,8 +1,8 @@
 #include "uimanager_fixture.h"
 
 #include "resources/kvml/kvmlnode.h"
-#include "ui/csstypes.h"
-#include "ui/uidrawhooks.h"
+#include "ui/base/csstypes.h"
+#include "ui/base/uidrawhooks.h"
 
 namespace {
 

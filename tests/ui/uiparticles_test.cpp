@@ -6,7 +6,7 @@
 #include "resources/kvml_test_helpers.h"
 #include "script/api/particleapi.h"
 #include "script/api/uiparticlesapi.h"
-#include "ui/uiparticles.h"
+#include "ui/widgets/uiparticles.h"
 
 using kvmltest::parseNode;
 

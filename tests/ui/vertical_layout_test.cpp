@@ -1,6 +1,6 @@
 #include "widgettest.h"
 
-#include "ui/uiverticallayout.h"
+#include "ui/layout/uiverticallayout.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "resources/kvml/kvmlnode.h"
 #include "script/api/uiqrcodeapi.h"
 #include "script/api/widgetdrawapi.h"
-#include "ui/csstypes.h"
-#include "ui/uiqrcode.h"
+#include "ui/base/csstypes.h"
+#include "ui/widgets/uiqrcode.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "widgettest.h"
 
-#include "ui/htmltasks.h"
+#include "ui/htmllayout/htmltasks.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "widgettest.h"
 
 #include "app/core/clock.h"
-#include "ui/uitranslator.h"
+#include "ui/base/uitranslator.h"
 
 #include <tuple>
 

@@ -1,8 +1,8 @@
 #include "widgettest.h"
 
-#include "ui/htmltasks.h"
-#include "ui/uiflexkeywords.h"
-#include "ui/uilengths.h"
+#include "ui/htmllayout/htmltasks.h"
+#include "ui/base/uiflexkeywords.h"
+#include "ui/base/uilengths.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "widgettextfixture.h"
 
 #include "resources/kvml/kvmlexception.h"
-#include "ui/uitranslator.h"
+#include "ui/base/uitranslator.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "app/core/stats.h"
 #include "resources/kvml/kvmlnode.h"
-#include "ui/uilayout.h"
+#include "ui/layout/uilayout.h"
 
 #include <map>
 #include <set>

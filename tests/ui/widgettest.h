@@ -11,8 +11,8 @@
 #include "script/api/uimanagerapi.h"
 #include "ui/html/htmlnode.h"
 #include "ui/html/htmlmanager.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <cstdlib>
 #include <filesystem>

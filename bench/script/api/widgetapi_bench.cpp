@@ -2,7 +2,7 @@
 
 #include "script/api/applicationapi.h"
 #include "script/luaobjectuserdata.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>

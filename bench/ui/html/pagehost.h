@@ -5,9 +5,9 @@
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/html/htmlmanager.h"
-#include "ui/htmltasks.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/htmllayout/htmltasks.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <filesystem>
 #include <fstream>

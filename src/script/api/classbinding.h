@@ -3,7 +3,7 @@
 #include "script/api/createbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
-#include "ui/declarations.h"
+#include "ui/base/declarations.h"
 
 #include <string_view>
 #include <type_traits>

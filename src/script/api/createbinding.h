@@ -2,7 +2,7 @@
 
 #include "script/luabinder.h"
 #include "script/luainterface.h"
-#include "ui/declarations.h"
+#include "ui/base/declarations.h"
 
 #include <memory>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "script/api/classbinding.h"
 #include "ui/html/htmlmanager.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
 
 namespace script {
 

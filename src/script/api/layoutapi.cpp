@@ -5,11 +5,11 @@
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
-#include "ui/uianchorlayout.h"
-#include "ui/uigridlayout.h"
-#include "ui/uihorizontallayout.h"
-#include "ui/uiverticallayout.h"
-#include "ui/uiwidget.h"
+#include "ui/layout/uianchorlayout.h"
+#include "ui/layout/uigridlayout.h"
+#include "ui/layout/uihorizontallayout.h"
+#include "ui/layout/uiverticallayout.h"
+#include "ui/widget/uiwidget.h"
 
 namespace script {
 namespace {

@@ -4,9 +4,9 @@
 #include "script/api/classbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
-#include "ui/uianchorlayout.h"
-#include "ui/uilayout.h"
-#include "ui/uiwidget.h"
+#include "ui/layout/uianchorlayout.h"
+#include "ui/layout/uilayout.h"
+#include "ui/widget/uiwidget.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "resources/kvml/kvmlnode.h"
 #include "script/api/classbinding.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 namespace script {
 

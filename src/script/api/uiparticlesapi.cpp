@@ -1,7 +1,7 @@
 #include "script/api/uiparticlesapi.h"
 
 #include "script/api/classbinding.h"
-#include "ui/uiparticles.h"
+#include "ui/widgets/uiparticles.h"
 
 namespace script {
 

@@ -1,7 +1,7 @@
 #include "script/api/uiqrcodeapi.h"
 
 #include "script/api/classbinding.h"
-#include "ui/uiqrcode.h"
+#include "ui/widgets/uiqrcode.h"
 
 namespace script {
 

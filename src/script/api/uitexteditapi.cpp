@@ -1,7 +1,7 @@
 #include "script/api/uitexteditapi.h"
 
 #include "script/api/classbinding.h"
-#include "ui/uitextedit.h"
+#include "ui/textedit/uitextedit.h"
 
 namespace script {
 

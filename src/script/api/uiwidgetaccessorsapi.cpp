@@ -2,8 +2,8 @@
 
 #include "resources/kvml/kvmlnode.h"
 #include "script/api/classbinding.h"
-#include "ui/uilayout.h"
-#include "ui/uiwidget.h"
+#include "ui/layout/uilayout.h"
+#include "ui/widget/uiwidget.h"
 
 namespace script {
 void registerUiWidgetAccessorsApi()

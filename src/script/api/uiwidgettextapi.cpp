@@ -1,7 +1,7 @@
 #include "script/api/uiwidgettextapi.h"
 
 #include "script/api/classbinding.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
 
 namespace script {
 void registerUiWidgetTextApi()

@@ -8,8 +8,8 @@
 #include "ui/html/globalstylesheets.h"
 #include "ui/html/htmlhooks.h"
 #include "ui/html/htmlparser.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <algorithm>
 #include <map>

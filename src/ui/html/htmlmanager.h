@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/declarations.h"
+#include "ui/base/declarations.h"
 #include "ui/html/htmldocument.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>

@@ -6,8 +6,8 @@
 #include "script/luaobjectfield.h"
 #include "ui/html/csscascade.h"
 #include "ui/html/htmlhooks.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <array>
 #include <utility>

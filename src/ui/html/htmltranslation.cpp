@@ -7,8 +7,8 @@
 #include "script/luaobjectfield.h"
 #include "ui/html/csscascade.h"
 #include "ui/html/htmlhooks.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <map>
 #include <utility>

@@ -5,11 +5,11 @@
 #include "resources/config/config.h"
 #include "script/api/applicationapi.h"
 #include "script/luatest.h"
-#include "ui/uianchorlayout.h"
-#include "ui/uigridlayout.h"
-#include "ui/uihorizontallayout.h"
-#include "ui/uimanager.h"
-#include "ui/uiverticallayout.h"
+#include "ui/layout/uianchorlayout.h"
+#include "ui/layout/uigridlayout.h"
+#include "ui/layout/uihorizontallayout.h"
+#include "ui/manager/uimanager.h"
+#include "ui/layout/uiverticallayout.h"
 #include "ui/widgettest.h"
 
 #include <fstream>

@@ -7,8 +7,8 @@
 #include "script/api/uiapi.h"
 #include "script/api/uitexteditapi.h"
 #include "script/luainterface.h"
-#include "ui/uimanager.h"
-#include "ui/uitextedit.h"
+#include "ui/manager/uimanager.h"
+#include "ui/textedit/uitextedit.h"
 
 #include <algorithm>
 #include <vector>

@@ -6,8 +6,8 @@
 #include "resources/resourcemanager.h"
 #include "script/api/uiapi.h"
 #include "script/luainterface.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "ui/manager/uimanager.h"
+#include "ui/widget/uiwidget.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,2 +1,2 @@
 #include "script/api/fileapi.h"
-#include "ui/uiwidget.h"
+#include "ui/widget/uiwidget.h"
