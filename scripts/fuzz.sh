@@ -25,6 +25,7 @@ else
   done
 fi
 [ ${#names[@]} -gt 0 ] || exit 0
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 cmake --build "$build_dir" -j"$jobs" --target "${names[@]/#/fuzz_}"
 
 # One target's run; its output goes to a log of its own, shown when it ends.
