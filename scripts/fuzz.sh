@@ -1,32 +1,78 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and gives each a short bounded run.
+# Builds the libFuzzer targets with clang and runs each for a bounded time:
+# QEN_FUZZ_SECONDS per target (30 by default, as CI runs them; longer when
+# asked), QEN_FUZZ_PARALLEL targets at a time (2 by default), QEN_FUZZ_TARGETS
+# to run only some (names without the "fuzz_" prefix). Each target starts from
+# its seeds and regression cases in tests/data/fuzz/<name>/, with the
+# dictionary fuzz/<name>.dict when there is one. An input that crashes, leaks,
+# times out or runs out of memory is copied into tests/data/fuzz/<name>/ as a
+# regression case (the normal test suite replays that folder) and the script
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${QEN_FUZZ_SECONDS:-30}
+parallel=${QEN_FUZZ_PARALLEL:-2}
 build_dir=${QEN_BUILD_DIR:-build-fuzz}
+jobs=${QEN_JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja \
   -DQEN_FUZZ=ON -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-targets=()
-for src in fuzz/*.cpp; do
-  name=$(basename "$src" .cpp)
-  targets+=("fuzz_$name")
-done
-[ ${#targets[@]} -gt 0 ] || exit 0
-cmake --build "$build_dir" --target "${targets[@]}"
-shopt -s nullglob
-for fuzzer in "$build_dir"/fuzz/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
-  corpus="$build_dir/corpus/$name"
-  mkdir -p "$corpus"
-  seeds="tests/data/fuzz/${name#fuzz_}"
-  echo "== $name (${seconds}s)"
-  rss=2048
+names=()
+if [ -n "${QEN_FUZZ_TARGETS:-}" ]; then
+  read -r -a names <<<"$QEN_FUZZ_TARGETS"
+else
+  for src in fuzz/*.cpp; do
+    names+=("$(basename "$src" .cpp)")
+  done
+fi
+[ ${#names[@]} -gt 0 ] || exit 0
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
+cmake --build "$build_dir" -j"$jobs" --target "${names[@]/#/fuzz_}"
+
+# One target's run; its output goes to a log of its own, shown when it ends.
+run_one() {
+  local name=$1
+  local fuzzer="$build_dir/fuzz/fuzz_$name"
+  local corpus="$build_dir/corpus/fuzz_$name"
+  local artifacts="$build_dir/artifacts/$name"
+  local seeds="tests/data/fuzz/$name"
+  local log="$build_dir/logs/$name.log"
+  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+  local rss=2048
   # The image decoders' caps keep any input far below this (a chunk once claimed 1.9 GB).
-  [ "$name" = fuzz_graphics_image ] && rss=1024
-  if [ -d "$seeds" ]; then
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" "$corpus" "$seeds"
-  else
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" "$corpus"
+  [ "$name" = graphics_image ] && rss=1024
+  local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" -print_final_stats=1
+    -artifact_prefix="$artifacts/")
+  [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
+  local dirs=("$corpus")
+  [ -d "$seeds" ] && dirs+=("$seeds")
+  local status=0
+  "$fuzzer" "${args[@]}" "${dirs[@]}" >"$log" 2>&1 || status=$?
+  echo "== fuzz_$name (${seconds}s): exit $status"
+  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)|cov: ' "$log" | tail -n 3 || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    mkdir -p "$seeds"
+    local found
+    for found in "$artifacts"/*; do
+      [ -f "$found" ] || continue
+      cp "$found" "$seeds/regression-$(basename "$found")"
+      echo "kept $found as $seeds/regression-$(basename "$found")"
+    done
+  fi
+  return "$status"
+}
+
+failed=0
+pids=()
+for name in "${names[@]}"; do
+  run_one "$name" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$parallel" ]; then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
   fi
 done
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+exit "$failed"

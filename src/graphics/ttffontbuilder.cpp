@@ -96,14 +96,14 @@ void forEachPixel(Image& texture, const Placement& p, int factor, const GlyphIma
     const int clipHeight = p.height * factor;
     const int textureWidth = texture.getSize().width;
     uint8_t* data = texture.getPixelData();
-    for (int y = 0; y < image.height; ++y) {
-        const int cy = p.subY + dy + y;
-        if (cy < 0 || cy >= clipHeight)
-            continue;
-        for (int x = 0; x < image.width; ++x) {
-            const int cx = p.subX + dx + x;
-            if (cx < 0 || cx >= clipWidth)
-                continue;
+    // Only the rows and columns inside the cell: an image may be far larger.
+    const int originX = p.subX + dx, originY = p.subY + dy;
+    const int firstY = std::max(0, -originY), endY = std::min(image.height, clipHeight - originY);
+    const int firstX = std::max(0, -originX), endX = std::min(image.width, clipWidth - originX);
+    for (int y = firstY; y < endY; ++y) {
+        const int cy = originY + y;
+        for (int x = firstX; x < endX; ++x) {
+            const int cx = originX + x;
             const uint8_t coverage = image.pixels[static_cast<size_t>(y) * image.width + x];
             uint8_t* pixel = data + (static_cast<size_t>(p.cellY + cy) * textureWidth + (p.cellX + cx)) * 4;
             visit(pixel, coverage);

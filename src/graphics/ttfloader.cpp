@@ -73,7 +73,8 @@ const int MaxGlyphSide = static_cast<int>(std::sqrt(static_cast<double>(ImageLim
 // Our own rendering: only the driver's side limit applies.
 bool fitsTexture(const Size& size)
 {
-    return size.width <= ImageLimits::maxSide() && size.height <= ImageLimits::maxSide();
+    return size.width <= ImageLimits::maxSide() && size.height <= ImageLimits::maxSide() &&
+           static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height) <= ImageLimits::MaxPixels;
 }
 
 BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, const std::string& fontName, int scaleFactor)
@@ -128,7 +129,11 @@ BitmapFontPtr loadFont(const std::string& fileName, const TTFOptions& options, c
     if (extent > MaxGlyphSide / factor)
         factor = 1;
 
-    const GlyphList glyphs = rasterizer.render(options.size, strokeWidth);
+    GlyphList glyphs = rasterizer.render(options.size, strokeWidth);
+    if (rasterizer.tooLarge()) {
+        g_logger.error("TTF font too large for a texture: " + fileName);
+        return nullptr;
+    }
     const TTFRasterizer::VerticalMetrics vertical = rasterizer.verticalMetrics();
     const ttffontbuilder::Metrics metrics = ttffontbuilder::measure(glyphs, vertical.ascender, vertical.height);
     if (factor > 1) {

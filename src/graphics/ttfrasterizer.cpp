@@ -1,10 +1,14 @@
 #include "graphics/ttfrasterizer.h"
 
+#include "graphics/imagelimits.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -119,6 +123,7 @@ TTFRasterizer::VerticalMetrics TTFRasterizer::verticalMetrics() const
 GlyphList TTFRasterizer::render(int pixelSize, int strokeWidth)
 {
     GlyphList glyphs;
+    m_tooLarge = false;
     glyphs.reserve(ttfglyphs::End);
     if (FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(pixelSize)) != 0)
         return glyphs;
@@ -126,11 +131,28 @@ GlyphList TTFRasterizer::render(int pixelSize, int strokeWidth)
     if (stroked)
         setStrokerRadius(strokeWidth);
 
+    // Every glyph lands in the one texture: outlines far larger than the
+    // size asked for would cost their area in memory and time first.
+    const int64_t budget = static_cast<int64_t>(ImageLimits::MaxPixels);
+    int64_t used = 0;
+    const auto area = [](int64_t width, int64_t height) { return std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0); };
     for (int index = ttfglyphs::First; index < ttfglyphs::End; ++index) {
         const FT_UInt glyphIndex = FT_Get_Char_Index(m_face, ttfglyphs::characterOf(index));
         if (glyphIndex == 0 || FT_Load_Glyph(m_face, glyphIndex, m_loadFlags) != 0)
             continue;
         FT_GlyphSlot slot = m_face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            constexpr int64_t Side = 1 << 20; // pixels; beyond any texture
+            const int64_t margin = 2 + 2 * static_cast<int64_t>(std::max(strokeWidth, 0));
+            const int64_t width = std::min<int64_t>((static_cast<int64_t>(box.xMax) - box.xMin) / 64, Side) + margin;
+            const int64_t height = std::min<int64_t>((static_cast<int64_t>(box.yMax) - box.yMin) / 64, Side) + margin;
+            if (used + area(width, height) > budget) {
+                m_tooLarge = true;
+                return {};
+            }
+        }
         GlyphBitmap& glyph = glyphs.emplace_back();
         glyph.index = index;
         glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
@@ -138,6 +160,11 @@ GlyphList TTFRasterizer::render(int pixelSize, int strokeWidth)
             glyph.advance += strokeWidth;
         if (FT_Render_Glyph(slot, static_cast<FT_Render_Mode>(m_renderMode)) == 0)
             glyph.fill = copyBitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+        used += area(glyph.fill.width, glyph.fill.height) + area(glyph.stroke.width, glyph.stroke.height);
+        if (used > budget) {
+            m_tooLarge = true;
+            return {};
+        }
     }
     return glyphs;
 }

@@ -32,7 +32,10 @@ public:
     bool createStroker(int strokeWidth);
     bool hasStroker() const { return m_stroker != nullptr; }
 
+    // Empty, with tooLarge() set, when the glyphs would need more pixels
+    // than any texture may hold.
     GlyphList render(int pixelSize, int strokeWidth);
+    bool tooLarge() const { return m_tooLarge; }
     VerticalMetrics verticalMetrics() const;
 
 private:
@@ -44,4 +47,5 @@ private:
     FT_StrokerRec_* m_stroker{ nullptr };
     int32_t m_loadFlags{ 0 };
     int m_renderMode{ 0 };
+    bool m_tooLarge{ false };
 };

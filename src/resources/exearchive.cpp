@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -48,6 +49,63 @@ bool endsInCentralDirectory(const std::vector<uint8_t>& tail)
         return versionNeeded <= 63 && (method == 0 || method == 8);
     }
     return false;
+}
+
+uint64_t le64(const uint8_t* p)
+{
+    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+}
+
+// Where the program's own bytes end, by its ELF headers: the furthest end of
+// its header tables, segments and sections. Nothing for a file that is no
+// 64-bit little-endian ELF or whose headers point past the file.
+std::optional<uint64_t> programEnd(uint64_t fileSize, const ReadAt& readAt)
+{
+    uint8_t header[64];
+    if (fileSize < sizeof(header) || !readAt(0, header, sizeof(header)))
+        return std::nullopt;
+    if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F' || header[4] != 2 || header[5] != 1)
+        return std::nullopt;
+    const uint64_t phoff = le64(header + 0x20), shoff = le64(header + 0x28);
+    const uint16_t phentsize = le16(header + 0x36), phnum = le16(header + 0x38);
+    const uint16_t shentsize = le16(header + 0x3A), shnum = le16(header + 0x3C);
+    if ((phnum && phentsize != 56) || (shnum && shentsize != 64) || phoff > fileSize || shoff > fileSize)
+        return std::nullopt;
+    uint64_t end = std::max<uint64_t>({ sizeof(header), phoff + uint64_t{ phnum } * phentsize, shoff + uint64_t{ shnum } * shentsize });
+    if (end > fileSize)
+        return std::nullopt;
+    const auto reach = [&](uint64_t offset, uint64_t size) {
+        if (offset <= fileSize && size <= fileSize - offset)
+            end = std::max(end, offset + size);
+        else
+            end = fileSize + 1;
+    };
+    uint8_t entry[64];
+    for (uint16_t i = 0; i < phnum && end <= fileSize; ++i) {
+        if (!readAt(phoff + uint64_t{ i } * phentsize, entry, phentsize))
+            return std::nullopt;
+        reach(le64(entry + 8), le64(entry + 0x20));
+    }
+    constexpr uint32_t NoBits = 8;
+    for (uint16_t i = 0; i < shnum && end <= fileSize; ++i) {
+        if (!readAt(shoff + uint64_t{ i } * shentsize, entry, shentsize))
+            return std::nullopt;
+        if (le32(entry + 4) != NoBits)
+            reach(le64(entry + 0x18), le64(entry + 0x20));
+    }
+    if (end > fileSize)
+        return std::nullopt;
+    return end;
+}
+
+// Behind the program starts a ZIP entry, yet no end record was found: an
+// archive was appended and lost its end.
+bool archiveWithoutEnd(uint64_t fileSize, const ReadAt& readAt)
+{
+    const std::optional<uint64_t> end = programEnd(fileSize, readAt);
+    uint8_t signature[4];
+    return end && fileSize - *end >= sizeof(signature) && readAt(*end, signature, sizeof(signature)) &&
+           isSignature(signature, 0x03, 0x04);
 }
 
 // The record at e reaches the file end exactly; it alone decides.
@@ -113,6 +171,8 @@ Located locate(uint64_t fileSize, const ReadAt& readAt)
     }
     if (!none.cutShort)
         none.cutShort = endsInCentralDirectory(tail);
+    if (!none.cutShort)
+        none.endMissing = archiveWithoutEnd(fileSize, readAt);
     return none;
 }
 
@@ -162,6 +222,9 @@ bool mount(const std::filesystem::path& executable)
             g_logger.warning("Ignoring the damaged archive appended to '{}'", executable.generic_string());
         else if (located.cutShort)
             g_logger.warning("Ignoring the damaged archive appended to '{}': it is cut short", executable.generic_string());
+        else if (located.endMissing)
+            g_logger.warning("Ignoring the damaged archive appended to '{}': its end record is missing",
+                             executable.generic_string());
         return false;
     }
 

@@ -34,6 +34,8 @@ struct Located
     // No record reaches the end, but the tail holds the end of an archive
     // that the file's end cuts off.
     bool cutShort{ false };
+    // No record at all, but an archive's first entry follows the program.
+    bool endMissing{ false };
 };
 
 // Finds the archive region of a file of fileSize bytes from its end record.

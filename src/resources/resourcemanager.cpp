@@ -9,6 +9,7 @@
 #include "resources/exearchive.h"
 #include "resources/physfserror.h"
 #include "resources/physfsread.h"
+#include "resources/safewrite.h"
 #include "resources/ziparchiver.h"
 
 #include <physfs.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -49,6 +51,8 @@ std::string dataHome()
 }
 
 std::atomic<unsigned> g_tempCounter{ 0 };
+// Folders already cleared of the temporary files of unfinished writes.
+std::set<std::string> g_sweptWriteDirs;
 
 }
 
@@ -71,6 +75,7 @@ void ResourceManager::terminate()
     // Every mount ended with PhysFS, so nothing recorded still holds.
     m_searchPaths.clear();
     m_writeDir.clear();
+    g_sweptWriteDirs.clear();
     m_workDir.clear();
     m_packaged = false;
 }
@@ -123,6 +128,9 @@ bool ResourceManager::setWriteDir(const std::string& path, bool)
     if (!m_writeDir.empty())
         removeSearchPath(m_writeDir);
     m_writeDir = path;
+    // Once per folder and run: the work directory is switched to for every update write.
+    if (g_sweptWriteDirs.insert(path).second)
+        safewrite::removeLeftovers(path);
     if (!addSearchPath(path, false))
         g_logger.error("Unable to add write '{}' directory to search path", path);
     return true;
@@ -459,7 +467,7 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
     // The bytes go to a temporary file beside the target, which replaces the
     // target only once they are all on disk: a failed save keeps the old file.
     // Named per process and write, since two clients may share a write directory.
-    const std::string temp = stdext::format("{}.tmp{}-{}", target, g_platform.getProcessId(), g_tempCounter.fetch_add(1));
+    const std::string temp = safewrite::temporaryName(target, g_platform.getProcessId(), g_tempCounter.fetch_add(1));
     PHYSFS_File* file = PHYSFS_openWrite(temp.c_str());
     if (!file) {
         g_logger.error("Unable to write file '{}': {}", target, physfsErrorText(PHYSFS_ERR_IO));
@@ -471,14 +479,10 @@ bool ResourceManager::writeFileData(const std::string& name, const void* data, u
         error = physfsErrorText(PHYSFS_ERR_IO);
     if (error.empty()) {
         const char* writeDir = PHYSFS_getWriteDir();
-        std::error_code ec;
         if (!writeDir)
             error = physfsErrorText(PHYSFS_ERR_NO_WRITE_DIR);
-        else {
-            std::filesystem::rename(std::filesystem::path(writeDir) / temp, std::filesystem::path(writeDir) / target, ec);
-            if (ec)
-                error = ec.message();
-        }
+        else
+            error = safewrite::commit(std::filesystem::path(writeDir) / temp, std::filesystem::path(writeDir) / target);
     }
     if (!error.empty()) {
         g_logger.error("Unable to write file '{}': {}", target, error);

@@ -436,6 +436,26 @@ TEST_F(TTFLoad, BadInputGivesNothing)
         EXPECT_FALSE(TTFLoader::load("fonts/DejaVuSans.ttf", huge));
         EXPECT_TRUE(log.contains("TTF font too large for a texture: fonts/DejaVuSans.ttf"));
     }
+    {
+        // Sides within the limit, but more pixels than a texture may hold.
+        LogCapture log;
+        EXPECT_FALSE(TTFLoader::load("fonts/DejaVuSans.ttf", sized(700)));
+        EXPECT_TRUE(log.contains("TTF font too large for a texture: fonts/DejaVuSans.ttf"));
+    }
+    {
+        // A small file whose outlines reach far beyond the size asked for
+        // (found by fuzzing; its first byte picked the fuzzer's options).
+        const std::string found = readDisk(std::filesystem::path(QEN_TEST_DATA_DIR) / "fuzz/graphics_ttf/regression-huge-glyphs");
+        ASSERT_GT(found.size(), 1u);
+        writeDisk(dataDir() / "fonts/huge.ttf", found.substr(1));
+        LogCapture log;
+        TTFOptions mono = sized(16);
+        mono.antialias = false;
+        mono.strokeWidth = 1;
+        mono.hinting = TTFHinting::None;
+        EXPECT_FALSE(TTFLoader::load("fonts/huge.ttf", mono));
+        EXPECT_TRUE(log.contains("TTF font too large for a texture: fonts/huge.ttf"));
+    }
 
     TTFLoader::terminate();
     LogCapture log;

@@ -17,13 +17,27 @@ using namespace qentest;
 
 namespace {
 
-// Something that looks like a program in front of the archive.
-std::string fakeExecutable()
+// A 64-bit ELF file of that many bytes whose section table ends it, its one
+// section the text between the headers.
+std::string elfProgram(size_t size)
 {
-    std::string exe = "\x7f" "ELF";
-    exe += patternText(3000);
+    std::string exe(64, '\0');
+    exe.replace(0, 6, "\x7f" "ELF\x02\x01");
+    exe += patternText(size - 3 * 64);
+    exe += std::string(2 * 64, '\0');
+    const uint64_t tableAt = size - 2 * 64;
+    std::memcpy(&exe[0x28], &tableAt, sizeof(tableAt));
+    exe[0x3A] = 64; // entry size
+    exe[0x3C] = 2;  // entries
+    const uint64_t sectionAt = 64, sectionSize = tableAt - 64;
+    exe[tableAt + 64 + 4] = 1;
+    std::memcpy(&exe[tableAt + 64 + 0x18], &sectionAt, sizeof(sectionAt));
+    std::memcpy(&exe[tableAt + 64 + 0x20], &sectionSize, sizeof(sectionSize));
     return exe;
 }
+
+// Something that looks like a program in front of the archive.
+std::string fakeExecutable() { return elfProgram(3000); }
 
 exearchive::Located locateIn(const std::string& file)
 {
@@ -144,6 +158,37 @@ TEST(AppendedArchiveScan, AnArchiveCutShortIsNoArchiveButSaysSo)
     }
 }
 
+TEST(AppendedArchiveScan, AnArchiveThatLostItsEndIsNoArchiveButSaysSo)
+{
+    const std::string archive = releaseArchive().build();
+    const std::string program = fakeExecutable();
+    std::string tooLong = program;
+    const uint64_t huge = uint64_t{ 1 } << 40;
+    std::memcpy(&tooLong[program.size() - 64 + 0x20], &huge, sizeof(huge));
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        bool endMissing;
+    };
+    const std::vector<Case> cases{
+        { "half the archive", program + archive.substr(0, archive.size() / 2), true },
+        { "only the first entry's header", program + archive.substr(0, 30), true },
+        { "the program alone", program, false },
+        { "bytes that are no archive behind the program", program + patternText(5000), false },
+        { "no ELF in front", "\x7f" "ELF" + patternText(3000) + archive.substr(0, archive.size() / 2), false },
+        { "a section past the file", tooLong + archive.substr(0, archive.size() / 2), false },
+    };
+    for (const Case& c : cases) {
+        const exearchive::Located found = locateIn(c.file);
+        EXPECT_FALSE(found.region) << c.what;
+        EXPECT_FALSE(found.cutShort) << c.what;
+        EXPECT_EQ(found.endMissing, c.endMissing) << c.what;
+    }
+    // The whole archive behind the same program mounts as before.
+    EXPECT_TRUE(locateIn(program + archive).region);
+}
+
 class AppendedArchiveTest : public ResourcesTest
 {
 protected:
@@ -248,6 +293,7 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
         { "ZIP64 end record", zip.build({}, { 0, 0, 0xFFFF, 0xFFFF, -1, -1 }), true },
         { "broken directory entries", brokenEntries, true },
         { "cut short", zip.build().substr(0, zip.build().size() - 5), true },
+        { "cut in half", zip.build().substr(0, zip.build().size() / 2), true },
     };
     for (const Case& c : cases) {
         const std::filesystem::path exe = writeRelease(c.archive);
@@ -257,6 +303,12 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
         EXPECT_EQ(text.find(exe.generic_string()) != std::string::npos, c.logged) << c.what << ": " << text;
         if (std::string(c.what) == "cut short") {
             EXPECT_NE(text.find("Ignoring the damaged archive appended to '" + exe.generic_string() + "': it is cut short"),
+                      std::string::npos)
+                << text;
+        }
+        if (std::string(c.what) == "cut in half") {
+            EXPECT_NE(text.find("Ignoring the damaged archive appended to '" + exe.generic_string() +
+                                "': its end record is missing"),
                       std::string::npos)
                 << text;
         }

@@ -265,9 +265,12 @@ TEST_F(ModuleLockTest, AFolderThatCannotBeListedIsNamedWithTheReason)
         g_modules.discoverModules();
         const std::string text = log.text();
         if (rootUnlistable) {
-            EXPECT_TRUE(contains(text, "Unable to list the module folders in '/': permission denied")) << text;
+            // The entry that failed, by its real path: the folders on disk list.
+            EXPECT_TRUE(contains(text, "Unable to list the module folders in 'folders.unlistable': permission denied"))
+                << text;
         } else {
-            EXPECT_TRUE(contains(text, "Unable to list the module folder '/lost': permission denied")) << text;
+            EXPECT_TRUE(contains(text, "Unable to list the module folder 'folders.unlistable/lost': permission denied"))
+                << text;
             EXPECT_TRUE(g_modules.getModule("good"));
         }
     }

@@ -1,6 +1,7 @@
 #include "app/core/crypt.h"
 
 #include "app/core/logger.h"
+#include "app/stdext/durablefile.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
 #include "app/stdext/string.h"
@@ -65,6 +66,24 @@ BnPtr parseDecimal(const std::string& text)
         return nullptr;
     }
     return BnPtr(bn);
+}
+
+// The temporary key files of processes killed before they linked theirs.
+void removeLeftoverKeys(const std::filesystem::path& keyFile)
+{
+    const std::string prefix = keyFile.filename().string() + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(keyFile.parent_path().empty() ? "." : keyFile.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (!file.starts_with(prefix) || !file.ends_with(".tmp") || file.size() <= prefix.size() + 4)
+            continue;
+        const std::string pid = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9)
+            continue;
+        if (stdext::process_is_gone(std::stol(pid)))
+            ::unlink(it->path().c_str());
+    }
 }
 
 void replace(BIGNUM*& slot, BnPtr value)
@@ -274,6 +293,7 @@ const Crypt::Key* Crypt::key()
 
 std::optional<Crypt::Key> Crypt::loadKey()
 {
+    removeLeftoverKeys(m_keyFile);
     const std::string name = m_keyFile.string();
     Fd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
@@ -347,6 +367,9 @@ std::optional<Crypt::Key> Crypt::createKey()
     const int linked = ::link(temp.c_str(), name.c_str());
     const int linkErr = errno;
     ::unlink(temp.c_str());
+    std::string syncError;
+    if (linked == 0 && !stdext::sync_directory(dir, &syncError))
+        g_logger.warning("Unable to flush the folder of key file '{}': {}", name, syncError);
     if (linked != 0) {
         OPENSSL_cleanse(k.data(), k.size());
         if (linkErr == EEXIST)

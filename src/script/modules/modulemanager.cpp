@@ -5,11 +5,40 @@
 #include "resources/qennative.h"
 #include "resources/resourcemanager.h"
 
+#include <physfs.h>
+
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <sstream>
+#include <vector>
 
 ModuleManager g_modules;
+
+namespace {
+
+// The virtual root joins every search-path entry, so its listing names no
+// culprit: the entries that are not folders on disk that list, else all.
+std::string unlistableRoot()
+{
+    std::vector<std::string> entries;
+    char** list = PHYSFS_getSearchPath();
+    for (char** entry = list; entry && *entry; ++entry)
+        entries.emplace_back(*entry);
+    PHYSFS_freeList(list);
+    std::vector<std::string> suspects;
+    for (const auto& entry : entries) {
+        std::error_code ec;
+        if (std::filesystem::directory_iterator(entry, ec); ec)
+            suspects.push_back(entry);
+    }
+    std::string named;
+    for (const auto& entry : suspects.empty() ? entries : suspects)
+        named += (named.empty() ? "" : "', '") + entry;
+    return named.empty() ? std::string("/") : named;
+}
+
+}
 
 void ModuleManager::discoverModules()
 {
@@ -18,7 +47,7 @@ void ModuleManager::discoverModules()
     std::string error;
     const auto folders = g_resources.listDirectoryNames("/", error);
     if (!folders) {
-        g_logger.error("Unable to list the module folders in '/': {}", error);
+        g_logger.error("Unable to list the module folders in '{}': {}", unlistableRoot(), error);
         return;
     }
     for (const auto& folder : *folders) {
@@ -26,7 +55,8 @@ void ModuleManager::discoverModules()
             continue;
         const auto files = g_resources.listDirectoryNames("/" + folder, error);
         if (!files) {
-            g_logger.error("Unable to list the module folder '/{}': {}", folder, error);
+            g_logger.error("Unable to list the module folder '{}/{}': {}", g_resources.getRealDir("/" + folder), folder,
+                           error);
             continue;
         }
         for (const auto& file : *files) {
