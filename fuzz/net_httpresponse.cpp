@@ -63,13 +63,14 @@ private:
 
 }
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_logger.setLevel(Fw::LogFatal);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        g_logger.setLevel(Fw::LogFatal);
-        return true;
-    }();
-    (void)quiet;
     if (size < 1)
         return 0;
 

@@ -10,24 +10,23 @@
 #include <cstdint>
 #include <string>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_logger.setLevel(Fw::LogFatal);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        g_logger.setLevel(Fw::LogFatal);
-        return true;
-    }();
-    (void)quiet;
-    if (size < 1)
-        return 0;
-
     static constexpr int Statuses[] = { 200, 201, 400, 401, 403, 404, 500, 503 };
-    const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const uint8_t pick = size > 0 ? data[0] : 0;
+    const std::string body = size > 0 ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1) : std::string();
     LoginReply reply;
     (void)LoginHttp::parseLoginReply(body, reply);
 
     LoginHttpResult result;
-    result.ok = data[0] & 8;
-    result.status = Statuses[data[0] & 7];
+    result.ok = pick & 8;
+    result.status = Statuses[pick & 7];
     result.body = body;
     (void)mapLoginFailure(result, "fuzz");
     (void)formatLogBody(body);

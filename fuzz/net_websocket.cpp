@@ -38,13 +38,14 @@ std::string acceptResponse(std::string_view request)
 
 }
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    g_logger.setLevel(Fw::LogFatal);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        g_logger.setLevel(Fw::LogFatal);
-        return true;
-    }();
-    (void)quiet;
 
     boost::asio::io_context context;
     beast::test::stream server(context);

@@ -1,4 +1,5 @@
 #include "graphics/imagefixtures.h"
+#include "graphics/imagelimits.h"
 #include "graphics/ttffixtures.h"
 #include "graphics/ttffontbuilder.h"
 #include "graphics/ttfloader.h"
@@ -444,15 +445,22 @@ TEST_F(TTFLoad, BadInputGivesNothing)
     }
     {
         // A small file whose outlines reach far beyond the size asked for
-        // (found by fuzzing; its first byte picked the fuzzer's options).
+        // (found by fuzzing; its first byte picked the fuzzer's options):
+        // its glyphs fill one texture at the size it was found with, and
+        // are refused before they are rendered at four times that size.
         const std::string found = readDisk(std::filesystem::path(QEN_TEST_DATA_DIR) / "fuzz/graphics_ttf/regression-huge-glyphs");
         ASSERT_GT(found.size(), 1u);
         writeDisk(dataDir() / "fonts/huge.ttf", found.substr(1));
-        LogCapture log;
         TTFOptions mono = sized(16);
         mono.antialias = false;
         mono.strokeWidth = 1;
         mono.hinting = TTFHinting::None;
+        const auto font = TTFLoader::load("fonts/huge.ttf", mono);
+        ASSERT_TRUE(font);
+        const Size texture = font->getTexture()->getSize();
+        EXPECT_LE(static_cast<uint64_t>(texture.width) * texture.height, ImageLimits::MaxPixels);
+        LogCapture log;
+        mono.size = 64;
         EXPECT_FALSE(TTFLoader::load("fonts/huge.ttf", mono));
         EXPECT_TRUE(log.contains("TTF font too large for a texture: fonts/huge.ttf"));
     }
