@@ -4,6 +4,7 @@
 #include "app/core/statsscope.h"
 #include "app/platform/platform.h"
 #include "app/stdext/exception.h"
+#include "app/stdext/format.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/resourcemanager.h"
 #include "app/stdext/thread.h"
@@ -17,6 +18,17 @@
 namespace {
 
 constexpr int ScriptCallStats = 4;
+// A style that holds a widget of itself would nest without end.
+constexpr int MaxWidgetDepth = 128;
+int g_widgetDepth = 0;
+
+struct WidgetDepth
+{
+    WidgetDepth() { ++g_widgetDepth; }
+    ~WidgetDepth() { --g_widgetDepth; }
+    WidgetDepth(const WidgetDepth&) = delete;
+    WidgetDepth& operator=(const WidgetDepth&) = delete;
+};
 constexpr std::string_view MultipleMainWidgets = "cannot have multiple main widgets in kvui files";
 
 bool isMainWidgetTag(const std::string& tag)
@@ -183,6 +195,9 @@ UIWidgetPtr UIManager::createWidgetFromKVML(const KVMLNodePtr& widgetNode, const
     const KVMLNodePtr style = getStyle(widgetNode->tag());
     if (!style)
         throw stdext::exception("'{}' is not a defined style", widgetNode->tag());
+    const WidgetDepth depth;
+    if (g_widgetDepth > MaxWidgetDepth)
+        throw stdext::exception(stdext::format("'{}' nests widgets deeper than {} levels", widgetNode->tag(), MaxWidgetDepth));
 
     const KVMLNodePtr node = style->clone();
     node->merge(widgetNode);
