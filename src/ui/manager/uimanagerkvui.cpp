@@ -20,6 +20,17 @@
 namespace {
 
 constexpr int ScriptCallStats = 4;
+// A style that holds a widget of itself would nest without end.
+constexpr int MaxWidgetDepth = 128;
+int g_widgetDepth = 0;
+
+struct WidgetDepth
+{
+    WidgetDepth() { ++g_widgetDepth; }
+    ~WidgetDepth() { --g_widgetDepth; }
+    WidgetDepth(const WidgetDepth&) = delete;
+    WidgetDepth& operator=(const WidgetDepth&) = delete;
+};
 constexpr std::string_view MultipleMainWidgets = "cannot have multiple main widgets in kvui files";
 
 std::string tooDeep(const KVMLNode& node)
@@ -228,6 +239,9 @@ UIWidgetPtr UIManager::buildWidget(const KVMLNodePtr& widgetNode, const UIWidget
     const KVMLNodePtr style = getStyle(widgetNode->tag());
     if (!style)
         throw stdext::exception("'{}' is not a defined style", widgetNode->tag());
+    const WidgetDepth depth;
+    if (g_widgetDepth > MaxWidgetDepth)
+        throw stdext::exception(stdext::format("'{}' nests widgets deeper than {} levels", widgetNode->tag(), MaxWidgetDepth));
 
     const KVMLNodePtr node = style->clone();
     if (ownsNode) {
