@@ -72,24 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!open)
         __builtin_trap();
 
+    // Every message is taken as the session takes it, until the stream ends.
     beast::flat_buffer buffer;
-    std::string last;
-    bool reading = true;
-    size_t messages = 0;
     const auto readNext = [&](auto& self) -> void {
         ws.async_read(buffer, [&, self](beast::error_code ec, size_t) {
-            if (ec) {
-                reading = false;
+            if (ec)
                 return;
-            }
-            last = beast::buffers_to_string(buffer.data());
+            (void)beast::buffers_to_string(buffer.data());
             buffer.consume(buffer.size());
-            ++messages;
             self(self);
         });
     };
     readNext(readNext);
     context.run();
-    (void)reading;
     return 0;
 }
