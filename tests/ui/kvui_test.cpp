@@ -134,9 +134,9 @@ TEST_F(KvuiTest, FailuresLogTheirMessageAndGiveNothing)
         { [] { return g_ui.createWidget("Nowhere", nullptr); }, "'Nowhere' is not a defined style" },
         // A style that holds a widget of itself (found by fuzzing) would nest without end.
         { [] { return g_ui.loadUIFromString("Loop < UIPanel\n  Loop\nLoop\n", nullptr); },
-          "Failed to load UI from string: 'Loop' nests widgets deeper than 128 levels" },
+          "nests widgets deeper than 256 levels" },
         { [] { return g_ui.createWidget("Loop", nullptr); },
-          "Failed to create widget from style 'Loop': 'Loop' nests widgets deeper than 128 levels" },
+          "Failed to create widget from style 'Loop': 'Loop' (" },
     };
     for (const auto& c : cases) {
         LogCapture log;

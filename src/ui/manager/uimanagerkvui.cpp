@@ -20,9 +20,9 @@
 namespace {
 
 constexpr int ScriptCallStats = 4;
-// A style that holds a widget of itself would nest without end.
-constexpr int MaxWidgetDepth = 128;
-int g_widgetDepth = 0;
+// Nested builds of every road (a style that holds a widget of itself would
+// otherwise nest without end).
+size_t g_widgetDepth = 0;
 
 struct WidgetDepth
 {
@@ -241,7 +241,7 @@ UIWidgetPtr UIManager::buildWidget(const KVMLNodePtr& widgetNode, const UIWidget
         throw stdext::exception("'{}' is not a defined style", widgetNode->tag());
     const WidgetDepth depth;
     if (g_widgetDepth > MaxWidgetDepth)
-        throw stdext::exception(stdext::format("'{}' nests widgets deeper than {} levels", widgetNode->tag(), MaxWidgetDepth));
+        throw stdext::exception(tooDeep(*widgetNode));
 
     const KVMLNodePtr node = style->clone();
     if (ownsNode) {
