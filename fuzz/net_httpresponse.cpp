@@ -1,20 +1,23 @@
-// Outside bytes as an HTTP response head and body, read by the client's
-// response parser with its limits from a stream that hands them over in
-// pieces (the first byte picks the piece size), then inflated when the head
-// asks for gzip or deflate.
+// Outside bytes as an HTTP response head and body, read the way the client
+// reads them (head parser with its limits, then the body straight into its
+// place, through the chunk parser when chunked) from a stream that hands
+// them over in pieces (the first byte picks the piece size); the body
+// inflates step by step when the head asks for gzip or deflate.
 #include "app/core/logger.h"
-#include "net/http/gzipbody.h"
-#include "net/http/stringbody.h"
+#include "net/http/responsebody.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,8 +25,9 @@ namespace {
 namespace bhttp = boost::beast::http;
 
 constexpr uint32_t MaxHeader = 64u << 10;
-// The client's cap is far above anything an input can declare and send.
-constexpr uint64_t MaxBody = 2ull << 30;
+// Small enough that a compressed input can reach it.
+constexpr uint64_t MaxBody = 64ull << 20;
+constexpr size_t ReadChunk = 64u << 10;
 
 // A synchronous stream over the input; its end reads as the peer closing.
 class PieceStream
@@ -77,24 +81,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static constexpr size_t Pieces[] = { 1, 7, 512, 65536 };
     PieceStream stream(data + 1, size - 1, Pieces[data[0] & 3]);
     boost::beast::flat_buffer buffer;
-    bhttp::response_parser<qen::net::ReservingStringBody> parser;
-    parser.body_limit(MaxBody);
-    parser.header_limit(MaxHeader);
+    bhttp::response_parser<bhttp::empty_body> head;
+    head.body_limit(boost::none);
+    head.header_limit(MaxHeader);
     boost::system::error_code ec;
-    bhttp::read_header(stream, buffer, parser, ec);
-    if (ec)
+    bhttp::read_header(stream, buffer, head, ec);
+    if (ec || head.is_done())
         return 0;
-    std::string encoding;
-    if (const auto field = parser.get().find(bhttp::field::content_encoding); field != parser.get().end())
-        encoding = std::string(field->value());
-    // The end of the input ends an unsized body, as a closing peer does.
-    while (!parser.is_done() && !ec)
-        bhttp::read_some(stream, buffer, parser, ec);
-    std::string body = std::move(parser.get().body());
-    if ((encoding == "gzip" || encoding == "deflate") && !body.empty()) {
-        const std::string before = body;
-        if (!qen::net::inflateHttpBody(body, MaxBody) && body != before)
-            __builtin_trap();
+    const auto length = head.content_length();
+    if (length && *length > MaxBody)
+        return 0;
+    const std::string encoding(head.get()[bhttp::field::content_encoding]);
+    qen::net::ResponseBody body(MaxBody, encoding == "gzip" || encoding == "deflate",
+                      length ? std::optional<uint64_t>(*length) : std::nullopt);
+    // What a read allows, in the client's steps.
+    const auto absorb = [&body](qen::net::ResponseBody::Status status) {
+        while (status == qen::net::ResponseBody::Status::Ok && body.pending())
+            status = body.step();
+        return status == qen::net::ResponseBody::Status::Ok;
+    };
+
+    if (head.chunked()) {
+        bhttp::response_parser<bhttp::buffer_body> parser(std::move(head));
+        parser.body_limit(boost::none);
+        while (!parser.is_done()) {
+            const auto room = body.room(ReadChunk);
+            parser.get().body().data = room.data();
+            parser.get().body().size = room.size();
+            parser.get().body().more = true;
+            bhttp::read_some(stream, buffer, parser, ec);
+            if (ec == bhttp::error::need_buffer)
+                ec = {};
+            if (ec || !absorb(body.commit(room.size() - parser.get().body().size)))
+                return 0;
+        }
+    } else {
+        uint64_t left = length.value_or(UINT64_MAX);
+        while (buffer.size() > 0 && left > 0) {
+            const auto room = body.room(static_cast<size_t>(std::min<uint64_t>(buffer.size(), left)));
+            const size_t copied = boost::asio::buffer_copy(boost::asio::buffer(room.data(), room.size()), buffer.data());
+            buffer.consume(copied);
+            left -= copied;
+            if (!absorb(body.commit(copied)))
+                return 0;
+        }
+        while (left > 0) {
+            const auto room = body.room(static_cast<size_t>(std::min<uint64_t>(ReadChunk, left)));
+            const size_t bytes = stream.read_some(boost::asio::buffer(room.data(), room.size()), ec);
+            if (ec)
+                break;
+            left -= bytes;
+            if (!absorb(body.commit(bytes)))
+                return 0;
+        }
+        if (ec && length)
+            return 0;
     }
+    if (body.finish() == qen::net::ResponseBody::Status::Ok && body.take().size() > MaxBody)
+        __builtin_trap();
     return 0;
 }
