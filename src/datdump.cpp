@@ -2,7 +2,9 @@
 // as JSON, from the files below the caller's directory.
 #include "app/core/logger.h"
 #include "game/things/datdump.h"
+#include "game/things/thingtypemanager.h"
 #include "resources/resourcemanager.h"
+#include "script/luainterface.h"
 
 #include <ext/stdio_filebuf.h>
 #include <unistd.h>
@@ -32,6 +34,10 @@ int dump(std::vector<std::string> args)
         return 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
+        // A failed dump may leave the registry and the script state set up.
+        g_things.clear();
+        g_lua.terminate();
+        g_resources.terminate();
         return 1;
     }
 }
