@@ -354,8 +354,9 @@ TEST_F(ImageFiles, FailuresReachTheCallerOrTheLog)
     // A file that is there but does not decode: one line each, until it
     // decodes again.
     writeDisk(dataDir() / "junk.png", "not an image at all");
-    Bytes cut = rgbaPng(1, 1, solid(1, 1, 0xFFFFFFFF));
-    cut.resize(cut.size() - 20);
+    const Bytes whole = rgbaPng(1, 1, solid(1, 1, 0xFFFFFFFF));
+    ASSERT_GT(whole.size(), 20u);
+    const Bytes cut(whole.begin(), whole.end() - 20);
     writeDisk(dataDir() / "cut.png", std::string(cut.begin(), cut.end()));
     const size_t before = log.lines().size();
     for (int i = 0; i < 3; ++i) {
