@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/util/color.h"
+#include "app/util/rect.h"
+#include "graphics/drawpool.h"
+
+#include <memory>
+
+class Texture;
+
+// What drawing a thing asks of the draw pools. The default target is the
+// thread's current pool in g_drawPool; tests put a recorder in its place.
+class ThingDrawTarget
+{
+public:
+    virtual ~ThingDrawTarget() = default;
+
+    virtual float scaleFactor() const = 0;
+    virtual DrawPoolType currentType() const = 0;
+    virtual bool isFrameBufferShader() const = 0;
+    virtual void addTexturedRect(const Rect& dest, const std::shared_ptr<Texture>& texture, const Rect& src, const Color& color) = 0;
+    virtual void resetOnlyOnceParameters() = 0;
+
+    // The target things draw into now; never null.
+    static ThingDrawTarget& current();
+    // Null restores the draw pools.
+    static void setCurrent(ThingDrawTarget* target);
+};
