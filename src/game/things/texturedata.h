@@ -3,6 +3,7 @@
 #include "app/util/point.h"
 #include "app/util/rect.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,19 @@ struct TextureCell
 };
 
 // The atlas of one animation phase of a thing type; empty until built.
+// Draw threads read it while a worker builds it: the cells are written once,
+// before the first texture is published, and never again.
 struct TextureData
 {
-    std::shared_ptr<Texture> texture;
+    TextureData() = default;
+    TextureData(const TextureData& other) : texture(other.texture.load()), cells(other.cells) {}
+    TextureData& operator=(const TextureData& other)
+    {
+        texture.store(other.texture.load());
+        cells = other.cells;
+        return *this;
+    }
+
+    std::atomic<std::shared_ptr<Texture>> texture;
     std::vector<TextureCell> cells;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/luaobject.h"
-#include "app/core/timer.h"
+#include "app/util/color.h"
 #include "app/util/light.h"
 #include "app/util/point.h"
 #include "app/util/size.h"
@@ -11,6 +11,7 @@
 #include "game/things/texturedata.h"
 #include "game/things/thingattr.h"
 #include "game/things/thingcategory.h"
+#include "resources/kvml/declarations.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <vector>
 
 class FileStream;
+class Image;
+class LightSink;
 
 namespace kvengine::protobuf::appearances {
 class Appearance;
@@ -47,7 +50,26 @@ public:
     // read from a .dat file.
     void applyAppearanceFlags(const kvengine::protobuf::appearances::AppearanceFlags& flags);
 
+    // The properties of one entry of a KVML thing file; throws on a value
+    // that does not convert.
+    void unserializeKvml(const KVMLNodePtr& node);
+
     int getAnimationPhases() const;
+
+    // The atlas of a phase, built or being built; a build under way for the
+    // type answers an empty entry, and a later call finds the texture.
+    const TextureData& getTexture(int phase);
+    void buildTexture(int phase);
+    // One cell into the current draw target, placed so that the type's
+    // bottom-right tile lands on dest, and the type's light into lights.
+    void draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int phase, const Color& color,
+              bool drawImage = true, LightSink* lights = nullptr);
+    void drawWithFrameBuffer(const std::shared_ptr<Texture>& texture, const Rect& dest, const TextureCell& cell, const Color& color);
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int phase = 0);
+    int getExactHeight();
+    // Drops every phase's texture (the cells stay) when the first phase
+    // has one and the type was not drawn for more than idleMillis.
+    bool releaseIdleTextures(int64_t idleMillis);
 
     ThingCategory getCategory() const { return m_category; }
     bool isNull() const { return m_null; }
@@ -82,12 +104,13 @@ public:
     uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
     uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
     bool isLoading() const { return m_loading.load(); }
-    const Timer& getLastUsage() const { return m_lastUsage; }
+    // The clock's milliseconds when a texture was last asked for.
+    int64_t getLastUsage() const { return m_lastUsage.load(std::memory_order_relaxed); }
     uint64_t getFlags() const { return m_flags; }
     const MarketData& getMarketData() const { return m_marketData; }
     const Light& getLight() const { return m_light; }
     float getOpacity() const { return m_opacity; }
-    int8_t getOpaque() const { return m_opaque; }
+    int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     const std::vector<uint32_t>& getSprites() const { return m_sprites; }
     const std::vector<TextureData>& getTextures() const { return m_textures; }
 
@@ -97,10 +120,14 @@ public:
 private:
     void readAttributes(FileStream& stream, uint16_t version, bool negativeOffset);
     void readAttributePayload(ThingAttr attr, FileStream& stream, uint16_t version, bool negativeOffset);
+    // False, with one error line in the type's life, when no atlas fits it.
+    bool hasDrawableSize();
+    // False when the sprite store was busy or a sheet sprite was missing.
+    bool paintSprites(Image& atlas, int phase, const std::vector<Point>& origins, bool& transparent);
 
     ThingCategory m_category{ ThingInvalidCategory };
     bool m_null{ true };
-    int8_t m_opaque{ -1 };
+    std::atomic<int8_t> m_opaque{ -1 };
     Size m_size{ -1, -1 };
     Point m_displacement;
     std::unique_ptr<Animator> m_animator;
@@ -111,7 +138,6 @@ private:
     uint8_t m_numPatternY{ 0 };
     uint8_t m_numPatternZ{ 0 };
     uint8_t m_layers{ 0 };
-    uint8_t m_exactHeight{ 0 };
     uint8_t m_minimapColor{ 0 };
     uint8_t m_clothSlot{ 0 };
     uint8_t m_lensHelp{ 0 };
@@ -136,7 +162,9 @@ private:
     std::vector<uint32_t> m_sprites;
     std::vector<TextureData> m_textures;
     std::atomic<bool> m_loading{ false };
-    Timer m_lastUsage;
+    std::atomic<bool> m_sizeReported{ false };
+    std::atomic<uint8_t> m_exactHeight{ 0 };
+    std::atomic<int64_t> m_lastUsage{ 0 };
     std::string m_name;
     std::string m_description;
     uint32_t m_skillWheelGemQualityId{ 0 };
