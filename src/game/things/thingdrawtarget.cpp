@@ -34,21 +34,29 @@ public:
         if (!pool)
             return;
         // The draw inside the buffer would spend the once-only values on
-        // itself: they are taken back now and set again for the release.
-        const PoolState outer = pool->currentState();
+        // itself: they stay for the buffer's own draw and are then taken
+        // back, as one add takes them back.
+        const PoolState drawn = pool->currentState();
         pool->resetOnlyOnceParameters();
+        const PoolState restored = pool->currentState();
+        applyState(*pool, drawn);
         pool->bindFrameBuffer(size, Color::white);
         g_drawPool.addTexturedRect(inner, texture, src, color);
-        pool->setOpacity(outer.opacity, true);
-        pool->setBlendEquation(outer.blendEquation, true);
-        pool->setClipRect(outer.clipRect, true);
-        pool->setCompositionMode(outer.compositionMode, true);
-        std::shared_ptr<PainterShaderProgram> program;
-        if (outer.shaderProgram)
-            program = std::static_pointer_cast<PainterShaderProgram>(outer.shaderProgram->weak_from_this().lock());
-        pool->setShaderProgram(program, true, outer.action);
         pool->releaseFrameBuffer(dest);
-        pool->resetOnlyOnceParameters();
+        applyState(*pool, restored);
+    }
+
+private:
+    static void applyState(DrawPool& pool, const PoolState& state)
+    {
+        pool.setOpacity(state.opacity);
+        pool.setBlendEquation(state.blendEquation);
+        pool.setClipRect(state.clipRect);
+        pool.setCompositionMode(state.compositionMode);
+        std::shared_ptr<PainterShaderProgram> program;
+        if (state.shaderProgram)
+            program = std::static_pointer_cast<PainterShaderProgram>(state.shaderProgram->weak_from_this().lock());
+        pool.setShaderProgram(program, false, state.action);
     }
 };
 
