@@ -75,21 +75,26 @@ public:
     bool isNull() const { return m_null; }
     uint16_t getId() const { return m_id; }
     const Size& getSize() const { return m_size; }
+    int getWidth() const { return m_size.width; }
+    int getHeight() const { return m_size.height; }
     const Point& getDisplacement() const { return m_displacement; }
+    int getDisplacementX() const { return m_displacement.x; }
+    int getDisplacementY() const { return m_displacement.y; }
     const Animator* getAnimator() const { return m_animator.get(); }
     const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
-    uint8_t getRealSize() const { return m_realSize; }
-    uint8_t getNumPatternX() const { return m_numPatternX; }
-    uint8_t getNumPatternY() const { return m_numPatternY; }
-    uint8_t getNumPatternZ() const { return m_numPatternZ; }
-    uint8_t getLayers() const { return m_layers; }
-    uint8_t getMinimapColor() const { return m_minimapColor; }
-    uint8_t getClothSlot() const { return m_clothSlot; }
-    uint8_t getLensHelp() const { return m_lensHelp; }
-    uint8_t getElevation() const { return m_elevation; }
+    int getRealSize() const { return m_realSize; }
+    int getNumPatternX() const { return m_numPatternX; }
+    int getNumPatternY() const { return m_numPatternY; }
+    int getNumPatternZ() const { return m_numPatternZ; }
+    int getLayers() const { return m_layers; }
+    int getMinimapColor() const { return m_minimapColor; }
+    int getClothSlot() const { return m_clothSlot; }
+    int getLensHelp() const { return m_lensHelp; }
+    int getElevation() const { return m_elevation; }
+    // A PLAYER_ACTION number.
     uint8_t getDefaultAction() const { return m_defaultAction; }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
-    uint16_t getMaxTextLength() const { return m_maxTextLength; }
+    int getMaxTextLength() const { return m_maxTextLength; }
     uint16_t getClassification() const { return m_classification; }
     uint32_t getCyclopediaType() const { return m_cyclopediaType; }
     uint32_t getProficiencyId() const { return m_proficiencyId; }
@@ -98,6 +103,9 @@ public:
     uint32_t getImbueSlots() const { return m_imbueSlots; }
     const std::vector<uint32_t>& getRestrictVocation() const { return m_restrictVocation; }
     const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
+    // Fixed for the three coin items, else the mean buy price of the sale
+    // records, 0 without any.
+    int getMeanPrice() const;
     const std::string& getCustomImage() const { return m_customImage; }
     const std::string& getName() const { return m_name; }
     const std::string& getDescription() const { return m_description; }
@@ -112,12 +120,64 @@ public:
     float getOpacity() const { return m_opacity; }
     int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     const std::vector<uint32_t>& getSprites() const { return m_sprites; }
+
+    // The bits of the flag word.
+    bool isGround() const { return hasFlagBit(0); }
+    bool isGroundBorder() const { return hasFlagBit(1); }
+    bool isOnBottom() const { return hasFlagBit(2); }
+    bool isOnTop() const { return hasFlagBit(3); }
+    bool isContainer() const { return hasFlagBit(4); }
+    bool isStackable() const { return hasFlagBit(5); }
+    bool isForceUse() const { return hasFlagBit(6); }
+    bool isMultiUse() const { return hasFlagBit(7); }
+    bool isWritable() const { return hasFlagBit(8); }
+    bool isChargeable() const { return hasFlagBit(9); }
+    bool isWritableOnce() const { return hasFlagBit(10); }
+    bool isFluidContainer() const { return hasFlagBit(11); }
+    bool isSplash() const { return hasFlagBit(12); }
+    bool isNotWalkable() const { return hasFlagBit(13); }
+    bool isNotMoveable() const { return hasFlagBit(14); }
+    bool blockProjectile() const { return hasFlagBit(15); }
+    bool isNotPathable() const { return hasFlagBit(16); }
+    bool isPickupable() const { return hasFlagBit(17); }
+    bool isHangable() const { return hasFlagBit(18); }
+    bool isHookSouth() const { return hasFlagBit(19); }
+    bool isHookEast() const { return hasFlagBit(20); }
+    bool isRotateable() const { return hasFlagBit(21); }
+    bool hasLight() const { return hasFlagBit(22); }
+    bool isDontHide() const { return hasFlagBit(23); }
+    bool isTranslucent() const { return hasFlagBit(24); }
+    bool hasDisplacement() const { return hasFlagBit(25); }
+    bool hasElevation() const { return hasFlagBit(26); }
+    bool isLyingCorpse() const { return hasFlagBit(27); }
+    bool isAnimateAlways() const { return hasFlagBit(28); }
+    bool hasMiniMapColor() const { return hasFlagBit(29); }
+    bool hasLensHelp() const { return hasFlagBit(30); }
+    bool isFullGround() const { return hasFlagBit(31); }
+    bool isIgnoreLook() const { return hasFlagBit(32); }
+    bool isCloth() const { return hasFlagBit(33); }
+    bool isMarketable() const { return hasFlagBit(34); }
+    bool isUsable() const { return hasFlagBit(35); }
+    bool isWrapable() const { return hasFlagBit(36); }
+    bool isUnwrapable() const { return hasFlagBit(37); }
+    bool hasWearOut() const { return hasFlagBit(38); }
+    bool hasClockExpire() const { return hasFlagBit(39); }
+    bool hasExpire() const { return hasFlagBit(40); }
+    bool hasExpireStop() const { return hasFlagBit(41); }
+    bool isPodium() const { return hasFlagBit(42); }
+    bool isTopEffect() const { return hasFlagBit(43); }
+    bool isAmmo() const { return hasFlagBit(47); }
+    bool hasFloorChange() const { return hasFlagBit(48); }
+    bool isDualWield() const { return hasFlagBit(49); }
+    bool hasSkillWheelGem() const { return hasFlagBit(50); }
+
     const std::vector<TextureData>& getTextures() const { return m_textures; }
 
     // true clears "not pathable", false sets it.
     void setPathable(bool pathable);
 
 private:
+    bool hasFlagBit(int bit) const { return (m_flags >> bit & 1) != 0; }
     void readAttributes(FileStream& stream, uint16_t version, bool negativeOffset);
     void readAttributePayload(ThingAttr attr, FileStream& stream, uint16_t version, bool negativeOffset);
     // False, with one error line in the type's life, when no atlas fits it.

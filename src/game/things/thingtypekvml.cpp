@@ -55,7 +55,7 @@ void ThingType::unserializeKvml(const KVMLNodePtr& node)
     }
 }
 
-bool ThingTypeManager::loadKvml(const std::string& file)
+bool ThingTypeManager::loadKvml(std::string file)
 {
     const std::string path = g_resources.guessFilePath(file, "kvml");
     try {

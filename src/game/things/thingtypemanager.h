@@ -39,7 +39,7 @@ public:
     bool loadStaticData(const std::string& path);
     // Opacity, custom image and full ground of loaded types; entries before
     // a failure stay applied.
-    bool loadKvml(const std::string& file);
+    bool loadKvml(std::string file);
     bool resolveProficienciesFile(const std::string& path);
     std::string getProficienciesFile() const;
     // The directory's "catalog-content.json", read once while it stays the
