@@ -2,12 +2,9 @@
 
 #include "app/util/point.h"
 #include "app/util/rect.h"
+#include "game/things/textureslot.h"
 
-#include <atomic>
-#include <memory>
 #include <vector>
-
-class Texture;
 
 // Where one cell of a phase atlas lies and where its visible pixels are.
 struct TextureCell
@@ -22,15 +19,6 @@ struct TextureCell
 // before the first texture is published, and never again.
 struct TextureData
 {
-    TextureData() = default;
-    TextureData(const TextureData& other) : texture(other.texture.load()), cells(other.cells) {}
-    TextureData& operator=(const TextureData& other)
-    {
-        texture.store(other.texture.load());
-        cells = other.cells;
-        return *this;
-    }
-
-    std::atomic<std::shared_ptr<Texture>> texture;
+    TextureSlot texture;
     std::vector<TextureCell> cells;
 };

@@ -31,7 +31,7 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     }
 
     const TextureData& entry = getTexture(phase % m_animationPhases);
-    const std::shared_ptr<Texture> texture = entry.texture.load(std::memory_order_acquire);
+    const std::shared_ptr<Texture> texture = entry.texture.load();
     if (!texture) {
         target.resetOnlyOnceParameters();
         return;
@@ -87,7 +87,7 @@ int ThingType::getExactSize(int layer, int xPattern, int yPattern, int zPattern,
     if (m_null || phase < 0 || phase >= m_animationPhases)
         return 0;
     const TextureData& entry = getTexture(phase);
-    if (!entry.texture.load(std::memory_order_acquire) || entry.cells.empty())
+    if (!entry.texture.load() || entry.cells.empty())
         return 0;
     const int64_t cellIndex = ((int64_t{ layer } * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
     const auto last = static_cast<int64_t>(entry.cells.size()) - 1;
@@ -102,7 +102,7 @@ int ThingType::getExactHeight()
     if (const uint8_t cached = m_exactHeight.load(std::memory_order_relaxed); cached != 0)
         return cached;
     const TextureData& entry = getTexture(0);
-    if (!entry.texture.load(std::memory_order_acquire) || entry.cells.empty())
+    if (!entry.texture.load() || entry.cells.empty())
         return 0;
     const TextureCell& cell = entry.cells.front();
     const auto height = static_cast<uint8_t>(cell.cellRect.height() - cell.opaqueOffset.y);
@@ -112,11 +112,11 @@ int ThingType::getExactHeight()
 
 bool ThingType::releaseIdleTextures(int64_t idleMillis)
 {
-    if (m_textures.empty() || !m_textures.front().texture.load(std::memory_order_acquire))
+    if (m_textures.empty() || !m_textures.front().texture.load())
         return false;
     if (g_clock.millis() - m_lastUsage.load(std::memory_order_relaxed) <= idleMillis)
         return false;
     for (TextureData& entry : m_textures)
-        entry.texture.store(nullptr, std::memory_order_release);
+        entry.texture.store(nullptr);
     return true;
 }

@@ -79,7 +79,7 @@ const TextureData& ThingType::getTexture(int phase)
     if (phase < 0 || static_cast<size_t>(phase) >= m_textures.size())
         return emptyEntry();
     TextureData& entry = m_textures[static_cast<size_t>(phase)];
-    if (entry.texture.load(std::memory_order_acquire))
+    if (entry.texture.load())
         return entry;
 
     bool idle = false;
@@ -118,7 +118,7 @@ void ThingType::buildTexture(int phase)
     if (phase < 0 || static_cast<size_t>(phase) >= m_textures.size())
         return;
     TextureData& entry = m_textures[static_cast<size_t>(phase)];
-    if (entry.texture.load(std::memory_order_acquire) || !hasDrawableSize())
+    if (entry.texture.load() || !hasDrawableSize())
         return;
 
     const int spriteSize = g_gameHook.getSpriteSize();
@@ -160,7 +160,7 @@ void ThingType::buildTexture(int phase)
 
     auto texture = std::make_shared<Texture>(atlas, true, false);
     texture->applyParameters();
-    entry.texture.store(std::move(texture), std::memory_order_release);
+    entry.texture.store(std::move(texture));
 }
 
 bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& origins, bool& transparent)
