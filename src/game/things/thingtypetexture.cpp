@@ -167,27 +167,31 @@ bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& 
 {
     const bool sheets = SpriteManager::usesSheets();
     const bool creatureMask = m_category == ThingCategoryCreature && m_layers > 1;
-    const int slots = creatureMask ? CreatureLayerSlots : m_layers;
+    const size_t slots = creatureMask ? CreatureLayerSlots : m_layers;
     const int spriteSize = g_gameHook.getSpriteSize();
-    const int width = m_size.width;
-    const int height = m_size.height;
+    const size_t width = static_cast<size_t>(m_size.width);
+    const size_t height = static_cast<size_t>(m_size.height);
+    const size_t px = m_numPatternX;
+    const size_t py = m_numPatternY;
+    const size_t pz = m_numPatternZ;
     const size_t p = static_cast<size_t>(phase) % std::max<size_t>(m_animationPhases, 1);
 
     auto fetch = [&](size_t index, bool& loading) -> ImagePtr {
         // An index past the list is a missing sprite.
         return index < m_sprites.size() ? g_sprites.getSpriteImage(m_sprites[index], loading) : nullptr;
     };
+    // A tile w, h tiles from the cell's bottom-right corner.
+    auto tileAt = [&](const Point& origin, size_t w, size_t h) {
+        return Point(origin.x + static_cast<int>(width - w - 1) * spriteSize, origin.y + static_cast<int>(height - h - 1) * spriteSize);
+    };
 
-    for (int z = 0; z < m_numPatternZ; ++z) {
-        for (int y = 0; y < m_numPatternY; ++y) {
-            for (int x = 0; x < m_numPatternX; ++x) {
-                for (int l = 0; l < slots; ++l) {
-                    const size_t cell = ((static_cast<size_t>(z) + static_cast<size_t>(creatureMask ? l : 0) * m_numPatternZ) * m_numPatternY +
-                                         static_cast<size_t>(y)) * m_numPatternX + static_cast<size_t>(x);
-                    const Point& origin = origins[cell];
-                    const size_t spriteLayer = creatureMask && l > 0 ? 1 : static_cast<size_t>(l);
-                    const size_t frame = (((static_cast<size_t>(z) + p * m_numPatternZ) * m_numPatternY + static_cast<size_t>(y)) *
-                                              m_numPatternX + static_cast<size_t>(x)) * m_layers + spriteLayer;
+    for (size_t z = 0; z < pz; ++z) {
+        for (size_t y = 0; y < py; ++y) {
+            for (size_t x = 0; x < px; ++x) {
+                for (size_t l = 0; l < slots; ++l) {
+                    const size_t slot = creatureMask ? l : 0;
+                    const Point& origin = origins[((z + slot * pz) * py + y) * px + x];
+                    const size_t frame = (((z + p * pz) * py + y) * px + x) * m_layers + (creatureMask && l > 0 ? 1 : l);
                     auto paint = [&](const ImagePtr& image, const Point& at) {
                         if (creatureMask && l > 0)
                             image->recolorMask(MaskColors[l], Color::white, Color::alpha);
@@ -196,35 +200,34 @@ bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& 
 
                     if (sheets) {
                         bool loading = false;
-                        const uint32_t id = frame < m_sprites.size() ? m_sprites[frame] : 0;
                         const ImagePtr image = fetch(frame, loading);
                         if (loading)
                             return false;
                         if (!image) {
-                            g_logger.error("Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}", id,
-                                           m_name, m_id, thingCategoryName(m_category), l, x, y, z, phase);
+                            g_logger.error("Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}",
+                                           frame < m_sprites.size() ? m_sprites[frame] : 0, m_name, m_id,
+                                           thingCategoryName(m_category), l, x, y, z, phase);
                             return false;
                         }
                         transparent = transparent || image->hasTransparentPixel();
+                        // One image for the whole cell, its bottom-right on the cell's.
                         const int tilesWide = image->getWidth() / spriteSize;
                         const int tilesHigh = image->getHeight() / spriteSize;
-                        paint(image, Point(origin.x + (width - tilesWide) * spriteSize, origin.y + (height - tilesHigh) * spriteSize));
+                        paint(image, Point(origin.x + (m_size.width - tilesWide) * spriteSize, origin.y + (m_size.height - tilesHigh) * spriteSize));
                         continue;
                     }
 
-                    for (int h = 0; h < height; ++h) {
-                        for (int w = 0; w < width; ++w) {
+                    for (size_t h = 0; h < height; ++h) {
+                        for (size_t w = 0; w < width; ++w) {
                             bool loading = false;
-                            const ImagePtr image = fetch((frame * static_cast<size_t>(height) + static_cast<size_t>(h)) * static_cast<size_t>(width) +
-                                                             static_cast<size_t>(w),
-                                                         loading);
+                            const ImagePtr image = fetch((frame * height + h) * width + w, loading);
                             if (loading)
                                 return false;
                             if (!image)
                                 continue;
                             if (h == 0 && w == 0 && image->hasTransparentPixel())
                                 transparent = true;
-                            paint(image, Point(origin.x + (width - w - 1) * spriteSize, origin.y + (height - h - 1) * spriteSize));
+                            paint(image, tileAt(origin, w, h));
                         }
                     }
                 }
