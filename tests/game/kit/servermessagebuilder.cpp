@@ -159,9 +159,7 @@ ServerMessageBuilder& ServerMessageBuilder::creature(const WireCreature& c)
 
 ServerMessageBuilder& ServerMessageBuilder::thing(const WireThing& thing)
 {
-    if (const auto* asItem = std::get_if<WireItem>(&thing))
-        return item(*asItem);
-    return creature(std::get<WireCreature>(thing));
+    return thing.isCreature ? creature(thing.creature) : item(thing.item);
 }
 
 ServerMessageBuilder& ServerMessageBuilder::mappedThing(const WirePosition& pos, uint8_t stackPos)

@@ -32,7 +32,7 @@ public:
         double speedC{ -4795.01 };
         bool canReportBugs{ false };
         bool flag{ false };
-        std::string storeAddress;
+        std::string storeAddress{};
         uint16_t storePackageSize{ 0 };
         bool exivaOptions{ false };
     };
@@ -47,12 +47,12 @@ public:
     struct Talk
     {
         uint32_t statementId{ 0 };
-        std::string name;
+        std::string name{};
         uint16_t level{ 0 };
         // The server's mode byte; the place must be the one its mode carries.
         uint8_t mode{ 1 };
-        TalkPlace place;
-        std::string text;
+        TalkPlace place{};
+        std::string text{};
     };
 
     explicit ServerMessageBuilder(ProtocolShape shape = ProtocolShape::client772(), FloorLayout floors = {});

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 namespace qentest {
@@ -26,11 +26,11 @@ struct WireItem
     uint16_t id{ 0 };
     // Written for stackable, fluid, splash and chargeable types only; the
     // kit knows no item types, so the caller says.
-    std::optional<uint16_t> count;
+    std::optional<uint16_t> count{};
     // Written with the animation-phase feature for animated types.
-    std::optional<uint8_t> animationPhase;
+    std::optional<uint8_t> animationPhase{};
     // Bytes of newer layouts (containers, podiums, tiers) the caller writes.
-    std::string trailer;
+    std::string trailer{};
 };
 
 struct WireOutfit
@@ -47,7 +47,7 @@ struct WireOutfit
     uint16_t wings{ 0 };
     uint16_t aura{ 0 };
     uint16_t effect{ 0 };
-    std::string shader;
+    std::string shader{};
 };
 
 struct WireCreature
@@ -63,10 +63,10 @@ struct WireCreature
     uint32_t id{ 0 };
     Type type{ Type::Player };
     uint32_t masterId{ 0 };
-    std::string name;
+    std::string name{};
     uint8_t healthPercent{ 100 };
     WireDirection direction{ WireDirection::South };
-    WireOutfit outfit;
+    WireOutfit outfit{};
     uint8_t lightIntensity{ 0 };
     uint8_t lightColor{ 0 };
     uint16_t speed{ 220 };
@@ -79,7 +79,17 @@ struct WireCreature
     bool unpassable{ true };
 };
 
-using WireThing = std::variant<WireItem, WireCreature>;
+// An item or a creature on a tile. A tagged pair rather than a variant:
+// GCC 12 warns falsely on variants of these types.
+struct WireThing
+{
+    WireThing(WireItem asItem) : item(std::move(asItem)) {}
+    WireThing(WireCreature asCreature) : creature(std::move(asCreature)), isCreature(true) {}
+
+    WireItem item;
+    WireCreature creature;
+    bool isCreature{ false };
+};
 
 // The tiles the server describes around the central position.
 struct AwareRange

@@ -326,10 +326,10 @@ void GameSession::walk(WireDirection direction)
     const WirePosition to{ static_cast<uint16_t>(x), static_cast<uint16_t>(y), from.z };
     ServerMessageBuilder answer = message();
     if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF || !m_world.isWalkable(to)) {
-        answer.cancelWalk(m_player.direction);
-        send(answer.bytes());
-        ServerEvent event{ m_id, Kind::WalkBlocked, {}, from, static_cast<uint8_t>(direction) };
-        m_events.add(event);
+        // Recorded before the answer leaves, so a test that has the answer
+        // finds the event.
+        m_events.add({ m_id, Kind::WalkBlocked, {}, from, static_cast<uint8_t>(direction) });
+        send(answer.cancelWalk(m_player.direction).bytes());
         return;
     }
     answer.moveCreature(from, playerStackPos(), to);
@@ -353,8 +353,8 @@ void GameSession::walk(WireDirection direction)
         row(WireDirection::East, 1, 0);
     else if (step.dx < 0)
         row(WireDirection::West, -1, 0);
-    send(answer.bytes());
     m_events.add({ m_id, Kind::Walk, {}, to, static_cast<uint8_t>(direction) });
+    send(answer.bytes());
 }
 
 void GameSession::autoWalk(ByteReader& in)
@@ -377,8 +377,8 @@ void GameSession::autoWalk(ByteReader& in)
 void GameSession::turn(WireDirection direction)
 {
     m_player.direction = direction;
-    send(message().turnCreature(m_player.position, playerStackPos(), m_player.id, direction).bytes());
     m_events.add({ m_id, Kind::Turn, {}, m_player.position, static_cast<uint8_t>(direction) });
+    send(message().turnCreature(m_player.position, playerStackPos(), m_player.id, direction).bytes());
 }
 
 void GameSession::talk(ByteReader& in)
@@ -391,6 +391,7 @@ void GameSession::talk(ByteReader& in)
     else if (isReceiverMode(mode))
         receiver = in.string();
     const std::string text = in.string();
+    m_events.add({ m_id, Kind::Talk, text, m_player.position, 0, mode });
 
     ServerMessageBuilder::Talk echo;
     echo.statementId = m_nextStatement++;
@@ -404,8 +405,6 @@ void GameSession::talk(ByteReader& in)
         echo.place = channel;
         send(message().talk(echo).bytes());
     }
-    ServerEvent event{ m_id, Kind::Talk, text, m_player.position, 0, mode };
-    m_events.add(event);
 }
 
 ServerMessageBuilder GameSession::message() const
@@ -416,12 +415,7 @@ ServerMessageBuilder GameSession::message() const
 ServerMessageBuilder::TileSource GameSession::tiles()
 {
     return [this](const WirePosition& pos, std::vector<qentest::WireThing>& things) {
-        // Built in place: GCC 12 misreads a variant moved from a temporary.
-        const auto addItem = [&things](const GameWorld::Item& item) {
-            auto& wire = std::get<qentest::WireItem>(things.emplace_back(std::in_place_type<qentest::WireItem>));
-            wire.id = item.id;
-            wire.count = item.count;
-        };
+        const auto addItem = [&things](const GameWorld::Item& item) { things.push_back(qentest::WireItem{ item.id, item.count, {}, {} }); };
         const GameWorld::Tile* tile = m_world.tile(pos);
         if (tile) {
             for (const GameWorld::Item& item : tile->items) {

@@ -38,6 +38,17 @@ std::shared_ptr<const RsaKeyPair> RsaKeyPair::generate(int bits)
     return pair;
 }
 
+std::shared_ptr<const RsaKeyPair> RsaKeyPair::publicKey(const std::string& modulus, const std::string& exponent)
+{
+    std::shared_ptr<RsaKeyPair> pair(new RsaKeyPair);
+    const auto parse = [](const std::string& text, BIGNUM** out) {
+        return !text.empty() && BN_dec2bn(out, text.c_str()) == static_cast<int>(text.size());
+    };
+    if (!parse(modulus, &pair->m_n) || !parse(exponent, &pair->m_e))
+        return nullptr;
+    return pair;
+}
+
 RsaKeyPair::~RsaKeyPair()
 {
     BN_free(m_n);
@@ -62,7 +73,7 @@ size_t RsaKeyPair::size() const
 
 bool RsaKeyPair::decrypt(uint8_t* block, size_t size) const
 {
-    return apply(block, size, m_d);
+    return m_d && apply(block, size, m_d);
 }
 
 bool RsaKeyPair::encrypt(uint8_t* block, size_t size) const

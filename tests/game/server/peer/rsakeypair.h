@@ -16,6 +16,9 @@ class RsaKeyPair
 public:
     // Throws std::runtime_error when OpenSSL cannot make the key.
     static std::shared_ptr<const RsaKeyPair> generate(int bits = 1024);
+    // The public half as a client gets it, in decimal; empty when a text is
+    // not a decimal number. Such a key only encrypts.
+    static std::shared_ptr<const RsaKeyPair> publicKey(const std::string& modulus, const std::string& exponent);
     ~RsaKeyPair();
     RsaKeyPair(const RsaKeyPair&) = delete;
     RsaKeyPair& operator=(const RsaKeyPair&) = delete;
