@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -68,6 +69,10 @@ TEST(FrameCodec, FramesHaveTheClassicLayout)
     const FrameCodec::Opened opened = framed.open(frame.substr(2));
     ASSERT_TRUE(opened.ok) << opened.error;
     EXPECT_EQ(opened.body, "x");
+
+    // A body past the 16-bit size is refused, never cut.
+    EXPECT_THROW(clear.frame(std::string(0x10000, 'x')), std::length_error);
+    EXPECT_EQ(clear.frame(std::string(0xFFFF, 'x')).size(), 0x10001u);
 }
 
 TEST(FrameCodec, RefusesFramesThatDoNotOpen)

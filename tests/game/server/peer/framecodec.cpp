@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace loopback {
 
@@ -85,8 +86,11 @@ std::string FrameCodec::frame(std::string_view body) const
     } else {
         payload.assign(body);
     }
+    const size_t size = payload.size() + (m_checksum ? 4 : 0);
+    if (size > 0xFFFF)
+        throw std::length_error("a message of " + std::to_string(body.size()) + " bytes does not fit a frame");
     std::string frame;
-    putU16(frame, static_cast<uint16_t>(payload.size() + (m_checksum ? 4 : 0)));
+    putU16(frame, static_cast<uint16_t>(size));
     if (m_checksum)
         putU32(frame, adler(payload));
     frame.append(payload);

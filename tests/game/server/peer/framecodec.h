@@ -33,7 +33,8 @@ public:
     bool hasChecksum() const { return m_checksum; }
     bool isEnciphered() const { return m_enciphered; }
 
-    // The whole frame, size field first.
+    // The whole frame, size field first; throws std::length_error when the
+    // body does not fit the 16-bit size.
     std::string frame(std::string_view body) const;
     // What followed the size field.
     Opened open(std::string_view content) const;

@@ -156,7 +156,8 @@ void GameSession::handleFrame(std::string_view content)
             handleFirst(in);
         else
             handleRequest(in);
-    } catch (const MalformedMessage& error) {
+    } catch (const std::exception& error) {
+        // Malformed input, or an answer too large for a frame.
         drop(error.what());
     }
 }
