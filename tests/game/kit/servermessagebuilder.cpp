@@ -310,6 +310,46 @@ ServerMessageBuilder& ServerMessageBuilder::floorDescription(const WirePosition&
     return floorTiles(center.x - range.left, center.y - range.top, floor, range.width(), range.height(), center.z - floor, tiles);
 }
 
+ServerMessageBuilder& ServerMessageBuilder::floorChangeUp(const WirePosition& from, const AwareRange& range, const TileSource& tiles)
+{
+    u8(0xBE);
+    if (has(MapMovePosition))
+        position(from);
+    const int x = from.x - range.left;
+    const int y = from.y - range.top;
+    const int z = from.z - 1;
+    if (z == m_floors.seaFloor) {
+        // The offsets count from the first floor below ground as the client
+        // fixes it, whatever the layout says.
+        int skip = -1;
+        for (int nz = z - m_floors.awareUndergroundRange; nz >= 0; --nz)
+            describeFloor(x, y, nz, range.width(), range.height(), 8 - nz, tiles, skip);
+        endSkip(skip);
+    } else if (z > m_floors.seaFloor) {
+        floorTiles(x, y, z - m_floors.awareUndergroundRange, range.width(), range.height(), 3, tiles);
+    }
+    return *this;
+}
+
+ServerMessageBuilder& ServerMessageBuilder::floorChangeDown(const WirePosition& from, const AwareRange& range, const TileSource& tiles)
+{
+    u8(0xBF);
+    if (has(MapMovePosition))
+        position(from);
+    const int x = from.x - range.left;
+    const int y = from.y - range.top;
+    const int z = from.z + 1;
+    if (z == m_floors.undergroundFloor) {
+        int skip = -1;
+        for (int nz = z; nz <= z + m_floors.awareUndergroundRange; ++nz)
+            describeFloor(x, y, nz, range.width(), range.height(), -1 - (nz - z), tiles, skip);
+        endSkip(skip);
+    } else if (z > m_floors.undergroundFloor && z < m_floors.maxZ - 1) {
+        floorTiles(x, y, z + m_floors.awareUndergroundRange, range.width(), range.height(), -3, tiles);
+    }
+    return *this;
+}
+
 ServerMessageBuilder& ServerMessageBuilder::updateTile(const WirePosition& pos, const std::vector<WireThing>& things)
 {
     u8(0x69).position(pos);

@@ -91,6 +91,10 @@ public:
     // south or west) when the central position moves one square there.
     ServerMessageBuilder& mapRow(WireDirection side, const WirePosition& center, const AwareRange& range, const TileSource& tiles);
     ServerMessageBuilder& floorDescription(const WirePosition& center, uint8_t floor, const AwareRange& range, const TileSource& tiles);
+    // The floors that come into view when the central position goes one
+    // floor up or down; from is the central position before the change.
+    ServerMessageBuilder& floorChangeUp(const WirePosition& from, const AwareRange& range, const TileSource& tiles);
+    ServerMessageBuilder& floorChangeDown(const WirePosition& from, const AwareRange& range, const TileSource& tiles);
     ServerMessageBuilder& updateTile(const WirePosition& pos, const std::vector<WireThing>& things);
     ServerMessageBuilder& addThing(const WirePosition& pos, uint8_t stackPos, const WireThing& thing);
     ServerMessageBuilder& transformThing(const WirePosition& pos, uint8_t stackPos, const WireThing& thing);

@@ -331,6 +331,41 @@ TEST(ServerMessageBuilder, MapMessagesDescribeTheirRectangles)
     EXPECT_EQ(moved.bytes().substr(0, 6), hex("65 64 00 64 00 07"));
 }
 
+TEST(ServerMessageBuilder, FloorChangesDescribeTheFloorsThatComeIntoView)
+{
+    struct Case
+    {
+        bool up;
+        uint8_t fromZ;
+        // Floor and offset of each floor described, in order.
+        std::vector<std::pair<int, int>> floors;
+    };
+    const std::vector<Case> cases = {
+        { true, 8, { { 5, 3 }, { 4, 4 }, { 3, 5 }, { 2, 6 }, { 1, 7 }, { 0, 8 } } },
+        { true, 9, { { 6, 3 } } },
+        { true, 5, {} },
+        { false, 7, { { 8, -1 }, { 9, -2 }, { 10, -3 } } },
+        { false, 8, { { 11, -3 } } },
+        { false, 13, {} },
+        { false, 6, {} },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> floors;
+        // A 1x1 range: each floor is one tile, at the rectangle's corner plus the offset.
+        Builder builder;
+        const auto record = [&](const WirePosition& pos, std::vector<WireThing>&) { floors.emplace_back(pos.z, pos.x - 100); };
+        const WirePosition from{ 100, 100, c.fromZ };
+        if (c.up)
+            builder.floorChangeUp(from, AwareRange{ 0, 0, 0, 0 }, record);
+        else
+            builder.floorChangeDown(from, AwareRange{ 0, 0, 0, 0 }, record);
+        EXPECT_EQ(floors, c.floors) << (c.up ? "up from " : "down from ") << int(c.fromZ);
+        EXPECT_EQ(static_cast<uint8_t>(builder.bytes()[0]), c.up ? 0xBE : 0xBF);
+        // All empty: one marker for the run, none when nothing is read.
+        EXPECT_EQ(builder.size(), c.floors.empty() ? 1u : 3u);
+    }
+}
+
 TEST(ServerMessageBuilder, FloorDescriptionReadsOneFloorShifted)
 {
     std::vector<WirePosition> visited;
