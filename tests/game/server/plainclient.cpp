@@ -36,23 +36,30 @@ void PlainClient::shutdownSend()
     m_socket.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-bool PlainClient::readExactly(void* data, size_t size, std::chrono::milliseconds limit)
+bool PlainClient::complete(const std::function<void(Completion)>& start, std::chrono::steady_clock::time_point deadline,
+                           boost::system::error_code& result)
 {
     bool done = false;
-    boost::system::error_code result;
-    asio::async_read(m_socket, asio::buffer(data, size), [&](const boost::system::error_code& error, size_t) {
+    start([&](const boost::system::error_code& error, size_t) {
         done = true;
         result = error;
     });
     m_context.restart();
-    m_context.run_for(limit);
+    m_context.run_until(deadline);
     if (!done) {
         m_socket.cancel();
         m_context.restart();
         m_context.run();
-        return false;
     }
-    return !result;
+    return done;
+}
+
+bool PlainClient::readExactly(void* data, size_t size, std::chrono::milliseconds limit)
+{
+    boost::system::error_code result;
+    const bool done = complete([&](Completion completion) { asio::async_read(m_socket, asio::buffer(data, size), completion); },
+                               std::chrono::steady_clock::now() + limit, result);
+    return done && !result;
 }
 
 std::optional<std::string> PlainClient::receive(std::chrono::milliseconds limit)
@@ -74,20 +81,9 @@ bool PlainClient::closedByServer(std::chrono::milliseconds limit)
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::array<char, 512> sink{};
     for (;;) {
-        bool done = false;
         boost::system::error_code result;
-        m_socket.async_read_some(asio::buffer(sink), [&](const boost::system::error_code& error, size_t) {
-            done = true;
-            result = error;
-        });
-        m_context.restart();
-        m_context.run_until(deadline);
-        if (!done) {
-            m_socket.cancel();
-            m_context.restart();
-            m_context.run();
+        if (!complete([&](Completion completion) { m_socket.async_read_some(asio::buffer(sink), completion); }, deadline, result))
             return false;
-        }
         if (result)
             return result == asio::error::eof || result == asio::error::connection_reset;
     }

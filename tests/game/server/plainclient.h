@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     bool closedByServer(std::chrono::milliseconds limit = testwait::scaled(std::chrono::milliseconds(3000)));
 
 private:
+    using Completion = std::function<void(const boost::system::error_code&, size_t)>;
+
+    // Runs one started read to its end or to the deadline; false when the
+    // time ran out and the read was cancelled.
+    bool complete(const std::function<void(Completion)>& start, std::chrono::steady_clock::time_point deadline, boost::system::error_code& result);
     bool readExactly(void* data, size_t size, std::chrono::milliseconds limit);
 
     boost::asio::io_context m_context;

@@ -189,33 +189,44 @@ std::string GameSession::openLoginBlock(ByteReader& in)
     return block;
 }
 
-FrameCodec::Key GameSession::readKey(ByteReader& block)
+GameSession::LoginRequest GameSession::readLogin(ByteReader& in, bool game)
 {
+    LoginRequest request;
+    in.u16(); // operating system
+    request.version = in.u16();
+    std::string plain = openLoginBlock(in);
+    ByteReader block(plain);
     block.u8();
     FrameCodec::Key key;
     for (uint32_t& word : key)
         word = block.u32();
-    return key;
+    m_codec.setKey(key);
+    if (game)
+        block.u8(); // game-master flag
+    request.account = block.u32();
+    if (game)
+        request.character = block.string();
+    request.password = block.string();
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return request;
+}
+
+std::string GameSession::refusalOf(const LoginRequest& request, const GameWorld::Account*& account) const
+{
+    account = m_world.findAccount(request.account);
+    if (request.version != m_world.protocolVersion)
+        return logintext::wrongVersion(m_world.protocolVersion);
+    if (!account || account->password != request.password)
+        return logintext::WrongPassword;
+    return {};
 }
 
 void GameSession::accountLogin(ByteReader& in)
 {
-    in.u16(); // operating system
-    const uint16_t version = in.u16();
-    std::string plain = openLoginBlock(in);
-    ByteReader block(plain);
-    m_codec.setKey(readKey(block));
-    const uint32_t number = block.u32();
-    const std::string password = block.string();
-    OPENSSL_cleanse(plain.data(), plain.size());
-
+    const LoginRequest request = readLogin(in, false);
+    const GameWorld::Account* account = nullptr;
+    const std::string refusal = refusalOf(request, account);
     ServerMessageBuilder answer = message();
-    const GameWorld::Account* account = m_world.findAccount(number);
-    std::string refusal;
-    if (version != m_world.protocolVersion)
-        refusal = logintext::wrongVersion(m_world.protocolVersion);
-    else if (!account || account->password != password)
-        refusal = logintext::WrongPassword;
     if (!refusal.empty()) {
         answer.u8(accountlogin::Error).string(refusal);
         record(Kind::AccountLoginRefused, refusal);
@@ -224,34 +235,20 @@ void GameSession::accountLogin(ByteReader& in)
         for (const GameWorld::Character& character : account->characters)
             answer.string(character.name).string(m_world.name).u32(0x0100007F).u16(m_gamePort);
         answer.u16(account->premiumDays);
-        record(Kind::AccountLogin, std::to_string(number));
+        record(Kind::AccountLogin, std::to_string(request.account));
     }
     sendAndClose(answer.bytes());
 }
 
 void GameSession::gameLogin(ByteReader& in)
 {
-    in.u16(); // operating system
-    const uint16_t version = in.u16();
-    std::string plain = openLoginBlock(in);
-    ByteReader block(plain);
-    m_codec.setKey(readKey(block));
-    block.u8(); // game-master flag
-    const uint32_t number = block.u32();
-    const std::string characterName = block.string();
-    const std::string password = block.string();
-    OPENSSL_cleanse(plain.data(), plain.size());
-
-    const GameWorld::Account* account = m_world.findAccount(number);
+    const LoginRequest request = readLogin(in, true);
+    const GameWorld::Account* account = nullptr;
+    std::string refusal = refusalOf(request, account);
     const GameWorld::Character* character = nullptr;
-    std::string refusal;
-    if (version != m_world.protocolVersion) {
-        refusal = logintext::wrongVersion(m_world.protocolVersion);
-    } else if (!account || account->password != password) {
-        refusal = logintext::WrongPassword;
-    } else {
+    if (refusal.empty()) {
         for (const GameWorld::Character& each : account->characters) {
-            if (each.name == characterName)
+            if (each.name == request.character)
                 character = &each;
         }
         if (!character)

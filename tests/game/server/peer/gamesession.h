@@ -50,10 +50,21 @@ private:
     void readBody(size_t size);
     void handleFrame(std::string_view content);
     void handleFirst(ByteReader& in);
+    struct LoginRequest
+    {
+        uint16_t version{ 0 };
+        uint32_t account{ 0 };
+        std::string character;
+        std::string password;
+    };
+
     // The clear bytes and the deciphered RSA part of a login packet, from
     // the block's first byte on.
     std::string openLoginBlock(ByteReader& in);
-    FrameCodec::Key readKey(ByteReader& block);
+    // Both logins' fields; the key they carry frames all that follows.
+    LoginRequest readLogin(ByteReader& in, bool game);
+    // The text a login is refused with, or nothing.
+    std::string refusalOf(const LoginRequest& request, const GameWorld::Account*& account) const;
     void accountLogin(ByteReader& in);
     void gameLogin(ByteReader& in);
     void handleRequest(ByteReader& in);
