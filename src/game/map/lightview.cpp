@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,36 @@ uint64_t sourceHash(const Point& point, const Light& light, float opacity)
     if (opacity < 1.0f)
         hash = drawhash::combine(hash, drawhash::ofFloat(opacity));
     return hash;
+}
+
+// The pool's draw action names its overlay by id: a capture that small is
+// stored inside the action, so a steady frame allocates nothing, and a view
+// destroyed while a drawn frame still holds its action leaves it drawing nothing.
+std::mutex g_overlaysLock;
+std::vector<std::pair<uint64_t, std::weak_ptr<void>>> g_overlays;
+uint64_t g_nextOverlayId = 1;
+
+uint64_t registerOverlay(const std::shared_ptr<void>& overlay)
+{
+    std::lock_guard lock(g_overlaysLock);
+    g_overlays.emplace_back(g_nextOverlayId, overlay);
+    return g_nextOverlayId++;
+}
+
+void unregisterOverlay(uint64_t id)
+{
+    std::lock_guard lock(g_overlaysLock);
+    std::erase_if(g_overlays, [id](const auto& entry) { return entry.first == id; });
+}
+
+std::shared_ptr<void> findOverlay(uint64_t id)
+{
+    std::lock_guard lock(g_overlaysLock);
+    for (const auto& [entryId, overlay] : g_overlays) {
+        if (entryId == id)
+            return overlay.lock();
+    }
+    return nullptr;
 }
 
 void raise(uint8_t& channel, double value)
@@ -100,6 +132,7 @@ LightView::LightView(const Size& size, DrawPool* pool)
     m_tileStart.reserve(1);
     m_sources.reserve(64);
     resize(size, 32);
+    m_overlayId = registerOverlay(m_overlay);
     m_overlay->coords.vertexArray().reserve(12);
     m_overlay->coords.textureCoordArray().reserve(12);
     // The texture belongs to the thread that owns the GL context.
@@ -115,7 +148,10 @@ LightView::LightView(const Size& size, DrawPool* pool)
     });
 }
 
-LightView::~LightView() = default;
+LightView::~LightView()
+{
+    unregisterOverlay(m_overlayId);
+}
 
 void LightView::resize(const Size& size, uint16_t tileSize)
 {
@@ -276,5 +312,8 @@ void LightView::draw(const Rect& dest, const Rect& src)
     m_overlay->tileSize = m_tileSize;
     m_overlay->unlock();
     m_lastContentHash = contentHash;
-    m_pool->addAction([overlay = m_overlay] { overlay->drawOnMainThread(); });
+    m_pool->addAction([id = m_overlayId] {
+        if (const auto overlay = findOverlay(id))
+            static_cast<Overlay*>(overlay.get())->drawOnMainThread();
+    });
 }

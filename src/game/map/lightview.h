@@ -100,4 +100,5 @@ private:
     // Sources near the row being lit, rebuilt per row.
     std::vector<uint32_t> m_rowSources;
     std::shared_ptr<Overlay> m_overlay;
+    uint64_t m_overlayId{ 0 };
 };
