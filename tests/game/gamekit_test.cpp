@@ -74,3 +74,42 @@ TEST(GameKit, TheSeamsAnswerAsNothingUntilAFakeIsInstalled)
 }
 
 } // namespace
+
+#include "game/kit/gametest.h"
+#include "game/things/animator.h"
+
+namespace {
+
+using FixtureTypesTest = qentest::GameTest;
+
+TEST_F(FixtureTypesTest, FixtureTypesReachTheRegistryAsWritten)
+{
+    qentest::FixtureTypes types;
+    types.items.push_back(qentest::FixtureType().flag(ThingAttrStackable).light(3, 215));
+    types.items.push_back(qentest::FixtureType().size(2, 2, 64).patterns(4, 2, 1).flag(ThingAttrHangable).flag(ThingAttrUsable));
+    types.effects.push_back(qentest::FixtureType().phases(3, 100));
+    types.missiles.push_back(qentest::FixtureType().patterns(3, 3));
+    loadTypes(types);
+
+    const ThingTypePtr& stackable = g_things.getThingType(100, ThingCategoryItem);
+    EXPECT_TRUE(stackable->hasAttribute(ThingAttrStackable));
+    EXPECT_EQ(stackable->getLight(), Light(3, 215));
+
+    const ThingTypePtr& big = g_things.getThingType(101, ThingCategoryItem);
+    EXPECT_EQ(big->getSize(), Size(2, 2));
+    EXPECT_EQ(big->getRealSize(), 64);
+    EXPECT_EQ(big->getNumPatternX(), 4);
+    EXPECT_EQ(big->getNumPatternY(), 2);
+    EXPECT_TRUE(big->hasAttribute(ThingAttrHangable));
+    EXPECT_TRUE(big->hasAttribute(ThingAttrUsable));
+    EXPECT_FALSE(big->hasAttribute(ThingAttrStackable));
+
+    const ThingTypePtr& effect = g_things.getThingType(1, ThingCategoryEffect);
+    EXPECT_EQ(effect->getAnimationPhases(), 3);
+    // A type with one frame group keeps its animation as the idle one.
+    ASSERT_NE(effect->getIdleAnimator(), nullptr);
+    EXPECT_EQ(effect->getIdleAnimator()->getPhaseDurations().size(), 3u);
+    EXPECT_EQ(g_things.getThingType(1, ThingCategoryMissile)->getNumPatternY(), 3);
+}
+
+} // namespace
