@@ -29,7 +29,9 @@ public:
     virtual void notifyCameraMove(const Point& /*offset*/) {}
     virtual Position getCentralPosition() const { return {}; }
 
-    // The widgets shown over map objects, and the panel they are shown in.
+    // The widgets shown over map objects, and the panel they are shown in;
+    // a removed widget that is not destroyed yet is destroyed.
+    virtual bool hasAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/) const { return false; }
     virtual void addAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/, const std::shared_ptr<AttachableObject>& /*owner*/) {}
     virtual void removeAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/) {}
     virtual std::shared_ptr<UIWidget> getGameMapPanel() const { return nullptr; }
