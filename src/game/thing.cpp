@@ -54,7 +54,9 @@ Thing::~Thing()
 
 const ThingTypePtr& Thing::resolveThingType(uint16_t id, uint8_t category) const
 {
-    const ThingTypePtr& current = g_things.getThingType(id, category);
+    static const ThingTypePtr none;
+    const bool known = category < ThingInvalidCategory && id < g_things.getThingTypes(category).size();
+    const ThingTypePtr& current = known ? g_things.getThingType(id, category) : none;
     if (current == m_thingType)
         return m_thingType;
     // A drawing thread reads what the registry holds; only the processing thread keeps it.

@@ -2,7 +2,11 @@
 
 namespace script {
 
-// The game layer's script names: g_gameConfig and the position helpers.
+// The game layer's script names: g_gameConfig, the position helpers, the
+// attachable objects, things and attached effects.
 void registerGameApi();
+void registerAttachableObjectApi();
+void registerThingApi();
+void registerAttachedEffectApi();
 
 }
