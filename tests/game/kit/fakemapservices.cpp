@@ -1,5 +1,7 @@
 #include "fakemapservices.h"
 
+#include "ui/widget/uiwidget.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -95,9 +97,16 @@ void FakeMapServices::addAttachedWidget(const std::shared_ptr<UIWidget>& widget,
     m_attachedWidgets.emplace_back(widget, owner);
 }
 
+bool FakeMapServices::hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const
+{
+    return std::any_of(m_attachedWidgets.begin(), m_attachedWidgets.end(), [&](const auto& entry) { return entry.first == widget; });
+}
+
 void FakeMapServices::removeAttachedWidget(const std::shared_ptr<UIWidget>& widget)
 {
     std::erase_if(m_attachedWidgets, [&](const auto& entry) { return entry.first == widget; });
+    if (widget && !widget->isDestroyed())
+        widget->destroy();
 }
 
 } // namespace qentest

@@ -48,7 +48,9 @@ public:
     Position getCentralPosition() const override { return m_central; }
     void setCentralPosition(const Position& position) { m_central = position; }
 
+    bool hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const override;
     void addAttachedWidget(const std::shared_ptr<UIWidget>& widget, const std::shared_ptr<AttachableObject>& owner) override;
+    // Forgets the widget and, as the map does, destroys it.
     void removeAttachedWidget(const std::shared_ptr<UIWidget>& widget) override;
     std::shared_ptr<UIWidget> getGameMapPanel() const override { return m_panel; }
     void setGameMapPanel(const std::shared_ptr<UIWidget>& panel) { m_panel = panel; }
