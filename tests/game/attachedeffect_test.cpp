@@ -8,6 +8,7 @@
 #include "app/stdext/random.h"
 #include "game/attachedeffect.h"
 #include "game/attachedeffectmanager.h"
+#include "graphics/particlemanager.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 #include "ui/widget/uiwidget.h"
@@ -149,6 +150,29 @@ TEST_F(AttachedEffectTest, AnObjectWithNothingAttached)
     EXPECT_TRUE(m_owner->getAttachedEffects().empty());
 }
 
+TEST_F(AttachedEffectTest, ParticleEffectsByTheirExactNames)
+{
+    writeFile("fx.kvps", "Particle\n  name: dot\n  duration: 100\n  velocity: 0\n  acceleration: 0\n"
+                          "  position-radius: 0\n  size: 4 4\n"
+                          "Effect\n  name: Spark\n  System\n    Emitter\n      particle-type: dot\n      burst-count: 1\n");
+    ASSERT_TRUE(g_particles.importParticle("/fx"));
+    {
+        qentest::LogCapture log;
+        m_owner->attachParticleEffect("none");
+        EXPECT_NE(log.text().find("Failed to create effect 'none'"), std::string::npos);
+    }
+    m_owner->attachParticleEffect("Spark");
+    m_owner->attachParticleEffect("Spark");
+    ASSERT_EQ(m_owner->getAttachedParticleEffects().size(), 2u);
+    EXPECT_FALSE(m_owner->detachParticleEffectByName("spark"));
+    EXPECT_FALSE(m_owner->detachParticleEffectByName("SPARK"));
+    EXPECT_TRUE(m_owner->detachParticleEffectByName("Spark"));
+    EXPECT_EQ(m_owner->getAttachedParticleEffects().size(), 1u);
+    m_owner->clearAttachedParticlesEffect();
+    EXPECT_TRUE(m_owner->getAttachedParticleEffects().empty());
+    g_particles.terminate();
+}
+
 TEST_F(AttachedEffectTest, LoopCountsRunOutThroughDrawing)
 {
     ASSERT_EQ(m_script->run("looped = AttachedEffect.create(1, 2) looped:setLoop(2) watch(looped, 'looped') owner:attachEffect(looped)"),
@@ -236,6 +260,8 @@ TEST_F(AttachedEffectTest, SettersAndTheirLimits)
     EXPECT_EQ(effect->getPlacement(Kvc::South).y, 2);
     EXPECT_TRUE(effect->getPlacement(Kvc::South).onTop);
     EXPECT_EQ(effect->getPlacement(Kvc::East).x, 4);
+    effect->setShader("no such shader");
+    EXPECT_EQ(effect->getShader(), nullptr);
 
     // Creature and missile effects turn with their owner; effect types keep theirs.
     const auto fixed = AttachedEffect::create(1, ThingCategoryEffect);
