@@ -28,6 +28,9 @@ public:
     virtual bool removeThing(const ThingPtr& /*thing*/) { return false; }
     virtual void notifyCameraMove(const Point& /*offset*/) {}
     virtual Position getCentralPosition() const { return {}; }
+    // The client's alphas of effects by their source (0 to 4) and of missiles.
+    virtual float getEffectAlpha(uint8_t /*source*/) const { return 1.0f; }
+    virtual float getMissileAlpha() const { return 1.0f; }
 
     // The widgets shown over map objects, and the panel they are shown in;
     // a removed widget that is not destroyed yet is destroyed.

@@ -39,6 +39,7 @@ void registerGameApi()
     registerAttachableObjectApi();
     registerThingApi();
     registerAttachedEffectApi();
+    registerEffectApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
 }

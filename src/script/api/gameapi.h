@@ -3,10 +3,11 @@
 namespace script {
 
 // The game layer's script names: g_gameConfig, the position helpers, the
-// attachable objects, things and attached effects.
+// attachable objects, things and attached effects, effects and missiles.
 void registerGameApi();
 void registerAttachableObjectApi();
 void registerThingApi();
 void registerAttachedEffectApi();
+void registerEffectApi();
 
 }

@@ -77,6 +77,7 @@ int FakeMapServices::getThingStackPos(const TilePtr& tile, const ThingPtr& thing
 bool FakeMapServices::removeThing(const ThingPtr& thing)
 {
     m_calls.emplace_back("removeThing");
+    m_removed.push_back(thing);
     for (auto& [handle, facts] : m_tiles) {
         const auto it = std::find(facts->things.begin(), facts->things.end(), thing);
         if (it != facts->things.end()) {

@@ -47,6 +47,12 @@ public:
     void notifyCameraMove(const Point& offset) override;
     Position getCentralPosition() const override { return m_central; }
     void setCentralPosition(const Position& position) { m_central = position; }
+    float getEffectAlpha(uint8_t source) const override { return source < 5 ? m_effectAlphas[source] : 1.0f; }
+    void setEffectAlpha(uint8_t source, float alpha) { m_effectAlphas[source] = alpha; }
+    float getMissileAlpha() const override { return m_missileAlpha; }
+    void setMissileAlpha(float alpha) { m_missileAlpha = alpha; }
+    // Every thing asked to leave the map, oldest first, found or not.
+    const std::vector<ThingPtr>& removedThings() const { return m_removed; }
 
     bool hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const override;
     void addAttachedWidget(const std::shared_ptr<UIWidget>& widget, const std::shared_ptr<AttachableObject>& owner) override;
@@ -70,6 +76,9 @@ private:
 
     std::vector<std::pair<TilePtr, std::unique_ptr<TileFacts>>> m_tiles;
     Position m_central;
+    float m_effectAlphas[5]{ 1, 1, 1, 1, 1 };
+    float m_missileAlpha{ 1 };
+    std::vector<ThingPtr> m_removed;
     std::shared_ptr<UIWidget> m_panel;
     std::vector<std::pair<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>>> m_attachedWidgets;
     std::vector<std::string> m_calls;
