@@ -7,6 +7,7 @@
 #include <memory>
 
 class AttachableObject;
+class StaticText;
 class UIWidget;
 
 // What the game model reads and asks of the map, which lives above it.
@@ -38,6 +39,9 @@ public:
     virtual void addAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/, const std::shared_ptr<AttachableObject>& /*owner*/) {}
     virtual void removeAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/) {}
     virtual std::shared_ptr<UIWidget> getGameMapPanel() const { return nullptr; }
+
+    // Takes an expired speech bubble off the map's list.
+    virtual void eraseStaticText(const std::shared_ptr<StaticText>& /*text*/) {}
 
     virtual void restoreDefaultAwareRange() {}
     virtual void cleanSession() {}

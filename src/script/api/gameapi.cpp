@@ -40,6 +40,7 @@ void registerGameApi()
     registerThingApi();
     registerAttachedEffectApi();
     registerEffectApi();
+    registerStaticTextApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
 }

@@ -65,6 +65,9 @@ public:
         return m_attachedWidgets;
     }
 
+    void eraseStaticText(const std::shared_ptr<StaticText>& text) override { m_erasedTexts.push_back(text); }
+    const std::vector<std::shared_ptr<StaticText>>& erasedTexts() const { return m_erasedTexts; }
+
     void restoreDefaultAwareRange() override { m_calls.emplace_back("restoreDefaultAwareRange"); }
     void cleanSession() override { m_calls.emplace_back("cleanSession"); }
 
@@ -79,6 +82,7 @@ private:
     float m_effectAlphas[5]{ 1, 1, 1, 1, 1 };
     float m_missileAlpha{ 1 };
     std::vector<ThingPtr> m_removed;
+    std::vector<std::shared_ptr<StaticText>> m_erasedTexts;
     std::shared_ptr<UIWidget> m_panel;
     std::vector<std::pair<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>>> m_attachedWidgets;
     std::vector<std::string> m_calls;
