@@ -39,6 +39,7 @@ void registerGameApi()
     registerAttachableObjectApi();
     registerThingApi();
     registerAttachedEffectApi();
+    registerItemApi();
     registerEffectApi();
     registerStaticTextApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
