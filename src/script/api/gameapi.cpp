@@ -1,5 +1,7 @@
 #include "script/api/gameapi.h"
 
+#include "script/api/gamewidgetsapi.h"
+
 #include "game/gameconfig.h"
 #include "game/gameluavalues.h"
 #include "game/position.h"
@@ -42,6 +44,7 @@ void registerGameApi()
     registerItemApi();
     registerEffectApi();
     registerStaticTextApi();
+    registerGameWidgetsApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
 }
