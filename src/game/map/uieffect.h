@@ -26,7 +26,6 @@ public:
     void setShader(std::string_view name) override;
     bool hasShader() const override;
 
-protected:
     void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
 

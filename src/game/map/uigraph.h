@@ -75,7 +75,6 @@ public:
     bool updateInfo(Graph& graph, int mouseX);
     void arrangeInfoBoxes();
 
-protected:
     void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
     void onGeometryChange(const Rect& oldRect, const Rect& newRect) override;

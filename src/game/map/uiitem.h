@@ -62,7 +62,6 @@ public:
     static std::string formatCount(int count);
     static std::string formatDuration(uint32_t seconds);
 
-protected:
     void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
 

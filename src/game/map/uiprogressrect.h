@@ -34,7 +34,6 @@ public:
 
     static std::string formatTime(uint32_t ms);
 
-protected:
     void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
 

@@ -21,7 +21,6 @@ public:
     void setSpriteVisible(bool visible) { m_spriteVisible = visible; }
     bool isSpriteVisible() const { return m_spriteVisible; }
 
-protected:
     void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
 
