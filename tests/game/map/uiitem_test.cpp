@@ -5,6 +5,7 @@
 #include "game/map/uieffect.h"
 #include "game/map/uiitem.h"
 #include "game/map/uimissile.h"
+#include "graphics/drawpoolmanager.h"
 #include "resources/kvml_test_helpers.h"
 #include "script/luainterface.h"
 
@@ -44,6 +45,24 @@ protected:
 
     std::string run(const std::string& code) { return m_script->run(code); }
     std::string eval(const std::string& expression) { return m_script->eval(expression); }
+
+    // The frame-buffer steps of one foreground draw of the widget.
+    static std::vector<DrawObject> frameBufferSteps(UIWidget& widget, DrawPoolType pane = DrawPoolForeground)
+    {
+        g_drawPool.select(DrawPoolForeground);
+        DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+        pool.resetState();
+        widget.drawSelf(pane);
+        std::vector<DrawObject> steps;
+        for (int order = 0; order < DrawOrderCount; ++order) {
+            for (const auto& object : pool.getObjects(static_cast<DrawOrder>(order)))
+                if (object.step != DrawObject::Step::None)
+                    steps.push_back(object);
+        }
+        pool.publishFrame();
+        pool.takeFrame();
+        return steps;
+    }
 
     qentest::GameClock m_clock;
     std::optional<qentest::GameScript> m_script;
@@ -155,6 +174,56 @@ TEST_F(ThingWidgetTest, ItemStyleKeys)
 
     for (const char* bad : { "  item-id: many\n", "  virtual: maybe\n", "  flip-direction: left\n" })
         EXPECT_ANY_THROW(std::make_shared<UIItem>()->onStyleApply("Item", style(bad))) << bad;
+}
+
+TEST_F(ThingWidgetTest, ThingsDrawThroughAFrameBufferIntoThePaddingRect)
+{
+    g_drawPool.init(32);
+    auto byStyle = std::make_shared<UIItem>();
+    byStyle->setRect(Rect(10, 20, 40, 40));
+    byStyle->setPadding({ 2, 2, 2, 2 });
+    byStyle->onStyleApply("Item", style("  item-id: 101\n  flip-direction: 1\n"));
+    const auto steps = frameBufferSteps(*byStyle);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].step, DrawObject::Step::BindFrameBuffer);
+    EXPECT_EQ(steps[0].size, Size(32, 32));
+    EXPECT_EQ(steps[1].step, DrawObject::Step::ReleaseFrameBuffer);
+    EXPECT_EQ(steps[1].dest, byStyle->getPaddingRect());
+    EXPECT_EQ(steps[1].flip, FlipDirection::Horizontal);
+
+    auto byCall = std::make_shared<UIItem>();
+    byCall->setRect(Rect(10, 20, 40, 40));
+    byCall->setPadding({ 2, 2, 2, 2 });
+    byCall->setItemId(101);
+    byCall->setFlipDirection(1);
+    EXPECT_EQ(frameBufferSteps(*byCall)[1].flip, steps[1].flip);
+
+    // Other panes, a hidden or missing item: no buffer at all.
+    EXPECT_TRUE(frameBufferSteps(*byCall, DrawPoolMap).empty());
+    byCall->setItemVisible(false);
+    EXPECT_TRUE(frameBufferSteps(*byCall).empty());
+    byCall->setItemVisible(true);
+    byCall->clearItem();
+    EXPECT_TRUE(frameBufferSteps(*byCall).empty());
+
+    // The draw gives the item the widget's colour and wanted id.
+    auto coloured = std::make_shared<UIItem>();
+    auto item = Item::create(100);
+    coloured->setItem(item);
+    coloured->setColor(Color::red);
+    item->setId(101);
+    frameBufferSteps(*coloured);
+    EXPECT_EQ(item->getColor(), Color::red);
+    EXPECT_EQ(item->getId(), 100);
+
+    auto missile = std::make_shared<UIMissile>();
+    missile->setRect(Rect(0, 0, 32, 32));
+    missile->setMissileId(2);
+    EXPECT_EQ(frameBufferSteps(*missile).size(), 2u);
+    missile->setMissileVisible(false);
+    EXPECT_TRUE(frameBufferSteps(*missile).empty());
+    g_drawPool.resetSelectedPool();
+    g_drawPool.terminate();
 }
 
 TEST_F(ThingWidgetTest, ShadersFollowTheShownThing)
