@@ -20,6 +20,7 @@
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "sound/soundmanager.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/base/uidrawhooks.h"
 #include "ui/manager/uimanager.h"
@@ -103,6 +104,14 @@ void connectUi()
     graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
 }
 
+void connectSound()
+{
+    auto& graphics = g_app.getGraphicalServices();
+    graphics.initSound = [] { g_sounds.init(); };
+    graphics.pollSound = [] { g_sounds.poll(); };
+    graphics.terminateSound = [] { g_sounds.terminate(); };
+}
+
 }
 
 void connectProgramServices()
@@ -123,4 +132,5 @@ void connectProgramServices()
     g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFileBody(name); });
     connectWindow();
     connectUi();
+    connectSound();
 }

@@ -1,0 +1,62 @@
+#include "script/api/soundapi.h"
+
+#include "script/luabinder.h"
+#include "script/luainterface.h"
+#include "script/luavaluecasts.h"
+#include "script/luavaluecasts_containers.h"
+#include "sound/soundeffect.h"
+#include "sound/soundmanager.h"
+#include "sound/soundsource.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace script {
+
+namespace {
+
+SoundSourcePtr createSoundSource() { return std::make_shared<SoundSource>(); }
+
+}
+
+void registerSoundManagerApi()
+{
+    SoundManager* const sounds = &g_sounds;
+    g_lua.registerSingletonClass("g_sounds");
+    g_lua.bindSingletonFunction<void()>("g_sounds", "stopAll", &SoundManager::stopAll, sounds);
+    g_lua.bindSingletonFunction<void()>("g_sounds", "enableAudio", &SoundManager::enableAudio, sounds);
+    g_lua.bindSingletonFunction<void()>("g_sounds", "disableAudio", &SoundManager::disableAudio, sounds);
+    g_lua.bindSingletonFunction<void(bool)>("g_sounds", "setAudioEnabled", &SoundManager::setAudioEnabled, sounds);
+    g_lua.bindSingletonFunction<bool() const>("g_sounds", "isAudioEnabled", &SoundManager::isAudioEnabled, sounds);
+    g_lua.bindSingletonFunction<std::vector<std::string>()>("g_sounds", "getAudioDevices", &SoundManager::getAudioDevices, sounds);
+    g_lua.bindSingletonFunction<std::string() const>("g_sounds", "getAudioDevice", &SoundManager::getAudioDevice, sounds);
+    g_lua.bindSingletonFunction<bool(const std::string&)>("g_sounds", "setAudioDevice", &SoundManager::setAudioDevice, sounds);
+    g_lua.bindSingletonFunction<void(const Point&)>("g_sounds", "setPosition", &SoundManager::setPosition, sounds);
+    g_lua.bindSingletonFunction<bool()>("g_sounds", "isEaxEnabled", &SoundManager::isEaxEnabled, sounds);
+    g_lua.bindSingletonFunction<void()>("g_sounds", "refreshProtocolSoundSettings", &SoundManager::refreshProtocolSoundSettings, sounds);
+    g_lua.bindSingletonFunction<void()>("g_sounds", "toggleDebugMode", &SoundManager::toggleDebugMode, sounds);
+    g_lua.bindSingletonFunction<bool() const>("g_sounds", "isDebugMode", &SoundManager::isDebugMode, sounds);
+}
+
+void registerSoundSourceApi()
+{
+    using Source = SoundSource;
+    g_lua.registerClass("SoundSource");
+    g_lua.bindClassStaticFunction<Source, SoundSourcePtr()>("create", &createSoundSource);
+    g_lua.bindClassMemberFunction<Source, void(std::string_view)>("setName", &Source::setName);
+    g_lua.bindClassMemberFunction<Source, void()>("play", &Source::play);
+    g_lua.bindClassMemberFunction<Source, void()>("stop", &Source::stop);
+    g_lua.bindClassMemberFunction<Source, bool()>("isPlaying", &Source::isPlaying);
+    g_lua.bindClassMemberFunction<Source, void(float)>("setGain", &Source::setGain);
+    g_lua.bindClassMemberFunction<Source, void(const Point&)>("setPosition", &Source::setPosition);
+    g_lua.bindClassMemberFunction<Source, void(const Point&)>("setVelocity", &Source::setVelocity);
+    g_lua.bindClassMemberFunction<Source, void(Source::FadeState, float)>("setFading", &Source::setFading);
+    g_lua.bindClassMemberFunction<Source, void(bool)>("setLooping", &Source::setLooping);
+    g_lua.bindClassMemberFunction<Source, void(bool)>("setRelative", &Source::setRelative);
+    g_lua.bindClassMemberFunction<Source, void(float)>("setReferenceDistance", &Source::setReferenceDistance);
+    g_lua.bindClassMemberFunction<Source, void(SoundEffectPtr)>("setEffect", &Source::setEffect);
+    g_lua.bindClassMemberFunction<Source, void()>("removeEffect", &Source::removeEffect);
+}
+
+}

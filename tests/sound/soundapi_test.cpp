@@ -1,0 +1,84 @@
+#include "sound/soundtest.h"
+
+#include "script/api/applicationapi.h"
+#include "script/luainterface.h"
+#include "sound/soundsource.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace {
+
+using soundtest::g_fadeNow;
+using soundtest::SoundTest;
+
+class SoundApiTest : public SoundTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        g_lua.init();
+        script::registerFrameworkApi();
+    }
+    void TearDown() override
+    {
+        g_lua.terminate();
+        SoundTest::TearDown();
+    }
+
+    static std::string run(const std::string& code)
+    {
+        EXPECT_EQ(luaL_loadbuffer(g_lua.getCurrentState(), code.data(), code.size(), "=test"), 0);
+        try {
+            g_lua.safeCall(0, 1);
+        } catch (const std::exception& e) {
+            return std::string("error: ") + e.what();
+        }
+        return g_lua.popString();
+    }
+};
+
+TEST_F(SoundApiTest, ScriptsDriveTheDeviceSwitchAndListener)
+{
+    EXPECT_EQ(run("return tostring(g_sounds.isAudioEnabled())"), "false");
+    EXPECT_EQ(run("return tostring(g_sounds.setAudioDevice('auto'))"), "true");
+    EXPECT_EQ(run("return g_sounds.getAudioDevices()[1]"), "No Output");
+    EXPECT_EQ(run("g_sounds.disableAudio() return tostring(g_sounds.isAudioEnabled())"), "false");
+    EXPECT_EQ(run("g_sounds.setAudioEnabled(true) return tostring(g_sounds.isAudioEnabled())"), "true");
+    EXPECT_EQ(run("g_sounds.toggleDebugMode() return tostring(g_sounds.isDebugMode())"), "true");
+    EXPECT_EQ(run("g_sounds.setPosition({x = 3, y = 4}) return g_sounds.getAudioDevice()"), "");
+}
+
+TEST_F(SoundApiTest, AScriptMadeSourceFadesOnTheEngineClock)
+{
+    g_sounds.init();
+    EXPECT_EQ(run(R"(
+        source = SoundSource.create()
+        source:setName('tone')
+        source:setGain(0.5)
+        source:setFading(1, 2)
+        source:setPosition({x = 1, y = 2})
+        source:setVelocity({x = 0, y = 0})
+        source:setLooping(false)
+        source:setRelative(true)
+        source:setReferenceDistance(64)
+        source:setEffect(nil)
+        source:removeEffect()
+        return tostring(source:isPlaying()))"),
+              "true");
+    lua_getglobal(g_lua.getCurrentState(), "source");
+    const auto source = std::dynamic_pointer_cast<SoundSource>(g_lua.popObject());
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->getName(), "tone");
+    EXPECT_EQ(source->getFadeState(), SoundSource::FadeIn);
+    EXPECT_FLOAT_EQ(source->getFadeGain(), 0.5f);
+    EXPECT_FLOAT_EQ(source->getReferenceDistance(), 64);
+    g_fadeNow = 1;
+    source->update();
+    EXPECT_FLOAT_EQ(source->getGain(), 0.25f);
+    EXPECT_EQ(run("source:play() source:stop() return tostring(source:isPlaying())"), "false") << "nothing to play";
+}
+
+}
