@@ -1,17 +1,23 @@
 #include "sound/soundmanager.h"
 
 #include "app/core/clock.h"
+#include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
+#include "app/core/statsscope.h"
+#include "app/core/threadpool.h"
 #include "app/stdext/format.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundeffect.h"
+#include "sound/soundfile.h"
 #include "sound/soundsource.h"
+#include "sound/streamsoundsource.h"
 
 #include <AL/al.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,6 +102,7 @@ void SoundManager::closeDevice()
 void SoundManager::terminate()
 {
     ensureContext();
+    waitForStreamFiles();
     m_sources.clear();
     m_buffers.clear();
     m_soundFolder.clear();
@@ -104,20 +111,136 @@ void SoundManager::terminate()
     closeDevice();
 }
 
+void SoundManager::waitForStreamFiles()
+{
+    for (auto& [stream, file] : m_streamFiles)
+        file.wait();
+    m_streamFiles.clear();
+}
+
 void SoundManager::poll()
 {
+    StatsScope scope(1, "PollSounds");
     const int64_t now = g_clock.millis();
     if (now - m_lastPoll <= 99)
         return;
     m_lastPoll = now;
     ensureContext();
+    pollStreamFiles();
+
     // Order is kept: the list is the order in which the sounds started.
+    const size_t before = m_sources.size();
     std::erase_if(m_sources, [](const SoundSourcePtr& source) {
         source->update();
         return !source->isPlaying();
     });
+    const size_t removed = before - m_sources.size();
+    m_removedSinceCollect = static_cast<uint8_t>(std::min<size_t>(m_removedSinceCollect + removed, 255));
+
     if (m_context)
         alcProcessContext(m_context);
+
+    // Sources that only collected script values still hold go with them.
+    if (m_removedSinceCollect > 25) {
+        m_removedSinceCollect = 0;
+        if (const auto& collect = g_app.getServices().collectScriptGarbage)
+            collect();
+    }
+}
+
+void SoundManager::pollStreamFiles()
+{
+    if (m_streamFiles.empty())
+        return;
+    std::vector<StreamSoundSourcePtr> ready;
+    for (auto& [stream, file] : m_streamFiles)
+        if (file.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            ready.push_back(stream);
+    for (const auto& stream : ready) {
+        const auto it = m_streamFiles.find(stream);
+        std::future<SoundFilePtr> file = std::move(it->second);
+        m_streamFiles.erase(it);
+        if (SoundFilePtr loaded = file.get())
+            stream->setSoundFile(loaded);
+        else
+            stream->stop();
+    }
+}
+
+void SoundManager::preload(std::string name)
+{
+    name = resolveSoundFile(name);
+    if (m_buffers.contains(name))
+        return;
+    ensureContext();
+    const SoundFilePtr file = SoundFile::loadSoundFile(name);
+    if (!file || file->getSize() > MaxBufferedSize)
+        return;
+    auto buffer = std::make_shared<SoundBuffer>();
+    if (buffer->fillBuffer(file))
+        m_buffers.emplace(name, std::move(buffer));
+}
+
+SoundSourcePtr SoundManager::createSoundSource(const std::string& name)
+{
+    try {
+        const std::string path = resolveSoundFile(name);
+        if (const auto it = m_buffers.find(path); it != m_buffers.end()) {
+            auto source = std::make_shared<SoundSource>();
+            source->setBuffer(it->second);
+            return source;
+        }
+        auto stream = std::make_shared<StreamSoundSource>();
+        auto open = [path]() -> SoundFilePtr {
+            try {
+                return SoundFile::loadSoundFile(path);
+            } catch (const std::exception& e) {
+                g_logger.error(e.what());
+                return nullptr;
+            }
+        };
+        std::future<SoundFilePtr> file;
+        if (g_threadPool) {
+            file = g_threadPool->submit(std::move(open));
+        } else {
+            // No pool (before start-up or after shut-down): opened here.
+            std::promise<SoundFilePtr> opened;
+            opened.set_value(open());
+            file = opened.get_future();
+        }
+        m_streamFiles.emplace(stream, std::move(file));
+        return stream;
+    } catch (const std::exception& e) {
+        g_logger.error("Failed to load sound source: '{}'", e.what());
+        return nullptr;
+    }
+}
+
+SoundSourcePtr SoundManager::play(const std::string& name, float fadeTime, float gain, float pitch)
+{
+    // Sources made without a device would never sound nor end.
+    if (!isAudioEnabled())
+        return nullptr;
+    ensureContext();
+    if (gain == 0)
+        gain = 1.0f;
+    if (pitch == 0)
+        pitch = 1.0f;
+    const std::string path = resolveSoundFile(name);
+    const SoundSourcePtr source = createSoundSource(path);
+    if (!source) {
+        g_logger.error("Unable to play '{}'", path);
+        return nullptr;
+    }
+    source->setName(path);
+    source->setRelative(true);
+    source->setGain(gain);
+    source->setPitch(pitch);
+    if (fadeTime > 0)
+        source->setFading(SoundSource::FadeIn, fadeTime);
+    source->play();
+    m_sources.push_back(source);
+    return source;
 }
 
 void SoundManager::setAudioEnabled(bool enabled)
@@ -179,6 +302,7 @@ void SoundManager::reopenDevice(const std::string& name)
 {
     m_deviceName = name;
     stopAll();
+    waitForStreamFiles();
     m_sources.clear();
     m_buffers.clear();
     closeDevice();
@@ -207,7 +331,12 @@ void SoundManager::setPosition(const Point& pos)
     alListener3f(AL_POSITION, static_cast<float>(pos.x), static_cast<float>(pos.y), 0);
 }
 
-bool SoundManager::isEaxEnabled() { return alGetEnumValue("AL_EFFECT_EAXREVERB") != 0; }
+bool SoundManager::isEaxEnabled()
+{
+    if (m_eaxForTesting)
+        return *m_eaxForTesting;
+    return alGetEnumValue("AL_EFFECT_EAXREVERB") != 0;
+}
 
 SoundEffectPtr SoundManager::createSoundEffect()
 {

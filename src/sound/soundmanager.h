@@ -8,17 +8,34 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <cstdint>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
+
+class StreamSoundSource;
+using StreamSoundSourcePtr = std::shared_ptr<StreamSoundSource>;
 
 // The hub of the sound system: the output device and context, the audio
 // switch, the live sources and the buffer cache.
 class SoundManager
 {
 public:
+    // Decoded sizes up to this are kept in memory by preload; the rest stream.
+    static constexpr int MaxBufferedSize = 100000;
+
     void init();
     void terminate();
     void poll();
+
+    // Decodes a short sound into the buffer cache; throws what opening the
+    // file throws.
+    void preload(std::string name);
+    // A plain source over a preloaded buffer, else a stream whose file opens
+    // on the worker pool; empty on failure.
+    SoundSourcePtr createSoundSource(const std::string& name);
+    // Gain and pitch 0 stand for 1.0; empty unless audio is on.
+    SoundSourcePtr play(const std::string& name, float fadeTime = 0, float gain = 0, float pitch = 0);
 
     // Audio counts as on when device, context and switch are all set.
     bool isAudioEnabled() const { return m_device && m_context && m_audioEnabled; }
@@ -33,6 +50,9 @@ public:
 
     void setPosition(const Point& pos);
     bool isEaxEnabled();
+    // Tests reach the standard reverb, which OpenAL Soft never needs: a set
+    // value answers isEaxEnabled in place of the library.
+    void setEaxEnabledForTesting(std::optional<bool> enabled) { m_eaxForTesting = enabled; }
     SoundEffectPtr createSoundEffect();
 
     void stopAll();
@@ -54,6 +74,8 @@ public:
     ALCdevice* getDevice() const { return m_device; }
     ALCcontext* getContext() const { return m_context; }
     const std::vector<SoundSourcePtr>& getSources() const { return m_sources; }
+    const boost::unordered_flat_map<std::string, SoundBufferPtr>& getBuffers() const { return m_buffers; }
+    size_t getPendingStreamCount() const { return m_streamFiles.size(); }
     bool isRebuildPending() const { return m_rebuildPending; }
 
 private:
@@ -62,6 +84,8 @@ private:
     bool openContext();
     void closeDevice();
     void updateSoundFolder();
+    void waitForStreamFiles();
+    void pollStreamFiles();
 
     ALCdevice* m_device{ nullptr };
     ALCcontext* m_context{ nullptr };
@@ -69,11 +93,14 @@ private:
     bool m_audioEnabled{ true };
     bool m_debugMode{ false };
     bool m_rebuildPending{ false };
+    std::optional<bool> m_eaxForTesting;
 
     std::vector<SoundSourcePtr> m_sources;
     boost::unordered_flat_map<std::string, SoundBufferPtr> m_buffers;
+    boost::unordered_flat_map<StreamSoundSourcePtr, std::future<SoundFilePtr>> m_streamFiles;
 
     int64_t m_lastPoll{ 0 };
+    uint8_t m_removedSinceCollect{ 0 };
 
     std::string m_soundFolder;
     int32_t m_soundFolderVersion{ -1 };

@@ -28,11 +28,11 @@ SoundSource::SoundSource() : m_context(alcGetCurrentContext())
         alSourcef(m_sourceId, AL_REFERENCE_DISTANCE, 128.0f);
 }
 
+SoundSource::SoundSource(WithoutLibrarySource) : m_context(alcGetCurrentContext()) {}
+
 SoundSource::~SoundSource()
 {
-    // Names are per context: one made in a context since closed may now name
-    // another source of the new one, which must not be stopped or deleted.
-    if (alcGetCurrentContext() != m_context)
+    if (!ownsLibraryObjects())
         return;
     if (m_effectSlot != 0)
         removeEffect();

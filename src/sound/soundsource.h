@@ -67,6 +67,13 @@ public:
     Kind getKind() const { return m_kind; }
 
 protected:
+    // For a source that stands for others and has no library source itself.
+    struct WithoutLibrarySource {};
+    explicit SoundSource(WithoutLibrarySource);
+
+    // Whether the source's names still belong to the current context: one
+    // made in a context since closed may name another source of a new one.
+    bool ownsLibraryObjects() const { return alcGetCurrentContext() == m_context; }
     // Detaches the buffer from the OpenAL source and lets it go.
     void releaseBuffer();
 

@@ -2,6 +2,7 @@
 
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "sound/kit/oggwriter.h"
 #include "sound/soundsource.h"
 
 #include <lua.hpp>
@@ -79,6 +80,32 @@ TEST_F(SoundApiTest, AScriptMadeSourceFadesOnTheEngineClock)
     source->update();
     EXPECT_FLOAT_EQ(source->getGain(), 0.25f);
     EXPECT_EQ(run("source:play() source:stop() return tostring(source:isPlaying())"), "false") << "nothing to play";
+}
+
+TEST_F(SoundApiTest, ScriptsPreloadPlayAndColourSounds)
+{
+    writeFile("beep.ogg", soundkit::encodeTone(1, 22050, 2000, 880));
+    writeFile("wave.ogg", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+    g_sounds.init();
+    EXPECT_EQ(run("g_sounds.preload('/beep') return 'ok'"), "ok");
+    EXPECT_EQ(g_sounds.getBuffers().size(), 1u);
+    const std::string refused = run("g_sounds.preload('/wave') return 'ok'");
+    EXPECT_NE(refused.find("unknown sound file format /wave.ogg"), std::string::npos) << refused;
+    EXPECT_NE(run("g_sounds.preload('/missing') return 'ok'").find("unable to open file '/missing.ogg'"), std::string::npos);
+    EXPECT_EQ(g_sounds.getBuffers().size(), 1u);
+
+    EXPECT_EQ(run(R"(
+        local effect = g_sounds.createSoundEffect()
+        effect:setPreset('cave')
+        effect:setPreset('unknown')
+        local source = g_sounds.play('/beep')
+        source:setEffect(effect)
+        source:setEffect(nil)
+        keep = { effect, source }
+        local streamed = g_sounds.play('/streamed')
+        return source:getClassName() .. ' ' .. streamed:getClassName() .. ' ' .. tostring(streamed:isPlaying()))"),
+              "SoundSource StreamSoundSource true");
+    EXPECT_EQ(run("g_sounds.disableAudio() return tostring(g_sounds.play('/beep'))"), "nil");
 }
 
 }

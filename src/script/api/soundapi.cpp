@@ -4,9 +4,11 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"
+#include "sound/combinedsoundsource.h"
 #include "sound/soundeffect.h"
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"
+#include "sound/streamsoundsource.h"
 
 #include <string>
 #include <string_view>
@@ -24,6 +26,8 @@ void registerSoundManagerApi()
 {
     SoundManager* const sounds = &g_sounds;
     g_lua.registerSingletonClass("g_sounds");
+    g_lua.bindSingletonFunction<void(std::string)>("g_sounds", "preload", &SoundManager::preload, sounds);
+    g_lua.bindSingletonFunction<SoundSourcePtr(const std::string&, float, float, float)>("g_sounds", "play", &SoundManager::play, sounds);
     g_lua.bindSingletonFunction<void()>("g_sounds", "stopAll", &SoundManager::stopAll, sounds);
     g_lua.bindSingletonFunction<void()>("g_sounds", "enableAudio", &SoundManager::enableAudio, sounds);
     g_lua.bindSingletonFunction<void()>("g_sounds", "disableAudio", &SoundManager::disableAudio, sounds);
@@ -33,6 +37,7 @@ void registerSoundManagerApi()
     g_lua.bindSingletonFunction<std::string() const>("g_sounds", "getAudioDevice", &SoundManager::getAudioDevice, sounds);
     g_lua.bindSingletonFunction<bool(const std::string&)>("g_sounds", "setAudioDevice", &SoundManager::setAudioDevice, sounds);
     g_lua.bindSingletonFunction<void(const Point&)>("g_sounds", "setPosition", &SoundManager::setPosition, sounds);
+    g_lua.bindSingletonFunction<SoundEffectPtr()>("g_sounds", "createSoundEffect", &SoundManager::createSoundEffect, sounds);
     g_lua.bindSingletonFunction<bool()>("g_sounds", "isEaxEnabled", &SoundManager::isEaxEnabled, sounds);
     g_lua.bindSingletonFunction<void()>("g_sounds", "refreshProtocolSoundSettings", &SoundManager::refreshProtocolSoundSettings, sounds);
     g_lua.bindSingletonFunction<void()>("g_sounds", "toggleDebugMode", &SoundManager::toggleDebugMode, sounds);
@@ -57,6 +62,11 @@ void registerSoundSourceApi()
     g_lua.bindClassMemberFunction<Source, void(float)>("setReferenceDistance", &Source::setReferenceDistance);
     g_lua.bindClassMemberFunction<Source, void(SoundEffectPtr)>("setEffect", &Source::setEffect);
     g_lua.bindClassMemberFunction<Source, void()>("removeEffect", &Source::removeEffect);
+
+    g_lua.registerClass("CombinedSoundSource", "SoundSource");
+    g_lua.registerClass("StreamSoundSource", "SoundSource");
+    g_lua.registerClass("SoundEffect");
+    g_lua.bindClassMemberFunction<SoundEffect, void(const std::string&)>("setPreset", &SoundEffect::setPreset);
 }
 
 }
