@@ -76,4 +76,41 @@ TEST_F(WaveOutputTest, AOneSecondToneIsMixedAsOneSecondAt440Hz)
     EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 5.0);
 }
 
+TEST_F(WaveOutputTest, AShortLoopingStreamPlaysWithoutAGap)
+{
+    // 100 periods of 441 Hz: shorter than one stream buffer, and its end
+    // meets its start.
+    writeFile("loop.ogg", soundkit::encodeTone(2, 44100, 10000, 441));
+    g_sounds.init();
+    ASSERT_TRUE(g_sounds.isAudioEnabled());
+    const SoundSourcePtr source = g_sounds.play("/loop");
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->getKind(), SoundSource::StreamKind);
+    source->setLooping(true);
+    const int64_t start = stdext::millis();
+    while (stdext::millis() - start < 3000) {
+        g_clock.update();
+        g_sounds.poll();
+        stdext::millisleep(10);
+    }
+    EXPECT_TRUE(source->isPlaying());
+    g_sounds.terminate();
+
+    const soundtest::WaveData wave = soundtest::readWave(QEN_SOUND_WAVE_FILE);
+    const auto& samples = wave.firstChannel;
+    size_t first = 0;
+    while (first < samples.size() && std::fabs(samples[first]) < 0.02f)
+        ++first;
+    // The stream starts once its file has opened and stops when the device
+    // closes: between those, 2.5 s at least, with no stretch of silence.
+    const size_t end = std::min(samples.size(), first + static_cast<size_t>(2.5 * wave.rate));
+    ASSERT_GT(end - first, static_cast<size_t>(2.4 * wave.rate)) << "too little was written";
+    size_t longestQuiet = 0, quiet = 0;
+    for (size_t i = first; i < end; ++i) {
+        quiet = std::fabs(samples[i]) < 0.02f ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    EXPECT_LT(longestQuiet, 32u) << "a gap of " << longestQuiet << " samples";
+}
+
 }
