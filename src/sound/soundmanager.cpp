@@ -9,6 +9,7 @@
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 #include "sound/soundbuffer.h"
+#include "sound/soundchannel.h"
 #include "sound/soundeffect.h"
 #include "sound/soundfile.h"
 #include "sound/soundsource.h"
@@ -105,6 +106,8 @@ void SoundManager::terminate()
     waitForStreamFiles();
     m_sources.clear();
     m_buffers.clear();
+    m_channels.clear();
+    m_catalogue.clearObjectStreams();
     m_soundFolder.clear();
     m_soundFolderVersion = -1;
     m_audioEnabled = false;
@@ -136,6 +139,9 @@ void SoundManager::poll()
     });
     const size_t removed = before - m_sources.size();
     m_removedSinceCollect = static_cast<uint8_t>(std::min<size_t>(m_removedSinceCollect + removed, 255));
+
+    for (const auto& [id, channel] : m_channels)
+        channel->update();
 
     if (m_context)
         alcProcessContext(m_context);
@@ -222,10 +228,6 @@ SoundSourcePtr SoundManager::play(const std::string& name, float fadeTime, float
     if (!isAudioEnabled())
         return nullptr;
     ensureContext();
-    if (gain == 0)
-        gain = 1.0f;
-    if (pitch == 0)
-        pitch = 1.0f;
     const std::string path = resolveSoundFile(name);
     const SoundSourcePtr source = createSoundSource(path);
     if (!source) {
@@ -349,13 +351,44 @@ void SoundManager::stopAll()
     ensureContext();
     for (const auto& source : m_sources)
         source->stop();
+    for (const auto& [id, channel] : m_channels)
+        channel->reset();
 }
 
 void SoundManager::stopAllExcept(int channelId)
 {
     ensureContext();
+    for (const auto& [id, channel] : m_channels)
+        if (id != channelId)
+            channel->reset();
     for (const auto& source : m_sources)
         if (source->getChannel() != channelId)
+            source->stop();
+}
+
+bool SoundManager::loadClientFiles(const std::string& directory)
+{
+    const bool loaded = m_catalogue.loadClientFiles(directory);
+    // New tables: the item ambients are rebuilt at the next poll.
+    if (m_catalogue.takeReloaded())
+        m_rebuildPending = true;
+    return loaded;
+}
+
+SoundChannelPtr SoundManager::getChannel(int channelId)
+{
+    ensureContext();
+    auto& channel = m_channels[channelId];
+    if (!channel)
+        channel = std::make_shared<SoundChannel>(channelId);
+    return channel;
+}
+
+void SoundManager::stopChannelSources(int channelId, const SoundSourcePtr& except)
+{
+    ensureContext();
+    for (const auto& source : m_sources)
+        if (source->getChannel() == channelId && source != except)
             source->stop();
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/util/point.h"
 #include "sound/declarations.h"
+#include "sound/soundcatalogue.h"
+#include "sound/soundsettings.h"
 
 #include <AL/alc.h>
 
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+class SoundChannel;
 class StreamSoundSource;
+using SoundChannelPtr = std::shared_ptr<SoundChannel>;
 using StreamSoundSourcePtr = std::shared_ptr<StreamSoundSource>;
 
 // The hub of the sound system: the output device and context, the audio
@@ -34,8 +38,14 @@ public:
     // A plain source over a preloaded buffer, else a stream whose file opens
     // on the worker pool; empty on failure.
     SoundSourcePtr createSoundSource(const std::string& name);
-    // Gain and pitch 0 stand for 1.0; empty unless audio is on.
-    SoundSourcePtr play(const std::string& name, float fadeTime = 0, float gain = 0, float pitch = 0);
+    // Empty unless audio is on. Gain and pitch are used as given: the
+    // scripts' "0 means 1.0" is theirs (the script binding maps it).
+    SoundSourcePtr play(const std::string& name, float fadeTime = 0, float gain = 1.0f, float pitch = 1.0f);
+
+    // Made on first use; the same object for an id until terminate.
+    SoundChannelPtr getChannel(int channelId);
+    // Stops the live sources of the channel, all but `except`.
+    void stopChannelSources(int channelId, const SoundSourcePtr& except);
 
     // Audio counts as on when device, context and switch are all set.
     bool isAudioEnabled() const { return m_device && m_context && m_audioEnabled; }
@@ -61,8 +71,13 @@ public:
     void toggleDebugMode() { m_debugMode = !m_debugMode; }
     bool isDebugMode() const { return m_debugMode; }
 
-    // Folds the player's sound options into the protocol sound switches.
-    void refreshProtocolSoundSettings() {}
+    // Reads the player's sound options again.
+    void refreshProtocolSoundSettings() { m_settings.refresh(); }
+    const SoundSettings& getSettings() const { return m_settings; }
+
+    // Reads the catalogue of a sound directory (ending in "/").
+    bool loadClientFiles(const std::string& directory);
+    const SoundCatalogue& getCatalogue() const { return m_catalogue; }
 
     std::string resolveSoundFile(const std::string& name) const;
     std::string getSoundFilePath(const std::string& fileName);
@@ -98,6 +113,9 @@ private:
     std::vector<SoundSourcePtr> m_sources;
     boost::unordered_flat_map<std::string, SoundBufferPtr> m_buffers;
     boost::unordered_flat_map<StreamSoundSourcePtr, std::future<SoundFilePtr>> m_streamFiles;
+    boost::unordered_flat_map<int, SoundChannelPtr> m_channels;
+    SoundCatalogue m_catalogue;
+    SoundSettings m_settings;
 
     int64_t m_lastPoll{ 0 };
     uint8_t m_removedSinceCollect{ 0 };

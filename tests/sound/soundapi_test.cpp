@@ -105,6 +105,13 @@ TEST_F(SoundApiTest, ScriptsPreloadPlayAndColourSounds)
         local streamed = g_sounds.play('/streamed')
         return source:getClassName() .. ' ' .. streamed:getClassName() .. ' ' .. tostring(streamed:isPlaying()))"),
               "SoundSource StreamSoundSource true");
+    // What a script leaves out, or passes as 0, is 1.0.
+    EXPECT_EQ(run("local s = g_sounds.play('/beep') keep[3] = s return 'ok'"), "ok");
+    EXPECT_FLOAT_EQ(g_sounds.getSources().back()->getGain(), 1.0f);
+    EXPECT_FLOAT_EQ(g_sounds.getSources().back()->getPitch(), 1.0f);
+    EXPECT_EQ(run("g_sounds.play('/beep', 0, 0.5, 0) return 'ok'"), "ok");
+    EXPECT_FLOAT_EQ(g_sounds.getSources().back()->getGain(), 0.5f);
+    EXPECT_FLOAT_EQ(g_sounds.getSources().back()->getPitch(), 1.0f);
     EXPECT_EQ(run("g_sounds.disableAudio() return tostring(g_sounds.play('/beep'))"), "nil");
 }
 

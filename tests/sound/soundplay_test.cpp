@@ -83,13 +83,13 @@ TEST_F(SoundPlayTest, PreloadKeepsOnlyShortSoundsAndPlayTakesThemFromMemory)
     EXPECT_TRUE(streamed->isPlaying());
 }
 
-TEST_F(SoundPlayTest, GainAndPitchOfZeroMeanOneAndOnlyAPositiveFadeFades)
+TEST_F(SoundPlayTest, TheEngineGainIsUsedAsGivenAndOnlyAPositiveFadeFades)
 {
     writeMono("a.ogg", 1000);
     g_sounds.preload("/a");
-    const SoundSourcePtr plain = g_sounds.play("/a", 0, 0, 0);
-    EXPECT_FLOAT_EQ(plain->getGain(), 1.0f);
-    EXPECT_FLOAT_EQ(plain->getPitch(), 1.0f);
+    // A product that came out 0 is silence, not full gain.
+    const SoundSourcePtr plain = g_sounds.play("/a", 0, 0, 1);
+    EXPECT_FLOAT_EQ(plain->getGain(), 0);
     EXPECT_EQ(plain->getFadeState(), SoundSource::FadeNone);
 
     const SoundSourcePtr faded = g_sounds.play("/a", 2, 0.5f, 1.25f);

@@ -36,7 +36,7 @@ const std::set<std::string> Checked = {
     "g_ui",            "g_html",     "UIWidget",   "UILayout",  "UIBoxLayout",   "UIVerticalLayout",
     "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode", "UIParticles",
     "g_particles",     "ParticleEffectType", "SoundSource",
-    "CombinedSoundSource", "StreamSoundSource", "SoundEffect",
+    "CombinedSoundSource", "StreamSoundSource", "SoundEffect", "SoundChannel",
 };
 
 // Registered, still bound by hand or only in part.
