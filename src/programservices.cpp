@@ -20,6 +20,7 @@
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "sound/soundgamehooks.h"
 #include "sound/soundmanager.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/base/uidrawhooks.h"
@@ -110,6 +111,7 @@ void connectSound()
     graphics.initSound = [] { g_sounds.init(); };
     graphics.pollSound = [] { g_sounds.poll(); };
     graphics.terminateSound = [] { g_sounds.terminate(); };
+    setGameSoundHooks(&g_soundGameHooks);
 }
 
 }

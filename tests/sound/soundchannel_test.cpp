@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "sound/kit/oggwriter.h"
 #include "sound/soundchannel.h"
+#include "sound/soundgamehooks.h"
 
 #include <algorithm>
 #include <set>
@@ -218,6 +219,19 @@ TEST_F(SoundChannelTest, TheEndOfAGameSparesTheMusic)
     EXPECT_EQ(music->getQueue().size(), 1u);
     EXPECT_FALSE(effect->isPlaying());
     EXPECT_TRUE(effects->getQueue().empty());
+}
+
+TEST_F(SoundChannelTest, TheGameModelEndsAGameThroughItsHooks)
+{
+    const SoundChannelPtr music = g_sounds.getChannel(1);
+    music->enqueue("/a");
+    poll();
+    const SoundSourcePtr effect = g_sounds.getChannel(3)->play("/b");
+    setGameSoundHooks(&g_soundGameHooks);
+    gameSoundHooks().resetAtGameEnd(1);
+    setGameSoundHooks(nullptr);
+    EXPECT_TRUE(music->getCurrentSource()->isPlaying());
+    EXPECT_FALSE(effect->isPlaying());
 }
 
 TEST_F(SoundChannelTest, OddIdsAndNamesDoNoHarm)
