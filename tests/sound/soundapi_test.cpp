@@ -3,6 +3,7 @@
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
 #include "sound/kit/oggwriter.h"
+#include "sound/soundchannel.h"
 #include "sound/soundsource.h"
 
 #include <lua.hpp>
@@ -80,6 +81,27 @@ TEST_F(SoundApiTest, AScriptMadeSourceFadesOnTheEngineClock)
     source->update();
     EXPECT_FLOAT_EQ(source->getGain(), 0.25f);
     EXPECT_EQ(run("source:play() source:stop() return tostring(source:isPlaying())"), "false") << "nothing to play";
+}
+
+TEST_F(SoundApiTest, ScriptsPlayOnChannels)
+{
+    writeFile("beep.ogg", soundkit::encodeTone(1, 22050, 20000, 880));
+    g_sounds.init();
+    g_sounds.preload("/beep");
+    EXPECT_EQ(run(R"(
+        local music = g_sounds.getChannel(1)
+        music:setGain(0.5)
+        local source = music:play('/beep')
+        local parts = { music:getId(), music:getGain(), tostring(music:isEnabled()), source:getClassName() }
+        music:disable()
+        parts[#parts + 1] = tostring(music:isEnabled()) .. tostring(music:play('/beep'))
+        music:enable()
+        music:setEnabled(true)
+        music:enqueue('/beep', 1)
+        music:stop(0)
+        return table.concat(parts, ' '))"),
+              "1 0.5 true SoundSource falsenil");
+    EXPECT_TRUE(g_sounds.getChannel(1)->getQueue().empty());
 }
 
 TEST_F(SoundApiTest, ScriptsPreloadPlayAndColourSounds)
