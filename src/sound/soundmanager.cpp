@@ -57,12 +57,7 @@ void SoundManager::init()
         g_logger.info("audio disabled (QEN_HEADLESS=1)");
         return;
     }
-    m_device = alcOpenDevice(deviceArgument(m_deviceName));
-    if (!m_device && !m_deviceName.empty()) {
-        g_logger.warning("Unable to open audio device '{}', falling back to default", m_deviceName);
-        m_deviceName.clear();
-        m_device = alcOpenDevice(nullptr);
-    }
+    m_device = openDeviceOrDefault();
     if (!m_device) {
         g_logger.warning("Unable to open audio device (no sound card?); audio is off");
         return;
@@ -71,6 +66,17 @@ void SoundManager::init()
         return;
     refreshProtocolSoundSettings();
     m_rebuildPending = true;
+}
+
+ALCdevice* SoundManager::openDeviceOrDefault()
+{
+    ALCdevice* device = alcOpenDevice(deviceArgument(m_deviceName));
+    if (!device && !m_deviceName.empty()) {
+        g_logger.warning("Unable to open audio device '{}', falling back to default", m_deviceName);
+        m_deviceName.clear();
+        device = alcOpenDevice(nullptr);
+    }
+    return device;
 }
 
 bool SoundManager::openContext()
@@ -309,19 +315,10 @@ void SoundManager::reopenDevice(const std::string& name)
     m_buffers.clear();
     closeDevice();
 
-    m_device = alcOpenDevice(deviceArgument(m_deviceName));
+    m_device = openDeviceOrDefault();
     if (!m_device) {
-        if (m_deviceName.empty()) {
-            g_logger.error("Unable to open fallback audio device");
-            return;
-        }
-        g_logger.warning("Unable to open audio device '{}', falling back to default", m_deviceName);
-        m_deviceName.clear();
-        m_device = alcOpenDevice(nullptr);
-        if (!m_device) {
-            g_logger.error("Unable to open fallback audio device");
-            return;
-        }
+        g_logger.error("Unable to open fallback audio device");
+        return;
     }
     if (openContext())
         refreshProtocolSoundSettings();

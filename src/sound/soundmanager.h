@@ -94,6 +94,8 @@ public:
     bool isRebuildPending() const { return m_rebuildPending; }
 
 private:
+    // The named device, else (said in a warning, the name cleared) the default one.
+    ALCdevice* openDeviceOrDefault();
     // Opens a context on the open device and makes it current; a failed
     // creation closes the device again.
     bool openContext();
