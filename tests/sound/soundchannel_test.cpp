@@ -29,20 +29,7 @@ protected:
             g_sounds.preload(std::string("/") + name);
         }
     }
-    void TearDown() override
-    {
-        g_clock.pinForTesting(-1);
-        g_clock.update();
-        SoundTest::TearDown();
-    }
-
-    void poll()
-    {
-        m_now += 100;
-        g_clock.pinForTesting(m_now * 1000);
-        g_clock.update();
-        g_sounds.poll();
-    }
+    void poll() { pollSounds(); }
     // Ends the channel's current sound as if it had played out, then polls.
     std::string nextOf(const SoundChannelPtr& channel)
     {
@@ -51,8 +38,6 @@ protected:
         poll();
         return channel->getCurrentSource() ? channel->getCurrentSource()->getName() : std::string();
     }
-
-    int64_t m_now{ 1000 };
 };
 
 TEST_F(SoundChannelTest, OneQueuedFileStartsAtTheNextPollWithItsFadeAndRepeats)

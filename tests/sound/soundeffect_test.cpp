@@ -11,7 +11,6 @@
 namespace {
 
 using soundtest::countOf;
-using soundtest::LogCapture;
 using soundtest::SoundTest;
 
 const std::vector<std::string> PresetNames = {

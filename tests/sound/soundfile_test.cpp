@@ -15,7 +15,6 @@
 
 namespace {
 
-using soundtest::LogCapture;
 using soundtest::SoundTest;
 
 class SoundFileTest : public SoundTest

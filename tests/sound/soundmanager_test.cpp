@@ -10,7 +10,6 @@
 namespace {
 
 using soundtest::countOf;
-using soundtest::LogCapture;
 using soundtest::SoundTest;
 
 class SoundManagerTest : public SoundTest

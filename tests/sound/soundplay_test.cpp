@@ -13,7 +13,6 @@
 
 namespace {
 
-using soundtest::LogCapture;
 using soundtest::SoundTest;
 
 class SoundPlayTest : public SoundTest
@@ -24,26 +23,14 @@ protected:
         SoundTest::SetUp();
         g_sounds.init();
         ASSERT_TRUE(g_sounds.isAudioEnabled());
-        m_now = 1000;
-        g_clock.pinForTesting(m_now * 1000);
-        g_clock.update();
     }
     void TearDown() override
     {
         g_app.getServices().collectScriptGarbage = {};
-        g_clock.pinForTesting(-1);
-        g_clock.update();
         SoundTest::TearDown();
     }
 
-    // A poll 100 ms after the last one, which therefore runs.
-    void pollLater(int64_t ms = 100)
-    {
-        m_now += ms;
-        g_clock.pinForTesting(m_now * 1000);
-        g_clock.update();
-        g_sounds.poll();
-    }
+    void pollLater(int64_t ms = 100) { pollSounds(ms); }
     // Polls until the pending stream files have all been handed over.
     void pollUntilStreamsOpen()
     {
@@ -54,8 +41,6 @@ protected:
         ASSERT_EQ(g_sounds.getPendingStreamCount(), 0u);
     }
     void writeMono(const std::string& name, int64_t frames) { writeFile(name, soundkit::encodeTone(1, 44100, frames, 440)); }
-
-    int64_t m_now{ 0 };
 };
 
 TEST_F(SoundPlayTest, PreloadKeepsOnlyShortSoundsAndPlayTakesThemFromMemory)

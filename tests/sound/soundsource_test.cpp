@@ -15,7 +15,6 @@
 namespace {
 
 using soundtest::g_fadeNow;
-using soundtest::LogCapture;
 using soundtest::SoundTest;
 
 class SoundSourceTest : public SoundTest

@@ -11,7 +11,6 @@
 
 namespace {
 
-using soundtest::LogCapture;
 using soundtest::SoundTest;
 
 class SoundStreamConcurrency : public SoundTest
@@ -25,20 +24,7 @@ protected:
         g_sounds.init();
         ASSERT_TRUE(g_sounds.isAudioEnabled());
     }
-    void TearDown() override
-    {
-        g_clock.pinForTesting(-1);
-        g_clock.update();
-        SoundTest::TearDown();
-    }
-
-    void poll()
-    {
-        m_now += 100;
-        g_clock.pinForTesting(m_now * 1000);
-        g_clock.update();
-        g_sounds.poll();
-    }
+    void poll() { pollSounds(); }
 
     std::vector<SoundSourcePtr> playMany(int count)
     {
@@ -47,8 +33,6 @@ protected:
             sources.push_back(g_sounds.play(i % 3 == 0 ? "/tone" : i % 3 == 1 ? "/wave" : "/missing"));
         return sources;
     }
-
-    int64_t m_now{ 1000 };
 };
 
 TEST_F(SoundStreamConcurrency, FilesOpenedOnThePoolReachTheirStreams)

@@ -2,11 +2,13 @@
 
 // The sound tests' ground: OpenAL Soft on its null backend (set by CTest,
 // and here as well for a binary started by hand), QEN_HEADLESS out of the
-// way unless a test sets it, a fade clock the test moves, and a mounted
-// temporary folder for sound files.
+// way unless a test sets it, a fade clock and a shared clock the test moves,
+// and a mounted temporary folder for sound files.
 
+#include "app/core/clock.h"
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
+#include "script/luatest.h"
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"
 
@@ -50,28 +52,6 @@ private:
     std::optional<std::string> m_saved;
 };
 
-// Collects what the logger prints while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { ::testing::internal::CaptureStdout(); }
-    ~LogCapture() { text(); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    const std::string& text()
-    {
-        if (!m_done) {
-            m_text = ::testing::internal::GetCapturedStdout();
-            m_done = true;
-        }
-        return m_text;
-    }
-
-private:
-    std::string m_text;
-    bool m_done{ false };
-};
-
 inline size_t countOf(std::string_view text, std::string_view what)
 {
     size_t count = 0;
@@ -97,11 +77,22 @@ protected:
     }
     void TearDown() override
     {
+        g_clock.pinForTesting(-1);
+        g_clock.update();
         g_sounds.terminate();
         g_sounds = SoundManager();
         SoundSource::setFadeClock(nullptr);
         g_resources.terminate();
         std::filesystem::remove_all(m_folder);
+    }
+
+    // A sound poll the given time after the last one (100 ms: one that runs).
+    void pollSounds(int64_t ms = 100)
+    {
+        m_now += ms;
+        g_clock.pinForTesting(m_now * 1000);
+        g_clock.update();
+        g_sounds.poll();
     }
 
     // A file of the mounted folder, by its virtual path without the "/".
@@ -113,6 +104,7 @@ protected:
     }
 
     EnvGuard m_headless{ "QEN_HEADLESS" };
+    int64_t m_now{ 1000 };
     std::filesystem::path m_folder;
 };
 

@@ -15,7 +15,6 @@
 namespace {
 
 using soundtest::countOf;
-using soundtest::LogCapture;
 using soundtest::SoundTest;
 
 // 102400 bytes of 16-bit stereo.
