@@ -1,20 +1,19 @@
 #include "game/gamesoundhooks.h"
 
-#include <atomic>
+#include "game/installedservice.h"
 
 namespace {
 
-GameSoundHooks g_noSoundHooks;
-std::atomic<GameSoundHooks*> g_installedSoundHooks{ &g_noSoundHooks };
+InstalledService<GameSoundHooks> g_soundHooks;
 
 } // namespace
 
 void setGameSoundHooks(GameSoundHooks* hooks)
 {
-    g_installedSoundHooks.store(hooks ? hooks : &g_noSoundHooks, std::memory_order_release);
+    g_soundHooks.install(hooks);
 }
 
 GameSoundHooks& gameSoundHooks()
 {
-    return *g_installedSoundHooks.load(std::memory_order_acquire);
+    return g_soundHooks.get();
 }

@@ -41,7 +41,9 @@ const std::set<std::string> Checked = {
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_qen", "g_sounds",
+    "g_qen",
+    "ThingType",
+    "g_sounds",
 };
 
 // Stored by the registration itself rather than listed per table.
