@@ -1,38 +1,22 @@
 #pragma once
 
 #include "game/effect.h"
-#include "ui/widget/uiwidget.h"
+#include "game/map/uithingwidget.h"
 
 #include <string>
 
 // Shows one effect type like an item widget shows an item.
-class UIEffect : public UIWidget
+class UIEffect : public UIThingWidget
 {
 public:
-    UIEffect();
-
     void setEffectId(int id);
     void clearEffect() { setEffectId(0); }
     // Kept as given: its own shader stays.
-    void setEffect(const EffectPtr& effect) { m_effect = effect; }
-    int getEffectId() const { return m_effect ? m_effect->getId() : 0; }
-    const EffectPtr& getEffect() const { return m_effect; }
-    void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
-    bool isVirtual() const { return m_virtual; }
+    void setEffect(const EffectPtr& effect) { m_thing = effect; }
+    int getEffectId() const { return m_thing ? m_thing->getId() : 0; }
+    EffectPtr getEffect() const { return std::static_pointer_cast<Effect>(m_thing); }
     void setEffectVisible(bool visible) { m_visible = visible; }
     bool isEffectVisible() const { return m_visible; }
-    bool isShowingId() const { return m_showId; }
 
-    void setShader(std::string_view name) override;
-    bool hasShader() const override;
-
-    void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
-
-private:
-    std::string m_shaderName;
-    EffectPtr m_effect;
-    bool m_virtual{ false };
-    bool m_showId{ false };
-    bool m_visible{ true };
 };

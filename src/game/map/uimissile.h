@@ -1,40 +1,24 @@
 #pragma once
 
+#include "game/map/uithingwidget.h"
 #include "game/missile.h"
-#include "ui/widget/uiwidget.h"
 
 #include <string>
 
 // Shows one missile type, facing a direction, like an item widget shows an item.
-class UIMissile : public UIWidget
+class UIMissile : public UIThingWidget
 {
 public:
-    UIMissile();
-
     void setMissileId(int id);
     void clearMissile() { setMissileId(0); }
     // Kept as given: its own shader and direction stay.
-    void setMissile(const MissilePtr& missile) { m_missile = missile; }
-    int getMissileId() const { return m_missile ? m_missile->getId() : 0; }
-    const MissilePtr& getMissile() const { return m_missile; }
-    void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
-    bool isVirtual() const { return m_virtual; }
+    void setMissile(const MissilePtr& missile) { m_thing = missile; }
+    int getMissileId() const { return m_thing ? m_thing->getId() : 0; }
+    MissilePtr getMissile() const { return std::static_pointer_cast<Missile>(m_thing); }
     void setMissileVisible(bool visible) { m_visible = visible; }
     bool isMissileVisible() const { return m_visible; }
-    bool isShowingId() const { return m_showId; }
     void setDirection(Kvc::Direction direction);
-    Kvc::Direction getDirection() const { return m_missile ? m_missile->getDirection() : Kvc::InvalidDirection; }
+    Kvc::Direction getDirection() const;
 
-    void setShader(std::string_view name) override;
-    bool hasShader() const override;
-
-    void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
-
-private:
-    std::string m_shaderName;
-    MissilePtr m_missile;
-    bool m_virtual{ false };
-    bool m_showId{ false };
-    bool m_visible{ true };
 };

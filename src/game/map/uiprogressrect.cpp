@@ -85,7 +85,8 @@ void UIProgressRect::updateProgress()
     if (!m_running)
         return;
     m_elapsed = elapsedNow();
-    storePercent(std::min(100.0f, static_cast<float>(m_elapsed) * 100.0f / static_cast<float>(m_duration)));
+    // A duration set to 0 while running ends the countdown.
+    storePercent(m_duration == 0 ? 100.0f : std::min(100.0f, static_cast<float>(m_elapsed) * 100.0f / static_cast<float>(m_duration)));
     const uint32_t remaining = m_duration - m_elapsed;
     updateTimeText(remaining);
     callLuaField("onProgressUpdate", m_percent, remaining, m_elapsed);

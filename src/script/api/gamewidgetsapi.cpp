@@ -107,7 +107,7 @@ void registerEffectWidget()
     effect.bind<void()>("clearEffect", &W::clearEffect);
     effect.bind<void(const EffectPtr&)>("setEffect", &W::setEffect);
     effect.bind<int() const>("getEffectId", &W::getEffectId);
-    effect.bind<const EffectPtr&() const>("getEffect", &W::getEffect);
+    effect.bind<EffectPtr() const>("getEffect", &W::getEffect);
     effect.bind<void(bool)>("setVirtual", &W::setVirtual);
     effect.bind<bool() const>("isVirtual", &W::isVirtual);
     effect.bind<void(bool)>("setEffectVisible", &W::setEffectVisible);
@@ -122,7 +122,7 @@ void registerMissileWidget()
     missile.bind<void()>("clearMissile", &W::clearMissile);
     missile.bind<void(const MissilePtr&)>("setMissile", &W::setMissile);
     missile.bind<int() const>("getMissileId", &W::getMissileId);
-    missile.bind<const MissilePtr&() const>("getMissile", &W::getMissile);
+    missile.bind<MissilePtr() const>("getMissile", &W::getMissile);
     missile.bind<void(bool)>("setVirtual", &W::setVirtual);
     missile.bind<bool() const>("isVirtual", &W::isVirtual);
     missile.bind<void(bool)>("setMissileVisible", &W::setMissileVisible);

@@ -86,6 +86,12 @@ TEST_F(ProgressRectTest, StopKeepsTheLastUpdatesElapsedTime)
     EXPECT_EQ(m_script.eval("w:getTimeElapsed()"), "100");
     EXPECT_EQ(m_script.eval("#events"), "2");
 
+    // A duration of 0 set while running ends the countdown at its next step.
+    ASSERT_EQ(m_script.run("events = {} w:start() w:setDuration(0)"), "");
+    m_clock.advance(UIProgressRect::UpdateInterval);
+    EXPECT_EQ(events(), "update 0 1000 0 1.0s; update 100 0 0 ; finish");
+    ASSERT_EQ(m_script.run("w:setDuration(1000)"), "");
+
     // Turning the time on while running shows what remains.
     ASSERT_EQ(m_script.run("w:showTime(false) w:start() w:showTime(true)"), "");
     EXPECT_EQ(m_script.eval("w:getText()"), "1.0s");
