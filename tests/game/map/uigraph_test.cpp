@@ -1,5 +1,6 @@
 #include "game/kit/gamescript.h"
 
+#include "app/core/eventdispatcher.h"
 #include "game/map/uigraph.h"
 #include "resources/kvml_test_helpers.h"
 #include "resources/resources_support.h"
@@ -14,6 +15,9 @@ namespace {
 class GraphTest : public ::testing::Test
 {
 protected:
+    // Geometry changes post work that holds the widgets.
+    void TearDown() override { g_dispatcher.poll(); }
+
     std::shared_ptr<UIGraph> laidOut(const Rect& rect = Rect(100, 50, 201, 101))
     {
         auto graph = std::make_shared<UIGraph>();

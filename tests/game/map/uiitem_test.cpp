@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -44,6 +46,12 @@ protected:
     static KVMLNodePtr style(const std::string& text) { return kvmltest::parseNode("Style\n" + text); }
 
     std::string run(const std::string& code) { return m_script->run(code); }
+    // Each script expression with the text it must give.
+    void expectValues(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (const auto& [expression, text] : values)
+            EXPECT_EQ(eval(expression), text) << expression;
+    }
     std::string eval(const std::string& expression) { return m_script->eval(expression); }
 
     // The frame-buffer steps of one foreground draw of the widget.
@@ -136,12 +144,7 @@ TEST_F(ThingWidgetTest, ItemSelectionFromScripts)
         afterNil = w:getItemId()
         hasItem = w:getItem() ~= nil
     )"), "");
-    EXPECT_EQ(eval("changes"), "4");
-    EXPECT_EQ(eval("emptyCount"), "0");
-    EXPECT_EQ(eval("count"), "6");
-    EXPECT_EQ(eval("id"), "100");
-    EXPECT_EQ(eval("afterNil"), "0");
-    EXPECT_EQ(eval("hasItem"), "false");
+    expectValues({ { "changes", "4" }, { "emptyCount", "0" }, { "count", "6" }, { "id", "100" }, { "afterNil", "0" }, { "hasItem", "false" } });
     // setItem(nil) keeps the wanted id: the draw has no item to give it to.
     EXPECT_EQ(eval("w:isItemVisible()"), "true");
     EXPECT_EQ(eval("w:isDraggable()"), "true");
@@ -262,13 +265,8 @@ TEST_F(ThingWidgetTest, EffectsAndMissilesFromScripts)
         e:clearEffect()
         afterClear = e:getEffectId()
     )"), "");
-    EXPECT_EQ(eval("emptyDirection"), "8");
-    EXPECT_EQ(eval("made"), "5");
-    EXPECT_EQ(eval("facing"), "2");
-    EXPECT_EQ(eval("cleared"), "nil");
-    EXPECT_EQ(eval("effectId"), "1");
-    EXPECT_EQ(eval("wrapped"), "1");
-    EXPECT_EQ(eval("afterClear"), "0");
+    expectValues({ { "emptyDirection", "8" }, { "made", "5" }, { "facing", "2" }, { "cleared", "nil" }, { "effectId", "1" },
+                   { "wrapped", "1" }, { "afterClear", "0" } });
     EXPECT_EQ(eval("e:isDraggable() and m:isDraggable()"), "true");
 
     auto given = Missile::create();

@@ -23,6 +23,8 @@ protected:
     }
     void TearDown() override
     {
+        // Geometry changes post work that holds the widgets.
+        g_dispatcher.poll();
         g_sprites.unload();
         g_resources.terminate();
         WindowPoolFixture::TearDown();
