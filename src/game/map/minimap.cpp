@@ -70,7 +70,15 @@ void Minimap::SpinLock::lock() const
         _mm_pause();
 }
 
-Minimap::Minimap() : m_timeSource([] { return stdext::millis(); }) {}
+Minimap::Minimap()
+{
+    setTimeSource(nullptr);
+}
+
+void Minimap::setTimeSource(std::function<int64_t()> source)
+{
+    m_timeSource = source ? std::move(source) : [] { return stdext::millis(); };
+}
 
 void Minimap::init()
 {

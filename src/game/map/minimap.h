@@ -62,8 +62,9 @@ public:
     bool loadBaseKvmm(const std::string& fileName) { return load(fileName, true); }
     void saveKvmm(const std::string& fileName);
 
-    // The time the per-draw rebuild budget is measured on, in milliseconds.
-    void setTimeSource(std::function<int64_t()> source) { m_timeSource = std::move(source); }
+    // The time the per-draw rebuild budget is measured on, in milliseconds;
+    // null restores the real clock.
+    void setTimeSource(std::function<int64_t()> source);
     size_t getBlockCount(uint8_t floor) const;
 
 private:
