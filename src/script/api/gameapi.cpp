@@ -41,6 +41,7 @@ void registerGameApi()
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
     registerMinimapApi();
+    registerSatelliteMapApi();
 }
 
 } // namespace script
