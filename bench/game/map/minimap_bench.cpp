@@ -1,3 +1,5 @@
+#include "benchfolder.h"
+
 #include "game/gameconfig.h"
 #include "game/map/minimap.h"
 #include "graphics/drawpoolmanager.h"
@@ -13,19 +15,12 @@
 
 namespace {
 
-// A file system over a temporary folder, also the write directory.
 const std::string& folder()
 {
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qen-minimap-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(pattern, true);
-        g_resources.setWriteDir(pattern);
+    static const std::string& path = [] () -> const std::string& {
+        const std::string& made = benchFolder();
         g_minimap.init();
-        std::atexit([] { std::filesystem::remove_all(path); });
-        return pattern;
+        return made;
     }();
     return path;
 }
