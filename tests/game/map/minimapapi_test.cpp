@@ -4,6 +4,10 @@
 #include "script/api/gameapi.h"
 #include "script/luaexception.h"
 
+#include "game/map/satellitemap.h"
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +54,23 @@ TEST_F(MinimapApiTest, ScriptsSaveCleanAndLoad)
     EXPECT_EQ(eval("g_minimap.loadBaseKvmm('/missing.kvmm')"), "false");
     EXPECT_EQ(eval("g_minimap.loadImage('/missing.png', {x = 1, y = 2, z = 7}, 1.0)"), "false");
     EXPECT_EQ(run("g_minimap.saveImage('/shot.png', {x = 0, y = 0, width = 10, height = 10})"), "");
+}
+
+TEST_F(MinimapApiTest, ScriptsIndexSatelliteChunks)
+{
+    std::filesystem::create_directories(m_data.path() / "chunks");
+    writeFile("chunks/satellite-32-1-2-7-.bmp.lzma", "");
+    writeFile("chunks/satellite-32-1-2-9-.bmp.lzma", "");
+    writeFile("chunks/minimap-16-1-2-8-.bmp.lzma", "");
+    EXPECT_EQ(eval("g_satelliteMap.loadFloors('/chunks', 0, 7)"), "1");
+    EXPECT_EQ(eval("g_satelliteMap.loadFloors('/chunks', 8, 15)"), "2");
+    EXPECT_EQ(eval("g_satelliteMap.hasChunksForFloor(9)"), "true");
+    EXPECT_EQ(eval("g_satelliteMap.hasChunksForView(6)"), "true");
+    EXPECT_EQ(eval("g_satelliteMap.hasChunksForView(9)"), "false");
+    EXPECT_EQ(eval("g_satelliteMap.hasMinimapChunksForFloor(8)"), "true");
+    EXPECT_EQ(eval("g_satelliteMap.loadDirectory('/chunks')"), "3");
+    ASSERT_EQ(run("g_satelliteMap.clear()"), "");
+    EXPECT_EQ(eval("g_satelliteMap.hasChunksForFloor(7)"), "false");
 }
 
 } // namespace
