@@ -4,6 +4,7 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "game/gameconfig.h"
+#include "game/map/clipscope.h"
 #include "game/map/kvmmfile.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/image.h"
@@ -176,20 +177,16 @@ void Minimap::draw(const Rect& screenRect, const Position& camera, float scale, 
 {
     if (!screenRect.isValid())
         return;
-    DrawPool* pool = g_drawPool.getCurrentPool();
-    if (!pool)
+    const ClipScope clip(screenRect);
+    if (!clip.pool())
         return;
-    const Rect oldClip = pool->currentState().clipRect;
-    pool->setClipRect(screenRect);
     g_drawPool.addFilledRect(screenRect, color);
 
     m_redrawRequested = false;
     const bool drawable = 64 * scale > 1 && std::isfinite(scale) && camera.x >= 0 && camera.x <= 65534 && camera.y >= 0 &&
                           camera.y <= 65534 && hasFloor(camera.z);
-    if (!drawable) {
-        pool->setClipRect(oldClip);
+    if (!drawable)
         return;
-    }
 
     const Grid g = gridOf(screenRect, camera, scale);
     const double blockPixels = 64.0 * scale;
@@ -225,7 +222,6 @@ void Minimap::draw(const Rect& screenRect, const Position& camera, float scale, 
                                            Rect(0, 0, 64, 64), Color::white);
         }
     }
-    pool->setClipRect(oldClip);
 }
 
 Point Minimap::getTileTopLeft(int x, int y, const Rect& screenRect, const Position& camera, float scale)

@@ -2,6 +2,7 @@
 
 #include "app/core/logger.h"
 #include "game/gameconfig.h"
+#include "game/map/clipscope.h"
 #include "graphics/drawpoolmanager.h"
 #include "resources/resourcemanager.h"
 
@@ -126,47 +127,39 @@ void SatelliteMap::drawSatellite(const Rect& screenRect, const Position& camera,
 {
     if (!screenRect.isValid() || m_satellite.records.empty())
         return;
-    DrawPool* pool = g_drawPool.getCurrentPool();
-    if (!pool)
+    const ClipScope clip(screenRect);
+    if (!clip.pool() || !drawBackground(screenRect, camera, scale, color))
         return;
-    const Rect oldClip = pool->currentState().clipRect;
-    pool->setClipRect(screenRect);
-
     const int seaFloor = g_gameConfig.getMapSeaFloor();
-    Color background = camera.z == seaFloor ? Color(39, 76, 165) : Color::black;
-    background.setAlpha(background.aF() * color.aF());
-    g_drawPool.addFilledRect(screenRect, background);
-
-    if (camera.z <= seaFloor && camera.isValid() && scale > 0 && std::isfinite(scale)) {
-        const bool onlyCamera = camera.z < seaFloor && floorSeparatorOpacity <= 0;
-        const float opacity = pool->getOpacity();
-        for (int floor = onlyCamera ? camera.z : seaFloor; floor >= camera.z; --floor) {
-            const bool below = floor > camera.z;
-            if (below && floorSeparatorOpacity < 1)
-                pool->setOpacity(floorSeparatorOpacity);
-            drawFloor(m_satellite, floor, screenRect, camera, scale, "SatelliteMap: failed to load chunk '{}'");
-            pool->setOpacity(opacity);
-        }
+    if (camera.z > seaFloor)
+        return;
+    DrawPool& pool = *clip.pool();
+    const bool onlyCamera = camera.z < seaFloor && floorSeparatorOpacity <= 0;
+    const float opacity = pool.getOpacity();
+    for (int floor = onlyCamera ? camera.z : seaFloor; floor >= camera.z; --floor) {
+        const bool below = floor > camera.z;
+        if (below && floorSeparatorOpacity < 1)
+            pool.setOpacity(floorSeparatorOpacity);
+        drawFloor(m_satellite, floor, screenRect, camera, scale, "SatelliteMap: failed to load chunk '{}'");
+        pool.setOpacity(opacity);
     }
-    pool->setClipRect(oldClip);
 }
 
 void SatelliteMap::drawMinimapChunks(const Rect& screenRect, const Position& camera, float scale, const Color& color)
 {
     if (!screenRect.isValid() || m_minimap.records.empty())
         return;
-    DrawPool* pool = g_drawPool.getCurrentPool();
-    if (!pool)
-        return;
-    const Rect oldClip = pool->currentState().clipRect;
-    pool->setClipRect(screenRect);
+    const ClipScope clip(screenRect);
+    if (clip.pool() && drawBackground(screenRect, camera, scale, color))
+        drawFloor(m_minimap, camera.z, screenRect, camera, scale, "SatelliteMap: failed to load minimap chunk '{}'");
+}
 
+bool SatelliteMap::drawBackground(const Rect& screenRect, const Position& camera, float scale, const Color& color)
+{
     Color background = camera.z == g_gameConfig.getMapSeaFloor() ? Color(39, 76, 165) : Color::black;
     background.setAlpha(background.aF() * color.aF());
     g_drawPool.addFilledRect(screenRect, background);
-    if (camera.isValid() && scale > 0 && std::isfinite(scale))
-        drawFloor(m_minimap, camera.z, screenRect, camera, scale, "SatelliteMap: failed to load minimap chunk '{}'");
-    pool->setClipRect(oldClip);
+    return camera.isValid() && scale > 0 && std::isfinite(scale);
 }
 
 void SatelliteMap::drawFloor(Layer& layer, int floor, const Rect& screenRect, const Position& camera, float scale, const char* failure)

@@ -59,6 +59,8 @@ private:
     };
 
     void scanDirectory(const std::string& directory);
+    // Fills the rect by the camera's floor; false when no chunk can be placed.
+    bool drawBackground(const Rect& screenRect, const Position& camera, float scale, const Color& color);
     Layer& layerOf(SatelliteChunk::Kind kind) { return kind == SatelliteChunk::Kind::Satellite ? m_satellite : m_minimap; }
     void drawFloor(Layer& layer, int floor, const Rect& screenRect, const Position& camera, float scale, const char* failure);
     void drawLod(Layer& layer, int floor, int lod, const Rect& screenRect, const Position& camera, float scale, const char* failure);

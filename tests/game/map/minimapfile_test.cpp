@@ -130,13 +130,7 @@ TEST_F(MinimapFileTest, BadFilesFailAndKeepEarlierBlocks)
         takeLog();
         writeFile("bad.kvmm", c.bytes);
         EXPECT_EQ(g_minimap.loadKvmm("/bad.kvmm"), c.result) << c.name;
-        const std::vector<std::string> log = takeLog();
-        if (c.message) {
-            ASSERT_EQ(log.size(), 1u) << c.name;
-            EXPECT_EQ(log[0], c.message) << c.name;
-        } else {
-            EXPECT_TRUE(log.empty()) << c.name << ": " << (log.empty() ? "" : log[0]);
-        }
+        expectLogged(c.message, c.name);
         EXPECT_EQ(g_minimap.getTile(Position(1, 1, 7)).color, c.firstBlockKept ? 5 : 255) << c.name;
         EXPECT_EQ(g_minimap.getTile(Position(129, 1, 7)).color, 255) << c.name << ": nothing after the stop";
         EXPECT_EQ(g_minimap.getBlockCount(7), c.firstBlockKept ? 1u : 0u) << c.name;

@@ -51,6 +51,18 @@ protected:
         return std::exchange(m_log, {});
     }
 
+    // Exactly the one line logged since the last take, or none for null.
+    void expectLogged(const char* expected, const std::string& context)
+    {
+        const std::vector<std::string> log = takeLog();
+        if (!expected) {
+            EXPECT_TRUE(log.empty()) << context << ": " << (log.empty() ? "" : log[0]);
+            return;
+        }
+        ASSERT_EQ(log.size(), 1u) << context;
+        EXPECT_EQ(log[0], expected) << context;
+    }
+
     static MinimapBlock::Tiles tilesOf(const MinimapTile& tile)
     {
         MinimapBlock::Tiles tiles;

@@ -237,13 +237,7 @@ TEST_F(SatelliteMapTest, BadBmpsGiveNoImage)
     for (const Case& c : cases) {
         takeLog();
         EXPECT_FALSE(SatelliteChunk::decodeBmp(bytesOf(c.bytes))) << c.name;
-        const std::vector<std::string> log = takeLog();
-        if (c.warning) {
-            ASSERT_EQ(log.size(), 1u) << c.name;
-            EXPECT_EQ(log[0], c.warning) << c.name;
-        } else {
-            EXPECT_TRUE(log.empty()) << c.name;
-        }
+        expectLogged(c.warning, c.name);
     }
     EXPECT_TRUE(SatelliteChunk::decodeBmp(bytesOf(good)));
 }
@@ -272,13 +266,7 @@ TEST_F(SatelliteMapTest, BadLzmaGivesNothing)
     for (const Case& c : cases) {
         takeLog();
         EXPECT_TRUE(SatelliteChunk::decompress(c.bytes).empty()) << c.name;
-        const std::vector<std::string> log = takeLog();
-        if (c.warning) {
-            ASSERT_EQ(log.size(), 1u) << c.name;
-            EXPECT_EQ(log[0], c.warning) << c.name;
-        } else {
-            EXPECT_TRUE(log.empty()) << c.name;
-        }
+        expectLogged(c.warning, c.name);
     }
 }
 
