@@ -73,6 +73,8 @@ void Minimap::SpinLock::lock() const
 
 Minimap::Minimap()
 {
+    // The floors of the default configuration, until init reads max-z.
+    m_floors.resize(static_cast<size_t>(GameConfig().getMapMaxZ()) + 1);
     setTimeSource(nullptr);
 }
 
