@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,6 +177,18 @@ protected:
         return nullptr;
     }
 
+    // A failing screenshot outlives the user folder, to be set beside the kept one.
+    void keepShot(int shot, const std::string& expected)
+    {
+        const fs::path kept = fs::temp_directory_path() /
+                              (expected + "-failed-" + std::to_string(::getpid()) + "-" + std::to_string(shot) + ".png");
+        std::error_code error;
+        fs::copy_file(m_userDir / ("sample-screenshot-" + std::to_string(shot) + ".png"), kept,
+                      fs::copy_options::overwrite_existing, error);
+        ADD_FAILURE() << "screenshot kept as " << kept << " (expected " << QEN_TEST_DATA_DIR "/program/" << expected
+                      << ".png)";
+    }
+
     // The rectangle of the last report line "<what> rect x y w h".
     Box reported(const std::string& what)
     {
@@ -257,6 +271,8 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
             }
         }
         EXPECT_EQ(differing, 0u);
+        if (differing != 0)
+            keepShot(1, "sample_main");
     }
 
     // Hover, then pressed: the button's pixels change each time.
