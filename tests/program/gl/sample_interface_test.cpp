@@ -144,7 +144,9 @@ protected:
             ::unsetenv("DISPLAY");
     }
 
-    void settle() { std::this_thread::sleep_for(testwait::scaled(std::chrono::milliseconds(300))); }
+    // Returns once the client has handled every key and click sent so far:
+    // its answer to F5 comes after them.
+    void settle() { ASSERT_NO_FATAL_FAILURE(report()); }
 
     // Waits for the nth occurrence of a line part in the output.
     bool waitFor(const std::string& text, size_t occurrence = 1)
@@ -286,13 +288,11 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     // build takes longer than the first screenshot.
     const size_t half = static_cast<size_t>(PressButton.width * PressButton.height / 2);
     PixelImagePtr pressed;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const auto pressedBy = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::seconds(10));
+    do {
         pressed = screenshot();
         ASSERT_TRUE(pressed);
-        if (differingIn(*hovered, *pressed, PressButton) > half)
-            break;
-        settle();
-    }
+    } while (differingIn(*hovered, *pressed, PressButton) <= half && std::chrono::steady_clock::now() < pressedBy);
     EXPECT_GT(differingIn(*hovered, *pressed, PressButton), half);
     xdotool({ "mouseup", "1" });
     ASSERT_TRUE(waitFor("sample: button pressed 1")) << m_program->output();
