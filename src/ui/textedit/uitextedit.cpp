@@ -17,6 +17,21 @@ namespace {
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
+// The first byte of the UTF-8 character that holds the byte at pos.
+int characterStart(std::string_view text, int pos)
+{
+    if (pos <= 0 || pos >= static_cast<int>(text.size()) || !isContinuation(static_cast<unsigned char>(text[pos])))
+        return pos;
+    for (int q = pos - 1; q >= 0 && q >= pos - 3; --q) {
+        if (isContinuation(static_cast<unsigned char>(text[q])))
+            continue;
+        int length = 0;
+        decodeUtf8Char(text.data() + q, text.data() + text.size(), length);
+        return length > pos - q ? q : pos;
+    }
+    return pos;
+}
+
 int glyphCode(const std::vector<uint16_t>& codes, int i)
 {
     return i >= 0 && i < static_cast<int>(codes.size()) ? codes[i] : 0;
@@ -35,29 +50,7 @@ UITextEdit::UITextEdit()
     repaint();
 }
 
-int UITextEdit::snapToCharacter(int pos) const
-{
-    if (pos <= 0 || pos >= textLength() || !isContinuation(static_cast<unsigned char>(m_text[pos])))
-        return pos;
-    for (int q = pos - 1; q >= 0 && q >= pos - 3; --q) {
-        if (isContinuation(static_cast<unsigned char>(m_text[q])))
-            continue;
-        int length = 0;
-        decodeUtf8Char(m_text.data() + q, m_text.data() + m_text.size(), length);
-        return length > pos - q ? q : pos;
-    }
-    return pos;
-}
-
-void UITextEdit::fillIdentityMaps() const
-{
-    // Edits of a plain text leave both maps empty: each is the identity.
-    if (!m_textToDisplay.empty())
-        return;
-    m_textToDisplay.resize(m_text.size() + 1);
-    std::iota(m_textToDisplay.begin(), m_textToDisplay.end(), 0);
-    m_displayToText = m_textToDisplay;
-}
+int UITextEdit::snapToCharacter(int pos) const { return characterStart(m_text, pos); }
 
 int UITextEdit::toText(int displayIndex) const
 {
@@ -550,19 +543,7 @@ void UITextEdit::measureLine(Line& line, const Size& largestCell) const
     }
 }
 
-bool UITextEdit::startsCharacter(std::string_view text, int pos)
-{
-    if (pos <= 0 || pos >= static_cast<int>(text.size()))
-        return true;
-    for (int q = pos - 1; q >= 0 && q >= pos - 3; --q) {
-        if (isContinuation(static_cast<unsigned char>(text[q])))
-            continue;
-        int length = 0;
-        decodeUtf8Char(text.data() + q, text.data() + text.size(), length);
-        return q + length <= pos;
-    }
-    return true;
-}
+bool UITextEdit::startsCharacter(std::string_view text, int pos) { return characterStart(text, pos) == pos; }
 
 bool UITextEdit::relayEdit(const Edit& edit)
 {

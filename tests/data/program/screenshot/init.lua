@@ -1,10 +1,5 @@
 -- A screenshot asked right after a change of the interface shows the
 -- change: green for the first second, then red and the screenshot, then out a second later.
-local function say(text)
-  print(text)
-  io.stdout:flush()
-end
-
 g_app.setName("Quennith")
 g_app.setCompactName("quennith")
 g_resources.setupUserWriteDir(g_app.getCompactName() .. "/")
@@ -17,7 +12,7 @@ g_app.onFps = function()
   if reports == 1 then
     root:setBackgroundColor("#ff0000ff")
     g_app.doScreenshot("shot.png")
-    say("screenshot asked")
+    g_logger.info("screenshot asked")
   elseif reports == 2 then
     g_app.exit()
   end
