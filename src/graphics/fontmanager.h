@@ -46,6 +46,7 @@ public:
 
     const BitmapFontPtr& getDefaultFont() const { return m_defaultFont; }
     const BitmapFontPtr& getDefaultWidgetFont() const { return m_defaultWidgetFont; }
+    void setDefaultWidgetFont(const BitmapFontPtr& font) { m_defaultWidgetFont = font; }
     const std::vector<BitmapFontPtr>& getFonts() const { return m_fonts; }
     const std::vector<TTFSource>& getTTFSources() const { return m_ttfSources; }
 

@@ -193,6 +193,11 @@ void Application::exitSignalHandler(int signal)
         return;
     g_signalAccepted = true;
     g_signalPending = true;
+    // Once the loops poll, the main poll takes the signal. Deciding here, not
+    // when the watcher wakes, keeps a late wake-up from ending an application
+    // made after this one.
+    if (app->m_signalsPolled.load())
+        return;
     const int savedErrno = errno;
     const char number = static_cast<char>(signal);
     if (::write(g_signalPipe[1], &number, 1) < 0) {

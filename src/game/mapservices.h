@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/util/point.h"
+#include "game/declarations.h"
+#include "game/position.h"
+
+#include <memory>
+
+class AttachableObject;
+class UIWidget;
+
+// What the game model reads and asks of the map, which lives above it.
+// Map::init installs the map's services; until then every query answers
+// as an empty map would and every request does nothing.
+class MapServices
+{
+public:
+    virtual ~MapServices() = default;
+
+    // Null for an invalid position or a missing tile.
+    virtual TilePtr getTile(const Position& /*position*/) const { return nullptr; }
+    virtual Position getTilePosition(const TilePtr& /*tile*/) const { return {}; }
+    virtual int getTileElevation(const TilePtr& /*tile*/) const { return 0; }
+    virtual bool isTileHookSouth(const TilePtr& /*tile*/) const { return false; }
+    virtual bool isTileHookEast(const TilePtr& /*tile*/) const { return false; }
+    virtual int getThingStackPos(const TilePtr& /*tile*/, const ThingPtr& /*thing*/) const { return -1; }
+
+    virtual bool removeThing(const ThingPtr& /*thing*/) { return false; }
+    virtual void notifyCameraMove(const Point& /*offset*/) {}
+    virtual Position getCentralPosition() const { return {}; }
+
+    // The widgets shown over map objects, and the panel they are shown in.
+    virtual void addAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/, const std::shared_ptr<AttachableObject>& /*owner*/) {}
+    virtual void removeAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/) {}
+    virtual std::shared_ptr<UIWidget> getGameMapPanel() const { return nullptr; }
+
+    virtual void restoreDefaultAwareRange() {}
+    virtual void cleanSession() {}
+};
+
+// nullptr puts the empty map back.
+void setMapServices(MapServices* services);
+MapServices& mapServices();

@@ -1,0 +1,43 @@
+#include "script/api/gameapi.h"
+
+#include "game/gameconfig.h"
+#include "game/gameluavalues.h"
+#include "game/position.h"
+#include "script/luabinder.h"
+#include "script/luainterface.h"
+
+#include <string>
+
+namespace script {
+namespace {
+
+void registerGameConfigApi()
+{
+    GameConfig* const config = &g_gameConfig;
+    using Name = std::string() const;
+    g_lua.registerSingletonClass("g_gameConfig");
+    g_lua.bindSingletonFunction<void()>("g_gameConfig", "loadFonts", &GameConfig::loadFonts, config);
+    g_lua.bindSingletonFunction<uint8_t() const>("g_gameConfig", "getSpriteSize", &GameConfig::getSpriteSize, config);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_gameConfig", "getShieldBlinkTicks", &GameConfig::getShieldBlinkTicks, config);
+    g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isDrawingInformationByWidget", &GameConfig::isDrawingInformationByWidget, config);
+    g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isAdjustCreatureInformationBasedCropSize",
+                                              &GameConfig::isAdjustCreatureInformationBasedCropSize, config);
+    g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isUseCropSizeForUIDraw", &GameConfig::isUseCropSizeForUIDraw, config);
+    g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isExtendedViewUI", &GameConfig::isExtendedViewUI, config);
+    g_lua.bindSingletonFunction<Name>("g_gameConfig", "getCreatureNameFontName", &GameConfig::getCreatureNameFontName, config);
+    g_lua.bindSingletonFunction<Name>("g_gameConfig", "getAnimatedTextFontName", &GameConfig::getAnimatedTextFontName, config);
+    g_lua.bindSingletonFunction<Name>("g_gameConfig", "getStaticTextFontName", &GameConfig::getStaticTextFontName, config);
+    g_lua.bindSingletonFunction<Name>("g_gameConfig", "getWidgetTextFontName", &GameConfig::getWidgetTextFontName, config);
+    g_lua.bindSingletonFunction<void(uint16_t)>("g_gameConfig", "setLastSupportedVersion", &GameConfig::setLastSupportedVersion, config);
+}
+
+} // namespace
+
+void registerGameApi()
+{
+    registerGameConfigApi();
+    g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
+    g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
+}
+
+} // namespace script

@@ -1,0 +1,46 @@
+#include "gamescript.h"
+
+#include "script/api/applicationapi.h"
+#include "script/api/gameapi.h"
+#include "script/luaexception.h"
+#include "script/luainterface.h"
+#include "script/scriptthread.h"
+
+namespace qentest {
+
+GameScript::GameScript()
+{
+    g_lua.init();
+    script::registerFrameworkApi();
+    script::registerGameApi();
+}
+
+GameScript::~GameScript()
+{
+    g_scriptThread.clear();
+    g_lua.terminate();
+}
+
+std::string GameScript::run(const std::string& code)
+{
+    try {
+        g_lua.loadBuffer(code, "=test");
+        g_lua.safeCall(0, 0);
+        return {};
+    } catch (const LuaException& e) {
+        return e.what();
+    }
+}
+
+std::string GameScript::eval(const std::string& expression)
+{
+    try {
+        g_lua.loadBuffer("return tostring(" + expression + ")", "=test");
+        g_lua.safeCall(0, 1);
+        return g_lua.popString();
+    } catch (const LuaException& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+} // namespace qentest

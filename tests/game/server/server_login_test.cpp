@@ -1,0 +1,215 @@
+#include "server_support.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+extern char** environ;
+
+namespace servertest {
+namespace {
+
+using Kind = ServerEvent::Kind;
+
+TEST_F(ServerTest, AccountLoginListsTheCharactersAndCloses)
+{
+    auto client = connect();
+    client->sendFrame(accountLoginPacket(server->key(), goodLogin()));
+    client->codec().setKey(TestKey);
+    const std::optional<std::string> answer = client->receive();
+    ASSERT_TRUE(answer);
+    ByteReader in(*answer);
+    EXPECT_EQ(in.u8(), 0x64);
+    ASSERT_EQ(in.u8(), 2);
+    for (const char* name : { world::CharacterName, world::SecondCharacterName }) {
+        EXPECT_EQ(in.string(), name);
+        EXPECT_EQ(in.string(), "Loopback");
+        EXPECT_EQ(in.take(4), std::string_view("\x7F\x00\x00\x01", 4));
+        EXPECT_EQ(in.u16(), server->port());
+    }
+    EXPECT_EQ(in.u16(), 30);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(client->closedByServer());
+    EXPECT_TRUE(sawEvent(Kind::AccountLogin, std::to_string(world::AccountNumber)));
+}
+
+TEST_F(ServerTest, ExtendedDataBeforeThePaddingStillLogsIn)
+{
+    // Longer than the key: only the last key-size bytes are enciphered.
+    LoginFields fields = goodLogin();
+    fields.extra = std::string(200, 'x');
+    std::string first;
+    auto client = enterGame(&first, fields);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(static_cast<uint8_t>(first[0]), 0x0A);
+}
+
+TEST_F(ServerTest, RefusedLoginsAnswerWithTheirText)
+{
+    struct Case
+    {
+        const char* name;
+        bool game;
+        LoginFields fields;
+        std::string text;
+    };
+    const std::string wrongVersion = loopback::logintext::wrongVersion(772);
+    const std::vector<Case> cases = {
+        { "account password", false, { 772, world::AccountNumber, "", "wrong", {} }, loopback::logintext::WrongPassword },
+        { "unknown account", false, { 772, 5, "", world::Password, {} }, loopback::logintext::WrongPassword },
+        { "account version", false, { 760, world::AccountNumber, "", world::Password, {} }, wrongVersion },
+        { "game password", true, { 772, world::AccountNumber, world::CharacterName, "", {} }, loopback::logintext::WrongPassword },
+        { "unknown character", true, { 772, world::AccountNumber, "Nobody", world::Password, {} }, loopback::logintext::UnknownCharacter },
+        { "game version", true, { 810, world::AccountNumber, world::CharacterName, world::Password, {} }, wrongVersion },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = connect();
+        client->sendFrame(c.game ? gameLoginPacket(server->key(), c.fields) : accountLoginPacket(server->key(), c.fields));
+        client->codec().setKey(TestKey);
+        const std::optional<std::string> answer = client->receive();
+        ASSERT_TRUE(answer);
+        ByteReader in(*answer);
+        EXPECT_EQ(in.u8(), c.game ? 0x14 : loopback::accountlogin::Error);
+        EXPECT_EQ(in.string(), c.text);
+        EXPECT_TRUE(in.atEnd());
+        EXPECT_TRUE(client->closedByServer());
+        EXPECT_TRUE(sawEvent(c.game ? Kind::GameLoginRefused : Kind::AccountLoginRefused, c.text));
+    }
+}
+
+TEST_F(ServerTest, GameLoginSendsTheLoginAndTheMapAroundThePlayer)
+{
+    std::string first;
+    auto client = enterGame(&first);
+    ByteReader in(first);
+    EXPECT_EQ(in.u8(), 0x0A);
+    const uint32_t playerId = in.u32();
+    EXPECT_GE(playerId, 0x10000000u);
+    EXPECT_LT(playerId, 0x40000000u);
+    EXPECT_EQ(in.u16(), 50);
+    EXPECT_EQ(in.u8(), 0); // cannot report bugs
+    EXPECT_EQ(in.u8(), 0x64);
+    const WirePosition center = in.position();
+    EXPECT_EQ(center, world::Start);
+    Reader772 reader(in, { world::Coins });
+    const std::vector<ReadTile> tiles = reader.mapDescription(92, 94, 7, 18, 14);
+    EXPECT_TRUE(in.atEnd()) << in.remaining() << " bytes left";
+
+    // Every square of floor 7 in view is grass; three stone squares overhead.
+    std::map<std::tuple<int, int, int>, std::vector<ReadThing>> byPosition;
+    for (const ReadTile& tile : tiles)
+        byPosition[{ tile.position.x, tile.position.y, tile.position.z }] = tile.things;
+    const auto at = [&](int x, int y, int z) { return byPosition[{ x, y, z }]; };
+    EXPECT_EQ(tiles.size(), 18u * 14u + 3u);
+    for (const ReadTile& tile : tiles) {
+        ASSERT_FALSE(tile.things.empty());
+        EXPECT_EQ(tile.things.front().kind, tile.position.z == 7 ? world::Grass : world::Stone);
+    }
+    EXPECT_EQ(at(101, 99, 6).size(), 1u);
+
+    const auto mine = at(100, 100, 7);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[1].kind, 97);
+    EXPECT_EQ(mine[1].removeId, 0u);
+    EXPECT_EQ(mine[1].creatureId, playerId);
+    EXPECT_EQ(mine[1].name, world::CharacterName);
+    EXPECT_EQ(mine[1].health, 100);
+    EXPECT_EQ(mine[1].direction, 2);
+    EXPECT_EQ(mine[1].lookType, 128);
+    EXPECT_EQ(mine[1].colors[0], 78);
+    EXPECT_EQ(mine[1].colors[3], 76);
+    EXPECT_EQ(mine[1].speed, 220);
+
+    const auto guide = at(102, 100, 7);
+    ASSERT_EQ(guide.size(), 2u);
+    EXPECT_EQ(guide[1].kind, 97);
+    EXPECT_EQ(guide[1].creatureId, world::GuideId);
+    EXPECT_EQ(guide[1].name, "Guide");
+
+    const auto wall = at(104, 100, 7);
+    ASSERT_EQ(wall.size(), 2u);
+    EXPECT_EQ(wall[1].kind, world::Wall);
+    const auto coins = at(99, 101, 7);
+    ASSERT_EQ(coins.size(), 2u);
+    EXPECT_EQ(coins[1].kind, world::Coins);
+    EXPECT_EQ(coins[1].count, 37);
+    EXPECT_TRUE(sawEvent(Kind::GameLogin, world::CharacterName));
+}
+
+TEST_F(ServerTest, ChecksummedFramesWhenTheWorldAsks)
+{
+    GameWorld checked = GameWorld::makeDefault();
+    checked.checksum = true;
+    server = std::make_unique<LoopbackServer>(checked, sharedKey());
+
+    auto client = connect();
+    client->codec().setChecksum(true);
+    client->sendFrame(gameLoginPacket(server->key(), goodLogin()));
+    client->codec().setKey(TestKey);
+    const std::optional<std::string> first = client->receive();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(static_cast<uint8_t>((*first)[0]), 0x0A);
+
+    auto forged = connect();
+    loopback::FrameCodec codec;
+    codec.setChecksum(true);
+    std::string frame = codec.frame(gameLoginPacket(server->key(), goodLogin()));
+    frame[2] = static_cast<char>(frame[2] ^ 0x40);
+    forged->sendRaw(frame);
+    EXPECT_TRUE(forged->closedByServer());
+    EXPECT_TRUE(sawEvent(Kind::Dropped, "bad checksum"));
+}
+
+TEST(ServerProgram, PrintsItsPortAndKeyAndServesUntilTerminated)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char program[] = QEN_GAME_SERVER;
+    char* argv[] = { program, nullptr };
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+
+    FILE* out = fdopen(pipeFds[0], "r");
+    std::map<std::string, std::string> printed;
+    char line[1024];
+    while (printed.size() < 3 && std::fgets(line, sizeof(line), out)) {
+        std::istringstream words(line);
+        std::string name, value;
+        words >> name >> value;
+        printed[name] = value;
+    }
+    std::fclose(out);
+    ASSERT_EQ(printed.size(), 3u);
+    const auto key = loopback::RsaKeyPair::publicKey(printed["rsa-n"], printed["rsa-e"]);
+    ASSERT_TRUE(key);
+    const auto port = static_cast<uint16_t>(std::stoi(printed["port"]));
+
+    PlainClient client(port);
+    client.sendFrame(accountLoginPacket(*key, goodLogin()));
+    client.codec().setKey(TestKey);
+    const std::optional<std::string> answer = client.receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(static_cast<uint8_t>((*answer)[0]), loopback::accountlogin::CharacterList);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}
+}
