@@ -52,6 +52,16 @@ UITextEdit::UITextEdit()
 
 int UITextEdit::snapToCharacter(int pos) const { return characterStart(m_text, pos); }
 
+void UITextEdit::fillIdentityMaps() const
+{
+    // Edits of a plain text leave both maps empty: each is the identity.
+    if (!m_textToDisplay.empty())
+        return;
+    m_textToDisplay.resize(m_text.size() + 1);
+    std::iota(m_textToDisplay.begin(), m_textToDisplay.end(), 0);
+    m_displayToText = m_textToDisplay;
+}
+
 int UITextEdit::toText(int displayIndex) const
 {
     if (!m_displayToText.empty())
