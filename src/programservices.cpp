@@ -84,6 +84,15 @@ void connectWindow()
     connectGraphicsHooks(graphics);
 }
 
+void connectThings()
+{
+    auto& graphics = g_app.getGraphicalServices();
+    graphics.thingTypeCount = [](uint8_t category) { return g_things.getThingTypeCount(category); };
+    graphics.releaseIdleThingType = [](uint8_t category, size_t index, int64_t idleMillis) {
+        g_things.releaseIdleTextures(category, index, idleMillis);
+    };
+}
+
 void connectUi()
 {
     auto& graphics = g_app.getGraphicalServices();
@@ -122,5 +131,6 @@ void connectProgramServices()
     ImagePixelLoader::install();
     g_resources.setDownloadLookupHook([](std::string& name) { return g_http.getFileBody(name); });
     connectWindow();
+    connectThings();
     connectUi();
 }

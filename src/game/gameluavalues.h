@@ -1,8 +1,14 @@
 #pragma once
 
+#include "game/outfit.h"
 #include "game/position.h"
 
 // Script values of the game's records. A position is a table {x, y, z}; the
 // invalid position is nil, and a value that is no table does not convert.
 int push_luavalue(const Position& position);
 bool luavalue_cast(int index, Position& out);
+
+// An outfit is a table of its look; the keys of features that are off are
+// neither written nor read. The category is not part of it.
+int push_luavalue(const Outfit& outfit);
+bool luavalue_cast(int index, Outfit& out);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AttachableObject;
+class StaticText;
 class UIWidget;
 
 // What the game model reads and asks of the map, which lives above it.
@@ -28,11 +29,19 @@ public:
     virtual bool removeThing(const ThingPtr& /*thing*/) { return false; }
     virtual void notifyCameraMove(const Point& /*offset*/) {}
     virtual Position getCentralPosition() const { return {}; }
+    // The client's alphas of effects by their source (0 to 4) and of missiles.
+    virtual float getEffectAlpha(uint8_t /*source*/) const { return 1.0f; }
+    virtual float getMissileAlpha() const { return 1.0f; }
 
-    // The widgets shown over map objects, and the panel they are shown in.
+    // The widgets shown over map objects, and the panel they are shown in;
+    // a removed widget that is not destroyed yet is destroyed.
+    virtual bool hasAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/) const { return false; }
     virtual void addAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/, const std::shared_ptr<AttachableObject>& /*owner*/) {}
     virtual void removeAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/) {}
     virtual std::shared_ptr<UIWidget> getGameMapPanel() const { return nullptr; }
+
+    // Takes an expired speech bubble off the map's list.
+    virtual void eraseStaticText(const std::shared_ptr<StaticText>& /*text*/) {}
 
     virtual void restoreDefaultAwareRange() {}
     virtual void cleanSession() {}

@@ -66,6 +66,7 @@ public:
     void rotate(float angle);
     void rotate(float x, float y, float angle);
     void setDrawOrder(DrawOrder order) { m_currentOrder = order; }
+    DrawOrder getDrawOrder() const { return m_currentOrder; }
     float getOpacity() const { return currentState().opacity; }
     void setScaleFactor(float factor) { m_scaleFactor = factor; }
     float getScaleFactor() const { return m_scaleFactor; }

@@ -80,6 +80,8 @@ public:
     AtlasRegion* getAtlasRegion(int atlasType) const { return m_atlasRegions[atlasType].load(std::memory_order_acquire); }
     void setAtlasRegion(int atlasType, AtlasRegion* region) { m_atlasRegions[atlasType].store(region, std::memory_order_release); }
     bool hasImage() const { return static_cast<bool>(m_image); }
+    // The pixels still waiting for the upload; empty once created.
+    const ImagePtr& getImage() const { return m_image; }
 
     uint16_t getFlags() const { return m_flags.load(std::memory_order_acquire); }
     bool hasFlag(Flag flag) const { return getFlags() & flag; }

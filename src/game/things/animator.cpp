@@ -1,10 +1,13 @@
 #include "game/things/animator.h"
 
+#include "app/core/clock.h"
+#include "app/core/timer.h"
 #include "app/stdext/random.h"
 #include "game/things/appearances.pb.h"
 #include "resources/filestream.h"
 
 #include <algorithm>
+#include <cmath>
 
 void Animator::loadFromDat(int phases, FileStream& stream)
 {
@@ -57,10 +60,203 @@ void Animator::loadFromCatalogue(const kvengine::protobuf::appearances::SpriteAn
     pickCurrentPhase();
 }
 
+void Animator::saveToDat(FileStream& stream) const
+{
+    stream.addU8(m_async ? 0 : 1);
+    stream.add32(m_loop);
+    stream.add8(m_startPhase);
+    for (const PhaseDuration& duration : m_phaseDurations) {
+        stream.addU32(duration.minimum);
+        stream.addU32(duration.maximum);
+    }
+}
+
 void Animator::pickCurrentPhase()
 {
-    if (m_startPhase < 0 && m_phaseCount > 0)
-        m_currentPhase = static_cast<uint8_t>(stdext::random_range(0, m_phaseCount - 1));
-    else
-        m_currentPhase = static_cast<uint8_t>(std::max<int>(m_startPhase, 0));
+    m_currentPhase = static_cast<uint8_t>(pickStartPhase());
+    m_currentDuration = pickPhaseDuration(m_currentPhase);
+    m_lastPhaseTicks = g_clock.millis();
+}
+
+int Animator::pickStartPhase() const
+{
+    if (m_startPhase < 0)
+        return m_phaseCount > 0 ? stdext::random_range(0, m_phaseCount - 1) : 0;
+    return m_startPhase;
+}
+
+uint16_t Animator::pickPhaseDuration(int phase) const
+{
+    if (phase < 0 || phase >= static_cast<int>(m_phaseDurations.size()))
+        return 0;
+    const PhaseDuration& duration = m_phaseDurations[phase];
+    if (duration.minimum >= duration.maximum)
+        return duration.minimum;
+    return static_cast<uint16_t>(stdext::random_range(duration.minimum, duration.maximum));
+}
+
+int Animator::nextPingPongPhase()
+{
+    if (m_phaseCount <= 1)
+        return 0;
+    const int current = m_currentPhase;
+    if (!m_pingPongBackwards) {
+        if (current + 1 < m_phaseCount)
+            return current + 1;
+        m_pingPongBackwards = true;
+        return current - 1;
+    }
+    if (current == 0) {
+        m_pingPongBackwards = false;
+        return 1;
+    }
+    if (current - 1 < m_phaseCount)
+        return current - 1;
+    m_pingPongBackwards = false;
+    return current + 1;
+}
+
+int Animator::nextLoopPhase(bool& ends)
+{
+    ends = false;
+    if (m_currentPhase + 1 < m_phaseCount)
+        return m_currentPhase + 1;
+    if (m_loop == 0 || m_currentLoop < m_loop - 1) {
+        if (m_loop > 0)
+            ++m_currentLoop;
+        if (m_currentPhase != 0)
+            return 0;
+    }
+    ends = true;
+    return m_currentPhase;
+}
+
+int Animator::nextLoopPhase()
+{
+    bool ends = false;
+    return nextLoopPhase(ends);
+}
+
+uint8_t Animator::phaseToDraw()
+{
+    const int64_t now = g_clock.millis();
+    if (now == m_lastPhaseTicks || m_complete)
+        return m_currentPhase;
+
+    const int64_t elapsed = now - m_lastPhaseTicks;
+    if (m_currentDuration > elapsed) {
+        m_currentDuration = static_cast<uint16_t>(m_currentDuration - elapsed);
+        m_lastPhaseTicks = now;
+        return m_currentPhase;
+    }
+
+    int next = 0;
+    if (m_loop < 0) {
+        next = nextPingPongPhase();
+    } else {
+        bool ends = false;
+        next = nextLoopPhase(ends);
+        if (ends) {
+            m_complete = true;
+            m_lastPhaseTicks = now;
+            return m_currentPhase;
+        }
+    }
+
+    // The time overshot in the old phase is taken from the new one.
+    const int64_t duration = pickPhaseDuration(next) - (elapsed - m_currentDuration);
+    if (duration >= 0) {
+        m_currentPhase = static_cast<uint8_t>(next);
+        m_currentDuration = static_cast<uint16_t>(duration);
+    } else if (m_async) {
+        m_currentPhase = static_cast<uint8_t>(next);
+        m_currentDuration = 0;
+    } else {
+        syncToClock();
+    }
+    m_lastPhaseTicks = now;
+    return m_currentPhase;
+}
+
+void Animator::syncToClock()
+{
+    const int64_t now = g_clock.millis();
+    m_lastPhaseTicks = now;
+    int64_t total = 0;
+    for (int phase = 0; phase < m_phaseCount; ++phase)
+        total += pickPhaseDuration(phase);
+    // Phases without any duration have no clock-dictated phase.
+    if (total <= 0)
+        return;
+    const int64_t position = now % total;
+    int64_t accumulated = 0;
+    for (int phase = 0; phase < m_phaseCount; ++phase) {
+        const int64_t duration = pickPhaseDuration(phase);
+        if (position >= accumulated && position < accumulated + duration) {
+            m_currentPhase = static_cast<uint8_t>(phase);
+            m_currentDuration = static_cast<uint16_t>(accumulated + duration - position);
+            return;
+        }
+        accumulated += duration;
+    }
+}
+
+int Animator::phaseForTimer(Timer& timer, float factor) const
+{
+    if (!(factor > 0.0f) || m_phaseCount == 0)
+        return 0;
+    const int64_t elapsed = timer.ticksElapsed();
+    float accumulated = 0;
+    for (int phase = 0; phase < m_phaseCount; ++phase) {
+        accumulated = std::trunc(m_phaseDurations[phase].maximum / factor + accumulated);
+        if (elapsed < accumulated)
+            return phase;
+    }
+    timer.restart();
+    return m_phaseCount - 1;
+}
+
+void Animator::jumpToPhase(int phase)
+{
+    if (phase == m_currentPhase)
+        return;
+    if (!m_async) {
+        syncToClock();
+        return;
+    }
+    if (phase == 255)
+        phase = 0;
+    else if (phase == 254)
+        phase = m_phaseCount > 0 ? stdext::random_range(0, m_phaseCount - 1) : 0;
+    else if (phase < 0 || phase >= m_phaseCount)
+        phase = pickStartPhase();
+    m_currentPhase = static_cast<uint8_t>(phase);
+    m_complete = false;
+    m_lastPhaseTicks = g_clock.millis();
+    m_currentDuration = pickPhaseDuration(phase);
+    m_currentLoop = 0;
+}
+
+void Animator::restart()
+{
+    m_complete = false;
+    m_pingPongBackwards = false;
+    m_currentLoop = 0;
+    if (!m_async) {
+        syncToClock();
+        return;
+    }
+    m_currentPhase = static_cast<uint8_t>(pickStartPhase());
+    m_lastPhaseTicks = g_clock.millis();
+    m_currentDuration = pickPhaseDuration(m_currentPhase);
+}
+
+uint16_t Animator::totalDuration() const
+{
+    uint64_t total = 0;
+    for (const PhaseDuration& duration : m_phaseDurations)
+        total += duration.maximum;
+    if (m_loop > 0)
+        total *= static_cast<uint64_t>(m_loop);
+    return static_cast<uint16_t>(std::min<uint64_t>(total, 65535));
 }

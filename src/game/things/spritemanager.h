@@ -39,6 +39,9 @@ public:
     // A handle of its own for a caller that serialises its reads.
     FileStreamPtr getSpriteFile() const;
 
+    // Sprites come from the sprite sheets, one image per cell.
+    static bool usesSheets();
+
 private:
     using HandleList = std::vector<SpriteFileHandlePtr>;
 
@@ -47,7 +50,6 @@ private:
     void openSpriteFiles();
     void readCwmEntry(FileStream& stream);
     std::shared_ptr<const HandleList> handles() const { return m_handles.load(); }
-    static bool usesSheets();
 
     std::string m_path;
     bool m_isCwm{ false };

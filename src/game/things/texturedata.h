@@ -2,11 +2,9 @@
 
 #include "app/util/point.h"
 #include "app/util/rect.h"
+#include "game/things/textureslot.h"
 
-#include <memory>
 #include <vector>
-
-class Texture;
 
 // Where one cell of a phase atlas lies and where its visible pixels are.
 struct TextureCell
@@ -17,8 +15,10 @@ struct TextureCell
 };
 
 // The atlas of one animation phase of a thing type; empty until built.
+// Draw threads read it while a worker builds it: the cells are written once,
+// before the first texture is published, and never again.
 struct TextureData
 {
-    std::shared_ptr<Texture> texture;
+    TextureSlot texture;
     std::vector<TextureCell> cells;
 };

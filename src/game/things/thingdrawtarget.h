@@ -2,6 +2,7 @@
 
 #include "app/util/color.h"
 #include "app/util/rect.h"
+#include "app/util/size.h"
 #include "graphics/drawpool.h"
 
 #include <memory>
@@ -20,6 +21,11 @@ public:
     virtual bool isFrameBufferShader() const = 0;
     virtual void addTexturedRect(const Rect& dest, const std::shared_ptr<Texture>& texture, const Rect& src, const Color& color) = 0;
     virtual void resetOnlyOnceParameters() = 0;
+    // Draws the texture's src at `inner` into a temporary frame buffer of
+    // `size`, then the buffer into dest with the pool's state: its once-only
+    // values apply to that last draw alone.
+    virtual void drawThroughFrameBuffer(const Size& size, const Rect& inner, const std::shared_ptr<Texture>& texture,
+                                        const Rect& src, const Color& color, const Rect& dest) = 0;
 
     // The target things draw into now; never null.
     static ThingDrawTarget& current();

@@ -41,6 +41,22 @@ int ThingType::getAnimationPhases() const
     return m_animator ? m_animator->getAnimationPhases() : m_animationPhases;
 }
 
+int ThingType::getMeanPrice() const
+{
+    switch (m_id) {
+        case 3043: return 10000;
+        case 3031: return 1;
+        case 3035: return 100;
+        default: break;
+    }
+    if (m_npcSaleData.empty())
+        return 0;
+    uint64_t total = 0;
+    for (const NPCData& sale : m_npcSaleData)
+        total += sale.buyPrice;
+    return static_cast<int>(total / m_npcSaleData.size());
+}
+
 void ThingType::setPathable(bool pathable)
 {
     const uint64_t mask = attrToFlag(ThingAttrNotPathable);

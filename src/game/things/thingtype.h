@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/luaobject.h"
-#include "app/core/timer.h"
+#include "app/util/color.h"
 #include "app/util/light.h"
 #include "app/util/point.h"
 #include "app/util/size.h"
@@ -11,6 +11,7 @@
 #include "game/things/texturedata.h"
 #include "game/things/thingattr.h"
 #include "game/things/thingcategory.h"
+#include "resources/kvml/declarations.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <vector>
 
 class FileStream;
+class Image;
+class LightSink;
 
 namespace kvengine::protobuf::appearances {
 class Appearance;
@@ -47,27 +50,51 @@ public:
     // read from a .dat file.
     void applyAppearanceFlags(const kvengine::protobuf::appearances::AppearanceFlags& flags);
 
+    // The properties of one entry of a KVML thing file; throws on a value
+    // that does not convert.
+    void unserializeKvml(const KVMLNodePtr& node);
+
     int getAnimationPhases() const;
+
+    // The atlas of a phase, built or being built; a build under way for the
+    // type answers an empty entry, and a later call finds the texture.
+    const TextureData& getTexture(int phase);
+    void buildTexture(int phase);
+    // One cell into the current draw target, placed so that the type's
+    // bottom-right tile lands on dest, and the type's light into lights.
+    void draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int phase, const Color& color,
+              bool drawImage = true, LightSink* lights = nullptr);
+    void drawWithFrameBuffer(const std::shared_ptr<Texture>& texture, const Rect& dest, const TextureCell& cell, const Color& color);
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int phase = 0);
+    int getExactHeight();
+    // Drops every phase's texture (the cells stay) when the first phase
+    // has one and the type was not drawn for more than idleMillis.
+    bool releaseIdleTextures(int64_t idleMillis);
 
     ThingCategory getCategory() const { return m_category; }
     bool isNull() const { return m_null; }
     uint16_t getId() const { return m_id; }
     const Size& getSize() const { return m_size; }
+    int getWidth() const { return m_size.width; }
+    int getHeight() const { return m_size.height; }
     const Point& getDisplacement() const { return m_displacement; }
+    int getDisplacementX() const { return m_displacement.x; }
+    int getDisplacementY() const { return m_displacement.y; }
     const Animator* getAnimator() const { return m_animator.get(); }
     const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
-    uint8_t getRealSize() const { return m_realSize; }
-    uint8_t getNumPatternX() const { return m_numPatternX; }
-    uint8_t getNumPatternY() const { return m_numPatternY; }
-    uint8_t getNumPatternZ() const { return m_numPatternZ; }
-    uint8_t getLayers() const { return m_layers; }
-    uint8_t getMinimapColor() const { return m_minimapColor; }
-    uint8_t getClothSlot() const { return m_clothSlot; }
-    uint8_t getLensHelp() const { return m_lensHelp; }
-    uint8_t getElevation() const { return m_elevation; }
+    int getRealSize() const { return m_realSize; }
+    int getNumPatternX() const { return m_numPatternX; }
+    int getNumPatternY() const { return m_numPatternY; }
+    int getNumPatternZ() const { return m_numPatternZ; }
+    int getLayers() const { return m_layers; }
+    int getMinimapColor() const { return m_minimapColor; }
+    int getClothSlot() const { return m_clothSlot; }
+    int getLensHelp() const { return m_lensHelp; }
+    int getElevation() const { return m_elevation; }
+    // A PLAYER_ACTION number.
     uint8_t getDefaultAction() const { return m_defaultAction; }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
-    uint16_t getMaxTextLength() const { return m_maxTextLength; }
+    int getMaxTextLength() const { return m_maxTextLength; }
     uint16_t getClassification() const { return m_classification; }
     uint32_t getCyclopediaType() const { return m_cyclopediaType; }
     uint32_t getProficiencyId() const { return m_proficiencyId; }
@@ -76,31 +103,91 @@ public:
     uint32_t getImbueSlots() const { return m_imbueSlots; }
     const std::vector<uint32_t>& getRestrictVocation() const { return m_restrictVocation; }
     const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
+    // Fixed for the three coin items, else the mean buy price of the sale
+    // records, 0 without any.
+    int getMeanPrice() const;
     const std::string& getCustomImage() const { return m_customImage; }
     const std::string& getName() const { return m_name; }
     const std::string& getDescription() const { return m_description; }
     uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
     uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
     bool isLoading() const { return m_loading.load(); }
-    const Timer& getLastUsage() const { return m_lastUsage; }
+    // The clock's milliseconds when a texture was last asked for.
+    int64_t getLastUsage() const { return m_lastUsage.load(std::memory_order_relaxed); }
     uint64_t getFlags() const { return m_flags; }
     const MarketData& getMarketData() const { return m_marketData; }
     const Light& getLight() const { return m_light; }
     float getOpacity() const { return m_opacity; }
-    int8_t getOpaque() const { return m_opaque; }
+    int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     const std::vector<uint32_t>& getSprites() const { return m_sprites; }
+
+    // The bits of the flag word.
+    bool isGround() const { return hasFlagBit(0); }
+    bool isGroundBorder() const { return hasFlagBit(1); }
+    bool isOnBottom() const { return hasFlagBit(2); }
+    bool isOnTop() const { return hasFlagBit(3); }
+    bool isContainer() const { return hasFlagBit(4); }
+    bool isStackable() const { return hasFlagBit(5); }
+    bool isForceUse() const { return hasFlagBit(6); }
+    bool isMultiUse() const { return hasFlagBit(7); }
+    bool isWritable() const { return hasFlagBit(8); }
+    bool isChargeable() const { return hasFlagBit(9); }
+    bool isWritableOnce() const { return hasFlagBit(10); }
+    bool isFluidContainer() const { return hasFlagBit(11); }
+    bool isSplash() const { return hasFlagBit(12); }
+    bool isNotWalkable() const { return hasFlagBit(13); }
+    bool isNotMoveable() const { return hasFlagBit(14); }
+    bool blockProjectile() const { return hasFlagBit(15); }
+    bool isNotPathable() const { return hasFlagBit(16); }
+    bool isPickupable() const { return hasFlagBit(17); }
+    bool isHangable() const { return hasFlagBit(18); }
+    bool isHookSouth() const { return hasFlagBit(19); }
+    bool isHookEast() const { return hasFlagBit(20); }
+    bool isRotateable() const { return hasFlagBit(21); }
+    bool hasLight() const { return hasFlagBit(22); }
+    bool isDontHide() const { return hasFlagBit(23); }
+    bool isTranslucent() const { return hasFlagBit(24); }
+    bool hasDisplacement() const { return hasFlagBit(25); }
+    bool hasElevation() const { return hasFlagBit(26); }
+    bool isLyingCorpse() const { return hasFlagBit(27); }
+    bool isAnimateAlways() const { return hasFlagBit(28); }
+    bool hasMiniMapColor() const { return hasFlagBit(29); }
+    bool hasLensHelp() const { return hasFlagBit(30); }
+    bool isFullGround() const { return hasFlagBit(31); }
+    bool isIgnoreLook() const { return hasFlagBit(32); }
+    bool isCloth() const { return hasFlagBit(33); }
+    bool isMarketable() const { return hasFlagBit(34); }
+    bool isUsable() const { return hasFlagBit(35); }
+    bool isWrapable() const { return hasFlagBit(36); }
+    bool isUnwrapable() const { return hasFlagBit(37); }
+    bool hasWearOut() const { return hasFlagBit(38); }
+    bool hasClockExpire() const { return hasFlagBit(39); }
+    bool hasExpire() const { return hasFlagBit(40); }
+    bool hasExpireStop() const { return hasFlagBit(41); }
+    bool isPodium() const { return hasFlagBit(42); }
+    bool isTopEffect() const { return hasFlagBit(43); }
+    bool isAmmo() const { return hasFlagBit(47); }
+    bool hasFloorChange() const { return hasFlagBit(48); }
+    bool isDualWield() const { return hasFlagBit(49); }
+    bool hasSkillWheelGem() const { return hasFlagBit(50); }
+
     const std::vector<TextureData>& getTextures() const { return m_textures; }
 
     // true clears "not pathable", false sets it.
     void setPathable(bool pathable);
 
 private:
+    bool hasFlagBit(int bit) const { return (m_flags >> bit & 1) != 0; }
     void readAttributes(FileStream& stream, uint16_t version, bool negativeOffset);
     void readAttributePayload(ThingAttr attr, FileStream& stream, uint16_t version, bool negativeOffset);
+    // False, with one error line in the type's life, when no atlas fits it.
+    bool hasDrawableSize();
+    // False when the sprite store was busy or a sheet sprite was missing.
+    bool paintSprites(Image& atlas, int phase, const std::vector<Point>& origins, bool& transparent);
 
     ThingCategory m_category{ ThingInvalidCategory };
     bool m_null{ true };
-    int8_t m_opaque{ -1 };
+    std::atomic<int8_t> m_opaque{ -1 };
     Size m_size{ -1, -1 };
     Point m_displacement;
     std::unique_ptr<Animator> m_animator;
@@ -111,7 +198,6 @@ private:
     uint8_t m_numPatternY{ 0 };
     uint8_t m_numPatternZ{ 0 };
     uint8_t m_layers{ 0 };
-    uint8_t m_exactHeight{ 0 };
     uint8_t m_minimapColor{ 0 };
     uint8_t m_clothSlot{ 0 };
     uint8_t m_lensHelp{ 0 };
@@ -136,7 +222,9 @@ private:
     std::vector<uint32_t> m_sprites;
     std::vector<TextureData> m_textures;
     std::atomic<bool> m_loading{ false };
-    Timer m_lastUsage;
+    std::atomic<bool> m_sizeReported{ false };
+    std::atomic<uint8_t> m_exactHeight{ 0 };
+    std::atomic<int64_t> m_lastUsage{ 0 };
     std::string m_name;
     std::string m_description;
     uint32_t m_skillWheelGemQualityId{ 0 };

@@ -107,6 +107,17 @@ ThingType* ThingTypeManager::getRawThingType(uint16_t id, uint8_t category) cons
     return isValid(id, category) ? m_thingTypes[category][id].get() : nullptr;
 }
 
+size_t ThingTypeManager::getThingTypeCount(uint8_t category) const
+{
+    return category < ThingLastCategory ? m_thingTypes[category].size() : 0;
+}
+
+void ThingTypeManager::releaseIdleTextures(uint8_t category, size_t index, int64_t idleMillis) const
+{
+    if (index < getThingTypeCount(category))
+        m_thingTypes[category][index]->releaseIdleTextures(idleMillis);
+}
+
 ThingTypeList ThingTypeManager::findThingTypeByAttr(ThingAttr attr, uint8_t category) const
 {
     ThingTypeList found;

@@ -37,6 +37,9 @@ public:
     // keeping what was loaded.
     bool loadAppearances(const std::string& path);
     bool loadStaticData(const std::string& path);
+    // Opacity, custom image and full ground of loaded types; entries before
+    // a failure stay applied.
+    bool loadKvml(std::string file);
     bool resolveProficienciesFile(const std::string& path);
     std::string getProficienciesFile() const;
     // The directory's "catalog-content.json", read once while it stays the
@@ -54,6 +57,10 @@ public:
     const ThingTypePtr& getThingType(uint16_t id, uint8_t category) const;
     ThingType* getRawThingType(uint16_t id, uint8_t category) const;
     ThingTypeList findThingTypeByAttr(ThingAttr attr, uint8_t category) const;
+    // 0 for a category above 3.
+    size_t getThingTypeCount(uint8_t category) const;
+    // The idle release of one entry of a list; an entry past the list is skipped.
+    void releaseIdleTextures(uint8_t category, size_t index, int64_t idleMillis) const;
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
 
     bool isDatLoaded() const { return m_datLoaded; }

@@ -17,6 +17,7 @@
 #include "script/api/proxyapi.h"
 #include "script/api/shaderapi.h"
 #include "script/api/startupapi.h"
+#include "script/api/thingtypeapi.h"
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
 #include "script/api/uiparticlesapi.h"
@@ -104,6 +105,7 @@ void registerShaderAndParticleTypesStep()
 }
 void registerParticlesWidgetStep() { registerUiParticlesApi(); }
 void registerNetworkStep() { registerNetworkApi(); }
+void registerThingsStep() { registerThingTypeApi(); }
 void registerSoundStep() {}
 
 }
@@ -137,6 +139,7 @@ void registerFrameworkApi()
     registerShaderAndParticleTypesStep();
     registerParticlesWidgetStep();
     registerNetworkStep();
+    registerThingsStep();
     registerSoundStep();
 }
 

@@ -36,6 +36,12 @@ void registerGameConfigApi()
 void registerGameApi()
 {
     registerGameConfigApi();
+    registerAttachableObjectApi();
+    registerThingApi();
+    registerAttachedEffectApi();
+    registerItemApi();
+    registerEffectApi();
+    registerStaticTextApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
 }

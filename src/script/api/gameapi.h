@@ -2,7 +2,14 @@
 
 namespace script {
 
-// The game layer's script names: g_gameConfig and the position helpers.
+// The game layer's script names: g_gameConfig, the position helpers, the
+// attachable objects, things and attached effects, items, effects, missiles and static texts.
 void registerGameApi();
+void registerAttachableObjectApi();
+void registerThingApi();
+void registerAttachedEffectApi();
+void registerItemApi();
+void registerEffectApi();
+void registerStaticTextApi();
 
 }

@@ -1,5 +1,7 @@
 #include "fakemapservices.h"
 
+#include "ui/widget/uiwidget.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -75,6 +77,7 @@ int FakeMapServices::getThingStackPos(const TilePtr& tile, const ThingPtr& thing
 bool FakeMapServices::removeThing(const ThingPtr& thing)
 {
     m_calls.emplace_back("removeThing");
+    m_removed.push_back(thing);
     for (auto& [handle, facts] : m_tiles) {
         const auto it = std::find(facts->things.begin(), facts->things.end(), thing);
         if (it != facts->things.end()) {
@@ -95,9 +98,16 @@ void FakeMapServices::addAttachedWidget(const std::shared_ptr<UIWidget>& widget,
     m_attachedWidgets.emplace_back(widget, owner);
 }
 
+bool FakeMapServices::hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const
+{
+    return std::any_of(m_attachedWidgets.begin(), m_attachedWidgets.end(), [&](const auto& entry) { return entry.first == widget; });
+}
+
 void FakeMapServices::removeAttachedWidget(const std::shared_ptr<UIWidget>& widget)
 {
     std::erase_if(m_attachedWidgets, [&](const auto& entry) { return entry.first == widget; });
+    if (widget && !widget->isDestroyed())
+        widget->destroy();
 }
 
 } // namespace qentest

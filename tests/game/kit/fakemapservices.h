@@ -47,8 +47,16 @@ public:
     void notifyCameraMove(const Point& offset) override;
     Position getCentralPosition() const override { return m_central; }
     void setCentralPosition(const Position& position) { m_central = position; }
+    float getEffectAlpha(uint8_t source) const override { return source < 5 ? m_effectAlphas[source] : 1.0f; }
+    void setEffectAlpha(uint8_t source, float alpha) { m_effectAlphas[source] = alpha; }
+    float getMissileAlpha() const override { return m_missileAlpha; }
+    void setMissileAlpha(float alpha) { m_missileAlpha = alpha; }
+    // Every thing asked to leave the map, oldest first, found or not.
+    const std::vector<ThingPtr>& removedThings() const { return m_removed; }
 
+    bool hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const override;
     void addAttachedWidget(const std::shared_ptr<UIWidget>& widget, const std::shared_ptr<AttachableObject>& owner) override;
+    // Forgets the widget and, as the map does, destroys it.
     void removeAttachedWidget(const std::shared_ptr<UIWidget>& widget) override;
     std::shared_ptr<UIWidget> getGameMapPanel() const override { return m_panel; }
     void setGameMapPanel(const std::shared_ptr<UIWidget>& panel) { m_panel = panel; }
@@ -56,6 +64,9 @@ public:
     {
         return m_attachedWidgets;
     }
+
+    void eraseStaticText(const std::shared_ptr<StaticText>& text) override { m_erasedTexts.push_back(text); }
+    const std::vector<std::shared_ptr<StaticText>>& erasedTexts() const { return m_erasedTexts; }
 
     void restoreDefaultAwareRange() override { m_calls.emplace_back("restoreDefaultAwareRange"); }
     void cleanSession() override { m_calls.emplace_back("cleanSession"); }
@@ -68,6 +79,10 @@ private:
 
     std::vector<std::pair<TilePtr, std::unique_ptr<TileFacts>>> m_tiles;
     Position m_central;
+    float m_effectAlphas[5]{ 1, 1, 1, 1, 1 };
+    float m_missileAlpha{ 1 };
+    std::vector<ThingPtr> m_removed;
+    std::vector<std::shared_ptr<StaticText>> m_erasedTexts;
     std::shared_ptr<UIWidget> m_panel;
     std::vector<std::pair<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>>> m_attachedWidgets;
     std::vector<std::string> m_calls;

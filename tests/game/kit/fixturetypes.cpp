@@ -16,9 +16,29 @@ uint8_t datAttributeByte(ThingAttr attr)
     return byte < 16 || byte > 252 ? byte : static_cast<uint8_t>(byte + 1);
 }
 
+namespace {
+
+// Zeros for the values an attribute carries, when the fixture gives none.
+std::string zeroPayload(ThingAttr attr)
+{
+    switch (attr) {
+        case ThingAttrGround: case ThingAttrWritable: case ThingAttrWritableOnce: case ThingAttrElevation:
+        case ThingAttrMinimapColor: case ThingAttrLensHelp: case ThingAttrCloth: case ThingAttrDefaultAction:
+            return std::string(2, '\0');
+        case ThingAttrLight: case ThingAttrDisplacement:
+            return std::string(4, '\0');
+        case ThingAttrMarket:
+            return ByteWriter().u16(0).u16(0).u16(0).string("").u16(0).u16(0).bytes();
+        default:
+            return {};
+    }
+}
+
+} // namespace
+
 FixtureType& FixtureType::flag(ThingAttr attr, std::string payload)
 {
-    attributes.emplace_back(attr, std::move(payload));
+    attributes.emplace_back(attr, payload.empty() ? zeroPayload(attr) : std::move(payload));
     return *this;
 }
 

@@ -16,6 +16,7 @@ namespace qentest {
 // enhanced animation block (each phase `phaseMs`).
 struct FixtureType
 {
+    // Without a payload, the attribute's values are zeros.
     FixtureType& flag(ThingAttr attr, std::string payload = {});
     FixtureType& light(uint16_t intensity, uint16_t color);
     FixtureType& size(uint8_t width, uint8_t height, uint8_t exactSize = 32);

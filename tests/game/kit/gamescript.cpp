@@ -1,5 +1,7 @@
 #include "gamescript.h"
 
+#include "kitthing.h"
+
 #include "script/api/applicationapi.h"
 #include "script/api/gameapi.h"
 #include "script/luaexception.h"
@@ -13,6 +15,7 @@ GameScript::GameScript()
     g_lua.init();
     script::registerFrameworkApi();
     script::registerGameApi();
+    KitThing::registerKitThing();
 }
 
 GameScript::~GameScript()

@@ -41,6 +41,7 @@ const std::set<std::string> Checked = {
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
     "g_qen",
+    "ThingType",
 };
 
 // Stored by the registration itself rather than listed per table.

@@ -1,0 +1,80 @@
+#pragma once
+
+// What the game model's benchmarks share: fixture types on a temporary
+// folder, a light sink that counts and the per-call counters.
+#include "../allocations.h"
+
+#include "app/core/logger.h"
+#include "game/kit/fixturetypes.h"
+#include "game/things/lightsink.h"
+#include "game/things/thingtypemanager.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+#include "resources/resourcemanager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace gamebench {
+
+constexpr int Things = 10000;
+constexpr int Types = 50;
+
+// Effects 1..50 of three to eight phases with enhanced animations,
+// creature 1, always animated, for the effects that follow an outfit, and
+// missile 1 on 3 × 3 patterns with a light.
+class TypesFixture
+{
+public:
+    TypesFixture()
+    {
+        g_logger.setLevel(Fw::LogError);
+        g_resources.init(nullptr);
+        m_folder = std::filesystem::temp_directory_path() / "qen-bench-game";
+        std::filesystem::create_directories(m_folder);
+        qentest::FixtureTypes types;
+        types.items.push_back(qentest::FixtureType());
+        types.creatures.push_back(qentest::FixtureType().patterns(4).phases(4, 150).flag(ThingAttrAnimateAlways));
+        types.missiles.push_back(qentest::FixtureType().patterns(3, 3).light(2, 215));
+        for (int i = 0; i < Types; ++i)
+            types.effects.push_back(qentest::FixtureType().phases(static_cast<uint8_t>(3 + i % 6), 75 + 25 * (i % 4), i % 3 == 0 ? -1 : 0));
+        const std::string dat = types.dat();
+        std::ofstream(m_folder / "bench.dat", std::ios::binary).write(dat.data(), static_cast<std::streamsize>(dat.size()));
+        g_resources.addSearchPath(m_folder.string(), true);
+        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
+        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+        g_things.init();
+        m_loaded = g_things.loadDat("/bench.dat");
+    }
+    ~TypesFixture()
+    {
+        g_things.clear();
+        g_resources.terminate();
+        std::filesystem::remove_all(m_folder);
+    }
+    bool loaded() const { return m_loaded; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_loaded = false;
+};
+
+class CountingSink : public LightSink
+{
+public:
+    void addLightSource(const Point&, const Light&, float) override { ++count; }
+    size_t count = 0;
+};
+
+// Per call of `calls` a frame, and allocations a frame.
+inline void reportPerCall(benchmark::State& state, size_t allocations, int calls = Things)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * calls);
+    state.counters["ns/call"] = benchmark::Counter(static_cast<double>(state.iterations()) * calls,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+} // namespace gamebench

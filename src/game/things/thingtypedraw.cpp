@@ -1,0 +1,122 @@
+// Drawing a thing type's cells and the sizes its cells answer.
+#include "game/things/thingtype.h"
+
+#include "app/core/clock.h"
+#include "game/things/lightsink.h"
+#include "game/things/thingdrawtarget.h"
+#include "net/gamehook.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t LightFlag = uint64_t{ 1 } << 22;
+
+int scaled(int value, float scale)
+{
+    return static_cast<int>(static_cast<float>(value) * scale);
+}
+
+}
+
+void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int phase, const Color& color,
+                     bool drawImage, LightSink* lights)
+{
+    if (m_null || m_animationPhases == 0)
+        return;
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    if (phase < 0 || layer < 0 || xPattern < 0 || yPattern < 0 || zPattern < 0) {
+        target.resetOnlyOnceParameters();
+        return;
+    }
+
+    const TextureData& entry = getTexture(phase % m_animationPhases);
+    const std::shared_ptr<Texture> texture = entry.texture.load();
+    if (!texture) {
+        target.resetOnlyOnceParameters();
+        return;
+    }
+    const int64_t cellIndex = ((int64_t{ layer } * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
+    if (cellIndex >= static_cast<int64_t>(entry.cells.size())) {
+        target.resetOnlyOnceParameters();
+        return;
+    }
+    const TextureCell& cell = entry.cells[static_cast<size_t>(cellIndex)];
+
+    const float scale = target.scaleFactor();
+    const int spriteSize = g_gameHook.getSpriteSize();
+    const int left = scaled(cell.opaqueOffset.x - m_displacement.x - (m_size.width - 1) * spriteSize, scale) + dest.x;
+    const int top = scaled(cell.opaqueOffset.y - m_displacement.y - (m_size.height - 1) * spriteSize, scale) + dest.y;
+    const Rect rect(left, top, scaled(cell.opaqueRect.width(), scale), scaled(cell.opaqueRect.height(), scale));
+
+    if (drawImage) {
+        Color tint = color;
+        if (m_opacity < 1.0f)
+            tint.setAlpha(m_opacity);
+        if (target.isFrameBufferShader())
+            drawWithFrameBuffer(texture, rect, cell, tint);
+        else
+            target.addTexturedRect(rect, texture, cell.opaqueRect, tint);
+    } else {
+        target.resetOnlyOnceParameters();
+    }
+
+    if (lights && (m_flags & LightFlag) != 0)
+        lights->addLightSource(rect.center(), m_light, 1.0f);
+}
+
+void ThingType::drawWithFrameBuffer(const std::shared_ptr<Texture>& texture, const Rect& dest, const TextureCell& cell, const Color& color)
+{
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    if (!dest.isValid()) {
+        target.resetOnlyOnceParameters();
+        return;
+    }
+    // Room around the cell for what the shader draws beyond its pixels,
+    // with the cell in the middle.
+    const int side = static_cast<int>(static_cast<float>(std::max(2, m_size.width * m_size.height) * g_gameHook.getSpriteSize()) *
+                                      target.scaleFactor());
+    const int marginX = (side - dest.width()) / 2;
+    const int marginY = (side - dest.height()) / 2;
+    target.drawThroughFrameBuffer(Size(side, side), Rect(marginX, marginY, dest.width(), dest.height()), texture, cell.opaqueRect,
+                                  color, Rect(dest.left() - marginX, dest.top() - marginY, side, side));
+}
+
+int ThingType::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int phase)
+{
+    if (m_null || phase < 0 || phase >= m_animationPhases)
+        return 0;
+    const TextureData& entry = getTexture(phase);
+    if (!entry.texture.load() || entry.cells.empty())
+        return 0;
+    const int64_t cellIndex = ((int64_t{ layer } * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
+    const auto last = static_cast<int64_t>(entry.cells.size()) - 1;
+    const TextureCell& cell = entry.cells[static_cast<size_t>(std::clamp<int64_t>(cellIndex, 0, last))];
+    return std::max(cell.cellRect.width() - cell.opaqueOffset.x, cell.cellRect.height() - cell.opaqueOffset.y);
+}
+
+int ThingType::getExactHeight()
+{
+    if (m_null)
+        return 0;
+    if (const uint8_t cached = m_exactHeight.load(std::memory_order_relaxed); cached != 0)
+        return cached;
+    const TextureData& entry = getTexture(0);
+    if (!entry.texture.load() || entry.cells.empty())
+        return 0;
+    const TextureCell& cell = entry.cells.front();
+    const auto height = static_cast<uint8_t>(cell.cellRect.height() - cell.opaqueOffset.y);
+    m_exactHeight.store(height, std::memory_order_relaxed);
+    return height;
+}
+
+bool ThingType::releaseIdleTextures(int64_t idleMillis)
+{
+    if (m_textures.empty() || !m_textures.front().texture.load())
+        return false;
+    if (g_clock.millis() - m_lastUsage.load(std::memory_order_relaxed) <= idleMillis)
+        return false;
+    for (TextureData& entry : m_textures)
+        entry.texture.store(nullptr);
+    return true;
+}
