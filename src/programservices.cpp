@@ -20,6 +20,8 @@
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
 #include "script/luainterface.h"
+#include "sound/soundgamehooks.h"
+#include "sound/soundmanager.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/base/uidrawhooks.h"
 #include "ui/manager/uimanager.h"
@@ -112,6 +114,15 @@ void connectUi()
     graphics.uiInputEvent = [](const InputEvent& event) { g_ui.inputEvent(event); };
 }
 
+void connectSound()
+{
+    auto& graphics = g_app.getGraphicalServices();
+    graphics.initSound = [] { g_sounds.init(); };
+    graphics.pollSound = [] { g_sounds.poll(); };
+    graphics.terminateSound = [] { g_sounds.terminate(); };
+    setGameSoundHooks(&g_soundGameHooks);
+}
+
 }
 
 void connectProgramServices()
@@ -133,4 +144,5 @@ void connectProgramServices()
     connectWindow();
     connectThings();
     connectUi();
+    connectSound();
 }

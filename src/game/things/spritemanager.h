@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/stdext/sharedslot.h"
 #include "game/things/cwmspriteentry.h"
 #include "game/things/spritefilehandle.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,7 +59,7 @@ private:
     uint32_t m_dataStart{ 0 };
     // Swapped whole, so a request holds the list it reads through even when
     // the list is replaced meanwhile.
-    std::atomic<std::shared_ptr<const HandleList>> m_handles;
+    stdext::shared_slot<const HandleList> m_handles;
     boost::unordered_flat_map<uint32_t, CwmSpriteEntry> m_cwmIndex;
 };
 

@@ -16,6 +16,7 @@
 #include "script/api/protocolapi.h"
 #include "script/api/proxyapi.h"
 #include "script/api/shaderapi.h"
+#include "script/api/soundapi.h"
 #include "script/api/startupapi.h"
 #include "script/api/thingtypeapi.h"
 #include "script/api/windowapi.h"
@@ -106,7 +107,11 @@ void registerShaderAndParticleTypesStep()
 void registerParticlesWidgetStep() { registerUiParticlesApi(); }
 void registerNetworkStep() { registerNetworkApi(); }
 void registerThingsStep() { registerThingTypeApi(); }
-void registerSoundStep() {}
+void registerSoundStep()
+{
+    registerSoundManagerApi();
+    registerSoundSourceApi();
+}
 
 }
 

@@ -35,13 +35,15 @@ const std::set<std::string> Checked = {
     "Server",          "Connection", "Protocol",   "InputMessage", "OutputMessage",
     "g_ui",            "g_html",     "UIWidget",   "UILayout",  "UIBoxLayout",   "UIVerticalLayout",
     "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode", "UIParticles",
-    "g_particles",     "ParticleEffectType",
+    "g_particles",     "ParticleEffectType", "SoundSource",
+    "CombinedSoundSource", "StreamSoundSource", "SoundEffect", "SoundChannel",
 };
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
     "g_qen",
     "ThingType",
+    "g_sounds",
 };
 
 // Stored by the registration itself rather than listed per table.

@@ -1,0 +1,236 @@
+#include "../allocations.h"
+
+#include "app/core/clock.h"
+#include "app/core/logger.h"
+#include "resources/resourcemanager.h"
+#include "sound/kit/oggwriter.h"
+#include "sound/soundfile.h"
+#include "sound/soundmanager.h"
+#include "sound/soundsource.h"
+
+#include <AL/al.h>
+#include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// Decoding, starting and polling sounds on OpenAL Soft's null backend.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double, std::nano>(Clock::now() - start).count(); }
+
+// A mounted temporary folder with the sound files, and the device open.
+class SoundBench
+{
+public:
+    static SoundBench& get()
+    {
+        static SoundBench bench;
+        return bench;
+    }
+
+    const std::string& bytes(const std::string& name) { return m_files[name]; }
+
+    void add(const std::string& name, std::string bytes)
+    {
+        std::ofstream(m_folder / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        m_files[name] = std::move(bytes);
+    }
+
+    // The pinned shared clock moved on by one poll period.
+    void nextPoll()
+    {
+        m_now += 100;
+        g_clock.pinForTesting(m_now * 1000);
+        g_clock.update();
+    }
+
+private:
+    static std::string noise(int64_t frames)
+    {
+        soundkit::VorbisSpec spec;
+        spec.channels = 2;
+        spec.frames = frames;
+        spec.sample = [](int64_t frame, int channel) {
+            uint32_t x = static_cast<uint32_t>(frame * 2 + channel) * 2654435761u;
+            x ^= x >> 13;
+            return static_cast<float>(x % 2000) / 2000.0f - 0.5f;
+        };
+        return soundkit::encodeVorbis(spec);
+    }
+
+    SoundBench()
+    {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        unsetenv("QEN_HEADLESS");
+        g_logger.setLevel(Fw::LogError);
+        g_resources.init(nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "qen-sound-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_folder = pattern;
+        g_resources.addSearchPath(pattern, true);
+        g_sounds.init();
+        add("ten-seconds.ogg", soundkit::encodeTone(2, 44100, 10 * 44100, 440));
+        // Noise keeps the encoder from shrinking them: about 30 KB and 3 MB.
+        add("small.ogg", noise(44100 * 3 / 2));
+        add("large.ogg", noise(44100 * 148));
+        add("beep.ogg", soundkit::encodeTone(1, 44100, 4410, 880));
+        add("loop.ogg", soundkit::encodeTone(2, 44100, 44100 * 4, 330));
+        std::atexit([] {
+            g_sounds.terminate();
+            std::error_code ec;
+            std::filesystem::remove_all(get().m_folder, ec);
+        });
+    }
+
+    std::filesystem::path m_folder;
+    std::map<std::string, std::string> m_files;
+    int64_t m_now{ 1000 };
+};
+
+// vorbisfile over the bytes in memory, the way a plain decoder reads.
+struct MemoryStream
+{
+    const std::string* bytes;
+    size_t position{ 0 };
+};
+
+ov_callbacks memoryCallbacks()
+{
+    ov_callbacks callbacks{};
+    callbacks.read_func = [](void* ptr, size_t size, size_t count, void* source) -> size_t {
+        auto* stream = static_cast<MemoryStream*>(source);
+        const size_t items = std::min(count, (stream->bytes->size() - stream->position) / size);
+        std::memcpy(ptr, stream->bytes->data() + stream->position, items * size);
+        stream->position += items * size;
+        return items;
+    };
+    callbacks.seek_func = [](void* source, ogg_int64_t offset, int origin) -> int {
+        auto* stream = static_cast<MemoryStream*>(source);
+        const int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<int64_t>(stream->position) : static_cast<int64_t>(stream->bytes->size());
+        stream->position = static_cast<size_t>(std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(stream->bytes->size())));
+        return 0;
+    };
+    callbacks.tell_func = [](void* source) -> long { return static_cast<long>(static_cast<MemoryStream*>(source)->position); };
+    return callbacks;
+}
+
+// Ten seconds of stereo decoded through the engine's file beside a plain
+// ov_read loop over the same bytes.
+void BM_DecodeVsPlainOvRead(benchmark::State& state)
+{
+    auto& bench = SoundBench::get();
+    const std::string& bytes = bench.bytes("ten-seconds.ogg");
+    std::vector<char> out(102400);
+    double ours = 0, plain = 0;
+    int64_t decoded = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        const SoundFilePtr file = SoundFile::loadSoundFile("/ten-seconds.ogg");
+        for (int got; (got = file->read(out.data(), static_cast<int>(out.size()))) > 0;)
+            decoded += got;
+        ours += since(start);
+
+        start = Clock::now();
+        MemoryStream stream{ &bytes };
+        OggVorbis_File vf;
+        ov_open_callbacks(&stream, &vf, nullptr, 0, memoryCallbacks());
+        int section = 0;
+        for (long got; (got = ov_read(&vf, out.data(), static_cast<int>(out.size()), 0, 2, 1, &section)) > 0;)
+            benchmark::DoNotOptimize(got);
+        ov_clear(&vf);
+        plain += since(start);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["engine ms"] = ours / iterations / 1e6;
+    state.counters["ov_read ms"] = plain / iterations / 1e6;
+    state.counters["ratio"] = ours / plain;
+    state.counters["x real time"] = 10.0 / (ours / iterations / 1e9);
+    state.SetBytesProcessed(decoded);
+}
+BENCHMARK(BM_DecodeVsPlainOvRead)->Unit(benchmark::kMillisecond);
+
+// From play to the library source playing: the stream file opens on the
+// worker pool and the poll hands it over.
+void BM_PlayToFirstSourcePlay(benchmark::State& state)
+{
+    auto& bench = SoundBench::get();
+    const std::string name = state.range(0) == 0 ? "/small.ogg" : "/large.ogg";
+    state.SetLabel(std::to_string(bench.bytes(name.substr(1)).size() / 1024) + " KiB");
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const SoundSourcePtr source = g_sounds.play(name);
+        ALint playing = AL_INITIAL;
+        while (playing != AL_PLAYING) {
+            bench.nextPoll();
+            g_sounds.poll();
+            alGetSourcei(source->getSourceId(), AL_SOURCE_STATE, &playing);
+        }
+        total += since(start);
+        state.PauseTiming();
+        source->stop();
+        bench.nextPoll();
+        g_sounds.poll();
+        state.ResumeTiming();
+    }
+    state.counters["ms to play"] = total / static_cast<double>(state.iterations()) / 1e6;
+}
+BENCHMARK(BM_PlayToFirstSourcePlay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One poll over 200 playing buffered sources and 20 playing streams.
+void BM_Poll200SourcesAnd20Streams(benchmark::State& state)
+{
+    auto& bench = SoundBench::get();
+    g_sounds.preload("/beep");
+    std::vector<SoundSourcePtr> sources;
+    for (int i = 0; i < 200; ++i) {
+        sources.push_back(g_sounds.play("/beep", 0, 0.1f));
+        sources.back()->setLooping(true);
+    }
+    for (int i = 0; i < 20; ++i) {
+        sources.push_back(g_sounds.play("/loop", 0, 0.1f));
+        sources.back()->setLooping(true);
+    }
+    while (g_sounds.getPendingStreamCount() > 0) {
+        bench.nextPoll();
+        g_sounds.poll();
+    }
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    size_t allocations = 0;
+    for (auto _ : state) {
+        bench.nextPoll();
+        const size_t before = benchheap::allocations.load();
+        const auto start = Clock::now();
+        g_sounds.poll();
+        times.push_back(since(start));
+        allocations += benchheap::allocations.load() - before;
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["p50 us"] = times[times.size() / 2] / 1e3;
+    state.counters["p99 us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] / 1e3;
+    state.counters["allocs/poll"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["live sources"] = static_cast<double>(g_sounds.getSources().size());
+    for (const auto& source : sources)
+        source->stop();
+    bench.nextPoll();
+    g_sounds.poll();
+}
+BENCHMARK(BM_Poll200SourcesAnd20Streams)->Unit(benchmark::kMicrosecond);
+
+}
