@@ -1,6 +1,7 @@
 #include "script/api/gameapi.h"
 
 #include "script/api/gamewidgetsapi.h"
+#include "script/api/mapapi.h"
 
 #include "game/gameconfig.h"
 #include "game/gameluavalues.h"
@@ -47,6 +48,8 @@ void registerGameApi()
     registerGameWidgetsApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
+    registerMinimapApi();
+    registerSatelliteMapApi();
 }
 
 } // namespace script
