@@ -62,7 +62,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     size_t index = m_things.size();
     if (stackPos < 0 || stackPos == 255) {
         const int priority = thing->getStackPriority();
-        const bool append = stackPos == -2 || (priority == 4 && g_game.getClientVersion() >= 854) || priority <= 3;
+        const bool append = stackPos == -2 || (priority == 4 && g_gameHook.getClientVersion() >= 854) || priority <= 3;
         for (size_t i = 0; i < m_things.size(); ++i) {
             const int other = m_things[i]->getStackPriority();
             if ((append && other > priority) || (!append && other >= priority)) {

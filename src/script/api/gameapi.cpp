@@ -42,6 +42,7 @@ void registerGameApi()
     registerItemApi();
     registerEffectApi();
     registerStaticTextApi();
+    registerTileApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
 }
