@@ -2,6 +2,7 @@
 
 #include "game/kit/gamescript.h"
 #include "game/kit/recordingdrawtarget.h"
+#include "script/luainterface.h"
 
 #include "app/core/graphicalapplication.h"
 #include "game/game.h"
@@ -453,6 +454,141 @@ TEST_F(TileTest, LargeCorpseClaimsTheTilesItOverlaps)
     EXPECT_FALSE(west->drawsTopAndCreatures());
     west->collectRedrawTiles();
     EXPECT_TRUE(west->drawsTopAndCreatures());
+}
+
+} // namespace
+
+namespace {
+
+struct Drawn
+{
+    int red, blue;
+    Point at;
+    int order;
+    bool operator==(const Drawn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Drawn& d)
+{
+    return out << "{" << d.red << "," << d.blue << " @" << d.at.x << "," << d.at.y << " o" << d.order << "}";
+}
+
+std::vector<Drawn> drawn(const qentest::RecordingDrawTarget& target)
+{
+    std::vector<Drawn> out;
+    for (const auto& draw : target.draws())
+        if (draw.kind == qentest::RecordedDraw::Kind::FilledRect)
+            out.push_back({ draw.color.r(), draw.color.b(), draw.dest.topLeft(), draw.drawOrder });
+    return out;
+}
+
+class TileDrawTest : public TileTest
+{
+protected:
+    ThingPtr marked(uint16_t id) { return std::make_shared<MarkedItem>(id); }
+    qentest::RecordingDrawTarget m_target;
+    MapPlacement m_placement;
+};
+
+TEST_F(TileDrawTest, OneTileDrawsInLayersWithElevationLifts)
+{
+    const auto creature = std::make_shared<MarkedCreature>(50);
+    for (const ThingPtr& thing :
+         std::initializer_list<ThingPtr>{ marked(Ground), marked(Border), marked(Wall), marked(Elevated), marked(Elevated),
+                                          marked(Common), creature, marked(OnTop) })
+        m_tile->addThing(thing, -1);
+    // A creature walking north-east across the tile from the south-west.
+    const auto walker = std::make_shared<MarkedCreature>(60);
+    walker->setPosition(Position(101, 99, 7));
+    walker->setWalking(true);
+    walker->setLastStep(Position(100, 100, 7), Position(101, 99, 7), Kvc::NorthEast);
+    walker->setDrawElevation(4);
+    m_tile->addWalkingCreature(walker);
+
+    m_tile->draw(m_placement, Point(320, 320), DrawFlag::Things, nullptr);
+    // Commons draw from the top down (the older common is lowest); the elevation cap (24) lifts what follows.
+    const std::vector<Drawn> expected = {
+        { Ground - 100, 0, { 320, 320 }, 0 },  { Border - 100, 0, { 320, 320 }, 1 },   { 60, 0, { 348, 284 }, 2 },
+        { Wall - 100, 0, { 320, 320 }, 2 },    { Elevated - 100, 0, { 320, 320 }, 2 }, { Elevated - 100, 0, { 304, 304 }, 2 },
+        { Common - 100, 0, { 296, 296 }, 2 },  { 50, 0, { 296, 296 }, 2 },             { OnTop - 100, 0, { 320, 320 }, 2 },
+    };
+    EXPECT_EQ(drawn(m_target), expected);
+    EXPECT_EQ(m_tile->getLastDrawDest(), Point(320, 320));
+    EXPECT_EQ(m_target.drawOrder(), DrawOrderFirst);
+}
+
+TEST_F(TileDrawTest, LightPassFillAndTexts)
+{
+    m_tile->addThing(marked(Ground), -1);
+    m_tile->addThing(marked(Lamp), -1);
+    m_tile->draw(m_placement, Point(0, 0), DrawFlag::Light, nullptr);
+    EXPECT_EQ(drawn(m_target), (std::vector<Drawn>{ { 0, Ground - 100, { 0, 0 }, 0 }, { 0, Lamp - 100, { 0, 0 }, 0 } }));
+
+    m_target.clear();
+    m_tile->setFill(Color::red);
+    m_tile->draw(m_placement, Point(64, 32), DrawFlag::Things, nullptr);
+    const auto draws = m_target.draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].dest, Rect(Point(64, 32), Point(95, 63)));
+
+    // An expired timer leaves only the free text, drawn where the timer would be.
+    m_tile->setTimer(100, Color::white);
+    m_tile->setText("sign", Color::white);
+    m_clock.advance(200);
+    m_target.clear();
+    m_tile->drawTexts(Point(10, 10));
+    EXPECT_EQ(m_tile->getTimer(), 0);
+}
+
+TEST_F(TileDrawTest, RedrawTilesAndThePreWalkingPlayer)
+{
+    const TilePtr west = m_lookup.place(Position(99, 100, 7));
+    const auto neighbour = std::make_shared<MarkedCreature>(70);
+    west->addThing(marked(Ground), -1);
+    west->addThing(neighbour, -1);
+    m_tile->addThing(marked(Ground), -1);
+    m_tile->addThing(marked(Corpse), -1);
+    m_tile->collectRedrawTiles();
+
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(99, 100, 7));
+    player->queuePreWalk(Position(100, 100, 7));
+    g_game.setLocalPlayer(player);
+
+    west->draw(m_placement, Point(0, 0), DrawFlag::Things, nullptr);
+    EXPECT_EQ(drawn(m_target), (std::vector<Drawn>{ { 0, 0, { 0, 0 }, 0 } }));
+    m_target.clear();
+    m_tile->draw(m_placement, Point(32, 0), DrawFlag::Things, nullptr);
+    // The neighbour's creature comes after this tile's corpse; the player is not a marked thing.
+    EXPECT_EQ(drawn(m_target), (std::vector<Drawn>{ { 0, 0, { 32, 0 }, 0 }, { Corpse - 100, 0, { 32, 0 }, 2 }, { 70, 0, { 0, 0 }, 2 } }));
+}
+
+TEST_F(TileTest, ScriptsHearAddsAndRemovesWhileEnabled)
+{
+    ASSERT_EQ(m_script->run("added, removed = {}, {}\n"), "");
+    ASSERT_EQ(m_script->run("function onAdd(tile, thing) table.insert(added, thing:getId()) end\n"
+                            "function onRemove(tile, thing) table.insert(removed, thing:getId()) end\n"),
+              "");
+    g_lua.pushObject(m_tile);
+    g_lua.setGlobal("tile");
+    ASSERT_EQ(m_script->run("tile.onAddThing = onAdd tile.onRemoveThing = onRemove\n"), "");
+
+    const ItemPtr quiet = item(Common);
+    m_tile->addThing(quiet, -1);
+    g_game.setTileThingLuaCallback(true);
+    const ItemPtr ground = item(Ground);
+    m_tile->addThing(ground, -1);
+    const EffectPtr effect = Effect::create();
+    effect->setId(1);
+    m_tile->addThing(effect, -1);
+    m_tile->removeThing(effect);
+    m_tile->removeThing(quiet);
+    EXPECT_EQ(m_script->eval("table.concat(added, ',')"), "100");
+    EXPECT_EQ(m_script->eval("table.concat(removed, ',')"), "104");
+    EXPECT_EQ(m_script->eval("tile:getThingCount()"), "1");
+    EXPECT_EQ(m_script->eval("tile:getThing(-1)"), "nil");
+    EXPECT_EQ(m_script->eval("tile:getThing(1)"), "nil");
+    EXPECT_EQ(m_script->eval("tile:getGround():getId()"), "100");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "game/kit/gameclock.h"
 #include "game/kit/gametest.h"
+#include "game/kit/kitthing.h"
 
 #include "game/creature.h"
 #include "game/effect.h"
@@ -141,6 +142,22 @@ public:
         ThingDrawTarget::current().addFilledRect(Rect(dest, Size(1, 1)), Color(tag, 0, 0, 255));
     }
     int tag;
+};
+
+// An item that marks where it is drawn, and where its light goes, with a
+// square whose red is its id less 100 (light: blue).
+class MarkedItem : public KitThing
+{
+public:
+    explicit MarkedItem(uint16_t id) : KitThing(id) {}
+    void draw(const Point& dest, bool, LightSink*) override
+    {
+        ThingDrawTarget::current().addFilledRect(Rect(dest, Size(1, 1)), Color(getId() - 100, 0, 0, 255));
+    }
+    void drawLight(const Point& dest, LightSink*) override
+    {
+        ThingDrawTarget::current().addFilledRect(Rect(dest, Size(1, 1)), Color(0, 0, getId() - 100, 255));
+    }
 };
 
 } // namespace tilekit
