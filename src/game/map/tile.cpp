@@ -30,11 +30,6 @@ constexpr int MaxTimerMs = 300000;
 const std::string White = "white";
 const std::string Yellow = "yellow";
 
-bool isCommon(const Thing& thing)
-{
-    return !thing.isGround() && !thing.isGroundBorder() && !thing.isOnBottom() && !thing.isOnTop() && !thing.isCreature();
-}
-
 uint8_t cappedElevation(int sum)
 {
     const int cap = g_gameConfig.getTileMaxElevation();
@@ -44,6 +39,11 @@ uint8_t cappedElevation(int sum)
 const std::vector<EffectPtr> NoEffects;
 const std::vector<TilePtr> NoTiles;
 
+}
+
+bool Tile::isCommonThing(const Thing& thing)
+{
+    return !thing.isGround() && !thing.isGroundBorder() && !thing.isOnBottom() && !thing.isOnTop() && !thing.isCreature();
 }
 
 Tile::Tile(const Position& position) : m_position(position) {}
@@ -333,7 +333,7 @@ bool Tile::pickHighlight(TileSelectType mode)
     if (hasFlag(HasCommonItem)) {
         for (int i = 0; i <= top; ++i) {
             const ThingPtr& thing = m_things[static_cast<size_t>(i)];
-            if (!isCommon(*thing) || !thing->canDraw(Color::white))
+            if (!isCommonThing(*thing) || !thing->canDraw(Color::white))
                 continue;
             if (!use && thing->getThingType() && thing->isIgnoreLook() && !thing->isUsable() && !thing->hasLight())
                 continue;
@@ -386,7 +386,7 @@ void Tile::setThingFlags(const ThingPtr& thing)
     if (t.isEffect())
         return;
 
-    if (isCommon(t))
+    if (isCommonThing(t))
         m_flags |= HasCommonItem;
     if (t.isOnTop())
         m_flags |= HasOnTop;

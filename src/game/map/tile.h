@@ -145,6 +145,9 @@ public:
     void drawLight(const MapPlacement& placement, const Point& dest, LightSink* lightView);
     void drawTexts(Point dest);
 
+    // Not ground, border, on-bottom, on-top or a creature.
+    static bool isCommonThing(const Thing& thing);
+
 private:
     void addEffect(const EffectPtr& effect);
     void setThingFlags(const ThingPtr& thing);

@@ -113,7 +113,7 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     if (hasFlag(HasCommonItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
             const ThingPtr& thing = *it;
-            if (thing->isCreature() || thing->isGround() || thing->isGroundBorder() || thing->isOnBottom() || thing->isOnTop())
+            if (!isCommonThing(*thing))
                 continue;
             drawThing(thing, dest, flags, elevation, lightView);
         }

@@ -12,11 +12,6 @@
 
 namespace {
 
-bool isCommonThing(const Thing& thing)
-{
-    return !thing.isGround() && !thing.isGroundBorder() && !thing.isOnBottom() && !thing.isOnTop() && !thing.isCreature();
-}
-
 bool isBottomKind(const Thing& thing)
 {
     return thing.isGround() || thing.isGroundBorder() || thing.isOnBottom() || thing.isOnTop();
