@@ -3,6 +3,7 @@
 #include "game/creature.h"
 #include "game/gameluavalues.h"
 #include "game/item.h"
+#include "game/localplayer.h"
 #include "game/map/tile.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
@@ -16,6 +17,9 @@ namespace script {
 
 void registerTileApi()
 {
+    // Tiles hand out creatures; their own names come with the creature API.
+    g_lua.registerClass("Creature", "Thing");
+    g_lua.registerClass("LocalPlayer", "Creature");
     using T = Tile;
     g_lua.registerClass("Tile", "AttachableObject");
     g_lua.bindClassMemberFunction<T, void(const ThingPtr&, int)>("addThing", &T::addThing);

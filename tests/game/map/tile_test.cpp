@@ -589,6 +589,8 @@ TEST_F(TileTest, ScriptsHearAddsAndRemovesWhileEnabled)
     EXPECT_EQ(m_script->eval("tile:getThing(-1)"), "nil");
     EXPECT_EQ(m_script->eval("tile:getThing(1)"), "nil");
     EXPECT_EQ(m_script->eval("tile:getGround():getId()"), "100");
+    m_tile->addThing(std::make_shared<Creature>(), -1);
+    EXPECT_EQ(m_script->eval("tile:getTopCreature(false):isCreature()"), "true");
 }
 
 } // namespace
