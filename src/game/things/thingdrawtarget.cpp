@@ -46,6 +46,18 @@ public:
         applyState(*pool, restored);
     }
 
+    void setDrawOrder(DrawOrder order) override
+    {
+        if (DrawPool* pool = g_drawPool.getCurrentPool())
+            pool->setDrawOrder(order);
+    }
+    DrawOrder drawOrder() const override
+    {
+        const DrawPool* pool = g_drawPool.getCurrentPool();
+        return pool ? pool->getDrawOrder() : DrawOrderFirst;
+    }
+    void addFilledRect(const Rect& dest, const Color& color) override { g_drawPool.addFilledRect(dest, color); }
+
 private:
     static void applyState(DrawPool& pool, const PoolState& state)
     {

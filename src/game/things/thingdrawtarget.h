@@ -26,6 +26,10 @@ public:
     // values apply to that last draw alone.
     virtual void drawThroughFrameBuffer(const Size& size, const Rect& inner, const std::shared_ptr<Texture>& texture,
                                         const Rect& src, const Color& color, const Rect& dest) = 0;
+    // Things drawn later in a higher order land above the lower orders.
+    virtual void setDrawOrder(DrawOrder order) = 0;
+    virtual DrawOrder drawOrder() const = 0;
+    virtual void addFilledRect(const Rect& dest, const Color& color) = 0;
 
     // The target things draw into now; never null.
     static ThingDrawTarget& current();

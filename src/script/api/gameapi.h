@@ -3,7 +3,7 @@
 namespace script {
 
 // The game layer's script names: g_gameConfig, the position helpers, the
-// attachable objects, things and attached effects, items, effects, missiles and static texts.
+// attachable objects, things and attached effects, items, effects, missiles, static texts and tiles.
 void registerGameApi();
 void registerAttachableObjectApi();
 void registerThingApi();
@@ -11,5 +11,6 @@ void registerAttachedEffectApi();
 void registerItemApi();
 void registerEffectApi();
 void registerStaticTextApi();
+void registerTileApi();
 
 }

@@ -127,10 +127,32 @@ void RecordingDrawTarget::drawThroughFrameBuffer(const Size& size, const Rect& i
     record(std::move(draw));
 }
 
+void RecordingDrawTarget::setDrawOrder(DrawOrder order)
+{
+    std::lock_guard lock(m_mutex);
+    m_drawOrder = order;
+}
+
+DrawOrder RecordingDrawTarget::drawOrder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_drawOrder;
+}
+
+void RecordingDrawTarget::addFilledRect(const Rect& dest, const Color& color)
+{
+    RecordedDraw draw;
+    draw.kind = RecordedDraw::Kind::FilledRect;
+    draw.dest = dest;
+    draw.color = color;
+    record(std::move(draw));
+}
+
 void RecordingDrawTarget::record(RecordedDraw draw)
 {
     std::lock_guard lock(m_mutex);
     draw.order = m_draws.size();
+    draw.drawOrder = m_drawOrder;
     draw.opacity = m_opacity;
     draw.scale = m_scale;
     draw.compositionMode = m_compositionMode;

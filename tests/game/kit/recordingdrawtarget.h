@@ -19,11 +19,14 @@ struct RecordedDraw
         // A textured rectangle whose destination or source the pool refuses.
         Refused,
         FrameBuffer,
-        OnceReset
+        OnceReset,
+        FilledRect
     };
 
     Kind kind{ Kind::TexturedRect };
     size_t order{ 0 };
+    // The pool's draw order when the draw came.
+    DrawOrder drawOrder{ DrawOrderFirst };
     Rect dest;
     Rect src;
     std::shared_ptr<Texture> texture;
@@ -69,6 +72,9 @@ public:
     void resetOnlyOnceParameters() override;
     void drawThroughFrameBuffer(const Size& size, const Rect& inner, const std::shared_ptr<Texture>& texture, const Rect& src,
                                 const Color& color, const Rect& dest) override;
+    void setDrawOrder(DrawOrder order) override;
+    DrawOrder drawOrder() const override;
+    void addFilledRect(const Rect& dest, const Color& color) override;
 
 private:
     void record(RecordedDraw draw);
@@ -81,6 +87,7 @@ private:
     float m_opacity{ 1.0f };
     uint32_t m_compositionMode{ 0 };
     std::string m_program;
+    DrawOrder m_drawOrder{ DrawOrderFirst };
 };
 
 }

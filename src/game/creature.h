@@ -1,0 +1,50 @@
+#pragma once
+
+#include "game/direction.h"
+#include "game/thing.h"
+
+#include <cstdint>
+
+struct MapPlacement;
+
+// A creature as the tiles see it: whether it blocks, can be seen, and
+// where its current step goes. Walking and drawing fill it in later.
+class Creature : public Thing
+{
+public:
+    bool isCreature() const override { return true; }
+    const ThingTypePtr& getThingType() const override { return resolveThingType(m_id, ThingCategoryCreature); }
+    void setId(uint16_t id) override { m_id = id; }
+
+    bool isPassable() const { return m_passable; }
+    void setPassable(bool passable) { m_passable = passable; }
+    bool isInvisible() const { return m_invisible; }
+    void setInvisible(bool invisible) { m_invisible = invisible; }
+    // Players stay visible to the walk test even when invisible.
+    bool canBeSeen() const { return !m_invisible || isPlayer(); }
+
+    bool isWalking() const { return m_walking; }
+    void setWalking(bool walking) { m_walking = walking; }
+    // Walk time elapsed over the step duration.
+    float getStepProgress() const { return m_stepProgress; }
+    void setStepProgress(float progress) { m_stepProgress = progress; }
+    const Position& getLastStepFromPosition() const { return m_lastStepFrom; }
+    const Position& getLastStepToPosition() const { return m_lastStepTo; }
+    Kvc::Direction getWalkDirection() const { return m_walkDirection; }
+    void setLastStep(const Position& from, const Position& to, Kvc::Direction direction);
+    // Pixels the creature is lifted by the things beneath it.
+    int getDrawElevation() const { return m_drawElevation; }
+    void setDrawElevation(int elevation) { m_drawElevation = elevation; }
+
+    virtual void drawInformation(const MapPlacement& /*placement*/, const Point& /*dest*/, int /*drawFlags*/) {}
+
+private:
+    Position m_lastStepFrom;
+    Position m_lastStepTo;
+    float m_stepProgress{ 0.0f };
+    int m_drawElevation{ 0 };
+    Kvc::Direction m_walkDirection{ Kvc::InvalidDirection };
+    bool m_passable{ false };
+    bool m_invisible{ false };
+    bool m_walking{ false };
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "game/mapservices.h"
+
+// The tile facts of the map's services, answered by the tiles themselves;
+// the map derives its services from this.
+class TileServices : public MapServices
+{
+public:
+    TilePtr getTile(const Position& position) const override;
+    Position getTilePosition(const TilePtr& tile) const override;
+    int getTileElevation(const TilePtr& tile) const override;
+    bool isTileHookSouth(const TilePtr& tile) const override;
+    bool isTileHookEast(const TilePtr& tile) const override;
+    int getThingStackPos(const TilePtr& tile, const ThingPtr& thing) const override;
+};

@@ -1,0 +1,596 @@
+#include "game/map/tilekit.h"
+
+#include "game/kit/gamescript.h"
+#include "game/kit/recordingdrawtarget.h"
+#include "script/luainterface.h"
+
+#include "app/core/graphicalapplication.h"
+#include "game/game.h"
+#include "game/gameconfig.h"
+#include "game/localplayer.h"
+#include "game/map/mapplacement.h"
+#include "net/gamehook.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace tilekit;
+
+namespace {
+
+class TileTest : public qentest::GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        loadTypes(fixtureTypes());
+        m_script.emplace();
+        m_tile = m_lookup.place(Position(100, 100, 7));
+    }
+    void TearDown() override
+    {
+        g_game.setLocalPlayer(nullptr);
+        g_game.setTileThingLuaCallback(false);
+        m_clock.poll();
+        m_tile.reset();
+        m_lookup.tiles.clear();
+        m_script.reset();
+        GameTest::TearDown();
+    }
+
+    static ItemPtr item(uint16_t id) { return Item::create(id); }
+    std::vector<uint16_t> ids() const
+    {
+        std::vector<uint16_t> out;
+        for (const ThingPtr& thing : m_tile->getThings())
+            out.push_back(thing->isCreature() ? 0 : thing->getId());
+        return out;
+    }
+
+    qentest::GameClock m_clock;
+    FakeLookup m_lookup;
+    std::optional<qentest::GameScript> m_script;
+    TilePtr m_tile;
+};
+
+TEST_F(TileTest, StackOrderFollowsKindVersionAndPosition)
+{
+    for (const uint16_t version : { 853, 854 }) {
+        g_gameHook.setClientVersion(version);
+        m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+        const ItemPtr commonOld = item(Common);
+        const ItemPtr commonNew = item(Elevated);
+        const auto first = std::make_shared<MarkedCreature>(1);
+        const auto second = std::make_shared<MarkedCreature>(2);
+        for (const ThingPtr& thing : std::initializer_list<ThingPtr>{ commonOld, first, item(OnTop), item(Wall), item(Border),
+                                                                       item(Ground), commonNew, second })
+            m_tile->addThing(thing, -1);
+
+        ASSERT_EQ(m_tile->getThingCount(), 8);
+        EXPECT_EQ((std::vector<uint16_t>{ Ground, Border, Wall, OnTop, 0, 0, Elevated, Common }), ids()) << version;
+        EXPECT_EQ(m_tile->getThing(4), version >= 854 ? ThingPtr(first) : ThingPtr(second)) << version;
+        EXPECT_EQ(m_tile->getFirstCreatureIndex(), 4);
+        EXPECT_EQ(m_tile->getLastCreatureIndex(), 5);
+        for (int i = 0; i < m_tile->getThingCount(); ++i)
+            EXPECT_EQ(m_tile->getThing(i)->getStackPos(), i);
+
+        // -2 appends among equals, 255 places by kind, a position past the end appends.
+        const ItemPtr last = item(Fixed);
+        m_tile->addThing(last, -2);
+        EXPECT_EQ(m_tile->getThing(8), last);
+        const ItemPtr byKind = item(Splash);
+        m_tile->addThing(byKind, 255);
+        EXPECT_EQ(m_tile->getThing(6), byKind);
+        const ItemPtr beyond = item(Common);
+        m_tile->addThing(beyond, 40);
+        EXPECT_EQ(m_tile->getThingStackPos(beyond), 10);
+        EXPECT_EQ(beyond->getPosition(), Position(100, 100, 7));
+        EXPECT_EQ(m_tile->getFirstCreatureIndex(), 4);
+    }
+}
+
+TEST_F(TileTest, ElevenThingsAreKeptAndTheTwelfthEvictsIndexTen)
+{
+    g_game.setTileThingLuaCallback(true);
+    for (int i = 0; i < 11; ++i)
+        m_tile->addThing(item(Common), i);
+    ASSERT_EQ(m_tile->getThingCount(), 11);
+    // After the insertion at 0 this one sits at index 10.
+    const ThingPtr atTen = m_tile->getThing(9);
+
+    const ItemPtr twelfth = item(Common);
+    m_tile->addThing(twelfth, 0);
+    EXPECT_EQ(m_tile->getThingCount(), 11);
+    EXPECT_EQ(m_tile->getThing(0), twelfth);
+    EXPECT_EQ(m_tile->getThingStackPos(atTen), -1);
+    EXPECT_EQ(atTen->getStackPos(), -1);
+
+    // A creature placed at index 10 is the one evicted: it never counts as present.
+    const auto creature = std::make_shared<MarkedCreature>();
+    m_tile->addThing(creature, 10);
+    EXPECT_EQ(m_tile->getThingCount(), 11);
+    EXPECT_EQ(m_tile->getThingStackPos(creature), -1);
+    EXPECT_FALSE(m_tile->hasCreatures());
+    EXPECT_EQ(m_tile->getFirstCreatureIndex(), -1);
+    EXPECT_FALSE(creature->getPosition().isValid());
+    EXPECT_EQ(m_tile->getTopCreature(false), nullptr);
+}
+
+TEST_F(TileTest, FlagsCreatureIndexesAndElevationFollowEveryChange)
+{
+    const ItemPtr ground = item(Ground);
+    const ItemPtr low = item(Elevated);
+    const ItemPtr high = item(Elevated);
+    const ItemPtr wall = item(Wall);
+    const auto creature = std::make_shared<MarkedCreature>();
+
+    m_tile->addThing(ground, -1);
+    EXPECT_EQ(m_tile->getFlags(), 0u);
+    m_tile->addThing(low, -1);
+    EXPECT_EQ(m_tile->getElevatedCount(), 1);
+    EXPECT_EQ(m_tile->getDrawElevation(), 16);
+    EXPECT_EQ(m_tile->getFlags(), HasCommonItem | HasLargeOrOffsetThing);
+    m_tile->addThing(high, -1);
+    EXPECT_EQ(m_tile->getElevatedCount(), 2);
+    EXPECT_EQ(m_tile->getDrawElevation(), 24);
+    EXPECT_TRUE(m_tile->hasFlag(StackedOnElevation));
+    m_tile->addThing(wall, -1);
+    m_tile->addThing(creature, -1);
+    EXPECT_EQ(m_tile->getFlags(), HasCommonItem | HasLargeOrOffsetThing | StackedOnElevation | HasOnBottom |
+                                      HasHookSouthBottom | NotWalkable | BlocksProjectile | HasCreature);
+    EXPECT_EQ(m_tile->getFirstCreatureIndex(), 2);
+    EXPECT_EQ(m_tile->getLastCreatureIndex(), 2);
+
+    EXPECT_TRUE(m_tile->removeThing(wall));
+    EXPECT_EQ(m_tile->getElevatedCount(), 2);
+    EXPECT_EQ(m_tile->getFirstCreatureIndex(), 1);
+    EXPECT_FALSE(m_tile->hasFlag(HasOnBottom));
+    EXPECT_TRUE(m_tile->removeThing(high));
+    EXPECT_EQ(m_tile->getElevatedCount(), 1);
+    EXPECT_EQ(m_tile->getDrawElevation(), 16);
+    EXPECT_TRUE(m_tile->removeThing(creature));
+    EXPECT_EQ(m_tile->getFirstCreatureIndex(), -1);
+    EXPECT_FALSE(m_tile->hasCreatures());
+
+    // Absent, null and equal-but-other things change nothing.
+    const uint32_t flags = m_tile->getFlags();
+    EXPECT_FALSE(m_tile->removeThing(item(Elevated)));
+    EXPECT_FALSE(m_tile->removeThing(nullptr));
+    m_tile->addThing(nullptr, -1);
+    EXPECT_EQ(m_tile->getThingCount(), 2);
+    EXPECT_EQ(m_tile->getFlags(), flags);
+    EXPECT_EQ(m_tile->getThingStackPos(item(Ground)), -1);
+    EXPECT_EQ(m_tile->getThing(-1), nullptr);
+    EXPECT_EQ(m_tile->getThing(2), nullptr);
+}
+
+TEST_F(TileTest, EffectsQueueByModeAndTopEffectsGoLast)
+{
+    for (const bool optimised : { false, true }) {
+        g_app.forceEffectOptimization(optimised);
+        m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+        auto effect = [](uint16_t id) {
+            const EffectPtr made = Effect::create();
+            made->setId(id);
+            return made;
+        };
+        const EffectPtr a = effect(1);
+        m_tile->addThing(a, -1);
+        // An equal effect that has just started makes the new one wait too long: it is dropped.
+        const EffectPtr dropped = effect(1);
+        m_tile->addThing(dropped, -1);
+        EXPECT_EQ(m_tile->getEffects().size(), 1u) << optimised;
+        EXPECT_FALSE(dropped->getPosition().isValid());
+
+        m_clock.advance(150);
+        const EffectPtr top = effect(2);
+        m_tile->addThing(top, -1);
+        EXPECT_EQ(m_tile->getEffects(), (std::vector<EffectPtr>{ a, top })) << optimised;
+        EXPECT_TRUE(m_tile->getThings().empty());
+        EXPECT_EQ(m_tile->getEffect(2), top);
+        EXPECT_EQ(a->getPosition(), Position(100, 100, 7));
+        EXPECT_TRUE(m_tile->removeThing(top));
+        EXPECT_FALSE(m_tile->removeThing(top));
+    }
+    g_app.forceEffectOptimization(true);
+}
+
+TEST_F(TileTest, CleanEmptiesTheStackOnly)
+{
+    m_tile->addThing(item(Ground), -1);
+    m_tile->addThing(item(Common), -1);
+    const EffectPtr effect = Effect::create();
+    effect->setId(1);
+    m_tile->addThing(effect, -1);
+    m_tile->setText("hello", Color::red);
+    m_tile->setTimer(5000, Color::green);
+    m_tile->setFill(Color::blue);
+    m_tile->clean();
+
+    EXPECT_TRUE(m_tile->isEmpty());
+    EXPECT_EQ(m_tile->getFlags(), 0u);
+    EXPECT_EQ(m_tile->getEffects().size(), 1u);
+    EXPECT_EQ(m_tile->getText(), "hello");
+    EXPECT_EQ(m_tile->getTimer(), 5000);
+    EXPECT_EQ(m_tile->getFill(), Color::blue);
+}
+
+TEST_F(TileTest, TimerLimitsCountsDownAndRegistersAfterTheBeat)
+{
+    g_game.setServerBeat(50);
+    m_tile->setTimer(300001, Color::white);
+    EXPECT_EQ(m_tile->getTimer(), 0);
+    m_tile->setTimer(300000, Color::white);
+    EXPECT_EQ(m_tile->getTimer(), 300000);
+    m_clock.advance(49);
+    EXPECT_TRUE(m_lookup.withTexts.empty());
+    m_clock.advance(1);
+    ASSERT_EQ(m_lookup.withTexts.size(), 1u);
+    m_tile->setText("x", Color::white);
+    m_clock.advance(300000);
+    EXPECT_EQ(m_lookup.withTexts.size(), 1u);
+    EXPECT_EQ(m_tile->getTimer(), 0);
+    m_clock.advance(1);
+    EXPECT_EQ(m_tile->getTimer(), 0);
+}
+
+TEST_F(TileTest, HighlightPicksByRuleAndColoursOnlyWhileSelected)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> stack; // 0 a creature
+        int look;
+        int use;
+    };
+    const Case cases[] = {
+        { "creature", { Ground, Common, 0 }, 1, 1 },
+        { "common", { Ground, Common }, 1, 1 },
+        { "bottom", { Ground, Wall }, 1, 1 },
+        { "ignore-look bottom", { Ground, IgnoreLookBottom }, -1, 1 },
+        { "lens top", { Ground, OnTop }, 1, 1 },
+        { "ground only", { Ground }, -1, 0 },
+    };
+    for (const Case& c : cases) {
+        for (const TileSelectType mode : { TileSelectLook, TileSelectUse }) {
+            m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+            for (const uint16_t id : c.stack)
+                m_tile->addThing(id ? ThingPtr(item(id)) : ThingPtr(std::make_shared<MarkedCreature>()), -1);
+            const int expected = mode == TileSelectUse ? c.use : c.look;
+            if (mode == TileSelectLook) {
+                EXPECT_FALSE(m_tile->getThing(std::max(expected, 0))->isMarked()) << c.name;
+            }
+            m_tile->select(mode);
+            EXPECT_EQ(m_tile->getHighlightIndex(), expected) << c.name << " " << int(mode);
+            if (expected >= 0) {
+                EXPECT_TRUE(m_tile->getThing(expected)->isMarked()) << c.name;
+            }
+            m_tile->unselect();
+            if (expected >= 0) {
+                EXPECT_FALSE(m_tile->getThing(expected)->isMarked()) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(TileTest, TopThingQueries)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> stack;
+        int top, look, use, move, multiUse;
+    };
+    const Case cases[] = {
+        { "ground and splash", { Ground, Splash }, 1, 1, 0, 1, 0 },
+        { "unmoveable common", { Ground, Fixed }, 1, 1, 1, 0, 1 },
+        { "creature over ground", { Ground, 0 }, 1, 1, 0, 1, 1 },
+        { "wall only", { Ground, Wall }, 1, 0, 1, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+        for (const uint16_t id : c.stack)
+            m_tile->addThing(id ? ThingPtr(item(id)) : ThingPtr(std::make_shared<MarkedCreature>()), -1);
+        auto at = [this](int i) { return m_tile->getThing(i); };
+        EXPECT_EQ(m_tile->getTopThing(), at(c.top)) << c.name;
+        EXPECT_EQ(m_tile->getTopLookThing(), at(c.look)) << c.name;
+        EXPECT_EQ(m_tile->getTopUseThing(), at(c.use)) << c.name;
+        EXPECT_EQ(m_tile->getTopMoveThing(), at(c.move)) << c.name;
+        EXPECT_EQ(m_tile->getTopMultiUseThing(), at(c.multiUse)) << c.name;
+    }
+    m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+    EXPECT_EQ(m_tile->getTopThing(), nullptr);
+    EXPECT_EQ(m_tile->getTopUseThing(), nullptr);
+    EXPECT_EQ(m_tile->getGroundSpeed(), 100);
+    m_tile->addThing(item(Common), -1);
+    EXPECT_EQ(m_tile->getMinimapColorByte(), 255);
+    EXPECT_FALSE(m_tile->isWalkable());
+    m_tile->addThing(item(Ground), -1);
+    EXPECT_EQ(m_tile->getGroundSpeed(), 150);
+    EXPECT_EQ(m_tile->getMinimapColorByte(), 10);
+    EXPECT_TRUE(m_tile->isClickable());
+    EXPECT_TRUE(m_tile->blocksFloorView(false));
+}
+
+TEST_F(TileTest, WalkabilityDependsOnWhoCanBeSeen)
+{
+    struct Player : MarkedCreature
+    {
+        bool isPlayer() const override { return true; }
+    };
+    struct Case
+    {
+        const char* name;
+        bool player, invisible, passable, walkable;
+    };
+    const Case cases[] = {
+        { "visible monster", false, false, false, false },
+        { "invisible monster", false, true, false, true },
+        { "invisible player", true, true, false, false },
+        { "passable", false, false, true, true },
+    };
+    for (const Case& c : cases) {
+        m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+        m_tile->addThing(item(Ground), -1);
+        CreaturePtr creature = c.player ? CreaturePtr(std::make_shared<Player>()) : CreaturePtr(std::make_shared<MarkedCreature>());
+        creature->setInvisible(c.invisible);
+        creature->setPassable(c.passable);
+        m_tile->addThing(creature, -1);
+        EXPECT_EQ(m_tile->isWalkable(false), c.walkable) << c.name;
+        EXPECT_TRUE(m_tile->isWalkable(true)) << c.name;
+        EXPECT_EQ(m_tile->hasBlockingCreature(), !c.passable) << c.name;
+    }
+}
+
+TEST_F(TileTest, ShootingChecksReachBeforeAskingTheMap)
+{
+    EXPECT_FALSE(m_tile->canShoot(0));
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(96, 96, 7));
+    g_game.setLocalPlayer(player);
+    EXPECT_FALSE(m_tile->canShoot(3));
+    EXPECT_EQ(m_lookup.sightQueries, 0);
+    EXPECT_TRUE(m_tile->canShoot(4));
+    EXPECT_TRUE(m_tile->canShoot(0));
+    player->queuePreWalk(Position(90, 90, 7));
+    EXPECT_FALSE(m_tile->canShoot(4));
+    m_lookup.sightClear = false;
+    EXPECT_FALSE(m_tile->canShoot(0));
+}
+
+TEST_F(TileTest, CoverCachesSkipLoadingAndFloorsOutsideTheCache)
+{
+    m_lookup.covered = true;
+    m_lookup.loading = true;
+    EXPECT_FALSE(m_tile->isCovered(5));
+    m_lookup.loading = false;
+    EXPECT_TRUE(m_tile->isCovered(5));
+    EXPECT_TRUE(m_tile->isCovered(5));
+    EXPECT_EQ(m_lookup.coverQueries, (std::vector<int>{ 5, 5 }));
+
+    // Floors past the caches are answered every time without touching them.
+    EXPECT_TRUE(m_tile->isCovered(40));
+    EXPECT_TRUE(m_tile->isCovered(40));
+    EXPECT_EQ(m_lookup.coverQueries.size(), 4u);
+    EXPECT_FALSE(m_tile->isCompletelyCovered(40, false));
+    EXPECT_FALSE(m_tile->isCovered(7));
+
+    m_lookup.completelyCovered = true;
+    m_lookup.loading = true;
+    EXPECT_FALSE(m_tile->isCompletelyCovered(3, false));
+    m_lookup.loading = false;
+    EXPECT_FALSE(m_tile->isCompletelyCovered(3, false));
+    EXPECT_TRUE(m_tile->isCompletelyCovered(3, true));
+    EXPECT_EQ(m_lookup.completeQueries, (std::vector<int>{ 40, 3, 3 }));
+    EXPECT_TRUE(m_tile->isCovered(3));
+    EXPECT_EQ(m_lookup.coverQueries.size(), 4u);
+
+    m_tile->addThing(item(Lamp), -1);
+    EXPECT_FALSE(m_tile->isCompletelyCovered(4, false));
+    EXPECT_EQ(m_lookup.completeQueries.size(), 3u);
+
+    const TilePtr top = m_lookup.place(Position(100, 100, 0));
+    EXPECT_FALSE(top->isCovered(5));
+}
+
+TEST_F(TileTest, TopCreatureLooksAroundForCreaturesLeavingThisTile)
+{
+    const auto leaving = std::make_shared<MarkedCreature>();
+    const TilePtr east = m_lookup.place(Position(101, 100, 7));
+    east->addThing(leaving, -1);
+    leaving->setWalking(true);
+    leaving->setLastStep(Position(100, 100, 7), Position(101, 100, 7), Kvc::East);
+    leaving->setStepProgress(0.75f);
+    EXPECT_EQ(m_tile->getTopCreature(true), nullptr);
+    leaving->setStepProgress(0.5f);
+    EXPECT_EQ(m_tile->getTopCreature(false), nullptr);
+    // Without a creature on it the tile has no creature flag to look around with.
+    EXPECT_EQ(m_tile->getTopCreature(true), nullptr);
+}
+
+TEST_F(TileTest, DrawFlagCullingRuleByRule)
+{
+    const Position camera(100, 100, 7);
+    const AwareRange range{ 8, 6, 9, 7 };
+    struct Case
+    {
+        const char* name;
+        Position at;
+        std::vector<uint16_t> stack;
+        int expected;
+    };
+    const int all = DrawFlag::Things | DrawFlag::Light | DrawFlag::Names | DrawFlag::Harmony;
+    const Case cases[] = {
+        { "inside", { 100, 100, 7 }, { Ground }, all },
+        { "left edge", { 92, 100, 7 }, { Ground }, DrawFlag::Harmony },
+        { "left edge with light", { 92, 100, 7 }, { Lamp }, DrawFlag::Light | DrawFlag::Harmony },
+        { "right edge plain", { 109, 100, 7 }, { Ground }, DrawFlag::Harmony },
+        { "right edge wide", { 109, 100, 7 }, { Wide }, all },
+        { "bottom edge plain", { 100, 107, 7 }, { Ground }, DrawFlag::Harmony },
+        { "bottom edge wide", { 100, 107, 7 }, { Wide }, DrawFlag::Harmony },
+        { "floor above projects", { 101, 101, 6 }, { Ground }, all },
+    };
+    for (const Case& c : cases) {
+        Tile tile(c.at);
+        for (const uint16_t id : c.stack)
+            tile.addThing(item(id), -1);
+        int flags = all;
+        EXPECT_EQ(tile.adjustDrawFlags(flags, camera, range), flags != 0) << c.name;
+        EXPECT_EQ(flags, c.expected) << c.name;
+    }
+}
+
+TEST_F(TileTest, LargeCorpseClaimsTheTilesItOverlaps)
+{
+    const TilePtr west = m_lookup.place(Position(99, 100, 7));
+    const TilePtr north = m_lookup.place(Position(100, 99, 7));
+    const TilePtr northWest = m_lookup.place(Position(99, 99, 7));
+    m_tile->addThing(item(Corpse), -1);
+    ASSERT_TRUE(m_tile->hasFlag(HasCorpseToCorrect));
+    m_tile->collectRedrawTiles();
+    EXPECT_EQ(m_tile->getRedrawTiles(), (std::vector<TilePtr>{ northWest, west, north }));
+    EXPECT_FALSE(west->drawsTopAndCreatures());
+    west->collectRedrawTiles();
+    EXPECT_TRUE(west->drawsTopAndCreatures());
+}
+
+} // namespace
+
+namespace {
+
+struct Drawn
+{
+    int red, blue;
+    Point at;
+    int order;
+    bool operator==(const Drawn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Drawn& d)
+{
+    return out << "{" << d.red << "," << d.blue << " @" << d.at.x << "," << d.at.y << " o" << d.order << "}";
+}
+
+std::vector<Drawn> drawn(const qentest::RecordingDrawTarget& target)
+{
+    std::vector<Drawn> out;
+    for (const auto& draw : target.draws())
+        if (draw.kind == qentest::RecordedDraw::Kind::FilledRect)
+            out.push_back({ draw.color.r(), draw.color.b(), draw.dest.topLeft(), draw.drawOrder });
+    return out;
+}
+
+class TileDrawTest : public TileTest
+{
+protected:
+    ThingPtr marked(uint16_t id) { return std::make_shared<MarkedItem>(id); }
+    qentest::RecordingDrawTarget m_target;
+    MapPlacement m_placement;
+};
+
+TEST_F(TileDrawTest, OneTileDrawsInLayersWithElevationLifts)
+{
+    const auto creature = std::make_shared<MarkedCreature>(50);
+    for (const ThingPtr& thing :
+         std::initializer_list<ThingPtr>{ marked(Ground), marked(Border), marked(Wall), marked(Elevated), marked(Elevated),
+                                          marked(Common), creature, marked(OnTop) })
+        m_tile->addThing(thing, -1);
+    // A creature walking north-east across the tile from the south-west.
+    const auto walker = std::make_shared<MarkedCreature>(60);
+    walker->setPosition(Position(101, 99, 7));
+    walker->setWalking(true);
+    walker->setLastStep(Position(100, 100, 7), Position(101, 99, 7), Kvc::NorthEast);
+    walker->setDrawElevation(4);
+    m_tile->addWalkingCreature(walker);
+
+    m_tile->draw(m_placement, Point(320, 320), DrawFlag::Things, nullptr);
+    // Commons draw from the top down (the older common is lowest); the elevation cap (24) lifts what follows.
+    const std::vector<Drawn> expected = {
+        { Ground - 100, 0, { 320, 320 }, 0 },  { Border - 100, 0, { 320, 320 }, 1 },   { 60, 0, { 348, 284 }, 2 },
+        { Wall - 100, 0, { 320, 320 }, 2 },    { Elevated - 100, 0, { 320, 320 }, 2 }, { Elevated - 100, 0, { 304, 304 }, 2 },
+        { Common - 100, 0, { 296, 296 }, 2 },  { 50, 0, { 296, 296 }, 2 },             { OnTop - 100, 0, { 320, 320 }, 2 },
+    };
+    EXPECT_EQ(drawn(m_target), expected);
+    EXPECT_EQ(m_tile->getLastDrawDest(), Point(320, 320));
+    EXPECT_EQ(m_target.drawOrder(), DrawOrderFirst);
+}
+
+TEST_F(TileDrawTest, LightPassFillAndTexts)
+{
+    m_tile->addThing(marked(Ground), -1);
+    m_tile->addThing(marked(Lamp), -1);
+    m_tile->draw(m_placement, Point(0, 0), DrawFlag::Light, nullptr);
+    EXPECT_EQ(drawn(m_target), (std::vector<Drawn>{ { 0, Ground - 100, { 0, 0 }, 0 }, { 0, Lamp - 100, { 0, 0 }, 0 } }));
+
+    m_target.clear();
+    m_tile->setFill(Color::red);
+    m_tile->draw(m_placement, Point(64, 32), DrawFlag::Things, nullptr);
+    const auto draws = m_target.draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].dest, Rect(Point(64, 32), Point(95, 63)));
+
+    // An expired timer leaves only the free text, drawn where the timer would be.
+    m_tile->setTimer(100, Color::white);
+    m_tile->setText("sign", Color::white);
+    m_clock.advance(200);
+    m_target.clear();
+    m_tile->drawTexts(Point(10, 10));
+    EXPECT_EQ(m_tile->getTimer(), 0);
+}
+
+TEST_F(TileDrawTest, RedrawTilesAndThePreWalkingPlayer)
+{
+    const TilePtr west = m_lookup.place(Position(99, 100, 7));
+    const auto neighbour = std::make_shared<MarkedCreature>(70);
+    west->addThing(marked(Ground), -1);
+    west->addThing(neighbour, -1);
+    m_tile->addThing(marked(Ground), -1);
+    m_tile->addThing(marked(Corpse), -1);
+    m_tile->collectRedrawTiles();
+
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(99, 100, 7));
+    player->queuePreWalk(Position(100, 100, 7));
+    g_game.setLocalPlayer(player);
+
+    west->draw(m_placement, Point(0, 0), DrawFlag::Things, nullptr);
+    EXPECT_EQ(drawn(m_target), (std::vector<Drawn>{ { 0, 0, { 0, 0 }, 0 } }));
+    m_target.clear();
+    m_tile->draw(m_placement, Point(32, 0), DrawFlag::Things, nullptr);
+    // The neighbour's creature comes after this tile's corpse; the player is not a marked thing.
+    EXPECT_EQ(drawn(m_target), (std::vector<Drawn>{ { 0, 0, { 32, 0 }, 0 }, { Corpse - 100, 0, { 32, 0 }, 2 }, { 70, 0, { 0, 0 }, 2 } }));
+}
+
+TEST_F(TileTest, ScriptsHearAddsAndRemovesWhileEnabled)
+{
+    ASSERT_EQ(m_script->run("added, removed = {}, {}\n"), "");
+    ASSERT_EQ(m_script->run("function onAdd(tile, thing) table.insert(added, thing:getId()) end\n"
+                            "function onRemove(tile, thing) table.insert(removed, thing:getId()) end\n"),
+              "");
+    g_lua.pushObject(m_tile);
+    g_lua.setGlobal("tile");
+    ASSERT_EQ(m_script->run("tile.onAddThing = onAdd tile.onRemoveThing = onRemove\n"), "");
+
+    const ItemPtr quiet = item(Common);
+    m_tile->addThing(quiet, -1);
+    g_game.setTileThingLuaCallback(true);
+    const ItemPtr ground = item(Ground);
+    m_tile->addThing(ground, -1);
+    const EffectPtr effect = Effect::create();
+    effect->setId(1);
+    m_tile->addThing(effect, -1);
+    m_tile->removeThing(effect);
+    m_tile->removeThing(quiet);
+    EXPECT_EQ(m_script->eval("table.concat(added, ',')"), "100");
+    EXPECT_EQ(m_script->eval("table.concat(removed, ',')"), "104");
+    EXPECT_EQ(m_script->eval("tile:getThingCount()"), "1");
+    EXPECT_EQ(m_script->eval("tile:getThing(-1)"), "nil");
+    EXPECT_EQ(m_script->eval("tile:getThing(1)"), "nil");
+    EXPECT_EQ(m_script->eval("tile:getGround():getId()"), "100");
+    m_tile->addThing(std::make_shared<Creature>(), -1);
+    EXPECT_EQ(m_script->eval("tile:getTopCreature(false):isCreature()"), "true");
+}
+
+} // namespace
