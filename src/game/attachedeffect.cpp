@@ -180,11 +180,9 @@ int AttachedEffect::getPhaseToDraw()
     return 0;
 }
 
-void AttachedEffect::drawThingType(ThingType& type, const Point& position, int /*phase*/, bool /*drawThing*/, LightSink* lightView)
+void AttachedEffect::drawThingType(ThingType& type, const Point& position, int phase, bool drawThing, LightSink* lightView)
 {
-    // The type's light; its sprites follow once thing types draw themselves.
-    if (lightView && type.getLight().intensity != 0)
-        lightView->addLightSource(position, type.getLight(), 1.0f);
+    type.draw(position, 0, m_direction, 0, 0, phase, Color::white, drawThing, lightView);
 }
 
 void AttachedEffect::drawSubEffects(const Point& dest, bool onTop, LightSink* lightView)
