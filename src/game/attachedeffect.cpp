@@ -5,6 +5,7 @@
 #include "game/gameconfig.h"
 #include "game/things/animator.h"
 #include "game/things/lightsink.h"
+#include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "graphics/animatedtexture.h"
@@ -260,7 +261,7 @@ void AttachedEffect::draw(const Point& dest, bool onTop, LightSink* lightView, b
             if (m_texture->isAnimatedTexture())
                 frame = std::static_pointer_cast<AnimatedTexture>(m_texture)->get(m_frameIndex, m_animationTimer);
             if (frame)
-                g_drawPool.addTexturedRect(Rect(position, size), frame, Rect(Point(), frame->getSize()));
+                ThingDrawTarget::current().addTexturedRect(Rect(position, size), frame, Rect(Point(), frame->getSize()), Color::white);
         }
     } else {
         drawThingType(*type, position, phase, drawThing, lightView);
