@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -124,7 +125,7 @@ BENCHMARK(BM_PoolBuildOfTwentyEditors)->Unit(benchmark::kMicrosecond);
 // range(0) lines of 50 bytes, or with range(1) set one line of that many
 // bytes, the cursor at its end. Compare each with the 100-line run: the cost
 // should follow the lines that change, not the length of the text.
-std::shared_ptr<TypingEdit> largeTextEdit(benchmark::State& state)
+std::shared_ptr<TypingEdit> largeTextEdit(int64_t lines, int64_t lineBytes)
 {
     auto font = benchFont();
     g_fonts.addFont(font);
@@ -133,19 +134,21 @@ std::shared_ptr<TypingEdit> largeTextEdit(benchmark::State& state)
     edit->setFont(font->getName());
     edit->setMultiline(true);
     std::string text;
-    if (state.range(1) > 0) {
-        text.assign(static_cast<size_t>(state.range(1)), 'x');
+    if (lineBytes > 0) {
+        text.assign(static_cast<size_t>(lineBytes), 'x');
     } else {
         const std::string line(49, 'y');
-        for (int64_t i = 0; i < state.range(0); ++i)
+        for (int64_t i = 0; i < lines; ++i)
             text += line + "\n";
     }
     edit->setText(text);
     edit->setCursorPos(static_cast<int>(text.size() / 2));
-    if (state.range(1) > 0)
+    if (lineBytes > 0)
         edit->setCursorPos(-1);
     return edit;
 }
+
+std::shared_ptr<TypingEdit> largeTextEdit(benchmark::State& state) { return largeTextEdit(state.range(0), state.range(1)); }
 
 void largeTextSizes(benchmark::internal::Benchmark* bench)
 {
@@ -186,3 +189,45 @@ void BM_CursorMoveInLargeText(benchmark::State& state)
     dropLargeTextEdit(edit);
 }
 BENCHMARK(BM_CursorMoveInLargeText)->Apply(largeTextSizes);
+
+// The three texts side by side, ms per keystroke (a character typed or
+// taken back) and per cursor move, with each large case's ratio to the
+// 100-line one: near 1 when the cost follows the changed lines only.
+void BM_EditCostBySize(benchmark::State& state)
+{
+    constexpr int Operations = 200;
+    const auto perOperation = [](const std::shared_ptr<TypingEdit>& edit, bool typing) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < Operations; ++i) {
+            if (!typing)
+                edit->moveCursorHorizontally(i % 2 != 0);
+            else if (i % 2 == 0)
+                edit->type("a");
+            else
+                edit->removeCharacter(false);
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Operations;
+    };
+    struct Size
+    {
+        const char* name;
+        int64_t lines, lineBytes;
+    };
+    const Size sizes[] = { { "100lines", 100, 0 }, { "10000lines", 10000, 0 }, { "1MiBline", 1, 1 << 20 } };
+    double key[3] = {}, move[3] = {};
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            auto edit = largeTextEdit(sizes[k].lines, sizes[k].lineBytes);
+            key[k] = perOperation(edit, true);
+            move[k] = perOperation(edit, false);
+            dropLargeTextEdit(edit);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        state.counters[std::string("key_ms_") + sizes[k].name] = key[k];
+        state.counters[std::string("move_ms_") + sizes[k].name] = move[k];
+    }
+    state.counters["key_ratio_10000lines"] = key[0] > 0 ? key[1] / key[0] : 0;
+    state.counters["key_ratio_1MiBline"] = key[0] > 0 ? key[2] / key[0] : 0;
+}
+BENCHMARK(BM_EditCostBySize)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -399,3 +399,70 @@ TEST_F(TextEditDrawTest, ATrueTypeEditorSeesItsSpacesAndLineFeeds)
         c.check(edit);
     }
 }
+
+TEST_F(TextEditDrawTest, EditsLayOnlyTheirLinesAndMatchTheWholeLayout)
+{
+    installDejaVu();
+    const std::string ttf = g_fonts.importTTF("/fonts/DejaVuSans.ttf", 14, "");
+    ASSERT_FALSE(ttf.empty());
+    const Rect rect(0, 0, 1500, 1500);
+    const auto fresh = [&](const std::string& font) {
+        auto edit = makeEdit(rect);
+        edit->setFont(font);
+        edit->setMultiline(true);
+        return edit;
+    };
+    // Every edit is checked against an editor given the same text whole.
+    const auto expectSameLayout = [&](const EditProbePtr& edited, const std::string& font, int step) {
+        auto whole = fresh(font);
+        whole->setText(edited->getText());
+        whole->setCursorPos(edited->getCursorPos());
+        SCOPED_TRACE(testing::Message() << font << " step " << step << " text '" << edited->getText() << "'");
+        ASSERT_EQ(edited->getDisplayedText(), whole->getDisplayedText());
+        EXPECT_EQ(edited->getTextToDisplay(), whole->getTextToDisplay());
+        EXPECT_EQ(edited->getDisplayToText(), whole->getDisplayToText());
+        EXPECT_EQ(edited->getGlyphCodes(), whole->getGlyphCodes());
+        EXPECT_EQ(edited->getTextTotalSize(), whole->getTextTotalSize());
+        EXPECT_EQ(edited->getDrawArea(), whole->getDrawArea());
+        EXPECT_EQ(edited->isCursorInView(), whole->isCursorInView());
+        const size_t shown = edited->getDisplayedText().size();
+        // An empty rectangle keeps whatever corner it last had.
+        for (size_t i = 0; i < shown; ++i) {
+            const auto& mine = edited->getGlyphRects().at(i);
+            const auto& theirs = whole->getGlyphRects().at(i);
+            if (mine.first.isValid() || theirs.first.isValid()) {
+                ASSERT_EQ(mine, theirs) << "glyph " << i;
+            }
+        }
+        for (int y = -4; y < 200; y += 7)
+            for (int x = -4; x < 160; x += 9)
+                ASSERT_EQ(edited->getTextPos(Point(x, y)), whole->getTextPos(Point(x, y))) << x << "," << y;
+        whole->destroy();
+    };
+
+    for (const std::string& font : { std::string("synthetic"), ttf }) {
+        auto edit = fresh(font);
+        edit->setText("first line\nsecond\n\nfourth one");
+        const std::vector<std::function<void()>> edits{
+            [&] { edit->setCursorPos(5); edit->appendText("a"); },
+            [&] { edit->appendText("\xC3\xA9\xE2\x82\xAC"); },
+            [&] { edit->appendText("\n"); },
+            [&] { edit->removeCharacter(false); },
+            [&] { edit->setCursorPos(-1); edit->appendText("end"); },
+            [&] { edit->removeCharacter(false); },
+            [&] { edit->setCursorPos(0); edit->appendText("x\ny\n"); },
+            [&] { edit->removeCharacter(true); },
+            [&] { edit->setCursorPos(12); edit->removeCharacter(false); },
+            [&] { edit->setSelection(3, 20); edit->del(false); },
+            [&] { edit->setCursorPos(-1); edit->key(Fw::KeyBackspace, CtrlKeys); },
+            [&] { edit->setCursorPos(2); edit->appendText(" wide WWW words"); },
+            [&] { edit->setCursorPos(edit->getText().find('\n') + 1); edit->removeCharacter(false); },
+            [&] { edit->selectAll(); edit->del(false); },
+            [&] { edit->appendText("again\n"); },
+        };
+        for (size_t step = 0; step < edits.size(); ++step) {
+            edits[step]();
+            expectSameLayout(edit, font, static_cast<int>(step));
+        }
+    }
+}

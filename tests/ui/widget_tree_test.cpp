@@ -653,6 +653,48 @@ TEST_F(WidgetTreeTest, TreesStopAtTheDepthBoundHoweverTheyAreBuilt)
     one->destroy();
 }
 
+TEST_F(WidgetTreeTest, ASubtreeMovedUnderANewParentTakesItsLevelsAndInheritedStates)
+{
+    // Built under a top of its own, focused all the way down: active.
+    auto top = makeWidget("top");
+    auto middle = makeChild(top, "middle");
+    auto leaf = makeChild(middle, "leaf");
+    middle->focus();
+    leaf->focus();
+    ASSERT_TRUE(leaf->hasState(Fw::ActiveState));
+
+    auto hiddenParent = makeWidget("hiddenParent");
+    hiddenParent->setVisible(false);
+    auto disabledParent = makeChild(makeWidget("outer"), "disabledParent");
+    disabledParent->setEnabled(false);
+    struct Case
+    {
+        UIWidgetPtr parent;
+        size_t leafLevels;
+        bool hidden;
+        bool disabled;
+    };
+    for (const Case& c : { Case{ hiddenParent, 4, true, false }, Case{ disabledParent, 5, false, true } }) {
+        SCOPED_TRACE(c.parent->getId());
+        c.parent->addChild(top);
+        EXPECT_EQ(leaf->levelsFromTop(), c.leafLevels);
+        // The new parent does not focus the top, so nothing below is active.
+        for (const auto& widget : { top, middle, leaf }) {
+            EXPECT_FALSE(widget->hasState(Fw::ActiveState)) << widget->getId();
+            EXPECT_EQ(widget->hasState(Fw::HiddenState), c.hidden) << widget->getId();
+            EXPECT_EQ(widget->hasState(Fw::DisabledState), c.disabled) << widget->getId();
+        }
+        // A leaf is nobody's ancestor, a moved top still is.
+        LogCapture log;
+        leaf->addChild(c.parent);
+        EXPECT_TRUE(contains(log.text(), "attempt to add a widget into itself or into one of its descendants")) << log.text();
+        c.parent->removeChild(top);
+        EXPECT_EQ(leaf->levelsFromTop(), 3u);
+        EXPECT_TRUE(leaf->hasState(Fw::ActiveState));
+        EXPECT_FALSE(leaf->hasState(Fw::HiddenState) || leaf->hasState(Fw::DisabledState));
+    }
+}
+
 TEST_F(WidgetTreeTest, AChildMovedByAddChildKeepsItsIndexInTheNewParent)
 {
     auto first = makeWidget("first");

@@ -181,10 +181,19 @@ void GraphicalApplication::graphicsLoop()
 
 void GraphicalApplication::drawFrame()
 {
+    // Taken before the draw: their interface frame is already published, so
+    // this draw shows it or a later one.
+    std::vector<std::string> screenshots;
+    {
+        const std::lock_guard lock(m_screenshotMutex);
+        screenshots.swap(m_builtScreenshots);
+    }
     {
         StatsScope scope(StatsRender, "DrawPool");
         callIfSet(m_graphics.drawPools);
     }
+    if (!screenshots.empty())
+        saveScreenshots(screenshots);
     {
         StatsScope scope(StatsRender, "SwapBuffers");
         callIfSet(m_graphics.swapBuffers);
@@ -237,6 +246,9 @@ void GraphicalApplication::processingLoop()
             m_drawEvents->preDraw();
         }
 
+        // Without an interface pool no frame will follow: the screenshots take the next draw.
+        if (!canDraw(DrawPoolForeground))
+            markScreenshotsBuilt();
         bool uiInParallel = false;
         if (!isPoolFrameReady(DrawPoolForeground) && canDraw(DrawPoolForeground)) {
             if (!online) {
@@ -244,6 +256,7 @@ void GraphicalApplication::processingLoop()
                     StatsScope scope(StatsRender, "DrawForegroundUI");
                     callIfSet(m_graphics.renderUi);
                 }
+                markScreenshotsBuilt();
                 m_processingFrames.update();
                 continue;
             }
@@ -274,6 +287,8 @@ void GraphicalApplication::processingLoop()
             m_drawEvents->draw(DrawPoolMap);
         }
         tasks.waitAll();
+        if (uiInParallel)
+            markScreenshotsBuilt();
 
         m_processingFrames.update();
     }
@@ -456,9 +471,23 @@ void GraphicalApplication::doScreenshot(std::string fileName)
 {
     if (fileName.empty())
         fileName = "screenshot.png";
-    g_mainDispatcher.addEvent([this, fileName = std::move(fileName)] {
-        const Size size = m_graphics.viewportSize ? m_graphics.viewportSize() : Size(0, 0);
-        auto pixels = std::make_shared<std::vector<uint8_t>>(m_graphics.readPixels ? m_graphics.readPixels(size) : std::vector<uint8_t>());
+    // While the loops run, the window's buffer holds a finished picture only
+    // between a draw and its swap, and the last one shown may predate what
+    // the caller just did: the picture is the first frame drawn from an
+    // interface built after this call.
+    if (m_running) {
+        const std::lock_guard lock(m_screenshotMutex);
+        m_requestedScreenshots.push_back(std::move(fileName));
+        return;
+    }
+    g_mainDispatcher.addEvent([this, fileName = std::move(fileName)] { saveScreenshots({ fileName }); });
+}
+
+void GraphicalApplication::saveScreenshots(const std::vector<std::string>& fileNames)
+{
+    const Size size = m_graphics.viewportSize ? m_graphics.viewportSize() : Size(0, 0);
+    auto pixels = std::make_shared<std::vector<uint8_t>>(m_graphics.readPixels ? m_graphics.readPixels(size) : std::vector<uint8_t>());
+    for (const std::string& fileName : fileNames) {
         // Encoding and writing never hold up either loop.
         auto save = [this, size, pixels, fileName] {
             try {
@@ -473,7 +502,17 @@ void GraphicalApplication::doScreenshot(std::string fileName)
             g_threadPool->detach(std::move(save));
         else
             save();
-    });
+    }
+}
+
+void GraphicalApplication::markScreenshotsBuilt()
+{
+    const std::lock_guard lock(m_screenshotMutex);
+    if (m_requestedScreenshots.empty())
+        return;
+    m_builtScreenshots.insert(m_builtScreenshots.end(), std::make_move_iterator(m_requestedScreenshots.begin()),
+                              std::make_move_iterator(m_requestedScreenshots.end()));
+    m_requestedScreenshots.clear();
 }
 
 void GraphicalApplication::doMapScreenshot(std::string fileName)

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 class GraphicalApplicationContext : public ApplicationContext
 {
@@ -104,6 +107,11 @@ private:
     bool isPoolFrameReady(DrawPoolType type) const { return m_graphics.isPoolFrameReady && m_graphics.isPoolFrameReady(type); }
     bool canDraw(DrawPoolType type) const { return m_drawEvents && m_drawEvents->canDraw(type); }
     bool isGameOnline() const { return m_graphics.isGameOnline && m_graphics.isGameOnline(); }
+    // Reads the window now and writes one file per name on the worker pool.
+    void saveScreenshots(const std::vector<std::string>& fileNames);
+    // The screenshots asked for before this interface frame was built wait
+    // for the main loop to draw it.
+    void markScreenshotsBuilt();
 
     GraphicalServices m_graphics;
     std::shared_ptr<ApplicationDrawEvents> m_drawEvents;
@@ -118,6 +126,12 @@ private:
     std::atomic<float> m_creatureInformationScale{ 1.0f };
     std::atomic<float> m_animatedTextScale{ 1.0f };
     std::atomic<float> m_staticTextScale{ 1.0f };
+
+    // Screenshots asked while the loops run: first waiting for an interface
+    // frame built after the request, then for the main loop to draw it.
+    std::mutex m_screenshotMutex;
+    std::vector<std::string> m_requestedScreenshots;
+    std::vector<std::string> m_builtScreenshots;
 
     FrameCounter m_processingFrames;
     FrameCounter m_graphicsFrames;

@@ -1,5 +1,7 @@
 #include "script/api/gameapi.h"
 
+#include "script/api/mapapi.h"
+
 #include "game/gameconfig.h"
 #include "game/gameluavalues.h"
 #include "game/position.h"
@@ -44,6 +46,8 @@ void registerGameApi()
     registerStaticTextApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
+    registerMinimapApi();
+    registerSatelliteMapApi();
 }
 
 } // namespace script

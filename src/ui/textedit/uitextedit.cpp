@@ -10,11 +10,27 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <tuple>
 
 namespace {
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
+
+// The first byte of the UTF-8 character that holds the byte at pos.
+int characterStart(std::string_view text, int pos)
+{
+    if (pos <= 0 || pos >= static_cast<int>(text.size()) || !isContinuation(static_cast<unsigned char>(text[pos])))
+        return pos;
+    for (int q = pos - 1; q >= 0 && q >= pos - 3; --q) {
+        if (isContinuation(static_cast<unsigned char>(text[q])))
+            continue;
+        int length = 0;
+        decodeUtf8Char(text.data() + q, text.data() + text.size(), length);
+        return length > pos - q ? q : pos;
+    }
+    return pos;
+}
 
 int glyphCode(const std::vector<uint16_t>& codes, int i)
 {
@@ -34,18 +50,16 @@ UITextEdit::UITextEdit()
     repaint();
 }
 
-int UITextEdit::snapToCharacter(int pos) const
+int UITextEdit::snapToCharacter(int pos) const { return characterStart(m_text, pos); }
+
+void UITextEdit::fillIdentityMaps() const
 {
-    if (pos <= 0 || pos >= textLength() || !isContinuation(static_cast<unsigned char>(m_text[pos])))
-        return pos;
-    for (int q = pos - 1; q >= 0 && q >= pos - 3; --q) {
-        if (isContinuation(static_cast<unsigned char>(m_text[q])))
-            continue;
-        int length = 0;
-        decodeUtf8Char(m_text.data() + q, m_text.data() + m_text.size(), length);
-        return length > pos - q ? q : pos;
-    }
-    return pos;
+    // Edits of a plain text leave both maps empty: each is the identity.
+    if (!m_textToDisplay.empty())
+        return;
+    m_textToDisplay.resize(m_text.size() + 1);
+    std::iota(m_textToDisplay.begin(), m_textToDisplay.end(), 0);
+    m_displayToText = m_textToDisplay;
 }
 
 int UITextEdit::toText(int displayIndex) const
@@ -65,12 +79,15 @@ int UITextEdit::displayIndexOfCursor(int limit) const
 
 void UITextEdit::updateTextLayout()
 {
+    const Edit edit = std::exchange(m_pendingEdit, Edit{});
     m_cursorPos = clampToText(m_cursorPos);
     if (hasFlag(Selectable)) {
         m_selectionStart = 0;
         m_selectionEnd = 0;
     }
     restartBlink();
+    if (relayEdit(edit))
+        return;
     updateDisplayedText();
     updateTextArea(true, false);
 }
@@ -156,6 +173,7 @@ void UITextEdit::updateDisplayedText()
             t = m_charStarts[std::min(std::max(t, 0), chars)];
     }
 
+    m_layoutStale = m_layoutStale || m_displayedText != m_layoutText;
     m_layoutTextColors.clear();
     if (m_text.empty() && m_displayedText.empty())
         return;
@@ -193,19 +211,25 @@ UITextEdit::LayoutKey UITextEdit::layoutKey() const
              m_textVirtualOffset };
 }
 
-bool UITextEdit::moveCursorInLayout(bool focusCursor)
+bool UITextEdit::moveCursorInLayout(bool focusCursor, bool fromDraw)
 {
-    // A move of the cursor alone leaves every glyph where it was: only the
-    // cursor's line is looked up, unless the window has to scroll.
+    // A move of the cursor or of the window leaves every glyph where it
+    // was: only the cursor's line is looked up, and a scroll fills the
+    // window again.
+    LayoutKey key = layoutKey();
+    key.offset = m_builtKey.offset;
     if (!m_layoutBuilt || hasProperty(FlagTextHorizontalAutoResize) || hasProperty(FlagTextVerticalAutoResize) ||
-        hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) || !(m_builtKey == layoutKey()) ||
-        m_builtColors != m_layoutTextColors || m_layoutText != m_displayedText)
+        hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) || !(m_builtKey == key) ||
+        m_builtColors != m_layoutTextColors || m_layoutStale)
         return false;
     Point offset = m_textVirtualOffset;
     const bool inView = followCursor(offset, focusCursor);
-    if (offset != m_textVirtualOffset)
-        return false;
     setFlag(SelectionDirty, true);
+    // A scroll moves the window over glyphs already laid.
+    if (offset != m_textVirtualOffset || m_textVirtualOffset != m_builtKey.offset) {
+        placeInWindow(m_textSize, focusCursor, fromDraw);
+        return true;
+    }
     setFlag(CursorInView, inView);
     repaint();
     return true;
@@ -261,9 +285,15 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
 {
     if (!m_rect.isValid())
         return;
-    if (moveCursorInLayout(focusCursor))
+    if (moveCursorInLayout(focusCursor, fromDraw))
         return;
     setFlag(SelectionDirty, true);
+    const Size box = layGlyphs();
+    placeInWindow(box, focusCursor, fromDraw);
+}
+
+Size UITextEdit::layGlyphs()
+{
     m_layoutText = m_displayedText;
     if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) && m_textEvents.empty())
         parseTextEvents();
@@ -287,21 +317,7 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     }
 
     const int drawLength = static_cast<int>(m_layoutText.size());
-    if (static_cast<int>(m_editGlyphRects.size()) < drawLength)
-        m_editGlyphRects.resize(drawLength, { Rect(0, 0, -1, -1), Rect(0, 0, -1, -1) });
-
-    const Rect area = Rect::fromCorners(m_rect.x1 + m_padding.left, m_rect.y1 + m_padding.top, m_rect.x2 - m_padding.right,
-                                        m_rect.y2 - m_padding.bottom);
-    const Point oldOffset = m_textVirtualOffset;
-    if (box.width <= area.width())
-        m_textVirtualOffset.x = 0;
-    if (box.height <= area.height())
-        m_textVirtualOffset.y = 0;
-
     const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
-    const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
-    const int spacing = m_font ? m_font->getGlyphSpacing().height : 0;
-
     cutLines(m_boxLines);
     for (Line& line : m_boxLines) {
         for (int i = line.start; i < std::min(line.end, n); ++i) {
@@ -317,7 +333,21 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
             line.hasGlyph = true;
         }
     }
-    for (size_t k = 0; k < m_boxLines.size(); ++k) {
+    finishLines(0);
+    m_lineWidths.clear();
+    if (m_font) {
+        for (const Line& line : m_boxLines)
+            m_lineWidths.push_back(lineWidth(line));
+    }
+    m_layoutStale = false;
+    return box;
+}
+
+void UITextEdit::finishLines(size_t from)
+{
+    const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
+    const int spacing = m_font ? m_font->getGlyphSpacing().height : 0;
+    for (size_t k = from; k < m_boxLines.size(); ++k) {
         Line& line = m_boxLines[k];
         if (!line.hasGlyph) {
             line.top = k == 0 ? 0 : m_boxLines[k - 1].bottom + spacing;
@@ -328,6 +358,23 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
         if (line.right == INT_MIN)
             line.right = line.left;
     }
+}
+
+void UITextEdit::placeInWindow(const Size& box, bool focusCursor, bool fromDraw)
+{
+    const int drawLength = static_cast<int>(m_layoutText.size());
+    if (static_cast<int>(m_editGlyphRects.size()) < drawLength)
+        m_editGlyphRects.resize(drawLength, { Rect(0, 0, -1, -1), Rect(0, 0, -1, -1) });
+
+    const Rect area = Rect::fromCorners(m_rect.x1 + m_padding.left, m_rect.y1 + m_padding.top, m_rect.x2 - m_padding.right,
+                                        m_rect.y2 - m_padding.bottom);
+    const Point oldOffset = m_textVirtualOffset;
+    if (box.width <= area.width())
+        m_textVirtualOffset.x = 0;
+    if (box.height <= area.height())
+        m_textVirtualOffset.y = 0;
+
+    const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
     setFlag(CursorInView, followCursor(m_textVirtualOffset, focusCursor));
 
     bool changed = m_textVirtualOffset != oldOffset;
@@ -452,6 +499,183 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
     if (!fromDraw && changed)
         callLuaField("onTextAreaUpdate", m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
     repaint();
+}
+
+int UITextEdit::lineWidth(const Line& line) const
+{
+    // As the font measures a line: advances and spacings up to its last
+    // glyph, without the spacing before a break.
+    const int n = std::min(static_cast<int>(m_glyphPositions.size()), static_cast<int>(m_layoutText.size()));
+    for (int i = std::min(line.end, n) - 1; i >= line.start; --i) {
+        const int code = m_glyphCodes[i];
+        if (code < 32)
+            continue;
+        const Size& spacing = m_font->getGlyphSpacing();
+        int width = m_glyphPositions[i].x + m_font->getGlyphAdvance(code) + spacing.width;
+        int next = i + 1;
+        while (next < n && m_glyphCodes[next] == 0 && static_cast<unsigned char>(m_layoutText[next]) >= 0x80)
+            ++next;
+        if (next >= n || m_layoutText[next] == '\n')
+            width -= spacing.width;
+        return width;
+    }
+    return 0;
+}
+
+void UITextEdit::measureLine(Line& line, const Size& largestCell) const
+{
+    // Positions grow along a line and share its y: the left edge is the
+    // first glyph's, and the scans stop once no later (or earlier) glyph can
+    // reach further than the one found.
+    line.top = INT_MIN;
+    line.bottom = INT_MIN;
+    line.left = INT_MAX;
+    line.right = INT_MIN;
+    line.hasGlyph = false;
+    const int end = std::min(line.end, static_cast<int>(m_glyphPositions.size()));
+    int first = line.start;
+    while (first < end && m_glyphCodes[first] < 32)
+        ++first;
+    if (first >= end)
+        return;
+    line.hasGlyph = true;
+    line.top = m_glyphPositions[first].y;
+    line.left = m_glyphPositions[first].x;
+    int tallest = 0;
+    for (int i = first; i < end && tallest < largestCell.height; ++i) {
+        if (m_glyphCodes[i] >= 32)
+            tallest = std::max(tallest, cellOf(m_glyphCodes[i]).size.height);
+    }
+    line.bottom = line.top + tallest - 1;
+    for (int i = end - 1; i >= first && (line.right == INT_MIN || m_glyphPositions[i].x + largestCell.width - 1 > line.right); --i) {
+        if (m_glyphCodes[i] >= 32)
+            line.right = std::max(line.right, m_glyphPositions[i].x + cellOf(m_glyphCodes[i]).size.width - 1);
+    }
+}
+
+bool UITextEdit::startsCharacter(std::string_view text, int pos) { return characterStart(text, pos) == pos; }
+
+bool UITextEdit::relayEdit(const Edit& edit)
+{
+    // Only a plain left-aligned text re-lays the lines an edit touched: any
+    // wrap, mask, colour, span, auto-resize or change of the box goes the
+    // whole way.
+    const int oldLength = static_cast<int>(m_layoutText.size());
+    const int length = textLength();
+    const bool shifted = (m_textAlign & Fw::AlignRight) || (m_textAlign & Fw::AlignHorizontalCenter);
+    if (edit.at < 0 || !m_layoutBuilt || m_layoutStale || !m_font || !m_rect.isValid() || hasFlag(TextHidden) ||
+        hasProperty(FlagTextWrap) || hasProperty(FlagTextHorizontalAutoResize) || hasProperty(FlagTextVerticalAutoResize) ||
+        hasProperty(FlagTextOnlyUpperCase) || hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) ||
+        !m_textColors.empty() || !m_builtColors.empty() || shifted || !(m_builtKey == layoutKey()) ||
+        m_font->getGlyphSpacing().width < 0 || edit.at + edit.removed > oldLength ||
+        length != oldLength - edit.removed + edit.inserted || static_cast<int>(m_glyphPositions.size()) < oldLength ||
+        static_cast<int>(m_glyphCodes.size()) != oldLength || m_boxLines.size() != m_lineWidths.size() ||
+        !startsCharacter(m_layoutText, edit.at) || !startsCharacter(m_layoutText, edit.at + edit.removed) ||
+        !startsCharacter(m_text, edit.at) || !startsCharacter(m_text, edit.at + edit.inserted))
+        return false;
+
+    const int at = edit.at;
+    const int delta = edit.inserted - edit.removed;
+    const std::string_view added(m_text.data() + at, static_cast<size_t>(edit.inserted));
+    const auto splice = [&](auto& list, const auto& fill) {
+        if (delta > 0)
+            list.insert(list.begin() + at + edit.removed, static_cast<size_t>(delta), fill);
+        else if (delta < 0)
+            list.erase(list.begin() + at + edit.inserted, list.begin() + at + edit.removed);
+    };
+
+    // The lines the edit touched, by the old text.
+    const auto lineOf = [&](int pos) {
+        const auto it = std::upper_bound(m_boxLines.begin(), m_boxLines.end(), pos,
+                                         [](int index, const Line& line) { return index < line.start; });
+        return static_cast<size_t>(std::max<ptrdiff_t>(0, std::prev(it) - m_boxLines.begin()));
+    };
+    const size_t firstLine = lineOf(at);
+    const size_t lastLine = lineOf(at + edit.removed);
+    const int regionStart = m_boxLines[firstLine].start;
+    const int regionEnd = m_boxLines[lastLine].end + delta;
+    const int feeds = static_cast<int>(std::count(added.begin(), added.end(), '\n'));
+    const int lineDelta = feeds - static_cast<int>(lastLine - firstLine);
+
+    m_displayedText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
+    m_layoutText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
+    // Neither wrapped nor masked: both maps are the identity.
+    m_textToDisplay.clear();
+    m_displayToText.clear();
+
+    decodeTextGlyphs(added, m_addedCodes);
+    splice(m_glyphCodes, uint16_t{ 0 });
+    std::copy(m_addedCodes.begin(), m_addedCodes.begin() + edit.inserted, m_glyphCodes.begin() + at);
+    m_glyphPositions.resize(static_cast<size_t>(oldLength));
+    splice(m_glyphPositions, Point());
+
+    // Positions from the edit to the end of its last line; every byte sits
+    // where the running pen is, and only glyphs move the pen.
+    const Size& spacing = m_font->getGlyphSpacing();
+    const int step = m_font->getGlyphHeight() + spacing.height;
+    Point pen(0, static_cast<int>(firstLine) * step);
+    if (at > regionStart) {
+        const int code = m_glyphCodes[at - 1];
+        pen.x = m_glyphPositions[at - 1].x + (code >= 32 ? m_font->getGlyphAdvance(code) + spacing.width : 0);
+    }
+    for (int i = at; i <= std::min(regionEnd, length - 1); ++i) {
+        m_glyphPositions[i] = pen;
+        const int code = m_glyphCodes[i];
+        if (m_layoutText[i] == '\n')
+            pen = Point(0, pen.y + step);
+        else if (code >= 32)
+            pen.x += m_font->getGlyphAdvance(code) + spacing.width;
+    }
+    if (lineDelta != 0) {
+        for (int i = regionEnd + 1; i < length; ++i)
+            m_glyphPositions[i].y += lineDelta * step;
+    }
+
+    // The line table: the touched lines cut and measured again, the later
+    // ones moved.
+    std::vector<Line> region;
+    std::vector<int> widths;
+    Line line;
+    line.start = regionStart;
+    for (int i = at; i < at + edit.inserted; ++i) {
+        if (m_layoutText[i] != '\n')
+            continue;
+        line.end = i;
+        region.push_back(line);
+        line.start = i + 1;
+    }
+    line.end = regionEnd;
+    region.push_back(line);
+    Size largestCell;
+    for (int code = 32; code < BitmapFont::GlyphCount; ++code) {
+        const Size size = cellOf(code).size;
+        largestCell = Size(std::max(largestCell.width, size.width), std::max(largestCell.height, size.height));
+    }
+    for (Line& cut : region) {
+        measureLine(cut, largestCell);
+        widths.push_back(lineWidth(cut));
+    }
+    m_boxLines.erase(m_boxLines.begin() + static_cast<ptrdiff_t>(firstLine), m_boxLines.begin() + static_cast<ptrdiff_t>(lastLine) + 1);
+    m_boxLines.insert(m_boxLines.begin() + static_cast<ptrdiff_t>(firstLine), region.begin(), region.end());
+    m_lineWidths.erase(m_lineWidths.begin() + static_cast<ptrdiff_t>(firstLine), m_lineWidths.begin() + static_cast<ptrdiff_t>(lastLine) + 1);
+    m_lineWidths.insert(m_lineWidths.begin() + static_cast<ptrdiff_t>(firstLine), widths.begin(), widths.end());
+    for (size_t k = firstLine + region.size(); k < m_boxLines.size(); ++k) {
+        Line& later = m_boxLines[k];
+        later.start += delta;
+        later.end += delta;
+        if (later.hasGlyph) {
+            later.top += lineDelta * step;
+            later.bottom += lineDelta * step;
+        }
+    }
+    finishLines(firstLine);
+
+    const int widest = std::max(0, *std::max_element(m_lineWidths.begin(), m_lineWidths.end()));
+    const Size box(widest, m_textSize.height + lineDelta * step);
+    m_textSize = box;
+    setFlag(SelectionDirty, true);
+    placeInWindow(box, true, false);
+    return true;
 }
 
 void UITextEdit::collectGlyphsInView(int glyphCount, const Point& shift, const Size& window)
@@ -638,7 +862,7 @@ int UITextEdit::getTextPos(const Point& pos) const
                 to = toText(to);
                 int best = from;
                 for (int k = from; k <= to; ++k)
-                    if (k < static_cast<int>(m_textToDisplay.size()) && m_textToDisplay[k] <= line->end)
+                    if (k <= textLength() && (m_textToDisplay.empty() ? k : m_textToDisplay[k]) <= line->end)
                         best = k;
                 return best;
             };

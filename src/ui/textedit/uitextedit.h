@@ -102,8 +102,16 @@ public:
     const std::string& getDisplayedText() const { return m_displayedText; }
 
     // The layout as built by the last update.
-    const std::vector<int>& getTextToDisplay() const { return m_textToDisplay; }
-    const std::vector<int>& getDisplayToText() const { return m_displayToText; }
+    const std::vector<int>& getTextToDisplay() const
+    {
+        fillIdentityMaps();
+        return m_textToDisplay;
+    }
+    const std::vector<int>& getDisplayToText() const
+    {
+        fillIdentityMaps();
+        return m_displayToText;
+    }
     const std::vector<uint16_t>& getGlyphCodes() const { return m_glyphCodes; }
     const std::vector<std::pair<Rect, Rect>>& getGlyphRects() const { return m_editGlyphRects; }
     const Rect& getDrawArea() const { return m_drawArea; }
@@ -171,8 +179,31 @@ private:
         bool operator==(const LayoutKey&) const = default;
     };
 
+    // A change of the text that the editing operations made: `removed`
+    // bytes at `at` replaced by `inserted` bytes; `at` -1 is none.
+    struct Edit
+    {
+        int at{ -1 };
+        int removed{ 0 };
+        int inserted{ 0 };
+    };
+
     LayoutKey layoutKey() const;
-    bool moveCursorInLayout(bool focusCursor);
+    // The text set with the edit that made it, so that only its lines are laid again.
+    void setEditedText(const std::string& text, const Edit& edit);
+    // Re-lays the lines the edit touched; false when the whole text must be.
+    bool relayEdit(const Edit& edit);
+    // Decodes and lays the whole displayed text into glyphs and lines; the text box.
+    Size layGlyphs();
+    // Scrolls, clips and fills the glyph rectangles of the window.
+    void placeInWindow(const Size& box, bool focusCursor, bool fromDraw);
+    // Edges of the lines from `from` on that hold no glyph.
+    void finishLines(size_t from);
+    void measureLine(Line& line, const Size& largestCell) const;
+    int lineWidth(const Line& line) const;
+    static bool startsCharacter(std::string_view text, int pos);
+    void fillIdentityMaps() const;
+    bool moveCursorInLayout(bool focusCursor, bool fromDraw);
     // Scrolls offset to the cursor when asked; whether the cursor is in view.
     bool followCursor(Point& offset, bool focusCursor) const;
     // The index ranges of the glyphs near the window, into m_filledGlyphs.
@@ -216,8 +247,9 @@ private:
     int32_t m_selectionEnd{ 0 };
     int32_t m_cursorPos{ 0 };
     int32_t m_cursorPreferredX{ -1 };
-    std::vector<int> m_textToDisplay;
-    std::vector<int> m_displayToText;
+    // Empty stands for the identity (read through the getters).
+    mutable std::vector<int> m_textToDisplay;
+    mutable std::vector<int> m_displayToText;
     Color m_selectionColor{ Color::white };
     Color m_selectionBackgroundColor{ Color::black };
     std::vector<std::pair<Rect, Rect>> m_editGlyphRects;
@@ -239,6 +271,12 @@ private:
     // Only these glyphs hold rectangles; every other one is empty.
     std::vector<std::pair<int, int>> m_filledGlyphs;
     std::vector<int> m_charStarts;
+    // The font's width of each line of m_boxLines.
+    std::vector<int> m_lineWidths;
+    std::vector<uint16_t> m_addedCodes;
+    Edit m_pendingEdit;
+    // The displayed text changed since the glyphs were laid.
+    bool m_layoutStale{ true };
 };
 
 using UITextEditPtr = std::shared_ptr<UITextEdit>;

@@ -103,7 +103,15 @@ void UITextEdit::insertAtCursor(std::string_view text)
     std::string next = m_text;
     next.insert(cursor, text);
     m_cursorPos = cursor + static_cast<int>(text.size());
-    setText(next);
+    setEditedText(next, { cursor, 0, static_cast<int>(text.size()) });
+}
+
+void UITextEdit::setEditedText(const std::string& text, const Edit& edit)
+{
+    m_pendingEdit = edit;
+    setText(text);
+    // An unchanged text laid nothing.
+    m_pendingEdit = {};
 }
 
 void UITextEdit::appendText(std::string_view input)
@@ -149,7 +157,7 @@ void UITextEdit::deleteSelection()
     m_cursorPos = start;
     m_selectionStart = m_selectionEnd = 0;
     setFlag(SelectionDirty, true);
-    setText(next);
+    setEditedText(next, { start, end - start, 0 });
 }
 
 void UITextEdit::removeCharacter(bool right)
@@ -158,10 +166,12 @@ void UITextEdit::removeCharacter(bool right)
         return;
     const int length = textLength();
     std::string next = m_text;
+    Edit edit;
     if (m_cursorPos < length && right) {
         int charLength = 0;
         decodeUtf8Char(m_text.data() + m_cursorPos, m_text.data() + length, charLength);
-        next.erase(m_cursorPos, std::clamp(charLength, 1, length - m_cursorPos));
+        edit = { m_cursorPos, std::clamp(charLength, 1, length - m_cursorPos), 0 };
+        next.erase(m_cursorPos, edit.removed);
     } else if (m_cursorPos > 0 || m_cursorPos >= length) {
         const int b = std::min(m_cursorPos, length) - 1;
         int from = b;
@@ -175,9 +185,10 @@ void UITextEdit::removeCharacter(bool right)
             break;
         }
         next.erase(from, b - from + 1);
+        edit = { from, b - from + 1, 0 };
         m_cursorPos = from;
     }
-    setText(next);
+    setEditedText(next, edit);
 }
 
 void UITextEdit::del(bool right)
@@ -333,7 +344,7 @@ void UITextEdit::deleteWordBeforeCursor()
         --from;
     next.erase(from, cursor - from);
     m_cursorPos = from;
-    setText(next);
+    setEditedText(next, { from, cursor - from, 0 });
 }
 
 bool UITextEdit::onKeyText(const std::string& keyText)

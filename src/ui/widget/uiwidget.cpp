@@ -104,6 +104,7 @@ void UIWidget::internalDestroy()
         m_layout = nullptr;
     }
     m_parent = nullptr;
+    m_depth = 1;
     m_lockedChildren.clear();
     m_childrenById.clear();
     for (const auto& child : m_children)

@@ -227,7 +227,7 @@ public:
     int getChildCount() const { return static_cast<int>(m_children.size()); }
     int getChildIndex() const { return m_childIndex; }
     // Levels from the topmost ancestor down to this widget, itself included.
-    size_t levelsFromTop() const;
+    size_t levelsFromTop() const { return m_depth; }
     const UIWidgetList& getLockedChildren() const { return m_lockedChildren; }
     const UIWidgetPtr& getFocusedChild() const { return m_focusedChild; }
     const UILayoutPtr& getLayout() const { return m_layout; }
@@ -715,6 +715,14 @@ protected:
     // deeper below the top than the HTML builder's bound.
     bool fitsBelow(const UIWidget& child, std::string_view operation) const;
     void detachFromOtherParent(const UIWidgetPtr& child);
+    // The refusals addChild and insertChild share, warned with `operation`.
+    bool acceptsChild(const UIWidgetPtr& child, std::string_view operation, bool refuseDestroyed) const;
+    // Sets the parent link and the levels of the subtree below it.
+    void linkParent(const UIWidgetPtr& parent);
+    // Stores a state bit without restyling.
+    void storeStateBit(Fw::WidgetState state, bool on);
+    // The inherited states recomputed after a move under a new parent.
+    void updateStatesUnderNewParent();
     void renumberChildren(size_t from, size_t to);
     void ensureLayout();
     bool canFocusByNavigation(const UIWidgetPtr& child) const;
@@ -754,6 +762,8 @@ protected:
     std::string m_source;
     // Wider than a 16-bit index: a list may hold more than 32767 rows.
     int32_t m_childIndex{ -1 };
+    // Levels from the topmost ancestor, this widget included.
+    uint32_t m_depth{ 1 };
     uint8_t m_eventListeners{ 0 };
     Rect m_rect;
     Point m_virtualOffset;

@@ -32,15 +32,20 @@ bool UIWidget::hasState(Fw::WidgetState state) const
     return (m_states & static_cast<uint32_t>(state)) != 0;
 }
 
+void UIWidget::storeStateBit(Fw::WidgetState state, bool on)
+{
+    if (on)
+        m_states |= static_cast<uint32_t>(state);
+    else
+        m_states &= ~static_cast<uint32_t>(state);
+}
+
 bool UIWidget::setState(Fw::WidgetState state, bool on)
 {
     if (state == Fw::InvalidState)
         return false;
     const uint32_t before = m_states;
-    if (on)
-        m_states |= static_cast<uint32_t>(state);
-    else
-        m_states &= ~static_cast<uint32_t>(state);
+    storeStateBit(state, on);
     if (before == m_states)
         return false;
     updateStyle();
@@ -61,11 +66,9 @@ bool UIWidget::inheritedState(Fw::WidgetState state, const bool* parentValue) co
         return own(*this);
     if (parentValue)
         return *parentValue;
-    for (const UIWidget* widget = m_parent.get(); widget; widget = widget->m_parent.get()) {
-        if (own(*widget) != all)
-            return !all;
-    }
-    return all;
+    // A widget below a parent keeps these states current, so the parent's
+    // bit is the walk to the top; a parent without one passes its own flags.
+    return m_parent->m_parent ? m_parent->hasState(state) : own(*m_parent);
 }
 
 void UIWidget::updateState(Fw::WidgetState state, bool value)
@@ -124,11 +127,14 @@ void UIWidget::updateState(Fw::WidgetState state, bool value, const bool* parent
     }
 
     if (recurses && newValue != oldValue) {
+        // Stored first: a child made during the children's updates reads it.
+        storeStateBit(state, newValue);
         for (const auto& child : UIWidgetList(m_children))
             child->updateState(state, false, &newValue);
-    }
-    if (!setState(state, newValue))
+        updateStyle();
+    } else if (!setState(state, newValue)) {
         return;
+    }
     if (state == Fw::DisabledState && !newValue && hasState(Fw::HoverState))
         g_ui.updateHoveredWidget(false);
     else if (state == Fw::HiddenState)
@@ -141,6 +147,20 @@ void UIWidget::updateStates()
         return;
     for (int state = Fw::ActiveState; state <= Fw::MobileState; state <<= 1)
         updateState(static_cast<Fw::WidgetState>(state));
+}
+
+void UIWidget::updateStatesUnderNewParent()
+{
+    updateStates();
+    if (m_children.empty())
+        return;
+    // The children of a widget without a parent took its flags, not its
+    // stored bits, which start empty: they follow the new values.
+    for (const Fw::WidgetState state : { Fw::ActiveState, Fw::DisabledState, Fw::HiddenState }) {
+        const bool value = hasState(state);
+        for (const auto& child : UIWidgetList(m_children))
+            child->updateState(state, false, &value);
+    }
 }
 
 void UIWidget::applyChildrenIndexStates()

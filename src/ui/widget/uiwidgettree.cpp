@@ -62,12 +62,25 @@ void UIWidget::renumberChildren(size_t from, size_t to)
         m_children[i]->m_childIndex = static_cast<int32_t>(i + 1);
 }
 
-size_t UIWidget::levelsFromTop() const
+void UIWidget::linkParent(const UIWidgetPtr& parent)
 {
-    size_t levels = 0;
-    for (const UIWidget* widget = this; widget; widget = widget->m_parent.get())
-        ++levels;
-    return levels;
+    m_parent = parent;
+    const uint32_t depth = parent ? parent->m_depth + 1 : 1;
+    if (depth == m_depth)
+        return;
+    m_depth = depth;
+    if (m_children.empty())
+        return;
+    std::vector<UIWidget*> pending{ this };
+    while (!pending.empty()) {
+        const UIWidget* widget = pending.back();
+        pending.pop_back();
+        for (const auto& child : widget->m_children) {
+            child->m_depth = widget->m_depth + 1;
+            if (!child->m_children.empty())
+                pending.push_back(child.get());
+        }
+    }
 }
 
 size_t UIWidget::subtreeLevels(size_t limit) const
@@ -90,7 +103,7 @@ size_t UIWidget::subtreeLevels(size_t limit) const
 
 bool UIWidget::fitsBelow(const UIWidget& child, std::string_view operation) const
 {
-    const size_t above = levelsFromTop();
+    const size_t above = m_depth;
     const size_t limit = MaxWidgetDepth;
     if (above < limit && child.subtreeLevels(limit - above) <= limit - above)
         return true;
@@ -117,11 +130,37 @@ void UIWidget::ensureLayout()
 
 bool UIWidget::isSelfOrAncestor(const UIWidget* widget) const
 {
-    for (const UIWidget* ancestor = this; ancestor; ancestor = ancestor->m_parent.get()) {
-        if (ancestor == widget)
-            return true;
+    if (widget == this)
+        return true;
+    // A widget without children is nobody's ancestor, and only the levels
+    // between the two can hold it.
+    if (!widget || widget->m_children.empty() || widget->m_depth >= m_depth)
+        return false;
+    const UIWidget* ancestor = this;
+    while (ancestor && ancestor->m_depth > widget->m_depth)
+        ancestor = ancestor->m_parent.get();
+    return ancestor == widget;
+}
+
+bool UIWidget::acceptsChild(const UIWidgetPtr& child, std::string_view operation, bool refuseDestroyed) const
+{
+    if (!child) {
+        g_logger.traceWarning("attempt to {} a null child into a UIWidget", operation);
+        return false;
     }
-    return false;
+    if (refuseDestroyed && child->isDestroyed()) {
+        g_logger.traceWarning("attempt to {} a destroyed child into a UIWidget", operation);
+        return false;
+    }
+    if (hasChild(child)) {
+        g_logger.traceWarning("attempt to {} a child again into a UIWidget", operation);
+        return false;
+    }
+    if (isSelfOrAncestor(child.get())) {
+        g_logger.traceWarning("attempt to {} a widget into itself or into one of its descendants", operation);
+        return false;
+    }
+    return fitsBelow(*child, operation);
 }
 
 bool UIWidget::parentFieldHoldsSelf(const UIWidget& parent, std::string_view id)
@@ -141,23 +180,7 @@ bool UIWidget::isChildLocked(const UIWidgetPtr& child) const
 
 void UIWidget::addChild(const UIWidgetPtr& child)
 {
-    if (!child) {
-        g_logger.traceWarning("attempt to add a null child into a UIWidget");
-        return;
-    }
-    if (child->isDestroyed()) {
-        g_logger.traceWarning("attempt to add a destroyed child into a UIWidget");
-        return;
-    }
-    if (hasChild(child)) {
-        g_logger.traceWarning("attempt to add a child again into a UIWidget");
-        return;
-    }
-    if (isSelfOrAncestor(child.get())) {
-        g_logger.traceWarning("attempt to add a widget into itself or into one of its descendants");
-        return;
-    }
-    if (!fitsBelow(*child, "add"))
+    if (!acceptsChild(child, "add", true))
         return;
     detachFromOtherParent(child);
 
@@ -179,7 +202,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     }
 
     if (!child->isDestroyed())
-        child->updateStates();
+        child->updateStatesUnderNewParent();
 
     if (child->hasProperty(FlagIdInParentFields) && fieldHolds(*this, child->getId()) == FieldHolds::Nothing)
         storeField(*this, child->getId(), child);
@@ -194,19 +217,8 @@ void UIWidget::addChild(const UIWidgetPtr& child)
 
 void UIWidget::insertChild(int index, const UIWidgetPtr& child)
 {
-    if (!child) {
-        g_logger.traceWarning("attempt to insert a null child into a UIWidget");
-        return;
-    }
-    if (hasChild(child)) {
-        g_logger.traceWarning("attempt to insert a child again into a UIWidget");
-        return;
-    }
-    if (isSelfOrAncestor(child.get())) {
-        g_logger.traceWarning("attempt to insert a widget into itself or into one of its descendants");
-        return;
-    }
-    if (!fitsBelow(*child, "insert"))
+    // A destroyed child is taken here: the two differ on purpose.
+    if (!acceptsChild(child, "insert", false))
         return;
     detachFromOtherParent(child);
 
@@ -229,7 +241,7 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     }
 
     if (!child->isDestroyed())
-        child->updateStates();
+        child->updateStatesUnderNewParent();
     updateChildrenIndexStates();
     g_ui.onWidgetAppear(child);
 }
@@ -308,15 +320,15 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
         const UIWidgetPtr oldParent = m_parent;
         oldParent->removeChild(self);
     }
-    m_parent = nullptr;
+    linkParent(nullptr);
 
     if (parent) {
-        m_parent = parent;
+        linkParent(parent);
         if (!parent->hasChild(self))
             parent->addChild(self);
         // A refused add leaves the widget without a parent.
         if (!parent->hasChild(self))
-            m_parent = nullptr;
+            linkParent(nullptr);
     }
 }
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,7 +144,9 @@ protected:
             ::unsetenv("DISPLAY");
     }
 
-    void settle() { std::this_thread::sleep_for(testwait::scaled(std::chrono::milliseconds(300))); }
+    // Returns once the client has handled every key and click sent so far:
+    // its answer to F5 comes after them.
+    void settle() { ASSERT_NO_FATAL_FAILURE(report()); }
 
     // Waits for the nth occurrence of a line part in the output.
     bool waitFor(const std::string& text, size_t occurrence = 1)
@@ -173,6 +177,18 @@ protected:
         }
         ADD_FAILURE() << "no screenshot " << name;
         return nullptr;
+    }
+
+    // A failing screenshot outlives the user folder, to be set beside the kept one.
+    void keepShot(int shot, const std::string& expected)
+    {
+        const fs::path kept = fs::temp_directory_path() /
+                              (expected + "-failed-" + std::to_string(::getpid()) + "-" + std::to_string(shot) + ".png");
+        std::error_code error;
+        fs::copy_file(m_userDir / ("sample-screenshot-" + std::to_string(shot) + ".png"), kept,
+                      fs::copy_options::overwrite_existing, error);
+        ADD_FAILURE() << "screenshot kept as " << kept << " (expected " << QEN_TEST_DATA_DIR "/program/" << expected
+                      << ".png)";
     }
 
     // The rectangle of the last report line "<what> rect x y w h".
@@ -257,6 +273,8 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
             }
         }
         EXPECT_EQ(differing, 0u);
+        if (differing != 0)
+            keepShot(1, "sample_main");
     }
 
     // Hover, then pressed: the button's pixels change each time.
@@ -270,13 +288,11 @@ TEST_F(SampleInterfaceTest, MouseKeysTextSpansPageAndConnectionWorkTogether)
     // build takes longer than the first screenshot.
     const size_t half = static_cast<size_t>(PressButton.width * PressButton.height / 2);
     PixelImagePtr pressed;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const auto pressedBy = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::seconds(10));
+    do {
         pressed = screenshot();
         ASSERT_TRUE(pressed);
-        if (differingIn(*hovered, *pressed, PressButton) > half)
-            break;
-        settle();
-    }
+    } while (differingIn(*hovered, *pressed, PressButton) <= half && std::chrono::steady_clock::now() < pressedBy);
     EXPECT_GT(differingIn(*hovered, *pressed, PressButton), half);
     xdotool({ "mouseup", "1" });
     ASSERT_TRUE(waitFor("sample: button pressed 1")) << m_program->output();

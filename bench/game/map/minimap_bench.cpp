@@ -1,0 +1,119 @@
+#include "benchfolder.h"
+
+#include "game/gameconfig.h"
+#include "game/map/minimap.h"
+#include "graphics/drawpoolmanager.h"
+#include "resources/resourcemanager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+const std::string& folder()
+{
+    static const std::string& path = [] () -> const std::string& {
+        const std::string& made = benchFolder();
+        g_minimap.init();
+        return made;
+    }();
+    return path;
+}
+
+// Blocks on floor 7 in rows of `perRow`, with runs of colours as terrain has.
+void seenBlocks(int count, int perRow)
+{
+    std::mt19937 random(92);
+    for (int b = 0; b < count; ++b) {
+        const int left = (b % perRow) * 64;
+        const int top = (b / perRow) * 64;
+        uint8_t colour = 24;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                if (random() % 16 == 0)
+                    colour = static_cast<uint8_t>(1 + random() % 215);
+                const MinimapTileSource tile{ colour, random() % 8 != 0, true, 100 + static_cast<int>(random() % 4) * 50 };
+                g_minimap.updateTile(Position(left + x, top + y, 7), &tile);
+            }
+        }
+    }
+}
+
+void BM_SaveKvmm5000Blocks(benchmark::State& state)
+{
+    folder();
+    g_minimap.clean();
+    seenBlocks(5000, 100);
+    for (auto _ : state)
+        g_minimap.saveKvmm("/bench.kvmm");
+    const auto bytes = std::filesystem::file_size(std::filesystem::path(folder()) / "bench.kvmm");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["file_kB"] = static_cast<double>(bytes) / 1024;
+}
+BENCHMARK(BM_SaveKvmm5000Blocks)->Unit(benchmark::kMillisecond);
+
+void BM_LoadKvmm5000Blocks(benchmark::State& state)
+{
+    folder();
+    g_minimap.clean();
+    seenBlocks(5000, 100);
+    g_minimap.saveKvmm("/bench.kvmm");
+    const auto bytes = std::filesystem::file_size(std::filesystem::path(folder()) / "bench.kvmm");
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_minimap.clean();
+        state.ResumeTiming();
+        if (!g_minimap.loadKvmm("/bench.kvmm"))
+            state.SkipWithError("load failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_LoadKvmm5000Blocks)->Unit(benchmark::kMillisecond);
+
+// Every block of a 25 × 20 view stale at each draw: the draw rebuilds its
+// budget and draws the rest with their old textures. Reports the worst draw.
+void BM_WorstDrawOver500StaleBlocks(benchmark::State& state)
+{
+    folder();
+    g_minimap.clean();
+    seenBlocks(500, 25);
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+    const Rect view(0, 0, 25 * 64, 20 * 64);
+    const Position camera(25 * 32 - 1, 20 * 32 - 1, 7);
+    // Every block drawn once, so each has a texture to fall back on.
+    for (int i = 0; i < 40; ++i) {
+        pool.resetState();
+        g_minimap.draw(view, camera, 1.0f, Color::black);
+        pool.publishFrame();
+    }
+    double worst = 0;
+    uint8_t colour = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        colour = static_cast<uint8_t>(colour % 215 + 1);
+        const MinimapTileSource tile{ colour, true, true, 100 };
+        for (int b = 0; b < 500; ++b)
+            g_minimap.updateTile(Position((b % 25) * 64, (b / 25) * 64, 7), &tile);
+        pool.resetState();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        g_minimap.draw(view, camera, 1.0f, Color::black);
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        pool.publishFrame();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+    g_drawPool.resetSelectedPool();
+    g_drawPool.terminate();
+}
+BENCHMARK(BM_WorstDrawOver500StaleBlocks)->Unit(benchmark::kMicrosecond);
+
+} // namespace

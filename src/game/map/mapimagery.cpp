@@ -1,0 +1,3 @@
+#include "game/map/mapimagery.h"
+
+MapImagery g_mapImagery;

@@ -1,0 +1,79 @@
+#include "graphics/gl/glfixture.h"
+
+#include "game/gameconfig.h"
+#include "game/map/minimap.h"
+#include "graphics/image.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class MinimapGlTest : public WindowPoolFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowPoolFixture::SetUp();
+        g_gameConfig = GameConfig();
+        g_minimap.init();
+    }
+    void TearDown() override
+    {
+        g_minimap.clean();
+        g_drawPool.resetSelectedPool();
+        WindowPoolFixture::TearDown();
+    }
+
+    static void paint(int x, int y, uint8_t color)
+    {
+        const MinimapTileSource seen{ color, true, true, 100 };
+        g_minimap.updateTile(Position(x, y, 7), &seen);
+    }
+
+    static ImagePtr picture(const std::string& name)
+    {
+        std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/game/map/" + name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string data = bytes.str();
+        return Image::loadFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    }
+};
+
+TEST_F(MinimapGlTest, ADrawnMinimapMatchesItsPicture)
+{
+    // The scene that tests/data/game/map/README.md describes.
+    for (int x = 80; x <= 85; ++x)
+        for (int y = 90; y <= 93; ++y)
+            paint(x, y, 180);
+    paint(100, 100, 5);
+    paint(110, 100, 0);
+    for (int x : { 68, 69 })
+        for (int y = 69; y <= 140; ++y)
+            paint(x, y, 30);
+
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+    pool.resetState();
+    g_minimap.draw(Rect(16, 16, 128, 128), Position(100, 100, 7), 2.0f, Color(10, 20, 30));
+    pool.publishFrame();
+    drawFrame();
+
+    const ImagePtr expected = picture("minimap_scene.png");
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->getSize(), Size(160, 160));
+    int wrong = 0;
+    for (int y = 0; y < 160; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const uint8_t* p = &expected->getPixels()[(static_cast<size_t>(y) * 160 + x) * 4];
+            const std::vector<int> want{ p[0], p[1], p[2] };
+            if (!near(windowPixel(x, y), want) && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << near(windowPixel(x, y), want).message();
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
