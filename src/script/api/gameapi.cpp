@@ -1,5 +1,6 @@
 #include "script/api/gameapi.h"
 
+#include "script/api/gamewidgetsapi.h"
 #include "script/api/mapapi.h"
 
 #include "game/gameconfig.h"
@@ -44,6 +45,7 @@ void registerGameApi()
     registerItemApi();
     registerEffectApi();
     registerStaticTextApi();
+    registerGameWidgetsApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
     registerMinimapApi();
