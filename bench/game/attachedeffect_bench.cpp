@@ -58,14 +58,19 @@ void BM_AttachedEffectDraw(benchmark::State& state)
     }
     const bool lightPass = state.range(0) == 1;
     CountingSink sink;
-    // Warm-up frame.
-    for (const auto& effect : effects)
-        effect->draw(Point(64, 64), false, lightPass ? &sink : nullptr, !lightPass);
+    MapPool pool;
+    const auto frame = [&] {
+        pool.beginFrame();
+        for (const auto& effect : effects)
+            effect->draw(Point(64, 64), false, lightPass ? &sink : nullptr, !lightPass);
+        pool.endFrame();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
     size_t allocations = 0;
     for (auto _ : state) {
         const size_t before = benchheap::allocations.load();
-        for (const auto& effect : effects)
-            effect->draw(Point(64, 64), false, lightPass ? &sink : nullptr, !lightPass);
+        frame();
         allocations += benchheap::allocations.load() - before;
     }
     benchmark::DoNotOptimize(sink.count);

@@ -6,8 +6,11 @@
 
 #include "app/core/logger.h"
 #include "game/kit/fixturetypes.h"
+#include "game/kit/spritewriter.h"
+#include "game/things/spritemanager.h"
 #include "game/things/lightsink.h"
 #include "game/things/thingtypemanager.h"
+#include "graphics/drawpoolmanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
@@ -16,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace gamebench {
 
@@ -24,7 +28,7 @@ constexpr int Types = 50;
 
 // Effects 1..50 of three to eight phases with enhanced animations,
 // creature 1, always animated, for the effects that follow an outfit, and
-// missile 1 on 3 × 3 patterns with a light.
+// missile 1 on 3 × 3 patterns with a light; every cell shows sprite 1.
 class TypesFixture
 {
 public:
@@ -35,21 +39,23 @@ public:
         m_folder = std::filesystem::temp_directory_path() / "qen-bench-game";
         std::filesystem::create_directories(m_folder);
         qentest::FixtureTypes types;
-        types.items.push_back(qentest::FixtureType());
-        types.creatures.push_back(qentest::FixtureType().patterns(4).phases(4, 150).flag(ThingAttrAnimateAlways));
-        types.missiles.push_back(qentest::FixtureType().patterns(3, 3).light(2, 215));
+        types.items.push_back(drawn(qentest::FixtureType()));
+        types.creatures.push_back(drawn(qentest::FixtureType().patterns(4).phases(4, 150).flag(ThingAttrAnimateAlways)));
+        types.missiles.push_back(drawn(qentest::FixtureType().patterns(3, 3).light(2, 215)));
         for (int i = 0; i < Types; ++i)
-            types.effects.push_back(qentest::FixtureType().phases(static_cast<uint8_t>(3 + i % 6), 75 + 25 * (i % 4), i % 3 == 0 ? -1 : 0));
-        const std::string dat = types.dat();
-        std::ofstream(m_folder / "bench.dat", std::ios::binary).write(dat.data(), static_cast<std::streamsize>(dat.size()));
+            types.effects.push_back(
+                drawn(qentest::FixtureType().phases(static_cast<uint8_t>(3 + i % 6), 75 + 25 * (i % 4), i % 3 == 0 ? -1 : 0)));
+        write("bench.dat", types.dat());
+        write("bench.spr", qentest::sprFile(1, { qentest::SprPixels().solid(0, 1024, { 200, 120, 40, 255 }).bytes() }));
         g_resources.addSearchPath(m_folder.string(), true);
         g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
         g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
         g_things.init();
-        m_loaded = g_things.loadDat("/bench.dat");
+        m_loaded = g_things.loadDat("/bench.dat") && g_sprites.loadSpr("/bench");
     }
     ~TypesFixture()
     {
+        g_sprites.unload();
         g_things.clear();
         g_resources.terminate();
         std::filesystem::remove_all(m_folder);
@@ -57,8 +63,48 @@ public:
     bool loaded() const { return m_loaded; }
 
 private:
+    static qentest::FixtureType drawn(qentest::FixtureType type)
+    {
+        const qentest::DatFrameGroup& g = type.group;
+        const size_t count = size_t{ g.width } * g.height * g.layers * g.patternX * g.patternY * g.patternZ.value_or(1) * g.phases;
+        return type.sprites(std::vector<uint32_t>(count, 1));
+    }
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(m_folder / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
     std::filesystem::path m_folder;
     bool m_loaded = false;
+};
+
+// The map pool selected for drawing, its frames handed on as the map
+// view's are, so their buffers come back for the next one.
+class MapPool
+{
+public:
+    MapPool()
+    {
+        g_drawPool.init(32);
+        g_drawPool.select(DrawPoolMap);
+        m_pool = g_drawPool.get(DrawPoolMap);
+    }
+    ~MapPool()
+    {
+        g_drawPool.resetSelectedPool();
+        g_drawPool.terminate();
+    }
+    MapPool(const MapPool&) = delete;
+    MapPool& operator=(const MapPool&) = delete;
+    void beginFrame() { m_pool->resetState(); }
+    void endFrame()
+    {
+        m_pool->publishFrame();
+        m_pool->takeFrame();
+    }
+
+private:
+    DrawPool* m_pool{ nullptr };
 };
 
 class CountingSink : public LightSink

@@ -26,8 +26,7 @@ void BM_EffectsAndMissilesFrame(benchmark::State& state)
         state.SkipWithError("fixture types not loaded");
         return;
     }
-    g_drawPool.init(32);
-    g_drawPool.select(DrawPoolMap);
+    MapPool pool;
     std::vector<EffectPtr> effects;
     for (int i = 0; i < 1000; ++i) {
         auto effect = Effect::create();
@@ -46,12 +45,15 @@ void BM_EffectsAndMissilesFrame(benchmark::State& state)
     }
     CountingSink sink;
     const auto frame = [&] {
+        pool.beginFrame();
         for (const auto& effect : effects)
             effect->draw(Point(64, 64), true, &sink);
         for (const auto& missile : missiles)
             missile->draw(Point(64, 64), true, &sink);
+        pool.endFrame();
     };
-    frame();
+    for (int i = 0; i < 3; ++i)
+        frame();
     size_t allocations = 0;
     for (auto _ : state) {
         const size_t before = benchheap::allocations.load();
@@ -60,8 +62,6 @@ void BM_EffectsAndMissilesFrame(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sink.count);
     state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    g_drawPool.resetSelectedPool();
-    g_drawPool.terminate();
 }
 BENCHMARK(BM_EffectsAndMissilesFrame)->Unit(benchmark::kMicrosecond);
 

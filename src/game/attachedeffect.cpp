@@ -5,6 +5,7 @@
 #include "game/gameconfig.h"
 #include "game/things/animator.h"
 #include "game/things/lightsink.h"
+#include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "graphics/animatedtexture.h"
@@ -180,11 +181,9 @@ int AttachedEffect::getPhaseToDraw()
     return 0;
 }
 
-void AttachedEffect::drawThingType(ThingType& type, const Point& position, int /*phase*/, bool /*drawThing*/, LightSink* lightView)
+void AttachedEffect::drawThingType(ThingType& type, const Point& position, int phase, bool drawThing, LightSink* lightView)
 {
-    // The type's light; its sprites follow once thing types draw themselves.
-    if (lightView && type.getLight().intensity != 0)
-        lightView->addLightSource(position, type.getLight(), 1.0f);
+    type.draw(position, 0, m_direction, 0, 0, phase, Color::white, drawThing, lightView);
 }
 
 void AttachedEffect::drawSubEffects(const Point& dest, bool onTop, LightSink* lightView)
@@ -262,7 +261,7 @@ void AttachedEffect::draw(const Point& dest, bool onTop, LightSink* lightView, b
             if (m_texture->isAnimatedTexture())
                 frame = std::static_pointer_cast<AnimatedTexture>(m_texture)->get(m_frameIndex, m_animationTimer);
             if (frame)
-                g_drawPool.addTexturedRect(Rect(position, size), frame, Rect(Point(), frame->getSize()));
+                ThingDrawTarget::current().addTexturedRect(Rect(position, size), frame, Rect(Point(), frame->getSize()), Color::white);
         }
     } else {
         drawThingType(*type, position, phase, drawThing, lightView);

@@ -6,7 +6,6 @@
 #include "game/gameconfig.h"
 #include "game/mapservices.h"
 #include "game/things/animator.h"
-#include "game/things/lightsink.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "graphics/drawpoolmanager.h"
@@ -141,19 +140,19 @@ void Effect::draw(const Point& dest, bool drawThings, LightSink* lightView)
     if (phase < 0 || !type || type->isNull() || type->getAnimationPhases() == 0 || type->getNumPatternX() == 0 ||
         type->getNumPatternY() == 0)
         return;
-    if (drawThings) {
-        DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
-        if (pool && g_drawPool.getCurrentType() == DrawPoolMap && m_source <= 4) {
+    const Point pattern = patternToDraw();
+    if (!drawThings) {
+        type->draw(dest, 0, pattern.x, pattern.y, 0, phase, Color::white, false, lightView);
+        return;
+    }
+    if (DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr) {
+        if (g_drawPool.getCurrentType() == DrawPoolMap && m_source <= 4) {
             const float alpha = mapServices().getEffectAlpha(m_source);
             if (alpha < 1.0f)
                 pool->setOpacity(alpha, true);
         }
-        if (pool) {
-            if (const auto shader = getShader())
-                pool->setShaderProgram(shader, true);
-        }
+        if (const auto shader = getShader())
+            pool->setShaderProgram(shader, true);
     }
-    // The type's light; its sprites follow once thing types draw themselves.
-    if (lightView && type->getLight().intensity != 0)
-        lightView->addLightSource(dest, type->getLight(), 1.0f);
+    type->draw(dest, 0, pattern.x, pattern.y, 0, phase, Color::white, true, lightView);
 }

@@ -4,9 +4,10 @@
 #include "game/gameconfig.h"
 #include "game/mapservices.h"
 #include "game/things/animator.h"
-#include "game/things/lightsink.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/painter.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 
@@ -148,29 +149,44 @@ uint32_t Item::getDurationTime() const
     return left > 0 ? static_cast<uint32_t>(left / 1000) : 0;
 }
 
+int Item::getExactSize(int layer, int /*xPattern*/, int /*yPattern*/, int /*zPattern*/, int /*animationPhase*/)
+{
+    return Thing::getExactSize(layer, m_patternX, m_patternY, m_patternZ, getAnimationPhase());
+}
+
 void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
 {
     if (!canDraw(m_color) || isOwnerHidden())
         return;
-    // The phase advances the type's shared sequence even before the sprites
-    // (and the marked pass) are drawn, which follows once thing types draw
-    // themselves; the type's light is added here meanwhile.
-    [[maybe_unused]] const int phase = getAnimationPhase();
-    drawAttachedEffect(dest, dest, lightView, false);
+    const int phase = getAnimationPhase();
     const ThingTypePtr& type = getThingType();
-    if (lightView && type->getLight().intensity != 0)
-        lightView->addLightSource(dest, type->getLight(), 1.0f);
+    DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
+
+    drawAttachedEffect(dest, dest, lightView, false);
+    if (pool) {
+        if (const auto shader = getShader())
+            pool->setShaderProgram(shader, true);
+    }
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+    if (pool)
+        pool->setShaderProgram(nullptr);
     drawAttachedEffect(dest, dest, lightView, true);
     if (drawThings)
         drawAttachedParticlesEffect(dest);
+
+    if (!drawThings || (!isMarked() && !isHighlighted()))
+        return;
+    const Color color = isMarked() ? getMarkedColor() : getHighlightColor();
+    if (pool && g_painter)
+        pool->setShaderProgram(g_painter->getReplaceColorProgram(), true);
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, true, nullptr);
 }
 
 void Item::drawLight(const Point& dest, LightSink* lightView)
 {
     if (!lightView)
         return;
-    const ThingTypePtr& type = getThingType();
-    if (type && type->getLight().intensity != 0)
-        lightView->addLightSource(dest, type->getLight(), 1.0f);
+    if (const ThingTypePtr& type = getThingType())
+        type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, 0, Color::white, false, lightView);
     drawAttachedLightEffect(dest, lightView);
 }

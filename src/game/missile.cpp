@@ -3,7 +3,6 @@
 #include "app/core/eventdispatcher.h"
 #include "game/gameconfig.h"
 #include "game/mapservices.h"
-#include "game/things/lightsink.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "graphics/drawpoolmanager.h"
@@ -101,9 +100,7 @@ void Missile::draw(const Point& dest, bool drawThings, LightSink* lightView)
     const float scale = pool ? pool->getScaleFactor() : 1.0f;
     const float fraction = m_duration > 0 ? static_cast<float>(m_flightTimer.ticksElapsed()) / m_duration : 1.0f;
     const Point position = dest + Point(static_cast<int>(m_delta.x * fraction * scale), static_cast<int>(m_delta.y * fraction * scale));
-    // The type's light; its sprites follow once thing types draw themselves.
-    if (lightView && type->getLight().intensity != 0)
-        lightView->addLightSource(position, type->getLight(), 1.0f);
+    type->draw(position, 0, m_patternX, m_patternY, 0, 0, Color::white, drawThings, lightView);
     if (mapPool)
         pool->setDrawOrder(DrawOrderFirst);
 }

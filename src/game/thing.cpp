@@ -273,6 +273,12 @@ int Thing::getAnimationPhases() const
     return type->getAnimationPhases();
 }
 
+int Thing::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase)
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getExactSize(layer, xPattern, yPattern, zPattern, animationPhase) : 0;
+}
+
 const MarketData& Thing::getMarketData() const
 {
     const ThingTypePtr& type = getThingType();

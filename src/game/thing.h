@@ -53,6 +53,8 @@ public:
     virtual Light getLight() const;
     virtual bool hasLight() const { return flag(22); }
     virtual bool isContainer() const { return flag(4); }
+    // The larger side of that frame's bounding box; 0 without a type.
+    virtual int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0);
     virtual void onPositionChange(const Position& /*newPosition*/, const Position& /*oldPosition*/) {}
     virtual void onAppear() {}
     virtual void onDisappear() {}

@@ -48,6 +48,7 @@ void registerThingApi()
     g_lua.bindClassMemberFunction<T, int() const>("getStackPos", &T::getStackPos);
     g_lua.bindClassMemberFunction<T, int() const>("getStackPriority", &T::getStackPriority);
     g_lua.bindClassMemberFunction<T, int() const>("getMeanPrice", &T::getMeanPrice);
+    g_lua.bindClassMemberFunction<T, int(int, int, int, int, int)>("getExactSize", &T::getExactSize);
     g_lua.bindClassMemberFunction<T, void(const std::string&)>("setShader", &T::setShader);
     g_lua.bindClassMemberFunction<T, void(const std::string&)>("setMarked", &T::setMarked);
     g_lua.bindClassMemberFunction<T, bool() const>("isMarked", &T::isMarked);

@@ -4,6 +4,7 @@
 #include "game/gameluavalues.h"
 #include "game/item.h"
 #include "game/missile.h"
+#include "script/api/thingdataconversions.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
@@ -42,6 +43,9 @@ void registerItemApi()
     for (const auto& [name, flag] : flags)
         g_lua.bindClassMemberFunction<I, Flag>(name, flag);
     g_lua.bindClassMemberFunction<I, int() const>("getMeanPrice", &I::getMeanPrice);
+    g_lua.bindClassMemberFunction<I, int(int, int, int, int, int)>("getExactSize", &I::getExactSize);
+    g_lua.bindClassMemberFunction<I, const MarketData&() const>("getMarketData", &I::getMarketData);
+    g_lua.bindClassMemberFunction<I, const std::vector<NPCData>&() const>("getNpcSaleData", &I::getNpcSaleData);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCyclopediaType", &I::getCyclopediaType);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getProficiencyId", &I::getProficiencyId);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getWeaponType", &I::getWeaponType);
