@@ -43,6 +43,21 @@ void RecordingMapPool::resetOnlyOnceParameters()
     m_pool->resetOnlyOnceParameters();
 }
 
+void RecordingMapPool::setDrawOrder(DrawOrder order)
+{
+    m_pool->setDrawOrder(order);
+}
+
+DrawOrder RecordingMapPool::drawOrder() const
+{
+    return m_pool->getDrawOrder();
+}
+
+void RecordingMapPool::addFilledRect(const Rect& dest, const Color& color)
+{
+    addTexturedRect(dest, nullptr, Rect(), color);
+}
+
 void RecordingMapPool::drawThroughFrameBuffer(const Size& /*size*/, const Rect& /*inner*/, const std::shared_ptr<Texture>& texture,
                                               const Rect& src, const Color& color, const Rect& dest)
 {

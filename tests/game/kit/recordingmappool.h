@@ -44,6 +44,10 @@ public:
     bool isFrameBufferShader() const override { return false; }
     void addTexturedRect(const Rect& dest, const std::shared_ptr<Texture>& texture, const Rect& src, const Color& color) override;
     void resetOnlyOnceParameters() override;
+    void setDrawOrder(DrawOrder order) override;
+    DrawOrder drawOrder() const override;
+    // Written down like a textured add, without a texture.
+    void addFilledRect(const Rect& dest, const Color& color) override;
     void drawThroughFrameBuffer(const Size& size, const Rect& inner, const std::shared_ptr<Texture>& texture, const Rect& src,
                                 const Color& color, const Rect& dest) override;
 
