@@ -12,6 +12,8 @@ namespace qentest {
 
 GameScript::GameScript()
 {
+    // A fixture may have opened a state already; a second init would leak it.
+    g_lua.terminate();
     g_lua.init();
     script::registerFrameworkApi();
     script::registerGameApi();
