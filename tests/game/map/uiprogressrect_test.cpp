@@ -31,6 +31,10 @@ protected:
         )"), "");
     }
 
+    // Geometry work posted by the widgets holds them; it must run while the
+    // services they report to still stand.
+    void TearDown() override { g_dispatcher.poll(); }
+
     std::string events() { return m_script.eval("table.concat(events, '; ')"); }
 
     qentest::GameClock m_clock;
