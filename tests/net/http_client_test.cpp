@@ -118,6 +118,8 @@ TEST_F(HttpClientTest, IdsCountFromOneAndRefusedStartsUseNone)
     }
     EXPECT_EQ(http.get(server.url("/ok"), 5), 1);
     EXPECT_EQ(http.get(server.url("/ok"), 5), 2);
+    // The two requests may finish in either order.
+    waitFor(1, "onGet");
     waitFor(2, "onGet");
     EXPECT_EQ(hooks.callsOf("onGet").size(), 2u);
     EXPECT_EQ(http.operationCount(), 0u);
