@@ -61,15 +61,15 @@ public:
 private:
     static std::string noise(int64_t frames)
     {
-        soundkit::VorbisSpec spec;
-        spec.channels = 2;
-        spec.frames = frames;
-        spec.sample = [](int64_t frame, int channel) {
+        soundkit::VorbisRecipe recipe;
+        recipe.channels = 2;
+        recipe.frames = frames;
+        recipe.sample = [](int64_t frame, int channel) {
             uint32_t x = static_cast<uint32_t>(frame * 2 + channel) * 2654435761u;
             x ^= x >> 13;
             return static_cast<float>(x % 2000) / 2000.0f - 0.5f;
         };
-        return soundkit::encodeVorbis(spec);
+        return soundkit::encodeVorbis(recipe);
     }
 
     SoundBench()

@@ -73,7 +73,7 @@ struct BadFile
 TEST_F(SoundFileTest, BadFilesGiveAClearErrorAndNoFile)
 {
     const std::string tone = soundkit::encodeTone(1, 8000, 4000, 200);
-    soundkit::VorbisSpec huge;
+    soundkit::VorbisRecipe huge;
     // Enough pages that the decoder takes the last granule as the length.
     huge.frames = 88200;
     huge.sample = [](int64_t frame, int) { return static_cast<float>(frame * 7919 % 200 - 100) / 200.0f; };

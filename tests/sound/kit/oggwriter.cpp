@@ -19,11 +19,11 @@ void append(std::string& out, const ogg_page& page)
 
 }
 
-std::string encodeVorbis(const VorbisSpec& spec)
+std::string encodeVorbis(const VorbisRecipe& recipe)
 {
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, spec.channels, spec.rate, 0.5f) != 0)
+    if (vorbis_encode_init_vbr(&info, recipe.channels, recipe.rate, 0.5f) != 0)
         throw std::runtime_error("vorbis encoder refused the format");
     vorbis_comment comment;
     vorbis_comment_init(&comment);
@@ -48,14 +48,14 @@ std::string encodeVorbis(const VorbisSpec& spec)
     int64_t frame = 0;
     bool ended = false;
     while (!ended) {
-        const int64_t count = std::min(Chunk, spec.frames - frame);
+        const int64_t count = std::min(Chunk, recipe.frames - frame);
         if (count <= 0) {
             vorbis_analysis_wrote(&dsp, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
             for (int64_t i = 0; i < count; ++i)
-                for (int c = 0; c < spec.channels; ++c)
-                    buffer[c][i] = spec.sample ? spec.sample(frame + i, c) : 0.0f;
+                for (int c = 0; c < recipe.channels; ++c)
+                    buffer[c][i] = recipe.sample ? recipe.sample(frame + i, c) : 0.0f;
             vorbis_analysis_wrote(&dsp, static_cast<int>(count));
             frame += count;
         }
@@ -64,8 +64,8 @@ std::string encodeVorbis(const VorbisSpec& spec)
             vorbis_bitrate_addblock(&block);
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                if (packet.e_o_s && spec.lastGranule)
-                    packet.granulepos = *spec.lastGranule;
+                if (packet.e_o_s && recipe.lastGranule)
+                    packet.granulepos = *recipe.lastGranule;
                 ogg_stream_packetin(&stream, &packet);
                 while (ogg_stream_pageout(&stream, &page) != 0) {
                     append(out, page);
@@ -85,14 +85,14 @@ std::string encodeVorbis(const VorbisSpec& spec)
 
 std::string encodeTone(int channels, int rate, int64_t frames, double frequency)
 {
-    VorbisSpec spec;
-    spec.channels = channels;
-    spec.rate = rate;
-    spec.frames = frames;
-    spec.sample = [=](int64_t frame, int) {
+    VorbisRecipe recipe;
+    recipe.channels = channels;
+    recipe.rate = rate;
+    recipe.frames = frames;
+    recipe.sample = [=](int64_t frame, int) {
         return static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(frame) / rate));
     };
-    return encodeVorbis(spec);
+    return encodeVorbis(recipe);
 }
 
 std::string encodeForeignOgg()

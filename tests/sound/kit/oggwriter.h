@@ -10,7 +10,7 @@
 
 namespace soundkit {
 
-struct VorbisSpec
+struct VorbisRecipe
 {
     int channels{ 1 };
     int rate{ 44100 };
@@ -21,7 +21,7 @@ struct VorbisSpec
     std::optional<int64_t> lastGranule;
 };
 
-std::string encodeVorbis(const VorbisSpec& spec);
+std::string encodeVorbis(const VorbisRecipe& recipe);
 // A sine of the frequency at half scale on every channel.
 std::string encodeTone(int channels, int rate, int64_t frames, double frequency);
 // A well-formed Ogg stream whose one logical stream is not Vorbis.
