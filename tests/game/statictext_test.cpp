@@ -33,7 +33,9 @@ protected:
     {
         g_app.optimize(true);
         g_app.setStaticTextScale(1.0f);
-        m_clock.poll();
+        // Every bubble runs out, so no expiry task is left holding its text.
+        for (int i = 0; i < 16; ++i)
+            m_clock.advance(60'000);
         g_fonts.clearFonts();
         g_gameConfig = GameConfig();
     }
