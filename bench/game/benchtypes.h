@@ -3,6 +3,7 @@
 // What the game model's benchmarks share: fixture types on a temporary
 // folder, a light sink that counts and the per-call counters.
 #include "../allocations.h"
+#include "../benchfiles.h"
 
 #include "app/core/logger.h"
 #include "game/kit/fixturetypes.h"
@@ -35,9 +36,6 @@ public:
     TypesFixture()
     {
         g_logger.setLevel(Fw::LogError);
-        g_resources.init(nullptr);
-        m_folder = std::filesystem::temp_directory_path() / "qen-bench-game";
-        std::filesystem::create_directories(m_folder);
         qentest::FixtureTypes types;
         types.items.push_back(drawn(qentest::FixtureType()));
         types.creatures.push_back(drawn(qentest::FixtureType().patterns(4).phases(4, 150).flag(ThingAttrAnimateAlways)));
@@ -45,9 +43,8 @@ public:
         for (int i = 0; i < Types; ++i)
             types.effects.push_back(
                 drawn(qentest::FixtureType().phases(static_cast<uint8_t>(3 + i % 6), 75 + 25 * (i % 4), i % 3 == 0 ? -1 : 0)));
-        write("bench.dat", types.dat());
-        write("bench.spr", qentest::sprFile(1, { qentest::SprPixels().solid(0, 1024, { 200, 120, 40, 255 }).bytes() }));
-        g_resources.addSearchPath(m_folder.string(), true);
+        m_files.write("bench.dat", types.dat());
+        m_files.write("bench.spr", qentest::sprFile(1, { qentest::SprPixels().solid(0, 1024, { 200, 120, 40, 255 }).bytes() }));
         g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
         g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
         g_things.init();
@@ -57,8 +54,6 @@ public:
     {
         g_sprites.unload();
         g_things.clear();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_folder);
     }
     bool loaded() const { return m_loaded; }
 
@@ -69,12 +64,7 @@ private:
         const size_t count = size_t{ g.width } * g.height * g.layers * g.patternX * g.patternY * g.patternZ.value_or(1) * g.phases;
         return type.sprites(std::vector<uint32_t>(count, 1));
     }
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(m_folder / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    std::filesystem::path m_folder;
+    BenchFiles m_files{ "game" };
     bool m_loaded = false;
 };
 

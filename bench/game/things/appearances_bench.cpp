@@ -7,6 +7,7 @@
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 
+#include "../../benchfiles.h"
 #include "benchclock.h"
 #include "heapcounter.h"
 
@@ -26,9 +27,6 @@ public:
     AssetFixture()
     {
         g_logger.setLevel(Fw::LogError);
-        g_resources.init(nullptr);
-        m_folder = std::filesystem::temp_directory_path() / "qen-bench-appearances";
-        std::filesystem::create_directories(m_folder / "things");
         qentest::appearances::Appearances file;
         const int outfits = 1000, effects = 200, missiles = 100;
         const int objects = Appearances - outfits - effects - missiles;
@@ -58,7 +56,6 @@ public:
         write("things/catalog-content.json",
               R"([{"type": "appearances", "file": "appearances.dat"},)"
               R"( {"type": "sprite", "file": "s.lzma", "spritetype": 0, "firstspriteid": 1, "lastspriteid": 144}])");
-        g_resources.addSearchPath(m_folder.string(), true);
         g_gameHook.setClientVersion(1310);
         g_spriteAppearances.init();
         g_things.init();
@@ -67,18 +64,13 @@ public:
     {
         g_things.clear();
         g_spriteAppearances.unload();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_folder);
     }
     const std::string& bytes() const { return m_bytes; }
 
 private:
-    void write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(m_folder / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    void write(const std::string& name, const std::string& bytes) { m_files.write(name, bytes); }
 
-    std::filesystem::path m_folder;
+    BenchFiles m_files{ "appearances" };
     std::string m_bytes;
 };
 

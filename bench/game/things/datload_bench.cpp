@@ -7,6 +7,7 @@
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 
+#include "../../benchfiles.h"
 #include "benchclock.h"
 #include "heapcounter.h"
 
@@ -28,9 +29,6 @@ public:
     DatFixture()
     {
         g_logger.setLevel(Fw::LogError);
-        g_resources.init(nullptr);
-        m_folder = std::filesystem::temp_directory_path() / "qen-bench-dat";
-        std::filesystem::create_directories(m_folder);
         std::vector<qentest::DatRecord> records;
         const int creatures = 1000, effects = 200, missiles = 100;
         const int items = Records - creatures - effects - missiles;
@@ -48,21 +46,18 @@ public:
             records.push_back(std::move(record));
         }
         m_bytes = qentest::datFile(0x4A10ABCD, { static_cast<uint16_t>(99 + items), creatures, effects, missiles }, records);
-        std::ofstream(m_folder / "bench.dat", std::ios::binary).write(m_bytes.data(), static_cast<std::streamsize>(m_bytes.size()));
-        g_resources.addSearchPath(m_folder.string(), true);
+        m_files.write("bench.dat", m_bytes);
         g_gameHook.setClientVersion(772);
         g_things.init();
     }
     ~DatFixture()
     {
         g_things.clear();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_folder);
     }
     const std::string& bytes() const { return m_bytes; }
 
 private:
-    std::filesystem::path m_folder;
+    BenchFiles m_files{ "dat" };
     std::string m_bytes;
 };
 

@@ -8,6 +8,7 @@
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 
+#include "../../benchfiles.h"
 #include "heapcounter.h"
 
 #include <benchmark/benchmark.h>
@@ -23,28 +24,16 @@ namespace {
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        g_logger.setLevel(Fw::LogError);
-        g_resources.init(nullptr);
-        m_path = std::filesystem::temp_directory_path() / "qen-bench-sprites";
-        std::filesystem::create_directories(m_path);
-        g_resources.addSearchPath(m_path.string(), true);
-    }
+    ScratchFolder() { g_logger.setLevel(Fw::LogError); }
     ~ScratchFolder()
     {
         g_sprites.unload();
         g_spriteAppearances.unload();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_path);
     }
-    void write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(m_path / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    void write(const std::string& name, const std::string& bytes) { m_files.write(name, bytes); }
 
 private:
-    std::filesystem::path m_path;
+    BenchFiles m_files{ "sprites" };
 };
 
 // liblzma alone over the stream of a sheet file built by the kit (its head

@@ -11,6 +11,7 @@
 #include "resources/resourcemanager.h"
 
 #include "benchclock.h"
+#include "../../benchfiles.h"
 #include "heapcounter.h"
 
 #include <benchmark/benchmark.h>
@@ -29,15 +30,11 @@ public:
     explicit ThingScene(const qentest::DatRecord& record, ThingCategory category)
     {
         g_logger.setLevel(Fw::LogError);
-        g_resources.init(nullptr);
         g_gameHook.setClientVersion(772);
-        m_path = std::filesystem::temp_directory_path() / "qen-bench-thingdraw";
-        std::filesystem::create_directories(m_path);
-        g_resources.addSearchPath(m_path.string(), true);
         const std::string sprite = qentest::SprPixels().solid(100, 900, { 200, 40, 40, 255 }).bytes();
         const std::string mask = qentest::SprPixels().solid(0, 512, { 255, 0, 0, 255 }).solid(0, 512, { 0, 255, 0, 255 }).bytes();
-        write("things.spr", qentest::sprFile(1, { sprite, mask }));
-        write("record.bin", qentest::datRecord(record));
+        m_files.write("things.spr", qentest::sprFile(1, { sprite, mask }));
+        m_files.write("record.bin", qentest::datRecord(record));
         g_sprites.loadSpr("/things");
         m_record = g_resources.openFile("/record.bin");
         m_record->cache();
@@ -47,8 +44,6 @@ public:
     {
         m_record.reset();
         g_sprites.unload();
-        g_resources.terminate();
-        std::filesystem::remove_all(m_path);
     }
 
     ThingTypePtr read()
@@ -60,12 +55,7 @@ public:
     }
 
 private:
-    void write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(m_path / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    std::filesystem::path m_path;
+    BenchFiles m_files{ "thingdraw" };
     FileStreamPtr m_record;
     ThingCategory m_category{ ThingCategoryItem };
 };
