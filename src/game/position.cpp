@@ -114,20 +114,9 @@ Kvc::Direction getDirectionFromPos(const Position& from, const Position& to)
 {
     if (from.x == to.x && from.y == to.y)
         return Kvc::East;
+    // Eight sectors of 45 degrees, counter-clockwise from east, each centred on its direction.
+    static constexpr Kvc::Direction BySector[] = { Kvc::East, Kvc::NorthEast, Kvc::North, Kvc::NorthWest,
+                                                   Kvc::West, Kvc::SouthWest, Kvc::South, Kvc::SouthEast };
     const double degrees = angleBetween(from, to) * DegreesPerRadian;
-    if (degrees >= 337.5 || degrees < 22.5)
-        return Kvc::East;
-    if (degrees < 67.5)
-        return Kvc::NorthEast;
-    if (degrees < 112.5)
-        return Kvc::North;
-    if (degrees < 157.5)
-        return Kvc::NorthWest;
-    if (degrees < 202.5)
-        return Kvc::West;
-    if (degrees < 247.5)
-        return Kvc::SouthWest;
-    if (degrees < 292.5)
-        return Kvc::South;
-    return Kvc::SouthEast;
+    return BySector[static_cast<int>((degrees + 22.5) / 45.0) % 8];
 }
