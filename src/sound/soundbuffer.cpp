@@ -17,7 +17,7 @@ SoundBuffer::~SoundBuffer()
 bool SoundBuffer::fillBuffer(const SoundFilePtr& soundFile)
 {
     const ALenum format = soundFile->getSampleFormat();
-    if (format == 0x1030) {
+    if (format == SoundFile::UndeterminedFormat) {
         g_logger.error("Unable to determine sample format for '{}'", soundFile->getName());
         return false;
     }

@@ -1,10 +1,10 @@
 #include "sound/soundchannel.h"
 
+#include "app/stdext/random.h"
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"
 
 #include <algorithm>
-#include <random>
 
 SoundSourcePtr SoundChannel::play(const std::string& filename, float fadeTime, float gain, float pitch)
 {
@@ -52,9 +52,7 @@ void SoundChannel::reset()
 void SoundChannel::enqueue(const std::string& filename, float fadeTime, float gain, float pitch)
 {
     m_queue.push_back({ g_sounds.resolveSoundFile(filename), fadeTime, gain == 0 ? 1.0f : gain, pitch });
-    std::random_device device("default");
-    std::mt19937 engine(device());
-    std::shuffle(m_queue.begin(), m_queue.end(), engine);
+    std::shuffle(m_queue.begin(), m_queue.end(), stdext::random_engine());
 }
 
 void SoundChannel::setEnabled(bool enable)

@@ -44,5 +44,5 @@ ALenum SoundFile::getSampleFormat() const
         if (m_bps == 8)
             return AL_FORMAT_STEREO8;
     }
-    return 0x1030; // AL_UNDETERMINED: no buffer takes it
+    return UndeterminedFormat;
 }

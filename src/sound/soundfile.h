@@ -29,6 +29,9 @@ public:
     virtual void reset() {}
 
     std::string getName() const;
+    // No buffer takes it.
+    static constexpr ALenum UndeterminedFormat = 0x1030;
+    // UndeterminedFormat for a layout OpenAL has no format of.
     ALenum getSampleFormat() const;
     int getChannels() const { return m_channels; }
     int getRate() const { return m_rate; }

@@ -82,6 +82,7 @@ ALCdevice* SoundManager::openDeviceOrDefault()
 bool SoundManager::openContext()
 {
     m_context = alcCreateContext(m_device, nullptr);
+    ++m_contextGeneration;
     if (!m_context) {
         g_logger.error("unable to create audio context: {}", alcErrorText(m_device));
         alcCloseDevice(m_device);

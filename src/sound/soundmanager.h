@@ -88,6 +88,8 @@ public:
 
     ALCdevice* getDevice() const { return m_device; }
     ALCcontext* getContext() const { return m_context; }
+    // Counts the contexts opened: a new one may reuse a closed one's address.
+    uint32_t getContextGeneration() const { return m_contextGeneration; }
     const std::vector<SoundSourcePtr>& getSources() const { return m_sources; }
     const boost::unordered_flat_map<std::string, SoundBufferPtr>& getBuffers() const { return m_buffers; }
     size_t getPendingStreamCount() const { return m_streamFiles.size(); }
@@ -106,6 +108,7 @@ private:
 
     ALCdevice* m_device{ nullptr };
     ALCcontext* m_context{ nullptr };
+    uint32_t m_contextGeneration{ 0 };
     std::string m_deviceName;
     bool m_audioEnabled{ true };
     bool m_debugMode{ false };

@@ -1,8 +1,8 @@
 #include "sound/soundsettings.h"
 
+#include "app/stdext/string.h"
 #include "resources/config/configmanager.h"
 
-#include <cctype>
 #include <stdexcept>
 
 namespace {
@@ -11,13 +11,8 @@ std::string settingText(const std::string& key)
 {
     const ConfigPtr settings = g_configs.getSettings();
     std::string text = settings ? settings->getValue(key) : std::string();
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && blank(text.back()))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && blank(text[start]))
-        ++start;
-    return text.substr(start);
+    stdext::trim(text);
+    return text;
 }
 
 }
@@ -37,8 +32,7 @@ int SoundSettings::readIntSetting(const std::string& key, int defaultValue)
 bool SoundSettings::readBoolSetting(const std::string& key, bool defaultValue)
 {
     std::string text = settingText(key);
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    stdext::tolower(text);
     if (text == "true" || text == "1")
         return true;
     if (text == "false" || text == "0")

@@ -5,6 +5,7 @@
 #include "sound/alerror.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundeffect.h"
+#include "sound/soundmanager.h"
 
 #include <AL/alc.h>
 #include <AL/efx.h>
@@ -21,14 +22,22 @@ void SoundSource::setFadeClock(FadeClock clock) { g_fadeClock = clock ? clock : 
 
 float SoundSource::fadeClock() { return g_fadeClock(); }
 
-SoundSource::SoundSource() : m_context(alcGetCurrentContext())
+SoundSource::SoundSource() : m_context(alcGetCurrentContext()), m_contextGeneration(g_sounds.getContextGeneration())
 {
     alGenSources(1, &m_sourceId);
     if (m_sourceId != 0)
         alSourcef(m_sourceId, AL_REFERENCE_DISTANCE, 128.0f);
 }
 
-SoundSource::SoundSource(WithoutLibrarySource) : m_context(alcGetCurrentContext()) {}
+SoundSource::SoundSource(WithoutLibrarySource) :
+    m_context(alcGetCurrentContext()), m_contextGeneration(g_sounds.getContextGeneration())
+{
+}
+
+bool SoundSource::ownsLibraryObjects() const
+{
+    return alcGetCurrentContext() == m_context && g_sounds.getContextGeneration() == m_contextGeneration;
+}
 
 SoundSource::~SoundSource()
 {

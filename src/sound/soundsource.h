@@ -73,7 +73,7 @@ protected:
 
     // Whether the source's names still belong to the current context: one
     // made in a context since closed may name another source of a new one.
-    bool ownsLibraryObjects() const { return alcGetCurrentContext() == m_context; }
+    bool ownsLibraryObjects() const;
     // Detaches the buffer from the OpenAL source and lets it go.
     void releaseBuffer();
 
@@ -96,4 +96,5 @@ protected:
 
 private:
     ALCcontext* m_context;
+    uint32_t m_contextGeneration;
 };

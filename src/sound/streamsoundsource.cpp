@@ -1,10 +1,10 @@
 #include "sound/streamsoundsource.h"
 
 #include "app/core/logger.h"
-#include "resources/resourcemanager.h"
 #include "sound/alerror.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundfile.h"
+#include "sound/soundmanager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,9 +38,6 @@ StreamSoundSource::~StreamSoundSource()
         releaseBuffer();
         unqueueAll();
     }
-    for (auto it = m_buffers.rbegin(); it != m_buffers.rend(); ++it)
-        it->reset();
-    m_soundFile.reset();
 }
 
 void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
@@ -55,7 +52,7 @@ void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
 
 void StreamSoundSource::loadFile(const std::string& name)
 {
-    const std::string path = g_resources.resolvePath(g_resources.guessFilePath(name, "ogg"));
+    const std::string path = g_sounds.resolveSoundFile(name);
     if (const SoundFilePtr file = SoundFile::loadSoundFile(path))
         setSoundFile(file);
     else

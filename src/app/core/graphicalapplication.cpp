@@ -157,6 +157,17 @@ void GraphicalApplication::run()
 
     processing.wait();
     m_running = false;
+    // Asked for too late for a frame of their own: the last frame drawn.
+    std::vector<std::string> leftover;
+    {
+        const std::lock_guard lock(m_screenshotMutex);
+        leftover.swap(m_builtScreenshots);
+        leftover.insert(leftover.end(), std::make_move_iterator(m_requestedScreenshots.begin()),
+                        std::make_move_iterator(m_requestedScreenshots.end()));
+        m_requestedScreenshots.clear();
+    }
+    if (!leftover.empty())
+        saveScreenshots(leftover);
     if (m_services.setScriptThread)
         m_services.setScriptThread(-1);
     m_stopping = false;
