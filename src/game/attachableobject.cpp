@@ -31,6 +31,9 @@ AttachableObject::AttachableObject(const AttachableObject& other)
     : LuaObject(other), m_data(other.m_data ? std::make_shared<Data>(*other.m_data) : nullptr),
       m_ownerHidingCount(other.m_ownerHidingCount)
 {
+    // A widget has one owner on the map; the copy would destroy the original's.
+    if (m_data)
+        m_data->widgets.clear();
 }
 
 AttachableObject::~AttachableObject()
@@ -142,26 +145,22 @@ void AttachableObject::clearAttachedEffects(bool ignoreEvents)
 
 void AttachableObject::detachTemporaryEffects()
 {
-    if (!m_data)
-        return;
-    auto effects = std::move(m_data->effects);
-    m_data->effects.clear();
-    for (const AttachedEffectPtr& effect : effects) {
-        if (effect->isPermanent())
-            m_data->effects.push_back(effect);
-        else
-            detachingEffect(effect, true);
-    }
+    detachEffectsWhere(false);
 }
 
 void AttachableObject::detachPermanentEffects()
+{
+    detachEffectsWhere(true);
+}
+
+void AttachableObject::detachEffectsWhere(bool permanent)
 {
     if (!m_data)
         return;
     auto effects = std::move(m_data->effects);
     m_data->effects.clear();
     for (const AttachedEffectPtr& effect : effects) {
-        if (!effect->isPermanent())
+        if (effect->isPermanent() != permanent)
             m_data->effects.push_back(effect);
         else
             detachingEffect(effect, true);
@@ -233,12 +232,15 @@ void AttachableObject::attachWidget(const UIWidgetPtr& widget)
     });
 }
 
+// The event comes before the map destroys the widget, which takes its
+// script fields with it.
 void AttachableObject::forgetWidget(const UIWidgetPtr& widget, bool callEvent)
 {
-    mapServices().removeAttachedWidget(widget);
-    widget->removeOnDestroyCallback(WidgetDestroyCallback);
+    const UIWidgetPtr held = widget;
+    held->removeOnDestroyCallback(WidgetDestroyCallback);
     if (callEvent)
-        widget->callLuaField("onDetached", asLuaObject());
+        held->callLuaField("onDetached", asLuaObject());
+    mapServices().removeAttachedWidget(held);
 }
 
 bool AttachableObject::detachWidget(const UIWidgetPtr& widget)
@@ -250,10 +252,8 @@ bool AttachableObject::detachWidget(const UIWidgetPtr& widget)
     if (it == widgets.end())
         return false;
     const UIWidgetPtr held = widget;
-    held->removeOnDestroyCallback(WidgetDestroyCallback);
-    held->callLuaField("onDetached", asLuaObject());
-    mapServices().removeAttachedWidget(held);
     std::erase(widgets, held);
+    forgetWidget(held, true);
     return true;
 }
 

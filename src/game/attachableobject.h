@@ -76,6 +76,7 @@ private:
     // The common step of every detach; the entry stays in the list.
     void detachingEffect(const AttachedEffectPtr& effect, bool callEvent, bool callHook = true);
     void forgetWidget(const UIWidgetPtr& widget, bool callEvent);
+    void detachEffectsWhere(bool permanent);
 
     std::shared_ptr<Data> m_data;
     uint8_t m_ownerHidingCount{ 0 };

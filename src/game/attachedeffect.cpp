@@ -21,7 +21,7 @@ namespace {
 
 bool isValidThing(uint16_t thingId, uint8_t category)
 {
-    return category < ThingInvalidCategory && thingId >= 1 && thingId < g_things.getThingTypes(category).size();
+    return thingId >= 1 && g_things.hasThingType(thingId, category);
 }
 
 } // namespace
@@ -46,6 +46,9 @@ AttachedEffectPtr AttachedEffect::clone() const
     copy->m_bounce.timer.restart();
     copy->m_pulse.timer.restart();
     copy->m_fade.timer.restart();
+    // Drawing advances a sub-effect's loops and phases: each copy has its own.
+    for (AttachedEffectPtr& effect : copy->m_effects)
+        effect = effect->clone();
     if (!m_imagePath.empty()) {
         copy->m_texture = g_textures.getTexture(m_imagePath, m_smooth);
         if (copy->m_texture && copy->m_texture->isAnimatedTexture())

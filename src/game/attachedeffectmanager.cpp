@@ -16,7 +16,7 @@ AttachedEffectPtr AttachedEffectManager::getById(uint16_t id) const
     const AttachedEffectPtr& prototype = it->second;
     if (prototype->getThingId() != 0) {
         const uint8_t category = prototype->getThingCategory();
-        if (category >= ThingInvalidCategory || prototype->getThingId() >= g_things.getThingTypes(category).size()) {
+        if (!g_things.hasThingType(prototype->getThingId(), category)) {
             g_logger.error("AttachedEffectManager::getById({}): invalid thing with id {}.", id, prototype->getThingId());
             return nullptr;
         }

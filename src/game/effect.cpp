@@ -29,7 +29,7 @@ int wrapped(int value, int count)
 
 void Effect::setId(uint16_t id)
 {
-    if (id >= 1 && id < g_things.getThingTypes(ThingCategoryEffect).size())
+    if (id >= 1 && g_things.hasThingType(id, ThingCategoryEffect))
         m_id = id;
 }
 

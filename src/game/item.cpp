@@ -20,7 +20,7 @@ constexpr uint8_t NewFluids[21] = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5,
 
 bool validItemId(int id)
 {
-    return id >= 1 && static_cast<size_t>(id) < g_things.getThingTypes(ThingCategoryItem).size();
+    return id >= 1 && g_things.hasThingType(id, ThingCategoryItem);
 }
 
 } // namespace

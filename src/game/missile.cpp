@@ -24,7 +24,7 @@ constexpr Kvc::Direction SectorDirection[8] = { Kvc::East,  Kvc::NorthEast, Kvc:
 
 void Missile::setId(uint16_t id)
 {
-    m_id = id >= 1 && id < g_things.getThingTypes(ThingCategoryMissile).size() ? id : 0;
+    m_id = id >= 1 && g_things.hasThingType(id, ThingCategoryMissile) ? id : 0;
 }
 
 void Missile::setDirectionAndPattern(Kvc::Direction direction)

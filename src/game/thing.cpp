@@ -10,7 +10,6 @@
 #include "game/things/thingtypemanager.h"
 #include "graphics/shadermanager.h"
 #include "net/gamehook.h"
-#include "script/scriptthread.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,7 +36,6 @@ Thing::Thing(const Thing& other) : AttachableObject(other)
     m_patternX = other.m_patternX;
     m_patternY = other.m_patternY;
     m_patternZ = other.m_patternZ;
-    m_thingType = other.m_thingType;
     m_shaderId = other.m_shaderId;
     m_drawable = other.m_drawable;
     m_animate = other.m_animate;
@@ -55,15 +53,8 @@ Thing::~Thing()
 const ThingTypePtr& Thing::resolveThingType(uint16_t id, uint8_t category) const
 {
     static const ThingTypePtr none;
-    const bool known = category < ThingInvalidCategory && id < g_things.getThingTypes(category).size();
-    const ThingTypePtr& current = known ? g_things.getThingType(id, category) : none;
-    if (current == m_thingType)
-        return m_thingType;
-    // A drawing thread reads what the registry holds; only the processing thread keeps it.
-    if (g_scriptThread.isOtherThread())
-        return current;
-    m_thingType = current;
-    return m_thingType;
+    // Always what the registry holds now, so a reloaded registry is seen at once.
+    return g_things.hasThingType(id, category) ? g_things.getThingType(id, category) : none;
 }
 
 bool Thing::flag(int bit) const

@@ -196,7 +196,6 @@ protected:
 private:
     static Color blinking(Color color);
 
-    mutable ThingTypePtr m_thingType;
     uint8_t m_shaderId{ 0 };
     bool m_drawable{ true };
     bool m_animate{ true };

@@ -59,6 +59,8 @@ public:
     ThingTypeList findThingTypeByAttr(ThingAttr attr, uint8_t category) const;
     // 0 for a category above 3.
     size_t getThingTypeCount(uint8_t category) const;
+    // Whether id names an entry of the category, the null entry 0 included.
+    bool hasThingType(uint16_t id, uint8_t category) const { return id < getThingTypeCount(category); }
     // The idle release of one entry of a list; an entry past the list is skipped.
     void releaseIdleTextures(uint8_t category, size_t index, int64_t idleMillis) const;
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
