@@ -4,6 +4,7 @@
 #include "game/gameconfig.h"
 #include "game/mapservices.h"
 #include "game/things/animator.h"
+#include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "graphics/drawpoolmanager.h"
@@ -112,10 +113,13 @@ int Item::getAnimationPhase() const
     const int phases = getAnimationPhases();
     if (phases <= 1 || !canAnimate())
         return 0;
-    // Only the processing thread's map pass draws items, so the shared
-    // sequence is advanced there alone.
-    if (const Animator* animator = getIdleAnimator())
+    // The shared sequence moves in the map pass alone; item widgets draw
+    // beside it on another thread and only read where it stands.
+    if (const Animator* animator = getIdleAnimator()) {
+        if (ThingDrawTarget::current().currentType() != DrawPoolMap)
+            return animator->getCurrentPhase();
         return const_cast<Animator*>(animator)->phaseToDraw();
+    }
     const int64_t ticks = std::max<int64_t>(1, g_gameConfig.getItemTicksPerFrame());
     return static_cast<int>(g_clock.millis() % (ticks * phases) / ticks);
 }

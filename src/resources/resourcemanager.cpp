@@ -71,7 +71,9 @@ void ResourceManager::init(const char* argv0)
 
 void ResourceManager::terminate()
 {
-    PHYSFS_deinit();
+    // PhysFS faults when ended before it began.
+    if (PHYSFS_isInit())
+        PHYSFS_deinit();
     // Every mount ended with PhysFS, so nothing recorded still holds.
     m_searchPaths.clear();
     m_writeDir.clear();

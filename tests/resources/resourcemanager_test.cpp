@@ -47,6 +47,16 @@ TEST_F(ResourceManagerTest, ResolvePathJoinsTheScriptFolderOrTheRoot)
     EXPECT_EQ(g_resources.resolvePath("x.png"), "/x.png");
 }
 
+// A test fixture that skips before its set-up still ends the file system.
+TEST_F(ResourceManagerTest, EndingAgainAfterTheEndIsHarmless)
+{
+    g_resources.terminate();
+    g_resources.terminate();
+    EXPECT_FALSE(PHYSFS_isInit());
+    g_resources.init(nullptr);
+    EXPECT_TRUE(PHYSFS_isInit());
+}
+
 TEST_F(ResourceManagerTest, FileTypesAndNames)
 {
     EXPECT_EQ(g_resources.guessFilePath("ui", "kvui"), "ui.kvui");

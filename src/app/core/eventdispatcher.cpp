@@ -6,6 +6,7 @@
 #include "app/core/stats.h"
 #include "app/core/statsscope.h"
 #include "app/core/threadpool.h"
+#include "app/stdext/spinlock.h"
 #include "app/stdext/thread.h"
 
 #include <algorithm>
@@ -13,9 +14,6 @@
 #include <thread>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 EventDispatcher g_dispatcher(1, false);
 EventDispatcher g_mainDispatcher(2, true);
@@ -26,14 +24,6 @@ namespace {
 constexpr size_t ReservedEvents = 2000;
 constexpr int EventStatsType = 3;
 
-void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // Marks the dispatcher as running callbacks while it lives.
 class PollingScope
@@ -108,7 +98,7 @@ public:
             while (m_flag.load(std::memory_order_relaxed) != 0) {
                 // Give the holder a chance when it was preempted.
                 if (++spins < 64)
-                    cpuRelax();
+                    stdext::cpu_relax();
                 else
                     std::this_thread::yield();
             }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "app/stdext/spinlock.h"
+
 #include <memory>
 #include <utility>
 
@@ -24,31 +25,22 @@ public:
 
     std::shared_ptr<T> load() const
     {
-        lock();
+        m_lock.lock();
         std::shared_ptr<T> value = m_value;
-        unlock();
+        m_lock.unlock();
         return value;
     }
 
     // The value replaced goes after the lock is open.
     void store(std::shared_ptr<T> value)
     {
-        lock();
+        m_lock.lock();
         std::swap(m_value, value);
-        unlock();
+        m_lock.unlock();
     }
 
 private:
-    void lock() const
-    {
-        while (m_locked.exchange(true, std::memory_order_acquire)) {
-            while (m_locked.load(std::memory_order_relaxed)) {
-            }
-        }
-    }
-    void unlock() const { m_locked.store(false, std::memory_order_release); }
-
-    mutable std::atomic<bool> m_locked{ false };
+    spin_lock m_lock;
     std::shared_ptr<T> m_value;
 };
 

@@ -1,6 +1,7 @@
 #include "game/map/lightview.h"
 
 #include "app/core/eventdispatcher.h"
+#include "app/stdext/spinlock.h"
 #include "game/gameconfig.h"
 #include "graphics/drawhash.h"
 #include "graphics/drawpoolmanager.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 #include <mutex>
 #include <utility>
 
@@ -84,7 +84,7 @@ void LightView::Overlay::lock()
 {
     while (busy.exchange(true, std::memory_order_acquire)) {
         while (busy.load(std::memory_order_relaxed))
-            _mm_pause();
+            stdext::cpu_relax();
     }
 }
 

@@ -10,7 +10,6 @@
 #include "graphics/image.h"
 #include "resources/resourcemanager.h"
 
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,12 +63,6 @@ int floorDiv64(int value)
 }
 
 } // namespace
-
-void Minimap::SpinLock::lock() const
-{
-    while (m_busy.test_and_set(std::memory_order_acquire))
-        _mm_pause();
-}
 
 Minimap::Minimap()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/stdext/spinlock.h"
 #include "app/util/color.h"
 #include "app/util/point.h"
 #include "app/util/rect.h"
@@ -8,7 +9,6 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,23 +70,13 @@ public:
 private:
     using Floor = boost::unordered_flat_map<uint32_t, MinimapBlockPtr>;
 
-    class SpinLock
-    {
-    public:
-        void lock() const;
-        void unlock() const { m_busy.clear(std::memory_order_release); }
-
-    private:
-        mutable std::atomic_flag m_busy;
-    };
-
     bool load(const std::string& fileName, bool base);
     bool hasFloor(int floor) const;
     // Under the lock.
     MinimapBlock& blockLocked(uint8_t floor, uint32_t key);
 
     std::vector<Floor> m_floors;
-    SpinLock m_lock;
+    stdext::spin_lock m_lock;
     bool m_redrawRequested{ false };
     std::function<int64_t()> m_timeSource;
 };

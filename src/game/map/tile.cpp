@@ -30,15 +30,15 @@ constexpr int MaxTimerMs = 300000;
 const std::string White = "white";
 const std::string Yellow = "yellow";
 
-uint8_t cappedElevation(int sum)
-{
-    const int cap = g_gameConfig.getTileMaxElevation();
-    return static_cast<uint8_t>(std::min(static_cast<int>(static_cast<uint8_t>(sum)), cap));
-}
-
 const std::vector<EffectPtr> NoEffects;
 const std::vector<TilePtr> NoTiles;
 
+}
+
+uint8_t Tile::cappedElevation(int sum)
+{
+    const int cap = g_gameConfig.getTileMaxElevation();
+    return static_cast<uint8_t>(std::min(static_cast<int>(static_cast<uint8_t>(sum)), cap));
 }
 
 bool Tile::isCommonThing(const Thing& thing)
@@ -449,6 +449,9 @@ void Tile::rebuildFlags()
     m_elevatedCount = 0;
     for (const ThingPtr& thing : m_things)
         setThingFlags(thing);
+    // Creatures still walking across count as creatures here too.
+    if (!m_walkingCreatures.empty())
+        m_flags |= HasCreature;
 }
 
 void Tile::recomputeCreatureIndexes()

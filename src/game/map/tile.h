@@ -149,6 +149,8 @@ public:
     static bool isCommonThing(const Thing& thing);
 
 private:
+    // A running elevation sum kept in 8 bits and held to the configured cap.
+    static uint8_t cappedElevation(int sum);
     void addEffect(const EffectPtr& effect);
     void setThingFlags(const ThingPtr& thing);
     void rebuildFlags();

@@ -57,8 +57,7 @@ void Tile::drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elev
     target.setDrawOrder(order);
     thing->draw(dest, (flags & DrawFlag::Things) != 0, lightView);
     if (thing->hasElevation())
-        elevation = static_cast<uint8_t>(
-            std::min<int>(static_cast<uint8_t>(elevation + thing->getElevation()), g_gameConfig.getTileMaxElevation()));
+        elevation = cappedElevation(elevation + thing->getElevation());
     target.setDrawOrder(DrawOrderFirst);
 }
 
@@ -196,8 +195,7 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
             continue;
         thing->drawLight(lifted(dest, elevation, scale), lightView);
         if (thing->hasElevation())
-            elevation = static_cast<uint8_t>(
-                std::min<int>(static_cast<uint8_t>(elevation + thing->getElevation()), g_gameConfig.getTileMaxElevation()));
+            elevation = cappedElevation(elevation + thing->getElevation());
     }
     drawCreatures(placement, dest, DrawFlag::Light, true, elevation, lightView);
     if (m_effects)

@@ -1,5 +1,6 @@
 #include "game/map/uisprite.h"
 
+#include "app/core/eventdispatcher.h"
 #include "game/map/widgetthing.h"
 #include "game/things/spritemanager.h"
 #include "graphics/drawpoolmanager.h"
@@ -20,6 +21,17 @@ void UISprite::setSpriteId(int id)
         m_texture = std::make_shared<Texture>(image, false, false);
         m_texture->setSmooth(false);
         m_texture->applyParameters();
+    } else if (loading) {
+        // The store is busy on another thread: ask again shortly.
+        const std::weak_ptr<UISprite> weak = std::static_pointer_cast<UISprite>(shared_from_this());
+        const uint16_t asked = m_spriteId;
+        g_dispatcher.scheduleEvent(
+            [weak, asked] {
+                const auto self = weak.lock();
+                if (self && !self->isDestroyed() && self->m_spriteId == asked && !self->m_texture)
+                    self->setSpriteId(asked);
+            },
+            RetryMillis);
     }
 }
 

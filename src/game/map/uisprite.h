@@ -25,6 +25,8 @@ public:
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
 
 private:
+    static constexpr int RetryMillis = 50;
+
     std::shared_ptr<Texture> m_texture;
     uint16_t m_spriteId{ 0 };
     Color m_spriteColor{ Color::white };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 void Animator::loadFromDat(int phases, FileStream& stream)
 {
@@ -182,16 +183,21 @@ void Animator::syncToClock()
 {
     const int64_t now = g_clock.millis();
     m_lastPhaseTicks = now;
+    // Each phase's duration is drawn once, so the walk below meets the same
+    // boundaries that made the total.
+    std::vector<int64_t> durations(m_phaseCount);
     int64_t total = 0;
-    for (int phase = 0; phase < m_phaseCount; ++phase)
-        total += pickPhaseDuration(phase);
+    for (int phase = 0; phase < m_phaseCount; ++phase) {
+        durations[static_cast<size_t>(phase)] = pickPhaseDuration(phase);
+        total += durations[static_cast<size_t>(phase)];
+    }
     // Phases without any duration have no clock-dictated phase.
     if (total <= 0)
         return;
     const int64_t position = now % total;
     int64_t accumulated = 0;
     for (int phase = 0; phase < m_phaseCount; ++phase) {
-        const int64_t duration = pickPhaseDuration(phase);
+        const int64_t duration = durations[static_cast<size_t>(phase)];
         if (position >= accumulated && position < accumulated + duration) {
             m_currentPhase = static_cast<uint8_t>(phase);
             m_currentDuration = static_cast<uint16_t>(accumulated + duration - position);

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint64_t LightFlag = uint64_t{ 1 } << 22;
-
 int scaled(int value, float scale)
 {
     return static_cast<int>(static_cast<float>(value) * scale);
@@ -61,7 +59,7 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
         target.resetOnlyOnceParameters();
     }
 
-    if (lights && (m_flags & LightFlag) != 0)
+    if (lights && hasLight())
         lights->addLightSource(rect.center(), m_light, 1.0f);
 }
 
