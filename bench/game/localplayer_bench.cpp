@@ -68,7 +68,7 @@ void BM_LocalPlayerSetSkill(benchmark::State& state)
 }
 BENCHMARK(BM_LocalPlayerSetSkill)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The whole map is replaced, so the copy costs its nodes even unhandled.
+// The whole map is replaced; an equal-sized copy reuses the stored nodes.
 void BM_LocalPlayerSetCombatAbsorbValues(benchmark::State& state)
 {
     const LocalPlayer::CombatAbsorbValues values[] = { { { 1, 0.5 }, { 2, 0.25 } }, { { 1, 0.5 }, { 2, 0.125 } } };
