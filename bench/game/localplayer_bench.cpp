@@ -64,7 +64,7 @@ BENCHMARK(BM_LocalPlayerSetHealth)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 void BM_LocalPlayerSetSkill(benchmark::State& state)
 {
-    runSetter(state, [](LocalPlayer& player, int i) { player.setSkill(Kvc::Sword, static_cast<uint16_t>(10 + (i & 1)), 40); });
+    runSetter(state, [](LocalPlayer& player, int i) { player.setSkill(Kvc::Skill::Sword, static_cast<uint16_t>(10 + (i & 1)), 40); });
 }
 BENCHMARK(BM_LocalPlayerSetSkill)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

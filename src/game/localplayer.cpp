@@ -9,15 +9,28 @@
 #include "script/luavaluecasts_containers.h"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 // A dead player keeps still at least this long.
 constexpr uint16_t DeathWalkLockMillis = 250;
 
+// Stores the values unless each equals its field; a NaN is never equal.
+template<typename... T>
+bool replaced(std::tuple<T&...> fields, const std::tuple<T...>& values)
+{
+    if (fields == values)
+        return false;
+    fields = values;
+    return true;
+}
+
 bool isValidSkill(Kvc::Skill skill)
 {
-    if (skill < LocalPlayer::SkillCount)
+    if (static_cast<int>(skill) < LocalPlayer::SkillCount)
         return true;
     g_logger.traceError("invalid skill");
     return false;
@@ -35,36 +48,41 @@ bool LocalPlayer::isWalkLocked() const
     return m_walkLockExpiration != 0 && g_clock.millis() < m_walkLockExpiration;
 }
 
+template<typename T, typename... Prefix>
+bool LocalPlayer::changeOne(std::string_view event, T& field, T value, const Prefix&... prefix)
+{
+    if (value == field)
+        return false;
+    const T old = std::exchange(field, value);
+    callLuaField<void>(event, prefix..., value, old);
+    return true;
+}
+
+template<typename T, typename U, typename... Prefix>
+bool LocalPlayer::changeTwo(std::string_view event, T& first, U& second, T firstValue, U secondValue, const Prefix&... prefix)
+{
+    if (firstValue == first && secondValue == second)
+        return false;
+    const T oldFirst = std::exchange(first, firstValue);
+    const U oldSecond = std::exchange(second, secondValue);
+    callLuaField<void>(event, prefix..., firstValue, secondValue, oldFirst, oldSecond);
+    return true;
+}
+
 void LocalPlayer::setExperience(uint64_t experience)
 {
-    if (experience == m_experience)
-        return;
-    const uint64_t old = m_experience;
-    m_experience = experience;
-    callLuaField<void>("onExperienceChange", experience, old);
+    changeOne("onExperienceChange", m_experience, experience);
 }
 
 void LocalPlayer::setLevel(uint16_t level, uint16_t levelPercent)
 {
-    if (level == m_level && levelPercent == m_levelPercent)
-        return;
-    const uint16_t oldLevel = m_level;
-    const uint16_t oldPercent = m_levelPercent;
-    m_level = level;
-    m_levelPercent = levelPercent;
-    callLuaField<void>("onLevelChange", level, levelPercent, oldLevel, oldPercent);
+    changeTwo("onLevelChange", m_level, m_levelPercent, level, levelPercent);
 }
 
 void LocalPlayer::setHealth(uint32_t health, uint32_t maxHealth)
 {
-    if (health == m_health && maxHealth == m_maxHealth)
+    if (!changeTwo("onHealthChange", m_health, m_maxHealth, health, maxHealth))
         return;
-    const uint32_t oldHealth = m_health;
-    const uint32_t oldMax = m_maxHealth;
-    m_health = health;
-    m_maxHealth = maxHealth;
-    callLuaField<void>("onHealthChange", health, maxHealth, oldHealth, oldMax);
-
     if (isDead()) {
         if (isPreWalking())
             stopWalk();
@@ -74,132 +92,73 @@ void LocalPlayer::setHealth(uint32_t health, uint32_t maxHealth)
 
 void LocalPlayer::setMana(uint32_t mana, uint32_t maxMana)
 {
-    if (mana == m_mana && maxMana == m_maxMana)
-        return;
-    const uint32_t oldMana = m_mana;
-    const uint32_t oldMax = m_maxMana;
-    m_mana = mana;
-    m_maxMana = maxMana;
-    callLuaField<void>("onManaChange", mana, maxMana, oldMana, oldMax);
+    changeTwo("onManaChange", m_mana, m_maxMana, mana, maxMana);
 }
 
 void LocalPlayer::setManaShield(uint32_t manaShield, uint32_t maxManaShield)
 {
-    if (manaShield == m_manaShield && maxManaShield == m_maxManaShield)
-        return;
-    const uint32_t oldShield = m_manaShield;
-    const uint32_t oldMax = m_maxManaShield;
-    m_manaShield = manaShield;
-    m_maxManaShield = maxManaShield;
-    callLuaField<void>("onManaShieldChange", manaShield, maxManaShield, oldShield, oldMax);
+    changeTwo("onManaShieldChange", m_manaShield, m_maxManaShield, manaShield, maxManaShield);
 }
 
 void LocalPlayer::setMagicLevel(uint16_t magicLevel, uint16_t magicLevelPercent)
 {
-    if (magicLevel == m_magicLevel && magicLevelPercent == m_magicLevelPercent)
-        return;
-    const uint16_t oldLevel = m_magicLevel;
-    const uint16_t oldPercent = m_magicLevelPercent;
-    m_magicLevel = magicLevel;
-    m_magicLevelPercent = magicLevelPercent;
-    callLuaField<void>("onMagicLevelChange", magicLevel, magicLevelPercent, oldLevel, oldPercent);
+    changeTwo("onMagicLevelChange", m_magicLevel, m_magicLevelPercent, magicLevel, magicLevelPercent);
 }
 
 void LocalPlayer::setBaseMagicLevel(uint16_t baseMagicLevel)
 {
-    if (baseMagicLevel == m_baseMagicLevel)
-        return;
-    const uint16_t old = m_baseMagicLevel;
-    m_baseMagicLevel = baseMagicLevel;
-    callLuaField<void>("onBaseMagicLevelChange", baseMagicLevel, old);
+    changeOne("onBaseMagicLevelChange", m_baseMagicLevel, baseMagicLevel);
 }
 
 void LocalPlayer::setSkill(Kvc::Skill skill, uint16_t level, uint16_t levelPercent)
 {
     if (!isValidSkill(skill))
         return;
-    SkillRecord& record = m_skills[skill];
-    if (level == record.level && levelPercent == record.levelPercent)
-        return;
-    const uint16_t oldLevel = record.level;
-    const uint16_t oldPercent = record.levelPercent;
-    record.level = level;
-    record.levelPercent = levelPercent;
-    callLuaField<void>("onSkillChange", skill, level, levelPercent, oldLevel, oldPercent);
+    SkillRecord& record = m_skills[static_cast<size_t>(skill)];
+    changeTwo("onSkillChange", record.level, record.levelPercent, level, levelPercent, skill);
 }
 
 void LocalPlayer::setBaseSkill(Kvc::Skill skill, uint16_t baseLevel)
 {
     if (!isValidSkill(skill))
         return;
-    SkillRecord& record = m_skills[skill];
-    if (baseLevel == record.baseLevel)
-        return;
-    const uint16_t old = record.baseLevel;
-    record.baseLevel = baseLevel;
-    callLuaField<void>("onBaseSkillChange", skill, baseLevel, old);
+    changeOne("onBaseSkillChange", m_skills[static_cast<size_t>(skill)].baseLevel, baseLevel, skill);
 }
 
 void LocalPlayer::setFreeCapacity(uint32_t freeCapacity)
 {
-    if (freeCapacity == m_freeCapacity)
-        return;
-    const uint32_t old = m_freeCapacity;
-    m_freeCapacity = freeCapacity;
-    callLuaField<void>("onFreeCapacityChange", freeCapacity, old);
+    changeOne("onFreeCapacityChange", m_freeCapacity, freeCapacity);
 }
 
 void LocalPlayer::setTotalCapacity(uint32_t totalCapacity)
 {
-    if (totalCapacity == m_totalCapacity)
-        return;
-    const uint32_t old = m_totalCapacity;
-    m_totalCapacity = totalCapacity;
-    callLuaField<void>("onTotalCapacityChange", totalCapacity, old);
+    changeOne("onTotalCapacityChange", m_totalCapacity, totalCapacity);
 }
 
 void LocalPlayer::setBaseCapacity(uint32_t baseCapacity)
 {
-    if (baseCapacity == m_baseCapacity)
-        return;
-    m_baseCapacity = baseCapacity;
-    callLuaField<void>("onBaseCapacityChange", baseCapacity);
+    if (replaced(std::tie(m_baseCapacity), std::tuple(baseCapacity)))
+        callLuaField<void>("onBaseCapacityChange", baseCapacity);
 }
 
 void LocalPlayer::setSoul(uint8_t soul)
 {
-    if (soul == m_soul)
-        return;
-    const uint8_t old = m_soul;
-    m_soul = soul;
-    callLuaField<void>("onSoulChange", soul, old);
+    changeOne("onSoulChange", m_soul, soul);
 }
 
 void LocalPlayer::setStamina(uint16_t stamina)
 {
-    if (stamina == m_stamina)
-        return;
-    const uint16_t old = m_stamina;
-    m_stamina = stamina;
-    callLuaField<void>("onStaminaChange", stamina, old);
+    changeOne("onStaminaChange", m_stamina, stamina);
 }
 
 void LocalPlayer::setRegenerationTime(uint16_t regenerationTime)
 {
-    if (regenerationTime == m_regenerationTime)
-        return;
-    const uint16_t old = m_regenerationTime;
-    m_regenerationTime = regenerationTime;
-    callLuaField<void>("onRegenerationChange", regenerationTime, old);
+    changeOne("onRegenerationChange", m_regenerationTime, regenerationTime);
 }
 
 void LocalPlayer::setOfflineTrainingTime(uint16_t offlineTrainingTime)
 {
-    if (offlineTrainingTime == m_offlineTrainingTime)
-        return;
-    const uint16_t old = m_offlineTrainingTime;
-    m_offlineTrainingTime = offlineTrainingTime;
-    callLuaField<void>("onOfflineTrainingChange", offlineTrainingTime, old);
+    changeOne("onOfflineTrainingChange", m_offlineTrainingTime, offlineTrainingTime);
 }
 
 void LocalPlayer::setStates(uint64_t states)
@@ -216,29 +175,20 @@ void LocalPlayer::setStates(uint64_t states)
 
 void LocalPlayer::setPremium(bool premium)
 {
-    if (premium == m_premium)
-        return;
-    m_premium = premium;
-    callLuaField<void>("onPremiumChange", premium);
+    if (replaced(std::tie(m_premium), std::tuple(premium)))
+        callLuaField<void>("onPremiumChange", premium);
 }
 
 void LocalPlayer::setVocation(uint8_t vocation)
 {
-    if (vocation == m_playerVocation)
-        return;
-    const uint8_t old = m_playerVocation;
-    m_playerVocation = vocation;
-    callLuaField<void>("onVocationChange", vocation, old);
+    changeOne("onVocationChange", m_playerVocation, vocation);
 }
 
 void LocalPlayer::setBlessings(uint16_t blessings, uint8_t blessingStatus)
 {
-    if (blessings == m_blessings && blessingStatus == m_blessingStatus)
-        return;
     const uint16_t old = m_blessings;
-    m_blessings = blessings;
-    m_blessingStatus = blessingStatus;
-    callLuaField<void>("onBlessingsChange", blessings, old, blessingStatus);
+    if (replaced(std::tie(m_blessings, m_blessingStatus), std::tuple(blessings, blessingStatus)))
+        callLuaField<void>("onBlessingsChange", blessings, old, blessingStatus);
 }
 
 void LocalPlayer::setSpells(const std::vector<uint16_t>& spells)
@@ -265,56 +215,35 @@ void LocalPlayer::setHarmony(uint8_t harmony)
 
 void LocalPlayer::setFlatDamageHealing(uint16_t flatDamageHealing)
 {
-    if (flatDamageHealing == m_flatDamageHealing)
-        return;
-    m_flatDamageHealing = flatDamageHealing;
-    callLuaField<void>("onFlatDamageHealingChange", flatDamageHealing);
+    if (replaced(std::tie(m_flatDamageHealing), std::tuple(flatDamageHealing)))
+        callLuaField<void>("onFlatDamageHealingChange", flatDamageHealing);
 }
 
 void LocalPlayer::setAttackInfo(uint16_t attackValue, uint8_t attackElement)
 {
-    if (attackValue == m_attackValue && attackElement == m_attackElement)
-        return;
-    m_attackValue = attackValue;
-    m_attackElement = attackElement;
-    callLuaField<void>("onAttackInfoChange", attackValue, attackElement);
+    if (replaced(std::tie(m_attackValue, m_attackElement), std::tuple(attackValue, attackElement)))
+        callLuaField<void>("onAttackInfoChange", attackValue, attackElement);
 }
 
 void LocalPlayer::setConvertedDamage(double convertedDamage, uint8_t convertedElement)
 {
-    if (convertedDamage == m_convertedDamage && convertedElement == m_convertedElement)
-        return;
-    m_convertedDamage = convertedDamage;
-    m_convertedElement = convertedElement;
-    callLuaField<void>("onConvertedDamageChange", convertedDamage, convertedElement);
+    if (replaced(std::tie(m_convertedDamage, m_convertedElement), std::tuple(convertedDamage, convertedElement)))
+        callLuaField<void>("onConvertedDamageChange", convertedDamage, convertedElement);
 }
 
 void LocalPlayer::setImbuements(double lifeLeech, double manaLeech, double criticalChance, double criticalDamage, double onslaught)
 {
-    if (lifeLeech == m_lifeLeech && manaLeech == m_manaLeech && criticalChance == m_criticalChance && criticalDamage == m_criticalDamage
-        && onslaught == m_onslaught)
-        return;
-    m_lifeLeech = lifeLeech;
-    m_manaLeech = manaLeech;
-    m_criticalChance = criticalChance;
-    m_criticalDamage = criticalDamage;
-    m_onslaught = onslaught;
-    callLuaField<void>("onImbuementsChange", lifeLeech, manaLeech, criticalChance, criticalDamage, onslaught);
+    if (replaced(std::tie(m_lifeLeech, m_manaLeech, m_criticalChance, m_criticalDamage, m_onslaught),
+                 std::tuple(lifeLeech, manaLeech, criticalChance, criticalDamage, onslaught)))
+        callLuaField<void>("onImbuementsChange", lifeLeech, manaLeech, criticalChance, criticalDamage, onslaught);
 }
 
 void LocalPlayer::setDefenseInfo(uint16_t defense, uint16_t armor, uint16_t mantra, double mitigation, double dodge,
                                  uint16_t damageReflection)
 {
-    if (defense == m_defense && armor == m_armor && mantra == m_mantra && mitigation == m_mitigation && dodge == m_dodge
-        && damageReflection == m_damageReflection)
-        return;
-    m_defense = defense;
-    m_armor = armor;
-    m_mantra = mantra;
-    m_mitigation = mitigation;
-    m_dodge = dodge;
-    m_damageReflection = damageReflection;
-    callLuaField<void>("onDefenseInfoChange", defense, armor, mantra, mitigation, dodge, damageReflection);
+    if (replaced(std::tie(m_defense, m_armor, m_mantra, m_mitigation, m_dodge, m_damageReflection),
+                 std::tuple(defense, armor, mantra, mitigation, dodge, damageReflection)))
+        callLuaField<void>("onDefenseInfoChange", defense, armor, mantra, mitigation, dodge, damageReflection);
 }
 
 void LocalPlayer::setCombatAbsorbValues(const CombatAbsorbValues& values)
@@ -328,12 +257,8 @@ void LocalPlayer::setCombatAbsorbValues(const CombatAbsorbValues& values)
 
 void LocalPlayer::setForgeBonuses(double momentum, double transcendence, double amplification)
 {
-    if (momentum == m_momentum && transcendence == m_transcendence && amplification == m_amplification)
-        return;
-    m_momentum = momentum;
-    m_transcendence = transcendence;
-    m_amplification = amplification;
-    callLuaField<void>("onForgeBonusesChange", momentum, transcendence, amplification);
+    if (replaced(std::tie(m_momentum, m_transcendence, m_amplification), std::tuple(momentum, transcendence, amplification)))
+        callLuaField<void>("onForgeBonusesChange", momentum, transcendence, amplification);
 }
 
 void LocalPlayer::setExperienceRate(uint8_t rateType, uint16_t value)
@@ -353,6 +278,12 @@ void LocalPlayer::takeScreenshot(uint8_t type)
 void LocalPlayer::onMultiOfflineTrainingDialog()
 {
     callLuaField<void>("onMultiOfflineTrainingDialog");
+}
+
+const LocalPlayer::SkillRecord& LocalPlayer::skillRecord(Kvc::Skill skill) const
+{
+    static const SkillRecord none;
+    return static_cast<int>(skill) < SkillCount ? m_skills[static_cast<size_t>(skill)] : none;
 }
 
 uint16_t LocalPlayer::getLevelPercent() const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
         uint16_t baseLevel{ 0 };
         uint16_t levelPercent{ 0 };
     };
-    static constexpr int SkillCount = Kvc::LastSkill + 1;
+    static constexpr int SkillCount = static_cast<int>(Kvc::Skill::LastSkill) + 1;
     static constexpr int InventorySlotCount = Kvc::LastInventorySlot + 1;
     // Keyed by (item id, tier).
     using ItemCounts = std::map<std::pair<uint16_t, uint8_t>, uint32_t>;
@@ -86,9 +87,9 @@ public:
     void onMultiOfflineTrainingDialog();
 
     uint64_t getStates() const { return m_states; }
-    uint16_t getSkillLevel(Kvc::Skill skill) const { return skill < SkillCount ? m_skills[skill].level : 0; }
-    uint16_t getSkillBaseLevel(Kvc::Skill skill) const { return skill < SkillCount ? m_skills[skill].baseLevel : 0; }
-    uint16_t getSkillLevelPercent(Kvc::Skill skill) const { return skill < SkillCount ? m_skills[skill].levelPercent : 0; }
+    uint16_t getSkillLevel(Kvc::Skill skill) const { return skillRecord(skill).level; }
+    uint16_t getSkillBaseLevel(Kvc::Skill skill) const { return skillRecord(skill).baseLevel; }
+    uint16_t getSkillLevelPercent(Kvc::Skill skill) const { return skillRecord(skill).levelPercent; }
     uint32_t getHealth() const { return m_health; }
     uint32_t getMaxHealth() const { return m_maxHealth; }
     uint32_t getFreeCapacity() const { return m_freeCapacity; }
@@ -127,6 +128,14 @@ public:
     bool isMonk() const;
 
 private:
+    // Store the changed values and raise the event with the prefix, the new
+    // values and the old ones; false when every value was equal.
+    template<typename T, typename... Prefix>
+    bool changeOne(std::string_view event, T& field, T value, const Prefix&... prefix);
+    template<typename T, typename U, typename... Prefix>
+    bool changeTwo(std::string_view event, T& first, U& second, T firstValue, U secondValue, const Prefix&... prefix);
+    // An empty record beyond the table.
+    const SkillRecord& skillRecord(Kvc::Skill skill) const;
     void equipItemClock(Kvc::InventorySlot slot, const ItemPtr& item);
 
     std::deque<Position> m_preWalks;

@@ -5,7 +5,7 @@
 // The character sheet's enumerations; scripts see them as plain numbers.
 namespace Kvc {
 
-enum Skill : uint8_t
+enum class Skill : uint8_t
 {
     Fist = 0,
     Club = 1,

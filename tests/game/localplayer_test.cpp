@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -141,10 +140,10 @@ TEST_F(LocalPlayerTest, EachSetterRaisesItsEventOnceForEachChange)
           [](P& p) { p.setMagicLevel(3, 21); }, "onMagicLevelChange(P, 3, 21, 3, 20)" },
         { "base magic level", [](P& p) { p.setBaseMagicLevel(2); }, "onBaseMagicLevelChange(P, 2, 0)",
           [](P& p) { p.setBaseMagicLevel(4); }, "onBaseMagicLevelChange(P, 4, 2)" },
-        { "skill", [](P& p) { p.setSkill(Kvc::Sword, 10, 40); }, "onSkillChange(P, 2, 10, 40, 0, 0)",
-          [](P& p) { p.setSkill(Kvc::Sword, 10, 41); }, "onSkillChange(P, 2, 10, 41, 10, 40)" },
-        { "base skill", [](P& p) { p.setBaseSkill(Kvc::Transcendence, 12); }, "onBaseSkillChange(P, 16, 12, 0)",
-          [](P& p) { p.setBaseSkill(Kvc::Transcendence, 13); }, "onBaseSkillChange(P, 16, 13, 12)" },
+        { "skill", [](P& p) { p.setSkill(Kvc::Skill::Sword, 10, 40); }, "onSkillChange(P, 2, 10, 40, 0, 0)",
+          [](P& p) { p.setSkill(Kvc::Skill::Sword, 10, 41); }, "onSkillChange(P, 2, 10, 41, 10, 40)" },
+        { "base skill", [](P& p) { p.setBaseSkill(Kvc::Skill::Transcendence, 12); }, "onBaseSkillChange(P, 16, 12, 0)",
+          [](P& p) { p.setBaseSkill(Kvc::Skill::Transcendence, 13); }, "onBaseSkillChange(P, 16, 13, 12)" },
         { "free capacity", [](P& p) { p.setFreeCapacity(400); }, "onFreeCapacityChange(P, 400, 0)",
           [](P& p) { p.setFreeCapacity(4000000000u); }, "onFreeCapacityChange(P, 4000000000, 400)" },
         { "total capacity", [](P& p) { p.setTotalCapacity(500); }, "onTotalCapacityChange(P, 500, 0)",
@@ -285,8 +284,8 @@ TEST_F(LocalPlayerTest, AbsentRatesAndBalancesCountAsZero)
 
 TEST_F(LocalPlayerTest, BadSkillsAndSlotsAreLoggedAndChangeNothing)
 {
-    m_player->setSkill(Kvc::Fist, 5, 6);
-    m_player->setBaseSkill(Kvc::Fist, 7);
+    m_player->setSkill(Kvc::Skill::Fist, 5, 6);
+    m_player->setBaseSkill(Kvc::Skill::Fist, 7);
     events();
     m_player->setSkill(static_cast<Kvc::Skill>(17), 1, 2);
     m_player->setBaseSkill(static_cast<Kvc::Skill>(200), 3);
@@ -435,7 +434,7 @@ TEST_F(LocalPlayerTest, ScriptsReadTheSheetAndSetTheBoundValues)
                             "player:setKnown(true)"),
               "");
     m_player->setVocation(13);
-    m_player->setBaseSkill(Kvc::Distance, 66);
+    m_player->setBaseSkill(Kvc::Skill::Distance, 66);
     m_player->setBaseCapacity(99);
     m_player->setPremium(true);
     m_player->setBlessings(31, 0);
