@@ -1,9 +1,8 @@
 #include "game/map/satellitechunk.h"
 
 #include "app/core/logger.h"
+#include "resources/lzmastream.h"
 #include "resources/resourcemanager.h"
-
-#include <lzma.h>
 
 #include <bit>
 #include <cctype>
@@ -16,19 +15,6 @@ namespace {
 constexpr size_t HeaderBytes = 32;
 constexpr size_t StartReserve = SatelliteChunk::Side * SatelliteChunk::Side * 4 + 2048;
 constexpr size_t OutputPiece = 65536;
-
-class LzmaStream
-{
-public:
-    LzmaStream() = default;
-    ~LzmaStream() { lzma_end(&m_stream); }
-    LzmaStream(const LzmaStream&) = delete;
-    LzmaStream& operator=(const LzmaStream&) = delete;
-    lzma_stream* get() { return &m_stream; }
-
-private:
-    lzma_stream m_stream = LZMA_STREAM_INIT;
-};
 
 // As sscanf's "%d": blanks, an optional sign, digits; out of int range is refused.
 bool readInt(std::string_view& text, int32_t& out)
