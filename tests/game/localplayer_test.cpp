@@ -221,6 +221,14 @@ TEST_F(LocalPlayerTest, HandlersSeeTheNewValueAndOnlyTheNamedSettersAlwaysRaise)
     m_player->onMultiOfflineTrainingDialog();
     EXPECT_EQ(events(), "onTakeScreenshot(P, 4); onTakeScreenshot(P, 4); onMultiOfflineTrainingDialog(P)");
 
+    // A failing handler is reported and keeps the value.
+    ASSERT_EQ(m_script->run("player.onSoulChange = function() error('boom') end"), "");
+    m_player->setSoul(3);
+    EXPECT_EQ(m_player->getSoul(), 3);
+    m_player->setSoul(3);
+    m_clock.poll();
+    EXPECT_NE(m_logged.find("boom"), std::string::npos) << m_logged;
+
     // The boost time is stored without an event.
     m_player->setStoreExpBoostTime(120);
     EXPECT_EQ(m_player->getStoreExpBoostTime(), 120);
