@@ -85,3 +85,46 @@ bool luavalue_cast(int index, Outfit& out)
     }
     return true;
 }
+
+int push_luavalue(const Game::UnjustifiedPoints& points)
+{
+    const std::pair<const char*, uint8_t> fields[] = {
+        { "killsDay", points.killsDay },     { "killsDayRemaining", points.killsDayRemaining },
+        { "killsWeek", points.killsWeek },   { "killsWeekRemaining", points.killsWeekRemaining },
+        { "killsMonth", points.killsMonth }, { "killsMonthRemaining", points.killsMonthRemaining },
+        { "skullTime", points.skullTime },
+    };
+    g_lua.createTable(0, 7);
+    for (const auto& [key, value] : fields) {
+        g_lua.pushInteger(value);
+        g_lua.setField(key);
+    }
+    return 1;
+}
+
+int push_luavalue(const Game::Vip& vip)
+{
+    g_lua.createTable(6, 0);
+    int n = 0;
+    const auto add = [&n](const auto& value) {
+        push_luavalue(value);
+        g_lua.rawSeti(++n);
+    };
+    add(vip.name);
+    add(vip.status);
+    add(vip.description);
+    add(vip.iconId);
+    add(vip.notifyLogin);
+    add(vip.groups);
+    return 1;
+}
+
+int push_luavalue(const Game::Channel& channel)
+{
+    g_lua.createTable(2, 0);
+    g_lua.pushInteger(channel.id);
+    g_lua.rawSeti(1);
+    g_lua.pushString(channel.name);
+    g_lua.rawSeti(2);
+    return 1;
+}

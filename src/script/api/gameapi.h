@@ -13,5 +13,6 @@ void registerEffectApi();
 void registerStaticTextApi();
 void registerTileApi();
 void registerLocalPlayerApi();
+void registerGameSessionApi();
 
 }

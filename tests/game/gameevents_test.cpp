@@ -1,0 +1,245 @@
+#include "kit/capturinggameprotocol.h"
+#include "kit/fakemapservices.h"
+#include "kit/gameclock.h"
+#include "kit/gamescript.h"
+
+#include "game/game.h"
+#include "game/gameconfig.h"
+#include "game/item.h"
+#include "game/localplayer.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using qentest::CapturingGameProtocol;
+
+class GameEventsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_game = Game();
+        g_gameHook = GameHook();
+        g_gameConfig = GameConfig();
+        g_gameConfig.setLastSupportedVersion(1100);
+        CapturingGameProtocol::installFactory(&m_protocol);
+        // A hook listens when the test names it; it logs "name arg arg".
+        ASSERT_EQ(m_script.run(R"(
+            log = {}
+            function show(value)
+                if type(value) ~= 'table' then return tostring(value) end
+                local keys = {}
+                for k in pairs(value) do keys[#keys + 1] = k end
+                table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+                local parts = {}
+                for _, k in ipairs(keys) do
+                    parts[#parts + 1] = (type(k) == 'number' and '' or k .. '=') .. show(value[k])
+                end
+                return '{' .. table.concat(parts, ',') .. '}'
+            end
+            function listen(hook)
+                g_game[hook] = function(...)
+                    local parts = { hook }
+                    for i = 1, select('#', ...) do parts[#parts + 1] = show((select(i, ...))) end
+                    log[#log + 1] = table.concat(parts, ' ')
+                end
+            end
+        )"),
+                  "");
+    }
+    void TearDown() override
+    {
+        g_game.terminate();
+        g_game = Game();
+        CapturingGameProtocol::removeFactory();
+        g_gameHook = GameHook();
+        g_gameConfig = GameConfig();
+    }
+    std::string hooks()
+    {
+        const std::string joined = m_script.eval("table.concat(log, '; ')");
+        EXPECT_EQ(m_script.run("log = {}"), "");
+        return joined;
+    }
+    void listen(const std::string& hook) { ASSERT_EQ(m_script.run("listen('" + hook + "')"), ""); }
+    void start()
+    {
+        g_game.setProtocolVersion(772);
+        g_game.loginWorld("acc", "pw", "W", "h", 7172, "C", "", "");
+        g_game.processGameStart();
+        m_protocol->takeCalls();
+    }
+
+    qentest::GameScript m_script;
+    qentest::GameClock m_clock;
+    qentest::FakeMapServices m_map;
+    std::shared_ptr<CapturingGameProtocol> m_protocol;
+};
+
+TEST_F(GameEventsTest, ForwardingEventsPassTheirArgumentsInOrder)
+{
+    struct Case
+    {
+        std::string hook;
+        std::function<void()> process;
+        std::string logged;
+    };
+    const Position at(100, 200, 7);
+    const Case cases[] = {
+        { "onUpdateNeeded", [] { g_game.processUpdateNeeded("abc"); }, "abc" },
+        { "onLoginError", [] { g_game.processLoginError("bad password"); }, "bad password" },
+        { "onLoginAdvice", [] { g_game.processLoginAdvice("read"); }, "read" },
+        { "onLoginWait", [] { g_game.processLoginWait("full", 30); }, "full 30" },
+        { "onSessionEnd", [] { g_game.processSessionEnd(3); }, "3" },
+        { "onTutorialHint", [] { g_game.processTutorialHint(9); }, "9" },
+        { "onRuleViolationLock", [] { g_game.processRuleViolationLock(); }, "" },
+        { "onRuleViolationChannel", [] { g_game.processRuleViolationChannel(513); }, "513" },
+        { "onRuleViolationRemove", [] { g_game.processRuleViolationRemove("Eve"); }, "Eve" },
+        { "onRuleViolationCancel", [] { g_game.processRuleViolationCancel("Bob"); }, "Bob" },
+        { "onCloseNpcTrade", [] { g_game.processCloseNpcTrade(); }, "" },
+        { "onCloseTrade", [] { g_game.processCloseTrade(); }, "" },
+        { "onPlayerHelpersUpdate", [] { g_game.processPlayerHelpers(65535); }, "65535" },
+        { "onTextMessage", [] { g_game.processTextMessage(Kvc::MessageMode::Look, "You see"); },
+          std::to_string(static_cast<int>(Kvc::MessageMode::Look)) + " You see" },
+        { "onTalk", [at] { g_game.processTalk("Eve", 8, Kvc::MessageMode::Say, "hi", 5, at); },
+          "Eve 8 " + std::to_string(static_cast<int>(Kvc::MessageMode::Say)) + " hi 5 {x=100,y=200,z=7}" },
+        { "onOpenChannel", [] { g_game.processOpenChannel(4, "Trade"); }, "4 Trade" },
+        { "onOpenPrivateChannel", [] { g_game.processOpenPrivateChannel("Eve"); }, "Eve" },
+        { "onOpenOwnPrivateChannel", [] { g_game.processOpenOwnPrivateChannel(10, "Eve's"); }, "10 Eve's" },
+        { "onCloseChannel", [] { g_game.processCloseChannel(4); }, "4" },
+        { "onChannelList", [] { g_game.processChannelList({ { 4, "Trade" }, { 7, "Help" } }); }, "{{4,Trade},{7,Help}}" },
+        { "onAddAutomapFlag", [at] { g_game.processAddAutomapFlag(at, 2, "depot"); }, "{x=100,y=200,z=7} 2 depot" },
+        { "onRemoveAutomapFlag", [at] { g_game.processRemoveAutomapFlag(at, 2, "depot"); }, "{x=100,y=200,z=7} 2 depot" },
+        { "onEditText", [] { g_game.processEditText(4000000000u, 2597, 512, "text", "Eve", ""); }, "4000000000 2597 512 text Eve " },
+        { "onEditList", [] { g_game.processEditList(11, 3, "Eve\nBob"); }, "11 3 Eve\nBob" },
+        { "onInspectionState", [] { g_game.processInspectionState(268435457u, 1); }, "268435457 1" },
+    };
+    for (const Case& c : cases) {
+        // No handler: nothing to call, nothing logged.
+        c.process();
+        EXPECT_EQ(hooks(), "") << c.hook;
+        listen(c.hook);
+        c.process();
+        EXPECT_EQ(hooks(), c.logged.empty() ? c.hook : c.hook + " " + c.logged);
+    }
+}
+
+TEST_F(GameEventsTest, PlayerModesRaiseAllFourHooksEvenWhenEqual)
+{
+    for (const char* hook : { "onFightModeChange", "onChaseModeChange", "onSafeFightChange", "onPVPModeChange" })
+        listen(hook);
+    g_game.processPlayerModes(Kvc::FightBalanced, Kvc::ChaseOpponent, true, Kvc::PVPWhiteDove);
+    EXPECT_EQ(hooks(), "onFightModeChange 2; onChaseModeChange 1; onSafeFightChange true; onPVPModeChange 0");
+    g_game.processPlayerModes(Kvc::FightDefensive, Kvc::DontChase, false, Kvc::PVPWhiteHand);
+    EXPECT_EQ(hooks(), "onFightModeChange 3; onChaseModeChange 0; onSafeFightChange false; onPVPModeChange 1");
+    EXPECT_EQ(m_script.eval("g_game.getFightMode() .. g_game.getChaseMode() .. tostring(g_game.isSafeFight()) .. g_game.getPVPMode()"),
+              "30false1");
+}
+
+TEST_F(GameEventsTest, GatedCountersNeedAnActingGame)
+{
+    listen("onOpenPvpSituationsChange");
+    listen("onUnjustifiedPointsChange");
+    const Game::UnjustifiedPoints points{ 1, 2, 3, 4, 5, 6, 7 };
+    const auto offer = [&points] {
+        g_game.processOpenPvpSituationsChange(2);
+        g_game.processUnjustifiedStats(points);
+    };
+    // Not online.
+    g_game.enableFeature(Kvc::GameUnjustifiedPoints);
+    offer();
+    EXPECT_EQ(hooks(), "");
+
+    // Online without the feature: only the situations.
+    g_game.disableFeature(Kvc::GameUnjustifiedPoints);
+    start();
+    offer();
+    EXPECT_EQ(hooks(), "onOpenPvpSituationsChange 2");
+    EXPECT_EQ(g_game.getOpenPvpSituations(), 2);
+    EXPECT_EQ(g_game.getUnjustifiedPoints(), Game::UnjustifiedPoints{});
+
+    // With the feature, stored once; equal values raise nothing.
+    g_game.enableFeature(Kvc::GameUnjustifiedPoints);
+    offer();
+    EXPECT_EQ(hooks(), "onUnjustifiedPointsChange {killsDay=1,killsDayRemaining=2,killsMonth=5,killsMonthRemaining=6,"
+                       "killsWeek=3,killsWeekRemaining=4,skullTime=7}");
+    offer();
+    EXPECT_EQ(hooks(), "");
+
+    // Dead: nothing.
+    g_game.processDeath(0, 0);
+    g_game.processOpenPvpSituationsChange(5);
+    g_game.processUnjustifiedStats({});
+    EXPECT_EQ(hooks(), "");
+    EXPECT_EQ(g_game.getOpenPvpSituations(), 2);
+}
+
+TEST_F(GameEventsTest, GMActionsReplaceTheListAndMakeAGamemaster)
+{
+    listen("onGMActions");
+    EXPECT_EQ(m_script.eval("g_game.isGM()"), "false");
+    g_game.processGMActions({ 3, 1, 3 });
+    EXPECT_EQ(hooks(), "onGMActions {3,1,3}");
+    EXPECT_EQ(m_script.eval("show(g_game.getGMActions()) .. tostring(g_game.isGM())"), "{3,1,3}true");
+    g_game.processGMActions({});
+    EXPECT_EQ(hooks(), "onGMActions {}");
+    EXPECT_FALSE(g_game.isGM());
+}
+
+TEST_F(GameEventsTest, InventoryItemsTakeTheirSlotPosition)
+{
+    start();
+    const auto item = std::make_shared<Item>();
+    g_game.processInventoryChange(Kvc::InventorySlotBack, item);
+    EXPECT_EQ(item->getPosition(), Position(65535, Kvc::InventorySlotBack, 0));
+    EXPECT_EQ(g_game.getLocalPlayer()->getInventoryItem(Kvc::InventorySlotBack), item);
+    g_game.processInventoryChange(Kvc::InventorySlotBack, nullptr);
+    EXPECT_FALSE(g_game.getLocalPlayer()->getInventoryItem(Kvc::InventorySlotBack));
+    EXPECT_EQ(item->getPosition(), Position(65535, Kvc::InventorySlotBack, 0));
+    // Without a player there is no inventory to change.
+    g_game.forceLogout();
+    g_game.processInventoryChange(Kvc::InventorySlotHead, item);
+}
+
+TEST_F(GameEventsTest, VipsAreAddedAndChangeStateEvenWhenUnknown)
+{
+    listen("onAddVip");
+    listen("onVipStateChange");
+    g_game.processVipAdd(3000000000u, "Eve", 1, "friend", 4, true, { 2, 5 });
+    EXPECT_EQ(hooks(), "onAddVip 3000000000 Eve 1 friend 4 true {2,5}");
+    g_game.processVipStateChange(3000000000u, 0);
+    g_game.processVipStateChange(9, 2);
+    EXPECT_EQ(hooks(), "onVipStateChange 3000000000 0 {2,5}; onVipStateChange 9 2 {}");
+    EXPECT_EQ(m_script.eval("show(g_game.getVips())"), "{{Eve,0,friend,4,true,{2,5}},{,2,,0,false,{}}}");
+}
+
+TEST_F(GameEventsTest, NamesGetCapitalsOnlyWithTheFeature)
+{
+    struct Case
+    {
+        std::string name;
+        std::string formatted;
+    };
+    const Case cases[] = {
+        { "old red dragon", "Old Red Dragon" },
+        { "two  spaces", "Two  Spaces" },
+        { " leading", " Leading" },
+        { "\xe9l\xe8ve ok", "\xe9l\xe8ve Ok" },
+        { "Already Up", "Already Up" },
+        { "", "" },
+        { "x1 9lives", "X1 9lives" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_game.formatCreatureName(c.name), c.name);
+    g_game.enableFeature(Kvc::GameFormatCreatureName);
+    for (const Case& c : cases)
+        EXPECT_EQ(g_game.formatCreatureName(c.name), c.formatted);
+}
+
+} // namespace
