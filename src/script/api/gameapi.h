@@ -12,5 +12,8 @@ void registerItemApi();
 void registerEffectApi();
 void registerStaticTextApi();
 void registerTileApi();
+void registerContainerApi();
+// Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
+void registerPaperdollApi();
 
 }
