@@ -300,6 +300,45 @@ TEST_F(PaperdollTest, SpeedScalesTheAnimation)
     EXPECT_EQ(paperdoll->getSpeed(), 0.0f);
 }
 
+TEST_F(PaperdollTest, ATypeWithoutAnAnimatorRunsOnTheClock)
+{
+    // Four phases, animated always, read without enhanced animations.
+    g_gameHook.setFeature(Kvc::GameEnhancedAnimations, false);
+    qentest::DatRecord record;
+    record.attributes = std::string(1, static_cast<char>(qentest::datAttributeByte(ThingAttrAnimateAlways)));
+    record.groups.front().phases = 4;
+    record.groups.front().sprites.assign(4, 0);
+    auto type = std::make_shared<ThingType>();
+    type->unserialize(1, ThingCategoryCreature, *streamOf(qentest::datRecord(record)));
+    g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+    ASSERT_EQ(type->getAnimator(), nullptr);
+    ASSERT_EQ(type->getAnimationPhases(), 4);
+
+    Paperdoll paperdoll(1, 1);
+    paperdoll.setThingType(type);
+    struct Case
+    {
+        float speed;
+        int64_t at; // past a whole number of every cycle below
+        int phase;
+    };
+    // A frame lasts 1000 / phases / speed ms, rounded: 250 at full speed,
+    // 500 at half, 833 at 0.3, 417 at 0.6, and 362 at 0.7, which as a float
+    // lies a hair below and is kept as 69 percent; the cycle is phases frames.
+    const Case cases[] = {
+        { 1.0f, 0, 0 },   { 1.0f, 249, 0 },  { 1.0f, 250, 1 },  { 1.0f, 999, 3 },  { 1.0f, 1000, 0 }, { 0.5f, 499, 0 },
+        { 0.5f, 500, 1 }, { 0.5f, 1999, 3 }, { 0.3f, 832, 0 },  { 0.3f, 833, 1 },  { 0.3f, 3331, 3 }, { 0.3f, 3332, 0 },
+        { 0.6f, 416, 0 }, { 0.6f, 417, 1 },  { 0.6f, 1667, 3 }, { 0.6f, 1668, 0 }, { 0.7f, 361, 0 },  { 0.7f, 362, 1 },
+        { 0.0f, 250, 0 },
+    };
+    constexpr int64_t Cycles = 125'744'682'000;
+    for (const Case& c : cases) {
+        paperdoll.setSpeed(c.speed);
+        m_clock.advance((m_clock.millis() / Cycles + 1) * Cycles + c.at - m_clock.millis());
+        EXPECT_EQ(paperdoll.getPhaseToDraw(), c.phase) << c.speed << " at " << c.at;
+    }
+}
+
 TEST_F(PaperdollTest, AddonBitsAndReset)
 {
     const PaperdollPtr paperdoll = registered(1, 1);
