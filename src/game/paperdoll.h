@@ -4,6 +4,7 @@
 #include "app/core/timer.h"
 #include "app/util/color.h"
 #include "app/util/point.h"
+#include "game/declarations.h"
 #include "game/direction.h"
 
 #include <array>
@@ -15,9 +16,7 @@
 class LightSink;
 class Outfit;
 class PainterShaderProgram;
-class Paperdoll;
 class ThingType;
-using PaperdollPtr = std::shared_ptr<Paperdoll>;
 using ThingTypePtr = std::shared_ptr<ThingType>;
 
 // A picture of a creature thing type layered over a creature's outfit,
