@@ -13,5 +13,8 @@ void registerEffectApi();
 void registerStaticTextApi();
 void registerTileApi();
 void registerLocalPlayerApi();
+void registerContainerApi();
+// Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
+void registerPaperdollApi();
 
 }
