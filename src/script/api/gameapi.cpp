@@ -48,6 +48,8 @@ void registerGameApi()
     registerGameWidgetsApi();
     registerTileApi();
     registerLocalPlayerApi();
+    registerContainerApi();
+    registerPaperdollApi();
     registerGameSessionApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);

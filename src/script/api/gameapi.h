@@ -13,6 +13,9 @@ void registerEffectApi();
 void registerStaticTextApi();
 void registerTileApi();
 void registerLocalPlayerApi();
+void registerContainerApi();
+// Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
+void registerPaperdollApi();
 void registerGameSessionApi();
 
 }
