@@ -2,6 +2,7 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/stdext/exception.h"
+#include "game/container.h"
 #include "game/gameluavalues.h"
 #include "game/gameprotocol.h"
 #include "game/gamesoundhooks.h"
@@ -134,6 +135,12 @@ void Game::resetSessionState()
     m_unjustifiedPoints = {};
     m_pingsSent = 0;
     m_pingsAnswered = 0;
+
+    // A close handler may open or close others; the list is a copy.
+    for (const auto& [id, container] : boost::unordered_flat_map<int, ContainerPtr>(m_containers)) {
+        if (container)
+            container->onClose();
+    }
 
     for (ScheduledEventPtr* event : { &m_pingCycleEvent, &m_connectionCheckEvent }) {
         if (*event)

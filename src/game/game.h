@@ -210,6 +210,12 @@ public:
     void processUnjustifiedStats(const UnjustifiedPoints& points);
     void processGMActions(const std::vector<uint8_t>& actions);
     void processInventoryChange(Kvc::InventorySlot slot, const ItemPtr& item);
+    void processOpenContainer(uint8_t id, const ItemPtr& containerItem, const std::string& name, uint8_t capacity, bool hasParent,
+                              const std::vector<ItemPtr>& items, bool unlocked, bool hasPages, uint16_t size, uint16_t firstIndex);
+    void processCloseContainer(uint8_t id);
+    void processContainerAddItem(uint8_t id, const ItemPtr& item, uint16_t slot);
+    void processContainerUpdateItem(uint8_t id, uint16_t slot, const ItemPtr& item);
+    void processContainerRemoveItem(uint8_t id, uint16_t slot, const ItemPtr& lastItem);
     void processVipAdd(uint32_t id, const std::string& name, uint32_t status, const std::string& description, int iconId,
                        bool notifyLogin, const std::vector<uint8_t>& groups);
     void processVipStateChange(uint32_t id, uint32_t status);

@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/container.h"
 #include "game/gameluavalues.h"
 #include "game/item.h"
 #include "game/localplayer.h"
@@ -120,6 +121,46 @@ void Game::processInventoryChange(Kvc::InventorySlot slot, const ItemPtr& item)
         item->setPosition(Position(65535, slot, 0));
     if (m_localPlayer)
         m_localPlayer->setInventoryItem(slot, item);
+}
+
+void Game::processOpenContainer(uint8_t id, const ItemPtr& containerItem, const std::string& name, uint8_t capacity,
+                                bool hasParent, const std::vector<ItemPtr>& items, bool unlocked, bool hasPages, uint16_t size,
+                                uint16_t firstIndex)
+{
+    const auto container = std::make_shared<Container>(id, capacity, name, containerItem, hasParent, unlocked, hasPages, size,
+                                                       firstIndex);
+    const ContainerPtr previous = std::exchange(m_containers[id], container);
+    container->onAddItems(items);
+    container->onOpen(previous);
+    if (previous)
+        previous->onClose();
+}
+
+void Game::processCloseContainer(uint8_t id)
+{
+    const ContainerPtr container = getContainer(id);
+    if (!container)
+        return;
+    m_containers.erase(id);
+    container->onClose();
+}
+
+void Game::processContainerAddItem(uint8_t id, const ItemPtr& item, uint16_t slot)
+{
+    if (const ContainerPtr container = getContainer(id))
+        container->onAddItem(item, slot);
+}
+
+void Game::processContainerUpdateItem(uint8_t id, uint16_t slot, const ItemPtr& item)
+{
+    if (const ContainerPtr container = getContainer(id))
+        container->onUpdateItem(slot, item);
+}
+
+void Game::processContainerRemoveItem(uint8_t id, uint16_t slot, const ItemPtr& lastItem)
+{
+    if (const ContainerPtr container = getContainer(id))
+        container->onRemoveItem(slot, lastItem);
 }
 
 void Game::processVipAdd(uint32_t id, const std::string& name, uint32_t status, const std::string& description, int iconId,

@@ -3,6 +3,7 @@
 #include "kit/gameclock.h"
 #include "kit/gamescript.h"
 
+#include "game/container.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/item.h"
@@ -240,6 +241,50 @@ TEST_F(GameEventsTest, NamesGetCapitalsOnlyWithTheFeature)
     g_game.enableFeature(Kvc::GameFormatCreatureName);
     for (const Case& c : cases)
         EXPECT_EQ(g_game.formatCreatureName(c.name), c.formatted);
+}
+
+TEST_F(GameEventsTest, AContainerReopenedUnderItsIdAnnouncesItselfBeforeTheOldOneCloses)
+{
+    ASSERT_EQ(m_script.run("function Container:onOpen(previous) log[#log + 1] = 'open ' .. self:getName() .. ' ' .. "
+                           "(previous and previous:getName() or 'nil') end\n"
+                           "function Container:onClose() log[#log + 1] = 'close ' .. self:getName() end"),
+              "");
+    const auto item = std::make_shared<Item>();
+    g_game.processOpenContainer(3, nullptr, "bag", 8, false, { item }, true, false, 1, 0);
+    EXPECT_EQ(hooks(), "open bag nil");
+    const ContainerPtr bag = g_game.getContainer(3);
+    ASSERT_TRUE(bag);
+    EXPECT_EQ(bag->getItem(0), item);
+
+    g_game.processOpenContainer(3, nullptr, "backpack", 20, true, {}, true, false, 0, 0);
+    EXPECT_EQ(hooks(), "open backpack bag; close bag");
+    EXPECT_TRUE(bag->isClosed());
+    EXPECT_EQ(m_script.eval("g_game.getContainer(3):getName()"), "backpack");
+
+    // Ids never opened change nothing.
+    for (const uint8_t id : { 0, 4, 255 }) {
+        g_game.processContainerAddItem(id, item, 0);
+        g_game.processContainerUpdateItem(id, 0, item);
+        g_game.processContainerRemoveItem(id, 0, nullptr);
+        g_game.processCloseContainer(id);
+    }
+    EXPECT_EQ(hooks(), "");
+    EXPECT_EQ(g_game.getContainers().size(), 1u);
+
+    g_game.processContainerAddItem(3, item, 0);
+    EXPECT_EQ(g_game.getContainer(3)->getItemsCount(), 1);
+    g_game.processCloseContainer(3);
+    EXPECT_EQ(hooks(), "close backpack");
+    EXPECT_EQ(m_script.eval("g_game.getContainer(3)"), "nil");
+
+    // The reset closes what is still open.
+    g_game.processOpenContainer(1, nullptr, "depot", 30, false, {}, true, false, 0, 0);
+    g_game.processOpenContainer(2, nullptr, "quiver", 5, false, {}, true, false, 0, 0);
+    hooks();
+    g_game.resetSessionState();
+    const std::string closed = hooks();
+    EXPECT_TRUE(closed == "close depot; close quiver" || closed == "close quiver; close depot") << closed;
+    EXPECT_TRUE(g_game.getContainers().empty());
 }
 
 } // namespace

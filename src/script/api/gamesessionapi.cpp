@@ -1,5 +1,6 @@
 #include "script/api/gameapi.h"
 
+#include "game/container.h"
 #include "game/game.h"
 #include "game/gameluavalues.h"
 #include "game/localplayer.h"
@@ -71,6 +72,9 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<Kvc::FightModes() const>(G, "getFightMode", &Game::getFightMode, game);
     g_lua.bindSingletonFunction<Kvc::ChaseModes() const>(G, "getChaseMode", &Game::getChaseMode, game);
     g_lua.bindSingletonFunction<Kvc::PVPModes() const>(G, "getPVPMode", &Game::getPVPMode, game);
+    g_lua.bindSingletonFunction<ContainerPtr(int) const>(G, "getContainer", &Game::getContainer, game);
+    using Containers = const boost::unordered_flat_map<int, ContainerPtr>&() const;
+    g_lua.bindSingletonFunction<Containers>(G, "getContainers", &Game::getContainers, game);
     using Vips = const boost::unordered_flat_map<uint32_t, Game::Vip>&() const;
     g_lua.bindSingletonFunction<Vips>(G, "getVips", &Game::getVips, game);
 }
