@@ -3,11 +3,10 @@
 #include "app/core/scheduledevent.h"
 #include "game/declarations.h"
 #include "game/gameenums.h"
+#include "game/inspectionrecords.h"
 #include "game/localplayerenums.h"
 #include "game/messagemode.h"
 #include "game/position.h"
-#include "net/packetplayer.h"
-#include "net/packetrecorder.h"
 
 #include <boost/system/error_code.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -203,6 +202,7 @@ public:
                          const std::string& writer, const std::string& date);
     void processEditList(uint32_t windowId, uint8_t doorId, const std::string& text);
     void processInspectionState(uint32_t creatureId, uint8_t state);
+    void processCyclopediaCharacterInspection(const CharacterInspectionData& data);
 
     // Server events that change the model first.
     void processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode);

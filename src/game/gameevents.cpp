@@ -81,6 +81,11 @@ void Game::processEditText(uint32_t windowId, uint16_t itemId, uint16_t maxLengt
 void Game::processEditList(uint32_t windowId, uint8_t doorId, const std::string& text) { raise("onEditList", windowId, doorId, text); }
 void Game::processInspectionState(uint32_t creatureId, uint8_t state) { raise("onInspectionState", creatureId, state); }
 
+void Game::processCyclopediaCharacterInspection(const CharacterInspectionData& data)
+{
+    raise("onParseCyclopediaCharacterInspection", data);
+}
+
 void Game::processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode)
 {
     m_fightMode = fightMode;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/game.h"
+#include "game/inspectionrecords.h"
 #include "game/outfit.h"
 #include "game/position.h"
 
@@ -19,3 +20,10 @@ bool luavalue_cast(int index, Outfit& out);
 int push_luavalue(const Game::UnjustifiedPoints& points);
 int push_luavalue(const Game::Vip& vip);
 int push_luavalue(const Game::Channel& channel);
+
+// Inspection and imbuement records as keyed tables, their lists as arrays.
+int push_luavalue(const InspectionDescription& description);
+int push_luavalue(const InspectionInventoryItem& entry);
+int push_luavalue(const CharacterInspectionData& data);
+int push_luavalue(const ImbuementSource& source);
+int push_luavalue(const Imbuement& imbuement);

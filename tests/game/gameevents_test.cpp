@@ -10,6 +10,8 @@
 #include "game/localplayer.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
+#include "script/luainterface.h"
+#include "game/gameluavalues.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,10 @@ protected:
                 if type(value) ~= 'table' then return tostring(value) end
                 local keys = {}
                 for k in pairs(value) do keys[#keys + 1] = k end
-                table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+                table.sort(keys, function(a, b)
+                    if type(a) == 'number' and type(b) == 'number' then return a < b end
+                    return tostring(a) < tostring(b)
+                end)
                 local parts = {}
                 for _, k in ipairs(keys) do
                     parts[#parts + 1] = (type(k) == 'number' and '' or k .. '=') .. show(value[k])
@@ -217,7 +222,7 @@ TEST_F(GameEventsTest, VipsAreAddedAndChangeStateEvenWhenUnknown)
     g_game.processVipStateChange(3000000000u, 0);
     g_game.processVipStateChange(9, 2);
     EXPECT_EQ(hooks(), "onVipStateChange 3000000000 0 {2,5}; onVipStateChange 9 2 {}");
-    EXPECT_EQ(m_script.eval("show(g_game.getVips())"), "{{Eve,0,friend,4,true,{2,5}},{,2,,0,false,{}}}");
+    EXPECT_EQ(m_script.eval("show(g_game.getVips())"), "{{,2,,0,false,{}},{Eve,0,friend,4,true,{2,5}}}");
 }
 
 TEST_F(GameEventsTest, NamesGetCapitalsOnlyWithTheFeature)
@@ -285,6 +290,37 @@ TEST_F(GameEventsTest, AContainerReopenedUnderItsIdAnnouncesItselfBeforeTheOldOn
     const std::string closed = hooks();
     EXPECT_TRUE(closed == "close depot; close quiver" || closed == "close quiver; close depot") << closed;
     EXPECT_TRUE(g_game.getContainers().empty());
+}
+
+TEST_F(GameEventsTest, InspectionAndImbuementRecordsReachScriptsAsKeyedTables)
+{
+    const auto item = std::make_shared<Item>();
+    CharacterInspectionData data;
+    data.inspectionType = 1;
+    data.creatureId = 268435456u;
+    data.playerName = "Eve";
+    data.outfit.setId(128);
+    data.inventoryItems.push_back({ 2, "amulet", item, { 7, 300 }, { { "Weight", "4.2 oz" } } });
+    data.playerDescriptions = { { "Level", "80" }, { "Vocation", "Druid" } };
+    ASSERT_EQ(m_script.run("function g_game.onParseCyclopediaCharacterInspection(d) inspected = d end"), "");
+    g_game.processCyclopediaCharacterInspection(data);
+    EXPECT_EQ(m_script.eval("inspected.inspectionType .. ' ' .. inspected.creatureId .. ' ' .. inspected.playerName .. ' ' .. "
+                            "inspected.outfit.type"),
+              "1 268435456 Eve 128");
+    EXPECT_EQ(m_script.eval("show(inspected.playerDescriptions)"), "{{key=Level,value=80},{key=Vocation,value=Druid}}");
+    const auto entry = "inspected.inventoryItems[1]";
+    EXPECT_EQ(m_script.eval(std::string(entry) + ".slot .. ' ' .. " + entry + ".name .. ' ' .. show(" + entry +
+                            ".imbuements) .. ' ' .. show(" + entry + ".descriptions)"),
+              "2 amulet {7,300} {{key=Weight,value=4.2 oz}}");
+    EXPECT_EQ(m_script.eval(std::string(entry) + ".item ~= nil"), "true");
+
+    Imbuement imbuement{ 5, "Vampirism", "leech", "Basic", 12, 72000, true, { { item, "vampire teeth" } }, 15000, 90, 10000 };
+    push_luavalue(imbuement);
+    g_lua.setGlobal("imbuement");
+    EXPECT_EQ(m_script.eval("show({ imbuement.id, imbuement.name, imbuement.description, imbuement.group, imbuement.imageId, "
+                            "imbuement.duration, imbuement.premiumOnly, imbuement.cost, imbuement.successRate, "
+                            "imbuement.protectionCost, imbuement.sources[1].description, imbuement.sources[1].item ~= nil })"),
+              "{5,Vampirism,leech,Basic,12,72000,true,15000,90,10000,vampire teeth,true}");
 }
 
 } // namespace
