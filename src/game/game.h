@@ -14,6 +14,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,8 @@ public:
 
 private:
     static void checkFeature(uint8_t feature);
+    // False for the current version; throws for one that may not replace it.
+    bool acceptVersion(uint16_t current, uint16_t version, std::string_view kind) const;
     void checkLoginAllowed() const;
     void createSessionProtocol();
     void dropProtocol();

@@ -8,7 +8,9 @@
 #include "net/gamehook.h"
 #include "script/luaglobalfield.h"
 
+#include <cctype>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -25,12 +27,8 @@ constexpr const char* ReportedOs = "windows";
 
 void Game::setProtocolVersion(uint16_t version)
 {
-    if (version == m_protocolVersion)
+    if (!acceptVersion(m_protocolVersion, version, "protocol"))
         return;
-    if (isOnline())
-        throw stdext::exception("Unable to change protocol version while online");
-    if (!isSupportedVersion(version))
-        throw stdext::exception(stdext::format("Protocol version {} not supported", version));
     m_protocolVersion = version;
     g_gameHook.setProtocolVersion(version);
     buildMessageModesMap(version);
@@ -39,18 +37,28 @@ void Game::setProtocolVersion(uint16_t version)
 
 void Game::setClientVersion(uint16_t version)
 {
-    if (version == m_clientVersion)
+    if (!acceptVersion(m_clientVersion, version, "client"))
         return;
-    if (isOnline())
-        throw stdext::exception("Unable to change client version while online");
-    if (!isSupportedVersion(version))
-        throw stdext::exception(stdext::format("Client version {} not supported", version));
     m_clientVersion = version;
     g_gameHook.setClientVersion(version);
     m_features.reset();
     for (int feature = 0; feature < FeatureCount; ++feature)
         g_gameHook.setFeature(feature, false);
     g_lua.callGlobalField("g_game", "onClientVersionChange", version);
+}
+
+bool Game::acceptVersion(uint16_t current, uint16_t version, std::string_view kind) const
+{
+    if (version == current)
+        return false;
+    if (isOnline())
+        throw stdext::exception(stdext::format("Unable to change {} version while online", kind));
+    if (!isSupportedVersion(version)) {
+        std::string message = stdext::format("{} version {} not supported", kind, version);
+        message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+        throw stdext::exception(message);
+    }
+    return true;
 }
 
 void Game::checkFeature(uint8_t feature)

@@ -1,17 +1,13 @@
-#include "kit/capturinggameprotocol.h"
-#include "kit/fakemapservices.h"
-#include "kit/gameclock.h"
-#include "kit/gamescript.h"
+#include "kit/sessiontest.h"
 
 #include "game/container.h"
 #include "game/game.h"
-#include "game/gameconfig.h"
+#include "game/gameluavalues.h"
 #include "game/item.h"
 #include "game/localplayer.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "script/luainterface.h"
-#include "game/gameluavalues.h"
 
 #include <gtest/gtest.h>
 
@@ -20,73 +16,7 @@
 
 namespace {
 
-using qentest::CapturingGameProtocol;
-
-class GameEventsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        g_game = Game();
-        g_gameHook = GameHook();
-        g_gameConfig = GameConfig();
-        g_gameConfig.setLastSupportedVersion(1100);
-        CapturingGameProtocol::installFactory(&m_protocol);
-        // A hook listens when the test names it; it logs "name arg arg".
-        ASSERT_EQ(m_script.run(R"(
-            log = {}
-            function show(value)
-                if type(value) ~= 'table' then return tostring(value) end
-                local keys = {}
-                for k in pairs(value) do keys[#keys + 1] = k end
-                table.sort(keys, function(a, b)
-                    if type(a) == 'number' and type(b) == 'number' then return a < b end
-                    return tostring(a) < tostring(b)
-                end)
-                local parts = {}
-                for _, k in ipairs(keys) do
-                    parts[#parts + 1] = (type(k) == 'number' and '' or k .. '=') .. show(value[k])
-                end
-                return '{' .. table.concat(parts, ',') .. '}'
-            end
-            function listen(hook)
-                g_game[hook] = function(...)
-                    local parts = { hook }
-                    for i = 1, select('#', ...) do parts[#parts + 1] = show((select(i, ...))) end
-                    log[#log + 1] = table.concat(parts, ' ')
-                end
-            end
-        )"),
-                  "");
-    }
-    void TearDown() override
-    {
-        g_game.terminate();
-        g_game = Game();
-        CapturingGameProtocol::removeFactory();
-        g_gameHook = GameHook();
-        g_gameConfig = GameConfig();
-    }
-    std::string hooks()
-    {
-        const std::string joined = m_script.eval("table.concat(log, '; ')");
-        EXPECT_EQ(m_script.run("log = {}"), "");
-        return joined;
-    }
-    void listen(const std::string& hook) { ASSERT_EQ(m_script.run("listen('" + hook + "')"), ""); }
-    void start()
-    {
-        g_game.setProtocolVersion(772);
-        g_game.loginWorld("acc", "pw", "W", "h", 7172, "C", "", "");
-        g_game.processGameStart();
-        m_protocol->takeCalls();
-    }
-
-    qentest::GameScript m_script;
-    qentest::GameClock m_clock;
-    qentest::FakeMapServices m_map;
-    std::shared_ptr<CapturingGameProtocol> m_protocol;
-};
+using GameEventsTest = qentest::SessionTest;
 
 TEST_F(GameEventsTest, ForwardingEventsPassTheirArgumentsInOrder)
 {

@@ -1,8 +1,4 @@
-#include "kit/capturinggameprotocol.h"
-#include "kit/fakemapservices.h"
-#include "kit/fakesoundhooks.h"
-#include "kit/gameclock.h"
-#include "kit/gamescript.h"
+#include "kit/sessiontest.h"
 
 #include "app/core/application.h"
 #include "app/core/graphicalapplication.h"
@@ -22,66 +18,17 @@
 
 namespace {
 
-using qentest::CapturingGameProtocol;
-
-class GameSessionTest : public ::testing::Test
+class GameSessionTest : public qentest::SessionTest
 {
 protected:
     void SetUp() override
     {
-        g_game = Game();
-        g_gameHook = GameHook();
-        g_gameConfig = GameConfig();
-        g_gameConfig.setLastSupportedVersion(1100);
-        CapturingGameProtocol::installFactory(&m_protocol);
-        // Every hook of g_game appends "name arg arg" to the log.
-        ASSERT_EQ(m_script.run(R"(
-            log = {}
-            function record(name, ...)
-                local parts = { name }
-                for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-                log[#log + 1] = table.concat(parts, ' ')
-            end
-            for _, hook in ipairs({ 'onLogin', 'onPendingGame', 'onGameStart', 'onEnterGame', 'onDeath', 'onGameEnd',
-                                    'onConnectionError', 'onConnectionFailing', 'onPing', 'onPingBack',
-                                    'onProtocolVersionChange', 'onClientVersionChange' }) do
-                g_game[hook] = function(...) record(hook, ...) end
-            end
-            function LocalPlayer:onCreate() record('onCreate') end
-        )"),
-                  "");
-    }
-    void TearDown() override
-    {
-        g_game.terminate();
-        g_game = Game();
-        CapturingGameProtocol::removeFactory();
-        g_gameHook = GameHook();
-        g_gameConfig = GameConfig();
-        buildMessageModesMap(0);
-    }
-
-    // The hooks raised since the last call, joined by "; ".
-    std::string hooks()
-    {
-        const std::string joined = m_script.eval("table.concat(log, '; ')");
-        EXPECT_EQ(m_script.run("log = {}"), "");
-        return joined;
-    }
-    void login(const std::string& recordFile = {})
-    {
-        g_game.setProtocolVersion(772);
-        g_game.loginWorld("acc", "secret", "Antica", "127.0.0.1", 7172, "Knight", "123456", "key", recordFile);
-        hooks();
-        m_protocol->takeCalls();
-        m_map.takeCalls();
-    }
-    void start()
-    {
-        login();
-        g_game.processGameStart();
-        hooks();
-        m_protocol->takeCalls();
+        SessionTest::SetUp();
+        for (const char* hook : { "onLogin", "onPendingGame", "onGameStart", "onEnterGame", "onDeath", "onGameEnd",
+                                  "onConnectionError", "onConnectionFailing", "onPing", "onPingBack", "onProtocolVersionChange",
+                                  "onClientVersionChange" })
+            listen(hook);
+        ASSERT_EQ(m_script.run("function LocalPlayer:onCreate() record('onCreate') end"), "");
     }
 
     // Steps the clock so that every due cycle runs at its time.
@@ -90,12 +37,6 @@ protected:
         for (; ms > 0; ms -= 100)
             m_clock.advance(std::min<int64_t>(ms, 100));
     }
-
-    qentest::GameScript m_script;
-    qentest::GameClock m_clock;
-    qentest::FakeMapServices m_map;
-    qentest::FakeSoundHooks m_sound;
-    std::shared_ptr<CapturingGameProtocol> m_protocol;
 };
 
 TEST_F(GameSessionTest, TheSessionStatesFollowTheServerWithTheirHooksInOrder)
