@@ -82,9 +82,11 @@ void BM_MapGetTile(benchmark::State& state)
         reference.emplace(tile->getPosition(), tile);
     const std::vector<Position> positions = lookups(static_cast<LookupCase>(state.range(0)));
 
+    const auto mapStarted = Clock::now();
     for (auto _ : state)
         for (const Position& position : positions)
             benchmark::DoNotOptimize(bench.map.getTile(position));
+    const double mapNs = std::chrono::duration<double, std::nano>(Clock::now() - mapStarted).count();
 
     const auto started = Clock::now();
     for (int64_t i = 0; i < state.iterations(); ++i) {
@@ -96,6 +98,7 @@ void BM_MapGetTile(benchmark::State& state)
     const double referenceNs = std::chrono::duration<double, std::nano>(Clock::now() - started).count();
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(positions.size()));
     state.counters["unordered_map ns/lookup"] = referenceNs / static_cast<double>(state.iterations() * positions.size());
+    state.counters["map/unordered_map"] = mapNs / referenceNs;
 }
 BENCHMARK(BM_MapGetTile)->ArgName("hit0_empty1_missing2")->Arg(Hit)->Arg(EmptySlot)->Arg(MissingBlock);
 
@@ -169,11 +172,13 @@ void BM_MapSpectators(benchmark::State& state)
 
     size_t allocations = 0;
     size_t found = 0;
+    const auto spectatorsStarted = Clock::now();
     for (auto _ : state) {
         const size_t before = benchheap::allocations.load();
         found = bench.map.getSpectators(Center, true).size();
         allocations += benchheap::allocations.load() - before;
     }
+    const double spectatorsNs = std::chrono::duration<double, std::nano>(Clock::now() - spectatorsStarted).count();
 
     const AwareRange& range = bench.map.getAwareRangeCounts();
     const auto started = Clock::now();
@@ -192,6 +197,7 @@ void BM_MapSpectators(benchmark::State& state)
     state.counters["found"] = static_cast<double>(found);
     state.counters["allocs/call"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["id scan ns/call"] = scanNs / static_cast<double>(state.iterations());
+    state.counters["spectators/id scan"] = spectatorsNs / scanNs;
 }
 BENCHMARK(BM_MapSpectators)->Unit(benchmark::kMicrosecond);
 

@@ -88,9 +88,10 @@ TilePtr* Map::slotOf(const Position& position, bool create)
 
 const TilePtr& Map::tileAt(const Position& position) const
 {
-    const MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
-    if (!floor)
+    // The floors made at init bound z, as Position::isValid would.
+    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534 || position.z >= m_floors.size())
         return nullTile();
+    const MapFloor* floor = &m_floors[position.z];
     const auto it = floor->tileBlocks.find(MapBlock::keyOf(position));
     if (it == floor->tileBlocks.end())
         return nullTile();
@@ -243,30 +244,48 @@ uint8_t Map::getDeepestAwareFloor() const
     return g_gameConfig.getMapSeaFloor();
 }
 
-bool Map::isInAwareRange(const Position& position, const AwareRange& range) const
+Map::AwareArea Map::awareAreaOf(uint8_t z, const AwareRange& range) const
 {
+    AwareArea area;
     const AwareRange& own = m_awareRange;
     if (range.left == own.left && range.top == own.top && range.right == own.right && range.bottom == own.bottom) {
         if (m_centralPosition.z > g_gameConfig.getMapSeaFloor()) {
-            if (position.z < getHighestAwareFloor() || position.z > getDeepestAwareFloor())
-                return false;
-        } else if (position.z > g_gameConfig.getMapSeaFloor()) {
-            return false;
+            if (z < getHighestAwareFloor() || z > getDeepestAwareFloor())
+                return area;
+        } else if (z > g_gameConfig.getMapSeaFloor()) {
+            return area;
         }
     }
+    area.shift = z - m_centralPosition.z;
+    // Stepping down to the central floor passes every floor on the way.
+    if (area.shift < 0 && m_centralPosition.z > g_gameConfig.getMapMaxZ())
+        return area;
+    area.any = true;
+    area.left = m_centralPosition.x - range.left;
+    area.right = m_centralPosition.x + range.right;
+    area.top = m_centralPosition.y - range.top;
+    area.bottom = m_centralPosition.y + range.bottom;
+    return area;
+}
 
-    Position onCentral = position;
-    while (onCentral.z > m_centralPosition.z)
-        if (onCentral.x == 65535 || onCentral.y == 65535 || !onCentral.coveredUp())
-            return false;
-    while (onCentral.z < m_centralPosition.z)
-        if (onCentral.x == 0 || onCentral.y == 0 || !onCentral.coveredDown())
-            return false;
+// The position brought to the central floor along the covering diagonal
+// (x and y grow by one per floor up), each step within the map's bounds.
+bool Map::AwareArea::contains(int32_t x, int32_t y) const
+{
+    if (!any)
+        return false;
+    if (shift > 0 && (x < -1 || y < -1 || x > 65535 - shift || y > 65535 - shift))
+        return false;
+    if (shift < 0 && (x + shift < 0 || y + shift < 0 || x > 65536 || y > 65536))
+        return false;
+    const int64_t onCentralX = int64_t{ x } + shift;
+    const int64_t onCentralY = int64_t{ y } + shift;
+    return left <= onCentralX && onCentralX <= right && top <= onCentralY && onCentralY <= bottom;
+}
 
-    const int32_t cx = m_centralPosition.x;
-    const int32_t cy = m_centralPosition.y;
-    return cx - range.left <= onCentral.x && onCentral.x <= cx + range.right && cy - range.top <= onCentral.y &&
-           onCentral.y <= cy + range.bottom;
+bool Map::isInAwareRange(const Position& position, const AwareRange& range) const
+{
+    return awareAreaOf(position.z, range).contains(position.x, position.y);
 }
 
 void Map::removeUnawareThings()
@@ -298,19 +317,26 @@ void Map::removeUnawareThings()
         keys.clear();
         for (const auto& [key, block] : m_floors[z].tileBlocks)
             keys.push_back(key);
+        const AwareArea area = awareAreaOf(z, range);
         for (const uint32_t key : keys) {
             auto& blocks = m_floors[z].tileBlocks;
             const auto it = blocks.find(key);
             if (it == blocks.end())
                 continue;
             MapBlock* const block = it->second.get();
+            // The aware area of a floor is a rectangle: a block whose two
+            // far corners are aware is aware throughout.
+            const int left = static_cast<int>(key % 2048) * MapBlock::Side;
+            const int top = static_cast<int>(key / 2048) * MapBlock::Side;
+            if (area.contains(left, top) && area.contains(left + MapBlock::Side - 1, top + MapBlock::Side - 1))
+                continue;
             bool keepsBlock = false;
             for (TilePtr& slot : block->tiles) {
                 if (!slot)
                     continue;
                 const TilePtr tile = slot;
                 const Position position = tile->getPosition();
-                if (isInAwareRange(position, range)) {
+                if (area.contains(position.x, position.y)) {
                     keepsBlock = true;
                     continue;
                 }

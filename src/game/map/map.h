@@ -109,6 +109,20 @@ public:
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }
 
 private:
+    // What is aware of one floor: a rectangle on the central floor.
+    struct AwareArea
+    {
+        bool contains(int32_t x, int32_t y) const;
+
+        bool any{ false };
+        int shift{ 0 };
+        int64_t left{ 0 };
+        int64_t right{ -1 };
+        int64_t top{ 0 };
+        int64_t bottom{ -1 };
+    };
+
+    AwareArea awareAreaOf(uint8_t z, const AwareRange& range) const;
     MapFloor* floorOf(uint8_t z);
     const MapFloor* floorOf(uint8_t z) const;
     TilePtr* slotOf(const Position& position, bool create);

@@ -4,6 +4,8 @@
 #include "game/creature.h"
 #include "game/map/tile.h"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -113,9 +115,23 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
         const MapFloor* floor = floorOf(static_cast<uint8_t>(z));
         if (!floor || floor->tileBlocks.empty())
             continue;
-        for (int y = center.y - minYRange; y <= center.y + maxYRange; ++y)
-            for (int x = center.x - minXRange; x <= center.x + maxXRange; ++x)
-                appendSpectators(tileAt(Position(x, y, static_cast<uint8_t>(z))), spectators, seenIds);
+        for (int y = center.y - minYRange; y <= center.y + maxYRange; ++y) {
+            // One block probe per run of 32 columns.
+            uint32_t blockKey = std::numeric_limits<uint32_t>::max();
+            const MapBlock* block = nullptr;
+            for (int x = center.x - minXRange; x <= center.x + maxXRange; ++x) {
+                if (x < 0 || y < 0 || x > 65534 || y > 65534)
+                    continue;
+                const Position position(x, y, static_cast<uint8_t>(z));
+                if (const uint32_t key = MapBlock::keyOf(position); key != blockKey) {
+                    blockKey = key;
+                    const auto it = floor->tileBlocks.find(key);
+                    block = it != floor->tileBlocks.end() ? it->second.get() : nullptr;
+                }
+                if (block)
+                    appendSpectators(block->tiles[MapBlock::slotOf(position)], spectators, seenIds);
+            }
+        }
     }
     return spectators;
 }
