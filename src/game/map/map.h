@@ -5,6 +5,7 @@
 #include "game/map/mapblock.h"
 #include "game/map/mapplacement.h"
 #include "game/map/maptilelookup.h"
+#include "game/map/pathfindresult.h"
 #include "game/map/mapview.h"
 #include "game/map/tileservices.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class Item;
@@ -105,6 +107,15 @@ public:
     // Stops after max matches (at least one).
     ItemsByPosition findItemsById(uint16_t clientId, uint32_t max) const;
 
+    // A route on one floor over the tiles, and beyond the aware range over
+    // the minimap; maxComplexity bounds the nodes looked at.
+    std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> findPath(const Position& start, const Position& destination,
+                                                                          int maxComplexity, int flags) const;
+    // The same on a worker over a copy of the start floor; the callback runs
+    // on this thread from g_dispatcher.
+    void findPathAsync(const Position& start, const Position& destination,
+                       std::function<void(const PathFindResultPtr&)> callback) const;
+
     void setFloatingEffect(bool enabled) { m_floatingEffect = enabled; }
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }
 
@@ -123,6 +134,7 @@ private:
     };
 
     AwareArea awareAreaOf(uint8_t z, const AwareRange& range) const;
+    bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
     MapFloor* floorOf(uint8_t z);
     const MapFloor* floorOf(uint8_t z) const;
     TilePtr* slotOf(const Position& position, bool create);

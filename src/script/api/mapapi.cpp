@@ -11,12 +11,53 @@
 #include "script/luavaluecasts_containers.h"
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace script {
 
+namespace {
+
+void registerPathFindTables()
+{
+    g_lua.createTable(0, 5);
+    const std::pair<const char*, int> results[] = { { "Ok", Kvc::PathFindResultOk },
+                                                    { "Position", Kvc::PathFindResultPosition },
+                                                    { "Impossible", Kvc::PathFindResultImpossible },
+                                                    { "TooFar", Kvc::PathFindResultTooFar },
+                                                    { "NoWay", Kvc::PathFindResultNoWay } };
+    for (const auto& [name, value] : results) {
+        g_lua.pushInteger(value);
+        g_lua.setField(name);
+    }
+    g_lua.setGlobal("PathFindResults");
+
+    g_lua.createTable(0, 4);
+    const std::pair<const char*, int> flags[] = { { "AllowNullTiles", Kvc::PathFindAllowNullTiles },
+                                                  { "AllowCreatures", Kvc::PathFindAllowCreatures },
+                                                  { "AllowNonPathable", Kvc::PathFindAllowNonPathable },
+                                                  { "AllowNonWalkable", Kvc::PathFindAllowNonWalkable } };
+    for (const auto& [name, value] : flags) {
+        g_lua.pushInteger(value);
+        g_lua.setField(name);
+    }
+    g_lua.setGlobal("PathFindFlags");
+}
+
+using Route = std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult>;
+
+// One array { path, result }: a bare tuple would come back as two values.
+std::tuple<Route> findPath(const Position& start, const Position& destination, int maxComplexity, int flags)
+{
+    return { g_map.findPath(start, destination, maxComplexity, flags) };
+}
+
+} // namespace
+
 void registerMapApi()
 {
+    registerPathFindTables();
     Map* const map = &g_map;
     using Creatures = std::vector<CreaturePtr>;
     const char* const g = "g_map";
@@ -48,6 +89,7 @@ void registerMapApi()
     g_lua.bindSingletonFunction<Creatures(const Position&, const std::string&, Kvc::Direction) const>(
         g, "getSpectatorsByPattern", &Map::getSpectatorsByPattern, map);
     g_lua.bindSingletonFunction<Map::ItemsByPosition(uint16_t, uint32_t) const>(g, "findItemsById", &Map::findItemsById, map);
+    g_lua.bindSingletonFunction<std::tuple<Route>(const Position&, const Position&, int, int), Map>(g, "findPath", &findPath);
     g_lua.bindSingletonFunction<void(bool)>(g, "setFloatingEffect", &Map::setFloatingEffect, map);
     g_lua.bindSingletonFunction<bool() const>(g, "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, map);
 }
