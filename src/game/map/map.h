@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -115,6 +116,11 @@ public:
     // on this thread from g_dispatcher.
     void findPathAsync(const Position& start, const Position& destination,
                        std::function<void(const PathFindResultPtr&)> callback) const;
+
+    // Every position reachable within maxDistance steps, by its text form:
+    // (cost, steps, direction of the step into it or -1, predecessor's text).
+    using EveryPath = std::map<std::string, std::tuple<int, int, int, std::string>>;
+    EveryPath findEveryPath(const Position& start, int maxDistance, const std::map<std::string, std::string>& options) const;
 
     void setFloatingEffect(bool enabled) { m_floatingEffect = enabled; }
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }

@@ -10,6 +10,7 @@
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"
 
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -90,6 +91,8 @@ void registerMapApi()
         g, "getSpectatorsByPattern", &Map::getSpectatorsByPattern, map);
     g_lua.bindSingletonFunction<Map::ItemsByPosition(uint16_t, uint32_t) const>(g, "findItemsById", &Map::findItemsById, map);
     g_lua.bindSingletonFunction<std::tuple<Route>(const Position&, const Position&, int, int), Map>(g, "findPath", &findPath);
+    g_lua.bindSingletonFunction<Map::EveryPath(const Position&, int, const std::map<std::string, std::string>&) const>(
+        g, "findEveryPath", &Map::findEveryPath, map);
     g_lua.bindSingletonFunction<void(bool)>(g, "setFloatingEffect", &Map::setFloatingEffect, map);
     g_lua.bindSingletonFunction<bool() const>(g, "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, map);
 }

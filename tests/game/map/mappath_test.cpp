@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <tuple>
 
 using namespace maptest;
 
@@ -146,6 +148,41 @@ TEST_F(MapPath, AsyncSearchGivesUpAtItsNodeLimit)
     EXPECT_EQ(result->complexity, 50000);
 }
 
+TEST_F(MapPath, EveryPathFloodsWithinItsLimits)
+{
+    using Entry = std::tuple<int, int, int, std::string>;
+    const auto only = m_map->findEveryPath(Center, 0, {});
+    EXPECT_EQ(only, (Map::EveryPath{ { "100,100,7", Entry{ 0, 0, -1, "" } } }));
+
+    const auto ring = m_map->findEveryPath(Center, 1, {});
+    EXPECT_EQ(ring.size(), 9u);
+    EXPECT_EQ(ring.at("101,100,7"), (Entry{ 100, 1, Kvc::East, "100,100,7" }));
+    EXPECT_EQ(ring.at("99,99,7"), (Entry{ 300, 1, Kvc::NorthWest, "100,100,7" }));
+
+    // The destination ends the flood, unless a margin keeps it going four steps more.
+    const auto stopped = m_map->findEveryPath(Center, 20, { { "destination", "103,100,7" } });
+    EXPECT_TRUE(stopped.contains("103,100,7"));
+    EXPECT_FALSE(stopped.contains("95,100,7"));
+    const auto margin = m_map->findEveryPath(Center, 20, { { "destination", "103,100,7" }, { "marginMin", "" } });
+    EXPECT_TRUE(margin.contains("95,100,7"));
+    EXPECT_FALSE(margin.contains("92,100,7"));
+    // A destination of two parts is no destination.
+    EXPECT_TRUE(m_map->findEveryPath(Center, 20, { { "destination", "103,100" } }).contains("92,100,7"));
+    EXPECT_ANY_THROW(m_map->findEveryPath(Center, 20, { { "destination", "1,x,3" } }));
+
+    const auto limited = m_map->findEveryPath(Center, 20, { { "maxDistanceFrom", "100,100,7,2" } });
+    EXPECT_TRUE(limited.contains("102,100,7"));
+    EXPECT_FALSE(limited.contains("103,100,7"));
+
+    m_map->addThing(creature(3), Position(101, 100, 7), -1);
+    EXPECT_FALSE(m_map->findEveryPath(Center, 1, {}).contains("101,100,7"));
+    EXPECT_EQ(m_map->findEveryPath(Center, 1, { { "ignoreLastCreature", "1" } }).at("101,100,7"),
+              (Entry{ 100, 1, Kvc::East, "100,100,7" }));
+    EXPECT_FALSE(m_map->findEveryPath(Center, 1, { { "ignoreLastCreature", "0" } }).contains("101,100,7"));
+    EXPECT_EQ(m_map->findEveryPath(Center, 1, { { "ignoreCreatures", "yes" } }).at("101,100,7"),
+              (Entry{ 100, 1, Kvc::East, "100,100,7" }));
+}
+
 TEST_F(MapPath, ScriptShapes)
 {
     qentest::GameScript script;
@@ -155,9 +192,14 @@ TEST_F(MapPath, ScriptShapes)
         g_map.addThing(Item::create(Marble), Position(x, 100, 7), -1);
     EXPECT_EQ(script.eval(R"((function()
         local route = g_map.findPath({ x = 100, y = 100, z = 7 }, { x = 102, y = 100, z = 7 }, 100, PathFindFlags.AllowCreatures)
-        return #route .. " " .. #route[1] .. " " .. route[1][1] .. " " .. tostring(route[2] == PathFindResults.Ok)
+        local every = g_map.findEveryPath({ x = 100, y = 100, z = 7 }, 1, { ignoreCost = "1" })
+        local start = every["100,100,7"]
+        return #route .. " " .. #route[1] .. " " .. route[1][1] .. " " .. tostring(route[2] == PathFindResults.Ok) .. " " ..
+            #start .. " " .. start[3] .. " " .. every["101,100,7"][1] .. " " .. every["101,100,7"][4]
     end)())"),
-              "2 2 1 true");
+              "2 2 1 true 4 -1 1 100,100,7");
+    EXPECT_NE(script.eval(R"(g_map.findEveryPath({ x = 100, y = 100, z = 7 }, 1, { destination = "1,x,3" }))").find("error"),
+              std::string::npos);
     for (int x = 100; x <= 102; ++x)
         g_map.cleanTile(Position(x, 100, 7));
     g_map.shutdown();
