@@ -149,15 +149,9 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
                 }
                 PathNode made;
                 made.pos = next;
-                made.blocked = blocked;
-                if (!blocked) {
-                    made.cost = cost;
-                    made.totalCost = Unreached;
-                    made.prev = current;
-                    made.dir = step.direction;
-                    made.steps = here.steps + 1;
-                    made.unseenRun = seen ? 0 : 1;
-                }
+                made.blocked = true;
+                if (!blocked)
+                    made = reachedNode(next, here, current, step.direction, cost, seen);
                 index = nodes.add(made);
             }
             PathNode& node = nodes[index];
@@ -165,15 +159,8 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
                 continue;
             const float factor = step.dx != 0 && step.dy != 0 ? diagonalFactor : 1.0f;
             const float newTotal = here.totalCost + (o.ignoreCost ? 1.0f : node.cost * factor);
-            if (node.totalCost > newTotal) {
-                node.prev = current;
-                node.dir = step.direction;
-                node.totalCost = newTotal;
-                if (node.unseenRun != 0)
-                    node.unseenRun = here.unseenRun + 1;
-                node.steps = here.steps + 1;
-                open.push(index, newTotal);
-            }
+            if (node.totalCost > newTotal)
+                improve(node, index, here, current, step.direction, newTotal, open);
         }
     }
     return result;

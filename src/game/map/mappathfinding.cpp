@@ -101,16 +101,10 @@ PathFindResultPtr searchAsync(const AsyncRequest& request)
                 const MinimapTile tile = std::get<1>(g_minimap.getTileCopy(next));
                 PathNode made;
                 made.pos = next;
-                if ((tile.flags & (MinimapNotPathable | MinimapNotWalkable | 8)) != 0 && next != goal) {
-                    made.blocked = true;
-                } else {
+                made.blocked = true;
+                if ((tile.flags & (MinimapNotPathable | MinimapNotWalkable | 8)) == 0 || next == goal) {
                     const bool seen = tile.hasFlag(MinimapSeen);
-                    made.cost = seen ? tile.speed * 10.0f : 2000.0f;
-                    made.totalCost = Unreached;
-                    made.prev = current;
-                    made.dir = step.direction;
-                    made.steps = here.steps + 1;
-                    made.unseenRun = seen ? 0 : 1;
+                    made = reachedNode(next, here, current, step.direction, seen ? tile.speed * 10.0f : 2000.0f, seen);
                 }
                 index = nodes.add(made);
             }
@@ -121,15 +115,8 @@ PathFindResultPtr searchAsync(const AsyncRequest& request)
             const float toGoal = distance(next, goal);
             const float h = factor * (toGoal > 5 ? toGoal * 50 : 250);
             const float newTotal = h + node.cost * factor + here.totalCost;
-            if (node.totalCost > newTotal + 50) {
-                node.prev = current;
-                node.dir = step.direction;
-                node.totalCost = newTotal;
-                if (node.unseenRun != 0)
-                    node.unseenRun = here.unseenRun + 1;
-                node.steps = here.steps + 1;
-                open.push(index, newTotal);
-            }
+            if (node.totalCost > newTotal + 50)
+                improve(node, index, here, current, step.direction, newTotal, open);
         }
     }
     result->complexity = taken;

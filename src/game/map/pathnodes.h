@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/direction.h"
+#include "game/map/pathheap.h"
 #include "game/position.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -41,6 +42,34 @@ struct PathNode
     int unseenRun{ 0 };
     bool blocked{ false };
 };
+
+// A node first reached from `from` (at fromIndex) by a step in direction.
+inline PathNode reachedNode(const Position& position, const PathNode& from, uint32_t fromIndex, Kvc::Direction direction, float cost,
+                            bool seen)
+{
+    PathNode node;
+    node.pos = position;
+    node.cost = cost;
+    node.totalCost = Unreached;
+    node.prev = fromIndex;
+    node.dir = direction;
+    node.steps = from.steps + 1;
+    node.unseenRun = seen ? 0 : 1;
+    return node;
+}
+
+// The node's way now runs through `from`; it goes on the open list again.
+inline void improve(PathNode& node, uint32_t index, const PathNode& from, uint32_t fromIndex, Kvc::Direction direction, float total,
+                    PathHeap& open)
+{
+    node.prev = fromIndex;
+    node.dir = direction;
+    node.totalCost = total;
+    if (node.unseenRun != 0)
+        node.unseenRun = from.unseenRun + 1;
+    node.steps = from.steps + 1;
+    open.push(index, total);
+}
 
 inline float distance(const Position& a, const Position& b)
 {

@@ -10,6 +10,7 @@
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <tuple>
@@ -20,30 +21,27 @@ namespace script {
 
 namespace {
 
+void setIntegerTable(const char* name, std::initializer_list<std::pair<const char*, int>> fields)
+{
+    g_lua.createTable(0, static_cast<int>(fields.size()));
+    for (const auto& [field, value] : fields) {
+        g_lua.pushInteger(value);
+        g_lua.setField(field);
+    }
+    g_lua.setGlobal(name);
+}
+
 void registerPathFindTables()
 {
-    g_lua.createTable(0, 5);
-    const std::pair<const char*, int> results[] = { { "Ok", Kvc::PathFindResultOk },
-                                                    { "Position", Kvc::PathFindResultPosition },
-                                                    { "Impossible", Kvc::PathFindResultImpossible },
-                                                    { "TooFar", Kvc::PathFindResultTooFar },
-                                                    { "NoWay", Kvc::PathFindResultNoWay } };
-    for (const auto& [name, value] : results) {
-        g_lua.pushInteger(value);
-        g_lua.setField(name);
-    }
-    g_lua.setGlobal("PathFindResults");
-
-    g_lua.createTable(0, 4);
-    const std::pair<const char*, int> flags[] = { { "AllowNullTiles", Kvc::PathFindAllowNullTiles },
-                                                  { "AllowCreatures", Kvc::PathFindAllowCreatures },
-                                                  { "AllowNonPathable", Kvc::PathFindAllowNonPathable },
-                                                  { "AllowNonWalkable", Kvc::PathFindAllowNonWalkable } };
-    for (const auto& [name, value] : flags) {
-        g_lua.pushInteger(value);
-        g_lua.setField(name);
-    }
-    g_lua.setGlobal("PathFindFlags");
+    setIntegerTable("PathFindResults", { { "Ok", Kvc::PathFindResultOk },
+                                         { "Position", Kvc::PathFindResultPosition },
+                                         { "Impossible", Kvc::PathFindResultImpossible },
+                                         { "TooFar", Kvc::PathFindResultTooFar },
+                                         { "NoWay", Kvc::PathFindResultNoWay } });
+    setIntegerTable("PathFindFlags", { { "AllowNullTiles", Kvc::PathFindAllowNullTiles },
+                                       { "AllowCreatures", Kvc::PathFindAllowCreatures },
+                                       { "AllowNonPathable", Kvc::PathFindAllowNonPathable },
+                                       { "AllowNonWalkable", Kvc::PathFindAllowNonWalkable } });
 }
 
 using Route = std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult>;
