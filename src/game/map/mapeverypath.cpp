@@ -101,8 +101,8 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
             continue;
 
         for (const Neighbour& step : Neighbours) {
-            const Position next(here.pos.x + step.dx, here.pos.y + step.dy, here.pos.z);
-            if (next.x < 0 || next.y < 0)
+            Position next;
+            if (!stepFrom(here.pos, step, next))
                 continue;
             uint32_t index = nodes.find(next);
             if (index == NoNode) {

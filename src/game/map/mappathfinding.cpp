@@ -93,8 +93,8 @@ PathFindResultPtr searchAsync(const AsyncRequest& request)
             continue;
 
         for (const Neighbour& step : Neighbours) {
-            const Position next(here.pos.x + step.dx, here.pos.y + step.dy, here.pos.z);
-            if (next.x < 0 || next.y < 0)
+            Position next;
+            if (!stepFrom(here.pos, step, next))
                 continue;
             uint32_t index = nodes.find(next);
             if (index == NoNode) {
@@ -158,8 +158,8 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
             return Route(directionsTo(nodes, current, false), Kvc::PathFindResultOk);
 
         for (const Neighbour& step : Neighbours) {
-            const Position next(here.pos.x + step.dx, here.pos.y + step.dy, here.pos.z);
-            if (next.x < 0 || next.y < 0)
+            Position next;
+            if (!stepFrom(here.pos, step, next))
                 continue;
             bool known = true;
             float groundCost = 100;

@@ -28,6 +28,13 @@ constexpr Neighbour Neighbours[] = {
     { 0, 1, Kvc::South },       { 1, -1, Kvc::NorthEast }, { 1, 0, Kvc::East },  { 1, 1, Kvc::SouthEast },
 };
 
+// The neighbour one step away; false past the map's west or north edge.
+inline bool stepFrom(const Position& from, const Neighbour& step, Position& next)
+{
+    next = Position(from.x + step.dx, from.y + step.dy, from.z);
+    return next.x >= 0 && next.y >= 0;
+}
+
 constexpr uint32_t NoNode = std::numeric_limits<uint32_t>::max();
 constexpr float Unreached = 10'000'000.0f;
 
