@@ -453,8 +453,13 @@ void UITextEdit::finishLaidLines(size_t from, size_t through)
 void UITextEdit::placeInWindow(const Size& box, bool focusCursor, bool fromDraw)
 {
     const int drawLength = static_cast<int>(m_layoutText.size());
-    if (static_cast<int>(m_editGlyphRects.size()) < drawLength)
+    if (static_cast<int>(m_editGlyphRects.size()) < drawLength) {
+        // Room to type into, so that a keystroke into a large text does
+        // not copy every rectangle.
+        if (static_cast<int>(m_editGlyphRects.capacity()) < drawLength)
+            m_editGlyphRects.reserve(static_cast<size_t>(drawLength) + static_cast<size_t>(drawLength) / 4 + 256);
         m_editGlyphRects.resize(drawLength, { Rect(0, 0, -1, -1), Rect(0, 0, -1, -1) });
+    }
 
     const Rect area = Rect::fromCorners(m_rect.x1 + m_padding.left, m_rect.y1 + m_padding.top, m_rect.x2 - m_padding.right,
                                         m_rect.y2 - m_padding.bottom);
