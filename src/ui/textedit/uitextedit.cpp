@@ -857,8 +857,13 @@ int UITextEdit::getTextPos(const Point& pos) const
     const int n = std::min(static_cast<int>(m_editGlyphRects.size()), shownLength);
     std::vector<Line> lines;
     cutLines(lines);
-    for (Line& line : lines) {
-        for (int i = line.start; i < std::min(line.end + 1, n); ++i) {
+    // Only the glyphs near the window hold rectangles.
+    size_t k = 0;
+    for (const auto& [from, to] : m_filledGlyphs) {
+        while (k + 1 < lines.size() && lines[k + 1].start <= from)
+            ++k;
+        Line& line = lines[k];
+        for (int i = from; i < std::min({ to, line.end + 1, n }); ++i) {
             const Rect& r = m_editGlyphRects[i].first;
             if (!r.isValid() || (i == line.end && m_displayedText[i] != '\n'))
                 continue;
@@ -911,7 +916,11 @@ int UITextEdit::getTextPos(const Point& pos) const
         if (pos.x < line->right) {
             int lastValid = line->start;
             index = -1;
-            for (int i = line->start; i < std::min(line->end + 1, n); ++i) {
+            // Rectangles start where the window's glyphs do.
+            const auto filled = std::find_if(m_filledGlyphs.begin(), m_filledGlyphs.end(),
+                                             [&](const auto& range) { return range.first >= line->start; });
+            const int scanFrom = filled != m_filledGlyphs.end() ? filled->first : line->start;
+            for (int i = scanFrom; i < std::min(line->end + 1, n); ++i) {
                 const Rect& r = m_editGlyphRects[i].first;
                 if (!r.isValid())
                     continue;

@@ -50,14 +50,17 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
             m_placeholderFont->drawText(m_placeholder, m_drawArea, m_placeholderColor,
                                         static_cast<Fw::AlignmentFlag>(m_placeholderAlign));
     } else if (!isTransparent(m_color)) {
+        // Only the glyphs near the window hold rectangles.
         size_t segment = 0;
         const Color* color = &m_color;
-        for (int i = 0; i < g; ++i) {
-            while (segment < m_layoutTextColors.size() && m_layoutTextColors[segment].first <= i)
-                color = &m_layoutTextColors[segment++].second;
-            const auto& [dest, src] = m_editGlyphRects[i];
-            if (dest.isValid() && src.isValid())
-                g_drawPool.addTexturedRect(dest, texture, src, *color);
+        for (const auto& [from, to] : m_filledGlyphs) {
+            for (int i = from; i < std::min(to, g); ++i) {
+                while (segment < m_layoutTextColors.size() && m_layoutTextColors[segment].first <= i)
+                    color = &m_layoutTextColors[segment++].second;
+                const auto& [dest, src] = m_editGlyphRects[i];
+                if (dest.isValid() && src.isValid())
+                    g_drawPool.addTexturedRect(dest, texture, src, *color);
+            }
         }
     }
     if (m_textUnderlineCoordsBuffer && m_textUnderlineCoordsBuffer->getVertexCount() > 0)
@@ -74,10 +77,15 @@ void UITextEdit::cutDrawLines(int g)
     cutLines(m_lines);
     const int glyphHeight = m_font->getGlyphHeight();
     const int spacing = m_font->getGlyphSpacing().height;
-    for (size_t k = 0; k < m_lines.size(); ++k) {
+    // Only the glyphs near the window hold rectangles: the other lines
+    // take their places from these.
+    size_t k = 0;
+    for (const auto& [from, to] : m_filledGlyphs) {
+        while (k + 1 < m_lines.size() && m_lines[k + 1].start <= from)
+            ++k;
         Line& line = m_lines[k];
         const std::vector<uint16_t>* codes = k < m_laid.size() ? &m_laid[k].codes : nullptr;
-        for (int i = line.start; i < std::min(line.end, g); ++i) {
+        for (int i = from; i < std::min({ to, line.end, g }); ++i) {
             const Rect& r = m_editGlyphRects[i].first;
             if (!r.isValid())
                 continue;
