@@ -190,6 +190,27 @@ void BM_CursorMoveInLargeText(benchmark::State& state)
 }
 BENCHMARK(BM_CursorMoveInLargeText)->Apply(largeTextSizes);
 
+// A frame of an unchanged large text, with a selection and a shown cursor.
+void BM_DrawLargeText(benchmark::State& state)
+{
+    auto edit = largeTextEdit(state);
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool* pool = g_drawPool.get(DrawPoolForeground);
+    edit->setState(Fw::ActiveState, true);
+    const int cursor = edit->getCursorPos();
+    edit->setSelection(std::max(0, cursor - 200), cursor);
+    for (auto _ : state) {
+        edit->drawSelf(DrawPoolForeground);
+        pool->publishFrame();
+        pool->resetState();
+    }
+    g_drawPool.resetSelectedPool();
+    g_drawPool.terminate();
+    dropLargeTextEdit(edit);
+}
+BENCHMARK(BM_DrawLargeText)->Apply(largeTextSizes);
+
 // The three texts side by side, ms per keystroke (a character typed or
 // taken back) and per cursor move, with each large case's ratio to the
 // 100-line one: near 1 when the cost follows the changed lines only.

@@ -126,12 +126,18 @@ void UITextEdit::updateDisplayedText()
     if (m_font && hasProperty(FlagTextWrap) && m_rect.isValid()) {
         const Rect area = paddingRect();
         m_displayedText = m_font->wrapText(*base, area.width() - m_textOffset.x, &getTextWrapOptions());
+        m_displayedIsText = false;
+    } else if (base == &m_text) {
+        // Shown as it is: no copy to keep in step at each keystroke.
+        m_displayedText.clear();
+        m_displayedIsText = true;
     } else {
         m_displayedText = *base;
+        m_displayedIsText = false;
     }
 
     const int baseLength = static_cast<int>(base->size());
-    const int shownLength = static_cast<int>(m_displayedText.size());
+    const int shownLength = static_cast<int>(getDisplayedText().size());
     m_textToDisplay.assign(baseLength + 1, 0);
     m_displayToText.assign(shownLength + 1, 0);
     int i = 0;
@@ -140,7 +146,7 @@ void UITextEdit::updateDisplayedText()
         m_textToDisplay[i] = j;
         m_displayToText[j] = i;
         const char b = (*base)[i];
-        const char d = m_displayedText[j];
+        const char d = getDisplayedText()[j];
         if (b == d) {
             ++i;
             ++j;
@@ -173,9 +179,9 @@ void UITextEdit::updateDisplayedText()
             t = m_charStarts[std::min(std::max(t, 0), chars)];
     }
 
-    m_layoutStale = m_layoutStale || m_displayedText != m_layoutText;
+    m_layoutStale = m_layoutStale || getDisplayedText() != m_layoutText;
     m_layoutTextColors.clear();
-    if (m_text.empty() && m_displayedText.empty())
+    if (m_text.empty() && getDisplayedText().empty())
         return;
     for (const auto& [pos, color] : m_textColors) {
         int shown = m_textToDisplay[std::clamp(pos, 0, static_cast<int>(m_textToDisplay.size()) - 1)];
@@ -191,9 +197,9 @@ void UITextEdit::cutLines(std::vector<Line>& lines) const
 {
     lines.clear();
     int start = 0;
-    const int length = static_cast<int>(m_displayedText.size());
+    const int length = static_cast<int>(getDisplayedText().size());
     while (true) {
-        const size_t feed = m_displayedText.find('\n', start);
+        const size_t feed = getDisplayedText().find('\n', start);
         Line line;
         line.start = start;
         line.end = feed == std::string::npos ? length : static_cast<int>(feed);
@@ -334,7 +340,7 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
 
 Size UITextEdit::layGlyphs()
 {
-    m_layoutText = m_displayedText;
+    m_layoutText = getDisplayedText();
     if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) && m_textEvents.empty())
         parseTextEvents();
     decodeTextGlyphs(m_layoutText, m_glyphCodes);
@@ -683,7 +689,8 @@ bool UITextEdit::relayEdit(const Edit& edit)
     // change the shift they share.
     settleLinesBefore(lastLine + 1);
 
-    m_displayedText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
+    if (!m_displayedIsText)
+        m_displayedText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
     m_layoutText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
     // Neither wrapped nor masked: both maps are the identity.
     m_textToDisplay.clear();
@@ -851,9 +858,9 @@ void UITextEdit::wrapText()
 
 int UITextEdit::getTextPos(const Point& pos) const
 {
-    if (m_displayedText.empty())
+    if (getDisplayedText().empty())
         return 0;
-    const int shownLength = static_cast<int>(m_displayedText.size());
+    const int shownLength = static_cast<int>(getDisplayedText().size());
     const int n = std::min(static_cast<int>(m_editGlyphRects.size()), shownLength);
     std::vector<Line> lines;
     cutLines(lines);
@@ -865,7 +872,7 @@ int UITextEdit::getTextPos(const Point& pos) const
         Line& line = lines[k];
         for (int i = from; i < std::min({ to, line.end + 1, n }); ++i) {
             const Rect& r = m_editGlyphRects[i].first;
-            if (!r.isValid() || (i == line.end && m_displayedText[i] != '\n'))
+            if (!r.isValid() || (i == line.end && getDisplayedText()[i] != '\n'))
                 continue;
             line.top = std::min(line.top == INT_MIN ? INT_MAX : line.top, r.y1);
             line.bottom = std::max(line.bottom, r.y2);
@@ -947,7 +954,7 @@ int UITextEdit::getTextPos(const Point& pos) const
             };
             const int feedFrom = toText(std::max(line->start, line->end - 1));
             const int feedTo = toText(line->end);
-            if (line->end < shownLength && m_displayedText[line->end] == '\n' && feedFrom < feedTo)
+            if (line->end < shownLength && getDisplayedText()[line->end] == '\n' && feedFrom < feedTo)
                 return lastOnLine(std::max(line->start, line->end - 1), line->end);
             return lastOnLine(line->start, line->end);
         }

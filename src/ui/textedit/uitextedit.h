@@ -100,7 +100,7 @@ public:
     const Point& getTextVirtualOffset() const { return m_textVirtualOffset; }
     const Size& getTextVirtualSize() const { return m_textVirtualSize; }
     const Size& getTextTotalSize() const { return m_textTotalSize; }
-    const std::string& getDisplayedText() const { return m_displayedText; }
+    const std::string& getDisplayedText() const { return m_displayedIsText ? m_text : m_displayedText; }
 
     // The layout as built by the last update.
     const std::vector<int>& getTextToDisplay() const
@@ -292,6 +292,7 @@ private:
     std::vector<std::pair<Rect, Rect>> m_selectedGlyphRects;
     std::vector<Rect> m_selectionRects;
     std::string m_displayedText;
+    bool m_displayedIsText{ false };
     // Joined from the laid lines when asked.
     mutable std::vector<uint16_t> m_glyphCodes;
     mutable bool m_glyphCodesJoined{ false };

@@ -44,7 +44,7 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
     setFlag(SelectionDirty, false);
 
     const TexturePtr& texture = m_font->getTexture();
-    const int g = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(m_displayedText.size()));
+    const int g = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(getDisplayedText().size()));
     if (g == 0) {
         if (!isTransparent(m_placeholderColor) && !m_placeholder.empty() && m_placeholderFont)
             m_placeholderFont->drawText(m_placeholder, m_drawArea, m_placeholderColor,
@@ -131,7 +131,7 @@ void UITextEdit::drawSelection(int g, bool rebuild)
         m_selectedGlyphRects.clear();
         m_selectionRects.clear();
         const int glyphHeight = m_font->getGlyphHeight();
-        const int positions = std::min(laidLength(), static_cast<int>(m_displayedText.size()));
+        const int positions = std::min(laidLength(), static_cast<int>(getDisplayedText().size()));
         const Rect clip = paddingRect();
         size_t k = m_laid.empty() ? 0 : lineAt(low);
         const auto leftOf = [&](size_t at) {
@@ -155,9 +155,9 @@ void UITextEdit::drawSelection(int g, bool rebuild)
                 width = leftOf(at + 1) - left;
             // A line feed may sit at the line start: no distance to take then.
             if (width <= 0) {
-                if (code < 32 && m_displayedText[i] != '\n')
+                if (code < 32 && getDisplayedText()[i] != '\n')
                     continue;
-                if (m_displayedText[i] == '\n') {
+                if (getDisplayedText()[i] == '\n') {
                     width = glyphHeight / 4;
                 } else {
                     width = m_font->getGlyphOffset(code).x + m_font->getGlyphSize(code).width;

@@ -255,7 +255,7 @@ void UITextEdit::moveCursorHorizontally(bool right)
 
 void UITextEdit::moveCursorVertically(bool up)
 {
-    const int n = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(m_displayedText.size()));
+    const int n = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(getDisplayedText().size()));
     const int c = displayIndexOfCursor(n);
     if (m_cursorPreferredX == -1) {
         if (c < n && m_editGlyphRects[c].first.isValid())
@@ -315,11 +315,11 @@ void UITextEdit::moveCursorVertically(bool up)
 
 void UITextEdit::moveToLineEdge(bool end, bool extend)
 {
-    const int shownLength = static_cast<int>(m_displayedText.size());
+    const int shownLength = static_cast<int>(getDisplayedText().size());
     const int c = displayIndexOfCursor(shownLength);
-    const size_t before = c > 0 ? m_displayedText.rfind('\n', c - 1) : std::string::npos;
+    const size_t before = c > 0 ? getDisplayedText().rfind('\n', c - 1) : std::string::npos;
     const int lineStart = before == std::string::npos ? 0 : static_cast<int>(before) + 1;
-    const size_t after = m_displayedText.find('\n', c);
+    const size_t after = getDisplayedText().find('\n', c);
     const int lineEnd = after == std::string::npos ? shownLength : static_cast<int>(after);
 
     int pos = toText(lineStart);
@@ -376,7 +376,7 @@ bool UITextEdit::onKeyPress(uint8_t keyCode, int modifiers, int autoRepeatTicks)
 
     const bool shiftNavigation = hasFlag(ShiftNavigation);
     const bool editable = hasFlag(Editable);
-    const bool shown = !m_displayedText.empty();
+    const bool shown = !getDisplayedText().empty();
     if (modifiers == Fw::KeyboardNoModifier) {
         switch (keyCode) {
         case Fw::KeyTab:
