@@ -429,7 +429,10 @@ void UITextEdit::buildLaidLines(int glyphCount)
 
 void UITextEdit::countWidth(int width, int by)
 {
-    auto it = m_widthCounts.try_emplace(width, 0).first;
+    auto it = std::lower_bound(m_widthCounts.begin(), m_widthCounts.end(), width,
+                               [](const std::pair<int, int>& entry, int w) { return entry.first < w; });
+    if (it == m_widthCounts.end() || it->first != width)
+        it = m_widthCounts.insert(it, { width, 0 });
     it->second += by;
     if (it->second <= 0)
         m_widthCounts.erase(it);
@@ -755,7 +758,7 @@ bool UITextEdit::relayEdit(const Edit& edit)
     finishLaidLines(firstLine, regionEnd);
     m_glyphCodesJoined = false;
 
-    const int widest = m_widthCounts.empty() ? 0 : std::max(0, m_widthCounts.rbegin()->first);
+    const int widest = m_widthCounts.empty() ? 0 : std::max(0, m_widthCounts.back().first);
     const Size box(widest, m_textSize.height + lineDelta * lineStep());
     m_textSize = box;
     setFlag(SelectionDirty, true);

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -305,8 +304,9 @@ private:
     std::vector<LaidLine> m_laid;
     size_t m_shiftFrom{ 0 };
     int m_shiftBy{ 0 };
-    // How many laid lines have each width; the widest is the text box's.
-    std::map<int, int> m_widthCounts;
+    // How many laid lines have each width, by width; the widest is the
+    // text box's. Few widths recur, and a sorted vector keeps its room.
+    std::vector<std::pair<int, int>> m_widthCounts;
     std::vector<uint16_t> m_tailCodes;
     bool m_layoutBuilt{ false };
     LayoutKey m_builtKey;
