@@ -166,6 +166,7 @@ void BM_KeystrokeInLargeText(benchmark::State& state)
 {
     auto edit = largeTextEdit(state);
     bool typed = false;
+    const size_t before = allocationCount();
     for (auto _ : state) {
         // A character typed, then taken back: the text stays as large.
         if (typed)
@@ -174,6 +175,8 @@ void BM_KeystrokeInLargeText(benchmark::State& state)
             benchmark::DoNotOptimize(edit->type("a"));
         typed = !typed;
     }
+    state.counters["allocs/key"] = benchmark::Counter(static_cast<double>(allocationCount() - before),
+                                                      benchmark::Counter::kAvgIterations);
     dropLargeTextEdit(edit);
 }
 BENCHMARK(BM_KeystrokeInLargeText)->Apply(largeTextSizes);
