@@ -23,8 +23,16 @@ public:
     // Players stay visible to the walk test even when invisible.
     bool canBeSeen() const { return !m_invisible || isPlayer(); }
 
+    // 0 to 100 from the server; 101 until it is sent.
+    uint8_t getHealthPercent() const { return m_healthPercent; }
+    void setHealthPercent(uint8_t percent) { m_healthPercent = percent; }
+    bool isDead() const { return m_healthPercent == 0; }
+
     bool isWalking() const { return m_walking; }
     void setWalking(bool walking) { m_walking = walking; }
+    virtual void stopWalk() { m_walking = false; }
+    // Brings the step under way up to the clock; the walk timing fills it in.
+    void advanceStep() {}
     // Walk time elapsed over the step duration.
     float getStepProgress() const { return m_stepProgress; }
     void setStepProgress(float progress) { m_stepProgress = progress; }
@@ -43,8 +51,25 @@ private:
     Position m_lastStepTo;
     float m_stepProgress{ 0.0f };
     int m_drawElevation{ 0 };
+    uint8_t m_healthPercent{ 101 };
     Kvc::Direction m_walkDirection{ Kvc::InvalidDirection };
     bool m_passable{ false };
     bool m_invisible{ false };
     bool m_walking{ false };
+
+    // Paperdolls worn over the outfit, in priority order (creaturepaperdolls.cpp).
+public:
+    void attachPaperdoll(const PaperdollPtr& paperdoll);
+    bool detachPaperdollById(uint16_t id);
+    PaperdollPtr getPaperdollById(uint16_t id) const;
+    bool hasPaperdoll(uint16_t id) const { return getPaperdollById(id) != nullptr; }
+    void clearPaperdolls();
+    // The server's slot of a paperdoll is its priority.
+    bool detachPaperdollsInSlot(uint8_t slot);
+    const std::vector<PaperdollPtr>& getPaperdolls() const { return m_paperdolls; }
+    // For a turn: the four-way direction every paperdoll with a type shows.
+    void turnPaperdolls(Kvc::Direction patternDirection);
+
+private:
+    std::vector<PaperdollPtr> m_paperdolls;
 };

@@ -47,6 +47,9 @@ void registerGameApi()
     registerStaticTextApi();
     registerGameWidgetsApi();
     registerTileApi();
+    registerLocalPlayerApi();
+    registerContainerApi();
+    registerPaperdollApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
     registerMinimapApi();

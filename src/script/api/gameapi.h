@@ -3,7 +3,7 @@
 namespace script {
 
 // The game layer's script names: g_gameConfig, the position helpers, the
-// attachable objects, things and attached effects, items, effects, missiles, static texts and tiles.
+// attachable objects, things and attached effects, items, effects, missiles, static texts, tiles and the local player.
 void registerGameApi();
 void registerAttachableObjectApi();
 void registerThingApi();
@@ -12,5 +12,9 @@ void registerItemApi();
 void registerEffectApi();
 void registerStaticTextApi();
 void registerTileApi();
+void registerLocalPlayerApi();
+void registerContainerApi();
+// Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
+void registerPaperdollApi();
 
 }

@@ -19,7 +19,6 @@ void registerTileApi()
 {
     // Tiles hand out creatures; their own names come with the creature API.
     g_lua.registerClass("Creature", "Thing");
-    g_lua.registerClass("LocalPlayer", "Creature");
     using T = Tile;
     g_lua.registerClass("Tile", "AttachableObject");
     g_lua.bindClassMemberFunction<T, void(const ThingPtr&, int)>("addThing", &T::addThing);
