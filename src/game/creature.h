@@ -15,6 +15,9 @@ public:
     bool isCreature() const override { return true; }
     const ThingTypePtr& getThingType() const override { return resolveThingType(m_id, ThingCategoryCreature); }
     void setId(uint16_t id) override { m_id = id; }
+    // The server's id of the creature, apart from the id of its look.
+    uint32_t getCreatureId() const { return m_creatureId; }
+    void setCreatureId(uint32_t id) { m_creatureId = id; }
 
     bool isPassable() const { return m_passable; }
     void setPassable(bool passable) { m_passable = passable; }
@@ -49,6 +52,7 @@ public:
 private:
     Position m_lastStepFrom;
     Position m_lastStepTo;
+    uint32_t m_creatureId{ 0 };
     float m_stepProgress{ 0.0f };
     int m_drawElevation{ 0 };
     uint8_t m_healthPercent{ 101 };

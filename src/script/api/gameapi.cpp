@@ -53,6 +53,7 @@ void registerGameApi()
     registerGameSessionApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
+    registerMapApi();
     registerMinimapApi();
     registerSatelliteMapApi();
 }
