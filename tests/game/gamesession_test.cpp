@@ -9,11 +9,13 @@
 #include "game/messagemode.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
+#include "net/packetrecordfile.h"
 
 #include <boost/asio/error.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -121,6 +123,9 @@ TEST_F(GameSessionTest, LoginHandsTheRecorderOverBeforeConnecting)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], "attachRecorder");
     EXPECT_EQ(calls[1].rfind("login ", 0), 0u);
+    g_game.cancelLogin();
+    m_protocol.reset();
+    std::filesystem::remove(packetrecordfile::path("session.record"));
 }
 
 TEST_F(GameSessionTest, EndingASessionDependsOnItsState)
