@@ -1,19 +1,39 @@
 #pragma once
 
+#include "app/core/scheduledevent.h"
 #include "game/declarations.h"
 #include "game/gameenums.h"
+#include "game/inspectionrecords.h"
+#include "game/localplayerenums.h"
+#include "game/messagemode.h"
+#include "game/position.h"
 
+#include <boost/system/error_code.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <bitset>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-// The game session: versions and features, the session's protocol, the
-// local player, its targets and open containers. Processing thread only.
+class Item;
+using ItemPtr = std::shared_ptr<Item>;
+
+// The game session: the session's state and protocol, versions and
+// features, ping and connection watch, the local player, its targets, open
+// containers and VIP list. The protocol calls the process operations when
+// server messages arrive; every change scripts care about is raised as a
+// hook on g_game. Processing thread only.
 class Game
 {
 public:
     static constexpr int FeatureCount = 138;
+    // A ping left unanswered this long is given up.
+    static constexpr int64_t PingTimeoutMicros = 5'000'000;
+    // A connection silent for longer than this is failing.
+    static constexpr int64_t ConnectionSilenceMillis = 4999;
 
     // The coefficients of the server's step-speed law.
     struct SpeedFormula
@@ -22,6 +42,70 @@ public:
         double b{ 0 };
         double c{ 0 };
     };
+
+    struct UnjustifiedPoints
+    {
+        uint8_t killsDay{ 0 };
+        uint8_t killsDayRemaining{ 0 };
+        uint8_t killsWeek{ 0 };
+        uint8_t killsWeekRemaining{ 0 };
+        uint8_t killsMonth{ 0 };
+        uint8_t killsMonthRemaining{ 0 };
+        uint8_t skullTime{ 0 };
+        bool operator==(const UnjustifiedPoints&) const = default;
+    };
+
+    struct Vip
+    {
+        std::string name;
+        uint32_t status{ 0 };
+        std::string description;
+        int iconId{ 0 };
+        bool notifyLogin{ false };
+        std::vector<uint8_t> groups;
+    };
+
+    struct Channel
+    {
+        uint16_t id{ 0 };
+        std::string name;
+    };
+
+    void init() { resetSessionState(); }
+    void terminate();
+
+    // Session: throws stdext::exception while a session exists or without a
+    // protocol version; nothing changes then.
+    void loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
+                    const std::string& worldHost, int worldPort, const std::string& characterName,
+                    const std::string& authenticatorToken, const std::string& sessionKey, const std::string& recordFile = {});
+    void playRecord(const std::string& file);
+    void cancelLogin();
+    void forceLogout();
+    void safeLogout();
+    void resetSessionState();
+
+    bool isOnline() const { return m_protocolGame && m_online; }
+    bool isLogging() const { return m_protocolGame && !m_online; }
+    bool isDead() const { return isOnline() && m_dead; }
+    bool isConnectionOk() const;
+    // The gate of every player action.
+    bool canAct() const;
+    void setOnline(bool online) { m_online = online; }
+    void setDead(bool dead) { m_dead = dead; }
+    const GameProtocolPtr& getProtocolGame() const { return m_protocolGame; }
+    void setProtocolGame(const GameProtocolPtr& protocol) { m_protocolGame = protocol; }
+
+    // Session events from the protocol.
+    void processLogin();
+    void processPendingGame();
+    void processGameStart();
+    void processEnterGame();
+    void processPing();
+    void processPingBack();
+    void processDeath(uint8_t deathType, uint8_t penalty);
+    void processGameEnd();
+    void processConnectionError(const boost::system::error_code& error);
 
     uint16_t getProtocolVersion() const { return m_protocolVersion; }
     // Throws stdext::exception while online or for a version it cannot speak.
@@ -35,20 +119,42 @@ public:
     void setFeature(uint8_t feature, bool enabled);
     void enableFeature(uint8_t feature) { setFeature(feature, true); }
     void disableFeature(uint8_t feature) { setFeature(feature, false); }
+    bool isUsingProtobuf() const;
 
-    bool isOnline() const { return m_protocolGame && m_online; }
-    bool isLogging() const { return m_protocolGame && !m_online; }
-    bool isDead() const { return isOnline() && m_dead; }
-    void setOnline(bool online) { m_online = online; }
-    void setDead(bool dead) { m_dead = dead; }
-    const GameProtocolPtr& getProtocolGame() const { return m_protocolGame; }
-    void setProtocolGame(const GameProtocolPtr& protocol) { m_protocolGame = protocol; }
+    // The id the login message carries: the forced one, else this client's on the reported system.
+    uint16_t getOs() const;
+    // This client's id on a system of that name ("windows", "mac", anything else).
+    static uint16_t osIdOf(const std::string& osName);
+    void setCustomOs(uint16_t os) { m_customOs = os; }
 
+    void ping();
+    int64_t getPing() const { return m_ping; }
+    void setPingDelay(int delay) { m_pingDelay = static_cast<uint16_t>(delay); }
+    uint32_t getRecivedPacketsCount() const;
+    uint32_t getRecivedPacketsSize() const;
+
+    const std::string& getCharacterName() const { return m_characterName; }
+    const std::string& getWorldName() const { return m_worldName; }
     uint16_t getServerBeat() const { return m_serverBeat; }
     void setServerBeat(uint16_t beat) { m_serverBeat = beat; }
+    bool canReportBugs() const { return m_canReportBugs; }
+    void setCanReportBugs(bool can) { m_canReportBugs = can; }
+    bool canExivaOptions() const { return m_canExivaOptions; }
+    void setExivaOptions(bool can) { m_canExivaOptions = can; }
     const SpeedFormula& getSpeedFormula() const { return m_speedFormula; }
     void setSpeedFormula(const SpeedFormula& formula) { m_speedFormula = formula; }
     bool hasSpeedFormula() const { return m_speedFormula.a != 0 && m_speedFormula.b != 0 && m_speedFormula.c != 0; }
+    const std::vector<uint8_t>& getGMActions() const { return m_gmActions; }
+    bool isGM() const { return !m_gmActions.empty(); }
+    const UnjustifiedPoints& getUnjustifiedPoints() const { return m_unjustifiedPoints; }
+    uint8_t getOpenPvpSituations() const { return m_openPvpSituations; }
+    uint8_t getWalkMaxSteps() const { return m_walkMaxSteps; }
+    void setWalkMaxSteps(uint8_t steps) { m_walkMaxSteps = steps; }
+    Kvc::FightModes getFightMode() const { return m_fightMode; }
+    Kvc::ChaseModes getChaseMode() const { return m_chaseMode; }
+    Kvc::PVPModes getPVPMode() const { return m_pvpMode; }
+    bool isSafeFight() const { return m_safeFight; }
+    uint32_t getActionSequence() const { return m_actionSequence; }
 
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
     void setLocalPlayer(const LocalPlayerPtr& player) { m_localPlayer = player; }
@@ -61,26 +167,106 @@ public:
     void setContainer(int id, const ContainerPtr& container);
     void removeContainer(int id) { m_containers.erase(id); }
     const boost::unordered_flat_map<int, ContainerPtr>& getContainers() const { return m_containers; }
+    const boost::unordered_flat_map<uint32_t, Vip>& getVips() const { return m_vips; }
 
     bool isTileThingLuaCallback() const { return m_tileThingLuaCallback; }
     void setTileThingLuaCallback(bool enabled) { m_tileThingLuaCallback = enabled; }
 
+    // Capitals after the start and every space when the server sends names in lower case.
+    std::string formatCreatureName(const std::string& name) const;
+
+    // Server events that only reach the scripts.
+    void processUpdateNeeded(const std::string& signature);
+    void processLoginError(const std::string& error);
+    void processLoginAdvice(const std::string& message);
+    void processLoginWait(const std::string& message, uint8_t seconds);
+    void processSessionEnd(uint8_t reason);
+    void processTutorialHint(uint8_t hintId);
+    void processRuleViolationLock();
+    void processRuleViolationChannel(uint16_t channelId);
+    void processRuleViolationRemove(const std::string& reporter);
+    void processRuleViolationCancel(const std::string& reporter);
+    void processCloseNpcTrade();
+    void processCloseTrade();
+    void processPlayerHelpers(uint16_t helpers);
+    void processTextMessage(Kvc::MessageMode mode, const std::string& text);
+    void processTalk(const std::string& name, uint16_t level, Kvc::MessageMode mode, const std::string& text,
+                     uint16_t channelId, const Position& position);
+    void processOpenChannel(uint16_t channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(uint16_t channelId, const std::string& name);
+    void processCloseChannel(uint16_t channelId);
+    void processChannelList(const std::vector<Channel>& channels);
+    void processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processEditText(uint32_t windowId, uint16_t itemId, uint16_t maxLength, const std::string& text,
+                         const std::string& writer, const std::string& date);
+    void processEditList(uint32_t windowId, uint8_t doorId, const std::string& text);
+    void processInspectionState(uint32_t creatureId, uint8_t state);
+    void processCyclopediaCharacterInspection(const CharacterInspectionData& data);
+
+    // Server events that change the model first.
+    void processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode);
+    void processOpenPvpSituationsChange(uint8_t count);
+    void processUnjustifiedStats(const UnjustifiedPoints& points);
+    void processGMActions(const std::vector<uint8_t>& actions);
+    void processInventoryChange(Kvc::InventorySlot slot, const ItemPtr& item);
+    void processOpenContainer(uint8_t id, const ItemPtr& containerItem, const std::string& name, uint8_t capacity, bool hasParent,
+                              const std::vector<ItemPtr>& items, bool unlocked, bool hasPages, uint16_t size, uint16_t firstIndex);
+    void processCloseContainer(uint8_t id);
+    void processContainerAddItem(uint8_t id, const ItemPtr& item, uint16_t slot);
+    void processContainerUpdateItem(uint8_t id, uint16_t slot, const ItemPtr& item);
+    void processContainerRemoveItem(uint8_t id, uint16_t slot, const ItemPtr& lastItem);
+    void processVipAdd(uint32_t id, const std::string& name, uint32_t status, const std::string& description, int iconId,
+                       bool notifyLogin, const std::vector<uint8_t>& groups);
+    void processVipStateChange(uint32_t id, uint32_t status);
+
 private:
     static void checkFeature(uint8_t feature);
+    // False for the current version; throws for one that may not replace it.
+    bool acceptVersion(uint16_t current, uint16_t version, std::string_view kind) const;
+    void checkLoginAllowed() const;
+    void createSessionProtocol();
+    void dropProtocol();
+    void startSessionEvents();
+    void checkConnection();
 
     LocalPlayerPtr m_localPlayer;
     CreaturePtr m_attackingCreature;
     CreaturePtr m_followingCreature;
     GameProtocolPtr m_protocolGame;
+    Kvc::FightModes m_fightMode{ Kvc::FightBalanced };
+    Kvc::ChaseModes m_chaseMode{ Kvc::ChaseOpponent };
+    Kvc::PVPModes m_pvpMode{ Kvc::PVPWhiteDove };
+    uint16_t m_customOs{ 0 };
+    UnjustifiedPoints m_unjustifiedPoints;
+    ScheduledEventPtr m_pingCycleEvent;
+    ScheduledEventPtr m_connectionCheckEvent;
     bool m_tileThingLuaCallback{ false };
     bool m_online{ false };
     bool m_dead{ false };
+    bool m_connectionFailureReported{ false };
+    bool m_safeFight{ true };
+    bool m_canReportBugs{ false };
+    bool m_canExivaOptions{ false };
+    uint8_t m_walkMaxSteps{ 1 };
+    uint8_t m_openPvpSituations{ 0 };
     uint16_t m_serverBeat{ 50 };
+    uint16_t m_pingDelay{ 1000 };
     uint16_t m_protocolVersion{ 0 };
     uint16_t m_clientVersion{ 0 };
+    uint32_t m_pingsSent{ 0 };
+    uint32_t m_pingsAnswered{ 0 };
+    uint32_t m_actionSequence{ 0 };
+    std::string m_characterName;
+    std::string m_worldName;
+    std::vector<uint8_t> m_gmActions;
     SpeedFormula m_speedFormula;
     std::bitset<FeatureCount> m_features;
     boost::unordered_flat_map<int, ContainerPtr> m_containers;
+    boost::unordered_flat_map<uint32_t, Vip> m_vips;
+    int64_t m_pingStartMicros{ 0 };
+    int64_t m_ping{ -1 };
 };
 
 extern Game g_game;

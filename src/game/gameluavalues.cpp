@@ -1,6 +1,7 @@
 #include "game/gameluavalues.h"
 
 #include "game/game.h"
+#include "game/item.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
@@ -84,4 +85,115 @@ bool luavalue_cast(int index, Outfit& out)
         }
     }
     return true;
+}
+
+int push_luavalue(const Game::UnjustifiedPoints& points)
+{
+    const std::pair<const char*, uint8_t> fields[] = {
+        { "killsDay", points.killsDay },     { "killsDayRemaining", points.killsDayRemaining },
+        { "killsWeek", points.killsWeek },   { "killsWeekRemaining", points.killsWeekRemaining },
+        { "killsMonth", points.killsMonth }, { "killsMonthRemaining", points.killsMonthRemaining },
+        { "skullTime", points.skullTime },
+    };
+    g_lua.createTable(0, 7);
+    for (const auto& [key, value] : fields) {
+        g_lua.pushInteger(value);
+        g_lua.setField(key);
+    }
+    return 1;
+}
+
+int push_luavalue(const Game::Vip& vip)
+{
+    g_lua.createTable(6, 0);
+    int n = 0;
+    const auto add = [&n](const auto& value) {
+        push_luavalue(value);
+        g_lua.rawSeti(++n);
+    };
+    add(vip.name);
+    add(vip.status);
+    add(vip.description);
+    add(vip.iconId);
+    add(vip.notifyLogin);
+    add(vip.groups);
+    return 1;
+}
+
+int push_luavalue(const Game::Channel& channel)
+{
+    g_lua.createTable(2, 0);
+    g_lua.pushInteger(channel.id);
+    g_lua.rawSeti(1);
+    g_lua.pushString(channel.name);
+    g_lua.rawSeti(2);
+    return 1;
+}
+
+namespace {
+
+// Sets one key of the table on top of the stack.
+template<typename T>
+void setKey(const char* key, const T& value)
+{
+    push_luavalue(value);
+    g_lua.setField(key);
+}
+
+} // namespace
+
+int push_luavalue(const InspectionDescription& description)
+{
+    g_lua.createTable(0, 2);
+    setKey("key", description.key);
+    setKey("value", description.value);
+    return 1;
+}
+
+int push_luavalue(const InspectionInventoryItem& entry)
+{
+    g_lua.createTable(0, 5);
+    setKey("slot", entry.slot);
+    setKey("name", entry.name);
+    setKey("item", entry.item);
+    setKey("imbuements", entry.imbuements);
+    setKey("descriptions", entry.descriptions);
+    return 1;
+}
+
+int push_luavalue(const CharacterInspectionData& data)
+{
+    g_lua.createTable(0, 6);
+    setKey("inspectionType", data.inspectionType);
+    setKey("creatureId", data.creatureId);
+    setKey("inventoryItems", data.inventoryItems);
+    setKey("playerName", data.playerName);
+    setKey("outfit", data.outfit);
+    setKey("playerDescriptions", data.playerDescriptions);
+    return 1;
+}
+
+int push_luavalue(const ImbuementSource& source)
+{
+    g_lua.createTable(0, 2);
+    setKey("item", source.item);
+    setKey("description", source.description);
+    return 1;
+}
+
+int push_luavalue(const Imbuement& imbuement)
+{
+    g_lua.createTable(0, 11);
+    setKey("id", imbuement.id);
+    setKey("name", imbuement.name);
+    setKey("description", imbuement.description);
+    setKey("group", imbuement.group);
+    setKey("imageId", imbuement.imageId);
+    setKey("duration", imbuement.duration);
+    setKey("premiumOnly", imbuement.premiumOnly);
+    setKey("sources", imbuement.sources);
+    setKey("cost", imbuement.cost);
+    setKey("successRate", imbuement.successRate);
+    setKey("protectionCost", imbuement.protectionCost);
+    return 1;
 }

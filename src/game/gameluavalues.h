@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/game.h"
+#include "game/inspectionrecords.h"
 #include "game/outfit.h"
 #include "game/position.h"
 
@@ -12,3 +14,16 @@ bool luavalue_cast(int index, Position& out);
 // neither written nor read. The category is not part of it.
 int push_luavalue(const Outfit& outfit);
 bool luavalue_cast(int index, Outfit& out);
+
+// The session's records: unjustified points as a table of their seven
+// keys, a VIP as the list of its six fields, a channel as {id, name}.
+int push_luavalue(const Game::UnjustifiedPoints& points);
+int push_luavalue(const Game::Vip& vip);
+int push_luavalue(const Game::Channel& channel);
+
+// Inspection and imbuement records as keyed tables, their lists as arrays.
+int push_luavalue(const InspectionDescription& description);
+int push_luavalue(const InspectionInventoryItem& entry);
+int push_luavalue(const CharacterInspectionData& data);
+int push_luavalue(const ImbuementSource& source);
+int push_luavalue(const Imbuement& imbuement);

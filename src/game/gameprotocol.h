@@ -1,6 +1,8 @@
 #pragma once
 
 #include "game/declarations.h"
+#include "net/packetplayer.h"
+#include "net/packetrecorder.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,10 @@ public:
 
     virtual void login(const std::string& account, const std::string& password, const std::string& host, uint16_t port,
                        const std::string& characterName, const std::string& authenticatorToken, const std::string& sessionKey) = 0;
+    // Every message from now on goes into the record, the login block left out.
+    virtual void attachRecorder(const PacketRecorderPtr& recorder) = 0;
+    // Replays the player's messages instead of talking to a server.
+    virtual void playRecord(const std::shared_ptr<PacketPlayer>& player) = 0;
     virtual void disconnect() = 0;
     virtual bool isConnected() const = 0;
     virtual int64_t getElapsedTicksSinceLastRead() const = 0;

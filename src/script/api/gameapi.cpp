@@ -50,6 +50,7 @@ void registerGameApi()
     registerLocalPlayerApi();
     registerContainerApi();
     registerPaperdollApi();
+    registerGameSessionApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
     registerMapApi();

@@ -16,5 +16,6 @@ void registerLocalPlayerApi();
 void registerContainerApi();
 // Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
 void registerPaperdollApi();
+void registerGameSessionApi();
 
 }

@@ -11,6 +11,18 @@ void CapturingGameProtocol::login(const std::string& account, const std::string&
     record(fmt::format("login {} {} {} {} {} {} {}", account, password, host, port, characterName, authenticatorToken, sessionKey));
 }
 
+void CapturingGameProtocol::attachRecorder(const PacketRecorderPtr& recorder)
+{
+    record("attachRecorder");
+    m_recorder = recorder;
+}
+
+void CapturingGameProtocol::playRecord(const std::shared_ptr<PacketPlayer>& player)
+{
+    record("playRecord");
+    m_player = player;
+}
+
 void CapturingGameProtocol::disconnect()
 {
     record("disconnect");

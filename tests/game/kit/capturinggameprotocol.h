@@ -17,6 +17,9 @@ class CapturingGameProtocol : public GameProtocol
 public:
     void login(const std::string& account, const std::string& password, const std::string& host, uint16_t port,
                const std::string& characterName, const std::string& authenticatorToken, const std::string& sessionKey) override;
+    // "attachRecorder" and "playRecord"; the last ones are kept.
+    void attachRecorder(const PacketRecorderPtr& recorder) override;
+    void playRecord(const std::shared_ptr<PacketPlayer>& player) override;
     void disconnect() override;
     bool isConnected() const override { return m_connected; }
     int64_t getElapsedTicksSinceLastRead() const override { return m_silentMillis; }
@@ -37,6 +40,9 @@ public:
         m_receivedBytes = bytes;
     }
 
+    const PacketRecorderPtr& recorder() const { return m_recorder; }
+    const std::shared_ptr<PacketPlayer>& player() const { return m_player; }
+
     const std::vector<std::string>& calls() const { return m_calls; }
     // The calls so far, emptied.
     std::vector<std::string> takeCalls() { return std::exchange(m_calls, {}); }
@@ -50,6 +56,8 @@ protected:
 
 private:
     std::vector<std::string> m_calls;
+    PacketRecorderPtr m_recorder;
+    std::shared_ptr<PacketPlayer> m_player;
     bool m_connected{ true };
     int64_t m_silentMillis{ 0 };
     uint32_t m_receivedPackets{ 0 };
