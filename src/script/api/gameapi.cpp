@@ -46,6 +46,7 @@ void registerGameApi()
     registerEffectApi();
     registerStaticTextApi();
     registerGameWidgetsApi();
+    registerCreatureApi();
     registerTileApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);

@@ -3,7 +3,7 @@
 namespace script {
 
 // The game layer's script names: g_gameConfig, the position helpers, the
-// attachable objects, things and attached effects, items, effects, missiles, static texts and tiles.
+// attachable objects, things and attached effects, items, effects, missiles, static texts, creatures and tiles.
 void registerGameApi();
 void registerAttachableObjectApi();
 void registerThingApi();
@@ -11,6 +11,7 @@ void registerAttachedEffectApi();
 void registerItemApi();
 void registerEffectApi();
 void registerStaticTextApi();
+void registerCreatureApi();
 void registerTileApi();
 
 }

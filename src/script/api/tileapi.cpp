@@ -17,8 +17,7 @@ namespace script {
 
 void registerTileApi()
 {
-    // Tiles hand out creatures; their own names come with the creature API.
-    g_lua.registerClass("Creature", "Thing");
+    // Tiles hand out the local player; its own names come with it.
     g_lua.registerClass("LocalPlayer", "Creature");
     using T = Tile;
     g_lua.registerClass("Tile", "AttachableObject");
