@@ -61,7 +61,8 @@ Creature::Creature()
 {
     m_name.setFont(g_gameConfig.getCreatureTextFont());
     m_name.setAlign(Fw::AlignTopCenter);
-    if (!g_gameConfig.getTypingIcon().empty())
+    // Only shown when the configuration draws typing; not looked for otherwise.
+    if (g_gameConfig.isDrawingTyping() && !g_gameConfig.getTypingIcon().empty())
         m_typingIconTexture = g_textures.getTexture(g_gameConfig.getTypingIcon());
     g_stats.addCreature();
 }

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/localplayer.h"
+#include "game/player.h"
 #include "game/map/mapplacement.h"
 #include "net/gamehook.h"
 
@@ -27,6 +28,8 @@ protected:
         GameTest::SetUp();
         loadTypes(fixtureTypes());
         m_script.emplace();
+        // Creatures raise their events on the marking creatures too.
+        g_lua.registerClass("tilekit::MarkedCreature", "Creature");
         m_tile = m_lookup.place(Position(100, 100, 7));
     }
     void TearDown() override
@@ -316,10 +319,6 @@ TEST_F(TileTest, TopThingQueries)
 
 TEST_F(TileTest, WalkabilityDependsOnWhoCanBeSeen)
 {
-    struct Player : MarkedCreature
-    {
-        bool isPlayer() const override { return true; }
-    };
     struct Case
     {
         const char* name;
@@ -334,7 +333,7 @@ TEST_F(TileTest, WalkabilityDependsOnWhoCanBeSeen)
     for (const Case& c : cases) {
         m_tile = std::make_shared<Tile>(Position(100, 100, 7));
         m_tile->addThing(item(Ground), -1);
-        CreaturePtr creature = c.player ? CreaturePtr(std::make_shared<Player>()) : CreaturePtr(std::make_shared<MarkedCreature>());
+        const CreaturePtr creature = c.player ? CreaturePtr(std::make_shared<Player>()) : CreaturePtr(std::make_shared<MarkedCreature>());
         if (c.invisible)
             creature->setOutfit(invisibleOutfit(), false);
         creature->setPassable(c.passable);
