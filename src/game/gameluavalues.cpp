@@ -4,34 +4,6 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
-namespace {
-
-int32_t integerField(int table, const char* key)
-{
-    g_lua.getField(key, table);
-    int32_t value = 0;
-    if (!luavalue::castInt(-1, value))
-        value = 0;
-    g_lua.pop();
-    return value;
-}
-
-bool hasField(int table, const char* key)
-{
-    g_lua.getField(key, table);
-    const bool present = !g_lua.isNil();
-    g_lua.pop();
-    return present;
-}
-
-void setIntegerField(const char* key, int value)
-{
-    g_lua.pushInteger(value);
-    g_lua.setField(key);
-}
-
-} // namespace
-
 int push_luavalue(const Position& position)
 {
     if (position == Position()) {
@@ -53,31 +25,31 @@ bool luavalue_cast(int index, Position& out)
     if (!g_lua.isTable(index))
         return false;
     index = luavalue::absoluteIndex(index);
-    out.x = integerField(index, "x");
-    out.y = integerField(index, "y");
-    out.z = static_cast<uint8_t>(integerField(index, "z"));
+    out.x = luavalue::intField(index, "x");
+    out.y = luavalue::intField(index, "y");
+    out.z = static_cast<uint8_t>(luavalue::intField(index, "z"));
     return true;
 }
 
 int push_luavalue(const Outfit& outfit)
 {
     g_lua.createTable(0, 8);
-    setIntegerField("type", outfit.getId());
-    setIntegerField("auxType", outfit.getAuxId());
+    luavalue::setIntField("type", outfit.getId());
+    luavalue::setIntField("auxType", outfit.getAuxId());
     if (g_game.getFeature(Kvc::GamePlayerAddons))
-        setIntegerField("addons", outfit.getAddons());
-    setIntegerField("head", outfit.getHead());
-    setIntegerField("body", outfit.getBody());
-    setIntegerField("legs", outfit.getLegs());
-    setIntegerField("feet", outfit.getFeet());
+        luavalue::setIntField("addons", outfit.getAddons());
+    luavalue::setIntField("head", outfit.getHead());
+    luavalue::setIntField("body", outfit.getBody());
+    luavalue::setIntField("legs", outfit.getLegs());
+    luavalue::setIntField("feet", outfit.getFeet());
     if (g_game.getFeature(Kvc::GamePlayerMounts))
-        setIntegerField("mount", outfit.getMount());
+        luavalue::setIntField("mount", outfit.getMount());
     if (g_game.getFeature(Kvc::GamePlayerFamiliars))
-        setIntegerField("familiar", outfit.getFamiliar());
+        luavalue::setIntField("familiar", outfit.getFamiliar());
     if (g_game.getFeature(Kvc::GameWingsAurasEffectsShader)) {
-        setIntegerField("wings", outfit.getWing());
-        setIntegerField("effects", outfit.getEffect());
-        setIntegerField("auras", outfit.getAura());
+        luavalue::setIntField("wings", outfit.getWing());
+        luavalue::setIntField("effects", outfit.getEffect());
+        luavalue::setIntField("auras", outfit.getAura());
         g_lua.pushString(outfit.getShader());
         g_lua.setField("shaders");
     }
@@ -89,23 +61,23 @@ bool luavalue_cast(int index, Outfit& out)
     if (!g_lua.isTable(index))
         return false;
     index = luavalue::absoluteIndex(index);
-    out.setId(static_cast<uint16_t>(integerField(index, "type")));
-    out.setAuxId(static_cast<uint16_t>(integerField(index, "auxType")));
+    out.setId(static_cast<uint16_t>(luavalue::intField(index, "type")));
+    out.setAuxId(static_cast<uint16_t>(luavalue::intField(index, "auxType")));
     if (g_game.getFeature(Kvc::GamePlayerAddons))
-        out.setAddons(static_cast<uint8_t>(integerField(index, "addons")));
-    out.setHead(static_cast<uint8_t>(integerField(index, "head")));
-    out.setBody(static_cast<uint8_t>(integerField(index, "body")));
-    out.setLegs(static_cast<uint8_t>(integerField(index, "legs")));
-    out.setFeet(static_cast<uint8_t>(integerField(index, "feet")));
+        out.setAddons(static_cast<uint8_t>(luavalue::intField(index, "addons")));
+    out.setHead(static_cast<uint8_t>(luavalue::intField(index, "head")));
+    out.setBody(static_cast<uint8_t>(luavalue::intField(index, "body")));
+    out.setLegs(static_cast<uint8_t>(luavalue::intField(index, "legs")));
+    out.setFeet(static_cast<uint8_t>(luavalue::intField(index, "feet")));
     if (g_game.getFeature(Kvc::GamePlayerMounts))
-        out.setMount(static_cast<uint16_t>(integerField(index, "mount")));
+        out.setMount(static_cast<uint16_t>(luavalue::intField(index, "mount")));
     if (g_game.getFeature(Kvc::GamePlayerFamiliars))
-        out.setFamiliar(static_cast<uint16_t>(integerField(index, "familiar")));
+        out.setFamiliar(static_cast<uint16_t>(luavalue::intField(index, "familiar")));
     if (g_game.getFeature(Kvc::GameWingsAurasEffectsShader)) {
-        out.setWing(static_cast<uint16_t>(integerField(index, "wings")));
-        out.setEffect(static_cast<uint16_t>(integerField(index, "effects")));
-        out.setAura(static_cast<uint16_t>(integerField(index, "auras")));
-        if (hasField(index, "shaders")) {
+        out.setWing(static_cast<uint16_t>(luavalue::intField(index, "wings")));
+        out.setEffect(static_cast<uint16_t>(luavalue::intField(index, "effects")));
+        out.setAura(static_cast<uint16_t>(luavalue::intField(index, "auras")));
+        if (luavalue::hasField(index, "shaders")) {
             g_lua.getField("shaders", index);
             out.setShader(std::string(g_lua.toStringView()));
             g_lua.pop();

@@ -8,17 +8,12 @@
 #include "graphics/drawpoolmanager.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 // The sprite pattern of each flight direction, indexed by Kvc::Direction.
 constexpr uint8_t PatternX[8] = { 1, 2, 1, 0, 2, 2, 0, 0 };
 constexpr uint8_t PatternY[8] = { 0, 1, 2, 1, 0, 2, 2, 0 };
-
-// Eight 45-degree sectors counter-clockwise from east (angles grow northwards).
-constexpr Kvc::Direction SectorDirection[8] = { Kvc::East,  Kvc::NorthEast, Kvc::North, Kvc::NorthWest,
-                                                Kvc::West,  Kvc::SouthWest, Kvc::South, Kvc::SouthEast };
 
 } // namespace
 
@@ -56,12 +51,7 @@ void Missile::setPath(const Position& from, const Position& to)
         g_dispatcher.addEvent(remove);
         return;
     }
-    double angle = std::atan2(static_cast<double>(from.y - to.y), static_cast<double>(to.x - from.x)) * 180.0 / std::numbers::pi;
-    if (angle < 0)
-        angle += 360.0;
-    // Sector k covers [45k - 22.5, 45k + 22.5).
-    const int sector = static_cast<int>(std::floor((angle + 22.5) / 45.0)) % 8;
-    setDirectionAndPattern(SectorDirection[sector]);
+    setDirectionAndPattern(getDirectionFromPos(from, to));
 
     m_duration = static_cast<float>(g_gameConfig.getMissileTicksPerFrame() * 2 * std::sqrt(distance));
     const int size = g_gameConfig.getSpriteSize();

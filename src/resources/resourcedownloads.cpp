@@ -3,11 +3,11 @@
 #include "app/core/clock.h"
 #include "app/core/logger.h"
 #include "resources/archiveentryname.h"
+#include "resources/lzmastream.h"
 #include "resources/physfserror.h"
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <lzma.h>
 #include <physfs.h>
 
 #include <algorithm>
@@ -54,37 +54,33 @@ bool fitsWriteSize(const std::string& name, size_t size)
 
 bool ResourceManager::decompressLzma(const std::string& input, std::string& output)
 {
-    lzma_stream stream = LZMA_STREAM_INIT;
+    LzmaStream stream;
     // The decoder's own memory is bounded as well: a header may ask for a huge dictionary.
-    if (const lzma_ret ret = lzma_auto_decoder(&stream, MaxUnpackedBytes, 0); ret != LZMA_OK) {
+    if (const lzma_ret ret = lzma_auto_decoder(stream.get(), MaxUnpackedBytes, 0); ret != LZMA_OK) {
         g_logger.error("Unable to initialize LZMA decoder: {}", static_cast<int>(ret));
         return false;
     }
 
     output.clear();
-    stream.next_in = reinterpret_cast<const uint8_t*>(input.data());
-    stream.avail_in = input.size();
+    stream->next_in = reinterpret_cast<const uint8_t*>(input.data());
+    stream->avail_in = input.size();
     uint8_t chunk[PieceSize];
     for (;;) {
-        stream.next_out = chunk;
-        stream.avail_out = sizeof(chunk);
-        const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
+        stream->next_out = chunk;
+        stream->avail_out = sizeof(chunk);
+        const lzma_ret ret = lzma_code(stream.get(), LZMA_FINISH);
         if (ret != LZMA_OK && ret != LZMA_STREAM_END) {
-            lzma_end(&stream);
             g_logger.error("LZMA decompression failed: {}", static_cast<int>(ret));
             return false;
         }
-        const size_t produced = sizeof(chunk) - stream.avail_out;
+        const size_t produced = sizeof(chunk) - stream->avail_out;
         if (output.size() + produced > MaxUnpackedBytes) {
-            lzma_end(&stream);
             g_logger.error("LZMA decompression output exceeded limit ({} bytes)", MaxUnpackedBytes);
             return false;
         }
         output.append(reinterpret_cast<const char*>(chunk), produced);
-        if (ret == LZMA_STREAM_END) {
-            lzma_end(&stream);
+        if (ret == LZMA_STREAM_END)
             return true;
-        }
     }
 }
 

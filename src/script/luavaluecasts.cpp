@@ -121,6 +121,18 @@ bool castInt(int index, int32_t& out)
 
 bool castNumber(int index, double& out) { return readNumber(state(), index, out); }
 
+int32_t intField(int table, const char* key) { return fieldInteger(state(), table, key); }
+
+bool hasField(int table, const char* key)
+{
+    lua_getfield(state(), table, key);
+    const bool present = !lua_isnil(state(), -1);
+    lua_pop(state(), 1);
+    return present;
+}
+
+void setIntField(const char* key, int32_t value) { setIntegerField(state(), key, value); }
+
 bool castUint32(int index, uint32_t& out)
 {
     double number;

@@ -57,6 +57,12 @@ bool castUint64(int index, uint64_t& out);
 // Signed 64 bits: the number rule, and only finite values of that range.
 bool castInt64(int index, int64_t& out);
 
+// A table's field (metamethods apply) by the int rule; what is no number reads 0.
+int32_t intField(int table, const char* key);
+bool hasField(int table, const char* key);
+// Sets a field of the table on top of the stack.
+void setIntField(const char* key, int32_t value);
+
 // The int rule for a number: truncated toward zero to 64 bits (NaN and
 // values outside that range give its lowest value), then the low 32 bits.
 inline int32_t numberToInt32(double value)

@@ -2,13 +2,13 @@
 #include "kit/gameclock.h"
 #include "kit/gamescript.h"
 #include "kit/gametest.h"
+#include "kit/recordinglightsink.h"
 
 #include "app/core/graphicalapplication.h"
 #include "game/attachedeffect.h"
 #include "game/effect.h"
 #include "game/gameconfig.h"
 #include "game/missile.h"
-#include "game/things/lightsink.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/kvml_test_helpers.h"
@@ -23,13 +23,6 @@ namespace {
 
 using qentest::FixtureType;
 using qentest::FixtureTypes;
-
-class CountingSink : public LightSink
-{
-public:
-    void addLightSource(const Point&, const Light&, float) override { ++count; }
-    int count = 0;
-};
 
 // Effects: 1 and 33 of ten 75 ms phases on 2 × 2 patterns with a light,
 // 2 three 100 ms phases counted twice, 3 on 3 × 3 patterns, 4 a still
@@ -146,9 +139,9 @@ TEST_F(EffectTest, PermanentEffectsAndTypesWithoutAnimator)
     kept->onAppear();
     m_clock.advance(60000);
     EXPECT_FALSE(removed(kept));
-    CountingSink sink;
+    qentest::RecordingLightSink sink;
     kept->draw(Point(), true, &sink);
-    EXPECT_EQ(sink.count, 1);
+    EXPECT_EQ(sink.lights().size(), 1u);
 
     // Under enhanced animations a still type has nothing to play: it leaves
     // at the next poll instead of staying invisible.
@@ -196,18 +189,18 @@ TEST_F(EffectTest, AStartDelayOrAHidingOwnerDrawsNothing)
     m_clock.advance(240);
     const EffectPtr newer = appear(1);
     ASSERT_TRUE(newer->queueBehind(*older));
-    CountingSink sink;
+    qentest::RecordingLightSink sink;
     newer->draw(Point(), true, &sink);
-    EXPECT_EQ(sink.count, 0);
+    EXPECT_EQ(sink.lights().size(), 0u);
     m_clock.advance(10);
     newer->draw(Point(), true, &sink);
-    EXPECT_EQ(sink.count, 1);
+    EXPECT_EQ(sink.lights().size(), 1u);
 
     auto hider = AttachedEffect::create(1, ThingCategoryEffect);
     hider->setHideOwner(true);
     newer->attachEffect(hider);
     newer->draw(Point(), true, &sink);
-    EXPECT_EQ(sink.count, 1);
+    EXPECT_EQ(sink.lights().size(), 1u);
 }
 
 TEST_F(EffectTest, PhasesOverTime)

@@ -2,10 +2,10 @@
 #include "kit/gameclock.h"
 #include "kit/gamescript.h"
 #include "kit/gametest.h"
+#include "kit/recordinglightsink.h"
 
 #include "game/attachedeffect.h"
 #include "game/item.h"
-#include "game/things/lightsink.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "script/luainterface.h"
@@ -20,13 +20,6 @@ namespace {
 
 using qentest::FixtureType;
 using qentest::FixtureTypes;
-
-class CountingSink : public LightSink
-{
-public:
-    void addLightSource(const Point&, const Light&, float) override { ++count; }
-    int count = 0;
-};
 
 // Items: 100 stackable on 4 × 2 patterns, 101 stackable on 3 × 2, 102 a
 // fluid container on 4 × 2, 103 a splash on 4 × 3, 104 hangable on 3
@@ -190,24 +183,24 @@ TEST_F(ItemTest, AHiddenItemStillGivesLight)
     auto glow = AttachedEffect::create(1, ThingCategoryEffect);
     glow->setLight(Light(2, 100));
     item->attachEffect(glow);
-    CountingSink sink;
+    qentest::RecordingLightSink sink;
     item->draw(Point(), true, &sink);
-    EXPECT_EQ(sink.count, 2);
+    EXPECT_EQ(sink.lights().size(), 2u);
 
     auto hider = AttachedEffect::create(1, ThingCategoryEffect);
     hider->setHideOwner(true);
     item->attachEffect(hider);
-    sink.count = 0;
+    sink.clear();
     item->draw(Point(), true, &sink);
-    EXPECT_EQ(sink.count, 0);
+    EXPECT_EQ(sink.lights().size(), 0u);
     item->drawLight(Point(), &sink);
-    EXPECT_EQ(sink.count, 2);
+    EXPECT_EQ(sink.lights().size(), 2u);
     item->drawLight(Point(), nullptr);
 
     // Id 0 is never drawn.
     const ItemPtr nothing = Item::create(0);
     nothing->draw(Point(), true, &sink);
-    EXPECT_EQ(sink.count, 2);
+    EXPECT_EQ(sink.lights().size(), 2u);
 }
 
 TEST_F(ItemTest, ClonesKeepFieldsAndListsWithoutEvents)

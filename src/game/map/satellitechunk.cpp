@@ -1,9 +1,8 @@
 #include "game/map/satellitechunk.h"
 
 #include "app/core/logger.h"
+#include "resources/lzmastream.h"
 #include "resources/resourcemanager.h"
-
-#include <lzma.h>
 
 #include <bit>
 #include <cctype>
@@ -14,21 +13,10 @@
 namespace {
 
 constexpr size_t HeaderBytes = 32;
+// Properties, dictionary size and uncompressed size of an LZMA-alone stream.
+constexpr size_t LzmaHeaderBytes = 13;
 constexpr size_t StartReserve = SatelliteChunk::Side * SatelliteChunk::Side * 4 + 2048;
 constexpr size_t OutputPiece = 65536;
-
-class LzmaStream
-{
-public:
-    LzmaStream() = default;
-    ~LzmaStream() { lzma_end(&m_stream); }
-    LzmaStream(const LzmaStream&) = delete;
-    LzmaStream& operator=(const LzmaStream&) = delete;
-    lzma_stream* get() { return &m_stream; }
-
-private:
-    lzma_stream m_stream = LZMA_STREAM_INIT;
-};
 
 // As sscanf's "%d": blanks, an optional sign, digits; out of int range is refused.
 bool readInt(std::string_view& text, int32_t& out)
@@ -114,11 +102,14 @@ std::optional<SatelliteChunk::Name> SatelliteChunk::parseName(std::string_view f
 
 std::vector<uint8_t> SatelliteChunk::decompress(std::string_view content)
 {
-    if (content.size() <= 45)
+    if (content.size() <= HeaderBytes + LzmaHeaderBytes)
         return {};
     // The uncompressed size is overwritten as unknown: the stream runs to its end marker.
-    std::vector<uint8_t> input(content.begin() + HeaderBytes, content.end());
-    std::memset(input.data() + 5, 0xFF, 8);
+    // Only the header is copied to patch it; the body is read in place.
+    uint8_t header[LzmaHeaderBytes];
+    std::memcpy(header, content.data() + HeaderBytes, sizeof(header));
+    std::memset(header + 5, 0xFF, 8);
+    const std::string_view body = content.substr(HeaderBytes + sizeof(header));
 
     LzmaStream stream;
     const lzma_ret init = lzma_alone_decoder(stream.get(), DecoderMemoryLimit);
@@ -130,16 +121,22 @@ std::vector<uint8_t> SatelliteChunk::decompress(std::string_view content)
         return {};
     }
     lzma_stream* s = stream.get();
-    s->next_in = input.data();
-    s->avail_in = input.size();
+    s->next_in = header;
+    s->avail_in = sizeof(header);
+    bool bodyGiven = false;
 
     std::vector<uint8_t> out;
     out.reserve(StartReserve);
     uint8_t piece[OutputPiece];
     while (true) {
+        if (s->avail_in == 0 && !bodyGiven) {
+            s->next_in = reinterpret_cast<const uint8_t*>(body.data());
+            s->avail_in = body.size();
+            bodyGiven = true;
+        }
         s->next_out = piece;
         s->avail_out = sizeof(piece);
-        const lzma_ret ret = lzma_code(s, s->avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
+        const lzma_ret ret = lzma_code(s, bodyGiven && s->avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
         const size_t produced = sizeof(piece) - s->avail_out;
         if (out.size() + produced > OutputLimit) {
             g_logger.warning("SatelliteMap: decompressed size exceeds limit, aborting '{}'", "chunk");

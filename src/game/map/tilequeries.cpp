@@ -126,7 +126,10 @@ CreaturePtr Tile::getTopCreature(bool checkAround) const
             const TilePtr tile = tileLookup().getTile(Position(m_position.x + dx, m_position.y + dy, m_position.z));
             if (!tile)
                 continue;
-            for (const CreaturePtr& creature : tile->getCreatures()) {
+            for (const ThingPtr& thing : tile->m_things) {
+                if (!thing->isCreature())
+                    continue;
+                auto creature = std::static_pointer_cast<Creature>(thing);
                 if (creature->isWalking() && creature->getLastStepFromPosition() == m_position &&
                     creature->getStepProgress() < 0.75f)
                     return creature;

@@ -3,11 +3,10 @@
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
+#include "resources/lzmastream.h"
 #include "graphics/image.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
-
-#include <lzma.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,20 +16,6 @@ SpriteAppearances g_spriteAppearances;
 namespace {
 
 constexpr size_t RowBytes = size_t{ SpriteSheet::Side } * 4;
-
-class LzmaStream
-{
-public:
-    LzmaStream() = default;
-    ~LzmaStream() { lzma_end(&m_stream); }
-    LzmaStream(const LzmaStream&) = delete;
-    LzmaStream& operator=(const LzmaStream&) = delete;
-    lzma_stream* operator->() { return &m_stream; }
-    lzma_stream* get() { return &m_stream; }
-
-private:
-    lzma_stream m_stream = LZMA_STREAM_INIT;
-};
 
 // The bitmap of one sheet, decoded into a buffer each thread keeps; the
 // result is the number of bytes decoded.

@@ -14,4 +14,10 @@ std::vector<RecordedLight> RecordingLightSink::lights() const
     return m_lights;
 }
 
+void RecordingLightSink::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_lights.clear();
+}
+
 }

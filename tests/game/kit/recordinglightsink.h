@@ -20,6 +20,7 @@ class RecordingLightSink final : public LightSink
 public:
     void addLightSource(const Point& center, const Light& light, float brightness = 1.0f) override;
     std::vector<RecordedLight> lights() const;
+    void clear();
 
 private:
     mutable std::mutex m_mutex;

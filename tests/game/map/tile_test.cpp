@@ -196,6 +196,13 @@ TEST_F(TileTest, EffectsQueueByModeAndTopEffectsGoLast)
         EXPECT_EQ(a->getPosition(), Position(100, 100, 7));
         EXPECT_TRUE(m_tile->removeThing(top));
         EXPECT_FALSE(m_tile->removeThing(top));
+
+        // Once the older one has played long enough, an equal one waits behind it.
+        m_clock.advance(1000);
+        const EffectPtr queued = effect(1);
+        m_tile->addThing(queued, -1);
+        EXPECT_EQ(m_tile->getEffects(), (std::vector<EffectPtr>{ queued, a })) << optimised;
+        EXPECT_EQ(queued->getPosition(), Position(100, 100, 7));
     }
     g_app.forceEffectOptimization(true);
 }
@@ -516,6 +523,24 @@ TEST_F(TileDrawTest, OneTileDrawsInLayersWithElevationLifts)
     EXPECT_EQ(drawn(m_target), expected);
     EXPECT_EQ(m_tile->getLastDrawDest(), Point(320, 320));
     EXPECT_EQ(m_target.drawOrder(), DrawOrderFirst);
+}
+
+// A server may name an id the loaded files lack: the tile keeps it as a plain thing.
+TEST_F(TileDrawTest, ThingsWithoutATypeAreKeptQueriedAndDrawnHarmlessly)
+{
+    const ItemPtr unknown = item(9999);
+    const EffectPtr effect = Effect::create();
+    effect->setId(9999);
+    m_tile->addThing(item(Ground), -1);
+    m_tile->addThing(unknown, -1);
+    m_tile->addThing(effect, -1);
+    EXPECT_EQ(m_tile->getThingStackPos(unknown), 1);
+    EXPECT_EQ(m_tile->getTopLookThing(), unknown);
+    EXPECT_TRUE(m_tile->isWalkable(false));
+    m_tile->draw(m_placement, Point(0, 0), DrawFlag::Things | DrawFlag::Light, nullptr);
+    EXPECT_TRUE(m_tile->removeThing(unknown));
+    EXPECT_TRUE(m_tile->removeThing(effect));
+    EXPECT_EQ(m_tile->getThingCount(), 1);
 }
 
 TEST_F(TileDrawTest, LightPassFillAndTexts)
