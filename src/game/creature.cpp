@@ -101,10 +101,9 @@ void Creature::setName(const std::string& name)
 
 void Creature::setHealthPercent(uint8_t percent)
 {
-    if (percent == m_healthPercent)
-        return;
     const uint8_t old = m_healthPercent;
-    m_healthPercent = percent;
+    if (!replaceValue(m_healthPercent, percent))
+        return;
     m_informationColor = informationColorFor(percent);
     callLuaField("onHealthPercentChange", percent, old);
     if (percent == 0)
@@ -167,42 +166,32 @@ void Creature::setOutfit(const Outfit& outfit, bool fireEvent)
 
 void Creature::setType(uint8_t type)
 {
-    if (type == m_type)
-        return;
-    m_type = type;
-    callLuaField("onTypeChange", type);
+    if (replaceValue(m_type, type))
+        callLuaField("onTypeChange", type);
 }
 
 void Creature::setSkull(uint8_t skull)
 {
-    if (skull == m_skull)
-        return;
-    m_skull = skull;
-    callLuaField("onSkullChange", skull);
+    if (replaceValue(m_skull, skull))
+        callLuaField("onSkullChange", skull);
 }
 
 void Creature::setShield(uint8_t shield)
 {
-    if (shield == m_shield)
-        return;
-    m_shield = shield;
-    callLuaField("onShieldChange", shield);
+    if (replaceValue(m_shield, shield))
+        callLuaField("onShieldChange", shield);
 }
 
 void Creature::setEmblem(uint8_t emblem)
 {
-    if (emblem == m_emblem)
-        return;
-    m_emblem = emblem;
-    callLuaField("onEmblemChange", emblem);
+    if (replaceValue(m_emblem, emblem))
+        callLuaField("onEmblemChange", emblem);
 }
 
 void Creature::setIcon(uint8_t icon)
 {
-    if (icon == m_icon)
-        return;
-    m_icon = icon;
-    callLuaField("onIconChange", icon);
+    if (replaceValue(m_icon, icon))
+        callLuaField("onIconChange", icon);
 }
 
 Creature::IconsRecord& Creature::iconsRecord()
@@ -243,10 +232,9 @@ void Creature::setIconsTexture(const std::string& file, const Rect& clip, uint16
 
 void Creature::setCovered(bool covered)
 {
-    if (covered == m_covered)
-        return;
     const bool old = m_covered;
-    m_covered = covered;
+    if (!replaceValue(m_covered, covered))
+        return;
     const CreaturePtr creature = self();
     g_dispatcher.addEvent([creature, covered, old] { creature->callLuaField("onCovered", covered, old); });
 }

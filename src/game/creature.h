@@ -176,6 +176,15 @@ public:
     virtual void drawInformation(const MapPlacement& /*placement*/, const Point& /*dest*/, int /*drawFlags*/) {}
 
 protected:
+    // False, storing nothing, when the field already holds the value.
+    template<typename T>
+    static bool replaceValue(T& field, const T& value)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        return true;
+    }
     // Steps the local player has walked ahead of the server.
     virtual size_t pendingPreWalks() const { return 0; }
     void onEffectAttaching(const AttachedEffectPtr& effect) override;

@@ -350,10 +350,9 @@ void Creature::setStaticWalking(uint16_t interval)
 
 void Creature::setSpeed(uint16_t speed)
 {
-    if (speed == m_speed)
-        return;
     const uint16_t old = m_speed;
-    m_speed = speed;
+    if (!replaceValue(m_speed, speed))
+        return;
     if (usesSpeedLaw()) {
         const Game::SpeedFormula& formula = g_game.getSpeedFormula();
         const double x = static_cast<uint16_t>(2 * speed) / 2.0;
@@ -371,11 +370,9 @@ void Creature::setSpeed(uint16_t speed)
 
 void Creature::setBaseSpeed(uint16_t speed)
 {
-    if (speed == m_baseSpeed)
-        return;
     const uint16_t old = m_baseSpeed;
-    m_baseSpeed = speed;
-    callLuaField("onBaseSpeedChange", speed, old);
+    if (replaceValue(m_baseSpeed, speed))
+        callLuaField("onBaseSpeedChange", speed, old);
 }
 
 void Creature::jump(int height, int duration)
