@@ -1,4 +1,5 @@
 #include "creaturetest.h"
+#include "kit/fakesoundhooks.h"
 
 #include "game/attachedeffect.h"
 #include "game/creaturefactory.h"
@@ -123,6 +124,8 @@ TEST_F(CreatureTest, OutfitCategoryTypeAndRefusal)
     EXPECT_NE(log.text().find("Creature::setOutfit - Invalid thing type for creature 77."), std::string::npos);
     EXPECT_EQ(mounted->getOutfit(), look(1, 1));
     EXPECT_EQ(events(), "");
+    mounted->setMountShader("no such shader");
+    EXPECT_EQ(mounted->getMountShaderId(), 0);
 
     Outfit invisible;
     invisible.setCategory(ThingCategoryEffect);
@@ -223,6 +226,19 @@ TEST_F(CreatureTest, RemovalAloneDisappearsAtThePollAndDropsTargets)
     EXPECT_FALSE(followed->getPosition().isValid());
     EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
     EXPECT_TRUE(player->isRemoved());
+}
+
+TEST_F(CreatureTest, OnlyTheLocalPlayersMovesReachTheSoundManagerFirst)
+{
+    qentest::FakeSoundHooks sound;
+    const auto player = std::make_shared<LocalPlayer>();
+    const CreaturePtr other = Creature::create();
+    watch(player);
+    watch(other);
+    player->setPosition(Position(100, 100, 7));
+    other->setPosition(Position(101, 100, 7));
+    EXPECT_EQ(sound.takeCalls(), std::vector<std::string>{ "onPositionChange 100,100,7 65535,65535,255" });
+    EXPECT_EQ(events(), "onPositionChange 100,100,7 nil; onPositionChange 101,100,7 nil");
 }
 
 TEST_F(CreatureTest, AFollowedCreatureMovesTheCamera)
