@@ -176,6 +176,8 @@ public:
     virtual void drawInformation(const MapPlacement& /*placement*/, const Point& /*dest*/, int /*drawFlags*/) {}
 
 protected:
+    // Brings the step under way up to the clock.
+    void advanceStep();
     // False, storing nothing, when the field already holds the value.
     template<typename T>
     static bool replaceValue(T& field, const T& value)
@@ -215,7 +217,6 @@ private:
 
     bool usesSpeedLaw() const;
     void updateStepCache(uint16_t groundSpeed);
-    void advanceStep();
     void advanceFootPhase();
     void computeStepOffset(int pixels);
     void chooseCrossingTile();

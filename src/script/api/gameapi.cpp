@@ -48,6 +48,7 @@ void registerGameApi()
     registerGameWidgetsApi();
     registerCreatureApi();
     registerTileApi();
+    registerLocalPlayerApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
     registerMinimapApi();

@@ -3,7 +3,8 @@
 namespace script {
 
 // The game layer's script names: g_gameConfig, the position helpers, the
-// attachable objects, things and attached effects, items, effects, missiles, static texts, creatures and tiles.
+// attachable objects, things and attached effects, items, effects, missiles, static texts, creatures, tiles
+// and the local player.
 void registerGameApi();
 void registerAttachableObjectApi();
 void registerThingApi();
@@ -13,5 +14,6 @@ void registerEffectApi();
 void registerStaticTextApi();
 void registerCreatureApi();
 void registerTileApi();
+void registerLocalPlayerApi();
 
 }

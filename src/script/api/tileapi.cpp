@@ -17,8 +17,6 @@ namespace script {
 
 void registerTileApi()
 {
-    // Tiles hand out the local player; its own names come with it.
-    g_lua.registerClass("LocalPlayer", "Creature");
     using T = Tile;
     g_lua.registerClass("Tile", "AttachableObject");
     g_lua.bindClassMemberFunction<T, void(const ThingPtr&, int)>("addThing", &T::addThing);
