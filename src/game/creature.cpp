@@ -164,34 +164,35 @@ void Creature::setOutfit(const Outfit& outfit, bool fireEvent)
         callLuaField("onOutfitChange", m_outfit, old);
 }
 
+void Creature::replaceMark(uint8_t& field, uint8_t value, std::string_view event)
+{
+    if (replaceValue(field, value))
+        callLuaField(event, value);
+}
+
 void Creature::setType(uint8_t type)
 {
-    if (replaceValue(m_type, type))
-        callLuaField("onTypeChange", type);
+    replaceMark(m_type, type, "onTypeChange");
 }
 
 void Creature::setSkull(uint8_t skull)
 {
-    if (replaceValue(m_skull, skull))
-        callLuaField("onSkullChange", skull);
+    replaceMark(m_skull, skull, "onSkullChange");
 }
 
 void Creature::setShield(uint8_t shield)
 {
-    if (replaceValue(m_shield, shield))
-        callLuaField("onShieldChange", shield);
+    replaceMark(m_shield, shield, "onShieldChange");
 }
 
 void Creature::setEmblem(uint8_t emblem)
 {
-    if (replaceValue(m_emblem, emblem))
-        callLuaField("onEmblemChange", emblem);
+    replaceMark(m_emblem, emblem, "onEmblemChange");
 }
 
 void Creature::setIcon(uint8_t icon)
 {
-    if (replaceValue(m_icon, icon))
-        callLuaField("onIconChange", icon);
+    replaceMark(m_icon, icon, "onIconChange");
 }
 
 Creature::IconsRecord& Creature::iconsRecord()

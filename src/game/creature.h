@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -210,6 +211,8 @@ private:
     };
 
     CreaturePtr self();
+    // Stores one of the server's mark bytes and raises its event (new value).
+    void replaceMark(uint8_t& field, uint8_t value, std::string_view event);
     IconsRecord& iconsRecord();
     void applyDirection(Kvc::Direction direction);
     void updateShield();
