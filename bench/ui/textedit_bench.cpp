@@ -166,6 +166,7 @@ void BM_KeystrokeInLargeText(benchmark::State& state)
 {
     auto edit = largeTextEdit(state);
     bool typed = false;
+    const size_t before = allocationCount();
     for (auto _ : state) {
         // A character typed, then taken back: the text stays as large.
         if (typed)
@@ -174,6 +175,8 @@ void BM_KeystrokeInLargeText(benchmark::State& state)
             benchmark::DoNotOptimize(edit->type("a"));
         typed = !typed;
     }
+    state.counters["allocs/key"] = benchmark::Counter(static_cast<double>(allocationCount() - before),
+                                                      benchmark::Counter::kAvgIterations);
     dropLargeTextEdit(edit);
 }
 BENCHMARK(BM_KeystrokeInLargeText)->Apply(largeTextSizes);
@@ -189,6 +192,27 @@ void BM_CursorMoveInLargeText(benchmark::State& state)
     dropLargeTextEdit(edit);
 }
 BENCHMARK(BM_CursorMoveInLargeText)->Apply(largeTextSizes);
+
+// A frame of an unchanged large text, with a selection and a shown cursor.
+void BM_DrawLargeText(benchmark::State& state)
+{
+    auto edit = largeTextEdit(state);
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool* pool = g_drawPool.get(DrawPoolForeground);
+    edit->setState(Fw::ActiveState, true);
+    const int cursor = edit->getCursorPos();
+    edit->setSelection(std::max(0, cursor - 200), cursor);
+    for (auto _ : state) {
+        edit->drawSelf(DrawPoolForeground);
+        pool->publishFrame();
+        pool->resetState();
+    }
+    g_drawPool.resetSelectedPool();
+    g_drawPool.terminate();
+    dropLargeTextEdit(edit);
+}
+BENCHMARK(BM_DrawLargeText)->Apply(largeTextSizes);
 
 // The three texts side by side, ms per keystroke (a character typed or
 // taken back) and per cursor move, with each large case's ratio to the

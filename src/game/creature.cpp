@@ -124,6 +124,7 @@ void Creature::applyDirection(Kvc::Direction direction)
     const Kvc::Direction pattern = patternDirection(direction);
     m_patternX = pattern;
     turnAttachedEffects(pattern);
+    turnPaperdolls(pattern);
 }
 
 void Creature::turn(uint8_t direction)

@@ -299,4 +299,20 @@ private:
     PointF m_jumpOffset;
     float m_jumpHeight{ 0 };
     float m_jumpDuration{ 0 };
+
+    // Paperdolls worn over the outfit, in priority order (creaturepaperdolls.cpp).
+public:
+    void attachPaperdoll(const PaperdollPtr& paperdoll);
+    bool detachPaperdollById(uint16_t id);
+    PaperdollPtr getPaperdollById(uint16_t id) const;
+    bool hasPaperdoll(uint16_t id) const { return getPaperdollById(id) != nullptr; }
+    void clearPaperdolls();
+    // The server's slot of a paperdoll is its priority.
+    bool detachPaperdollsInSlot(uint8_t slot);
+    const std::vector<PaperdollPtr>& getPaperdolls() const { return m_paperdolls; }
+    // For a turn: the four-way direction every paperdoll with a type shows.
+    void turnPaperdolls(Kvc::Direction patternDirection);
+
+private:
+    std::vector<PaperdollPtr> m_paperdolls;
 };

@@ -405,7 +405,7 @@ TEST_F(TextEditDrawTest, EditsLayOnlyTheirLinesAndMatchTheWholeLayout)
     installDejaVu();
     const std::string ttf = g_fonts.importTTF("/fonts/DejaVuSans.ttf", 14, "");
     ASSERT_FALSE(ttf.empty());
-    const Rect rect(0, 0, 1500, 1500);
+    Rect rect(0, 0, 1500, 1500);
     const auto fresh = [&](const std::string& font) {
         auto edit = makeEdit(rect);
         edit->setFont(font);
@@ -417,6 +417,8 @@ TEST_F(TextEditDrawTest, EditsLayOnlyTheirLinesAndMatchTheWholeLayout)
         auto whole = fresh(font);
         whole->setText(edited->getText());
         whole->setCursorPos(edited->getCursorPos());
+        // A window that scrolled keeps its own history: look through the same one.
+        whole->setTextVirtualOffset(edited->getTextVirtualOffset());
         SCOPED_TRACE(testing::Message() << font << " step " << step << " text '" << edited->getText() << "'");
         ASSERT_EQ(edited->getDisplayedText(), whole->getDisplayedText());
         EXPECT_EQ(edited->getTextToDisplay(), whole->getTextToDisplay());
@@ -459,6 +461,48 @@ TEST_F(TextEditDrawTest, EditsLayOnlyTheirLinesAndMatchTheWholeLayout)
             [&] { edit->setCursorPos(edit->getText().find('\n') + 1); edit->removeCharacter(false); },
             [&] { edit->selectAll(); edit->del(false); },
             [&] { edit->appendText("again\n"); },
+        };
+        for (size_t step = 0; step < edits.size(); ++step) {
+            edits[step]();
+            expectSameLayout(edit, font, static_cast<int>(step));
+        }
+    }
+
+    // Many lines in a window that scrolls, runs of empty lines, and edits
+    // that jump back and forth over lines already moved by earlier ones.
+    rect = Rect(0, 0, 150, 120);
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += i % 7 == 3 ? "\n\n\n" : "line " + std::to_string(i) + (i % 5 == 0 ? " WWWW" : "") + "\n";
+    for (const std::string& font : { std::string("synthetic"), ttf }) {
+        auto edit = fresh(font);
+        edit->setText(many);
+        const auto at = [&](int line) {
+            size_t pos = 0;
+            for (int k = 0; k < line; ++k)
+                pos = edit->getText().find('\n', pos) + 1;
+            return static_cast<int>(pos);
+        };
+        const std::vector<std::function<void()>> edits{
+            [&] { edit->setCursorPos(at(30) + 2); edit->appendText("\n\nsplit"); },
+            [&] { edit->setCursorPos(at(2)); edit->appendText("top "); },
+            [&] { edit->setCursorPos(at(20)); edit->removeCharacter(false); },
+            [&] { edit->setCursorPos(at(35)); edit->appendText("x"); },
+            [&] { edit->setSelection(at(4) + 1, at(9) + 2); edit->del(false); },
+            [&] { edit->setCursorPos(at(3)); edit->removeCharacter(false); },
+            [&] { edit->setCursorPos(at(1)); edit->paste("a\nWWWWWWWWWWWWWWWWWWWW\n\nb"); },
+            [&] { edit->setSelection(at(2), at(3)); edit->del(false); },
+            [&] { edit->setCursorPos(-1); edit->appendText("tail\n"); },
+            [&] { edit->setCursorPos(at(12)); edit->removeCharacter(true); edit->removeCharacter(true); },
+            [&] { edit->setCursorPos(0); edit->appendText("\n"); },
+            [&] { edit->setCursorPos(at(25) + 1); edit->appendText("y"); },
+            // The line before a run of empty lines loses its glyphs, then gets one.
+            [&] {
+                const size_t run = edit->getText().find("\n\n\n", 20);
+                edit->setSelection(static_cast<int>(edit->getText().rfind('\n', run - 1) + 1), static_cast<int>(run));
+                edit->del(false);
+            },
+            [&] { edit->appendText("g"); },
         };
         for (size_t step = 0; step < edits.size(); ++step) {
             edits[step]();

@@ -43,7 +43,9 @@ void ThingType::unserializeKvml(const KVMLNodePtr& node)
             m_opacity = property->value<float>();
         } else if (tag == "image") {
             m_customImage = property->value<std::string>();
-            // Phase 0 is drawn from the image from now on.
+            // Phase 0 is drawn from the image from now on. Its cells are
+            // replaced here, so thing files load with the types, before a
+            // draw pass can hold them.
             if (!m_textures.empty()) {
                 m_textures.front() = TextureData();
                 m_exactHeight.store(0, std::memory_order_relaxed);

@@ -49,8 +49,11 @@ void registerGameApi()
     registerCreatureApi();
     registerTileApi();
     registerLocalPlayerApi();
+    registerContainerApi();
+    registerPaperdollApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
+    registerMapApi();
     registerMinimapApi();
     registerSatelliteMapApi();
 }

@@ -15,5 +15,8 @@ void registerStaticTextApi();
 void registerCreatureApi();
 void registerTileApi();
 void registerLocalPlayerApi();
+void registerContainerApi();
+// Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
+void registerPaperdollApi();
 
 }

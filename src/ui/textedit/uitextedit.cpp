@@ -126,12 +126,18 @@ void UITextEdit::updateDisplayedText()
     if (m_font && hasProperty(FlagTextWrap) && m_rect.isValid()) {
         const Rect area = paddingRect();
         m_displayedText = m_font->wrapText(*base, area.width() - m_textOffset.x, &getTextWrapOptions());
+        m_displayedIsText = false;
+    } else if (base == &m_text) {
+        // Shown as it is: no copy to keep in step at each keystroke.
+        m_displayedText.clear();
+        m_displayedIsText = true;
     } else {
         m_displayedText = *base;
+        m_displayedIsText = false;
     }
 
     const int baseLength = static_cast<int>(base->size());
-    const int shownLength = static_cast<int>(m_displayedText.size());
+    const int shownLength = static_cast<int>(getDisplayedText().size());
     m_textToDisplay.assign(baseLength + 1, 0);
     m_displayToText.assign(shownLength + 1, 0);
     int i = 0;
@@ -140,7 +146,7 @@ void UITextEdit::updateDisplayedText()
         m_textToDisplay[i] = j;
         m_displayToText[j] = i;
         const char b = (*base)[i];
-        const char d = m_displayedText[j];
+        const char d = getDisplayedText()[j];
         if (b == d) {
             ++i;
             ++j;
@@ -173,9 +179,9 @@ void UITextEdit::updateDisplayedText()
             t = m_charStarts[std::min(std::max(t, 0), chars)];
     }
 
-    m_layoutStale = m_layoutStale || m_displayedText != m_layoutText;
+    m_layoutStale = m_layoutStale || getDisplayedText() != m_layoutText;
     m_layoutTextColors.clear();
-    if (m_text.empty() && m_displayedText.empty())
+    if (m_text.empty() && getDisplayedText().empty())
         return;
     for (const auto& [pos, color] : m_textColors) {
         int shown = m_textToDisplay[std::clamp(pos, 0, static_cast<int>(m_textToDisplay.size()) - 1)];
@@ -191,9 +197,9 @@ void UITextEdit::cutLines(std::vector<Line>& lines) const
 {
     lines.clear();
     int start = 0;
-    const int length = static_cast<int>(m_displayedText.size());
+    const int length = static_cast<int>(getDisplayedText().size());
     while (true) {
-        const size_t feed = m_displayedText.find('\n', start);
+        const size_t feed = getDisplayedText().find('\n', start);
         Line line;
         line.start = start;
         line.end = feed == std::string::npos ? length : static_cast<int>(feed);
@@ -235,36 +241,76 @@ bool UITextEdit::moveCursorInLayout(bool focusCursor, bool fromDraw)
     return true;
 }
 
+int UITextEdit::lineStep() const { return m_font ? m_font->getGlyphHeight() + m_font->getGlyphSpacing().height : 0; }
+
+int UITextEdit::laidLength() const { return m_font && !m_laid.empty() ? lineEnd(m_laid.size() - 1) : 0; }
+
+size_t UITextEdit::lineAt(int index) const
+{
+    // The last line that starts at or before the index.
+    size_t low = 0;
+    size_t high = m_laid.size();
+    while (high - low > 1) {
+        const size_t mid = low + (high - low) / 2;
+        if (lineStart(mid) <= index)
+            low = mid;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+void UITextEdit::settleLinesBefore(size_t k)
+{
+    k = std::min(k, m_laid.size());
+    for (; m_shiftFrom < k; ++m_shiftFrom) {
+        m_laid[m_shiftFrom].start += m_shiftBy;
+        m_laid[m_shiftFrom].end += m_shiftBy;
+    }
+    for (; m_shiftFrom > k; --m_shiftFrom) {
+        m_laid[m_shiftFrom - 1].start -= m_shiftBy;
+        m_laid[m_shiftFrom - 1].end -= m_shiftBy;
+    }
+}
+
+const std::vector<uint16_t>& UITextEdit::getGlyphCodes() const
+{
+    if (!m_glyphCodesJoined) {
+        m_glyphCodes.clear();
+        for (const LaidLine& line : m_laid)
+            m_glyphCodes.insert(m_glyphCodes.end(), line.codes.begin(), line.codes.end());
+        m_glyphCodesJoined = true;
+    }
+    return m_glyphCodes;
+}
+
 bool UITextEdit::followCursor(Point& offset, bool focusCursor) const
 {
-    const int drawLength = static_cast<int>(m_layoutText.size());
-    const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
+    if (m_laid.empty())
+        return false;
+    const int n = laidLength();
     const int c = displayIndexOfCursor(n);
     const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
 
-    // Lines follow each other: the cursor's is the last that starts at or
-    // before it, when the cursor is not past its end.
-    auto it = std::upper_bound(m_boxLines.begin(), m_boxLines.end(), c,
-                               [](int index, const Line& line) { return index < line.start; });
-    const Line* cursorLine = &m_boxLines.back();
-    if (it != m_boxLines.begin() && c <= std::prev(it)->end)
-        cursorLine = &*std::prev(it);
-    int x = cursorLine->left;
-    if (cursorLine->hasGlyph) {
-        if (c < n && glyphCode(m_glyphCodes, c) >= 32) {
-            x = m_glyphPositions[c].x;
+    const size_t k = lineAt(c);
+    const LaidLine& line = m_laid[k];
+    const int start = lineStart(k);
+    int x = line.left;
+    if (line.hasGlyph) {
+        if (c < n && line.codes[c - start] >= 32) {
+            x = line.xs[c - start];
         } else {
-            for (int i = (c >= n ? n : c) - 1; i >= cursorLine->start; --i) {
-                const int code = glyphCode(m_glyphCodes, i);
+            for (int i = (c >= n ? n : c) - 1 - start; i >= 0; --i) {
+                const int code = line.codes[i];
                 if (code >= 32) {
-                    x = m_glyphPositions[i].x + cellOf(code).size.width;
+                    x = line.xs[i] + cellOf(code).size.width;
                     break;
                 }
             }
         }
     }
 
-    const int top = cursorLine->top;
+    const int top = lineTop(k);
     const int innerWidth = m_rect.x2 - m_rect.x1 - (m_padding.left + m_padding.right);
     if (focusCursor && hasFlag(AutoScroll)) {
         if (top < offset.y)
@@ -294,7 +340,7 @@ void UITextEdit::updateTextArea(bool focusCursor, bool fromDraw)
 
 Size UITextEdit::layGlyphs()
 {
-    m_layoutText = m_displayedText;
+    m_layoutText = getDisplayedText();
     if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) && m_textEvents.empty())
         parseTextEvents();
     decodeTextGlyphs(m_layoutText, m_glyphCodes);
@@ -317,41 +363,94 @@ Size UITextEdit::layGlyphs()
     }
 
     const int drawLength = static_cast<int>(m_layoutText.size());
-    const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
-    cutLines(m_boxLines);
-    for (Line& line : m_boxLines) {
-        for (int i = line.start; i < std::min(line.end, n); ++i) {
+    buildLaidLines(std::min(static_cast<int>(m_glyphPositions.size()), drawLength));
+    // Every position now lives in its line.
+    m_glyphPositions.clear();
+    m_layoutStale = false;
+    return box;
+}
+
+void UITextEdit::buildLaidLines(int glyphCount)
+{
+    const int length = static_cast<int>(m_layoutText.size());
+    const int step = lineStep();
+    size_t k = 0;
+    int start = 0;
+    while (true) {
+        const size_t feed = m_layoutText.find('\n', static_cast<size_t>(start));
+        const int end = feed == std::string::npos ? length : static_cast<int>(feed);
+        const int span = std::min(feed == std::string::npos ? end - start : end - start + 1,
+                                  static_cast<int>(m_glyphCodes.size()) - start);
+        if (k == m_laid.size())
+            m_laid.emplace_back();
+        LaidLine& line = m_laid[k];
+        line.start = start;
+        line.end = end;
+        line.top = INT_MIN;
+        line.bottom = INT_MIN;
+        line.left = INT_MAX;
+        line.right = INT_MIN;
+        line.hasGlyph = false;
+        line.codes.assign(m_glyphCodes.begin() + start, m_glyphCodes.begin() + start + span);
+        line.xs.clear();
+        if (m_font) {
+            for (int i = start; i < start + span; ++i)
+                line.xs.push_back(i < glyphCount ? m_glyphPositions[i].x : 0);
+        }
+        const int row = static_cast<int>(k) * step;
+        for (int i = start; i < std::min(end, glyphCount); ++i) {
             const int code = m_glyphCodes[i];
             if (code < 32)
                 continue;
             const Point& p = m_glyphPositions[i];
             const Size size = cellOf(code).size;
-            line.top = std::min(line.top == INT_MIN ? INT_MAX : line.top, p.y);
-            line.bottom = std::max(line.bottom, p.y + size.height - 1);
+            line.top = std::min(line.top == INT_MIN ? INT_MAX : line.top, p.y - row);
+            line.bottom = std::max(line.bottom, p.y - row + size.height - 1);
             line.left = std::min(line.left, p.x);
             line.right = std::max(line.right, p.x + size.width - 1);
             line.hasGlyph = true;
         }
+        ++k;
+        if (feed == std::string::npos)
+            break;
+        start = end + 1;
     }
-    finishLines(0);
-    m_lineWidths.clear();
-    if (m_font) {
-        for (const Line& line : m_boxLines)
-            m_lineWidths.push_back(lineWidth(line));
+    m_laid.resize(k);
+    m_shiftFrom = m_laid.size();
+    m_shiftBy = 0;
+    m_glyphCodesJoined = true;
+    finishLaidLines(0, m_laid.size());
+    m_widthCounts.clear();
+    for (LaidLine& line : m_laid) {
+        line.width = m_font ? lineWidth(line, line.start) : 0;
+        countWidth(line.width, 1);
     }
-    m_layoutStale = false;
-    return box;
 }
 
-void UITextEdit::finishLines(size_t from)
+void UITextEdit::countWidth(int width, int by)
+{
+    auto it = std::lower_bound(m_widthCounts.begin(), m_widthCounts.end(), width,
+                               [](const std::pair<int, int>& entry, int w) { return entry.first < w; });
+    if (it == m_widthCounts.end() || it->first != width)
+        it = m_widthCounts.insert(it, { width, 0 });
+    it->second += by;
+    if (it->second <= 0)
+        m_widthCounts.erase(it);
+}
+
+void UITextEdit::finishLaidLines(size_t from, size_t through)
 {
     const int glyphHeight = m_font ? m_font->getGlyphHeight() : 0;
     const int spacing = m_font ? m_font->getGlyphSpacing().height : 0;
-    for (size_t k = from; k < m_boxLines.size(); ++k) {
-        Line& line = m_boxLines[k];
+    const int step = lineStep();
+    for (size_t k = from; k < m_laid.size(); ++k) {
+        LaidLine& line = m_laid[k];
+        if (k >= through && line.hasGlyph)
+            break;
+        // An empty line follows the bottom of the one before.
         if (!line.hasGlyph) {
-            line.top = k == 0 ? 0 : m_boxLines[k - 1].bottom + spacing;
-            line.bottom = k == 0 ? glyphHeight : line.top + glyphHeight;
+            line.top = k == 0 ? 0 : m_laid[k - 1].bottom + spacing - step;
+            line.bottom = line.top + glyphHeight;
         }
         if (line.left == INT_MAX)
             line.left = 0;
@@ -363,8 +462,13 @@ void UITextEdit::finishLines(size_t from)
 void UITextEdit::placeInWindow(const Size& box, bool focusCursor, bool fromDraw)
 {
     const int drawLength = static_cast<int>(m_layoutText.size());
-    if (static_cast<int>(m_editGlyphRects.size()) < drawLength)
+    if (static_cast<int>(m_editGlyphRects.size()) < drawLength) {
+        // Room to type into, so that a keystroke into a large text does
+        // not copy every rectangle.
+        if (static_cast<int>(m_editGlyphRects.capacity()) < drawLength)
+            m_editGlyphRects.reserve(static_cast<size_t>(drawLength) + static_cast<size_t>(drawLength) / 4 + 256);
         m_editGlyphRects.resize(drawLength, { Rect(0, 0, -1, -1), Rect(0, 0, -1, -1) });
+    }
 
     const Rect area = Rect::fromCorners(m_rect.x1 + m_padding.left, m_rect.y1 + m_padding.top, m_rect.x2 - m_padding.right,
                                         m_rect.y2 - m_padding.bottom);
@@ -374,7 +478,7 @@ void UITextEdit::placeInWindow(const Size& box, bool focusCursor, bool fromDraw)
     if (box.height <= area.height())
         m_textVirtualOffset.y = 0;
 
-    const int n = std::min(static_cast<int>(m_glyphPositions.size()), drawLength);
+    const int n = laidLength();
     setFlag(CursorInView, followCursor(m_textVirtualOffset, focusCursor));
 
     bool changed = m_textVirtualOffset != oldOffset;
@@ -417,7 +521,11 @@ void UITextEdit::placeInWindow(const Size& box, bool focusCursor, bool fromDraw)
     const int textureScale = m_font ? std::max(1, m_font->getTextureScale()) : 1;
     size_t colorIndex = 0;
     CoordsBuffer* target = m_textCoordsBuffer.get();
+    const int step = lineStep();
     for (const auto& [from, to] : m_filledGlyphs) {
+        const size_t k = lineAt(from);
+        const LaidLine& line = m_laid[k];
+        const int start = lineStart(k);
         for (int i = from; i < to; ++i) {
             while (colorIndex < m_layoutTextColors.size() && m_layoutTextColors[colorIndex].first <= i) {
                 const Color& color = m_layoutTextColors[colorIndex].second;
@@ -430,10 +538,10 @@ void UITextEdit::placeInWindow(const Size& box, bool focusCursor, bool fromDraw)
                 target = found->second.get();
                 ++colorIndex;
             }
-            const int code = glyphCode(m_glyphCodes, i);
+            const int code = line.codes[i - start];
             if (code < 32)
                 continue;
-            const Point& p = m_glyphPositions[i];
+            const Point p(line.xs[i - start], static_cast<int>(k) * step);
             const Cell cell = cellOf(code);
             const Point& glyphOffset = cell.offset;
             const Size& size = cell.size;
@@ -501,55 +609,55 @@ void UITextEdit::placeInWindow(const Size& box, bool focusCursor, bool fromDraw)
     repaint();
 }
 
-int UITextEdit::lineWidth(const Line& line) const
+int UITextEdit::lineWidth(const LaidLine& line, int start) const
 {
     // As the font measures a line: advances and spacings up to its last
     // glyph, without the spacing before a break.
-    const int n = std::min(static_cast<int>(m_glyphPositions.size()), static_cast<int>(m_layoutText.size()));
-    for (int i = std::min(line.end, n) - 1; i >= line.start; --i) {
-        const int code = m_glyphCodes[i];
+    const int span = std::min(line.end - line.start, static_cast<int>(line.xs.size()));
+    const Size& spacing = m_font->getGlyphSpacing();
+    for (int i = span - 1; i >= 0; --i) {
+        const int code = line.codes[i];
         if (code < 32)
             continue;
-        const Size& spacing = m_font->getGlyphSpacing();
-        int width = m_glyphPositions[i].x + m_font->getGlyphAdvance(code) + spacing.width;
+        int width = line.xs[i] + m_font->getGlyphAdvance(code) + spacing.width;
         int next = i + 1;
-        while (next < n && m_glyphCodes[next] == 0 && static_cast<unsigned char>(m_layoutText[next]) >= 0x80)
+        while (next < span && line.codes[next] == 0 && static_cast<unsigned char>(m_layoutText[start + next]) >= 0x80)
             ++next;
-        if (next >= n || m_layoutText[next] == '\n')
+        if (next >= span)
             width -= spacing.width;
         return width;
     }
     return 0;
 }
 
-void UITextEdit::measureLine(Line& line, const Size& largestCell) const
+void UITextEdit::measureLine(LaidLine& line, const Size& largestCell) const
 {
-    // Positions grow along a line and share its y: the left edge is the
-    // first glyph's, and the scans stop once no later (or earlier) glyph can
-    // reach further than the one found.
+    // Positions grow along a line: the left edge is the first glyph's, and
+    // the scans stop once no later (or earlier) glyph can reach further
+    // than the one found.
     line.top = INT_MIN;
     line.bottom = INT_MIN;
     line.left = INT_MAX;
     line.right = INT_MIN;
     line.hasGlyph = false;
-    const int end = std::min(line.end, static_cast<int>(m_glyphPositions.size()));
-    int first = line.start;
-    while (first < end && m_glyphCodes[first] < 32)
+    const int end = std::min(line.end - line.start, static_cast<int>(line.xs.size()));
+    int first = 0;
+    while (first < end && line.codes[first] < 32)
         ++first;
     if (first >= end)
         return;
     line.hasGlyph = true;
-    line.top = m_glyphPositions[first].y;
-    line.left = m_glyphPositions[first].x;
+    line.top = 0;
+    line.left = line.xs[first];
     int tallest = 0;
     for (int i = first; i < end && tallest < largestCell.height; ++i) {
-        if (m_glyphCodes[i] >= 32)
-            tallest = std::max(tallest, cellOf(m_glyphCodes[i]).size.height);
+        if (line.codes[i] >= 32)
+            tallest = std::max(tallest, cellOf(line.codes[i]).size.height);
     }
-    line.bottom = line.top + tallest - 1;
-    for (int i = end - 1; i >= first && (line.right == INT_MIN || m_glyphPositions[i].x + largestCell.width - 1 > line.right); --i) {
-        if (m_glyphCodes[i] >= 32)
-            line.right = std::max(line.right, m_glyphPositions[i].x + cellOf(m_glyphCodes[i]).size.width - 1);
+    line.bottom = tallest - 1;
+    for (int i = end - 1; i >= first && (line.right == INT_MIN || line.xs[i] + largestCell.width - 1 > line.right); --i) {
+        if (line.codes[i] >= 32)
+            line.right = std::max(line.right, line.xs[i] + cellOf(line.codes[i]).size.width - 1);
     }
 }
 
@@ -568,8 +676,7 @@ bool UITextEdit::relayEdit(const Edit& edit)
         hasProperty(FlagTextOnlyUpperCase) || hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) ||
         !m_textColors.empty() || !m_builtColors.empty() || shifted || !(m_builtKey == layoutKey()) ||
         m_font->getGlyphSpacing().width < 0 || edit.at + edit.removed > oldLength ||
-        length != oldLength - edit.removed + edit.inserted || static_cast<int>(m_glyphPositions.size()) < oldLength ||
-        static_cast<int>(m_glyphCodes.size()) != oldLength || m_boxLines.size() != m_lineWidths.size() ||
+        length != oldLength - edit.removed + edit.inserted || m_laid.empty() || laidLength() != oldLength ||
         !startsCharacter(m_layoutText, edit.at) || !startsCharacter(m_layoutText, edit.at + edit.removed) ||
         !startsCharacter(m_text, edit.at) || !startsCharacter(m_text, edit.at + edit.inserted))
         return false;
@@ -577,101 +684,82 @@ bool UITextEdit::relayEdit(const Edit& edit)
     const int at = edit.at;
     const int delta = edit.inserted - edit.removed;
     const std::string_view added(m_text.data() + at, static_cast<size_t>(edit.inserted));
-    const auto splice = [&](auto& list, const auto& fill) {
-        if (delta > 0)
-            list.insert(list.begin() + at + edit.removed, static_cast<size_t>(delta), fill);
-        else if (delta < 0)
-            list.erase(list.begin() + at + edit.inserted, list.begin() + at + edit.removed);
-    };
-
-    // The lines the edit touched, by the old text.
-    const auto lineOf = [&](int pos) {
-        const auto it = std::upper_bound(m_boxLines.begin(), m_boxLines.end(), pos,
-                                         [](int index, const Line& line) { return index < line.start; });
-        return static_cast<size_t>(std::max<ptrdiff_t>(0, std::prev(it) - m_boxLines.begin()));
-    };
-    const size_t firstLine = lineOf(at);
-    const size_t lastLine = lineOf(at + edit.removed);
-    const int regionStart = m_boxLines[firstLine].start;
-    const int regionEnd = m_boxLines[lastLine].end + delta;
+    const size_t firstLine = lineAt(at);
+    const size_t lastLine = lineAt(at + edit.removed);
     const int feeds = static_cast<int>(std::count(added.begin(), added.end(), '\n'));
     const int lineDelta = feeds - static_cast<int>(lastLine - firstLine);
+    // The touched lines take their true offsets; the later ones only
+    // change the shift they share.
+    settleLinesBefore(lastLine + 1);
 
-    m_displayedText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
+    if (!m_displayedIsText)
+        m_displayedText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
     m_layoutText.replace(static_cast<size_t>(at), static_cast<size_t>(edit.removed), added);
     // Neither wrapped nor masked: both maps are the identity.
     m_textToDisplay.clear();
     m_displayToText.clear();
 
+    // What follows the removed bytes on the last touched line ends the
+    // last new one.
+    for (size_t k = firstLine; k <= lastLine; ++k)
+        countWidth(m_laid[k].width, -1);
+    const LaidLine& last = m_laid[lastLine];
+    const int lastEnd = last.end;
+    m_tailCodes.assign(last.codes.begin() + (at + edit.removed - last.start), last.codes.end());
+    const auto after = m_laid.begin() + static_cast<ptrdiff_t>(firstLine) + 1;
+    if (lineDelta > 0)
+        m_laid.insert(after, static_cast<size_t>(lineDelta), LaidLine{});
+    else if (lineDelta < 0)
+        m_laid.erase(after, after - lineDelta);
+    const size_t regionEnd = firstLine + static_cast<size_t>(feeds) + 1;
+    m_shiftFrom = regionEnd;
+    m_shiftBy = regionEnd < m_laid.size() ? m_shiftBy + delta : 0;
+
     decodeTextGlyphs(added, m_addedCodes);
-    splice(m_glyphCodes, uint16_t{ 0 });
-    std::copy(m_addedCodes.begin(), m_addedCodes.begin() + edit.inserted, m_glyphCodes.begin() + at);
-    m_glyphPositions.resize(static_cast<size_t>(oldLength));
-    splice(m_glyphPositions, Point());
+    size_t k = firstLine;
+    m_laid[k].codes.resize(static_cast<size_t>(at - m_laid[k].start));
+    for (int j = 0; j < edit.inserted; ++j) {
+        m_laid[k].codes.push_back(m_addedCodes[j]);
+        if (added[j] != '\n')
+            continue;
+        m_laid[k].end = at + j;
+        m_laid[++k].start = at + j + 1;
+        m_laid[k].codes.clear();
+    }
+    m_laid[k].codes.insert(m_laid[k].codes.end(), m_tailCodes.begin(), m_tailCodes.end());
+    m_laid[k].end = lastEnd + delta;
 
     // Positions from the edit to the end of its last line; every byte sits
     // where the running pen is, and only glyphs move the pen.
     const Size& spacing = m_font->getGlyphSpacing();
-    const int step = m_font->getGlyphHeight() + spacing.height;
-    Point pen(0, static_cast<int>(firstLine) * step);
-    if (at > regionStart) {
-        const int code = m_glyphCodes[at - 1];
-        pen.x = m_glyphPositions[at - 1].x + (code >= 32 ? m_font->getGlyphAdvance(code) + spacing.width : 0);
-    }
-    for (int i = at; i <= std::min(regionEnd, length - 1); ++i) {
-        m_glyphPositions[i] = pen;
-        const int code = m_glyphCodes[i];
-        if (m_layoutText[i] == '\n')
-            pen = Point(0, pen.y + step);
-        else if (code >= 32)
-            pen.x += m_font->getGlyphAdvance(code) + spacing.width;
-    }
-    if (lineDelta != 0) {
-        for (int i = regionEnd + 1; i < length; ++i)
-            m_glyphPositions[i].y += lineDelta * step;
-    }
-
-    // The line table: the touched lines cut and measured again, the later
-    // ones moved.
-    std::vector<Line> region;
-    std::vector<int> widths;
-    Line line;
-    line.start = regionStart;
-    for (int i = at; i < at + edit.inserted; ++i) {
-        if (m_layoutText[i] != '\n')
-            continue;
-        line.end = i;
-        region.push_back(line);
-        line.start = i + 1;
-    }
-    line.end = regionEnd;
-    region.push_back(line);
     Size largestCell;
     for (int code = 32; code < BitmapFont::GlyphCount; ++code) {
         const Size size = cellOf(code).size;
         largestCell = Size(std::max(largestCell.width, size.width), std::max(largestCell.height, size.height));
     }
-    for (Line& cut : region) {
-        measureLine(cut, largestCell);
-        widths.push_back(lineWidth(cut));
-    }
-    m_boxLines.erase(m_boxLines.begin() + static_cast<ptrdiff_t>(firstLine), m_boxLines.begin() + static_cast<ptrdiff_t>(lastLine) + 1);
-    m_boxLines.insert(m_boxLines.begin() + static_cast<ptrdiff_t>(firstLine), region.begin(), region.end());
-    m_lineWidths.erase(m_lineWidths.begin() + static_cast<ptrdiff_t>(firstLine), m_lineWidths.begin() + static_cast<ptrdiff_t>(lastLine) + 1);
-    m_lineWidths.insert(m_lineWidths.begin() + static_cast<ptrdiff_t>(firstLine), widths.begin(), widths.end());
-    for (size_t k = firstLine + region.size(); k < m_boxLines.size(); ++k) {
-        Line& later = m_boxLines[k];
-        later.start += delta;
-        later.end += delta;
-        if (later.hasGlyph) {
-            later.top += lineDelta * step;
-            later.bottom += lineDelta * step;
+    for (k = firstLine; k < regionEnd; ++k) {
+        LaidLine& cut = m_laid[k];
+        const size_t from = k == firstLine ? static_cast<size_t>(at - cut.start) : 0;
+        int x = 0;
+        if (from > 0) {
+            const int code = cut.codes[from - 1];
+            x = cut.xs[from - 1] + (code >= 32 ? m_font->getGlyphAdvance(code) + spacing.width : 0);
         }
+        cut.xs.resize(cut.codes.size());
+        for (size_t i = from; i < cut.codes.size(); ++i) {
+            cut.xs[i] = x;
+            if (cut.codes[i] >= 32)
+                x += m_font->getGlyphAdvance(cut.codes[i]) + spacing.width;
+        }
+        measureLine(cut, largestCell);
+        cut.width = lineWidth(cut, cut.start);
+        countWidth(cut.width, 1);
     }
-    finishLines(firstLine);
+    finishLaidLines(firstLine, regionEnd);
+    m_glyphCodesJoined = false;
 
-    const int widest = std::max(0, *std::max_element(m_lineWidths.begin(), m_lineWidths.end()));
-    const Size box(widest, m_textSize.height + lineDelta * step);
+    const int widest = m_widthCounts.empty() ? 0 : std::max(0, m_widthCounts.back().first);
+    const Size box(widest, m_textSize.height + lineDelta * lineStep());
     m_textSize = box;
     setFlag(SelectionDirty, true);
     placeInWindow(box, true, false);
@@ -689,33 +777,25 @@ void UITextEdit::collectGlyphsInView(int glyphCount, const Point& shift, const S
     const int bottom = m_textVirtualOffset.y - shift.y + window.height + reach;
     const int left = m_textVirtualOffset.x - shift.x - reach;
     const int right = m_textVirtualOffset.x - shift.x + window.width + reach;
-    auto line = std::partition_point(m_boxLines.begin(), m_boxLines.end(), [&](const Line& l) { return l.bottom < top; });
-    for (; line != m_boxLines.end() && line->top <= bottom; ++line) {
-        const int end = std::min(line->end, glyphCount);
-        if (line->start >= end)
+    size_t k = 0;
+    for (size_t high = m_laid.size(); k < high;) {
+        const size_t mid = k + (high - k) / 2;
+        if (lineBottom(mid) < top)
+            k = mid + 1;
+        else
+            high = mid;
+    }
+    for (; k < m_laid.size() && lineTop(k) <= bottom; ++k) {
+        const std::vector<int>& xs = m_laid[k].xs;
+        const int start = lineStart(k);
+        const int end = std::min(lineEnd(k), glyphCount) - start;
+        if (end <= 0)
             continue;
         // Positions grow along a line: the columns in view are a range.
-        const auto x = [&](int i) { return m_glyphPositions[i].x; };
-        int from = line->start;
-        int to = end;
-        while (from < to) {
-            const int mid = from + (to - from) / 2;
-            if (x(mid) < left)
-                from = mid + 1;
-            else
-                to = mid;
-        }
-        int last = from;
-        to = end;
-        while (last < to) {
-            const int mid = last + (to - last) / 2;
-            if (x(mid) <= right)
-                last = mid + 1;
-            else
-                to = mid;
-        }
-        if (from < last)
-            m_filledGlyphs.emplace_back(from, last);
+        const auto first = std::lower_bound(xs.begin(), xs.begin() + end, left);
+        const auto last = std::upper_bound(first, xs.begin() + end, right);
+        if (first < last)
+            m_filledGlyphs.emplace_back(start + static_cast<int>(first - xs.begin()), start + static_cast<int>(last - xs.begin()));
     }
 }
 
@@ -781,16 +861,21 @@ void UITextEdit::wrapText()
 
 int UITextEdit::getTextPos(const Point& pos) const
 {
-    if (m_displayedText.empty())
+    if (getDisplayedText().empty())
         return 0;
-    const int shownLength = static_cast<int>(m_displayedText.size());
+    const int shownLength = static_cast<int>(getDisplayedText().size());
     const int n = std::min(static_cast<int>(m_editGlyphRects.size()), shownLength);
     std::vector<Line> lines;
     cutLines(lines);
-    for (Line& line : lines) {
-        for (int i = line.start; i < std::min(line.end + 1, n); ++i) {
+    // Only the glyphs near the window hold rectangles.
+    size_t k = 0;
+    for (const auto& [from, to] : m_filledGlyphs) {
+        while (k + 1 < lines.size() && lines[k + 1].start <= from)
+            ++k;
+        Line& line = lines[k];
+        for (int i = from; i < std::min({ to, line.end + 1, n }); ++i) {
             const Rect& r = m_editGlyphRects[i].first;
-            if (!r.isValid() || (i == line.end && m_displayedText[i] != '\n'))
+            if (!r.isValid() || (i == line.end && getDisplayedText()[i] != '\n'))
                 continue;
             line.top = std::min(line.top == INT_MIN ? INT_MAX : line.top, r.y1);
             line.bottom = std::max(line.bottom, r.y2);
@@ -841,7 +926,11 @@ int UITextEdit::getTextPos(const Point& pos) const
         if (pos.x < line->right) {
             int lastValid = line->start;
             index = -1;
-            for (int i = line->start; i < std::min(line->end + 1, n); ++i) {
+            // Rectangles start where the window's glyphs do.
+            const auto filled = std::find_if(m_filledGlyphs.begin(), m_filledGlyphs.end(),
+                                             [&](const auto& range) { return range.first >= line->start; });
+            const int scanFrom = filled != m_filledGlyphs.end() ? filled->first : line->start;
+            for (int i = scanFrom; i < std::min(line->end + 1, n); ++i) {
                 const Rect& r = m_editGlyphRects[i].first;
                 if (!r.isValid())
                     continue;
@@ -868,7 +957,7 @@ int UITextEdit::getTextPos(const Point& pos) const
             };
             const int feedFrom = toText(std::max(line->start, line->end - 1));
             const int feedTo = toText(line->end);
-            if (line->end < shownLength && m_displayedText[line->end] == '\n' && feedFrom < feedTo)
+            if (line->end < shownLength && getDisplayedText()[line->end] == '\n' && feedFrom < feedTo)
                 return lastOnLine(std::max(line->start, line->end - 1), line->end);
             return lastOnLine(line->start, line->end);
         }

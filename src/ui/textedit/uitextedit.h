@@ -99,7 +99,7 @@ public:
     const Point& getTextVirtualOffset() const { return m_textVirtualOffset; }
     const Size& getTextVirtualSize() const { return m_textVirtualSize; }
     const Size& getTextTotalSize() const { return m_textTotalSize; }
-    const std::string& getDisplayedText() const { return m_displayedText; }
+    const std::string& getDisplayedText() const { return m_displayedIsText ? m_text : m_displayedText; }
 
     // The layout as built by the last update.
     const std::vector<int>& getTextToDisplay() const
@@ -112,7 +112,7 @@ public:
         fillIdentityMaps();
         return m_displayToText;
     }
-    const std::vector<uint16_t>& getGlyphCodes() const { return m_glyphCodes; }
+    const std::vector<uint16_t>& getGlyphCodes() const;
     const std::vector<std::pair<Rect, Rect>>& getGlyphRects() const { return m_editGlyphRects; }
     const Rect& getDrawArea() const { return m_drawArea; }
 
@@ -156,6 +156,24 @@ private:
         bool hasGlyph{ false };
     };
 
+    // A line of the laid text, which keeps its own glyphs so that an edit
+    // moves no other line's data: codes and x positions of its bytes, the
+    // line feed included; edges from the top of its row (row k at k times
+    // the line step).
+    struct LaidLine
+    {
+        int start{ 0 };
+        int end{ 0 };
+        int top{ 0 };
+        int bottom{ 0 };
+        int left{ INT_MAX };
+        int right{ INT_MIN };
+        bool hasGlyph{ false };
+        int width{ 0 };
+        std::vector<uint16_t> codes;
+        std::vector<int> xs;
+    };
+
     // Where a glyph's box lies from its position.
     struct Cell
     {
@@ -189,18 +207,15 @@ private:
     };
 
     LayoutKey layoutKey() const;
-    // The text set with the edit that made it, so that only its lines are laid again.
-    void setEditedText(const std::string& text, const Edit& edit);
+    // The text with `removed` bytes at `at` replaced, so that only the
+    // lines the change touched are laid again.
+    void replaceText(int at, int removed, std::string_view inserted);
     // Re-lays the lines the edit touched; false when the whole text must be.
     bool relayEdit(const Edit& edit);
     // Decodes and lays the whole displayed text into glyphs and lines; the text box.
     Size layGlyphs();
     // Scrolls, clips and fills the glyph rectangles of the window.
     void placeInWindow(const Size& box, bool focusCursor, bool fromDraw);
-    // Edges of the lines from `from` on that hold no glyph.
-    void finishLines(size_t from);
-    void measureLine(Line& line, const Size& largestCell) const;
-    int lineWidth(const Line& line) const;
     static bool startsCharacter(std::string_view text, int pos);
     void fillIdentityMaps() const;
     bool moveCursorInLayout(bool focusCursor, bool fromDraw);
@@ -208,6 +223,26 @@ private:
     bool followCursor(Point& offset, bool focusCursor) const;
     // The index ranges of the glyphs near the window, into m_filledGlyphs.
     void collectGlyphsInView(int glyphCount, const Point& shift, const Size& window);
+    // The laid lines: where each starts and ends in the displayed text, and
+    // the one that holds a displayed index.
+    int lineStart(size_t k) const { return m_laid[k].start + (k >= m_shiftFrom ? m_shiftBy : 0); }
+    int lineEnd(size_t k) const { return m_laid[k].end + (k >= m_shiftFrom ? m_shiftBy : 0); }
+    int lineTop(size_t k) const { return static_cast<int>(k) * lineStep() + m_laid[k].top; }
+    int lineBottom(size_t k) const { return static_cast<int>(k) * lineStep() + m_laid[k].bottom; }
+    int lineStep() const;
+    size_t lineAt(int index) const;
+    // Lines before k hold their true offsets, the later ones m_shiftBy less.
+    void settleLinesBefore(size_t k);
+    // Splits the positions and codes of a full layout into m_laid.
+    void buildLaidLines(int glyphCount);
+    void measureLine(LaidLine& line, const Size& largestCell) const;
+    int lineWidth(const LaidLine& line, int start) const;
+    void countWidth(int width, int by);
+    // Edges of the lines from `from` up to `through`, and of the empty
+    // lines after, which take theirs from the line before.
+    void finishLaidLines(size_t from, size_t through);
+    // How many displayed bytes have a glyph position.
+    int laidLength() const;
     Cell cellOf(int code) const;
     void placeLineFeeds();
     bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
@@ -256,23 +291,29 @@ private:
     std::vector<std::pair<Rect, Rect>> m_selectedGlyphRects;
     std::vector<Rect> m_selectionRects;
     std::string m_displayedText;
-    std::vector<uint16_t> m_glyphCodes;
+    bool m_displayedIsText{ false };
+    // Joined from the laid lines when asked.
+    mutable std::vector<uint16_t> m_glyphCodes;
+    mutable bool m_glyphCodesJoined{ false };
     std::string m_placeholder;
     Color m_placeholderColor{ 0xa0, 0xa0, 0xa0, 0xff };
     uint32_t m_placeholderAlign{ Fw::AlignLeftCenter };
     std::shared_ptr<BitmapFont> m_placeholderFont;
     // Scratch kept between updates so typing does not allocate.
     std::vector<Line> m_lines;
-    // The line table of the last full update, in text box coordinates.
-    std::vector<Line> m_boxLines;
+    std::vector<LaidLine> m_laid;
+    size_t m_shiftFrom{ 0 };
+    int m_shiftBy{ 0 };
+    // How many laid lines have each width, by width; the widest is the
+    // text box's. Few widths recur, and a sorted vector keeps its room.
+    std::vector<std::pair<int, int>> m_widthCounts;
+    std::vector<uint16_t> m_tailCodes;
     bool m_layoutBuilt{ false };
     LayoutKey m_builtKey;
     std::vector<std::pair<int, Color>> m_builtColors;
     // Only these glyphs hold rectangles; every other one is empty.
     std::vector<std::pair<int, int>> m_filledGlyphs;
     std::vector<int> m_charStarts;
-    // The font's width of each line of m_boxLines.
-    std::vector<int> m_lineWidths;
     std::vector<uint16_t> m_addedCodes;
     Edit m_pendingEdit;
     // The displayed text changed since the glyphs were laid.

@@ -44,20 +44,23 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
     setFlag(SelectionDirty, false);
 
     const TexturePtr& texture = m_font->getTexture();
-    const int g = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(m_displayedText.size()));
+    const int g = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(getDisplayedText().size()));
     if (g == 0) {
         if (!isTransparent(m_placeholderColor) && !m_placeholder.empty() && m_placeholderFont)
             m_placeholderFont->drawText(m_placeholder, m_drawArea, m_placeholderColor,
                                         static_cast<Fw::AlignmentFlag>(m_placeholderAlign));
     } else if (!isTransparent(m_color)) {
+        // Only the glyphs near the window hold rectangles.
         size_t segment = 0;
         const Color* color = &m_color;
-        for (int i = 0; i < g; ++i) {
-            while (segment < m_layoutTextColors.size() && m_layoutTextColors[segment].first <= i)
-                color = &m_layoutTextColors[segment++].second;
-            const auto& [dest, src] = m_editGlyphRects[i];
-            if (dest.isValid() && src.isValid())
-                g_drawPool.addTexturedRect(dest, texture, src, *color);
+        for (const auto& [from, to] : m_filledGlyphs) {
+            for (int i = from; i < std::min(to, g); ++i) {
+                while (segment < m_layoutTextColors.size() && m_layoutTextColors[segment].first <= i)
+                    color = &m_layoutTextColors[segment++].second;
+                const auto& [dest, src] = m_editGlyphRects[i];
+                if (dest.isValid() && src.isValid())
+                    g_drawPool.addTexturedRect(dest, texture, src, *color);
+            }
         }
     }
     if (m_textUnderlineCoordsBuffer && m_textUnderlineCoordsBuffer->getVertexCount() > 0)
@@ -74,12 +77,20 @@ void UITextEdit::cutDrawLines(int g)
     cutLines(m_lines);
     const int glyphHeight = m_font->getGlyphHeight();
     const int spacing = m_font->getGlyphSpacing().height;
-    for (Line& line : m_lines) {
-        for (int i = line.start; i < std::min(line.end, g); ++i) {
+    // Only the glyphs near the window hold rectangles: the other lines
+    // take their places from these.
+    size_t k = 0;
+    for (const auto& [from, to] : m_filledGlyphs) {
+        while (k + 1 < m_lines.size() && m_lines[k + 1].start <= from)
+            ++k;
+        Line& line = m_lines[k];
+        const std::vector<uint16_t>* codes = k < m_laid.size() ? &m_laid[k].codes : nullptr;
+        for (int i = from; i < std::min({ to, line.end, g }); ++i) {
             const Rect& r = m_editGlyphRects[i].first;
             if (!r.isValid())
                 continue;
-            const int top = r.y1 - m_font->getGlyphOffset(i < static_cast<int>(m_glyphCodes.size()) ? m_glyphCodes[i] : 0).y;
+            const size_t at = static_cast<size_t>(i - line.start);
+            const int top = r.y1 - m_font->getGlyphOffset(codes && at < codes->size() ? (*codes)[at] : 0).y;
             line.top = std::min(line.top == INT_MIN ? INT_MAX : line.top, top);
             line.bottom = std::max(line.bottom, top + glyphHeight);
             line.left = std::min(line.left, r.x1);
@@ -120,29 +131,33 @@ void UITextEdit::drawSelection(int g, bool rebuild)
         m_selectedGlyphRects.clear();
         m_selectionRects.clear();
         const int glyphHeight = m_font->getGlyphHeight();
-        const int positions = std::min(static_cast<int>(m_glyphPositions.size()), static_cast<int>(m_displayedText.size()));
+        const int positions = std::min(laidLength(), static_cast<int>(getDisplayedText().size()));
         const Rect clip = paddingRect();
-        const auto leftOf = [&](int i) {
-            const int code = i < static_cast<int>(m_glyphCodes.size()) ? m_glyphCodes[i] : 0;
-            return m_drawArea.x1 - m_textVirtualOffset.x + m_glyphPositions[i].x + m_font->getGlyphOffset(code).x;
+        size_t k = m_laid.empty() ? 0 : lineAt(low);
+        const auto leftOf = [&](size_t at) {
+            return m_drawArea.x1 - m_textVirtualOffset.x + m_laid[k].xs[at] + m_font->getGlyphOffset(m_laid[k].codes[at]).x;
         };
         for (int i = low; i < high; ++i) {
             const auto& pair = m_editGlyphRects[i];
             if (pair.first.isValid() && pair.second.isValid())
                 m_selectedGlyphRects.push_back(pair);
-            if (i >= static_cast<int>(m_glyphPositions.size()))
+            if (i >= positions)
                 continue;
-            const int code = i < static_cast<int>(m_glyphCodes.size()) ? m_glyphCodes[i] : 0;
-            const int left = leftOf(i);
-            const int top = m_glyphPositions[i].y + m_drawArea.y1 - m_textVirtualOffset.y;
+            while (k + 1 < m_laid.size() && lineStart(k + 1) <= i)
+                ++k;
+            const size_t at = static_cast<size_t>(i - lineStart(k));
+            const int code = m_laid[k].codes[at];
+            const int left = leftOf(at);
+            const int top = static_cast<int>(k) * lineStep() + m_drawArea.y1 - m_textVirtualOffset.y;
             int width = 0;
-            if (i + 1 < positions && m_glyphPositions[i + 1].y == m_glyphPositions[i].y)
-                width = leftOf(i + 1) - left;
+            // The next byte shares the row unless this one ends the line.
+            if (i + 1 < positions && i < lineEnd(k))
+                width = leftOf(at + 1) - left;
             // A line feed may sit at the line start: no distance to take then.
             if (width <= 0) {
-                if (code < 32 && m_displayedText[i] != '\n')
+                if (code < 32 && getDisplayedText()[i] != '\n')
                     continue;
-                if (m_displayedText[i] == '\n') {
+                if (getDisplayedText()[i] == '\n') {
                     width = glyphHeight / 4;
                 } else {
                     width = m_font->getGlyphOffset(code).x + m_font->getGlyphSize(code).width;

@@ -100,18 +100,38 @@ void UITextEdit::insertAtCursor(std::string_view text)
     if (selectedLength() > 0)
         deleteSelection();
     const int cursor = clampToText(m_cursorPos);
-    std::string next = m_text;
-    next.insert(cursor, text);
     m_cursorPos = cursor + static_cast<int>(text.size());
-    setEditedText(next, { cursor, 0, static_cast<int>(text.size()) });
+    replaceText(cursor, 0, text);
 }
 
-void UITextEdit::setEditedText(const std::string& text, const Edit& edit)
+void UITextEdit::replaceText(int at, int removed, std::string_view inserted)
 {
+    const Edit edit{ at, removed, static_cast<int>(inserted.size()) };
+    if (hasProperty(FlagTextOnlyUpperCase) || !m_textColors.empty() || hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER)) {
+        std::string next = m_text;
+        next.replace(static_cast<size_t>(at), static_cast<size_t>(removed), inserted);
+        m_pendingEdit = edit;
+        setText(next);
+        // An unchanged text laid nothing.
+        m_pendingEdit = {};
+        return;
+    }
+    // As setText does, without copying the text twice per keystroke: the
+    // old text is kept only while a handler may want it.
+    if (std::string_view(m_text).substr(static_cast<size_t>(at), static_cast<size_t>(removed)) == inserted)
+        return;
+    m_layoutTextColors.clear();
+    m_coloredTextCoordsBuffers.clear();
+    m_textEvents.clear();
+    const auto handled = getEventField("onTextChange");
+    std::string oldText;
+    if (!handled || *handled)
+        oldText = m_text;
+    m_text.replace(static_cast<size_t>(at), static_cast<size_t>(removed), inserted);
     m_pendingEdit = edit;
-    setText(text);
-    // An unchanged text laid nothing.
+    updateTextLayout();
     m_pendingEdit = {};
+    onTextChange(m_text, oldText);
 }
 
 void UITextEdit::appendText(std::string_view input)
@@ -151,13 +171,11 @@ void UITextEdit::deleteSelection()
     const int end = clampToText(m_selectionEnd);
     if (start >= end)
         return;
-    std::string next = m_text;
-    next.erase(start, end - start);
     placeCursor(start, false, true);
     m_cursorPos = start;
     m_selectionStart = m_selectionEnd = 0;
     setFlag(SelectionDirty, true);
-    setEditedText(next, { start, end - start, 0 });
+    replaceText(start, end - start, {});
 }
 
 void UITextEdit::removeCharacter(bool right)
@@ -165,13 +183,11 @@ void UITextEdit::removeCharacter(bool right)
     if (m_text.empty())
         return;
     const int length = textLength();
-    std::string next = m_text;
     Edit edit;
     if (m_cursorPos < length && right) {
         int charLength = 0;
         decodeUtf8Char(m_text.data() + m_cursorPos, m_text.data() + length, charLength);
         edit = { m_cursorPos, std::clamp(charLength, 1, length - m_cursorPos), 0 };
-        next.erase(m_cursorPos, edit.removed);
     } else if (m_cursorPos > 0 || m_cursorPos >= length) {
         const int b = std::min(m_cursorPos, length) - 1;
         int from = b;
@@ -184,11 +200,11 @@ void UITextEdit::removeCharacter(bool right)
                 from = q;
             break;
         }
-        next.erase(from, b - from + 1);
         edit = { from, b - from + 1, 0 };
         m_cursorPos = from;
     }
-    setEditedText(next, edit);
+    if (edit.at >= 0)
+        replaceText(edit.at, edit.removed, {});
 }
 
 void UITextEdit::del(bool right)
@@ -239,7 +255,7 @@ void UITextEdit::moveCursorHorizontally(bool right)
 
 void UITextEdit::moveCursorVertically(bool up)
 {
-    const int n = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(m_displayedText.size()));
+    const int n = std::min(static_cast<int>(m_editGlyphRects.size()), static_cast<int>(getDisplayedText().size()));
     const int c = displayIndexOfCursor(n);
     if (m_cursorPreferredX == -1) {
         if (c < n && m_editGlyphRects[c].first.isValid())
@@ -299,11 +315,11 @@ void UITextEdit::moveCursorVertically(bool up)
 
 void UITextEdit::moveToLineEdge(bool end, bool extend)
 {
-    const int shownLength = static_cast<int>(m_displayedText.size());
+    const int shownLength = static_cast<int>(getDisplayedText().size());
     const int c = displayIndexOfCursor(shownLength);
-    const size_t before = c > 0 ? m_displayedText.rfind('\n', c - 1) : std::string::npos;
+    const size_t before = c > 0 ? getDisplayedText().rfind('\n', c - 1) : std::string::npos;
     const int lineStart = before == std::string::npos ? 0 : static_cast<int>(before) + 1;
-    const size_t after = m_displayedText.find('\n', c);
+    const size_t after = getDisplayedText().find('\n', c);
     const int lineEnd = after == std::string::npos ? shownLength : static_cast<int>(after);
 
     int pos = toText(lineStart);
@@ -333,7 +349,6 @@ void UITextEdit::extendSelectionTo(int anchorBefore)
 void UITextEdit::deleteWordBeforeCursor()
 {
     const int cursor = clampToText(m_cursorPos);
-    std::string next = m_text;
     // Nothing lies before the cursor at the start: the text is kept.
     if (cursor == 0)
         return;
@@ -342,9 +357,8 @@ void UITextEdit::deleteWordBeforeCursor()
         --from;
     while (from > 0 && m_text[from - 1] != ' ')
         --from;
-    next.erase(from, cursor - from);
     m_cursorPos = from;
-    setEditedText(next, { from, cursor - from, 0 });
+    replaceText(from, cursor - from, {});
 }
 
 bool UITextEdit::onKeyText(const std::string& keyText)
@@ -362,7 +376,7 @@ bool UITextEdit::onKeyPress(uint8_t keyCode, int modifiers, int autoRepeatTicks)
 
     const bool shiftNavigation = hasFlag(ShiftNavigation);
     const bool editable = hasFlag(Editable);
-    const bool shown = !m_displayedText.empty();
+    const bool shown = !getDisplayedText().empty();
     if (modifiers == Fw::KeyboardNoModifier) {
         switch (keyCode) {
         case Fw::KeyTab:

@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/threadpool.h"
 #include "game/kit/assetmessages.h"
+#include "game/kit/blockedpool.h"
 #include "game/things/thingatlaslayout.h"
 #include "net/gamefeature.h"
 
@@ -175,29 +176,7 @@ TEST_F(ThingTextureTest, SizesNoAtlasFitsBuildNothingAndSayItOnce)
     EXPECT_TRUE(m_target.adds().empty());
 }
 
-// Keeps every background worker busy until released, so a queued build
-// waits behind them.
-class BlockedPool
-{
-public:
-    BlockedPool()
-    {
-        for (size_t i = 0; i < g_threadPool->getThreadCount(); ++i)
-            g_threadPool->detach([gate = m_gate] { gate.wait(); });
-    }
-    ~BlockedPool() { release(); }
-    void release()
-    {
-        if (!m_released.exchange(true))
-            m_open.set_value();
-        g_threadPool->wait();
-    }
-
-private:
-    std::promise<void> m_open;
-    std::shared_future<void> m_gate{ m_open.get_future().share() };
-    std::atomic<bool> m_released{ false };
-};
+using qentest::BlockedPool;
 
 TEST_F(ThingTextureTest, QueuedBuildAnswersEmptyUntilItEnds)
 {

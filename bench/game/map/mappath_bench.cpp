@@ -1,0 +1,153 @@
+#include "../benchtypes.h"
+
+#include "app/core/eventdispatcher.h"
+#include "app/core/threadpool.h"
+#include "game/item.h"
+#include "game/map/map.h"
+#include "game/map/minimap.h"
+#include "game/map/tile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <queue>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Side = 1000;
+constexpr int Row = 500;
+
+// Walls every 40 columns, each with one gap that alternates between the
+// top and the bottom quarter, so long routes wind.
+bool isWall(int x, int y)
+{
+    if (x % 40 != 20)
+        return false;
+    const int gap = (x / 40) % 2 ? 100 : 900;
+    return std::abs(y - gap) > 2;
+}
+
+// The walled floor as the minimap knows it, far from the map's aware area.
+struct WalledFloor
+{
+    WalledFloor()
+    {
+        g_minimap.init();
+        map.init();
+        map.setCentralPosition(Position(30000, 30000, 7));
+        const MinimapTileSource ground{ 24, true, true, 100 };
+        const MinimapTileSource wall{ 60, false, true, 100 };
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                g_minimap.updateTile(Position(x, y, 7), isWall(x, y) ? &wall : &ground);
+    }
+    ~WalledFloor()
+    {
+        map.shutdown();
+        g_minimap.clean();
+    }
+    Map map;
+};
+
+// A plain A* on the same grid: straight steps 1, diagonal 3, the
+// straight-line distance as estimate.
+size_t plainAStar(int sx, int sy, int dx, int dy)
+{
+    std::vector<float> cost(static_cast<size_t>(Side) * Side, INFINITY);
+    std::vector<int> from(cost.size(), -1);
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    const int start = sy * Side + sx;
+    const int goal = dy * Side + dx;
+    cost[static_cast<size_t>(start)] = 0;
+    open.emplace(0.0f, start);
+    while (!open.empty()) {
+        const int current = open.top().second;
+        open.pop();
+        if (current == goal)
+            break;
+        const int cx = current % Side;
+        const int cy = current / Side;
+        for (int ox = -1; ox <= 1; ++ox) {
+            for (int oy = -1; oy <= 1; ++oy) {
+                const int nx = cx + ox;
+                const int ny = cy + oy;
+                if ((ox == 0 && oy == 0) || nx < 0 || ny < 0 || nx >= Side || ny >= Side || isWall(nx, ny))
+                    continue;
+                const int next = ny * Side + nx;
+                const float step = ox != 0 && oy != 0 ? 3.0f : 1.0f;
+                const float reached = cost[static_cast<size_t>(current)] + step;
+                if (reached >= cost[static_cast<size_t>(next)])
+                    continue;
+                cost[static_cast<size_t>(next)] = reached;
+                from[static_cast<size_t>(next)] = current;
+                const float estimate = reached + std::hypot(static_cast<float>(dx - nx), static_cast<float>(dy - ny));
+                open.emplace(estimate, next);
+            }
+        }
+    }
+    size_t steps = 0;
+    for (int at = goal; from[static_cast<size_t>(at)] != -1; at = from[static_cast<size_t>(at)])
+        ++steps;
+    return steps;
+}
+
+void BM_FindPathWalledFloor(benchmark::State& state)
+{
+    gamebench::TypesFixture types;
+    WalledFloor floor;
+    const int length = static_cast<int>(state.range(0));
+    const Position start(5, Row, 7);
+    const Position goal(5 + length - 10, Row, 7);
+
+    size_t steps = 0;
+    const auto started = Clock::now();
+    for (auto _ : state) {
+        const auto [path, status] = floor.map.findPath(start, goal, 10'000'000, 0);
+        steps = path.size();
+        benchmark::DoNotOptimize(status);
+    }
+    const double mapNs = std::chrono::duration<double, std::nano>(Clock::now() - started).count();
+
+    size_t plainSteps = 0;
+    const auto plainStarted = Clock::now();
+    for (int64_t i = 0; i < state.iterations(); ++i)
+        plainSteps = plainAStar(start.x, start.y, goal.x, goal.y);
+    const double plainNs = std::chrono::duration<double, std::nano>(Clock::now() - plainStarted).count();
+
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["plain steps"] = static_cast<double>(plainSteps);
+    state.counters["plain A* ms"] = plainNs / 1e6 / static_cast<double>(state.iterations());
+    state.counters["findPath/plain"] = mapNs / plainNs;
+}
+BENCHMARK(BM_FindPathWalledFloor)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The copy of the start floor that an asynchronous search takes on the
+// calling thread; the search itself ends at once (start is the destination).
+void BM_FindPathAsyncSnapshot(benchmark::State& state)
+{
+    gamebench::TypesFixture types;
+    Map map;
+    map.init();
+    const int tiles = static_cast<int>(state.range(0));
+    for (int i = 0; i < tiles; ++i)
+        map.addThing(Item::create(100), Position(1000 + i % 200, 1000 + i / 200, 7), -1);
+    const Position start(1000, 1000, 7);
+    size_t allocations = 0;
+    for (auto _ : state) {
+        const size_t before = benchheap::allocations.load();
+        map.findPathAsync(start, start, [](const PathFindResultPtr&) {});
+        allocations += benchheap::allocations.load() - before;
+        state.PauseTiming();
+        g_threadPool->wait();
+        state.ResumeTiming();
+    }
+    state.counters["allocs/call"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    map.shutdown();
+}
+BENCHMARK(BM_FindPathAsyncSnapshot)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,416 @@
+#include "game/map/maptest.h"
+
+#include "game/kit/blockedpool.h"
+
+#include "app/core/graphicalapplication.h"
+#include "game/game.h"
+#include "game/gameconfig.h"
+#include "game/localplayer.h"
+#include "game/things/thingtypemanager.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+
+#include <gtest/gtest.h>
+
+using namespace maptest;
+
+namespace {
+
+const Position Center(100, 100, 7);
+const Position OffMap[] = { { 65535, 65535, 7 }, { 100, 100, 16 }, { 65535, 65535, 16 }, { -1, 5, 7 } };
+
+using MapTiles = MapTest;
+
+TEST_F(MapTiles, LookupsNeverCreateAndCreationReplaces)
+{
+    const TilePtr first = m_map->createTile(Center);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(m_map->getTile(Center), first);
+    // Same block, empty slot.
+    EXPECT_FALSE(m_map->getTile(Position(101, 100, 7)));
+    EXPECT_FALSE(m_map->getTile(Position(500, 500, 7)));
+    EXPECT_EQ(m_map->getTiles(-1).size(), 1u);
+    EXPECT_EQ(m_map->getBlockCount(7), 1u);
+
+    EXPECT_EQ(m_map->acquireTile(Center), first);
+    const TilePtr second = m_map->createTile(Center);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(m_map->getTile(Center), second);
+    EXPECT_EQ(m_map->getTiles(7), std::vector<TilePtr>{ second });
+
+    // Block corners land in distinct slots of one block.
+    for (const Position& corner : { Position(96, 96, 7), Position(127, 96, 7), Position(96, 127, 7), Position(127, 127, 7) })
+        EXPECT_EQ(m_map->createTile(corner)->getPosition(), corner);
+    EXPECT_EQ(m_map->getBlockCount(7), 1u);
+    EXPECT_EQ(m_map->getTiles(7).size(), 5u);
+}
+
+TEST_F(MapTiles, OffMapPositionsReachNoStorage)
+{
+    for (const Position& position : OffMap) {
+        EXPECT_FALSE(m_map->createTile(position)) << position;
+        EXPECT_FALSE(m_map->acquireTile(position)) << position;
+        EXPECT_FALSE(m_map->getTile(position)) << position;
+        m_map->cleanTile(position);
+        m_map->notifyTileUpdate(position, Item::create(Grass), TileThingAdded);
+        place(Grass, position);
+        EXPECT_FALSE(m_map->removeThingByPos(position, 0)) << position;
+        EXPECT_FALSE(m_map->getThing(position, 0)) << position;
+        EXPECT_FALSE(m_map->isLookPossible(position)) << position;
+    }
+    EXPECT_TRUE(m_map->getTiles(-1).empty());
+    EXPECT_TRUE(m_log.empty());
+    for (uint8_t z = 0; z <= 15; ++z)
+        EXPECT_EQ(m_map->getBlockCount(z), 0u);
+}
+
+TEST_F(MapTiles, GetTilesByFloor)
+{
+    m_map->createTile(Position(10, 10, 0));
+    m_map->createTile(Position(10, 10, 7));
+    m_map->createTile(Position(4000, 10, 7));
+    m_map->createTile(Position(10, 10, 15));
+    EXPECT_EQ(m_map->getTiles(-1).size(), 4u);
+    EXPECT_EQ(m_map->getTiles(7).size(), 2u);
+    EXPECT_EQ(m_map->getTiles(15).size(), 1u);
+    EXPECT_TRUE(m_map->getTiles(16).empty());
+    EXPECT_TRUE(m_map->getTiles(3).empty());
+}
+
+TEST_F(MapTiles, CleanTileDropsAnEmptiedTileAndTellsTheMinimapOfAMissingOne)
+{
+    const ItemPtr grass = place(Grass, Center);
+    const TilePtr tile = m_map->getTile(Center);
+    ASSERT_EQ(g_minimap.getTile(Center).color, 10);
+    takeLog();
+    m_sounds.takeCalls();
+
+    m_map->cleanTile(Center);
+    EXPECT_TRUE(tile->isEmpty());
+    EXPECT_FALSE(m_map->getTile(Center));
+    EXPECT_EQ(takeLog(), std::vector<std::string>{ "A tile 100,100,7 2 0" });
+    EXPECT_EQ(m_sounds.takeCalls(), std::vector<std::string>{ "addItemAmbientPosition 100,100,7" });
+    // The minimap kept what was seen; only a clean of a missing tile forgets it.
+    EXPECT_EQ(g_minimap.getTile(Center).color, 10);
+    m_map->cleanTile(Center);
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_EQ(g_minimap.getTile(Center).color, 255);
+    EXPECT_FALSE(g_minimap.getTile(Center).hasFlag(MinimapSeen));
+
+    // A tile with a walking creature stays.
+    m_map->createTile(Center)->addWalkingCreature(creature(7));
+    m_map->cleanTile(Center);
+    EXPECT_TRUE(m_map->getTile(Center));
+}
+
+class MapAware : public MapTest
+{
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        m_map->setCentralPosition(Center);
+        m_map->applyAwareRange({ 8, 6, 9, 7 });
+    }
+};
+
+TEST_F(MapAware, RangeAroundTheCentre)
+{
+    const struct
+    {
+        Position position;
+        bool aware;
+    } cases[] = {
+        { { 92, 94, 7 }, true },   { { 109, 107, 7 }, true },  { { 91, 100, 7 }, false }, { { 100, 108, 7 }, false },
+        { { 110, 100, 7 }, false }, { { 100, 93, 7 }, false }, { { 101, 101, 6 }, true },  { { 100, 100, 8 }, false },
+        // Floors above are shifted by one per floor towards the south-east.
+        { { 109, 107, 5 }, true }, { { 111, 109, 5 }, true },  { { 112, 100, 5 }, false }, { { 0, 0, 0 }, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_map->isInAwareRange(c.position), c.aware) << c.position;
+
+    // Another range skips the floor test.
+    EXPECT_TRUE(m_map->isInAwareRange(Position(99, 99, 8), { 8, 6, 9, 8 }));
+    EXPECT_FALSE(m_map->isInAwareRange(Position(99, 99, 8)));
+}
+
+TEST_F(MapAware, AwareFloorsFollowTheCentralFloor)
+{
+    const struct
+    {
+        uint8_t centralZ;
+        uint8_t highest;
+        uint8_t deepest;
+    } cases[] = { { 7, 0, 7 }, { 0, 0, 7 }, { 8, 6, 10 }, { 9, 7, 11 }, { 14, 12, 15 }, { 15, 13, 15 } };
+    for (const auto& c : cases) {
+        m_map->setCentralPosition(Position(100, 100, c.centralZ));
+        EXPECT_EQ(m_map->getHighestAwareFloor(), c.highest) << int(c.centralZ);
+        EXPECT_EQ(m_map->getDeepestAwareFloor(), c.deepest) << int(c.centralZ);
+        const int shift = c.centralZ - c.highest;
+        const Position highest(100 + shift, 100 + shift, c.highest);
+        EXPECT_TRUE(m_map->isInAwareRange(highest)) << int(c.centralZ);
+        if (c.highest > 0) {
+            EXPECT_FALSE(m_map->isInAwareRange(Position(highest.x + 1, highest.y + 1, c.highest - 1))) << int(c.centralZ);
+        }
+        if (c.deepest < 15) {
+            const int down = c.deepest + 1 - c.centralZ;
+            EXPECT_FALSE(m_map->isInAwareRange(Position(100 - down, 100 - down, c.deepest + 1))) << int(c.centralZ);
+        }
+    }
+}
+
+TEST_F(MapAware, CentralMovesNotifyViewsInOrderAndReevaluateAmbientOnJumps)
+{
+    auto second = std::make_shared<RecordingView>("B", m_log);
+    m_map->registerMapView(second);
+    m_clock.poll();
+    takeLog();
+    m_sounds.takeCalls();
+
+    m_map->setCentralPosition(Center);
+    EXPECT_TRUE(m_log.empty());
+
+    const struct
+    {
+        Position to;
+        bool reevaluates;
+    } moves[] = {
+        { { 101, 101, 7 }, false }, // about 1.41
+        { { 101, 102, 7 }, false },
+        { { 103, 102, 7 }, true },  // 2
+        { { 103, 102, 6 }, true },  // another floor
+    };
+    for (const auto& move : moves) {
+        m_map->setCentralPosition(move.to);
+        const std::string central = fmt::format("central {}", move.to);
+        EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A " + central, "B " + central })) << move.to;
+        const auto calls = m_sounds.takeCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), move.reevaluates ? 1 : 0) << move.to;
+    }
+
+    m_map->unregisterMapView(m_view);
+    m_map->unregisterMapView(m_view);
+    m_map->setWorldLight(Light(40, 12));
+    EXPECT_EQ(m_map->getWorldLight(), Light(40, 12));
+    m_map->notifyCameraMove(Point(1, -1));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "B light", "B viewport" }));
+}
+
+TEST_F(MapAware, UnawareTilesAndCreaturesLeaveAndEmptiedBlocksGo)
+{
+    const ItemPtr near = place(Grass, Position(100, 100, 7));
+    const ItemPtr far = place(Grass, Position(150, 100, 7));
+    const TilePtr farTile = m_map->getTile(far->getPosition());
+    const CreaturePtr walker = creature(9);
+    m_map->addThing(walker, Position(151, 100, 7), -1);
+    m_map->storeCreature(walker);
+    ASSERT_EQ(m_map->getBlockCount(7), 2u);
+    takeLog();
+    m_sounds.takeCalls();
+
+    m_map->setCentralPosition(Position(101, 100, 7));
+    EXPECT_EQ(m_map->getTile(near->getPosition())->getThings().size(), 1u);
+    EXPECT_FALSE(m_map->getTile(far->getPosition()));
+    EXPECT_FALSE(m_map->getTile(Position(151, 100, 7)));
+    EXPECT_TRUE(farTile->isEmpty());
+    EXPECT_EQ(m_map->getBlockCount(7), 1u);
+    // The creature left its tile but is still known.
+    EXPECT_EQ(m_map->getCreatureById(9), walker);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A tile 151,100,7 1 1", "A tile 150,100,7 2 0", "A tile 151,100,7 2 0",
+                                                    "A central 101,100,7" }));
+    const auto calls = m_sounds.takeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 1);
+}
+
+TEST_F(MapAware, FeaturesKeepOrWidenTheTilesKept)
+{
+    const struct
+    {
+        int feature;
+        Position farTile;
+        bool kept;
+    } cases[] = {
+        { -1, { 120, 100, 7 }, false },
+        { Kvc::GameKeepUnawareTiles, { 3000, 100, 7 }, true },
+        { Kvc::GameMapCache, { 137, 100, 7 }, true },
+        { Kvc::GameMapCache, { 138, 100, 7 }, false },
+        // The widened range has no floor test.
+        { Kvc::GameMapCache, { 100, 100, 12 }, true },
+    };
+    for (const auto& c : cases) {
+        for (const int feature : { Kvc::GameKeepUnawareTiles, Kvc::GameMapCache })
+            g_gameHook.setFeature(feature, feature == c.feature);
+        m_map->setCentralPosition(Center);
+        place(Grass, c.farTile);
+        m_map->setCentralPosition(Position(101, 100, 7));
+        EXPECT_EQ(m_map->getTile(c.farTile) != nullptr, c.kept) << c.feature << " " << c.farTile;
+        m_map->cleanTile(c.farTile);
+        m_map->setCentralPosition(Center);
+    }
+}
+
+TEST_F(MapAware, ForcedPlayerMoveAfterThePoll)
+{
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(100, 100, 7));
+    g_game.setLocalPlayer(player);
+
+    // On its own tile the player is left alone.
+    m_map->addThing(player, Position(100, 100, 7), -1);
+    m_map->setCentralPosition(Position(101, 100, 7));
+    m_clock.poll();
+    EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
+
+    // Off its tile it follows the centre, once the message has been handled.
+    m_map->removeThing(player);
+    m_map->setCentralPosition(Position(102, 100, 7));
+    EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
+    m_clock.poll();
+    EXPECT_EQ(player->getPosition(), Position(102, 100, 7));
+
+    // A pre-walk that ends on the centre needs nothing.
+    player->queuePreWalk(Position(103, 100, 7));
+    m_map->setCentralPosition(Position(103, 100, 7));
+    m_clock.poll();
+    EXPECT_EQ(player->getPosition(), Position(102, 100, 7));
+}
+
+TEST_F(MapAware, PostedChecksOutliveNoMap)
+{
+    g_game.setLocalPlayer(std::make_shared<LocalPlayer>());
+    m_map->setCentralPosition(Position(101, 100, 7));
+    m_map.reset();
+    m_clock.poll();
+    m_map = std::make_unique<Map>();
+}
+
+class MapSight : public MapTest
+{
+};
+
+TEST_F(MapSight, LineOfSight)
+{
+    for (int x = 95; x <= 105; ++x)
+        for (int y = 95; y <= 105; ++y)
+            place(Grass, Position(x, y, 7));
+    EXPECT_TRUE(m_map->isSightClear(Center, Center));
+    EXPECT_TRUE(m_map->isSightClear(Position(96, 100, 7), Position(104, 100, 7)));
+    EXPECT_TRUE(m_map->isSightClear(Position(96, 97, 7), Position(104, 102, 7)));
+    // No tiles at all is clear too.
+    EXPECT_TRUE(m_map->isSightClear(Position(300, 300, 7), Position(310, 305, 7)));
+
+    place(Wall, Center);
+    const struct
+    {
+        Position from;
+        Position to;
+        bool clear;
+    } cases[] = {
+        { { 96, 100, 7 }, { 104, 100, 7 }, false },
+        { { 104, 100, 7 }, { 96, 100, 7 }, false },
+        { { 100, 96, 7 }, { 100, 104, 7 }, false },
+        { { 97, 97, 7 }, { 103, 103, 7 }, false },
+        { { 96, 101, 7 }, { 104, 101, 7 }, true },
+        { { 96, 96, 7 }, { 104, 97, 7 }, true },
+        // The wall's own tile is the last step: it blocks too.
+        { { 96, 100, 7 }, { 100, 100, 7 }, false },
+        { { 100, 100, 7 }, { 104, 100, 7 }, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_map->isSightClear(c.from, c.to), c.clear) << c.from << " -> " << c.to;
+}
+
+TEST_F(MapSight, SightAcrossFloorsNeedsEmptyTilesAbove)
+{
+    const Position above(100, 100, 7);
+    const Position below(100, 100, 8);
+    EXPECT_TRUE(m_map->isSightClear(above, below));
+    m_map->createTile(above);
+    EXPECT_TRUE(m_map->isSightClear(below, above));
+    place(Grass, above);
+    EXPECT_FALSE(m_map->isSightClear(above, below));
+    EXPECT_FALSE(m_map->isSightClear(below, above));
+    EXPECT_FALSE(m_map->isSightClear(Position(98, 100, 7), below));
+    EXPECT_TRUE(m_map->isSightClear(Position(98, 100, 7), Position(101, 100, 8)));
+}
+
+TEST_F(MapSight, CoverFromAbove)
+{
+    bool notFinal = false;
+    EXPECT_FALSE(m_map->isCovered(Center, notFinal, 0));
+    EXPECT_FALSE(m_map->isCompletelyCovered(Center, notFinal, 0));
+
+    // A full ground two floors up covers, unless it lies above the first floor asked for.
+    place(Marble, Position(102, 102, 5));
+    EXPECT_TRUE(m_map->isCovered(Center, notFinal, 0));
+    EXPECT_TRUE(m_map->isCompletelyCovered(Center, notFinal, 0));
+    EXPECT_FALSE(m_map->isCovered(Center, notFinal, 6));
+    EXPECT_FALSE(notFinal);
+
+    // A large ground south-east of the floor above covers.
+    const Position next(200, 200, 7);
+    place(Plaza, Position(202, 202, 6));
+    EXPECT_TRUE(m_map->isCovered(next, notFinal, 0));
+    EXPECT_FALSE(m_map->isCompletelyCovered(next, notFinal, 0));
+    place(Plaza, Position(201, 201, 6));
+    EXPECT_TRUE(m_map->isCompletelyCovered(next, notFinal, 0));
+
+    // With walkers below, the three neighbours above must be opaque as well.
+    const Position walked(300, 300, 7);
+    m_map->createTile(walked)->addWalkingCreature(creature(3));
+    place(Marble, Position(301, 301, 6));
+    EXPECT_FALSE(m_map->isCompletelyCovered(walked, notFinal, 0));
+    for (const Position& around : { Position(301, 300, 6), Position(300, 301, 6), Position(300, 300, 6) })
+        place(Marble, around);
+    EXPECT_TRUE(m_map->isCompletelyCovered(walked, notFinal, 0));
+    EXPECT_FALSE(notFinal);
+}
+
+TEST_F(MapSight, CoverWithAStillLoadingTypeIsNotFinal)
+{
+    place(Common, Position(101, 101, 6));
+    place(Marble, Position(102, 102, 5));
+    const ThingTypePtr& type = g_things.getThingType(Common, ThingCategoryItem);
+    g_app.setLoadingAsyncTexture(true);
+    qentest::BlockedPool pool;
+    type->getTexture(0);
+    ASSERT_TRUE(type->isLoading());
+
+    for (const bool complete : { false, true }) {
+        bool notFinal = false;
+        const bool covered = complete ? m_map->isCompletelyCovered(Center, notFinal, 0) : m_map->isCovered(Center, notFinal, 0);
+        EXPECT_FALSE(covered) << complete;
+        EXPECT_TRUE(notFinal) << complete;
+    }
+    pool.release();
+    bool notFinal = false;
+    EXPECT_TRUE(m_map->isCovered(Center, notFinal, 0));
+    EXPECT_FALSE(notFinal);
+}
+
+TEST_F(MapSight, LookAndMinimapColour)
+{
+    EXPECT_FALSE(m_map->isLookPossible(Center));
+    m_map->createTile(Center);
+    EXPECT_TRUE(m_map->isLookPossible(Center));
+    place(Wall, Center);
+    EXPECT_FALSE(m_map->isLookPossible(Center));
+
+    const Position grass(10, 10, 7);
+    place(Grass, grass);
+    EXPECT_EQ(m_map->getMinimapColor(grass), 10);
+    // Without a tile the minimap answers; a tile answers for itself.
+    const Position seenOnly(11, 10, 7);
+    const MinimapTileSource seen{ 40, true, true, 100 };
+    g_minimap.updateTile(seenOnly, &seen);
+    EXPECT_EQ(m_map->getMinimapColor(seenOnly), 40);
+    place(Common, seenOnly);
+    EXPECT_EQ(m_map->getMinimapColor(seenOnly), 255);
+    EXPECT_EQ(m_map->getMinimapColor(Position(500, 500, 7)), 255);
+
+    m_map->setWidth(300);
+    m_map->setHeight(200);
+    EXPECT_EQ(m_map->getSize(), Size(300, 200));
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "game/map/maptest.h"
+
+#include "game/kit/gamescript.h"
+
+#include "app/core/threadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+using namespace maptest;
+
+namespace {
+
+using D = Kvc::Direction;
+const Position Center(100, 100, 7);
+
+// Open ground of speed 100 over the whole aware area around (100, 100, 7).
+class MapPath : public MapTest
+{
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        m_map->setCentralPosition(Center);
+        for (int y = 94; y <= 107; ++y)
+            for (int x = 92; x <= 109; ++x)
+                place(Marble, Position(x, y, 7));
+    }
+    void seeMinimap(int left, int top, int right, int bottom, bool walkable = true)
+    {
+        const MinimapTileSource seen{ 24, walkable, true, 100 };
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                g_minimap.updateTile(Position(x, y, 7), &seen);
+    }
+    PathFindResultPtr searchAsync(const Position& from, const Position& to)
+    {
+        PathFindResultPtr result;
+        m_map->findPathAsync(from, to, [&result](const PathFindResultPtr& found) { result = found; });
+        g_threadPool->wait();
+        EXPECT_FALSE(result);
+        m_clock.poll();
+        return result;
+    }
+};
+
+TEST_F(MapPath, RoutesOverTilesAndMinimap)
+{
+    place(Wall, Position(100, 97, 7));
+    const CreaturePtr blocker = creature(5);
+    m_map->addThing(blocker, Position(100, 103, 7), -1);
+    seeMinimap(110, 100, 120, 100);
+    seeMinimap(121, 100, 121, 100, false);
+
+    const std::vector<D> east20(20, Kvc::East);
+    const struct
+    {
+        Position to;
+        int complexity;
+        int flags;
+        Kvc::PathFindResult status;
+        std::vector<D> path;
+    } cases[] = {
+        { Center, 1000, 0, Kvc::PathFindResultPosition, {} },
+        { { 100, 100, 8 }, 1000, 0, Kvc::PathFindResultImpossible, {} },
+        { { 105, 100, 8 }, 1000, 0, Kvc::PathFindResultImpossible, {} },
+        { { 102, 100, 7 }, 1000, 0, Kvc::PathFindResultOk, { Kvc::East, Kvc::East } },
+        // Two straight steps (cost 2) beat one diagonal (3); the heap's tie rule picks South first.
+        { { 101, 101, 7 }, 1000, 0, Kvc::PathFindResultOk, { Kvc::South, Kvc::East } },
+        { { 102, 100, 7 }, 0, 0, Kvc::PathFindResultTooFar, {} },
+        { { 101, 101, 7 }, 0, 0, Kvc::PathFindResultTooFar, {} },
+        { { 101, 101, 7 }, -1, 0, Kvc::PathFindResultTooFar, {} },
+        { { 100, 97, 7 }, 1000, Kvc::PathFindAllowNonWalkable, Kvc::PathFindResultNoWay, {} },
+        { { 100, 103, 7 }, 1000, 0, Kvc::PathFindResultNoWay, {} },
+        { { 100, 103, 7 }, 1000, Kvc::PathFindIgnoreCreatures, Kvc::PathFindResultOk, { Kvc::South, Kvc::South, Kvc::South } },
+        // Past the aware range the minimap's seen row carries the route.
+        { { 120, 100, 7 }, 100000, 0, Kvc::PathFindResultOk, east20 },
+        { { 121, 100, 7 }, 100000, 0, Kvc::PathFindResultNoWay, {} },
+        // Unknown minimap ground is refused unless null tiles are allowed.
+        { { 110, 101, 7 }, 100000, 0, Kvc::PathFindResultNoWay, {} },
+        { { 65535, 65535, 7 }, 1000, 0, Kvc::PathFindResultNoWay, {} },
+    };
+    for (const auto& c : cases) {
+        const auto [path, status] = m_map->findPath(Center, c.to, c.complexity, c.flags);
+        EXPECT_EQ(status, c.status) << c.to << " flags " << c.flags;
+        EXPECT_EQ(path, c.path) << c.to << " flags " << c.flags;
+    }
+    // Around the creature: four straight steps (4) beat two diagonals (6).
+    const auto [around, status] = m_map->findPath(Position(100, 102, 7), Position(100, 104, 7), 1000, 0);
+    EXPECT_EQ(status, Kvc::PathFindResultOk);
+    ASSERT_EQ(around.size(), 4u);
+    EXPECT_NE(around.front(), Kvc::South);
+    EXPECT_EQ(std::get<1>(m_map->findPath(Position(100, 102, 7), Position(100, 104, 7), 1000, Kvc::PathFindAllowCreatures)),
+              Kvc::PathFindResultOk);
+    // Floor 16 has nothing to walk on.
+    EXPECT_EQ(std::get<1>(m_map->findPath(Position(100, 100, 16), Position(101, 100, 16), 1000, 0)), Kvc::PathFindResultNoWay);
+}
+
+TEST_F(MapPath, AsyncSearchAnswersAfterThePoll)
+{
+    const PathFindResultPtr near = searchAsync(Center, Position(103, 100, 7));
+    ASSERT_TRUE(near);
+    EXPECT_EQ(near->status, Kvc::PathFindResultOk);
+    EXPECT_EQ(near->path, (std::vector<D>(3, Kvc::East)));
+    EXPECT_EQ(near->destination, Position(103, 100, 7));
+    EXPECT_GT(near->complexity, 0);
+
+    const struct
+    {
+        Position from;
+        Position to;
+        Kvc::PathFindResult status;
+    } edges[] = {
+        { Center, Center, Kvc::PathFindResultPosition },
+        { Center, { 100, 100, 8 }, Kvc::PathFindResultNoWay },
+        { Center, { 104, 100, 6 }, Kvc::PathFindResultNoWay },
+        // Unseen ground from the first step: found, but nothing to walk yet.
+        { { 300, 300, 7 }, { 305, 300, 7 }, Kvc::PathFindResultOk },
+        { { 100, 100, 16 }, { 101, 100, 16 }, Kvc::PathFindResultOk },
+    };
+    for (const auto& edge : edges) {
+        const PathFindResultPtr result = searchAsync(edge.from, edge.to);
+        ASSERT_TRUE(result) << edge.to;
+        EXPECT_EQ(result->status, edge.status) << edge.from << " -> " << edge.to;
+        EXPECT_TRUE(result->path.empty()) << edge.to;
+    }
+
+    // Into the unseen, the path stops at the last seen position.
+    const PathFindResultPtr beyond = searchAsync(Center, Position(115, 100, 7));
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->status, Kvc::PathFindResultOk);
+    EXPECT_EQ(beyond->path, (std::vector<D>(9, Kvc::East)));
+}
+
+TEST_F(MapPath, AsyncSearchGivesUpAtItsNodeLimit)
+{
+    // A seen field far larger than the limit, its destination walled in.
+    seeMinimap(1000, 1000, 1260, 1260);
+    const Position goal(1200, 1200, 7);
+    for (const auto& [dx, dy] : { std::pair{ -1, -1 }, { 0, -1 }, { 1, -1 }, { -1, 0 }, { 1, 0 }, { -1, 1 }, { 0, 1 }, { 1, 1 } })
+        seeMinimap(goal.x + dx, goal.y + dy, goal.x + dx, goal.y + dy, false);
+    const PathFindResultPtr result = searchAsync(Position(1001, 1001, 7), goal);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, Kvc::PathFindResultNoWay);
+    EXPECT_EQ(result->complexity, 50000);
+}
+
+TEST_F(MapPath, EveryPathFloodsWithinItsLimits)
+{
+    using Entry = std::tuple<int, int, int, std::string>;
+    const auto only = m_map->findEveryPath(Center, 0, {});
+    EXPECT_EQ(only, (Map::EveryPath{ { "100,100,7", Entry{ 0, 0, -1, "" } } }));
+
+    const auto ring = m_map->findEveryPath(Center, 1, {});
+    EXPECT_EQ(ring.size(), 9u);
+    EXPECT_EQ(ring.at("101,100,7"), (Entry{ 100, 1, Kvc::East, "100,100,7" }));
+    EXPECT_EQ(ring.at("99,99,7"), (Entry{ 300, 1, Kvc::NorthWest, "100,100,7" }));
+
+    // The destination ends the flood, unless a margin keeps it going four steps more.
+    const auto stopped = m_map->findEveryPath(Center, 20, { { "destination", "103,100,7" } });
+    EXPECT_TRUE(stopped.contains("103,100,7"));
+    EXPECT_FALSE(stopped.contains("95,100,7"));
+    const auto margin = m_map->findEveryPath(Center, 20, { { "destination", "103,100,7" }, { "marginMin", "" } });
+    EXPECT_TRUE(margin.contains("95,100,7"));
+    EXPECT_FALSE(margin.contains("92,100,7"));
+    // A destination of two parts is no destination.
+    EXPECT_TRUE(m_map->findEveryPath(Center, 20, { { "destination", "103,100" } }).contains("92,100,7"));
+    EXPECT_ANY_THROW(m_map->findEveryPath(Center, 20, { { "destination", "1,x,3" } }));
+
+    const auto limited = m_map->findEveryPath(Center, 20, { { "maxDistanceFrom", "100,100,7,2" } });
+    EXPECT_TRUE(limited.contains("102,100,7"));
+    EXPECT_FALSE(limited.contains("103,100,7"));
+
+    m_map->addThing(creature(3), Position(101, 100, 7), -1);
+    EXPECT_FALSE(m_map->findEveryPath(Center, 1, {}).contains("101,100,7"));
+    EXPECT_EQ(m_map->findEveryPath(Center, 1, { { "ignoreLastCreature", "1" } }).at("101,100,7"),
+              (Entry{ 100, 1, Kvc::East, "100,100,7" }));
+    EXPECT_FALSE(m_map->findEveryPath(Center, 1, { { "ignoreLastCreature", "0" } }).contains("101,100,7"));
+    EXPECT_EQ(m_map->findEveryPath(Center, 1, { { "ignoreCreatures", "yes" } }).at("101,100,7"),
+              (Entry{ 100, 1, Kvc::East, "100,100,7" }));
+}
+
+TEST_F(MapPath, ScriptShapes)
+{
+    qentest::GameScript script;
+    g_map.init();
+    g_map.setCentralPosition(Center);
+    for (int x = 100; x <= 102; ++x)
+        g_map.addThing(Item::create(Marble), Position(x, 100, 7), -1);
+    EXPECT_EQ(script.eval(R"((function()
+        local route = g_map.findPath({ x = 100, y = 100, z = 7 }, { x = 102, y = 100, z = 7 }, 100, PathFindFlags.AllowCreatures)
+        local every = g_map.findEveryPath({ x = 100, y = 100, z = 7 }, 1, { ignoreCost = "1" })
+        local start = every["100,100,7"]
+        return #route .. " " .. #route[1] .. " " .. route[1][1] .. " " .. tostring(route[2] == PathFindResults.Ok) .. " " ..
+            #start .. " " .. start[3] .. " " .. every["101,100,7"][1] .. " " .. every["101,100,7"][4]
+    end)())"),
+              "2 2 1 true 4 -1 1 100,100,7");
+    EXPECT_NE(script.eval(R"(g_map.findEveryPath({ x = 100, y = 100, z = 7 }, 1, { destination = "1,x,3" }))").find("error"),
+              std::string::npos);
+    for (int x = 100; x <= 102; ++x)
+        g_map.cleanTile(Position(x, 100, 7));
+    g_map.shutdown();
+}
+
+} // namespace
