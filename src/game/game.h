@@ -162,6 +162,11 @@ public:
     void setAttackingCreature(const CreaturePtr& creature) { m_attackingCreature = creature; }
     const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
     void setFollowingCreature(const CreaturePtr& creature) { m_followingCreature = creature; }
+    // Until the player actions send them, these only record the request.
+    void attack(const CreaturePtr& creature) { m_attackingCreature = creature; }
+    void follow(const CreaturePtr& creature) { m_followingCreature = creature; }
+    void sendTyping(bool typing) { m_lastTypingSent = typing; }
+    bool getLastTypingSent() const { return m_lastTypingSent; }
 
     ContainerPtr getContainer(int id) const;
     void setContainer(int id, const ContainerPtr& container);
@@ -251,6 +256,7 @@ private:
     bool m_canExivaOptions{ false };
     uint8_t m_walkMaxSteps{ 1 };
     uint8_t m_openPvpSituations{ 0 };
+    bool m_lastTypingSent{ false };
     uint16_t m_serverBeat{ 50 };
     uint16_t m_pingDelay{ 1000 };
     uint16_t m_protocolVersion{ 0 };

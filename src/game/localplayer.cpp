@@ -181,7 +181,7 @@ void LocalPlayer::setPremium(bool premium)
 
 void LocalPlayer::setVocation(uint8_t vocation)
 {
-    changeOne("onVocationChange", m_playerVocation, vocation);
+    changeOne("onVocationChange", m_vocation, vocation);
 }
 
 void LocalPlayer::setBlessings(uint16_t blessings, uint8_t blessingStatus)
@@ -293,10 +293,10 @@ uint16_t LocalPlayer::getLevelPercent() const
 
 bool LocalPlayer::isMage() const
 {
-    return m_playerVocation == 3 || m_playerVocation == 4 || m_playerVocation == 13 || m_playerVocation == 14;
+    return m_vocation == 3 || m_vocation == 4 || m_vocation == 13 || m_vocation == 14;
 }
 
 bool LocalPlayer::isMonk() const
 {
-    return m_playerVocation == 5 || m_playerVocation == 15;
+    return m_vocation == 5 || m_vocation == 15;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/creature.h"
 #include "game/item.h"
 #include "game/localplayerenums.h"
+#include "game/player.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@
 // The creature this client controls, with the character sheet the server
 // sends. Every change of the sheet raises one event on the player itself.
 // Processing thread only.
-class LocalPlayer : public Creature
+class LocalPlayer : public Player
 {
 public:
     struct SkillRecord
@@ -32,7 +32,6 @@ public:
     using ItemCounts = std::map<std::pair<uint16_t, uint8_t>, uint32_t>;
     using CombatAbsorbValues = std::map<uint8_t, double>;
 
-    bool isPlayer() const override { return true; }
     bool isLocalPlayer() const override { return true; }
 
     void queuePreWalk(const Position& position) { m_preWalks.push_back(position); }
@@ -122,10 +121,11 @@ public:
     bool isSupplyStashAvailable() const { return m_supplyStashAvailable; }
     uint64_t getResourceBalance(Kvc::ResourceTypes_t type) const;
     uint64_t getTotalMoney() const { return getResourceBalance(Kvc::BANK_BALANCE) + getResourceBalance(Kvc::GOLD_EQUIPPED); }
-    // The player's own vocation, apart from the creature's vocation byte.
-    uint8_t getVocation() const { return m_playerVocation; }
     bool isMage() const;
     bool isMonk() const;
+
+protected:
+    size_t pendingPreWalks() const override { return m_preWalks.size(); }
 
 private:
     // Store the changed values and raise the event with the prefix, the new
@@ -196,5 +196,4 @@ private:
     double m_transcendence{ 0 };
     double m_amplification{ 0 };
     // Belongs with the player once that class lands.
-    uint8_t m_playerVocation{ 0 };
 };

@@ -25,6 +25,15 @@ public:
     virtual bool isTileHookSouth(const TilePtr& /*tile*/) const { return false; }
     virtual bool isTileHookEast(const TilePtr& /*tile*/) const { return false; }
     virtual int getThingStackPos(const TilePtr& /*tile*/, const ThingPtr& /*thing*/) const { return -1; }
+    // 0 without a ground.
+    virtual int getTileGroundSpeed(const TilePtr& /*tile*/) const { return 0; }
+    virtual bool canShootFromTile(const TilePtr& /*tile*/, int /*distance*/) const { return false; }
+    // The tile draws a creature crossing its border while it is listed.
+    virtual void addWalkingCreature(const TilePtr& /*tile*/, const CreaturePtr& /*creature*/) {}
+    virtual void removeWalkingCreature(const TilePtr& /*tile*/, const CreaturePtr& /*creature*/) {}
+    // Tells the map views that the tile at the position changed: operation 0
+    // a thing came, 1 it left, 2 anything else.
+    virtual void notifyTileUpdate(const Position& /*position*/, const ThingPtr& /*thing*/, int /*operation*/) {}
 
     virtual bool removeThing(const ThingPtr& /*thing*/) { return false; }
     virtual void notifyCameraMove(const Point& /*offset*/) {}

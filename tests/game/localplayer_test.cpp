@@ -396,7 +396,7 @@ TEST_F(LocalPlayerTest, DeathStopsThePreWalkAndLocksWalking)
 
     // Only the creature's health percent counts, not the health itself.
     m_player->setHealthPercent(0);
-    m_player->setWalking(true);
+    m_player->walk(Position(100, 100, 7), Position(101, 100, 7));
     m_player->queuePreWalk(Position(100, 100, 7));
     m_player->setHealth(10, 100);
     EXPECT_TRUE(m_player->isWalking()) << "no change, no rule";
@@ -410,7 +410,7 @@ TEST_F(LocalPlayerTest, DeathStopsThePreWalkAndLocksWalking)
 
     // A server walk goes on; a longer lock is kept.
     m_player->clearPreWalks();
-    m_player->setWalking(true);
+    m_player->walk(Position(100, 100, 7), Position(101, 100, 7));
     m_player->lockWalk(1000);
     const int64_t lockedUntil = m_player->getWalkLockExpiration();
     m_player->setHealth(0, 90);
@@ -468,8 +468,9 @@ TEST_F(LocalPlayerTest, ScriptsReadTheSheetAndSetTheBoundValues)
         { "player:getVocation()", "13" },
         { "player:getBlessings()", "31" },
         { "player:isLocalPlayer()", "true" },
-        // Engine-only setters have no script name.
-        { "player.setSerene == nil and player.setVocation == nil and player.takeScreenshot == nil", "true" },
+        // Engine-only setters have no script name; "setVocation" is the creature's byte, not the player's.
+        { "player.setSerene == nil and player.takeScreenshot == nil", "true" },
+        { "(function() player:setVocation(2) return player:getVocation() end)()", "13" },
     };
     for (const auto& [expression, expected] : reads)
         EXPECT_EQ(m_script->eval(expression), expected) << expression;

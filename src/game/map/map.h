@@ -84,6 +84,11 @@ public:
     void registerMapView(const MapViewPtr& view);
     void unregisterMapView(const MapViewPtr& view);
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation);
+    // The game model's form: a creature crossing into a tile.
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, int operation) override
+    {
+        notifyTileUpdate(position, thing, static_cast<TileUpdateOperation>(operation));
+    }
     void notifyCameraMove(const Point& offset) override;
 
     void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);

@@ -32,3 +32,25 @@ int TileServices::getThingStackPos(const TilePtr& tile, const ThingPtr& thing) c
 {
     return tile ? tile->getThingStackPos(thing) : -1;
 }
+
+int TileServices::getTileGroundSpeed(const TilePtr& tile) const
+{
+    return tile ? tile->getGroundSpeed() : 0;
+}
+
+bool TileServices::canShootFromTile(const TilePtr& tile, int distance) const
+{
+    return tile && tile->canShoot(distance);
+}
+
+void TileServices::addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature)
+{
+    if (tile)
+        tile->addWalkingCreature(creature);
+}
+
+void TileServices::removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature)
+{
+    if (tile)
+        tile->removeWalkingCreature(creature);
+}

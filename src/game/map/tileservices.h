@@ -13,4 +13,8 @@ public:
     bool isTileHookSouth(const TilePtr& tile) const override;
     bool isTileHookEast(const TilePtr& tile) const override;
     int getThingStackPos(const TilePtr& tile, const ThingPtr& thing) const override;
+    int getTileGroundSpeed(const TilePtr& tile) const override;
+    bool canShootFromTile(const TilePtr& tile, int distance) const override;
+    void addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
+    void removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
 };

@@ -46,6 +46,7 @@ void registerGameApi()
     registerEffectApi();
     registerStaticTextApi();
     registerGameWidgetsApi();
+    registerCreatureApi();
     registerTileApi();
     registerLocalPlayerApi();
     registerContainerApi();

@@ -3,7 +3,8 @@
 namespace script {
 
 // The game layer's script names: g_gameConfig, the position helpers, the
-// attachable objects, things and attached effects, items, effects, missiles, static texts, tiles and the local player.
+// attachable objects, things and attached effects, items, effects, missiles, static texts, creatures, tiles
+// and the local player.
 void registerGameApi();
 void registerAttachableObjectApi();
 void registerThingApi();
@@ -11,6 +12,7 @@ void registerAttachedEffectApi();
 void registerItemApi();
 void registerEffectApi();
 void registerStaticTextApi();
+void registerCreatureApi();
 void registerTileApi();
 void registerLocalPlayerApi();
 void registerContainerApi();

@@ -14,7 +14,7 @@ namespace script {
 void registerLocalPlayerApi()
 {
     using P = LocalPlayer;
-    g_lua.registerClass("LocalPlayer", "Creature");
+    g_lua.registerClass("LocalPlayer", "Player");
     g_lua.bindClassMemberFunction<P, void(uint64_t)>("setStates", &P::setStates);
     g_lua.bindClassMemberFunction<P, void(Kvc::Skill, uint16_t, uint16_t)>("setSkill", &P::setSkill);
     g_lua.bindClassMemberFunction<P, void(uint32_t, uint32_t)>("setHealth", &P::setHealth);

@@ -17,8 +17,6 @@ namespace script {
 
 void registerTileApi()
 {
-    // Tiles hand out creatures; their own names come with the creature API.
-    g_lua.registerClass("Creature", "Thing");
     using T = Tile;
     g_lua.registerClass("Tile", "AttachableObject");
     g_lua.bindClassMemberFunction<T, void(const ThingPtr&, int)>("addThing", &T::addThing);

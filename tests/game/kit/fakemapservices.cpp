@@ -74,6 +74,29 @@ int FakeMapServices::getThingStackPos(const TilePtr& tile, const ThingPtr& thing
     return it != facts->things.end() ? static_cast<int>(it - facts->things.begin()) : -1;
 }
 
+int FakeMapServices::getTileGroundSpeed(const TilePtr& tile) const
+{
+    const TileFacts* facts = find(tile);
+    return facts ? facts->groundSpeed : 0;
+}
+
+void FakeMapServices::addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature)
+{
+    if (TileFacts* facts = factsOf(tile))
+        facts->walkers.push_back(creature);
+}
+
+void FakeMapServices::removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature)
+{
+    if (TileFacts* facts = factsOf(tile))
+        std::erase(facts->walkers, creature);
+}
+
+void FakeMapServices::notifyTileUpdate(const Position& position, const ThingPtr&, int operation)
+{
+    m_calls.push_back(fmt::format("notifyTileUpdate {} {}", position.toString(), operation));
+}
+
 bool FakeMapServices::removeThing(const ThingPtr& thing)
 {
     m_calls.emplace_back("removeThing");

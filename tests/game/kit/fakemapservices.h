@@ -24,7 +24,10 @@ public:
         int elevation{ 0 };
         bool hookSouth{ false };
         bool hookEast{ false };
+        int groundSpeed{ 0 };
         std::vector<ThingPtr> things;
+        // The creatures crossing the tile's border, as the tile would list them.
+        std::vector<CreaturePtr> walkers;
     };
 
     FakeMapServices() { setMapServices(this); }
@@ -42,6 +45,11 @@ public:
     bool isTileHookSouth(const TilePtr& tile) const override;
     bool isTileHookEast(const TilePtr& tile) const override;
     int getThingStackPos(const TilePtr& tile, const ThingPtr& thing) const override;
+    int getTileGroundSpeed(const TilePtr& tile) const override;
+    void addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
+    void removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
+    // Recorded as "notifyTileUpdate x,y,z operation".
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, int operation) override;
 
     bool removeThing(const ThingPtr& thing) override;
     void notifyCameraMove(const Point& offset) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/luainterface.h"
+
 #include "game/kit/fakesoundhooks.h"
 #include "game/kit/gameclock.h"
 #include "game/kit/gametest.h"
@@ -80,7 +82,10 @@ private:
 inline CreaturePtr creature(uint32_t id)
 {
     auto made = std::make_shared<Creature>();
-    made->setId(1);
+    Outfit look;
+    look.setCategory(ThingCategoryCreature);
+    look.setId(1);
+    made->setOutfit(look, false);
     made->setCreatureId(id);
     return made;
 }
@@ -93,6 +98,9 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        // Creatures raise their events into the fixture's bare script state.
+        g_lua.registerClass("Creature", "Thing");
+        g_lua.registerClass("LocalPlayer", "Creature");
         loadTypes(mapTypes());
         g_minimap.init();
         m_map = std::make_unique<Map>();

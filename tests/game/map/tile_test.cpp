@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/localplayer.h"
+#include "game/player.h"
 #include "game/map/mapplacement.h"
 #include "net/gamehook.h"
 
@@ -27,6 +28,8 @@ protected:
         GameTest::SetUp();
         loadTypes(fixtureTypes());
         m_script.emplace();
+        // Creatures raise their events on the marking creatures too.
+        g_lua.registerClass("tilekit::MarkedCreature", "Creature");
         m_tile = m_lookup.place(Position(100, 100, 7));
     }
     void TearDown() override
@@ -323,10 +326,6 @@ TEST_F(TileTest, TopThingQueries)
 
 TEST_F(TileTest, WalkabilityDependsOnWhoCanBeSeen)
 {
-    struct Player : MarkedCreature
-    {
-        bool isPlayer() const override { return true; }
-    };
     struct Case
     {
         const char* name;
@@ -341,8 +340,9 @@ TEST_F(TileTest, WalkabilityDependsOnWhoCanBeSeen)
     for (const Case& c : cases) {
         m_tile = std::make_shared<Tile>(Position(100, 100, 7));
         m_tile->addThing(item(Ground), -1);
-        CreaturePtr creature = c.player ? CreaturePtr(std::make_shared<Player>()) : CreaturePtr(std::make_shared<MarkedCreature>());
-        creature->setInvisible(c.invisible);
+        const CreaturePtr creature = c.player ? CreaturePtr(std::make_shared<Player>()) : CreaturePtr(std::make_shared<MarkedCreature>());
+        if (c.invisible)
+            creature->setOutfit(invisibleOutfit(), false);
         creature->setPassable(c.passable);
         m_tile->addThing(creature, -1);
         EXPECT_EQ(m_tile->isWalkable(false), c.walkable) << c.name;
@@ -407,11 +407,14 @@ TEST_F(TileTest, TopCreatureLooksAroundForCreaturesLeavingThisTile)
     const auto leaving = std::make_shared<MarkedCreature>();
     const TilePtr east = m_lookup.place(Position(101, 100, 7));
     east->addThing(leaving, -1);
-    leaving->setWalking(true);
-    leaving->setLastStep(Position(100, 100, 7), Position(101, 100, 7), Kvc::East);
-    leaving->setStepProgress(0.75f);
+    // A step of 700 ms: speed 220 over the default ground speed.
+    leaving->setSpeed(220);
+    leaving->walk(Position(100, 100, 7), Position(101, 100, 7));
+    m_clock.advance(525);
+    EXPECT_FLOAT_EQ(leaving->getStepProgress(), 0.75f);
     EXPECT_EQ(m_tile->getTopCreature(true), nullptr);
-    leaving->setStepProgress(0.5f);
+    leaving->walk(Position(100, 100, 7), Position(101, 100, 7));
+    m_clock.advance(350);
     EXPECT_EQ(m_tile->getTopCreature(false), nullptr);
     // Without a creature on it the tile has no creature flag to look around with.
     EXPECT_EQ(m_tile->getTopCreature(true), nullptr);
@@ -507,15 +510,13 @@ TEST_F(TileDrawTest, OneTileDrawsInLayersWithElevationLifts)
     // A creature walking north-east across the tile from the south-west.
     const auto walker = std::make_shared<MarkedCreature>(60);
     walker->setPosition(Position(101, 99, 7));
-    walker->setWalking(true);
-    walker->setLastStep(Position(100, 100, 7), Position(101, 99, 7), Kvc::NorthEast);
-    walker->setDrawElevation(4);
+    walker->walk(Position(100, 100, 7), Position(101, 99, 7));
     m_tile->addWalkingCreature(walker);
 
     m_tile->draw(m_placement, Point(320, 320), DrawFlag::Things, nullptr);
     // Commons draw from the top down (the older common is lowest); the elevation cap (24) lifts what follows.
     const std::vector<Drawn> expected = {
-        { Ground - 100, 0, { 320, 320 }, 0 },  { Border - 100, 0, { 320, 320 }, 1 },   { 60, 0, { 348, 284 }, 2 },
+        { Ground - 100, 0, { 320, 320 }, 0 },  { Border - 100, 0, { 320, 320 }, 1 },   { 60, 0, { 352, 288 }, 2 },
         { Wall - 100, 0, { 320, 320 }, 2 },    { Elevated - 100, 0, { 320, 320 }, 2 }, { Elevated - 100, 0, { 304, 304 }, 2 },
         { Common - 100, 0, { 296, 296 }, 2 },  { 50, 0, { 296, 296 }, 2 },             { OnTop - 100, 0, { 320, 320 }, 2 },
     };

@@ -65,6 +65,8 @@ inline FixtureTypes fixtureTypes()
     };
     types.creatures = { FixtureType() };
     types.effects = { FixtureType().phases(3, 100), FixtureType().flag(ThingAttrTopEffect).phases(3, 100) };
+    // Up to effect 13, the look of invisible creatures.
+    types.effects.resize(13);
     return types;
 }
 
@@ -132,11 +134,25 @@ public:
     std::vector<TilePtr> withTexts;
 };
 
+inline Outfit invisibleOutfit()
+{
+    Outfit look;
+    look.setCategory(ThingCategoryEffect);
+    look.setAuxId(13);
+    return look;
+}
+
 // A creature that marks where it is drawn with a filled square of its tag.
 class MarkedCreature : public Creature
 {
 public:
-    explicit MarkedCreature(int tag = 1) : tag(tag) { setId(1); }
+    explicit MarkedCreature(int tag = 1) : tag(tag)
+    {
+        Outfit look;
+        look.setCategory(ThingCategoryCreature);
+        look.setId(1);
+        setOutfit(look, false);
+    }
     void draw(const Point& dest, bool, LightSink*) override
     {
         ThingDrawTarget::current().addFilledRect(Rect(dest, Size(1, 1)), Color(tag, 0, 0, 255));
