@@ -161,6 +161,8 @@ void Creature::setOutfit(const Outfit& outfit, bool fireEvent)
     m_id = type->getId();
     if (m_outfit.getMount() != 0)
         m_patternZ = static_cast<uint8_t>(std::clamp(type->getNumPatternZ() - 1, 0, 1));
+    if (const TilePtr tile = mapServices().getTile(getPosition()))
+        mapServices().repickTileHighlight(tile);
     if (fireEvent)
         callLuaField("onOutfitChange", m_outfit, old);
 }

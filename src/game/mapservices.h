@@ -28,6 +28,8 @@ public:
     // 0 without a ground.
     virtual int getTileGroundSpeed(const TilePtr& /*tile*/) const { return 0; }
     virtual bool canShootFromTile(const TilePtr& /*tile*/, int /*distance*/) const { return false; }
+    // The tile chooses its highlighted thing again, as a look selection does.
+    virtual void repickTileHighlight(const TilePtr& /*tile*/) {}
     // The tile draws a creature crossing its border while it is listed.
     virtual void addWalkingCreature(const TilePtr& /*tile*/, const CreaturePtr& /*creature*/) {}
     virtual void removeWalkingCreature(const TilePtr& /*tile*/, const CreaturePtr& /*creature*/) {}

@@ -93,6 +93,8 @@ public:
     const Color& getFill() const { return m_fill; }
 
     void select(TileSelectType type);
+    // Chooses the thing a selection in this mode highlights.
+    bool pickHighlight(TileSelectType mode);
     void unselect();
     bool isSelected() const { return m_selectType != TileSelectNone; }
     int getHighlightIndex() const { return m_highlightIndex; }
@@ -157,7 +159,6 @@ private:
     void recomputeCreatureIndexes();
     void recomputeDrawElevation();
     void renumber();
-    bool pickHighlight(TileSelectType mode);
     void markHighlighted(const std::string& color);
     void registerTexts();
     void raise(std::string_view event, const ThingPtr& thing);

@@ -54,3 +54,9 @@ void TileServices::removeWalkingCreature(const TilePtr& tile, const CreaturePtr&
     if (tile)
         tile->removeWalkingCreature(creature);
 }
+
+void TileServices::repickTileHighlight(const TilePtr& tile)
+{
+    if (tile)
+        tile->pickHighlight(TileSelectLook);
+}

@@ -15,6 +15,7 @@ public:
     int getThingStackPos(const TilePtr& tile, const ThingPtr& thing) const override;
     int getTileGroundSpeed(const TilePtr& tile) const override;
     bool canShootFromTile(const TilePtr& tile, int distance) const override;
+    void repickTileHighlight(const TilePtr& tile) override;
     void addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
     void removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
 };

@@ -10,6 +10,8 @@
 #include "game/localplayer.h"
 #include "game/player.h"
 #include "game/map/mapplacement.h"
+#include "game/map/tileservices.h"
+#include "game/mapservices.h"
 #include "net/gamehook.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +285,25 @@ TEST_F(TileTest, HighlightPicksByRuleAndColoursOnlyWhileSelected)
             }
         }
     }
+}
+
+TEST_F(TileTest, ACreatureChangingItsLookHasItsTileChooseItsHighlightAgain)
+{
+    TileServices services;
+    setMapServices(&services);
+    m_tile->addThing(item(Ground), -1);
+    m_tile->addThing(item(IgnoreLookBottom), -1);
+    m_tile->select(TileSelectUse);
+    ASSERT_EQ(m_tile->getHighlightIndex(), 1);
+    // Standing there is enough: the look choice skips the ignore-look thing.
+    const auto creature = std::make_shared<MarkedCreature>();
+    creature->setPosition(m_tile->getPosition());
+    Outfit look = creature->getOutfit();
+    look.setHead(3);
+    creature->setOutfit(look, false);
+    EXPECT_EQ(m_tile->getHighlightIndex(), -1);
+    m_tile->unselect();
+    setMapServices(nullptr);
 }
 
 TEST_F(TileTest, TopThingQueries)
