@@ -1,5 +1,6 @@
 #include "creaturetest.h"
 
+#include "app/core/clock.h"
 #include "game/creaturefactory.h"
 #include "game/localplayer.h"
 #include "net/gamefeature.h"
@@ -360,6 +361,39 @@ TEST_F(CreatureWalkTest, ANewSpeedRetimesTheStepUnderWay)
     EXPECT_TRUE(stuck->isWalking());
     EXPECT_EQ(stuck->getWalkedPixels(), 0);
     EXPECT_EQ(stuck->getStepDuration(), 0);
+}
+
+// Paralysis re-times the local player's step at once, not at its next update.
+TEST_F(CreatureWalkTest, ParalysisBringsTheServerWalkedStepUpToTheClock)
+{
+    struct Case
+    {
+        bool serverWalking;
+        uint64_t states;
+        int pixels;
+    };
+    const Case cases[] = {
+        { true, Kvc::PlayerStateParalyze, 8 },
+        { true, Kvc::PlayerStateParalyze | Kvc::PlayerStatePoison, 8 },
+        { false, Kvc::PlayerStateParalyze, 0 },
+        { true, Kvc::PlayerStatePoison, 0 },
+    };
+    const Position to(101, 100, 7);
+    for (const Case& c : cases) {
+        const auto player = std::make_shared<LocalPlayer>();
+        player->setOutfit(look(1));
+        player->setSpeed(220);
+        player->setPosition(to);
+        player->setServerWalking(c.serverWalking);
+        player->walk(From, to);
+        // 176 ms later, before the walk's own update has run.
+        const int64_t now = m_clock.millis() + 176;
+        g_clock.pinForTesting(now * 1000);
+        g_clock.update();
+        player->setStates(c.states);
+        EXPECT_EQ(player->getWalkedPixels(), c.pixels) << c.serverWalking << " " << c.states;
+        m_clock.advance(176 + 1000);
+    }
 }
 
 } // namespace
