@@ -60,6 +60,7 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
 
     m_localPlayer = std::make_shared<LocalPlayer>();
     m_localPlayer->callLuaField<void>("onCreate");
+    m_localPlayer->setName(characterName);
 
     createSessionProtocol();
     if (!recordFile.empty())
@@ -76,10 +77,21 @@ void Game::playRecord(const std::string& file)
     const auto player = std::make_shared<PacketPlayer>(file);
     resetSessionState();
     m_localPlayer = std::make_shared<LocalPlayer>();
+    m_localPlayer->setName("Player");
     createSessionProtocol();
     m_protocolGame->playRecord(player);
     m_characterName = "Player";
     m_worldName = "Record";
+}
+
+bool Game::isAttacking() const
+{
+    return m_attackingCreature && !m_attackingCreature->isRemoved();
+}
+
+bool Game::isFollowing() const
+{
+    return m_followingCreature && !m_followingCreature->isRemoved();
 }
 
 void Game::dropProtocol()

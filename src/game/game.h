@@ -162,6 +162,9 @@ public:
     void setAttackingCreature(const CreaturePtr& creature) { m_attackingCreature = creature; }
     const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
     void setFollowingCreature(const CreaturePtr& creature) { m_followingCreature = creature; }
+    // A target that is still on the map.
+    bool isAttacking() const;
+    bool isFollowing() const;
     // Until the player actions send them, these only record the request.
     void attack(const CreaturePtr& creature) { m_attackingCreature = creature; }
     void follow(const CreaturePtr& creature) { m_followingCreature = creature; }

@@ -3,6 +3,7 @@
 #include "app/core/application.h"
 #include "app/core/graphicalapplication.h"
 #include "app/stdext/exception.h"
+#include "game/creaturefactory.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/localplayer.h"
@@ -54,6 +55,7 @@ TEST_F(GameSessionTest, TheSessionStatesFollowTheServerWithTheirHooksInOrder)
     EXPECT_EQ(g_game.getCharacterName(), "Knight");
     EXPECT_EQ(g_game.getWorldName(), "Antica");
     ASSERT_TRUE(g_game.getLocalPlayer());
+    EXPECT_EQ(g_game.getLocalPlayer()->getName(), "Knight");
 
     g_game.processLogin();
     g_game.processPendingGame();
@@ -183,6 +185,22 @@ TEST_F(GameSessionTest, APlayedRecordIsASessionOfItsOwn)
     EXPECT_TRUE(m_protocol->player());
     EXPECT_EQ(m_protocol->takeCalls(), (std::vector<std::string>{ "playRecord" }));
     EXPECT_EQ(m_script.eval("g_game.getCharacterName() .. '/' .. g_game.getWorldName()"), "Player/Record");
+    EXPECT_EQ(g_game.getLocalPlayer()->getName(), "Player");
+}
+
+TEST_F(GameSessionTest, TargetsCountOnlyWhileTheyAreOnTheMap)
+{
+    const CreaturePtr target = createCreatureOfType(1);
+    g_game.attack(target);
+    g_game.follow(target);
+    EXPECT_EQ(m_script.eval("tostring(g_game.isAttacking()) .. '/' .. tostring(g_game.isFollowing())"), "false/false");
+    target->onAppear();
+    EXPECT_TRUE(g_game.isAttacking());
+    EXPECT_TRUE(g_game.isFollowing());
+    g_game.attack(nullptr);
+    g_game.follow(nullptr);
+    EXPECT_FALSE(g_game.isAttacking());
+    EXPECT_FALSE(g_game.isFollowing());
 }
 
 TEST_F(GameSessionTest, GameEndResetsTheSessionAndKeepsItsSettings)

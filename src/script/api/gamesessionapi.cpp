@@ -62,6 +62,8 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<const LocalPlayerPtr&() const>(G, "getLocalPlayer", &Game::getLocalPlayer, game);
     g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getAttackingCreature", &Game::getAttackingCreature, game);
     g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getFollowingCreature", &Game::getFollowingCreature, game);
+    g_lua.bindSingletonFunction<bool() const>(G, "isAttacking", &Game::isAttacking, game);
+    g_lua.bindSingletonFunction<bool() const>(G, "isFollowing", &Game::isFollowing, game);
     g_lua.bindSingletonFunction<const std::vector<uint8_t>&() const>(G, "getGMActions", &Game::getGMActions, game);
     g_lua.bindSingletonFunction<const Game::UnjustifiedPoints&() const>(G, "getUnjustifiedPoints", &Game::getUnjustifiedPoints,
                                                                         game);
