@@ -8,6 +8,7 @@
 #include "game/gamesoundhooks.h"
 #include "game/localplayer.h"
 #include "game/mapservices.h"
+#include "net/gamehook.h"
 #include "script/luaglobalfield.h"
 #include "script/luaobjectfield.h"
 
@@ -65,6 +66,8 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
     createSessionProtocol();
     if (!recordFile.empty())
         m_protocolGame->attachRecorder(std::make_shared<PacketRecorder>(recordFile));
+    // The connection sends it first from client version 1200.
+    g_gameHook.setWorldName(worldName);
     m_protocolGame->login(account, password, worldHost, static_cast<uint16_t>(worldPort), characterName, authenticatorToken,
                           sessionKey);
     m_characterName = characterName;

@@ -68,6 +68,13 @@ bool InputMessage::hasBytes(uint32_t bytes) const
     return readSize + bytes <= m_messageSize && static_cast<uint64_t>(m_readPos) + bytes <= BufferSize;
 }
 
+void InputMessage::setReadPos(uint32_t position)
+{
+    if (position < m_headerPos || static_cast<uint64_t>(position) > static_cast<uint64_t>(m_headerPos) + m_messageSize)
+        throwEof();
+    m_readPos = position;
+}
+
 void InputMessage::requireBytes(uint32_t bytes) const
 {
     if (!hasBytes(bytes))

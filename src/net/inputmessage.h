@@ -42,6 +42,8 @@ public:
     bool verifyChecksum();
     bool decryptRsa(int size);
     void skipBytes(uint16_t bytes) { m_readPos += bytes; }
+    // Throws unless the position lies between the header and the end.
+    void setReadPos(uint32_t position);
 
     int32_t getReadSize() const { return static_cast<int32_t>(m_readPos - m_headerPos); }
     int32_t getUnreadSize() const { return static_cast<int32_t>(m_messageSize) - getReadSize(); }

@@ -429,6 +429,13 @@ void Crypt::rsaSetPrivateKey(const std::string& p, const std::string& q, const s
     replace(m_q, std::move(bq));
 }
 
+void Crypt::rsaClear()
+{
+    clearPrivateKey();
+    replace(m_n, nullptr);
+    replace(m_e, nullptr);
+}
+
 int Crypt::rsaGetSize() const
 {
     return m_n ? BN_num_bytes(m_n) : 0;

@@ -42,6 +42,8 @@ public:
     // A text that is not a decimal number logs an error and keeps the old key.
     void rsaSetPublicKey(const std::string& n, const std::string& e);
     void rsaSetPrivateKey(const std::string& p, const std::string& q, const std::string& d);
+    // Forgets both keys: nothing is encrypted until a new key is set.
+    void rsaClear();
     // 0 until a public key is set.
     int rsaGetSize() const;
     // Raw RSA of the whole block in place; the block read as a big-endian

@@ -64,6 +64,7 @@ void ConfigManager::loadPublicConfig(const std::string& file)
         config.animatedTextFont = reader.Get("font", "animated-text", config.animatedTextFont);
         config.creatureTextFont = reader.Get("font", "creature-text", config.creatureTextFont);
         config.itemCountFont = reader.Get("font", "item-count", config.itemCountFont);
+        config.allowUnencryptedLogin = reader.GetBoolean("game", "allowUnencryptedLogin", config.allowUnencryptedLogin);
     } catch (const std::exception& e) {
         g_logger.error("Failed to parse public config '{}': {}", file, e.what());
     }

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// The values of "config.ini": atlas sizes and the default font names.
+// The values of "config.ini": atlas sizes, the default font names and
+// whether a game login may go out unencrypted (never by default).
 struct PublicConfig
 {
     static constexpr uint16_t MinAtlasSize = 2048;
@@ -16,4 +17,5 @@ struct PublicConfig
     std::string animatedTextFont;
     std::string creatureTextFont;
     std::string itemCountFont;
+    bool allowUnencryptedLogin{ false };
 };

@@ -19,5 +19,7 @@ void registerContainerApi();
 // Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
 void registerPaperdollApi();
 void registerGameSessionApi();
+// ProtocolGame (after Protocol).
+void registerProtocolGameApi();
 
 }

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/gameluavalues.h"
 #include "game/localplayer.h"
+#include "game/protocol/protocolgame.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
@@ -11,6 +12,12 @@
 #include <string>
 
 namespace script {
+namespace {
+
+// Null while the game has no session or another kind of protocol runs it.
+ProtocolGamePtr sessionProtocolGame() { return std::dynamic_pointer_cast<ProtocolGame>(g_game.getProtocolGame()); }
+
+}
 
 void registerGameSessionApi()
 {
@@ -40,6 +47,7 @@ void registerGameSessionApi()
                                         std::pair{ "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallback } })
         g_lua.bindSingletonFunction<Flag>(G, name, member, game);
 
+    g_lua.bindSingletonFunction<ProtocolGamePtr(), Game>(G, "getProtocolGame", &sessionProtocolGame);
     g_lua.bindSingletonFunction<uint16_t() const>(G, "getProtocolVersion", &Game::getProtocolVersion, game);
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "setProtocolVersion", &Game::setProtocolVersion, game);
     g_lua.bindSingletonFunction<uint16_t() const>(G, "getClientVersion", &Game::getClientVersion, game);

@@ -1,0 +1,66 @@
+#include "game/protocol/protocolgame.h"
+
+#include "game/game.h"
+#include "net/gamefeature.h"
+
+// The server opcodes the client reads. Rows that choose between two
+// handlers by a feature or the client version make the choice in the
+// handler named here, at dispatch time. An empty row is an unhandled opcode.
+struct ProtocolGameTable
+{
+    using Handler = ProtocolGame::Handler;
+
+    static std::array<Handler, ProtocolGame::OpcodeCount> make()
+    {
+        std::array<Handler, ProtocolGame::OpcodeCount> rows{};
+        rows[0x0A] = &ProtocolGame::parseInitGame;
+        rows[0x0B] = &ProtocolGame::parseGMActions;
+        rows[0x0F] = &ProtocolGame::parseEnterGame;
+        rows[0x11] = &ProtocolGame::parseUpdateNeeded;
+        rows[0x14] = &ProtocolGame::parseLoginError;
+        rows[0x15] = &ProtocolGame::parseLoginAdvice;
+        rows[0x16] = &ProtocolGame::parseLoginWait;
+        rows[0x17] = &ProtocolGame::parseLogin;
+        rows[0x18] = &ProtocolGame::parseSessionEnd;
+        rows[0x1D] = &ProtocolGame::parsePingBack;
+        rows[0x1E] = &ProtocolGame::parsePing;
+        rows[0x1F] = &ProtocolGame::parseChallenge;
+        rows[0x28] = &ProtocolGame::parseDeath;
+        rows[0x32] = &ProtocolGame::parseExtendedOpcode;
+        rows[0x9A] = &ProtocolGame::parseCloseDepotSearch;
+        return rows;
+    }
+};
+
+ProtocolGame::Handler ProtocolGame::handlerOf(uint8_t opcode)
+{
+    static const std::array<Handler, OpcodeCount> rows = ProtocolGameTable::make();
+    return rows[opcode];
+}
+
+void ProtocolGame::parseInitGame(const InputMessagePtr& message)
+{
+    if (g_game.getFeature(Kvc::GameLoginPending))
+        parsePendingGame(message);
+    else
+        parseLogin(message);
+}
+
+// The server's 0x1D and 0x1E swap meaning with the client-ping feature.
+void ProtocolGame::parsePingBack(const InputMessagePtr&)
+{
+    if (g_game.getFeature(Kvc::GameClientPing))
+        g_game.processPing();
+    else
+        g_game.processPingBack();
+}
+
+void ProtocolGame::parsePing(const InputMessagePtr&)
+{
+    if (g_game.getFeature(Kvc::GameClientPing))
+        g_game.processPingBack();
+    else
+        g_game.processPing();
+}
+
+void ProtocolGame::parseCloseDepotSearch(const InputMessagePtr&) {}

@@ -1,0 +1,41 @@
+#include "game/kit/capturingprotocolgame.h"
+
+#include "net/inputmessage.h"
+#include "net/outputmessage.h"
+#include "script/luainterface.h"
+
+namespace qentest {
+
+void CapturingProtocolGame::send(const OutputMessagePtr& message, bool)
+{
+    if (!message)
+        return;
+    m_sent.emplace_back(message->getBuffer());
+    message->reset();
+}
+
+InputMessagePtr serverMessage(std::string_view body)
+{
+    auto message = std::make_shared<InputMessage>();
+    message->reset();
+    message->reserveHeader(0);
+    if (!body.empty())
+        message->appendBytes(reinterpret_cast<const uint8_t*>(body.data()), static_cast<uint32_t>(body.size()));
+    return message;
+}
+
+void CapturingProtocolGame::receive(std::string_view body) { onRecv(serverMessage(body)); }
+
+void CapturingProtocolGame::registerScriptClass() { g_lua.registerClass("qentest::CapturingProtocolGame", "ProtocolGame"); }
+
+void CapturingProtocolGame::installFactory(std::shared_ptr<CapturingProtocolGame>* made)
+{
+    setGameProtocolFactory([made]() -> GameProtocolPtr {
+        auto protocol = std::make_shared<CapturingProtocolGame>();
+        if (made)
+            *made = protocol;
+        return protocol;
+    });
+}
+
+}

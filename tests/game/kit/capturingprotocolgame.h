@@ -1,0 +1,45 @@
+#pragma once
+
+#include "game/protocol/protocolgame.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qentest {
+
+// A real ProtocolGame without a socket: sent messages are kept as their
+// bodies (before framing), server messages are handed in as bodies, and
+// the connection opens when the test says.
+class CapturingProtocolGame : public ProtocolGame
+{
+public:
+    void send(const OutputMessagePtr& message, bool raw = false) override;
+    bool isConnected() const override { return m_connected && !isDisconnected(); }
+
+    // As when the connection is established.
+    void open() { onConnect(); }
+    // One server message, as the framing delivers it.
+    void receive(std::string_view body);
+    void receive(const InputMessagePtr& message) { onRecv(message); }
+    void setConnected(bool connected) { m_connected = connected; }
+
+    const std::vector<std::string>& sent() const { return m_sent; }
+    std::vector<std::string> takeSent() { return std::exchange(m_sent, {}); }
+
+    // Its script class, below ProtocolGame, in the current script state.
+    static void registerScriptClass();
+    // Registers a factory that makes these and keeps the last one made.
+    static void installFactory(std::shared_ptr<CapturingProtocolGame>* made);
+
+private:
+    std::vector<std::string> m_sent;
+    bool m_connected{ true };
+};
+
+// The body of a message as a server builds it: bytes as given.
+InputMessagePtr serverMessage(std::string_view body);
+
+}
