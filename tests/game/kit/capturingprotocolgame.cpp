@@ -6,12 +6,15 @@
 
 namespace qentest {
 
-void CapturingProtocolGame::send(const OutputMessagePtr& message, bool)
+void CapturingProtocolGame::send(const OutputMessagePtr& message, bool raw)
 {
     if (!message)
         return;
     m_sent.emplace_back(message->getBuffer());
-    message->reset();
+    if (m_passThrough)
+        ProtocolGame::send(message, raw);
+    else
+        message->reset();
 }
 
 InputMessagePtr serverMessage(std::string_view body)
@@ -28,10 +31,11 @@ void CapturingProtocolGame::receive(std::string_view body) { onRecv(serverMessag
 
 void CapturingProtocolGame::registerScriptClass() { g_lua.registerClass("qentest::CapturingProtocolGame", "ProtocolGame"); }
 
-void CapturingProtocolGame::installFactory(std::shared_ptr<CapturingProtocolGame>* made)
+void CapturingProtocolGame::installFactory(std::shared_ptr<CapturingProtocolGame>* made, bool passThrough)
 {
-    setGameProtocolFactory([made]() -> GameProtocolPtr {
+    setGameProtocolFactory([made, passThrough]() -> GameProtocolPtr {
         auto protocol = std::make_shared<CapturingProtocolGame>();
+        protocol->setPassThrough(passThrough);
         if (made)
             *made = protocol;
         return protocol;

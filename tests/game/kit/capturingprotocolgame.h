@@ -10,14 +10,15 @@
 
 namespace qentest {
 
-// A real ProtocolGame without a socket: sent messages are kept as their
-// bodies (before framing), server messages are handed in as bodies, and
-// the connection opens when the test says.
+// A real ProtocolGame that keeps every sent message as its body (before
+// framing). Without a socket, server messages are handed in as bodies and
+// the connection opens when the test says; passing through, it also sends
+// them to the real connection.
 class CapturingProtocolGame : public ProtocolGame
 {
 public:
     void send(const OutputMessagePtr& message, bool raw = false) override;
-    bool isConnected() const override { return m_connected && !isDisconnected(); }
+    bool isConnected() const override { return m_passThrough ? ProtocolGame::isConnected() : m_connected && !isDisconnected(); }
 
     // As when the connection is established.
     void open() { onConnect(); }
@@ -25,6 +26,7 @@ public:
     void receive(std::string_view body);
     void receive(const InputMessagePtr& message) { onRecv(message); }
     void setConnected(bool connected) { m_connected = connected; }
+    void setPassThrough(bool passThrough) { m_passThrough = passThrough; }
 
     const std::vector<std::string>& sent() const { return m_sent; }
     std::vector<std::string> takeSent() { return std::exchange(m_sent, {}); }
@@ -32,11 +34,12 @@ public:
     // Its script class, below ProtocolGame, in the current script state.
     static void registerScriptClass();
     // Registers a factory that makes these and keeps the last one made.
-    static void installFactory(std::shared_ptr<CapturingProtocolGame>* made);
+    static void installFactory(std::shared_ptr<CapturingProtocolGame>* made, bool passThrough = false);
 
 private:
     std::vector<std::string> m_sent;
     bool m_connected{ true };
+    bool m_passThrough{ false };
 };
 
 // The body of a message as a server builds it: bytes as given.
