@@ -4,12 +4,16 @@
 #include "net/outputmessage.h"
 #include "script/luainterface.h"
 
+#include <stdexcept>
+
 namespace qentest {
 
 void CapturingProtocolGame::send(const OutputMessagePtr& message, bool raw)
 {
     if (!message)
         return;
+    if (m_sendFailure)
+        throw std::runtime_error("send failed");
     m_sent.emplace_back(message->getBuffer());
     if (m_passThrough)
         ProtocolGame::send(message, raw);

@@ -27,6 +27,8 @@ public:
     void receive(const InputMessagePtr& message) { onRecv(message); }
     void setConnected(bool connected) { m_connected = connected; }
     void setPassThrough(bool passThrough) { m_passThrough = passThrough; }
+    // Every send from now on throws std::runtime_error, an error that is not the engine's.
+    void setSendFailure(bool fail) { m_sendFailure = fail; }
 
     const std::vector<std::string>& sent() const { return m_sent; }
     std::vector<std::string> takeSent() { return std::exchange(m_sent, {}); }
@@ -40,6 +42,7 @@ private:
     std::vector<std::string> m_sent;
     bool m_connected{ true };
     bool m_passThrough{ false };
+    bool m_sendFailure{ false };
 };
 
 // The body of a message as a server builds it: bytes as given.

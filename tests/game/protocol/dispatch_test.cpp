@@ -3,6 +3,7 @@
 
 #include "app/core/stats.h"
 #include "game/protocol/packetlog.h"
+#include "net/connection.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 
@@ -254,6 +255,20 @@ TEST_F(DispatchTest, AHookThatEndsTheSessionStopsTheMessage)
     const std::shared_ptr<CapturingProtocolGame> protocol = std::exchange(m_game, nullptr);
     protocol->receive(Bytes().u8(0x18).u8(1).u8(0x18).u8(2).bytes());
     EXPECT_EQ(hooks(), "");
+    EXPECT_FALSE(g_game.getProtocolGame());
+    EXPECT_TRUE(protocol->isDisconnected());
+}
+
+TEST_F(DispatchTest, AnErrorThatIsNotTheEnginesEndsTheConnection)
+{
+    openSession();
+    // The game start sends the fight modes, and that send fails.
+    m_game->setSendFailure(true);
+    const std::shared_ptr<CapturingProtocolGame> protocol = m_game;
+    const std::string body = Bytes().u8(0x9A).u8(0x18).u8(1).bytes();
+    protocol->postReplayPacket(std::make_shared<std::vector<uint8_t>>(body.begin(), body.end()));
+    Connection::poll();
+    EXPECT_EQ(hooks(), "onConnectionError Software caused connection abort 103");
     EXPECT_FALSE(g_game.getProtocolGame());
     EXPECT_TRUE(protocol->isDisconnected());
 }
