@@ -15,6 +15,7 @@
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,12 @@ protected:
     {
         g_dispatcher.poll();
         return std::exchange(m_log, {});
+    }
+
+    void listenAll(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            listen(name);
     }
 
     // The client version, the same protocol version and exactly the shape's features.

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace qentest {
 namespace {
@@ -23,17 +21,8 @@ protected:
     void SetUp() override
     {
         ProtocolGameTest::SetUp();
-        for (const char* hook : { "onSessionEnd", "onLoginWait", "onGameStart", "onEnterGame", "onPing", "onPingBack",
-                                  "onConnectionError", "onLoginError" })
-            listen(hook);
-    }
-
-    std::string packetLog() const
-    {
-        std::ifstream file(m_dir.path() / "packet.log", std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
+        listenAll({ "onSessionEnd", "onLoginWait", "onGameStart", "onEnterGame", "onPing", "onPingBack", "onConnectionError",
+                    "onLoginError" });
     }
 };
 
@@ -148,7 +137,7 @@ TEST_F(DispatchTest, AnUnreadableMessageIsLoggedOnceAndTheNextOneIsRead)
     EXPECT_EQ(takeLog(), (std::vector<std::string>{ "ProtocolGame parse message exception (7 bytes, 0 unread at pos 15, last opcode: "
                                                     "0x16 (22), prev opcode: 0x-1 (-1), protocol: 772): InputMessage eof "
                                                     "reached\nNext unread bytes: \n" }));
-    EXPECT_EQ(packetLog(), "[EXCEPTION] 0 unread bytes at pos: 15, protocol: 772, current: 0x16 (22), prev: 0x-1 (-1), error: "
+    EXPECT_EQ(readDiskFile(m_dir.path() / "packet.log"), "[EXCEPTION] 0 unread bytes at pos: 15, protocol: 772, current: 0x16 (22), prev: 0x-1 (-1), error: "
                            "InputMessage eof reached\nBytes: \n");
     m_game->receive(Bytes().u8(0x18).u8(2).bytes());
     EXPECT_EQ(hooks(), "onSessionEnd 2");
@@ -164,14 +153,8 @@ TEST(PacketLog, MovesAsideAtItsCap)
     appendPacketLog("second\n", 10);
     appendPacketLog("x\n", 10);
     g_resources.terminate();
-    const auto read = [](const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    };
-    EXPECT_EQ(read(dir.path() / "packet.log"), "second\nx\n");
-    EXPECT_EQ(read(dir.path() / "packet.log.1"), "first\n");
+    EXPECT_EQ(readDiskFile(dir.path() / "packet.log"), "second\nx\n");
+    EXPECT_EQ(readDiskFile(dir.path() / "packet.log.1"), "first\n");
 }
 
 TEST_F(DispatchTest, FirstMessageChecks)

@@ -19,10 +19,8 @@ protected:
     void SetUp() override
     {
         ProtocolGameTest::SetUp();
-        for (const char* hook : { "onGMActions", "onUpdateNeeded", "onLoginError", "onLoginAdvice", "onLoginWait", "onSessionEnd",
-                                  "onDeath", "onLogin", "onStoreInit", "onPendingGame", "onEnterGame", "onGameStart",
-                                  "onConnectionError" })
-            listen(hook);
+        listenAll({ "onGMActions", "onUpdateNeeded", "onLoginError", "onLoginAdvice", "onLoginWait", "onSessionEnd", "onDeath",
+                    "onLogin", "onStoreInit", "onPendingGame", "onEnterGame", "onGameStart", "onConnectionError" });
     }
     void TearDown() override
     {

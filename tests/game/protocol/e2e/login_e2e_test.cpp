@@ -39,8 +39,7 @@ protected:
         g_crypt.rsaSetPublicKey(serverKey()->modulusDecimal(), serverKey()->exponentDecimal());
         CapturingProtocolGame::installFactory(&m_game, true);
         useShape(ProtocolShape::client772());
-        for (const char* hook : { "onLogin", "onGameStart", "onLoginError", "onConnectionError", "onPingBack", "onPing" })
-            listen(hook);
+        listenAll({ "onLogin", "onGameStart", "onLoginError", "onConnectionError", "onPingBack", "onPing" });
     }
     void TearDown() override
     {
