@@ -8,6 +8,7 @@
 #include "game/protocol/protocolgame.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
+#include "resources/resourcemanager.h"
 
 #include <array>
 #include <cstddef>
@@ -38,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = [] {
         g_logger.setLevel(Fw::LogFatal);
         g_gameConfig.setLastSupportedVersion(1600);
-        // Unreadable messages go to "packet.log" in the current directory.
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        // Unreadable messages go to "packet.log" of the write directory.
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qen-fuzz-protocol-game";
+        std::filesystem::create_directories(folder);
+        g_resources.init(nullptr);
+        g_resources.setWriteDir(folder.string());
         return true;
     }();
     (void)ready;
