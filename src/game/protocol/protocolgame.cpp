@@ -12,8 +12,6 @@
 #include "script/luainterface.h"
 #include "script/luaobjectfield.h"
 
-#include <boost/asio/error.hpp>
-
 #include <algorithm>
 #include <cerrno>
 
