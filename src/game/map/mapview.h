@@ -56,6 +56,7 @@ public:
     MapView& operator=(const MapView&) = delete;
 
     void setPlatform(MapViewPlatform platform) { m_platform = std::move(platform); }
+    float getHudScale() const { return m_platform.hudScale ? m_platform.hudScale() : 1.0f; }
 
     // Geometry.
     void setVisibleDimension(const Size& dimension);

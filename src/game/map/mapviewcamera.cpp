@@ -231,7 +231,7 @@ Position MapView::getPosition(const Point& point, const Size& mapSize) const
 
 Position MapView::getPosition(const Point& point) const
 {
-    const float scale = m_platform.hudScale ? m_platform.hudScale() : 1.0f;
+    const float scale = getHudScale();
     const Point scaled(static_cast<int>(point.x * scale), static_cast<int>(point.y * scale));
     const Rect& rect = m_placement.rect;
     if (!rect.contains(scaled))
@@ -259,7 +259,7 @@ void MapView::updateRect(const Rect& rect)
 
     // The window's point in interface units, which getPosition scales back.
     Point mouse = m_platform.mousePosition ? m_platform.mousePosition() : Point();
-    const float scale = m_platform.hudScale ? m_platform.hudScale() : 1.0f;
+    const float scale = getHudScale();
     if (scale != 1.0f && scale > 0.0f)
         mouse = Point(static_cast<int>(mouse.x / scale), static_cast<int>(mouse.y / scale));
     const Position hovered = getPosition(mouse);
