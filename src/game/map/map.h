@@ -149,6 +149,11 @@ public:
     // Once a frame, on the thread that builds the map pool.
     void placeAttachedWidgets(const MapView& view);
 
+    // The end of a game: no creature, tile, missile or text is left and every
+    // attached widget is destroyed.
+    void cleanSession() override;
+    void clean() { cleanSession(); }
+
     void setFloatingEffect(bool enabled) { m_floatingEffect = enabled; }
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }
 
@@ -177,6 +182,8 @@ private:
     template<typename Visit>
     void forEachView(Visit&& visit);
     void postTextTask(std::function<void(Map&)> task);
+    // Every input event of the window reaches the views.
+    void installInputListener();
     void dropUnawareStaticTexts();
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
@@ -194,6 +201,7 @@ private:
     Position m_centralPosition;
     AwareRange m_awareRange;
     bool m_floatingEffect{ true };
+    bool m_inputListenerInstalled{ false };
     MapTileLookup m_lookup{ *this };
     // Tasks posted to other queues hold this weakly and skip a dead map.
     std::shared_ptr<Map*> m_lifetime;

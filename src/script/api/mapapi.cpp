@@ -97,6 +97,7 @@ void registerMapApi()
                                                                                             map);
     g_lua.bindSingletonFunction<void(const std::shared_ptr<StaticText>&, const Position&)>(g, "addStaticText", &Map::addStaticText, map);
     g_lua.bindSingletonFunction<void()>(g, "cleanTexts", &Map::cleanTexts, map);
+    g_lua.bindSingletonFunction<void()>(g, "clean", &Map::clean, map);
     g_lua.bindSingletonFunction<void(bool)>(g, "setFloatingEffect", &Map::setFloatingEffect, map);
     g_lua.bindSingletonFunction<bool() const>(g, "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, map);
 }

@@ -224,4 +224,44 @@ TEST_F(MapTextsTest, AttachedWidgetsFollowTilesAndCreaturesAtHudScale2)
     walker->stopWalk();
 }
 
+TEST_F(MapTextsTest, CleanSessionLeavesAnEmptyMapAndDestroysEveryWidget)
+{
+    g_map.setCentralPosition(Camera);
+    const CreaturePtr followed = creature(Camera);
+    const auto information = widget();
+    followed->setWidgetInformation(information);
+    m_view->followCreature(followed);
+    place(Ground, Camera);
+
+    // Each widget leaves the table through its owner as it is destroyed,
+    // and nothing but the table and its owner holds it.
+    std::vector<std::weak_ptr<UIWidget>> badges;
+    for (int i = 0; i < 50; ++i) {
+        const TilePtr tile = g_map.acquireTile({ Camera.x - 5 + i % 10, Camera.y - 2 + i / 10, 7 });
+        auto badge = std::make_shared<UIWidget>();
+        tile->attachWidget(badge);
+        ASSERT_TRUE(g_map.hasAttachedWidget(badge));
+        badges.push_back(badge);
+    }
+    g_map.addAnimatedText(animated("1"), Camera);
+    g_map.addStaticText(spoken("Knight", MessageMode::Say, "bye"), Camera);
+    m_clock.poll();
+
+    g_map.cleanSession();
+    EXPECT_FALSE(m_view->getFollowingCreature());
+    EXPECT_FALSE(followed->isCameraFollowing());
+    EXPECT_FALSE(g_map.getCreatureById(followed->getId()));
+    EXPECT_TRUE(information->isDestroyed());
+    for (const auto& badge : badges)
+        EXPECT_TRUE(badge.expired());
+    EXPECT_FALSE(g_map.getTile(Camera));
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty());
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+    EXPECT_NE(std::find(m_sounds.calls().begin(), m_sounds.calls().end(), "clearItemAmbients"), m_sounds.calls().end());
+
+    // The view keeps working on the empty map.
+    m_view->refreshVisibleFloors();
+    m_view->onMouseMove(Camera);
+}
+
 } // namespace
