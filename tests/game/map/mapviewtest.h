@@ -1,17 +1,12 @@
 #pragma once
 
-#include "game/kit/fakesoundhooks.h"
-#include "game/kit/gameclock.h"
-#include "game/kit/gametest.h"
+// The map tests' kit, positions printed as x,y,z among it.
+#include "game/map/maptest.h"
+
 #include "game/kit/recordingmappool.h"
-#include "game/map/tilekit.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/creature.h"
-#include "game/item.h"
-#include "game/map/map.h"
 #include "game/map/mapview.h"
-#include "game/map/tile.h"
 #include "game/monster.h"
 #include "game/npc.h"
 #include "resources/resources_support.h"
@@ -20,11 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-inline std::ostream& operator<<(std::ostream& out, const Position& position)
-{
-    return out << position.toString();
-}
 
 namespace mapviewtest {
 
