@@ -254,8 +254,10 @@ void MapView::updateRect(const Rect& rect)
     m_placement.rect = rect;
     m_placement.srcRect = computeSourceRect(rect.size());
     m_placement.drawOffset = m_placement.srcRect.topLeft();
-    m_placement.horizontalStretchFactor = rect.width() / static_cast<float>(m_placement.srcRect.width());
-    m_placement.verticalStretchFactor = rect.height() / static_cast<float>(m_placement.srcRect.height());
+    // No geometry yet: an empty source stretches nothing.
+    const Size source = m_placement.srcRect.size();
+    m_placement.horizontalStretchFactor = source.width > 0 ? rect.width() / static_cast<float>(source.width) : 1.0f;
+    m_placement.verticalStretchFactor = source.height > 0 ? rect.height() / static_cast<float>(source.height) : 1.0f;
 
     // The window's point in interface units, which getPosition scales back.
     Point mouse = m_platform.mousePosition ? m_platform.mousePosition() : Point();

@@ -293,6 +293,17 @@ TEST_F(MapViewTest, FollowingAndLeavingACreature)
     EXPECT_EQ(m_view->getCameraPosition(), Position(90, 90, 6));
 }
 
+TEST_F(MapViewTest, AViewWithoutGeometryOrCameraPlacesNothing)
+{
+    m_view->updateRect({ 0, 0, 480, 352 });
+    EXPECT_EQ(m_view->getPlacement().horizontalStretchFactor, 1.0f);
+    EXPECT_FALSE(m_view->getMousePosition().isValid());
+    EXPECT_FALSE(m_view->getTopTile(Camera));
+    m_view->setDrawViewportEdge(true);
+    m_view->updateRect({ 0, 0, 960, 704 });
+    EXPECT_TRUE(std::isfinite(m_view->getPlacement().verticalStretchFactor));
+}
+
 TEST_F(MapViewTest, AFollowedCreatureRemovedFromTheMapBreaksNothing)
 {
     const CreaturePtr followed = creature(Camera);
