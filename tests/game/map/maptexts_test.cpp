@@ -2,6 +2,8 @@
 
 #include "app/core/graphicalapplication.h"
 #include "game/animatedtext.h"
+#include "game/kit/gamescript.h"
+#include "script/luavaluecasts.h"
 #include "game/statictext.h"
 #include "graphics/drawpoolmanager.h"
 #include "ui/widget/uiwidget.h"
@@ -262,6 +264,28 @@ TEST_F(MapTextsTest, CleanSessionLeavesAnEmptyMapAndDestroysEveryWidget)
     // The view keeps working on the empty map.
     m_view->refreshVisibleFloors();
     m_view->onMouseMove(Camera);
+}
+
+TEST_F(MapTextsTest, ScriptsAddAndCleanTexts)
+{
+    qentest::GameScript script;
+    ASSERT_EQ(script.run("local t = StaticText.create()\n"
+                         "t:addMessage('Knight', 1, 'hi')\n"
+                         "g_map.addStaticText(t, { x = 100, y = 100, z = 7 })"),
+              "");
+    push_luavalue(animated("5"));
+    g_lua.setGlobal("hit");
+    ASSERT_EQ(script.run("g_map.addAnimatedText(hit, { x = 100, y = 100, z = 7 }) hit = nil"), "");
+    m_clock.poll();
+    EXPECT_EQ(g_map.getStaticTexts().size(), 1u);
+    EXPECT_EQ(g_map.getAnimatedTexts().size(), 1u);
+    ASSERT_EQ(script.run("g_map.cleanTexts()"), "");
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty());
+
+    place(Ground, Camera);
+    ASSERT_EQ(script.run("g_map.clean()"), "");
+    EXPECT_FALSE(g_map.getTile(Camera));
 }
 
 } // namespace
