@@ -208,7 +208,7 @@ TEST_F(LoginTest, Requests)
     struct Case
     {
         const char* name;
-        std::initializer_list<int> features;
+        std::vector<int> features;
         void (*send)(ProtocolGame&);
         std::vector<std::string> sent;
     };
