@@ -265,7 +265,7 @@ void Creature::drawPass(const Point& origin, const Color& color)
 
     if (!normal) {
         if (pool)
-            pool->setShaderProgram(nullptr);
+            pool->clearShaderProgram();
         return;
     }
     drawAttachedEffect(origin, point, nullptr, true);
@@ -327,7 +327,7 @@ void Creature::drawLook(Point point, const Color& color, bool normal)
         drawOutfitLayers(type, Point(inset, inset), phase, color, normal);
         target.releaseFrameBuffer(Rect(point - Point(inset, inset), Size(side, side)));
         if (pool)
-            pool->setShaderProgram(nullptr);
+            pool->clearShaderProgram();
     } else {
         drawOutfitLayers(type, point, phase, color, normal);
     }
