@@ -130,7 +130,8 @@ void runFrames(benchmark::State& state)
         return;
     }
     Crowd crowd;
-    for (int i = 0; i < 300; ++i) {
+    // Warm-up: every walker has stepped both ways and the pools' buffers have grown.
+    for (int i = 0; i < 10000; ++i) {
         crowd.step();
         (crowd.*Frame)();
     }
