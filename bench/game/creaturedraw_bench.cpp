@@ -70,15 +70,8 @@ public:
     // The first creatures step back and forth; the clock moves one frame.
     void step()
     {
-        for (int i = 0; i < Walking && i < static_cast<int>(m_creatures.size()); ++i) {
-            const CreaturePtr& creature = m_creatures[static_cast<size_t>(i)];
-            if (creature->isWalking())
-                continue;
-            const Position from = creature->getPosition();
-            const Position to(from.x + (from.y % 2 == 0 ? 1 : -1), from.y, from.z);
-            creature->setPosition(to);
-            creature->walk(from, to);
-        }
+        for (int i = 0; i < Walking && i < static_cast<int>(m_creatures.size()); ++i)
+            stepAside(*m_creatures[static_cast<size_t>(i)]);
         m_millis += FrameMs;
         g_clock.pinForTesting(m_millis * 1000);
         g_clock.update();

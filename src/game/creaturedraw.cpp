@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "game/gameconfig.h"
 #include "game/mapservices.h"
+#include "game/outfitmasks.h"
 #include "game/paperdoll.h"
 #include "game/things/animator.h"
 #include "game/things/lightsink.h"
@@ -26,15 +27,6 @@ constexpr uint8_t HiddenType = 5;
 constexpr uint16_t LastVersionDrawingDead = 1272;
 constexpr uint8_t BrightLight = 64;
 constexpr uint8_t WhiteLightColor = 215;
-
-// Mask layers of a creature type, with the channel each one colours.
-enum MaskLayer
-{
-    BodyMask = 1,
-    LegsMask = 2,
-    FeetMask = 3,
-    HeadMask = 4
-};
 
 int scaled(int value, float scale)
 {
@@ -92,24 +84,18 @@ Point Creature::getDisplacement() const
 
 int Creature::getDisplacementX() const
 {
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.getCategory() == ThingCategoryItem)
-        return 0;
-    if (const ThingType* mount = mountType(m_outfit))
-        return mount->getDisplacementX();
-    return Thing::getDisplacementX();
+    if (m_outfit.getCategory() == ThingCategoryCreature)
+        if (const ThingType* mount = mountType(m_outfit))
+            return mount->getDisplacementX();
+    return getDisplacement().x;
 }
 
 int Creature::getDisplacementY() const
 {
-    if (m_outfit.getCategory() == ThingCategoryEffect)
-        return 8;
-    if (m_outfit.getCategory() == ThingCategoryItem)
-        return 0;
-    if (const ThingType* mount = mountType(m_outfit))
-        return mount->getDisplacementY();
-    return Thing::getDisplacementY();
+    if (m_outfit.getCategory() == ThingCategoryCreature)
+        if (const ThingType* mount = mountType(m_outfit))
+            return mount->getDisplacementY();
+    return getDisplacement().y;
 }
 
 int Creature::getExactSize(int /*layer*/, int /*xPattern*/, int yPattern, int /*zPattern*/, int /*animationPhase*/)
@@ -348,16 +334,9 @@ void Creature::drawOutfitLayers(ThingType& type, const Point& at, int phase, con
         if (pool && shader && !shader->isUsingFramebuffer())
             pool->setShaderProgram(shader, true);
         type.draw(at, 0, m_patternX, y, m_patternZ, phase, color, true, nullptr);
-        if (!masked)
-            continue;
-        if (pool)
-            pool->setCompositionMode(Painter::CompositionMode_Multiply);
-        type.draw(at, HeadMask, m_patternX, y, m_patternZ, phase, m_outfit.getHeadColor(), true, nullptr);
-        type.draw(at, BodyMask, m_patternX, y, m_patternZ, phase, m_outfit.getBodyColor(), true, nullptr);
-        type.draw(at, LegsMask, m_patternX, y, m_patternZ, phase, m_outfit.getLegsColor(), true, nullptr);
-        type.draw(at, FeetMask, m_patternX, y, m_patternZ, phase, m_outfit.getFeetColor(), true, nullptr);
-        if (pool)
-            pool->setCompositionMode(Painter::CompositionMode_Normal);
+        if (masked)
+            drawOutfitMasks(type, at, m_patternX, y, m_patternZ, phase,
+                        { m_outfit.getHeadColor(), m_outfit.getBodyColor(), m_outfit.getLegsColor(), m_outfit.getFeetColor() });
     }
 }
 

@@ -46,12 +46,13 @@ std::string displacement(uint8_t x, uint8_t y)
 // (200, 100, 50), the addon the lowest quarter of sprite 2 in green, the
 // body mask the top quarter of sprite 3 in the body's red; creature 2 is a mount
 // displaced by (8, 8), all of sprite 4 in blue.
-class CreatureGlTest : public GlFixture
+template<typename Base>
+class CreatureGlFixture : public Base
 {
 protected:
     void SetUp() override
     {
-        GlFixture::SetUp();
+        Base::SetUp();
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.addSearchPath(m_data.str(), true));
         m_script.emplace();
@@ -96,7 +97,7 @@ protected:
         g_mainDispatcher.poll();
         g_resources.terminate();
         g_painter->refreshState();
-        GlFixture::TearDown();
+        Base::TearDown();
     }
 
     static CreaturePtr rider(uint16_t mount = 2)
@@ -118,6 +119,8 @@ protected:
     std::shared_ptr<PainterShaderProgram> m_glow;
     std::shared_ptr<PainterShaderProgram> m_halo;
 };
+
+using CreatureGlTest = CreatureGlFixture<GlFixture>;
 
 TEST_F(CreatureGlTest, ShadersTakeTheMountOnceTheLayersOrTheWholeOutfitThroughABuffer)
 {
@@ -205,35 +208,15 @@ TEST_F(CreatureGlTest, UnknownShadersAndShaderIdsPastTheListSetNothing)
     g_fonts.clearFonts();
 }
 
-class CreatureOutfitGlTest : public CreatureGlTest
+// The real pools replayed into the window.
+class CreatureOutfitGlTest : public CreatureGlFixture<WindowPoolFixture>
 {
 protected:
-    void SetUp() override
-    {
-        CreatureGlTest::SetUp();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_window = g_window.getSize();
-        g_drawPool.init(32);
-        g_graphics.resize(m_window);
-        g_drawPool.get(DrawPoolForeground)->resizeFrameBuffer(m_window);
-        clearAll(0, 0, 0, 0);
-    }
     void TearDown() override
     {
         g_drawPool.resetSelectedPool();
-        g_drawPool.terminate();
-        g_mainDispatcher.poll();
-        CreatureGlTest::TearDown();
+        CreatureGlFixture<WindowPoolFixture>::TearDown();
     }
-
-    std::vector<int> windowPixel(int x, int y) const
-    {
-        uint8_t rgba[4] = {};
-        glReadPixels(x, m_window.height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return { rgba[0], rgba[1], rgba[2] };
-    }
-
-    Size m_window;
 };
 
 TEST_F(CreatureOutfitGlTest, AnOutfitWithAddonMaskAndMountMatchesItsPicture)
@@ -244,8 +227,7 @@ TEST_F(CreatureOutfitGlTest, AnOutfitWithAddonMaskAndMountMatchesItsPicture)
     pool.resetState();
     creature->drawOutfit(Rect(16, 16, 64, 64), 0, false);
     pool.publishFrame();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g_drawPool.draw();
+    drawFrame();
 
     // The scene that tests/data/game/README.md describes.
     std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/game/creature_outfit.png", std::ios::binary);
@@ -255,16 +237,7 @@ TEST_F(CreatureOutfitGlTest, AnOutfitWithAddonMaskAndMountMatchesItsPicture)
     const ImagePtr expected = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size());
     ASSERT_TRUE(expected);
     ASSERT_EQ(expected->getSize(), Size(96, 96));
-    int wrong = 0;
-    for (int y = 0; y < 96; ++y) {
-        for (int x = 0; x < 96; ++x) {
-            const uint8_t* p = &expected->getPixels()[(static_cast<size_t>(y) * 96 + x) * 4];
-            const std::vector<int> want{ p[0], p[1], p[2] };
-            if (!near(windowPixel(x, y), want) && ++wrong <= 5)
-                ADD_FAILURE() << "at " << x << "," << y << ": " << near(windowPixel(x, y), want).message();
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(matches(expected->getPixels().data(), expected->getSize()));
 }
 
 } // namespace
