@@ -1,6 +1,7 @@
 #include "game/kit/gameclock.h"
 #include "game/kit/gamescript.h"
 #include "game/kit/gametest.h"
+#include "game/map/framebuffersteps.h"
 
 #include "game/map/uicreature.h"
 #include "graphics/drawpoolmanager.h"
@@ -18,6 +19,7 @@ namespace {
 
 using qentest::FixtureType;
 using qentest::FixtureTypes;
+using qentest::frameBufferSteps;
 
 // Creature looks 1 and 2 on four directions.
 class UICreatureTest : public qentest::GameTest
@@ -47,22 +49,6 @@ protected:
         outfit.setCategory(ThingCategoryCreature);
         outfit.setId(type);
         return outfit;
-    }
-    // The frame-buffer steps of one draw of the widget into the pane.
-    static std::vector<DrawObject> frameBufferSteps(UIWidget& widget, DrawPoolType pane = DrawPoolForeground)
-    {
-        g_drawPool.select(DrawPoolForeground);
-        DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-        pool.resetState();
-        widget.drawSelf(pane);
-        std::vector<DrawObject> steps;
-        for (int order = 0; order < DrawOrderCount; ++order)
-            for (const auto& object : pool.getObjects(static_cast<DrawOrder>(order)))
-                if (object.step != DrawObject::Step::None)
-                    steps.push_back(object);
-        pool.publishFrame();
-        pool.takeFrame();
-        return steps;
     }
 
     qentest::GameClock m_clock;
