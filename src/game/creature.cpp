@@ -148,7 +148,7 @@ void Creature::setOutfit(const Outfit& outfit, bool fireEvent)
     const Outfit old = m_outfit;
     m_outfit = next;
     m_patternZ = 0;
-    m_exactSize = 0;
+    m_exactSize.store(0, std::memory_order_relaxed);
     if (m_staticWalkInterval == 0)
         m_walkAnimationPhase = 0;
 

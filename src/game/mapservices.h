@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/util/light.h"
 #include "app/util/point.h"
 #include "game/declarations.h"
 #include "game/position.h"
@@ -41,6 +42,7 @@ public:
     virtual bool removeThing(const ThingPtr& /*thing*/) { return false; }
     virtual void notifyCameraMove(const Point& /*offset*/) {}
     virtual Position getCentralPosition() const { return {}; }
+    virtual Light getWorldLight() const { return {}; }
     // The client's alphas of effects by their source (0 to 4) and of missiles.
     virtual float getEffectAlpha(uint8_t /*source*/) const { return 1.0f; }
     virtual float getMissileAlpha() const { return 1.0f; }

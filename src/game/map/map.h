@@ -3,7 +3,7 @@
 #include "app/util/light.h"
 #include "app/util/size.h"
 #include "game/map/mapblock.h"
-#include "game/map/mapplacement.h"
+#include "game/mapplacement.h"
 #include "game/map/maptilelookup.h"
 #include "game/map/pathfindresult.h"
 #include "game/map/mapview.h"
@@ -79,7 +79,7 @@ public:
     int getMinimapColor(const Position& position) const;
 
     void setWorldLight(const Light& light);
-    const Light& getWorldLight() const { return m_light; }
+    Light getWorldLight() const override { return m_light; }
     void setWidth(uint16_t width) { m_width = width; }
     void setHeight(uint16_t height) { m_height = height; }
     Size getSize() const { return { m_width, m_height }; }

@@ -55,6 +55,8 @@ public:
     void notifyCameraMove(const Point& offset) override;
     Position getCentralPosition() const override { return m_central; }
     void setCentralPosition(const Position& position) { m_central = position; }
+    Light getWorldLight() const override { return m_worldLight; }
+    void setWorldLight(const Light& light) { m_worldLight = light; }
     float getEffectAlpha(uint8_t source) const override { return source < 5 ? m_effectAlphas[source] : 1.0f; }
     void setEffectAlpha(uint8_t source, float alpha) { m_effectAlphas[source] = alpha; }
     float getMissileAlpha() const override { return m_missileAlpha; }
@@ -91,6 +93,7 @@ private:
 
     std::vector<std::pair<TilePtr, std::unique_ptr<TileFacts>>> m_tiles;
     Position m_central;
+    Light m_worldLight;
     float m_effectAlphas[5]{ 1, 1, 1, 1, 1 };
     float m_missileAlpha{ 1 };
     std::vector<ThingPtr> m_removed;
