@@ -45,6 +45,12 @@ public:
     void unlockWalk() { m_walkLockExpiration = 0; }
     bool isWalkLocked() const;
     int64_t getWalkLockExpiration() const { return m_walkLockExpiration; }
+    bool canWalk(bool ignoreLock = false);
+    // Shows the step at once; the server confirms or corrects it later.
+    void preWalk(Kvc::Direction direction);
+    void stopAutoWalk();
+    bool isAutoWalking() const { return m_autoWalkDestination.isValid(); }
+    void cancelWalk(Kvc::Direction direction = Kvc::InvalidDirection);
 
     void setExperience(uint64_t experience);
     void setLevel(uint16_t level, uint16_t levelPercent);
@@ -139,6 +145,7 @@ private:
     void equipItemClock(Kvc::InventorySlot slot, const ItemPtr& item);
 
     std::deque<Position> m_preWalks;
+    Position m_autoWalkDestination;
     int64_t m_walkLockExpiration{ 0 };
     bool m_premium{ false };
     bool m_known{ false };

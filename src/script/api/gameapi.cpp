@@ -52,6 +52,7 @@ void registerGameApi()
     registerContainerApi();
     registerPaperdollApi();
     registerGameSessionApi();
+    registerGameActionsApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
     registerMapApi();

@@ -19,5 +19,7 @@ void registerContainerApi();
 // Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
 void registerPaperdollApi();
 void registerGameSessionApi();
+// The player actions on g_game (after the session names).
+void registerGameActionsApi();
 
 }
