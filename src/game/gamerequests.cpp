@@ -74,8 +74,9 @@ void Game::equipItemId(uint16_t itemId, uint8_t tier)
 {
     if (!canAct())
         return;
-    const ThingTypePtr& type = g_things.getThingType(itemId, ThingCategoryItem);
-    if (getFeature(Kvc::GameThingUpgradeClassification) && type && type->getClassification() != 0)
+    const bool classified = g_things.hasThingType(itemId, ThingCategoryItem) &&
+                            g_things.getThingType(itemId, ThingCategoryItem)->getClassification() != 0;
+    if (getFeature(Kvc::GameThingUpgradeClassification) && classified)
         m_protocolGame->sendEquipItemWithTier(itemId, tier);
     else
         m_protocolGame->sendEquipItemWithCountOrSubType(itemId, tier);

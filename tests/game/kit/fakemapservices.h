@@ -26,12 +26,12 @@ public:
         bool hookSouth{ false };
         bool hookEast{ false };
         int groundSpeed{ 0 };
-        bool walkable{ true };
-        // The creatures standing on the tile.
-        std::vector<CreaturePtr> creatures;
         std::vector<ThingPtr> things;
         // The creatures crossing the tile's border, as the tile would list them.
         std::vector<CreaturePtr> walkers;
+        bool walkable{ true };
+        // The creatures standing on the tile.
+        std::vector<CreaturePtr> creatures;
     };
 
     FakeMapServices() { setMapServices(this); }
