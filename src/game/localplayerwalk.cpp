@@ -229,9 +229,11 @@ void LocalPlayer::stopAutoWalk()
     cancelAutoWalkRetry();
 }
 
-bool LocalPlayer::autoWalk(const Position& destination, bool retry)
+bool LocalPlayer::autoWalk(const Position& target, bool retry)
 {
     const LocalPlayerPtr self = selfPlayer();
+    // The target may be the destination field, which the stop clears.
+    const Position destination = target;
     stopAutoWalk();
     if (!retry)
         m_autoWalkRetries = 0;
