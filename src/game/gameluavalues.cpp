@@ -130,70 +130,60 @@ int push_luavalue(const Game::Channel& channel)
     return 1;
 }
 
-namespace {
-
-// Sets one key of the table on top of the stack.
-template<typename T>
-void setKey(const char* key, const T& value)
-{
-    push_luavalue(value);
-    g_lua.setField(key);
-}
-
-} // namespace
+using luavalue::setField;
 
 int push_luavalue(const InspectionDescription& description)
 {
     g_lua.createTable(0, 2);
-    setKey("key", description.key);
-    setKey("value", description.value);
+    setField("key", description.key);
+    setField("value", description.value);
     return 1;
 }
 
 int push_luavalue(const InspectionInventoryItem& entry)
 {
     g_lua.createTable(0, 5);
-    setKey("slot", entry.slot);
-    setKey("name", entry.name);
-    setKey("item", entry.item);
-    setKey("imbuements", entry.imbuements);
-    setKey("descriptions", entry.descriptions);
+    setField("slot", entry.slot);
+    setField("name", entry.name);
+    setField("item", entry.item);
+    setField("imbuements", entry.imbuements);
+    setField("descriptions", entry.descriptions);
     return 1;
 }
 
 int push_luavalue(const CharacterInspectionData& data)
 {
     g_lua.createTable(0, 6);
-    setKey("inspectionType", data.inspectionType);
-    setKey("creatureId", data.creatureId);
-    setKey("inventoryItems", data.inventoryItems);
-    setKey("playerName", data.playerName);
-    setKey("outfit", data.outfit);
-    setKey("playerDescriptions", data.playerDescriptions);
+    setField("inspectionType", data.inspectionType);
+    setField("creatureId", data.creatureId);
+    setField("inventoryItems", data.inventoryItems);
+    setField("playerName", data.playerName);
+    setField("outfit", data.outfit);
+    setField("playerDescriptions", data.playerDescriptions);
     return 1;
 }
 
 int push_luavalue(const ImbuementSource& source)
 {
     g_lua.createTable(0, 2);
-    setKey("item", source.item);
-    setKey("description", source.description);
+    setField("item", source.item);
+    setField("description", source.description);
     return 1;
 }
 
 int push_luavalue(const Imbuement& imbuement)
 {
     g_lua.createTable(0, 11);
-    setKey("id", imbuement.id);
-    setKey("name", imbuement.name);
-    setKey("description", imbuement.description);
-    setKey("group", imbuement.group);
-    setKey("imageId", imbuement.imageId);
-    setKey("duration", imbuement.duration);
-    setKey("premiumOnly", imbuement.premiumOnly);
-    setKey("sources", imbuement.sources);
-    setKey("cost", imbuement.cost);
-    setKey("successRate", imbuement.successRate);
-    setKey("protectionCost", imbuement.protectionCost);
+    setField("id", imbuement.id);
+    setField("name", imbuement.name);
+    setField("description", imbuement.description);
+    setField("group", imbuement.group);
+    setField("imageId", imbuement.imageId);
+    setField("duration", imbuement.duration);
+    setField("premiumOnly", imbuement.premiumOnly);
+    setField("sources", imbuement.sources);
+    setField("cost", imbuement.cost);
+    setField("successRate", imbuement.successRate);
+    setField("protectionCost", imbuement.protectionCost);
     return 1;
 }

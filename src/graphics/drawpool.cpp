@@ -380,8 +380,9 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
     object.dest = dest;
     object.flip = flip;
     object.state = state();
+    // A mirrored picture is another frame: the flip joins the hash.
     if (m_hasFrameBuffer && !dest.isNull())
-        recordDrawHash(drawhash::ofRect(dest));
+        recordDrawHash(flip ? drawhash::combine(drawhash::ofRect(dest), flip) : drawhash::ofRect(dest));
     --m_frameBufferDepth;
 }
 

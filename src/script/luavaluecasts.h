@@ -304,3 +304,15 @@ T LuaInterface::castValue(int index)
 }
 
 #include "script/luavaluecasts_containers.h"
+
+namespace luavalue {
+
+// Sets a field of the table on top of the stack.
+template<typename T>
+void setField(const char* key, const T& value)
+{
+    push_luavalue(value);
+    g_lua.setField(key);
+}
+
+} // namespace luavalue

@@ -214,6 +214,20 @@ TEST_F(DrawPoolTest, NestedFrameBuffers)
     EXPECT_EQ(pool.getFrameBufferDepth(), -1);
 }
 
+TEST_F(DrawPoolTest, AMirroredFrameBufferIsAnotherFrame)
+{
+    const auto releasedHash = [](uint8_t flip) {
+        DrawPool& pool = begin(DrawPoolForeground);
+        pool.bindFrameBuffer(Size(10, 10));
+        g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+        pool.releaseFrameBuffer(Rect(0, 0, 10, 10), flip);
+        return pool.getFrameHash();
+    };
+    EXPECT_NE(releasedHash(0), releasedHash(1));
+    EXPECT_NE(releasedHash(1), releasedHash(2));
+    EXPECT_EQ(releasedHash(2), releasedHash(2));
+}
+
 TEST_F(DrawPoolTest, UnchangedForegroundFramesWaitForTheirPeriod)
 {
     auto build = [](DrawPoolType type) { g_drawPool.preDraw(type, [] { g_drawPool.addFilledRect(Rect(0, 0, 8, 8)); }); };

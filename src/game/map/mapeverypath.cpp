@@ -80,11 +80,8 @@ Map::EveryPath Map::findEveryPath(const Position& start, int maxDistance, const 
     const auto diagonalFactor = static_cast<float>(g_gameConfig.getPlayerDiagonalWalkSpeed());
     EveryPath result;
     NodeTable nodes;
-    PathNode first;
-    first.cost = 1;
-    first.pos = start;
     PathHeap open;
-    open.push(nodes.add(first), 0);
+    openSearch(nodes, open, start);
 
     while (!open.empty()) {
         const uint32_t current = open.pop();

@@ -67,11 +67,8 @@ PathFindResultPtr searchAsync(const AsyncRequest& request)
     for (const PathNode& node : *request.snapshot)
         if (nodes.find(node.pos) == NoNode)
             nodes.add(node);
-    PathNode first;
-    first.cost = 1;
-    first.pos = start;
     PathHeap open;
-    open.push(nodes.add(first), 0);
+    openSearch(nodes, open, start);
     const float startDistance = distance(start, goal);
 
     int taken = 0;

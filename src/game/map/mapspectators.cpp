@@ -76,6 +76,15 @@ std::optional<std::vector<std::vector<bool>>> readPattern(std::string_view patte
     return rows;
 }
 
+// Queries run often; one set per thread keeps its buckets between them.
+boost::unordered_flat_set<uint32_t>& seenIdsScratch(size_t knownCreatures)
+{
+    thread_local boost::unordered_flat_set<uint32_t> seenIds;
+    seenIds.clear();
+    seenIds.reserve(knownCreatures);
+    return seenIds;
+}
+
 } // namespace
 
 void Map::appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds)
@@ -106,8 +115,7 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
 {
     std::vector<CreaturePtr> spectators;
     spectators.reserve(m_creaturesById.size());
-    boost::unordered_flat_set<uint32_t> seenIds;
-    seenIds.reserve(m_creaturesById.size());
+    boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
 
     const int firstFloor = multiFloor ? getHighestAwareFloor() : center.z;
     const int lastFloor = multiFloor ? getDeepestAwareFloor() : center.z;
@@ -143,8 +151,7 @@ std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& center, con
         return {};
     std::vector<CreaturePtr> spectators;
     spectators.reserve(m_creaturesById.size());
-    boost::unordered_flat_set<uint32_t> seenIds;
-    seenIds.reserve(m_creaturesById.size());
+    boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
 
     const int top = center.y - static_cast<int>(rows->size() / 2);
     const int left = center.x - static_cast<int>(rows->front().size() / 2);

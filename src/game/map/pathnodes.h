@@ -109,4 +109,14 @@ private:
     boost::unordered_flat_map<Position, uint32_t, Position::Hasher> m_index;
 };
 
+// The start of a search: the first node at cost 1, alone on the open list.
+inline void openSearch(NodeTable& nodes, PathHeap& open, const Position& start)
+{
+    PathNode first;
+    first.cost = 1;
+    first.pos = start;
+    open.push(nodes.add(first), 0);
+}
+
 } // namespace pathnodes
+

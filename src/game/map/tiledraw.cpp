@@ -210,7 +210,11 @@ void Tile::drawTexts(Point dest)
     if (m_timerText && m_timerEnd > g_clock.millis()) {
         if (hasText)
             dest.y -= 8;
-        m_timerText->setText(fmt::format("{:.1f}", static_cast<double>(m_timerEnd - g_clock.millis()) / 1000.0));
+        // Formatted on the stack: the text only changes ten times a second.
+        char seconds[32];
+        const auto formatted =
+            fmt::format_to_n(seconds, sizeof(seconds), "{:.1f}", static_cast<double>(m_timerEnd - g_clock.millis()) / 1000.0);
+        m_timerText->setText(std::string_view(seconds, std::min(formatted.size, sizeof(seconds))));
         m_timerText->drawText(dest, Rect(Point(dest.x - 64, dest.y - 64), Point(dest.x + 63, dest.y + 63)));
         dest.y += 16;
     }

@@ -5,16 +5,7 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
-namespace {
-
-template<typename T>
-void setField(const char* key, const T& value)
-{
-    push_luavalue(value);
-    g_lua.setField(key);
-}
-
-}
+using luavalue::setField;
 
 int push_luavalue(const MarketData& data)
 {
