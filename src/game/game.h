@@ -316,6 +316,8 @@ public:
 private:
     // The sequence number of an attack or follow request for the creature.
     uint32_t nextActionSequence(const CreaturePtr& creature);
+    // An attack or, with attacking false, a follow request.
+    void requestTarget(CreaturePtr creature, bool attacking);
     template<typename T>
     void changeFightMode(T& field, T value, const char* hook);
     void sendTaskBoardAction(uint8_t action, uint32_t first = 0, uint32_t second = 0);

@@ -46,30 +46,36 @@ uint32_t Game::nextActionSequence(const CreaturePtr& creature)
 
 void Game::attack(CreaturePtr creature)
 {
-    if (!canAct() || creature == m_localPlayer)
-        return;
-    if (creature == m_attackingCreature)
-        creature = nullptr;
-    if (creature && isFollowing())
-        follow(nullptr);
-    setAttackingCreature(creature);
-    m_localPlayer->stopAutoWalk();
-    const uint32_t sequence = nextActionSequence(creature);
-    m_protocolGame->sendAttack(creatureIdOf(creature), sequence);
+    requestTarget(std::move(creature), true);
 }
 
 void Game::follow(CreaturePtr creature)
 {
+    requestTarget(std::move(creature), false);
+}
+
+void Game::requestTarget(CreaturePtr creature, bool attacking)
+{
     if (!canAct() || creature == m_localPlayer)
         return;
-    if (creature == m_followingCreature)
+    // Asking for the current target again cancels it.
+    if (creature == (attacking ? m_attackingCreature : m_followingCreature))
         creature = nullptr;
-    if (creature && isAttacking())
+    // One target at a time: the other request ends first.
+    if (creature && attacking && isFollowing())
+        follow(nullptr);
+    else if (creature && !attacking && isAttacking())
         attack(nullptr);
-    setFollowingCreature(creature);
+    if (attacking)
+        setAttackingCreature(creature);
+    else
+        setFollowingCreature(creature);
     m_localPlayer->stopAutoWalk();
     const uint32_t sequence = nextActionSequence(creature);
-    m_protocolGame->sendFollow(creatureIdOf(creature), sequence);
+    if (attacking)
+        m_protocolGame->sendAttack(creatureIdOf(creature), sequence);
+    else
+        m_protocolGame->sendFollow(creatureIdOf(creature), sequence);
 }
 
 void Game::cancelAttackAndFollow()

@@ -27,6 +27,19 @@ uint32_t toServerDifficulty(uint32_t uiValue)
     return std::min<uint32_t>(uiValue - 1, 3);
 }
 
+// Only a name that is not empty goes out.
+void requestNamed(void (GameProtocol::*send)(const std::string&), const std::string& name)
+{
+    if (!name.empty())
+        g_game.request(send, name);
+}
+
+void requestForContainer(void (GameProtocol::*send)(uint8_t), const ContainerPtr& container)
+{
+    if (container)
+        g_game.request(send, container->getId());
+}
+
 } // namespace
 
 void Game::inspectNpcTrade(const ItemPtr& item)
@@ -184,44 +197,37 @@ void Game::bountyPreferredAction(uint8_t type, uint32_t first, uint32_t second)
 
 void Game::openParent(const ContainerPtr& container)
 {
-    if (container)
-        request(&GameProtocol::sendUpContainer, container->getId());
+    requestForContainer(&GameProtocol::sendUpContainer, container);
 }
 
 void Game::close(const ContainerPtr& container)
 {
-    if (container)
-        request(&GameProtocol::sendCloseContainer, container->getId());
+    requestForContainer(&GameProtocol::sendCloseContainer, container);
 }
 
 void Game::refreshContainer(const ContainerPtr& container)
 {
-    if (container)
-        request(&GameProtocol::sendRefreshContainer, container->getId());
+    requestForContainer(&GameProtocol::sendRefreshContainer, container);
 }
 
 void Game::openPrivateChannel(const std::string& name)
 {
-    if (!name.empty())
-        request(&GameProtocol::sendOpenPrivateChannel, name);
+    requestNamed(&GameProtocol::sendOpenPrivateChannel, name);
 }
 
 void Game::inviteToOwnChannel(const std::string& name)
 {
-    if (!name.empty())
-        request(&GameProtocol::sendInviteToOwnChannel, name);
+    requestNamed(&GameProtocol::sendInviteToOwnChannel, name);
 }
 
 void Game::excludeFromOwnChannel(const std::string& name)
 {
-    if (!name.empty())
-        request(&GameProtocol::sendExcludeFromOwnChannel, name);
+    requestNamed(&GameProtocol::sendExcludeFromOwnChannel, name);
 }
 
 void Game::addVip(const std::string& name)
 {
-    if (!name.empty())
-        request(&GameProtocol::sendAddVip, name);
+    requestNamed(&GameProtocol::sendAddVip, name);
 }
 
 void Game::soulsealFightAction(uint16_t value)
