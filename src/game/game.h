@@ -35,6 +35,8 @@ public:
     static constexpr int64_t PingTimeoutMicros = 5'000'000;
     // A connection silent for longer than this is failing.
     static constexpr int64_t ConnectionSilenceMillis = 4999;
+    // The longest path one auto-walk message carries.
+    static constexpr size_t MaxAutoWalkSteps = 127;
 
     // The coefficients of the server's step-speed law.
     struct SpeedFormula

@@ -14,8 +14,6 @@ namespace {
 
 // Where the server reads a thing from the player's own slots.
 constexpr Position InventoryPosition(65535, 0, 0);
-// The longest path one auto-walk message carries.
-constexpr size_t MaxAutoWalkSteps = 127;
 // The id the server knows every creature by in thing requests.
 constexpr uint16_t CreatureThingId = 99;
 

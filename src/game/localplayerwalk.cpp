@@ -13,8 +13,6 @@
 
 namespace {
 
-// A path this long is sent in parts.
-constexpr size_t MaxAutoWalkSteps = 127;
 constexpr uint8_t MaxAutoWalkRetries = 3;
 constexpr int RetryDelayMillis = 50;
 constexpr int64_t MaxFixUpDelayMillis = 1000;
@@ -267,8 +265,8 @@ void LocalPlayer::onAutoWalkPath(const PathFindResultPtr& result)
     }
 
     std::vector<Kvc::Direction> path = result->path;
-    if (path.size() > MaxAutoWalkSteps) {
-        path.resize(MaxAutoWalkSteps);
+    if (path.size() > Game::MaxAutoWalkSteps) {
+        path.resize(Game::MaxAutoWalkSteps);
         Position end = result->start;
         for (const Kvc::Direction direction : path)
             end = end.translatedToDirection(direction);
