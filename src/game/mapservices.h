@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class AnimatedText;
 class AttachableObject;
 class StaticText;
 class UIWidget;
@@ -61,8 +62,9 @@ public:
     virtual void removeAttachedWidget(const std::shared_ptr<UIWidget>& /*widget*/) {}
     virtual std::shared_ptr<UIWidget> getGameMapPanel() const { return nullptr; }
 
-    // Takes an expired speech bubble off the map's list.
-    virtual void eraseStaticText(const std::shared_ptr<StaticText>& /*text*/) {}
+    // Take an expired text off the map's list; false when it is not there.
+    virtual bool eraseStaticText(const std::shared_ptr<StaticText>& /*text*/) { return false; }
+    virtual bool eraseAnimatedText(const std::shared_ptr<AnimatedText>& /*text*/) { return false; }
 
     virtual void restoreDefaultAwareRange() {}
     virtual void cleanSession() {}

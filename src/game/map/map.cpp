@@ -45,10 +45,12 @@ void Map::init()
     setMapServices(this);
     setTileLookup(&m_lookup);
     restoreDefaultAwareRange();
+    installInputListener();
 }
 
 void Map::shutdown()
 {
+    cleanSession();
     if (&mapServices() == this)
         setMapServices(nullptr);
     if (&tileLookup() == &m_lookup)

@@ -20,9 +20,12 @@
 #include <tuple>
 #include <vector>
 
+class AnimatedText;
+class AttachableObject;
 class Item;
 class Missile;
 class StaticText;
+class UIWidget;
 
 // The described part of the world: tiles in blocks on every floor around the
 // central position, what stands on them, the creatures known by id and the
@@ -128,6 +131,30 @@ public:
     using EveryPath = std::map<std::string, std::tuple<int, int, int, std::string>>;
     EveryPath findEveryPath(const Position& start, int maxDistance, const std::map<std::string, std::string>& options) const;
 
+    // Texts over positions. Adding merges into a text already there, in a
+    // g_textDispatcher task; nothing is added while texts are not drawn.
+    void addAnimatedText(const std::shared_ptr<AnimatedText>& text, const Position& position);
+    void addStaticText(const std::shared_ptr<StaticText>& text, const Position& position);
+    bool eraseAnimatedText(const std::shared_ptr<AnimatedText>& text) override;
+    bool eraseStaticText(const std::shared_ptr<StaticText>& text) override;
+    void cleanTexts();
+    const std::vector<std::shared_ptr<AnimatedText>>& getAnimatedTexts() const { return m_animatedTexts; }
+    const std::vector<std::shared_ptr<StaticText>>& getStaticTexts() const { return m_staticTexts; }
+
+    // Widgets that stay over the map objects they are attached to.
+    bool hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const override;
+    void addAttachedWidget(const std::shared_ptr<UIWidget>& widget, const std::shared_ptr<AttachableObject>& owner) override;
+    void removeAttachedWidget(const std::shared_ptr<UIWidget>& widget) override { removeAttachedWidgetFromObject(widget); }
+    // Destroys the widget; false when it is not attached.
+    bool removeAttachedWidgetFromObject(const std::shared_ptr<UIWidget>& widget);
+    // Once a frame, on the thread that builds the map pool.
+    void placeAttachedWidgets(const MapView& view);
+
+    // The end of a game: no creature, tile, missile or text is left and every
+    // attached widget is destroyed.
+    void cleanSession() override;
+    void clean() { cleanSession(); }
+
     void setFloatingEffect(bool enabled) { m_floatingEffect = enabled; }
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }
 
@@ -156,6 +183,8 @@ private:
     template<typename Visit>
     void forEachView(Visit&& visit);
     void postTextTask(std::function<void(Map&)> task);
+    // Every input event of the window reaches the views.
+    void installInputListener();
     void dropUnawareStaticTexts();
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
@@ -163,6 +192,8 @@ private:
 
     std::vector<MapFloor> m_floors;
     std::vector<std::shared_ptr<StaticText>> m_staticTexts;
+    std::vector<std::shared_ptr<AnimatedText>> m_animatedTexts;
+    boost::unordered_flat_map<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>> m_attachedWidgets;
     std::vector<MapViewPtr> m_mapViews;
     boost::unordered_flat_map<uint32_t, CreaturePtr> m_creaturesById;
     uint16_t m_width{ 0 };
@@ -171,6 +202,7 @@ private:
     Position m_centralPosition;
     AwareRange m_awareRange;
     bool m_floatingEffect{ true };
+    bool m_inputListenerInstalled{ false };
     MapTileLookup m_lookup{ *this };
     // Tasks posted to other queues hold this weakly and skip a dead map.
     std::shared_ptr<Map*> m_lifetime;

@@ -97,6 +97,7 @@ public:
     bool pickHighlight(TileSelectType mode);
     void unselect();
     bool isSelected() const { return m_selectType != TileSelectNone; }
+    TileSelectType getSelectType() const { return m_selectType; }
     int getHighlightIndex() const { return m_highlightIndex; }
 
     uint32_t getFlags() const { return m_flags; }

@@ -45,6 +45,7 @@ void registerGameApi()
     registerItemApi();
     registerEffectApi();
     registerStaticTextApi();
+    registerAnimatedTextApi();
     registerGameWidgetsApi();
     registerCreatureApi();
     registerTileApi();

@@ -12,6 +12,7 @@ void registerAttachedEffectApi();
 void registerItemApi();
 void registerEffectApi();
 void registerStaticTextApi();
+void registerAnimatedTextApi();
 void registerCreatureApi();
 void registerTileApi();
 void registerLocalPlayerApi();

@@ -1,10 +1,12 @@
 #include "script/api/mapapi.h"
 
+#include "game/animatedtext.h"
 #include "game/creature.h"
 #include "game/gameluavalues.h"
 #include "game/item.h"
 #include "game/map/map.h"
 #include "game/map/tile.h"
+#include "game/statictext.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
@@ -91,6 +93,11 @@ void registerMapApi()
     g_lua.bindSingletonFunction<std::tuple<Route>(const Position&, const Position&, int, int), Map>(g, "findPath", &findPath);
     g_lua.bindSingletonFunction<Map::EveryPath(const Position&, int, const std::map<std::string, std::string>&) const>(
         g, "findEveryPath", &Map::findEveryPath, map);
+    g_lua.bindSingletonFunction<void(const std::shared_ptr<AnimatedText>&, const Position&)>(g, "addAnimatedText", &Map::addAnimatedText,
+                                                                                            map);
+    g_lua.bindSingletonFunction<void(const std::shared_ptr<StaticText>&, const Position&)>(g, "addStaticText", &Map::addStaticText, map);
+    g_lua.bindSingletonFunction<void()>(g, "cleanTexts", &Map::cleanTexts, map);
+    g_lua.bindSingletonFunction<void()>(g, "clean", &Map::clean, map);
     g_lua.bindSingletonFunction<void(bool)>(g, "setFloatingEffect", &Map::setFloatingEffect, map);
     g_lua.bindSingletonFunction<bool() const>(g, "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, map);
 }

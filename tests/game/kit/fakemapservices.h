@@ -93,7 +93,11 @@ public:
         return m_attachedWidgets;
     }
 
-    void eraseStaticText(const std::shared_ptr<StaticText>& text) override { m_erasedTexts.push_back(text); }
+    bool eraseStaticText(const std::shared_ptr<StaticText>& text) override
+    {
+        m_erasedTexts.push_back(text);
+        return true;
+    }
     const std::vector<std::shared_ptr<StaticText>>& erasedTexts() const { return m_erasedTexts; }
 
     void restoreDefaultAwareRange() override { m_calls.emplace_back("restoreDefaultAwareRange"); }
