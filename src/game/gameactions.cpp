@@ -48,13 +48,18 @@ void Game::forceWalk(Kvc::Direction direction)
 {
     if (!canAct())
         return;
-    using Send = void (GameProtocol::*)();
-    static constexpr Send Steps[] = { &GameProtocol::sendWalkNorth,     &GameProtocol::sendWalkEast,
-                                      &GameProtocol::sendWalkSouth,     &GameProtocol::sendWalkWest,
-                                      &GameProtocol::sendWalkNorthEast, &GameProtocol::sendWalkSouthEast,
-                                      &GameProtocol::sendWalkSouthWest, &GameProtocol::sendWalkNorthWest };
-    if (direction < std::size(Steps))
-        (m_protocolGame.get()->*Steps[direction])();
+    GameProtocol& protocol = *m_protocolGame;
+    switch (direction) {
+        case Kvc::North: protocol.sendWalkNorth(); break;
+        case Kvc::East: protocol.sendWalkEast(); break;
+        case Kvc::South: protocol.sendWalkSouth(); break;
+        case Kvc::West: protocol.sendWalkWest(); break;
+        case Kvc::NorthEast: protocol.sendWalkNorthEast(); break;
+        case Kvc::SouthEast: protocol.sendWalkSouthEast(); break;
+        case Kvc::SouthWest: protocol.sendWalkSouthWest(); break;
+        case Kvc::NorthWest: protocol.sendWalkNorthWest(); break;
+        default: break;
+    }
     g_lua.callGlobalField("g_game", "onForceWalk", direction);
 }
 
@@ -62,11 +67,14 @@ void Game::turn(Kvc::Direction direction)
 {
     if (!canAct())
         return;
-    using Send = void (GameProtocol::*)();
-    static constexpr Send Turns[] = { &GameProtocol::sendTurnNorth, &GameProtocol::sendTurnEast, &GameProtocol::sendTurnSouth,
-                                      &GameProtocol::sendTurnWest };
-    if (direction < std::size(Turns))
-        (m_protocolGame.get()->*Turns[direction])();
+    GameProtocol& protocol = *m_protocolGame;
+    switch (direction) {
+        case Kvc::North: protocol.sendTurnNorth(); break;
+        case Kvc::East: protocol.sendTurnEast(); break;
+        case Kvc::South: protocol.sendTurnSouth(); break;
+        case Kvc::West: protocol.sendTurnWest(); break;
+        default: break;
+    }
 }
 
 void Game::stop()
