@@ -10,6 +10,8 @@
 #include "game/gameluavalues.h"
 #include "script/luaglobalfield.h"
 
+#include <algorithm>
+
 namespace {
 
 // Where the server reads a thing from the player's own slots.
@@ -126,7 +128,8 @@ void Game::move(const ThingPtr& thing, const Position& destination, int count)
 {
     if (!canAct() || !thing || thing->getPosition() == destination)
         return;
-    const auto sentCount = static_cast<uint16_t>(count <= 0 ? 1 : count);
+    // A count beyond the widest field is sent as its maximum, not wrapped.
+    const auto sentCount = static_cast<uint16_t>(std::clamp(count, 1, 65535));
     m_protocolGame->sendMove(thing->getPosition(), thingIdOf(thing), stackPosOf(thing), destination, sentCount);
 }
 

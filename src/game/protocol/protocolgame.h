@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class ProtocolGame;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
@@ -49,6 +51,99 @@ public:
     void sendChangeFightModes(uint8_t fightMode, uint8_t chaseMode, bool safeFight, uint8_t pvpMode) override;
     void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
 
+    // The player's requests: walking, looking, moving, using and combat.
+    void sendWalkNorth() override;
+    void sendWalkEast() override;
+    void sendWalkSouth() override;
+    void sendWalkWest() override;
+    void sendWalkNorthEast() override;
+    void sendWalkSouthEast() override;
+    void sendWalkSouthWest() override;
+    void sendWalkNorthWest() override;
+    void sendTurnNorth() override;
+    void sendTurnEast() override;
+    void sendTurnSouth() override;
+    void sendTurnWest() override;
+    void sendStop() override;
+    void sendAutoWalk(const std::vector<Kvc::Direction>& path) override;
+    void sendChangeMapAwareRange(uint8_t xRange, uint8_t yRange) override;
+    void sendTutorialChangeVocation(uint8_t vocation) override;
+    void sendGmTeleport(const Position& position) override;
+    void sendStartOfflineTraining(uint8_t skill) override;
+    void sendEquipItemWithTier(uint16_t itemId, uint8_t tier) override;
+    void sendEquipItemWithCountOrSubType(uint16_t itemId, uint16_t countOrSubType) override;
+    void sendMove(const Position& from, uint16_t thingId, uint8_t stackPos, const Position& to, uint16_t count) override;
+    void sendUseItem(const Position& position, uint16_t itemId, uint8_t stackPos, uint8_t index) override;
+    void sendUseItemWith(const Position& from, uint16_t itemId, uint8_t fromStackPos, const Position& to, uint16_t toThingId,
+                         uint8_t toStackPos) override;
+    void sendUseOnCreature(const Position& from, uint16_t itemId, uint8_t fromStackPos, uint32_t creatureId) override;
+    void sendRotateItem(const Position& position, uint16_t thingId, uint8_t stackPos) override;
+    void sendWrapItem(const Position& position, uint16_t thingId, uint8_t stackPos) override;
+    void sendLook(const Position& position, uint16_t thingId, uint8_t stackPos) override;
+    void sendLookCreature(uint32_t creatureId) override;
+    void sendAttack(uint32_t creatureId, uint32_t sequence) override;
+    void sendFollow(uint32_t creatureId, uint32_t sequence) override;
+    void sendCancelAttackAndFollow() override;
+    void sendMountStatus(bool mount) override;
+    // Chat, channels, party and the VIP list.
+    void sendTyping(bool typing) override;
+    void sendTalk(Kvc::MessageMode mode, uint16_t channelId, const std::string& receiver, const std::string& text) override;
+    void sendRequestChannels() override;
+    void sendJoinChannel(uint16_t channelId) override;
+    void sendLeaveChannel(uint16_t channelId) override;
+    void sendOpenPrivateChannel(const std::string& name) override;
+    void sendCloseNpcChannel() override;
+    void sendInviteToParty(uint32_t creatureId) override;
+    void sendJoinParty(uint32_t creatureId) override;
+    void sendRevokeInvitation(uint32_t creatureId) override;
+    void sendPassLeadership(uint32_t creatureId) override;
+    void sendLeaveParty() override;
+    void sendShareExperience(bool active) override;
+    void sendOpenOwnChannel() override;
+    void sendInviteToOwnChannel(const std::string& name) override;
+    void sendExcludeFromOwnChannel(const std::string& name) override;
+    void sendAddVip(const std::string& name) override;
+    void sendRemoveVip(uint32_t playerId) override;
+    void sendEditVip(uint32_t playerId, const std::string& description, uint32_t iconId, bool notifyLogin,
+                     const Bytes& groupIds) override;
+    void sendEditVipGroups(Kvc::GroupsEditInfoType_t type, uint8_t groupId, const std::string& name) override;
+    void sendPartyAnalyzerAction(uint8_t action, const std::vector<std::pair<uint16_t, uint64_t>>& prices) override;
+    // Texts, dialogs and reports.
+    void sendEditText(uint32_t windowId, const std::string& text) override;
+    void sendEditList(uint32_t windowId, uint8_t doorId, const std::string& text) override;
+    void sendOpenRuleViolation(const std::string& reporter) override;
+    void sendCloseRuleViolation(const std::string& reporter) override;
+    void sendCancelRuleViolation() override;
+    void sendBugReport(const std::string& comment) override;
+    void sendRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+                           const std::string& statement, uint16_t statementId, bool ipBanishment) override;
+    void sendDebugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d) override;
+    void sendAnswerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice) override;
+    // Containers, trade, stash and loot.
+    void sendStashStowItem(const Position& position, uint16_t itemId, uint32_t count, uint8_t stackPos, uint8_t action) override;
+    void sendStashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos) override;
+    void sendInspectNpcTrade(uint16_t itemId, uint16_t count) override;
+    void sendBuyItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack) override;
+    void sendSellItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreEquipped) override;
+    void sendCloseNpcTrade() override;
+    void sendRequestTrade(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId) override;
+    void sendInspectTrade(bool counterOffer, uint8_t index) override;
+    void sendAcceptTrade() override;
+    void sendRejectTrade() override;
+    void sendCloseContainer(uint8_t containerId) override;
+    void sendUpContainer(uint8_t containerId) override;
+    void sendRefreshContainer(uint8_t containerId) override;
+    void sendQuickLoot(uint8_t variant, const Position& position, uint16_t itemId, uint8_t stackPos) override;
+    void sendLootContainer(uint8_t action, uint8_t category, const Position& position, uint16_t itemId, uint8_t stackPos,
+                           bool useMainAsFallback) override;
+    void sendQuickLootBlackWhitelist(uint8_t filter, uint16_t size, const Ids& itemIds) override;
+    void sendBrowseField(const Position& position) override;
+    void sendSeekInContainer(uint8_t containerId, uint16_t index) override;
+    void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index) override;
+
+    // x and y as u16, z as u8.
+    static void addPosition(const OutputMessagePtr& message, const Position& position);
+
     bool isExtendedOpcodesEnabled() const { return m_extendedOpcodesEnabled; }
     bool isGameInitialized() const { return m_gameInitialized; }
     bool isMapKnown() const { return m_mapKnown; }
@@ -69,6 +164,18 @@ protected:
 
 private:
     friend struct ProtocolGameTable;
+
+    // A fresh message holding the opcode; requests never share one.
+    static OutputMessagePtr requestOf(uint8_t opcode);
+    static void addThing(const OutputMessagePtr& message, const Position& position, uint16_t thingId, uint8_t stackPos);
+    static void addCount(const OutputMessagePtr& message, uint32_t count, bool wide);
+    void sendOpcode(uint8_t opcode);
+    void sendU8Request(uint8_t opcode, uint8_t value);
+    void sendU16Request(uint8_t opcode, uint16_t value);
+    void sendU32Request(uint8_t opcode, uint32_t value);
+    void sendStringRequest(uint8_t opcode, const std::string& text);
+    void sendThingRequest(uint8_t opcode, const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendTargetRequest(uint8_t opcode, uint32_t creatureId, uint32_t sequence);
 
     // Steps the read position over bytes that must be there.
     static void skip(const InputMessagePtr& message, uint32_t bytes);

@@ -45,13 +45,6 @@ void wipe(std::string& text)
     text.clear();
 }
 
-OutputMessagePtr requestOf(uint8_t opcode)
-{
-    auto message = std::make_shared<OutputMessage>();
-    message->addU8(opcode);
-    return message;
-}
-
 }
 
 uint32_t ProtocolGame::parseAccountNumber(std::string_view account)
