@@ -1,4 +1,4 @@
-#include "game/kit/protocolgametest.h"
+#include "game/protocol/e2e/loopbackgametest.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/server/peer/loopbackserver.h"
 #include "waitlimit.h"
@@ -17,68 +17,7 @@
 namespace qentest {
 namespace {
 
-namespace world = loopback::defaultworld;
-
-const std::shared_ptr<const loopback::RsaKeyPair>& serverKey()
-{
-    static const std::shared_ptr<const loopback::RsaKeyPair> key = loopback::RsaKeyPair::generate();
-    return key;
-}
-
-// The client's own protocols against the loopback server: an account login
-// by a script Protocol, then the game through g_game and ProtocolGame.
-class ProtocolLoginE2e : public ProtocolGameTest
-{
-protected:
-    void SetUp() override
-    {
-        ProtocolGameTest::SetUp();
-        server = std::make_unique<loopback::LoopbackServer>(loopback::GameWorld::makeDefault(), serverKey());
-        // The client's key is a setting: here, the server's public half.
-        g_crypt.rsaClear();
-        g_crypt.rsaSetPublicKey(serverKey()->modulusDecimal(), serverKey()->exponentDecimal());
-        CapturingProtocolGame::installFactory(&m_game, true);
-        useShape(ProtocolShape::client772());
-        listenAll({ "onLogin", "onGameStart", "onLoginError", "onConnectionError", "onPingBack", "onPing" });
-    }
-    void TearDown() override
-    {
-        g_game.cancelLogin();
-        server.reset();
-        Connection::poll();
-        ProtocolGameTest::TearDown();
-    }
-
-    // Polls the network and the dispatcher until the condition holds.
-    static bool pollUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::milliseconds(5000));
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            Connection::poll();
-            g_dispatcher.poll();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
-
-    bool logged(const std::string& wanted)
-    {
-        return pollUntil([&] {
-            const std::string lines = m_script.eval("table.concat(log, '; ')");
-            m_seen += lines;
-            m_all += lines + ";";
-            EXPECT_EQ(m_script.run("log = {}"), "");
-            return m_seen.find(wanted) != std::string::npos;
-        });
-    }
-    std::string takeSeen() { return std::exchange(m_seen, {}); }
-
-    std::unique_ptr<loopback::LoopbackServer> server;
-    std::string m_seen;
-    std::string m_all;
-};
+using ProtocolLoginE2e = LoopbackGameTest;
 
 TEST_F(ProtocolLoginE2e, AccountLoginThenTheGame)
 {
