@@ -135,6 +135,13 @@ public:
         Timer fadeClock;
     };
 
+    // The floors a collection filled, top above bottom.
+    struct CollectRange
+    {
+        uint8_t top;
+        uint8_t bottom;
+    };
+
     // A frame: prepareFrame first, then drawFloor into the map pool beside
     // drawLights and drawText in the light and foreground map pools.
     void prepareFrame();
@@ -221,12 +228,7 @@ private:
     std::shared_ptr<MapView> self();
 
     // Collection over diagonals [first, last] into floors, widening the
-    // floor range [top, bottom].
-    struct CollectRange
-    {
-        uint8_t top;
-        uint8_t bottom;
-    };
+    // floor range it filled.
     void collectTiles(int first, int last, std::vector<FloorCache>& floors, CollectRange& range) const;
     void collectInParallel();
     void widenCachedRange(const CollectRange& range);

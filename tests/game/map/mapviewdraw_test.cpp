@@ -21,6 +21,9 @@ protected:
     void SetUp() override
     {
         MapViewTest::SetUp();
+        // Solid's sprite, loaded so that it draws and counts as opaque.
+        loadSprites(1);
+        (void)g_things.getThingType(Solid, ThingCategoryItem)->getTexture(0);
         m_view->setVisibleDimension(Size(9, 9));
         m_view->setCameraPosition(Camera);
     }
@@ -49,13 +52,14 @@ protected:
         return { (position.x + center.x - camera.x - lift) * size, (position.y + center.y - camera.y - lift) * size };
     }
 
-    // The first add drawn at the tile's point, or none.
+    // The last add drawn at the tile's point, or none.
     std::optional<PoolAdd> addAt(const std::vector<PoolAdd>& adds, const Position& position) const
     {
+        // Covering tiles share a point: the upper floor is drawn later.
         const Point point = pointOf(position);
-        for (const PoolAdd& add : adds)
-            if (add.texture && add.dest.topLeft() == point)
-                return add;
+        for (auto it = adds.rbegin(); it != adds.rend(); ++it)
+            if (it->texture && it->dest.topLeft() == point)
+                return *it;
         return std::nullopt;
     }
 
@@ -168,6 +172,7 @@ TEST_F(MapViewDrawTest, UpperFloorsFadeWithTheRoof)
     // sky is open.
     fillFloor(7, 6, Ground);
     const Position roof(100, 100, 6);
+    place(Ground, roof);
     place(Solid, roof);
     m_view->setFloorViewMode(Kvc::Fade);
     m_view->setFloorFading(500);
@@ -206,6 +211,7 @@ TEST_F(MapViewDrawTest, UpperFloorsFadeWithTheRoof)
         m_clock.advance(1000);
         for (const Step& step : c.steps) {
             m_view->setCameraPosition(step.camera);
+            frame();
             m_clock.advance(step.advance);
             const float opacity = roofOpacity();
             EXPECT_NEAR(opacity, step.opacity, 0.02f) << step.camera << " +" << step.advance;
@@ -216,8 +222,10 @@ TEST_F(MapViewDrawTest, UpperFloorsFadeWithTheRoof)
     // A finished fade-in rebuilds the caches once more.
     m_view->setCameraPosition(Camera);
     frame();
+    m_clock.advance(1000);
     m_view->setCameraPosition({ 102, 100, 7 });
     frame();
+    EXPECT_FALSE(m_view->areTilesDirty());
     m_clock.advance(600);
     frame();
     EXPECT_TRUE(m_view->areTilesDirty());
@@ -235,6 +243,8 @@ TEST_F(MapViewDrawTest, UpperFloorsFadeWithTheRoof)
 TEST_F(MapViewDrawTest, TransparentUpperFloorsAreSeeThrough)
 {
     fillFloor(7, 6);
+    // The roof keeps the first floor at 7.
+    place(Ground, Position(100, 100, 6));
     const Position near(102, 101, 6);
     const Position far(105, 101, 6);
     place(Solid, near);
@@ -287,12 +297,13 @@ TEST_F(MapViewDrawTest, LargeViewsCollectOnAllWorkersInTheSerialOrder)
     for (int dx = -60; dx <= 60; dx += 7)
         place(Common, Position(Camera.x + dx, Camera.y - 20, 5));
     // Out of the camera's way: a solid tile on floor 6 covers the tile
-    // below and to the right of it on floor 7.
+    // above and to the left of it on floor 7.
     const Position covering(Camera.x + 20, Camera.y + 20, 6);
-    const Position covered(Camera.x + 21, Camera.y + 21, 7);
+    const Position covered(Camera.x + 19, Camera.y + 19, 7);
     place(Solid, covering);
     place(Common, covered);
 
+    ASSERT_TRUE(g_map.getTile(covered)->isCompletelyCovered(0, true));
     std::unique_ptr<ThreadPool> original = std::move(g_threadPool);
     std::vector<std::vector<Position>> serial;
     for (const size_t workers : { 1u, 2u, 8u }) {
@@ -317,7 +328,10 @@ TEST_F(MapViewDrawTest, LargeViewsCollectOnAllWorkersInTheSerialOrder)
     // During a fade the covered tile is kept.
     m_view->setFloorViewMode(Kvc::Fade);
     m_view->setFloorFading(500);
-    place(Solid, Position(Camera.x, Camera.y, 6));
+    place(Ground, Position(Camera.x, Camera.y, 6));
+    m_view->setCameraPosition(Position(Camera.x + 10, Camera.y, 7));
+    frame();
+    m_view->setCameraPosition(Camera);
     frame();
     m_view->setCameraPosition(Position(Camera.x + 2, Camera.y, 7));
     frame();
