@@ -31,6 +31,7 @@ protected:
         g_map.cleanTexts();
         g_textDispatcher.poll();
         g_drawPool.terminate();
+        g_sprites.loadSpr("/none");
         MapViewTest::TearDown();
     }
 };

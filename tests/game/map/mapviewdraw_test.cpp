@@ -27,6 +27,12 @@ protected:
         m_view->setVisibleDimension(Size(9, 9));
         m_view->setCameraPosition(Camera);
     }
+    void TearDown() override
+    {
+        // A failed load leaves the store unloaded for the tests that follow.
+        g_sprites.loadSpr("/none");
+        MapViewTest::TearDown();
+    }
 
     void frame()
     {
