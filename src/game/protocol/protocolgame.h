@@ -64,19 +64,6 @@ public:
     // The table row of an opcode; null for one the client does not read (yet).
     static Handler handlerOf(uint8_t opcode);
 
-    // Readers of the shared layouts: each consumes exactly its description
-    // and makes game objects of it (protocolgamereaders.cpp,
-    // protocolgamecreatures.cpp). An empty result is a missing creature or
-    // thing, already logged.
-    static Position getPosition(const InputMessagePtr& message);
-    ThingPtr getThing(const InputMessagePtr& message);
-    ItemPtr getItem(const InputMessagePtr& message, int id = 0);
-    CreaturePtr getCreature(const InputMessagePtr& message, int type = 0);
-    Outfit getOutfit(const InputMessagePtr& message, bool parseMount = true);
-    void addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId);
-    PaperdollPtr getPaperdoll(const InputMessagePtr& message);
-    ThingPtr getMappedThing(const InputMessagePtr& message);
-
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;
@@ -114,9 +101,25 @@ private:
     void parseDeath(const InputMessagePtr& message);
     void parseExtendedOpcode(const InputMessagePtr& message);
     void parseCloseDepotSearch(const InputMessagePtr& message);
-    void parseCreatureData(const InputMessagePtr& message);
 
     void startGame();
+
+public:
+    // Readers of the shared layouts: each consumes exactly its description
+    // and makes game objects of it (protocolgamereaders.cpp,
+    // protocolgamecreatures.cpp). An empty result is a missing creature or
+    // thing, already logged.
+    static Position getPosition(const InputMessagePtr& message);
+    ThingPtr getThing(const InputMessagePtr& message);
+    ItemPtr getItem(const InputMessagePtr& message, int id = 0);
+    CreaturePtr getCreature(const InputMessagePtr& message, int type = 0);
+    Outfit getOutfit(const InputMessagePtr& message, bool parseMount = true);
+    void addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId);
+    PaperdollPtr getPaperdoll(const InputMessagePtr& message);
+    ThingPtr getMappedThing(const InputMessagePtr& message);
+
+private:
+    void parseCreatureData(const InputMessagePtr& message);
     CreaturePtr newCreature(const InputMessagePtr& message, uint32_t& creatureId);
     void readCreatureState(const InputMessagePtr& message, const CreaturePtr& creature, uint32_t creatureId, bool isNew);
 
