@@ -6,6 +6,7 @@
 #include "../benchfiles.h"
 
 #include "app/core/logger.h"
+#include "game/creature.h"
 #include "game/kit/fixturetypes.h"
 #include "game/kit/spritewriter.h"
 #include "game/things/spritemanager.h"
@@ -103,6 +104,18 @@ public:
     void addLightSource(const Point&, const Light&, float) override { ++count; }
     size_t count = 0;
 };
+
+// A creature standing still steps to the tile beside it, east on even rows
+// and west on odd ones, so that walkers go back and forth.
+inline void stepAside(Creature& creature)
+{
+    if (creature.isWalking())
+        return;
+    const Position from = creature.getPosition();
+    const Position to(from.x + (from.y % 2 == 0 ? 1 : -1), from.y, from.z);
+    creature.setPosition(to);
+    creature.walk(from, to);
+}
 
 // Per call of `calls` a frame, and allocations a frame.
 inline void reportPerCall(benchmark::State& state, size_t allocations, int calls = Things)

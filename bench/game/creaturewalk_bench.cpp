@@ -51,14 +51,8 @@ public:
     // Steps every creature that stands back to the other tile, then runs a frame.
     void frame()
     {
-        for (const CreaturePtr& creature : m_creatures) {
-            if (creature->isWalking())
-                continue;
-            const Position from = creature->getPosition();
-            const Position to(from.x + (from.y % 2 == 0 ? 1 : -1), from.y, from.z);
-            creature->setPosition(to);
-            creature->walk(from, to);
-        }
+        for (const CreaturePtr& creature : m_creatures)
+            stepAside(*creature);
         m_millis += FrameMs;
         g_clock.pinForTesting(m_millis * 1000);
         g_clock.update();

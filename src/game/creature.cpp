@@ -148,7 +148,7 @@ void Creature::setOutfit(const Outfit& outfit, bool fireEvent)
     const Outfit old = m_outfit;
     m_outfit = next;
     m_patternZ = 0;
-    m_exactSize = 0;
+    m_exactSize.store(0, std::memory_order_relaxed);
     if (m_staticWalkInterval == 0)
         m_walkAnimationPhase = 0;
 
@@ -399,7 +399,7 @@ void Creature::onAppear()
         m_disappearEvent->cancel();
         m_disappearEvent = nullptr;
     }
-    const Position position = getPosition();
+    const Position position = Thing::getPosition();
     if (m_cameraFollowing) {
         if (position != m_oldPosition)
             notifyCameraMove();
@@ -427,7 +427,8 @@ void Creature::onDisappear()
 {
     if (m_disappearEvent)
         m_disappearEvent->cancel();
-    m_oldPosition = getPosition();
+    // The server's position: the local player may be shown a step ahead.
+    m_oldPosition = Thing::getPosition();
     const CreaturePtr creature = self();
     m_disappearEvent = g_dispatcher.addEvent([creature] { creature->runDisappear(); });
 }

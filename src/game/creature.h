@@ -10,6 +10,7 @@
 #include "game/thing.h"
 #include "graphics/cachedtext.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -174,7 +175,30 @@ public:
     void jump(int height, int duration);
     const PointF& getJumpOffset() const { return m_jumpOffset; }
 
-    virtual void drawInformation(const MapPlacement& /*placement*/, const Point& /*dest*/, int /*drawFlags*/) {}
+    // Drawing (creaturedraw.cpp) and the information above the creature
+    // (creatureinformation.cpp). draw and drawInformation run in the map
+    // pass, drawLight in the light pass and drawOutfit in the UI pass; only
+    // the map pass advances animators.
+    void draw(const Point& dest, bool drawThings, LightSink* lightView) override;
+    void drawLight(const Point& dest, LightSink* lightView) override;
+    // size 0 fills the rect; otherwise a square of that side at its top-left.
+    void drawOutfit(const Rect& destRect, uint8_t size, bool centered);
+    virtual void drawInformation(const MapPlacement& placement, const Point& dest, int drawFlags);
+    uint16_t getPhaseToDraw(bool mount);
+    Point getDisplacement() const override;
+    int getDisplacementX() const override;
+    int getDisplacementY() const override;
+    // Computed once per outfit, at least the sprite size; the arguments
+    // past the y pattern are not used.
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
+    Light getLight() const override;
+    bool hasLight() const override;
+
+private:
+    void drawPass(const Point& origin, const Color& color);
+    void drawLook(Point point, const Color& color, bool normalPass);
+    void drawOutfitLayers(ThingType& type, const Point& at, int phase, const Color& color, bool normalPass);
+    Point bounceOffset(float scale) const;
 
 protected:
     // Brings the step under way up to the clock.
@@ -260,7 +284,8 @@ private:
     bool m_drawOutfitColor{ true };
     uint8_t m_disableWalkAnimation{ 0 };
     uint8_t m_mountShaderId{ 0 };
-    uint8_t m_exactSize{ 0 };
+    // The map pass and the UI pass may both fill it in one frame.
+    std::atomic<uint8_t> m_exactSize{ 0 };
     TexturePtr m_skullTexture;
     TexturePtr m_shieldTexture;
     TexturePtr m_emblemTexture;

@@ -3,6 +3,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "game/game.h"
+#include "game/localplayer.h"
 #include "game/gameconfig.h"
 #include "game/mapservices.h"
 #include "game/things/thingtype.h"
@@ -365,6 +366,8 @@ void Creature::setSpeed(uint16_t speed)
     }
     if (m_walking)
         nextWalkUpdate();
+    if (isLocalPlayer())
+        static_cast<LocalPlayer*>(this)->registerAdjustInvalidPosEvent();
     callLuaField("onSpeedChange", speed, old);
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/scheduledevent.h"
 #include "game/declarations.h"
 #include "game/gameenums.h"
+#include "game/gameprotocol.h"
 #include "game/inspectionrecords.h"
 #include "game/localplayerenums.h"
 #include "game/messagemode.h"
@@ -34,6 +35,8 @@ public:
     static constexpr int64_t PingTimeoutMicros = 5'000'000;
     // A connection silent for longer than this is failing.
     static constexpr int64_t ConnectionSilenceMillis = 4999;
+    // The longest path one auto-walk message carries.
+    static constexpr size_t MaxAutoWalkSteps = 127;
 
     // The coefficients of the server's step-speed law.
     struct SpeedFormula
@@ -159,17 +162,13 @@ public:
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
     void setLocalPlayer(const LocalPlayerPtr& player) { m_localPlayer = player; }
     const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
-    void setAttackingCreature(const CreaturePtr& creature) { m_attackingCreature = creature; }
+    // Raise onAttackingCreatureChange / onFollowingCreatureChange (new, old) on a change.
+    void setAttackingCreature(const CreaturePtr& creature);
     const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
-    void setFollowingCreature(const CreaturePtr& creature) { m_followingCreature = creature; }
+    void setFollowingCreature(const CreaturePtr& creature);
     // A target that is still on the map.
     bool isAttacking() const;
     bool isFollowing() const;
-    // Until the player actions send them, these only record the request.
-    void attack(const CreaturePtr& creature) { m_attackingCreature = creature; }
-    void follow(const CreaturePtr& creature) { m_followingCreature = creature; }
-    void sendTyping(bool typing) { m_lastTypingSent = typing; }
-    bool getLastTypingSent() const { return m_lastTypingSent; }
 
     ContainerPtr getContainer(int id) const;
     void setContainer(int id, const ContainerPtr& container);
@@ -229,7 +228,102 @@ public:
                        bool notifyLogin, const std::vector<uint8_t>& groups);
     void processVipStateChange(uint32_t id, uint32_t status);
 
+    // Player actions. Each passes the action gate (canAct) first unless said
+    // otherwise, does nothing for a nil object, and sends one client message.
+
+    // Walking, turning, looking, moving, using.
+    bool walk(Kvc::Direction direction);
+    void forceWalk(Kvc::Direction direction);
+    void turn(Kvc::Direction direction);
+    void stop();
+    void autoWalk(const std::vector<Kvc::Direction>& directions, const Position& startPosition);
+    void look(const ThingPtr& thing, bool fromBattleList);
+    void move(const ThingPtr& thing, const Position& destination, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    void rotate(const ThingPtr& thing);
+    void wrap(const ThingPtr& thing);
+    void use(const ThingPtr& thing);
+    void useWith(const ItemPtr& item, const ThingPtr& target);
+    void useInventoryItem(uint16_t itemId);
+    void useInventoryItemWith(uint16_t itemId, const ThingPtr& target);
+    // The container id used, -1 when nothing was sent.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
+    // No gate; a subtype of -1 matches any.
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, uint8_t tier) const;
+    // The local player's inventory first, then the open containers.
+    ItemPtr findItem(uint16_t itemId, int subType) const;
+    // The smallest id with no open container.
+    int firstFreeContainerId() const;
+    void sendTyping(bool typing);
+
+    // Attacking, following, fight modes (gamecombat.cpp).
+    void attack(CreaturePtr creature);
+    void follow(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    void processClearTarget(uint32_t sequence);
+    void processWalkCancel(Kvc::Direction direction);
+    void setFightMode(Kvc::FightModes mode);
+    void setChaseMode(Kvc::ChaseModes mode);
+    void setSafeFight(bool on);
+    void setPVPMode(Kvc::PVPModes mode);
+
+    // Talking and the VIP list (gametalk.cpp).
+    void talk(const std::string& text);
+    void talkChannel(Kvc::MessageMode mode, uint16_t channelId, const std::string& text);
+    void talkPrivate(Kvc::MessageMode mode, const std::string& receiver, const std::string& text);
+    void removeVip(uint32_t playerId);
+    void editVip(uint32_t playerId, const std::string& description, uint32_t iconId, bool notifyLogin,
+                 const std::vector<uint8_t>& groupIds);
+
+    // Items, trade, market and the task board (gamerequests.cpp).
+    void inspectNpcTrade(const ItemPtr& item);
+    void buyItem(const ItemPtr& item, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sellItem(const ItemPtr& item, uint16_t amount, bool ignoreEquipped);
+    void requestItemInfo(const ItemPtr& item, uint8_t index);
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void equipItem(const ItemPtr& item);
+    void equipItemId(uint16_t itemId, uint8_t tier);
+    void sendQuickLoot(uint8_t variant, const ItemPtr& item);
+    void leaveMarket();
+    void bountyTaskAction(uint8_t type, uint32_t value);
+    void weeklyTaskAction(uint8_t type, uint32_t value);
+    void taskHuntingShopRequest();
+    void taskHuntingShopPurchase(uint32_t value);
+    void bountyTalismanUpgrade(uint8_t pathIndex);
+    void bountyPreferredAction(uint8_t type, uint32_t first, uint32_t second);
+
+    // The requests that send their arguments unchanged (gamerequests.cpp).
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void openPrivateChannel(const std::string& name);
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+    void addVip(const std::string& name);
+    void soulsealFightAction(uint16_t value);
+    void inspectCharacter(uint32_t playerId, uint8_t value);
+    void sendExivaOptions(bool a, bool b, bool c, bool d, bool e, bool f, const std::vector<std::string>& g,
+                          const std::vector<std::string>& h, const std::vector<std::string>& i, const std::vector<std::string>& j);
+    void selectImbuementItem(uint16_t itemId, const Position& position, uint8_t stackPos);
+    void selectImbuementScroll();
+    void sendPartyAnalyzerAction(uint8_t action);
+    // Sent whenever a protocol exists, online or not.
+    void debugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    // Sends through the protocol's member when the gate holds.
+    template<typename... Params, typename... Args>
+    void request(void (GameProtocol::*send)(Params...), Args&&... args);
+
 private:
+    // The sequence number of an attack or follow request for the creature.
+    uint32_t nextActionSequence(const CreaturePtr& creature);
+    // An attack or, with attacking false, a follow request.
+    void requestTarget(CreaturePtr creature, bool attacking);
+    template<typename T>
+    void changeFightMode(T& field, T value, const char* hook);
+    void sendTaskBoardAction(uint8_t action, uint32_t first = 0, uint32_t second = 0);
+
     static void checkFeature(uint8_t feature);
     // False for the current version; throws for one that may not replace it.
     bool acceptVersion(uint16_t current, uint16_t version, std::string_view kind) const;
@@ -259,7 +353,6 @@ private:
     bool m_canExivaOptions{ false };
     uint8_t m_walkMaxSteps{ 1 };
     uint8_t m_openPvpSituations{ 0 };
-    bool m_lastTypingSent{ false };
     uint16_t m_serverBeat{ 50 };
     uint16_t m_pingDelay{ 1000 };
     uint16_t m_protocolVersion{ 0 };
@@ -279,3 +372,10 @@ private:
 };
 
 extern Game g_game;
+
+template<typename... Params, typename... Args>
+void Game::request(void (GameProtocol::*send)(Params...), Args&&... args)
+{
+    if (canAct())
+        (m_protocolGame.get()->*send)(std::forward<Args>(args)...);
+}

@@ -2,6 +2,7 @@
 
 #include "game/item.h"
 #include "game/localplayerenums.h"
+#include "game/pathfindresult.h"
 #include "game/player.h"
 
 #include <array>
@@ -34,17 +35,39 @@ public:
 
     bool isLocalPlayer() const override { return true; }
 
+    // Walking ahead of the server (localplayerwalk.cpp).
     void queuePreWalk(const Position& position) { m_preWalks.push_back(position); }
     void clearPreWalks() { m_preWalks.clear(); }
     // Where the player will be once its queued steps are confirmed.
-    Position getPreWalkPosition() const { return m_preWalks.empty() ? getPosition() : m_preWalks.back(); }
+    Position getPreWalkPosition() const { return getPosition(); }
+    // The last pre-walked square, else the server's position.
+    Position getPosition() const override { return m_preWalks.empty() ? Thing::getPosition() : m_preWalks.back(); }
     bool isPreWalking() const { return !m_preWalks.empty(); }
     bool isServerWalking() const { return m_serverWalking; }
     void setServerWalking(bool serverWalking) { m_serverWalking = serverWalking; }
+    bool isAutoWalking() const { return m_autoWalkDestination.isValid(); }
+    const Position& getAutoWalkDestination() const { return m_autoWalkDestination; }
     void lockWalk(uint16_t millis);
     void unlockWalk() { m_walkLockExpiration = 0; }
     bool isWalkLocked() const;
     int64_t getWalkLockExpiration() const { return m_walkLockExpiration; }
+    bool canWalk(bool ignoreLock = false);
+    // Shows the step at once; the server confirms or corrects it later.
+    void preWalk(Kvc::Direction direction);
+    // Plans a path to the destination and sends it; always true.
+    bool autoWalk(const Position& destination, bool retry = false);
+    void stopAutoWalk();
+    void cancelWalk(Kvc::Direction direction = Kvc::InvalidDirection);
+    // Restarts a refused auto-walk; false when none runs or the tries are spent.
+    bool retryAutoWalk();
+    // Puts the player back at the server's position unless it answers in time.
+    void registerAdjustInvalidPosEvent();
+    bool hasSight(const Position& position) const;
+
+    void walk(const Position& oldPosition, const Position& newPosition) override;
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
+    void terminateWalk() override;
+    void onWalkUpdate() override;
 
     void setExperience(uint64_t experience);
     void setLevel(uint16_t level, uint16_t levelPercent);
@@ -138,7 +161,20 @@ private:
     const SkillRecord& skillRecord(Kvc::Skill skill) const;
     void equipItemClock(Kvc::InventorySlot slot, const ItemPtr& item);
 
+    LocalPlayerPtr selfPlayer();
+    void onAutoWalkPath(const PathFindResultPtr& result);
+    void dropAutoWalkSteps(const Position& from);
+    void cancelAutoWalkRetry();
+
     std::deque<Position> m_preWalks;
+    Position m_autoWalkDestination;
+    Position m_lastAutoWalkPosition;
+    // One entry per step of the path sent: the square it starts from.
+    std::deque<std::pair<Position, Kvc::Direction>> m_autoWalkSteps;
+    ScheduledEventPtr m_autoWalkRetryEvent;
+    ScheduledEventPtr m_adjustInvalidPosEvent;
+    int64_t m_lastWalkEndTime{ 0 };
+    uint8_t m_autoWalkRetries{ 0 };
     int64_t m_walkLockExpiration{ 0 };
     bool m_premium{ false };
     bool m_known{ false };

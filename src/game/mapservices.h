@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/util/light.h"
 #include "app/util/point.h"
 #include "game/declarations.h"
+#include "game/pathfindresult.h"
 #include "game/position.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class AnimatedText;
 class AttachableObject;
@@ -29,6 +33,8 @@ public:
     // 0 without a ground.
     virtual int getTileGroundSpeed(const TilePtr& /*tile*/) const { return 0; }
     virtual bool canShootFromTile(const TilePtr& /*tile*/, int /*distance*/) const { return false; }
+    virtual bool isTileWalkable(const TilePtr& /*tile*/, bool /*ignoreCreatures*/) const { return false; }
+    virtual std::vector<CreaturePtr> getTileCreatures(const TilePtr& /*tile*/) const { return {}; }
     // The tile chooses its highlighted thing again, as a look selection does.
     virtual void repickTileHighlight(const TilePtr& /*tile*/) {}
     // The tile draws a creature crossing its border while it is listed.
@@ -41,6 +47,12 @@ public:
     virtual bool removeThing(const ThingPtr& /*thing*/) { return false; }
     virtual void notifyCameraMove(const Point& /*offset*/) {}
     virtual Position getCentralPosition() const { return {}; }
+    virtual Light getWorldLight() const { return {}; }
+    // The tiles seen left of and above the central position.
+    virtual Point getAwareRangeLeftTop() const { return {}; }
+    // The callback runs later from g_dispatcher; the empty map never answers.
+    virtual void findPathAsync(const Position& /*start*/, const Position& /*destination*/,
+                               std::function<void(const PathFindResultPtr&)> /*callback*/) const {}
     // The client's alphas of effects by their source (0 to 4) and of missiles.
     virtual float getEffectAlpha(uint8_t /*source*/) const { return 1.0f; }
     virtual float getMissileAlpha() const { return 1.0f; }

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "game/outfit.h"
+#include "game/outfitmasks.h"
 #include "game/things/animator.h"
 #include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
@@ -24,15 +25,6 @@ uint8_t percentOf(float value)
         return 0;
     return static_cast<uint8_t>(static_cast<int64_t>(std::clamp(percent, -1e18, 1e18)));
 }
-
-// Mask layers of a creature type, with the channel each one colours.
-enum MaskLayer
-{
-    BodyMask = 1,
-    LegsMask = 2,
-    FeetMask = 3,
-    HeadMask = 4
-};
 
 } // namespace
 
@@ -192,14 +184,9 @@ void Paperdoll::drawPatterns(ThingType& type, const Point& dest, int phase, int 
         type.draw(dest, 0, m_direction, y, mountPattern, phase, color, true, nullptr);
         if (!masked)
             continue;
-        if (pool)
-            pool->setCompositionMode(Painter::CompositionMode_Multiply);
-        type.draw(dest, HeadMask, m_direction, y, mountPattern, phase, getOutfitColor(m_headColor), true, nullptr);
-        type.draw(dest, BodyMask, m_direction, y, mountPattern, phase, getOutfitColor(m_bodyColor), true, nullptr);
-        type.draw(dest, LegsMask, m_direction, y, mountPattern, phase, getOutfitColor(m_legsColor), true, nullptr);
-        type.draw(dest, FeetMask, m_direction, y, mountPattern, phase, getOutfitColor(m_feetColor), true, nullptr);
-        if (pool)
-            pool->setCompositionMode(Painter::CompositionMode_Normal);
+        drawOutfitMasks(type, dest, m_direction, y, mountPattern, phase,
+                        { getOutfitColor(m_headColor), getOutfitColor(m_bodyColor), getOutfitColor(m_legsColor),
+                          getOutfitColor(m_feetColor) });
     }
 }
 

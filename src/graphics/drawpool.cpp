@@ -141,6 +141,12 @@ void DrawPool::setShaderProgram(const std::shared_ptr<PainterShaderProgram>& pro
     }
 }
 
+void DrawPool::clearShaderProgram()
+{
+    state().shaderProgram = nullptr;
+    state().action = nullptr;
+}
+
 void DrawPool::resetOnlyOnceParameters()
 {
     if (m_onlyOnceFlags == 0)

@@ -59,6 +59,9 @@ public:
     void setShaderProgram(const std::shared_ptr<PainterShaderProgram>& program, bool onlyOnce = false,
                           const std::function<void()>& action = nullptr);
     void resetOnlyOnceParameters();
+    // Drops the program and its action even when it is the replace-colour
+    // program, which setShaderProgram never replaces.
+    void clearShaderProgram();
     void pushTransformMatrix();
     void popTransformMatrix();
     void scale(float factor);

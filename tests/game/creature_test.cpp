@@ -1,4 +1,5 @@
 #include "creaturetest.h"
+#include "kit/capturinggameprotocol.h"
 #include "kit/fakesoundhooks.h"
 
 #include "game/attachedeffect.h"
@@ -210,8 +211,12 @@ TEST_F(CreatureTest, RemovalAloneDisappearsAtThePollAndDropsTargets)
         c->setPosition(Position(100, 100, 7));
         c->onAppear();
     }
-    g_game.attack(target);
-    g_game.follow(followed);
+    // Online, so that the disappearance's attack and follow requests pass the gate.
+    g_game.setLocalPlayer(player);
+    g_game.setProtocolGame(std::make_shared<qentest::CapturingGameProtocol>());
+    g_game.setOnline(true);
+    g_game.setAttackingCreature(target);
+    g_game.setFollowingCreature(followed);
     watch(target);
 
     for (const CreaturePtr& c : { target, followed, CreaturePtr(player) })
@@ -226,6 +231,7 @@ TEST_F(CreatureTest, RemovalAloneDisappearsAtThePollAndDropsTargets)
     EXPECT_FALSE(followed->getPosition().isValid());
     EXPECT_EQ(player->getPosition(), Position(100, 100, 7));
     EXPECT_TRUE(player->isRemoved());
+    g_game.terminate();
 }
 
 TEST_F(CreatureTest, OnlyTheLocalPlayersMovesReachTheSoundManagerFirst)

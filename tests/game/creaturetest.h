@@ -61,8 +61,8 @@ protected:
     }
     void TearDown() override
     {
-        g_game.attack(nullptr);
-        g_game.follow(nullptr);
+        g_game.setAttackingCreature(nullptr);
+        g_game.setFollowingCreature(nullptr);
         g_game.setServerBeat(50);
         g_game.setSpeedFormula({});
         m_clock.advance(10000);

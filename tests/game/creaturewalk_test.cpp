@@ -385,7 +385,8 @@ TEST_F(CreatureWalkTest, ParalysisBringsTheServerWalkedStepUpToTheClock)
         player->setSpeed(220);
         player->setPosition(to);
         player->setServerWalking(c.serverWalking);
-        player->walk(From, to);
+        // The creature's own step: the local player's would set server walking.
+        player->Creature::walk(From, to);
         // 176 ms later, before the walk's own update has run.
         const int64_t now = m_clock.millis() + 176;
         g_clock.pinForTesting(now * 1000);

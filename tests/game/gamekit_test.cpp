@@ -43,7 +43,7 @@ TEST(GameKit, TheSeamsAnswerAsNothingUntilAFakeIsInstalled)
     {
         FakeMapServices map;
         FakeSoundHooks sound;
-        const TilePtr tile = map.addTile({ .position = here, .elevation = 8, .hookSouth = true, .hookEast = false, .groundSpeed = 0, .things = {}, .walkers = {} });
+        const TilePtr tile = map.addTile({ .position = here, .elevation = 8, .hookSouth = true, .hookEast = false, .groundSpeed = 0, .things = {}, .walkers = {}, .walkable = true, .creatures = {} });
         EXPECT_EQ(mapServices().getTile(here), tile);
         EXPECT_EQ(mapServices().getTile(Position(100, 101, 7)), nullptr);
         EXPECT_EQ(mapServices().getTileElevation(tile), 8);

@@ -191,14 +191,14 @@ TEST_F(GameSessionTest, APlayedRecordIsASessionOfItsOwn)
 TEST_F(GameSessionTest, TargetsCountOnlyWhileTheyAreOnTheMap)
 {
     const CreaturePtr target = createCreatureOfType(1);
-    g_game.attack(target);
-    g_game.follow(target);
+    g_game.setAttackingCreature(target);
+    g_game.setFollowingCreature(target);
     EXPECT_EQ(m_script.eval("tostring(g_game.isAttacking()) .. '/' .. tostring(g_game.isFollowing())"), "false/false");
     target->onAppear();
     EXPECT_TRUE(g_game.isAttacking());
     EXPECT_TRUE(g_game.isFollowing());
-    g_game.attack(nullptr);
-    g_game.follow(nullptr);
+    g_game.setAttackingCreature(nullptr);
+    g_game.setFollowingCreature(nullptr);
     EXPECT_FALSE(g_game.isAttacking());
     EXPECT_FALSE(g_game.isFollowing());
 }

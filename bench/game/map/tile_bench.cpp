@@ -2,7 +2,7 @@
 
 #include "game/item.h"
 #include "game/kit/recordingdrawtarget.h"
-#include "game/map/mapplacement.h"
+#include "game/mapplacement.h"
 #include "game/map/tile.h"
 
 #include <benchmark/benchmark.h>

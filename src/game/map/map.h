@@ -3,7 +3,7 @@
 #include "app/util/light.h"
 #include "app/util/size.h"
 #include "game/map/mapblock.h"
-#include "game/map/mapplacement.h"
+#include "game/mapplacement.h"
 #include "game/map/maptilelookup.h"
 #include "game/map/pathfindresult.h"
 #include "game/map/mapview.h"
@@ -65,6 +65,7 @@ public:
     void applyAwareRange(const AwareRange& range);
     void restoreDefaultAwareRange() override;
     const AwareRange& getAwareRangeCounts() const { return m_awareRange; }
+    Point getAwareRangeLeftTop() const override { return { m_awareRange.left, m_awareRange.top }; }
     uint8_t getHighestAwareFloor() const;
     uint8_t getDeepestAwareFloor() const;
     bool isInAwareRange(const Position& position) const { return isInAwareRange(position, m_awareRange); }
@@ -79,7 +80,7 @@ public:
     int getMinimapColor(const Position& position) const;
 
     void setWorldLight(const Light& light);
-    const Light& getWorldLight() const { return m_light; }
+    Light getWorldLight() const override { return m_light; }
     void setWidth(uint16_t width) { m_width = width; }
     void setHeight(uint16_t height) { m_height = height; }
     Size getSize() const { return { m_width, m_height }; }
@@ -123,7 +124,7 @@ public:
     // The same on a worker over a copy of the start floor; the callback runs
     // on this thread from g_dispatcher.
     void findPathAsync(const Position& start, const Position& destination,
-                       std::function<void(const PathFindResultPtr&)> callback) const;
+                       std::function<void(const PathFindResultPtr&)> callback) const override;
 
     // Every position reachable within maxDistance steps, by its text form:
     // (cost, steps, direction of the step into it or -1, predecessor's text).

@@ -7,7 +7,7 @@
 #include "app/util/rect.h"
 #include "app/util/size.h"
 #include "game/declarations.h"
-#include "game/map/mapplacement.h"
+#include "game/mapplacement.h"
 #include "game/map/mapviewmodes.h"
 #include "game/map/mapviewplatform.h"
 #include "game/position.h"

@@ -10,7 +10,7 @@
 #include "game/gameconfig.h"
 #include "game/item.h"
 #include "game/localplayer.h"
-#include "game/map/mapplacement.h"
+#include "game/mapplacement.h"
 #include "game/map/tilelookup.h"
 #include "game/statictext.h"
 #include "game/things/thingdrawtarget.h"

@@ -7,7 +7,7 @@
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/localplayer.h"
-#include "game/map/mapplacement.h"
+#include "game/mapplacement.h"
 #include "game/map/tilelookup.h"
 #include "game/statictext.h"
 #include "game/things/thingdrawtarget.h"

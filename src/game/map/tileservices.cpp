@@ -43,6 +43,16 @@ bool TileServices::canShootFromTile(const TilePtr& tile, int distance) const
     return tile && tile->canShoot(distance);
 }
 
+bool TileServices::isTileWalkable(const TilePtr& tile, bool ignoreCreatures) const
+{
+    return tile && tile->isWalkable(ignoreCreatures);
+}
+
+std::vector<CreaturePtr> TileServices::getTileCreatures(const TilePtr& tile) const
+{
+    return tile ? tile->getCreatures() : std::vector<CreaturePtr>{};
+}
+
 void TileServices::addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature)
 {
     if (tile)

@@ -15,6 +15,8 @@ public:
     int getThingStackPos(const TilePtr& tile, const ThingPtr& thing) const override;
     int getTileGroundSpeed(const TilePtr& tile) const override;
     bool canShootFromTile(const TilePtr& tile, int distance) const override;
+    bool isTileWalkable(const TilePtr& tile, bool ignoreCreatures) const override;
+    std::vector<CreaturePtr> getTileCreatures(const TilePtr& tile) const override;
     void repickTileHighlight(const TilePtr& tile) override;
     void addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
     void removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;

@@ -1,5 +1,6 @@
 #include "game/things/thingdrawtarget.h"
 
+#include "graphics/cachedtext.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/paintershaderprogram.h"
 
@@ -57,6 +58,21 @@ public:
         return pool ? pool->getDrawOrder() : DrawOrderFirst;
     }
     void addFilledRect(const Rect& dest, const Color& color) override { g_drawPool.addFilledRect(dest, color); }
+    void addBoundingRect(const Rect& dest, const Color& color, uint16_t lineWidth) override
+    {
+        g_drawPool.addBoundingRect(dest, color, lineWidth);
+    }
+    void bindFrameBuffer(const Size& size) override
+    {
+        if (DrawPool* pool = g_drawPool.getCurrentPool())
+            pool->bindFrameBuffer(size, Color::white);
+    }
+    void releaseFrameBuffer(const Rect& dest) override
+    {
+        if (DrawPool* pool = g_drawPool.getCurrentPool())
+            pool->releaseFrameBuffer(dest);
+    }
+    void addText(CachedText& text, const Rect& dest, const Color& color) override { text.draw(dest, color); }
 
 private:
     static void applyState(DrawPool& pool, const PoolState& state)

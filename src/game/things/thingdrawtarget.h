@@ -5,8 +5,10 @@
 #include "app/util/size.h"
 #include "graphics/drawpool.h"
 
+#include <cstdint>
 #include <memory>
 
+class CachedText;
 class Texture;
 
 // What drawing a thing asks of the draw pools. The default target is the
@@ -30,6 +32,12 @@ public:
     virtual void setDrawOrder(DrawOrder order) = 0;
     virtual DrawOrder drawOrder() const = 0;
     virtual void addFilledRect(const Rect& dest, const Color& color) = 0;
+    virtual void addBoundingRect(const Rect& dest, const Color& color, uint16_t lineWidth) = 0;
+    // Adds between the two land in a buffer of `size`, which then goes
+    // into dest with the pool's state as it stands at the release.
+    virtual void bindFrameBuffer(const Size& size) = 0;
+    virtual void releaseFrameBuffer(const Rect& dest) = 0;
+    virtual void addText(CachedText& text, const Rect& dest, const Color& color) = 0;
 
     // The target things draw into now; never null.
     static ThingDrawTarget& current();

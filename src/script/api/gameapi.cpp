@@ -54,6 +54,7 @@ void registerGameApi()
     registerPaperdollApi();
     registerGameSessionApi();
     registerProtocolGameApi();
+    registerGameActionsApi();
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
     registerMapApi();

@@ -22,5 +22,7 @@ void registerPaperdollApi();
 void registerGameSessionApi();
 // ProtocolGame (after Protocol).
 void registerProtocolGameApi();
+// The player actions on g_game (after the session names).
+void registerGameActionsApi();
 
 }

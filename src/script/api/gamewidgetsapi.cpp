@@ -1,6 +1,7 @@
 #include "script/api/gamewidgetsapi.h"
 
 #include "game/gameluavalues.h"
+#include "game/map/uicreature.h"
 #include "game/map/uieffect.h"
 #include "game/map/uigraph.h"
 #include "game/map/uiitem.h"
@@ -49,6 +50,21 @@ void registerItemWidget()
     item.bind<bool() const>("isVirtual", &W::isVirtual);
     item.bind<bool() const>("isItemVisible", &W::isItemVisible);
     item.bind<uint8_t() const>("getFlipDirection", &W::getFlipDirection);
+}
+
+void registerCreatureWidget()
+{
+    using W = UICreature;
+    const auto creature = registerWidgetClass<W>("UICreature");
+    creature.bind<void(const CreaturePtr&)>("setCreature", &W::setCreature);
+    creature.bind<void(const Outfit&)>("setOutfit", &W::setOutfit);
+    creature.bind<void(uint8_t)>("setCreatureSize", &W::setCreatureSize);
+    creature.bind<const CreaturePtr&() const>("getCreature", &W::getCreature);
+    creature.bind<uint8_t() const>("getCreatureSize", &W::getCreatureSize);
+    creature.bind<Kvc::Direction() const>("getDirection", &W::getDirection);
+    creature.bind<void(uint8_t)>("setDirection", &W::setDirection);
+    creature.bind<void(bool)>("setCenter", &W::setCenter);
+    creature.bind<bool() const>("isCentered", &W::isCentered);
 }
 
 void registerGraphWidget()
@@ -137,6 +153,7 @@ void registerGameWidgetsApi()
 {
     registerFlipDirection();
     registerItemWidget();
+    registerCreatureWidget();
     registerGraphWidget();
     registerProgressRectWidget();
     registerSpriteWidget();

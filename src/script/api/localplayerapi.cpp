@@ -73,12 +73,28 @@ void registerLocalPlayerApi()
         { "isKnown", &P::isKnown },
         { "isSerene", &P::isSerene },
         { "isSupplyStashAvailable", &P::isSupplyStashAvailable },
+        { "isPreWalking", &P::isPreWalking },
+        { "isAutoWalking", &P::isAutoWalking },
+        { "isServerWalking", &P::isServerWalking },
+        { "isWalkLocked", &P::isWalkLocked },
     };
     for (const auto& [name, flag] : flags)
         g_lua.bindClassMemberFunction<P, Flag>(name, flag);
     g_lua.bindClassMemberFunction<P, uint64_t(Kvc::ResourceTypes_t) const>("getResourceBalance", &P::getResourceBalance);
     g_lua.bindClassMemberFunction<P, uint64_t() const>("getTotalMoney", &P::getTotalMoney);
     g_lua.bindClassMemberFunction<P, uint8_t() const>("getVocation", &P::getVocation);
+
+    g_lua.bindClassMemberFunction<P, void(Kvc::Direction)>("preWalk", &P::preWalk);
+    // Scripts never ask for a retry.
+    g_lua.bindClassMemberFunction<P>("autoWalk",
+                                     luabinder::bind_fun([](const LocalPlayerPtr& player, const Position& destination) {
+                                         return player && player->autoWalk(destination, false);
+                                     }));
+    g_lua.bindClassMemberFunction<P, void()>("stopAutoWalk", &P::stopAutoWalk);
+    g_lua.bindClassMemberFunction<P, void(uint16_t)>("lockWalk", &P::lockWalk);
+    g_lua.bindClassMemberFunction<P, void()>("unlockWalk", &P::unlockWalk);
+    g_lua.bindClassMemberFunction<P, bool(bool)>("canWalk", &P::canWalk);
+    g_lua.bindClassMemberFunction<P, bool(const Position&) const>("hasSight", &P::hasSight);
 }
 
 } // namespace script

@@ -80,6 +80,25 @@ int FakeMapServices::getTileGroundSpeed(const TilePtr& tile) const
     return facts ? facts->groundSpeed : 0;
 }
 
+bool FakeMapServices::isTileWalkable(const TilePtr& tile, bool /*ignoreCreatures*/) const
+{
+    const TileFacts* facts = find(tile);
+    return facts && facts->walkable;
+}
+
+std::vector<CreaturePtr> FakeMapServices::getTileCreatures(const TilePtr& tile) const
+{
+    const TileFacts* facts = find(tile);
+    return facts ? facts->creatures : std::vector<CreaturePtr>{};
+}
+
+void FakeMapServices::findPathAsync(const Position& start, const Position& destination,
+                                    std::function<void(const PathFindResultPtr&)> callback) const
+{
+    m_calls.push_back(fmt::format("findPathAsync {} {}", start, destination));
+    m_pathSearches.push_back({ start, destination, std::move(callback) });
+}
+
 void FakeMapServices::addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature)
 {
     if (TileFacts* facts = factsOf(tile))

@@ -4,6 +4,7 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ public:
         std::vector<ThingPtr> things;
         // The creatures crossing the tile's border, as the tile would list them.
         std::vector<CreaturePtr> walkers;
+        bool walkable{ true };
+        // The creatures standing on the tile.
+        std::vector<CreaturePtr> creatures;
     };
 
     FakeMapServices() { setMapServices(this); }
@@ -46,6 +50,8 @@ public:
     bool isTileHookEast(const TilePtr& tile) const override;
     int getThingStackPos(const TilePtr& tile, const ThingPtr& thing) const override;
     int getTileGroundSpeed(const TilePtr& tile) const override;
+    bool isTileWalkable(const TilePtr& tile, bool ignoreCreatures) const override;
+    std::vector<CreaturePtr> getTileCreatures(const TilePtr& tile) const override;
     void addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
     void removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
     // Recorded as "notifyTileUpdate x,y,z operation".
@@ -55,6 +61,22 @@ public:
     void notifyCameraMove(const Point& offset) override;
     Position getCentralPosition() const override { return m_central; }
     void setCentralPosition(const Position& position) { m_central = position; }
+    Light getWorldLight() const override { return m_worldLight; }
+    void setWorldLight(const Light& light) { m_worldLight = light; }
+    Point getAwareRangeLeftTop() const override { return m_awareLeftTop; }
+    void setAwareRangeLeftTop(const Point& leftTop) { m_awareLeftTop = leftTop; }
+
+    // Path searches are kept until the test answers them; each is recorded
+    // as "findPathAsync x,y,z x,y,z".
+    struct PathSearch
+    {
+        Position start;
+        Position destination;
+        std::function<void(const PathFindResultPtr&)> callback;
+    };
+    void findPathAsync(const Position& start, const Position& destination,
+                       std::function<void(const PathFindResultPtr&)> callback) const override;
+    std::vector<PathSearch> takePathSearches() { return std::exchange(m_pathSearches, {}); }
     float getEffectAlpha(uint8_t source) const override { return source < 5 ? m_effectAlphas[source] : 1.0f; }
     void setEffectAlpha(uint8_t source, float alpha) { m_effectAlphas[source] = alpha; }
     float getMissileAlpha() const override { return m_missileAlpha; }
@@ -91,13 +113,16 @@ private:
 
     std::vector<std::pair<TilePtr, std::unique_ptr<TileFacts>>> m_tiles;
     Position m_central;
+    Light m_worldLight;
+    Point m_awareLeftTop{ 8, 6 };
+    mutable std::vector<PathSearch> m_pathSearches;
     float m_effectAlphas[5]{ 1, 1, 1, 1, 1 };
     float m_missileAlpha{ 1 };
     std::vector<ThingPtr> m_removed;
     std::vector<std::shared_ptr<StaticText>> m_erasedTexts;
     std::shared_ptr<UIWidget> m_panel;
     std::vector<std::pair<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>>> m_attachedWidgets;
-    std::vector<std::string> m_calls;
+    mutable std::vector<std::string> m_calls;
 };
 
 } // namespace qentest

@@ -1,5 +1,7 @@
 #include "game/kit/recordingdrawtarget.h"
 
+#include "graphics/cachedtext.h"
+
 #include <algorithm>
 
 namespace qentest {
@@ -145,6 +147,42 @@ void RecordingDrawTarget::addFilledRect(const Rect& dest, const Color& color)
     draw.kind = RecordedDraw::Kind::FilledRect;
     draw.dest = dest;
     draw.color = color;
+    record(std::move(draw));
+}
+
+void RecordingDrawTarget::addBoundingRect(const Rect& dest, const Color& color, uint16_t lineWidth)
+{
+    RecordedDraw draw;
+    draw.kind = RecordedDraw::Kind::BoundingRect;
+    draw.dest = dest;
+    draw.color = color;
+    draw.lineWidth = lineWidth;
+    record(std::move(draw));
+}
+
+void RecordingDrawTarget::bindFrameBuffer(const Size& size)
+{
+    RecordedDraw draw;
+    draw.kind = RecordedDraw::Kind::BindFrameBuffer;
+    draw.bufferSize = size;
+    record(std::move(draw));
+}
+
+void RecordingDrawTarget::releaseFrameBuffer(const Rect& dest)
+{
+    RecordedDraw draw;
+    draw.kind = RecordedDraw::Kind::ReleaseFrameBuffer;
+    draw.dest = dest;
+    record(std::move(draw));
+}
+
+void RecordingDrawTarget::addText(CachedText& text, const Rect& dest, const Color& color)
+{
+    RecordedDraw draw;
+    draw.kind = RecordedDraw::Kind::Text;
+    draw.dest = dest;
+    draw.color = color;
+    draw.text = text.getText();
     record(std::move(draw));
 }
 

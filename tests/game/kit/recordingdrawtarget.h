@@ -20,7 +20,11 @@ struct RecordedDraw
         Refused,
         FrameBuffer,
         OnceReset,
-        FilledRect
+        FilledRect,
+        BoundingRect,
+        BindFrameBuffer,
+        ReleaseFrameBuffer,
+        Text
     };
 
     Kind kind{ Kind::TexturedRect };
@@ -34,6 +38,8 @@ struct RecordedDraw
     // Frame buffers: the buffer and where the texture lies inside it.
     Size bufferSize;
     Rect inner;
+    uint16_t lineWidth{ 0 };
+    std::string text;
     // The target's state when the draw came.
     float opacity{ 1.0f };
     float scale{ 1.0f };
@@ -75,6 +81,10 @@ public:
     void setDrawOrder(DrawOrder order) override;
     DrawOrder drawOrder() const override;
     void addFilledRect(const Rect& dest, const Color& color) override;
+    void addBoundingRect(const Rect& dest, const Color& color, uint16_t lineWidth) override;
+    void bindFrameBuffer(const Size& size) override;
+    void releaseFrameBuffer(const Rect& dest) override;
+    void addText(CachedText& text, const Rect& dest, const Color& color) override;
 
 private:
     void record(RecordedDraw draw);

@@ -1,5 +1,6 @@
 #include "game/kit/recordingmappool.h"
 
+#include "graphics/cachedtext.h"
 #include "graphics/drawpoolmanager.h"
 
 namespace qentest {
@@ -20,37 +21,61 @@ RecordingMapPool::~RecordingMapPool()
     g_drawPool.terminate();
 }
 
+DrawPool& RecordingMapPool::selected() const
+{
+    DrawPool* pool = g_drawPool.get(g_drawPool.getCurrentType());
+    return pool ? *pool : *m_pool;
+}
+
+PoolAdd& RecordingMapPool::record(PoolAdd::Kind kind, const Rect& dest, const Color& color)
+{
+    const DrawPool& pool = selected();
+    const PoolState& state = pool.currentState();
+    PoolAdd& add = m_records.emplace_back();
+    add.kind = kind;
+    add.dest = dest;
+    add.color = color;
+    add.drawOrder = pool.getDrawOrder();
+    add.opacity = state.opacity;
+    add.scale = pool.getScaleFactor();
+    add.compositionMode = state.compositionMode;
+    add.program = state.shaderProgram;
+    add.pool = pool.getType();
+    return add;
+}
+
 float RecordingMapPool::scaleFactor() const
 {
-    return m_pool->getScaleFactor();
+    return selected().getScaleFactor();
 }
 
 DrawPoolType RecordingMapPool::currentType() const
 {
-    return m_pool->getType();
+    return selected().getType();
 }
 
 void RecordingMapPool::addTexturedRect(const Rect& dest, const std::shared_ptr<Texture>& texture, const Rect& src, const Color& color)
 {
-    const PoolState& state = m_pool->currentState();
-    m_adds.push_back({ dest, src, texture, color, m_pool->getDrawOrder(), state.opacity, m_pool->getScaleFactor(),
-                       state.compositionMode, state.shaderProgram });
-    m_pool->resetOnlyOnceParameters();
+    PoolAdd& add = record(PoolAdd::Kind::Rect, dest, color);
+    add.src = src;
+    add.texture = texture;
+    m_adds.push_back(add);
+    selected().resetOnlyOnceParameters();
 }
 
 void RecordingMapPool::resetOnlyOnceParameters()
 {
-    m_pool->resetOnlyOnceParameters();
+    selected().resetOnlyOnceParameters();
 }
 
 void RecordingMapPool::setDrawOrder(DrawOrder order)
 {
-    m_pool->setDrawOrder(order);
+    selected().setDrawOrder(order);
 }
 
 DrawOrder RecordingMapPool::drawOrder() const
 {
-    return m_pool->getDrawOrder();
+    return selected().getDrawOrder();
 }
 
 void RecordingMapPool::addFilledRect(const Rect& dest, const Color& color)
@@ -62,6 +87,31 @@ void RecordingMapPool::drawThroughFrameBuffer(const Size& /*size*/, const Rect& 
                                               const Rect& src, const Color& color, const Rect& dest)
 {
     addTexturedRect(dest, texture, src, color);
+}
+
+void RecordingMapPool::addBoundingRect(const Rect& dest, const Color& color, uint16_t lineWidth)
+{
+    record(PoolAdd::Kind::BoundingRect, dest, color).lineWidth = lineWidth;
+    selected().resetOnlyOnceParameters();
+}
+
+void RecordingMapPool::bindFrameBuffer(const Size& size)
+{
+    record(PoolAdd::Kind::BindFrameBuffer, Rect(), Color::white).bufferSize = size;
+    selected().bindFrameBuffer(size, Color::white);
+}
+
+void RecordingMapPool::releaseFrameBuffer(const Rect& dest)
+{
+    // The buffer draws with the state outside it.
+    selected().releaseFrameBuffer(dest);
+    record(PoolAdd::Kind::ReleaseFrameBuffer, dest, Color::white);
+}
+
+void RecordingMapPool::addText(CachedText& text, const Rect& dest, const Color& color)
+{
+    record(PoolAdd::Kind::Text, dest, color).text = text.getText();
+    selected().resetOnlyOnceParameters();
 }
 
 }

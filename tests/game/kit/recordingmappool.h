@@ -3,6 +3,7 @@
 #include "game/things/thingdrawtarget.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class PainterShaderProgram;
@@ -11,6 +12,16 @@ namespace qentest {
 
 struct PoolAdd
 {
+    enum class Kind
+    {
+        // Textured and filled rectangles (a filled one has no texture).
+        Rect,
+        BoundingRect,
+        BindFrameBuffer,
+        ReleaseFrameBuffer,
+        Text
+    };
+
     Rect dest;
     Rect src;
     std::shared_ptr<Texture> texture;
@@ -21,12 +32,17 @@ struct PoolAdd
     float scale{ 1.0f };
     uint32_t compositionMode{ 0 };
     PainterShaderProgram* program{ nullptr };
+    Kind kind{ Kind::Rect };
+    DrawPoolType pool{ DrawPoolMap };
+    uint16_t lineWidth{ 0 };
+    Size bufferSize;
+    std::string text;
 };
 
 // The real draw pools, headless, with one of them selected; every add that
-// things make is written down with the pool's state and then spends the
-// pool's once-only values as a real add would. The current thing draw
-// target while it lives; one thread only.
+// things make is written down with the state of the pool the thread has
+// selected then and spends that pool's once-only values as a real add
+// would. The current thing draw target while it lives; one thread only.
 class RecordingMapPool final : public ThingDrawTarget
 {
 public:
@@ -35,9 +51,17 @@ public:
     RecordingMapPool(const RecordingMapPool&) = delete;
     RecordingMapPool& operator=(const RecordingMapPool&) = delete;
 
+    // The pool selected at construction.
     DrawPool& pool() const { return *m_pool; }
+    // The textured and filled rectangles alone.
     const std::vector<PoolAdd>& adds() const { return m_adds; }
-    void clear() { m_adds.clear(); }
+    // Everything, frame buffers, bounding rects and texts included.
+    const std::vector<PoolAdd>& records() const { return m_records; }
+    void clear()
+    {
+        m_adds.clear();
+        m_records.clear();
+    }
 
     float scaleFactor() const override;
     DrawPoolType currentType() const override;
@@ -50,10 +74,18 @@ public:
     void addFilledRect(const Rect& dest, const Color& color) override;
     void drawThroughFrameBuffer(const Size& size, const Rect& inner, const std::shared_ptr<Texture>& texture, const Rect& src,
                                 const Color& color, const Rect& dest) override;
+    void addBoundingRect(const Rect& dest, const Color& color, uint16_t lineWidth) override;
+    void bindFrameBuffer(const Size& size) override;
+    void releaseFrameBuffer(const Rect& dest) override;
+    void addText(CachedText& text, const Rect& dest, const Color& color) override;
 
 private:
+    DrawPool& selected() const;
+    PoolAdd& record(PoolAdd::Kind kind, const Rect& dest, const Color& color);
+
     DrawPool* m_pool{ nullptr };
     std::vector<PoolAdd> m_adds;
+    std::vector<PoolAdd> m_records;
 };
 
 }

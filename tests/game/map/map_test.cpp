@@ -272,7 +272,8 @@ TEST_F(MapAware, ForcedPlayerMoveAfterThePoll)
     player->queuePreWalk(Position(103, 100, 7));
     m_map->setCentralPosition(Position(103, 100, 7));
     m_clock.poll();
-    EXPECT_EQ(player->getPosition(), Position(102, 100, 7));
+    // The server position stays; the player is shown on the pre-walked square.
+    EXPECT_EQ(player->Thing::getPosition(), Position(102, 100, 7));
 }
 
 TEST_F(MapAware, PostedChecksOutliveNoMap)

@@ -9,7 +9,7 @@
 #include "game/gameconfig.h"
 #include "game/localplayer.h"
 #include "game/player.h"
-#include "game/map/mapplacement.h"
+#include "game/mapplacement.h"
 #include "game/map/tileservices.h"
 #include "game/mapservices.h"
 #include "net/gamehook.h"

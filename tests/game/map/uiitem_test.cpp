@@ -1,6 +1,7 @@
 #include "game/kit/gameclock.h"
 #include "game/kit/gamescript.h"
 #include "game/kit/gametest.h"
+#include "game/map/framebuffersteps.h"
 
 #include "game/map/uieffect.h"
 #include "game/map/uiitem.h"
@@ -20,6 +21,7 @@ namespace {
 
 using qentest::FixtureType;
 using qentest::FixtureTypes;
+using qentest::frameBufferSteps;
 
 // Items 100 stackable on 4 × 2 patterns and 101 plain; effect 1; missiles
 // 1 to 5 on the 3 × 3 direction patterns.
@@ -54,23 +56,6 @@ protected:
     }
     std::string eval(const std::string& expression) { return m_script->eval(expression); }
 
-    // The frame-buffer steps of one foreground draw of the widget.
-    static std::vector<DrawObject> frameBufferSteps(UIWidget& widget, DrawPoolType pane = DrawPoolForeground)
-    {
-        g_drawPool.select(DrawPoolForeground);
-        DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-        pool.resetState();
-        widget.drawSelf(pane);
-        std::vector<DrawObject> steps;
-        for (int order = 0; order < DrawOrderCount; ++order) {
-            for (const auto& object : pool.getObjects(static_cast<DrawOrder>(order)))
-                if (object.step != DrawObject::Step::None)
-                    steps.push_back(object);
-        }
-        pool.publishFrame();
-        pool.takeFrame();
-        return steps;
-    }
 
     qentest::GameClock m_clock;
     std::optional<qentest::GameScript> m_script;

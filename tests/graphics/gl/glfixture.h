@@ -161,5 +161,24 @@ protected:
         g_drawPool.draw();
     }
 
+    // The window's top-left corner against an RGBA picture of the same
+    // size, ±1 a channel, the first mismatches reported.
+    testing::AssertionResult matches(const uint8_t* rgba, const Size& size) const
+    {
+        int wrong = 0;
+        testing::AssertionResult result = testing::AssertionSuccess();
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                const uint8_t* p = &rgba[(static_cast<size_t>(y) * size.width + x) * 4];
+                const testing::AssertionResult same = near(windowPixel(x, y), { p[0], p[1], p[2] });
+                if (!same && ++wrong <= 5)
+                    result = testing::AssertionFailure() << result.message() << "at " << x << "," << y << ": " << same.message() << "; ";
+            }
+        }
+        if (wrong == 0)
+            return testing::AssertionSuccess();
+        return result << wrong << " pixels differ";
+    }
+
     Size m_window;
 };

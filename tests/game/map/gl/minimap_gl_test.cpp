@@ -64,16 +64,7 @@ TEST_F(MinimapGlTest, ADrawnMinimapMatchesItsPicture)
     const ImagePtr expected = picture("minimap_scene.png");
     ASSERT_TRUE(expected);
     ASSERT_EQ(expected->getSize(), Size(160, 160));
-    int wrong = 0;
-    for (int y = 0; y < 160; ++y) {
-        for (int x = 0; x < 160; ++x) {
-            const uint8_t* p = &expected->getPixels()[(static_cast<size_t>(y) * 160 + x) * 4];
-            const std::vector<int> want{ p[0], p[1], p[2] };
-            if (!near(windowPixel(x, y), want) && ++wrong <= 5)
-                ADD_FAILURE() << "at " << x << "," << y << ": " << near(windowPixel(x, y), want).message();
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(matches(expected->getPixels().data(), expected->getSize()));
 }
 
 } // namespace
