@@ -19,9 +19,11 @@
 #include <string_view>
 #include <vector>
 
+class AnimatedText;
 class DrawPool;
 class LightView;
 class PainterShaderProgram;
+class StaticText;
 class Texture;
 
 enum TileUpdateOperation : uint8_t
@@ -125,6 +127,35 @@ public:
     // The widget's map rectangle on the screen, at every draw.
     void updateRect(const Rect& rect);
 
+    // One floor's cached tiles, in collection order.
+    struct FloorCache
+    {
+        std::vector<TilePtr> shades;
+        std::vector<TilePtr> tiles;
+        Timer fadeClock;
+    };
+
+    // The floors a collection filled, top above bottom.
+    struct CollectRange
+    {
+        uint8_t top;
+        uint8_t bottom;
+    };
+
+    // A frame: prepareFrame first, then drawFloor into the map pool beside
+    // drawLights and drawText in the light and foreground map pools.
+    void prepareFrame();
+    void refreshVisibleTiles();
+    void drawFloor();
+    void drawLights();
+    void drawText(const Rect& rect);
+    const FloorCache& getFloorCache(uint8_t floor) const;
+    // 0 all floors shown, 1 upper floors fading in, 2 fading out.
+    uint8_t getFadingState() const { return m_fadingState; }
+    void addTileWithText(const TilePtr& tile);
+    void removeTileWithText(const TilePtr& tile);
+    const std::vector<TilePtr>& getTilesWithTexts() const { return m_tilesWithTexts; }
+
     // Refresh flags, cleared by the frame that uses them.
     bool areTilesDirty() const { return m_tilesDirty; }
     void clearTilesDirty() { m_tilesDirty = false; }
@@ -196,6 +227,26 @@ private:
     void applyCursor(const TilePtr& tile);
     std::shared_ptr<MapView> self();
 
+    // Collection over diagonals [first, last] into floors, widening the
+    // floor range it filled.
+    void collectTiles(int first, int last, std::vector<FloorCache>& floors, CollectRange& range) const;
+    void collectInParallel();
+    void widenCachedRange(const CollectRange& range);
+    bool isFading() const { return m_floorViewMode == Kvc::Fade && m_floorFading != 0; }
+    // Elapsed fade of a floor over floorFading; the level is 1 - x above
+    // the first floor, else x.
+    float fadeProgress(uint8_t floor) const;
+    float fadeLevel(uint8_t floor, float progress) const;
+    bool endsFadedPass(uint8_t floor, float progress) const;
+    Point tilePoint(const Position& position) const;
+    // The camera moved up to a floor above it; invalid when it falls off.
+    Position coveredCamera(uint8_t floor) const;
+    bool isNearCoveredCamera(const Position& position, const Position& covered) const;
+    // Last entry first; covered, when valid, gives each tile its own opacity.
+    void drawDrawList(const Position& covered);
+    void drawCrosshair();
+    int drawFlags() const;
+
     MapViewPlatform m_platform;
     DrawPool* m_mapPool{ nullptr };
     MapPlacement m_placement;
@@ -259,6 +310,19 @@ private:
     Kvc::AntialiasingMode m_antiAliasingMode{ Kvc::AntialiasingNone };
     TilePtr m_highlightedTile;
     std::shared_ptr<Texture> m_crosshairTexture;
+
+    std::vector<FloorCache> m_floors;
+    // One set of floors per worker of the parallel collection.
+    std::vector<std::vector<FloorCache>> m_workerFloors;
+    std::vector<CollectRange> m_workerRanges;
+    std::vector<std::pair<TilePtr, int>> m_drawList;
+    std::vector<TilePtr> m_tilesWithTexts;
+    std::vector<std::shared_ptr<StaticText>> m_staticTextsCopy;
+    std::vector<std::shared_ptr<AnimatedText>> m_animatedTextsCopy;
+    uint8_t m_fadeFirst{ 0 };
+    uint8_t m_fadingState{ 0 };
+    bool m_fadeFinished{ true };
+    bool m_skipCovered{ false };
 };
 
 using MapViewPtr = std::shared_ptr<MapView>;

@@ -204,16 +204,23 @@ void MapView::endShaderDraw()
 
 void MapView::registerEvents()
 {
-    if (!m_mapPool)
+    DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : m_mapPool;
+    if (!pool || !m_mapPool)
         return;
-    const std::weak_ptr<MapView> weak = self();
-    m_mapPool->onBeforeDraw([weak] {
-        if (const auto view = weak.lock())
-            view->beginShaderDraw();
-    });
-    m_mapPool->onAfterDraw([weak] {
-        if (const auto view = weak.lock())
-            view->endShaderDraw();
+    // The frame's camera and source, drawn later on the main thread.
+    pool->addAction([weak = std::weak_ptr<MapView>(self()), camera = m_placement.camera, source = m_placement.srcRect] {
+        const auto view = weak.lock();
+        if (!view || !view->m_mapPool)
+            return;
+        view->captureShaderFrame(source, camera);
+        view->m_mapPool->onBeforeDraw([weak] {
+            if (const auto drawn = weak.lock())
+                drawn->beginShaderDraw();
+        });
+        view->m_mapPool->onAfterDraw([weak] {
+            if (const auto drawn = weak.lock())
+                drawn->endShaderDraw();
+        });
     });
 }
 

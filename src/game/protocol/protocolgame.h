@@ -2,6 +2,8 @@
 
 #include "game/declarations.h"
 #include "game/gameprotocol.h"
+#include "game/outfit.h"
+#include "game/position.h"
 #include "net/declarations.h"
 #include "net/protocol.h"
 
@@ -12,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+class Item;
 class ProtocolGame;
+using ItemPtr = std::shared_ptr<Item>;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 
 // The game connection: sends the login when the connection opens, reads
@@ -206,6 +210,25 @@ private:
     void parseCloseDepotSearch(const InputMessagePtr& message);
 
     void startGame();
+
+public:
+    // Readers of the shared layouts: each consumes exactly its description
+    // and makes game objects of it (protocolgamereaders.cpp,
+    // protocolgamecreatures.cpp). An empty result is a missing creature or
+    // thing, already logged.
+    static Position getPosition(const InputMessagePtr& message);
+    ThingPtr getThing(const InputMessagePtr& message);
+    ItemPtr getItem(const InputMessagePtr& message, int id = 0);
+    CreaturePtr getCreature(const InputMessagePtr& message, int type = 0);
+    Outfit getOutfit(const InputMessagePtr& message, bool parseMount = true);
+    void addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId);
+    PaperdollPtr getPaperdoll(const InputMessagePtr& message);
+    ThingPtr getMappedThing(const InputMessagePtr& message);
+
+private:
+    void parseCreatureData(const InputMessagePtr& message);
+    CreaturePtr newCreature(const InputMessagePtr& message, uint32_t& creatureId);
+    void readCreatureState(const InputMessagePtr& message, const CreaturePtr& creature, uint32_t creatureId, bool isNew);
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

@@ -27,6 +27,7 @@ struct ProtocolGameTable
         rows[0x1F] = &ProtocolGame::parseChallenge;
         rows[0x28] = &ProtocolGame::parseDeath;
         rows[0x32] = &ProtocolGame::parseExtendedOpcode;
+        rows[0x8B] = &ProtocolGame::parseCreatureData;
         rows[0x9A] = &ProtocolGame::parseCloseDepotSearch;
         return rows;
     }

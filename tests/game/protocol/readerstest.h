@@ -1,0 +1,65 @@
+#pragma once
+
+#include "game/kit/protocolgametest.h"
+#include "game/kit/readertypes.h"
+
+#include "game/attachedeffectmanager.h"
+#include "game/creature.h"
+#include "game/localplayer.h"
+#include "game/map/map.h"
+#include "game/paperdollmanager.h"
+#include "game/things/thingtypemanager.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+#include "net/inputmessage.h"
+
+#include <string>
+#include <vector>
+
+namespace qentest {
+
+// A logged-in 772 session whose thing registry holds readerTypes(), over the
+// real map; each case then picks its own version and features.
+class ReadersTest : public ProtocolGameTest
+{
+protected:
+    void SetUp() override
+    {
+        ProtocolGameTest::SetUp();
+        g_things.init();
+        g_gameHook.setClientVersion(FixtureTypes::Version);
+        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+        writeDiskFile(m_types.path() / "readers.dat", readerTypes().dat());
+        ASSERT_TRUE(g_resources.addSearchPath(m_types.str(), true));
+        ASSERT_TRUE(g_things.loadDat("/readers.dat"));
+        openSession();
+        g_map.init();
+        takeLog();
+    }
+    void TearDown() override
+    {
+        g_map.shutdown();
+        g_attachedEffects.clear();
+        g_paperdolls.clear();
+        ProtocolGameTest::TearDown();
+        g_things.clear();
+    }
+
+    // A message over the bytes, read from its start.
+    static InputMessagePtr messageOf(const std::string& bytes) { return serverMessage(bytes); }
+
+    // The lines logged so far, each without the traceback that follows it.
+    std::vector<std::string> takeLines()
+    {
+        std::vector<std::string> lines = takeLog();
+        for (std::string& line : lines)
+            line = line.substr(0, line.find('\n'));
+        return lines;
+    }
+
+    const LocalPlayerPtr& player() const { return g_game.getLocalPlayer(); }
+
+    TempDir m_types;
+};
+
+} // namespace qentest
