@@ -279,8 +279,8 @@ public:
 
     // Items, trade, market and the task board (gamerequests.cpp).
     void inspectNpcTrade(const ItemPtr& item);
-    void buyItem(const ItemPtr& item, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack);
-    void sellItem(const ItemPtr& item, uint16_t amount, bool ignoreEquipped);
+    void buyItem(const ItemPtr& item, int amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sellItem(const ItemPtr& item, int amount, bool ignoreEquipped);
     void requestItemInfo(const ItemPtr& item, uint8_t index);
     void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
     void equipItem(const ItemPtr& item);

@@ -8,6 +8,8 @@
 #include "game/gameluavalues.h"
 #include "script/luaglobalfield.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr Position InvalidPosition(65535, 65535, 255);
@@ -48,17 +50,20 @@ void Game::inspectNpcTrade(const ItemPtr& item)
         m_protocolGame->sendInspectNpcTrade(item->getId(), static_cast<uint16_t>(item->getCount()));
 }
 
-void Game::buyItem(const ItemPtr& item, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack)
+// An amount beyond the widest field is sent as its maximum, not wrapped.
+static uint16_t tradeAmountOf(int amount) { return static_cast<uint16_t>(std::clamp(amount, 0, 65535)); }
+
+void Game::buyItem(const ItemPtr& item, int amount, bool ignoreCapacity, bool buyWithBackpack)
 {
     if (canAct() && item)
-        m_protocolGame->sendBuyItem(item->getId(), static_cast<uint8_t>(item->getCountOrSubType()), amount, ignoreCapacity,
-                                    buyWithBackpack);
+        m_protocolGame->sendBuyItem(item->getId(), static_cast<uint8_t>(item->getCountOrSubType()), tradeAmountOf(amount),
+                                    ignoreCapacity, buyWithBackpack);
 }
 
-void Game::sellItem(const ItemPtr& item, uint16_t amount, bool ignoreEquipped)
+void Game::sellItem(const ItemPtr& item, int amount, bool ignoreEquipped)
 {
     if (canAct() && item)
-        m_protocolGame->sendSellItem(item->getId(), static_cast<uint8_t>(item->getSubType()), amount, ignoreEquipped);
+        m_protocolGame->sendSellItem(item->getId(), static_cast<uint8_t>(item->getSubType()), tradeAmountOf(amount), ignoreEquipped);
 }
 
 void Game::requestItemInfo(const ItemPtr& item, uint8_t index)

@@ -157,12 +157,14 @@ TEST_F(ActionsTest, LookAndMoveName99ForACreature)
 
     ASSERT_EQ(m_script.run("g_game.move(axe, { x = 100, y = 101, z = 7 }, 5)"
                            "g_game.move(axe, { x = 100, y = 102, z = 7 }, -5)"
+                           "g_game.move(axe, { x = 100, y = 103, z = 7 }, 70000)"
                            "g_game.move(eve, { x = 102, y = 100, z = 7 }, 0)"
                            "g_game.move(nil, { x = 102, y = 100, z = 7 }, 1)"
                            "g_game.moveToParentContainer(axe, 0) g_game.moveToParentContainer(axe, 3)"
                            "g_game.rotate(axe) g_game.wrap(axe) g_game.rotate(nil)"),
               "");
-    EXPECT_EQ(sent(), (Calls{ "sendMove 100,101,7 100 1 100,102,7 1", "sendMove 101,100,7 99 2 102,100,7 1",
+    EXPECT_EQ(sent(), (Calls{ "sendMove 100,101,7 100 1 100,102,7 1", "sendMove 100,101,7 100 1 100,103,7 65535",
+                              "sendMove 101,100,7 99 2 102,100,7 1",
                               "sendMove 100,101,7 100 1 100,101,254 3", "sendRotateItem 100,101,7 100 1",
                               "sendWrapItem 100,101,7 100 1" }));
 }

@@ -299,10 +299,12 @@ TEST_F(RequestsTest, TradeRequestsSendTheItemsSubtypeAndCount)
     }
 
     ASSERT_EQ(m_script.run("g_game.inspectNpcTrade(coins) g_game.inspectNpcTrade(plain)"
-                           "g_game.buyItem(coins, 10, true, false) g_game.requestTrade(plain, eve)"
+                           "g_game.buyItem(coins, 10, true, false) g_game.buyItem(coins, 70000, false, false)"
+                           "g_game.requestTrade(plain, eve)"
                            "g_game.requestTrade(plain, nil) g_game.sellItem(nil, 1, true) g_game.buyItem(nil, 1, true, true)"),
               "");
     EXPECT_EQ(sent(), (Calls{ "sendInspectNpcTrade 104 25", "sendInspectNpcTrade 100 1", "sendBuyItem 104 25 10 1 0",
+                              "sendBuyItem 104 25 65535 0 0",
                               "sendRequestTrade 100,101,7 100 1 9" }));
 }
 

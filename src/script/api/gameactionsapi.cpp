@@ -208,8 +208,8 @@ void registerItemsAndTasks()
 {
     Game* const game = &g_game;
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "inspectNpcTrade", &Game::inspectNpcTrade, game);
-    g_lua.bindSingletonFunction<void(const ItemPtr&, uint16_t, bool, bool)>(G, "buyItem", &Game::buyItem, game);
-    g_lua.bindSingletonFunction<void(const ItemPtr&, uint16_t, bool)>(G, "sellItem", &Game::sellItem, game);
+    g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool, bool)>(G, "buyItem", &Game::buyItem, game);
+    g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool)>(G, "sellItem", &Game::sellItem, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, uint8_t)>(G, "requestItemInfo", &Game::requestItemInfo, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, const CreaturePtr&)>(G, "requestTrade", &Game::requestTrade, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "equipItem", &Game::equipItem, game);
