@@ -145,6 +145,8 @@ void Game::resetSessionState()
 
     m_followingCreature = nullptr;
     m_attackingCreature = nullptr;
+    if (m_localPlayer)
+        m_localPlayer->cancelScheduledWalks();
     m_localPlayer = nullptr;
 
     m_unjustifiedPoints = {};

@@ -57,6 +57,8 @@ public:
     // Plans a path to the destination and sends it; always true.
     bool autoWalk(const Position& destination, bool retry = false);
     void stopAutoWalk();
+    // The fix-up and retry events hold the player; a session that drops it cancels them.
+    void cancelScheduledWalks();
     void cancelWalk(Kvc::Direction direction = Kvc::InvalidDirection);
     // Restarts a refused auto-walk; false when none runs or the tries are spent.
     bool retryAutoWalk();

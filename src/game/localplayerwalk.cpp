@@ -202,6 +202,12 @@ void LocalPlayer::cancelAutoWalkRetry()
     cancelEvent(m_autoWalkRetryEvent);
 }
 
+void LocalPlayer::cancelScheduledWalks()
+{
+    cancelEvent(m_adjustInvalidPosEvent);
+    cancelAutoWalkRetry();
+}
+
 bool LocalPlayer::retryAutoWalk()
 {
     if (!isAutoWalking())

@@ -109,11 +109,15 @@ void StaticText::compose()
 void StaticText::scheduleUpdate()
 {
     const auto delay = static_cast<int32_t>(m_messages.front().second - g_clock.millis());
-    const StaticTextPtr self = std::static_pointer_cast<StaticText>(asLuaObject());
+    // Weak: the text keeps the event, so a strong capture would keep a
+    // text whose event never runs alive for ever.
+    const std::weak_ptr<StaticText> weak = std::static_pointer_cast<StaticText>(asLuaObject());
     m_updateEvent = g_dispatcher.scheduleEvent(
-        [self] {
-            self->m_updateEvent = nullptr;
-            self->update();
+        [weak] {
+            if (const StaticTextPtr self = weak.lock()) {
+                self->m_updateEvent = nullptr;
+                self->update();
+            }
         },
         std::max(0, delay));
 }

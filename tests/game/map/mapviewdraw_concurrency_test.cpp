@@ -23,6 +23,9 @@ protected:
         // Every thread draws into its own selected pool.
         m_pool.reset();
         g_drawPool.init(32);
+        // The view keeps the pools it was made with.
+        g_map.unregisterMapView(m_view);
+        m_view = makeView();
         loadSprites(1);
         (void)g_things.getThingType(Solid, ThingCategoryItem)->getTexture(0);
     }
