@@ -1,5 +1,6 @@
 #include "../benchtypes.h"
 
+#include "game/map/uicreature.h"
 #include "game/map/uigraph.h"
 #include "game/map/uiitem.h"
 #include "graphics/drawpoolmanager.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int ItemWidgets = 200;
+constexpr int CreatureWidgets = 20;
 
 // Draw objects of the pool's frame: what the main thread replays.
 size_t recordedObjects(const DrawPool& pool)
@@ -65,6 +67,48 @@ void BM_ItemWidgetsFrame(benchmark::State& state)
     g_drawPool.terminate();
 }
 BENCHMARK(BM_ItemWidgetsFrame)->Unit(benchmark::kMicrosecond);
+
+// A UI frame of the 200 item widgets and 20 creature widgets in outfits
+// of four directions, the creatures their own.
+void BM_ItemAndCreatureWidgetsFrame(benchmark::State& state)
+{
+    gamebench::TypesFixture types;
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+    std::vector<std::shared_ptr<UIWidget>> widgets;
+    for (int i = 0; i < ItemWidgets; ++i) {
+        auto widget = std::make_shared<UIItem>();
+        widget->setRect(Rect(i % 20 * 34, i / 20 * 34, 34, 34));
+        widget->setItemId(100);
+        widget->setItemCount(i + 1);
+        widgets.push_back(widget);
+    }
+    for (int i = 0; i < CreatureWidgets; ++i) {
+        auto widget = std::make_shared<UICreature>();
+        widget->setRect(Rect(700 + i % 4 * 68, i / 4 * 68, 64, 64));
+        Outfit look;
+        look.setCategory(ThingCategoryCreature);
+        look.setId(1);
+        look.setHead(static_cast<uint8_t>(i));
+        widget->setOutfit(look);
+        widget->setDirection(static_cast<uint8_t>(i % 4));
+        widgets.push_back(widget);
+    }
+    size_t objects = 0;
+    for (int warmUp = 0; warmUp < 3; ++warmUp)
+        drawFrame(pool, widgets);
+    const size_t before = benchheap::allocations.load();
+    for (auto _ : state)
+        objects = drawFrame(pool, widgets);
+    const size_t allocations = benchheap::allocations.load() - before;
+    state.counters["draw objects/frame"] = static_cast<double>(objects);
+    gamebench::reportPerCall(state, allocations, ItemWidgets + CreatureWidgets);
+    widgets.clear();
+    g_drawPool.resetSelectedPool();
+    g_drawPool.terminate();
+}
+BENCHMARK(BM_ItemAndCreatureWidgetsFrame)->Unit(benchmark::kMicrosecond);
 
 // A graph of three lines of 100 values, hovered info off: the update runs
 // every frame because a value comes in every frame.
