@@ -39,13 +39,8 @@ size_t drawFrame(DrawPool& pool, const Widgets& widgets)
 }
 
 // 200 item widgets of a grid of 34-pixel slots, counts 1 to 200.
-void BM_ItemWidgetsFrame(benchmark::State& state)
+void addItemWidgets(std::vector<std::shared_ptr<UIWidget>>& widgets)
 {
-    gamebench::TypesFixture types;
-    g_drawPool.init(32);
-    g_drawPool.select(DrawPoolForeground);
-    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-    std::vector<std::shared_ptr<UIItem>> widgets;
     for (int i = 0; i < ItemWidgets; ++i) {
         auto widget = std::make_shared<UIItem>();
         widget->setRect(Rect(i % 20 * 34, i / 20 * 34, 34, 34));
@@ -53,37 +48,11 @@ void BM_ItemWidgetsFrame(benchmark::State& state)
         widget->setItemCount(i + 1);
         widgets.push_back(widget);
     }
-    size_t objects = 0;
-    for (int warmUp = 0; warmUp < 3; ++warmUp)
-        drawFrame(pool, widgets);
-    const size_t before = benchheap::allocations.load();
-    for (auto _ : state)
-        objects = drawFrame(pool, widgets);
-    const size_t allocations = benchheap::allocations.load() - before;
-    state.counters["draw objects/frame"] = static_cast<double>(objects);
-    gamebench::reportPerCall(state, allocations, ItemWidgets);
-    widgets.clear();
-    g_drawPool.resetSelectedPool();
-    g_drawPool.terminate();
 }
-BENCHMARK(BM_ItemWidgetsFrame)->Unit(benchmark::kMicrosecond);
 
-// A UI frame of the 200 item widgets and 20 creature widgets in outfits
-// of four directions, the creatures their own.
-void BM_ItemAndCreatureWidgetsFrame(benchmark::State& state)
+// 20 creature widgets in outfits of four directions, the creatures their own.
+void addCreatureWidgets(std::vector<std::shared_ptr<UIWidget>>& widgets)
 {
-    gamebench::TypesFixture types;
-    g_drawPool.init(32);
-    g_drawPool.select(DrawPoolForeground);
-    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-    std::vector<std::shared_ptr<UIWidget>> widgets;
-    for (int i = 0; i < ItemWidgets; ++i) {
-        auto widget = std::make_shared<UIItem>();
-        widget->setRect(Rect(i % 20 * 34, i / 20 * 34, 34, 34));
-        widget->setItemId(100);
-        widget->setItemCount(i + 1);
-        widgets.push_back(widget);
-    }
     for (int i = 0; i < CreatureWidgets; ++i) {
         auto widget = std::make_shared<UICreature>();
         widget->setRect(Rect(700 + i % 4 * 68, i / 4 * 68, 64, 64));
@@ -95,6 +64,19 @@ void BM_ItemAndCreatureWidgetsFrame(benchmark::State& state)
         widget->setDirection(static_cast<uint8_t>(i % 4));
         widgets.push_back(widget);
     }
+}
+
+// UI frames of the item widgets, with the creature widgets or without, once warm.
+void measureWidgetFrames(benchmark::State& state, bool withCreatures)
+{
+    gamebench::TypesFixture types;
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+    std::vector<std::shared_ptr<UIWidget>> widgets;
+    addItemWidgets(widgets);
+    if (withCreatures)
+        addCreatureWidgets(widgets);
     size_t objects = 0;
     for (int warmUp = 0; warmUp < 3; ++warmUp)
         drawFrame(pool, widgets);
@@ -103,10 +85,22 @@ void BM_ItemAndCreatureWidgetsFrame(benchmark::State& state)
         objects = drawFrame(pool, widgets);
     const size_t allocations = benchheap::allocations.load() - before;
     state.counters["draw objects/frame"] = static_cast<double>(objects);
-    gamebench::reportPerCall(state, allocations, ItemWidgets + CreatureWidgets);
+    gamebench::reportPerCall(state, allocations, static_cast<int>(widgets.size()));
     widgets.clear();
     g_drawPool.resetSelectedPool();
     g_drawPool.terminate();
+}
+
+void BM_ItemWidgetsFrame(benchmark::State& state)
+{
+    measureWidgetFrames(state, false);
+}
+BENCHMARK(BM_ItemWidgetsFrame)->Unit(benchmark::kMicrosecond);
+
+// A UI frame of the 200 item widgets and the 20 creature widgets.
+void BM_ItemAndCreatureWidgetsFrame(benchmark::State& state)
+{
+    measureWidgetFrames(state, true);
 }
 BENCHMARK(BM_ItemAndCreatureWidgetsFrame)->Unit(benchmark::kMicrosecond);
 

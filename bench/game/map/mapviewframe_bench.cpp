@@ -5,6 +5,7 @@
 // step (walks, texts coming and going) runs between frames, untimed.
 #include "../benchtypes.h"
 #include "../../graphics/glstartup.h"
+#include "../../threadseconds.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
@@ -12,7 +13,7 @@
 #include "game/effect.h"
 #include "game/item.h"
 #include "game/kit/gameclock.h"
-#include "game/map/lightview.h"
+#include "game/map/mapframe.h"
 #include "game/map/map.h"
 #include "game/map/mapview.h"
 #include "game/missile.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,13 +41,6 @@ constexpr int Texts = 100;
 // moving walkers need; a large view, much slower a frame, gets one second.
 constexpr int WarmUpFrames = 600;
 constexpr int LargeWarmUpFrames = 60;
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 size_t allocations()
 {
@@ -145,36 +138,12 @@ public:
         g_textDispatcher.poll();
     }
 
-    // The four pools of one frame, as the processing thread builds them.
-    void build()
-    {
-        m_view->updateRect(Rect(0, 0, 1280, 1024));
-        m_view->prepareFrame();
-        for (const DrawPoolType type : { DrawPoolMap, DrawPoolMapLayer, DrawPoolLight, DrawPoolForegroundMap })
-            g_drawPool.get(type)->resetState();
-
-        g_drawPool.select(DrawPoolMap);
-        m_view->registerEvents();
-        m_view->drawFloor();
-
-        g_drawPool.select(DrawPoolLight);
-        LightView& light = m_view->getLightView();
-        light.clear();
-        m_view->drawLights();
-        light.draw(Rect(0, 0, 1280, 1024), m_view->getPlacement().srcRect);
-
-        g_drawPool.select(DrawPoolForegroundMap);
-        m_view->drawText(Rect(0, 0, 1280, 1024));
-        g_drawPool.resetSelectedPool();
-
-        for (const DrawPoolType type : { DrawPoolMap, DrawPoolMapLayer, DrawPoolLight, DrawPoolForegroundMap })
-            g_drawPool.get(type)->publishFrame();
-    }
+    void build() { mapframe::build(*m_view, Rect(0, 0, 1280, 1024)); }
 
     // Without a display: the frames handed on unreplayed.
     static void dropFrames()
     {
-        for (const DrawPoolType type : { DrawPoolMap, DrawPoolMapLayer, DrawPoolLight, DrawPoolForegroundMap })
+        for (const DrawPoolType type : mapframe::Pools)
             g_drawPool.get(type)->takeFrame();
     }
 

@@ -1,4 +1,6 @@
 #include "graphics/gl/glfixture.h"
+#include "game/map/gl/referencepicture.h"
+#include "game/map/mapframe.h"
 
 #include "app/core/graphicalapplication.h"
 #include "game/animatedtext.h"
@@ -9,7 +11,6 @@
 #include "game/map/tilekit.h"
 #include "game/kit/gamescript.h"
 #include "game/kit/spritewriter.h"
-#include "game/map/lightview.h"
 #include "game/map/map.h"
 #include "game/map/mapview.h"
 #include "game/statictext.h"
@@ -25,10 +26,8 @@
 #include "resources/resources_support.h"
 
 #include <array>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -110,15 +109,6 @@ protected:
         g_clock.update();
     }
 
-    static ImagePtr picture(const std::string& name)
-    {
-        std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/game/map/" + name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        const std::string data = bytes.str();
-        return Image::loadFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    }
-
     TempDir m_data;
     std::optional<GameScript> m_script;
     BitmapFontPtr m_font;
@@ -174,28 +164,10 @@ TEST_F(MapViewPictureGlTest, TwoFloorsAWalkerAtNightAndTheirTextsMatchThePicture
     g_dispatcher.poll();
 
     // The widget's rect: the 224 x 160 source at (16, 16), unstretched.
-    const Rect rect(16, 16, 224, 160);
-    m_view->updateRect(rect);
-    m_view->prepareFrame();
-    for (const DrawPoolType type : { DrawPoolMap, DrawPoolMapLayer, DrawPoolLight, DrawPoolForegroundMap })
-        g_drawPool.get(type)->resetState();
-    g_drawPool.select(DrawPoolMap);
-    m_view->registerEvents();
-    m_view->drawFloor();
-    g_drawPool.get(DrawPoolMap)->addFrameBufferQuad(rect, m_view->getPlacement().srcRect, Color::white);
-    g_drawPool.select(DrawPoolLight);
-    LightView& light = m_view->getLightView();
-    light.clear();
-    m_view->drawLights();
-    light.draw(rect, m_view->getPlacement().srcRect);
-    g_drawPool.select(DrawPoolForegroundMap);
-    m_view->drawText(rect);
-    g_drawPool.resetSelectedPool();
-    for (const DrawPoolType type : { DrawPoolMap, DrawPoolMapLayer, DrawPoolLight, DrawPoolForegroundMap })
-        g_drawPool.get(type)->publishFrame();
+    mapframe::build(*m_view, Rect(16, 16, 224, 160));
     drawFrame();
 
-    const ImagePtr expected = picture("mapview_scene.png");
+    const ImagePtr expected = referencePicture("mapview_scene.png");
     ASSERT_TRUE(expected);
     ASSERT_EQ(expected->getSize(), Size(256, 192));
     EXPECT_TRUE(matches(expected->getPixels().data(), expected->getSize()));
