@@ -183,6 +183,8 @@ private:
 
     // Steps the read position over bytes that must be there.
     static void skip(const InputMessagePtr& message, uint32_t bytes);
+    // Ends the reading of a message whose rest can't be read as opcodes.
+    static void skipRest(const InputMessagePtr& message);
     bool isSessionProtocol() const;
     bool offerToScript(uint8_t opcode, const InputMessagePtr& message);
     void logUnhandled(int opcode, int previous, const InputMessagePtr& message) const;
@@ -208,6 +210,8 @@ private:
     void parseDeath(const InputMessagePtr& message);
     void parseExtendedOpcode(const InputMessagePtr& message);
     void parseCloseDepotSearch(const InputMessagePtr& message);
+    void parsePreyFreeRerollsOrBosstiaryEntry(const InputMessagePtr& message);
+    void parseBosstiaryEntryChanged(const InputMessagePtr& message);
 
     void startGame();
 
@@ -225,10 +229,32 @@ public:
     PaperdollPtr getPaperdoll(const InputMessagePtr& message);
     ThingPtr getMappedThing(const InputMessagePtr& message);
 
+    // A prey monster: its name and its outfit without mount.
+    struct PreyMonster
+    {
+        std::string name;
+        Outfit outfit;
+    };
+    PreyMonster getPreyMonster(const InputMessagePtr& message);
+    std::vector<PreyMonster> getPreyMonsterList(const InputMessagePtr& message);
+
 private:
     void parseCreatureData(const InputMessagePtr& message);
     CreaturePtr newCreature(const InputMessagePtr& message, uint32_t& creatureId);
     void readCreatureState(const InputMessagePtr& message, const CreaturePtr& creature, uint32_t creatureId, bool isNew);
+
+    // Bestiary, charms, cyclopedia map flags and prey (protocolgamebestiary.cpp,
+    // protocolgamecyclopediamap.cpp, protocolgameprey.cpp).
+    void parseBestiaryRaces(const InputMessagePtr& message);
+    void parseBestiaryOverview(const InputMessagePtr& message);
+    void parseBestiaryMonsterData(const InputMessagePtr& message);
+    void parseBestiaryCharmsData(const InputMessagePtr& message);
+    void parseBestiaryTracker(const InputMessagePtr& message);
+    void parseAutomapFlag(const InputMessagePtr& message);
+    void parsePreyData(const InputMessagePtr& message);
+    void parsePreyRerollPrice(const InputMessagePtr& message);
+    void parsePreyFreeRerolls(const InputMessagePtr& message);
+    void parsePreyTimeLeft(const InputMessagePtr& message);
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

@@ -29,6 +29,16 @@ struct ProtocolGameTable
         rows[0x32] = &ProtocolGame::parseExtendedOpcode;
         rows[0x8B] = &ProtocolGame::parseCreatureData;
         rows[0x9A] = &ProtocolGame::parseCloseDepotSearch;
+        rows[0xB9] = &ProtocolGame::parseBestiaryTracker;
+        rows[0xD5] = &ProtocolGame::parseBestiaryRaces;
+        rows[0xD6] = &ProtocolGame::parseBestiaryOverview;
+        rows[0xD7] = &ProtocolGame::parseBestiaryMonsterData;
+        rows[0xD8] = &ProtocolGame::parseBestiaryCharmsData;
+        rows[0xDD] = &ProtocolGame::parseAutomapFlag;
+        rows[0xE6] = &ProtocolGame::parsePreyFreeRerollsOrBosstiaryEntry;
+        rows[0xE7] = &ProtocolGame::parsePreyTimeLeft;
+        rows[0xE8] = &ProtocolGame::parsePreyData;
+        rows[0xE9] = &ProtocolGame::parsePreyRerollPrice;
         return rows;
     }
 };
@@ -65,3 +75,14 @@ void ProtocolGame::parsePing(const InputMessagePtr&)
 }
 
 void ProtocolGame::parseCloseDepotSearch(const InputMessagePtr&) {}
+
+// With the bosstiary the byte names a changed bosstiary entry instead.
+void ProtocolGame::parsePreyFreeRerollsOrBosstiaryEntry(const InputMessagePtr& message)
+{
+    if (g_game.getFeature(Kvc::GameBosstiary))
+        parseBosstiaryEntryChanged(message);
+    else
+        parsePreyFreeRerolls(message);
+}
+
+void ProtocolGame::parseBosstiaryEntryChanged(const InputMessagePtr& message) { skip(message, 4); }
