@@ -2,6 +2,7 @@
 
 #include "game/declarations.h"
 #include "game/gameprotocol.h"
+#include "game/inspectionrecords.h"
 #include "game/outfit.h"
 #include "game/position.h"
 #include "net/declarations.h"
@@ -144,6 +145,23 @@ public:
     void sendBrowseField(const Position& position) override;
     void sendSeekInContainer(uint8_t containerId, uint16_t index) override;
     void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index) override;
+    // Prey, forge, imbuing, rewards, weapon proficiency and the task board.
+    void sendPreyAction(uint8_t slot, uint8_t action, uint16_t index) override;
+    void sendPreyRequest() override;
+    void sendOpenPortableForge() override;
+    void sendForgeRequest(Kvc::ForgeAction_t action, bool a, uint16_t b, uint8_t c, uint16_t d, bool e, bool f) override;
+    void sendForgeBrowseHistory(uint16_t page) override;
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protectionCharm) override;
+    void sendClearImbuement(uint8_t slot) override;
+    void sendCloseImbuingWindow() override;
+    void sendImbuementDurations(bool open) override;
+    void sendImbuementWindowAction(uint8_t action, uint16_t itemId, const Position& position, uint8_t stackPos) override;
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t itemId) override;
+    void sendWeaponProficiencyApply(uint16_t itemId, const Bytes& a, const Bytes& b) override;
+    void sendOpenRewardWall() override;
+    void sendOpenRewardHistory() override;
+    void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& itemCounts) override;
+    void sendTaskBoardAction(uint8_t action, uint32_t first, uint32_t second) override;
 
     // x and y as u16, z as u8.
     static void addPosition(const OutputMessagePtr& message, const Position& position);
@@ -237,6 +255,7 @@ public:
     };
     PreyMonster getPreyMonster(const InputMessagePtr& message);
     std::vector<PreyMonster> getPreyMonsterList(const InputMessagePtr& message);
+    Imbuement getImbuementInfo(const InputMessagePtr& message);
 
 private:
     void parseCreatureData(const InputMessagePtr& message);
@@ -255,6 +274,17 @@ private:
     void parsePreyRerollPrice(const InputMessagePtr& message);
     void parsePreyFreeRerolls(const InputMessagePtr& message);
     void parsePreyTimeLeft(const InputMessagePtr& message);
+
+    // Forge and imbuement windows (protocolgameforge.cpp, protocolgameimbuement.cpp).
+    void parseItemClasses(const InputMessagePtr& message);
+    void parseOpenForge(const InputMessagePtr& message);
+    void parseBrowseForgeHistory(const InputMessagePtr& message);
+    void parseCloseForgeWindow(const InputMessagePtr& message);
+    void parseForgeResult(const InputMessagePtr& message);
+    void parseImbuementWindow(const InputMessagePtr& message);
+    void parseCloseImbuementWindow(const InputMessagePtr& message);
+    void parseImbuementDurations(const InputMessagePtr& message);
+    std::vector<Imbuement> getImbuementList(const InputMessagePtr& message);
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };
