@@ -2,6 +2,7 @@
 
 #include "app/core/scheduledevent.h"
 #include "game/declarations.h"
+#include "game/bestiaryrecords.h"
 #include "game/gameenums.h"
 #include "game/gameprotocol.h"
 #include "game/inspectionrecords.h"
@@ -211,6 +212,12 @@ public:
     void processEditList(uint32_t windowId, uint8_t doorId, const std::string& text);
     void processInspectionState(uint32_t creatureId, uint8_t state);
     void processCyclopediaCharacterInspection(const CharacterInspectionData& data);
+    // The bestiary and charm pages (gamebestiary.cpp).
+    void processBestiaryRaces(const std::vector<BestiaryClass>& classes);
+    void processBestiaryOverview(const std::string& className, const std::vector<BestiaryOverviewMonster>& monsters,
+                                 uint16_t extra);
+    void processBestiaryMonsterData(const BestiaryMonsterData& data);
+    void processBestiaryCharmsData(const BestiaryCharmsData& data);
 
     // Server events that change the model first.
     void processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode);

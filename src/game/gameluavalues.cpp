@@ -187,3 +187,23 @@ int push_luavalue(const Imbuement& imbuement)
     setField("protectionCost", imbuement.protectionCost);
     return 1;
 }
+
+int push_luavalue(const ImbuementTrackerItem& entry)
+{
+    g_lua.createTable(0, 4);
+    setField("slot", entry.slot);
+    setField("totalSlots", entry.totalSlots);
+    setField("item", entry.item);
+    g_lua.createTable(static_cast<int>(entry.slots.size()), 0);
+    for (const auto& [index, slot] : entry.slots) {
+        g_lua.createTable(0, 5);
+        setField("id", index);
+        setField("name", slot.name);
+        setField("iconId", slot.iconId);
+        setField("duration", slot.duration);
+        setField("state", slot.state);
+        g_lua.rawSeti(index + 1);
+    }
+    g_lua.setField("slots");
+    return 1;
+}

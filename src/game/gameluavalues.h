@@ -27,3 +27,6 @@ int push_luavalue(const InspectionInventoryItem& entry);
 int push_luavalue(const CharacterInspectionData& data);
 int push_luavalue(const ImbuementSource& source);
 int push_luavalue(const Imbuement& imbuement);
+// A tracked item's slots sit at index + 1, each {id = index, name, iconId,
+// duration, state}; empty slots stay nil.
+int push_luavalue(const ImbuementTrackerItem& entry);

@@ -3,8 +3,11 @@
 #include "game/outfit.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,4 +59,25 @@ struct Imbuement
     uint32_t cost{ 0 };
     uint8_t successRate{ 0 };
     uint32_t protectionCost{ 0 };
+};
+
+// The imbuement item window's occupied slots: slot index (from 0) to the
+// imbuement and two values the server sends with it.
+using ImbuementActiveSlots = std::unordered_map<int, std::tuple<Imbuement, uint32_t, uint32_t>>;
+
+struct ImbuementTrackerSlot
+{
+    std::string name;
+    uint16_t iconId{ 0 };
+    uint32_t duration{ 0 };
+    bool state{ false };
+};
+
+struct ImbuementTrackerItem
+{
+    uint8_t slot{ 0 };
+    uint8_t totalSlots{ 0 };
+    std::shared_ptr<Item> item;
+    // Occupied slots only, by index from 0.
+    std::map<uint8_t, ImbuementTrackerSlot> slots;
 };

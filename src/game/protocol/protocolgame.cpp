@@ -154,7 +154,7 @@ void ProtocolGame::parseMessage(const InputMessagePtr& message)
             const Handler handler = handlerOf(static_cast<uint8_t>(opcode));
             if (!handler) {
                 logUnhandled(opcode, previous, message);
-                message->setReadPos(message->getHeaderPos() + message->getSize());
+                skipRest(message);
                 break;
             }
             (this->*handler)(message);
@@ -163,6 +163,11 @@ void ProtocolGame::parseMessage(const InputMessagePtr& message)
     } catch (const stdext::exception& e) {
         logUnreadable(opcode, previous, message, e.what());
     }
+}
+
+void ProtocolGame::skipRest(const InputMessagePtr& message)
+{
+    message->setReadPos(message->getHeaderPos() + message->getSize());
 }
 
 void ProtocolGame::startGame()

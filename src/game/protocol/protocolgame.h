@@ -2,6 +2,7 @@
 
 #include "game/declarations.h"
 #include "game/gameprotocol.h"
+#include "game/inspectionrecords.h"
 #include "game/outfit.h"
 #include "game/position.h"
 #include "net/declarations.h"
@@ -144,6 +145,23 @@ public:
     void sendBrowseField(const Position& position) override;
     void sendSeekInContainer(uint8_t containerId, uint16_t index) override;
     void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index) override;
+    // Prey, forge, imbuing, rewards, weapon proficiency and the task board.
+    void sendPreyAction(uint8_t slot, uint8_t action, uint16_t index) override;
+    void sendPreyRequest() override;
+    void sendOpenPortableForge() override;
+    void sendForgeRequest(Kvc::ForgeAction_t action, bool a, uint16_t b, uint8_t c, uint16_t d, bool e, bool f) override;
+    void sendForgeBrowseHistory(uint16_t page) override;
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protectionCharm) override;
+    void sendClearImbuement(uint8_t slot) override;
+    void sendCloseImbuingWindow() override;
+    void sendImbuementDurations(bool open) override;
+    void sendImbuementWindowAction(uint8_t action, uint16_t itemId, const Position& position, uint8_t stackPos) override;
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t itemId) override;
+    void sendWeaponProficiencyApply(uint16_t itemId, const Bytes& a, const Bytes& b) override;
+    void sendOpenRewardWall() override;
+    void sendOpenRewardHistory() override;
+    void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& itemCounts) override;
+    void sendTaskBoardAction(uint8_t action, uint32_t first, uint32_t second) override;
 
     // x and y as u16, z as u8.
     static void addPosition(const OutputMessagePtr& message, const Position& position);
@@ -183,6 +201,8 @@ private:
 
     // Steps the read position over bytes that must be there.
     static void skip(const InputMessagePtr& message, uint32_t bytes);
+    // Ends the reading of a message whose rest can't be read as opcodes.
+    static void skipRest(const InputMessagePtr& message);
     bool isSessionProtocol() const;
     bool offerToScript(uint8_t opcode, const InputMessagePtr& message);
     void logUnhandled(int opcode, int previous, const InputMessagePtr& message) const;
@@ -208,6 +228,8 @@ private:
     void parseDeath(const InputMessagePtr& message);
     void parseExtendedOpcode(const InputMessagePtr& message);
     void parseCloseDepotSearch(const InputMessagePtr& message);
+    void parsePreyFreeRerollsOrBosstiaryEntry(const InputMessagePtr& message);
+    void parseBosstiaryEntryChanged(const InputMessagePtr& message);
 
     void startGame();
 
@@ -225,10 +247,44 @@ public:
     PaperdollPtr getPaperdoll(const InputMessagePtr& message);
     ThingPtr getMappedThing(const InputMessagePtr& message);
 
+    // A prey monster: its name and its outfit without mount.
+    struct PreyMonster
+    {
+        std::string name;
+        Outfit outfit;
+    };
+    PreyMonster getPreyMonster(const InputMessagePtr& message);
+    std::vector<PreyMonster> getPreyMonsterList(const InputMessagePtr& message);
+    Imbuement getImbuementInfo(const InputMessagePtr& message);
+
 private:
     void parseCreatureData(const InputMessagePtr& message);
     CreaturePtr newCreature(const InputMessagePtr& message, uint32_t& creatureId);
     void readCreatureState(const InputMessagePtr& message, const CreaturePtr& creature, uint32_t creatureId, bool isNew);
+
+    // Bestiary, charms, cyclopedia map flags and prey (protocolgamebestiary.cpp,
+    // protocolgamecyclopediamap.cpp, protocolgameprey.cpp).
+    void parseBestiaryRaces(const InputMessagePtr& message);
+    void parseBestiaryOverview(const InputMessagePtr& message);
+    void parseBestiaryMonsterData(const InputMessagePtr& message);
+    void parseBestiaryCharmsData(const InputMessagePtr& message);
+    void parseBestiaryTracker(const InputMessagePtr& message);
+    void parseAutomapFlag(const InputMessagePtr& message);
+    void parsePreyData(const InputMessagePtr& message);
+    void parsePreyRerollPrice(const InputMessagePtr& message);
+    void parsePreyFreeRerolls(const InputMessagePtr& message);
+    void parsePreyTimeLeft(const InputMessagePtr& message);
+
+    // Forge and imbuement windows (protocolgameforge.cpp, protocolgameimbuement.cpp).
+    void parseItemClasses(const InputMessagePtr& message);
+    void parseOpenForge(const InputMessagePtr& message);
+    void parseBrowseForgeHistory(const InputMessagePtr& message);
+    void parseCloseForgeWindow(const InputMessagePtr& message);
+    void parseForgeResult(const InputMessagePtr& message);
+    void parseImbuementWindow(const InputMessagePtr& message);
+    void parseCloseImbuementWindow(const InputMessagePtr& message);
+    void parseImbuementDurations(const InputMessagePtr& message);
+    std::vector<Imbuement> getImbuementList(const InputMessagePtr& message);
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

@@ -27,8 +27,26 @@ struct ProtocolGameTable
         rows[0x1F] = &ProtocolGame::parseChallenge;
         rows[0x28] = &ProtocolGame::parseDeath;
         rows[0x32] = &ProtocolGame::parseExtendedOpcode;
+        rows[0x5D] = &ProtocolGame::parseImbuementDurations;
+        rows[0x86] = &ProtocolGame::parseItemClasses;
+        rows[0x87] = &ProtocolGame::parseOpenForge;
+        rows[0x88] = &ProtocolGame::parseBrowseForgeHistory;
+        rows[0x89] = &ProtocolGame::parseCloseForgeWindow;
+        rows[0x8A] = &ProtocolGame::parseForgeResult;
         rows[0x8B] = &ProtocolGame::parseCreatureData;
         rows[0x9A] = &ProtocolGame::parseCloseDepotSearch;
+        rows[0xB9] = &ProtocolGame::parseBestiaryTracker;
+        rows[0xD5] = &ProtocolGame::parseBestiaryRaces;
+        rows[0xD6] = &ProtocolGame::parseBestiaryOverview;
+        rows[0xD7] = &ProtocolGame::parseBestiaryMonsterData;
+        rows[0xD8] = &ProtocolGame::parseBestiaryCharmsData;
+        rows[0xDD] = &ProtocolGame::parseAutomapFlag;
+        rows[0xE6] = &ProtocolGame::parsePreyFreeRerollsOrBosstiaryEntry;
+        rows[0xE7] = &ProtocolGame::parsePreyTimeLeft;
+        rows[0xE8] = &ProtocolGame::parsePreyData;
+        rows[0xE9] = &ProtocolGame::parsePreyRerollPrice;
+        rows[0xEB] = &ProtocolGame::parseImbuementWindow;
+        rows[0xEC] = &ProtocolGame::parseCloseImbuementWindow;
         return rows;
     }
 };
@@ -36,6 +54,9 @@ struct ProtocolGameTable
 ProtocolGame::Handler ProtocolGame::handlerOf(uint8_t opcode)
 {
     static const std::array<Handler, OpcodeCount> rows = ProtocolGameTable::make();
+    // Below 1281 these bytes are creature messages, not read yet.
+    if ((opcode == 0x86 || opcode == 0x87) && g_game.getClientVersion() < 1281)
+        return nullptr;
     return rows[opcode];
 }
 
@@ -65,3 +86,14 @@ void ProtocolGame::parsePing(const InputMessagePtr&)
 }
 
 void ProtocolGame::parseCloseDepotSearch(const InputMessagePtr&) {}
+
+// With the bosstiary the byte names a changed bosstiary entry instead.
+void ProtocolGame::parsePreyFreeRerollsOrBosstiaryEntry(const InputMessagePtr& message)
+{
+    if (g_game.getFeature(Kvc::GameBosstiary))
+        parseBosstiaryEntryChanged(message);
+    else
+        parsePreyFreeRerolls(message);
+}
+
+void ProtocolGame::parseBosstiaryEntryChanged(const InputMessagePtr& message) { skip(message, 4); }
