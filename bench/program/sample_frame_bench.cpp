@@ -9,13 +9,13 @@
 #include "samplesession.h"
 
 #include "../allocationcounter.h"
+#include "../threadseconds.h"
 #include "graphics/glcounters.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 
 namespace {
 
@@ -25,13 +25,6 @@ constexpr int64_t FrameMicros = 16'667;
 // Ten seconds of the sample: the pool's recycled buffers reach the sizes
 // its batches need.
 constexpr int WarmUpFrames = 600;
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 uint64_t allocations()
 {

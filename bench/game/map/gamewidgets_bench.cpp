@@ -1,5 +1,6 @@
 #include "../benchtypes.h"
 
+#include "game/map/uicreature.h"
 #include "game/map/uigraph.h"
 #include "game/map/uiitem.h"
 #include "graphics/drawpoolmanager.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int ItemWidgets = 200;
+constexpr int CreatureWidgets = 20;
 
 // Draw objects of the pool's frame: what the main thread replays.
 size_t recordedObjects(const DrawPool& pool)
@@ -37,13 +39,8 @@ size_t drawFrame(DrawPool& pool, const Widgets& widgets)
 }
 
 // 200 item widgets of a grid of 34-pixel slots, counts 1 to 200.
-void BM_ItemWidgetsFrame(benchmark::State& state)
+void addItemWidgets(std::vector<std::shared_ptr<UIWidget>>& widgets)
 {
-    gamebench::TypesFixture types;
-    g_drawPool.init(32);
-    g_drawPool.select(DrawPoolForeground);
-    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-    std::vector<std::shared_ptr<UIItem>> widgets;
     for (int i = 0; i < ItemWidgets; ++i) {
         auto widget = std::make_shared<UIItem>();
         widget->setRect(Rect(i % 20 * 34, i / 20 * 34, 34, 34));
@@ -51,6 +48,35 @@ void BM_ItemWidgetsFrame(benchmark::State& state)
         widget->setItemCount(i + 1);
         widgets.push_back(widget);
     }
+}
+
+// 20 creature widgets in outfits of four directions, the creatures their own.
+void addCreatureWidgets(std::vector<std::shared_ptr<UIWidget>>& widgets)
+{
+    for (int i = 0; i < CreatureWidgets; ++i) {
+        auto widget = std::make_shared<UICreature>();
+        widget->setRect(Rect(700 + i % 4 * 68, i / 4 * 68, 64, 64));
+        Outfit look;
+        look.setCategory(ThingCategoryCreature);
+        look.setId(1);
+        look.setHead(static_cast<uint8_t>(i));
+        widget->setOutfit(look);
+        widget->setDirection(static_cast<uint8_t>(i % 4));
+        widgets.push_back(widget);
+    }
+}
+
+// UI frames of the item widgets, with the creature widgets or without, once warm.
+void measureWidgetFrames(benchmark::State& state, bool withCreatures)
+{
+    gamebench::TypesFixture types;
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+    std::vector<std::shared_ptr<UIWidget>> widgets;
+    addItemWidgets(widgets);
+    if (withCreatures)
+        addCreatureWidgets(widgets);
     size_t objects = 0;
     for (int warmUp = 0; warmUp < 3; ++warmUp)
         drawFrame(pool, widgets);
@@ -59,12 +85,24 @@ void BM_ItemWidgetsFrame(benchmark::State& state)
         objects = drawFrame(pool, widgets);
     const size_t allocations = benchheap::allocations.load() - before;
     state.counters["draw objects/frame"] = static_cast<double>(objects);
-    gamebench::reportPerCall(state, allocations, ItemWidgets);
+    gamebench::reportPerCall(state, allocations, static_cast<int>(widgets.size()));
     widgets.clear();
     g_drawPool.resetSelectedPool();
     g_drawPool.terminate();
 }
+
+void BM_ItemWidgetsFrame(benchmark::State& state)
+{
+    measureWidgetFrames(state, false);
+}
 BENCHMARK(BM_ItemWidgetsFrame)->Unit(benchmark::kMicrosecond);
+
+// A UI frame of the 200 item widgets and the 20 creature widgets.
+void BM_ItemAndCreatureWidgetsFrame(benchmark::State& state)
+{
+    measureWidgetFrames(state, true);
+}
+BENCHMARK(BM_ItemAndCreatureWidgetsFrame)->Unit(benchmark::kMicrosecond);
 
 // A graph of three lines of 100 values, hovered info off: the update runs
 // every frame because a value comes in every frame.

@@ -27,7 +27,10 @@ MapView::MapView()
     m_lightView->resize(lightViewSize(), 32);
 }
 
-MapView::~MapView() = default;
+MapView::~MapView()
+{
+    forgetEventsId();
+}
 
 std::shared_ptr<MapView> MapView::self()
 {

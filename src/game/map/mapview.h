@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -226,6 +227,8 @@ private:
     Size lightViewSize() const;
     void applyCursor(const TilePtr& tile);
     std::shared_ptr<MapView> self();
+    static std::shared_ptr<MapView> findByEventsId(uint32_t id);
+    void forgetEventsId();
 
     // Collection over diagonals [first, last] into floors, widening the
     // floor range it filled.
@@ -237,7 +240,8 @@ private:
     // the first floor, else x.
     float fadeProgress(uint8_t floor) const;
     float fadeLevel(uint8_t floor, float progress) const;
-    bool endsFadedPass(uint8_t floor, float progress) const;
+    // The fade level a floor is drawn at; none where the drawing pass stops.
+    std::optional<float> floorFadeLevel(uint8_t floor) const;
     Point tilePoint(const Position& position) const;
     // The camera moved up to a floor above it; invalid when it falls off.
     Position coveredCamera(uint8_t floor) const;
@@ -306,6 +310,17 @@ private:
     Timer m_shaderTimer;
     Position m_shaderStartPosition;
     ShaderUniforms m_shaderFrame;
+    // The camera and source of the frames in flight, by a frame's slot,
+    // for the draw actions that set their uniforms.
+    struct FrameRequest
+    {
+        Position camera;
+        Rect source;
+    };
+    std::array<FrameRequest, 4> m_frameRequests{};
+    uint32_t m_frameRequestCount{ 0 };
+    // The key the draw actions find the view by; 0 before the first frame.
+    uint32_t m_eventsId{ 0 };
 
     Kvc::AntialiasingMode m_antiAliasingMode{ Kvc::AntialiasingNone };
     TilePtr m_highlightedTile;

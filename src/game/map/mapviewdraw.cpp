@@ -13,6 +13,7 @@
 #include "graphics/texture.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -79,9 +80,14 @@ void MapView::drawDrawList(const Position& covered)
     m_drawList.clear();
 }
 
-bool MapView::endsFadedPass(uint8_t floor, float progress) const
+std::optional<float> MapView::floorFadeLevel(uint8_t floor) const
 {
-    return floor < m_firstFloor ? progress > 1.0f : progress < 0.0f;
+    const float progress = fadeProgress(floor);
+    const bool ended = floor < m_firstFloor ? progress > 1.0f : progress < 0.0f;
+    const float level = fadeLevel(floor, progress);
+    if (ended || level <= 0.0f)
+        return std::nullopt;
+    return level;
 }
 
 void MapView::drawFloor()
@@ -96,14 +102,11 @@ void MapView::drawFloor()
     for (int z = m_cachedBottom; z >= m_cachedTop && z < static_cast<int>(m_floors.size()); --z) {
         const auto floorZ = static_cast<uint8_t>(z);
         if (fading) {
-            const float progress = fadeProgress(floorZ);
-            if (endsFadedPass(floorZ, progress))
+            const std::optional<float> level = floorFadeLevel(floorZ);
+            if (!level)
                 break;
-            const float level = fadeLevel(floorZ, progress);
-            if (level <= 0.0f)
-                break;
-            if (level < OpaqueFadeLevel && pool)
-                pool->setOpacity(level);
+            if (*level < OpaqueFadeLevel && pool)
+                pool->setOpacity(*level);
         }
         const Position covered = transparency && floorZ < m_firstFloor ? coveredCamera(floorZ) : Position();
 
@@ -168,14 +171,11 @@ void MapView::drawLights()
         const auto floorZ = static_cast<uint8_t>(z);
         bool fullyShown = true;
         if (fading) {
-            const float progress = fadeProgress(floorZ);
-            if (endsFadedPass(floorZ, progress))
-                break;
-            const float level = fadeLevel(floorZ, progress);
-            if (level <= 0.0f)
+            const std::optional<float> level = floorFadeLevel(floorZ);
+            if (!level)
                 break;
             // A finished fade runs past 1; it shows the floor whole.
-            fullyShown = level >= 1.0f;
+            fullyShown = *level >= 1.0f;
         }
         const FloorCache& floor = m_floors[z];
         if (!fading || m_fadingState != 2 || fullyShown) {

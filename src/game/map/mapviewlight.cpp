@@ -202,28 +202,6 @@ void MapView::endShaderDraw()
     g_painter->resetOpacity();
 }
 
-void MapView::registerEvents()
-{
-    DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : m_mapPool;
-    if (!pool || !m_mapPool)
-        return;
-    // The frame's camera and source, drawn later on the main thread.
-    pool->addAction([weak = std::weak_ptr<MapView>(self()), camera = m_placement.camera, source = m_placement.srcRect] {
-        const auto view = weak.lock();
-        if (!view || !view->m_mapPool)
-            return;
-        view->captureShaderFrame(source, camera);
-        view->m_mapPool->onBeforeDraw([weak] {
-            if (const auto drawn = weak.lock())
-                drawn->beginShaderDraw();
-        });
-        view->m_mapPool->onAfterDraw([weak] {
-            if (const auto drawn = weak.lock())
-                drawn->endShaderDraw();
-        });
-    });
-}
-
 void MapView::setAntiAliasingMode(Kvc::AntialiasingMode mode)
 {
     m_antiAliasingMode = mode;

@@ -5,11 +5,16 @@
 #include "game/kit/gamescript.h"
 #include "script/luavaluecasts.h"
 #include "game/statictext.h"
+#include "app/platform/platformwindow.h"
+#include "game/map/tile.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/fontfixtures.h"
+#include "graphics/fontmanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -286,6 +291,174 @@ TEST_F(MapTextsTest, ScriptsAddAndCleanTexts)
     place(Ground, Camera);
     ASSERT_EQ(script.run("g_map.clean()"), "");
     EXPECT_FALSE(g_map.getTile(Camera));
+}
+
+TEST_F(MapTextsTest, PrepareFramePlacesAttachedWidgets)
+{
+    m_view->setVisibleDimension({ 15, 11 });
+    m_view->setCameraPosition(Camera);
+    m_view->updateRect({ 10, 20, 480, 352 });
+    const auto onTile = widget();
+    g_map.addAttachedWidget(onTile, g_map.acquireTile({ 102, 101, 7 }));
+    m_view->prepareFrame();
+    // (102 + 8 - 100) * 32 - 32 + 10, (101 + 6 - 100) * 32 - 32 + 20.
+    EXPECT_EQ(onTile->getPosition(), Point(298, 212));
+
+    // Destroyed widgets are skipped, and the next frame still places the rest.
+    const auto gone = widget();
+    g_map.addAttachedWidget(gone, g_map.acquireTile({ 101, 101, 7 }));
+    gone->destroy();
+    m_view->setCameraPosition({ 101, 100, 7 });
+    m_view->updateRect({ 10, 20, 480, 352 });
+    m_view->prepareFrame();
+    EXPECT_EQ(onTile->getPosition(), Point(266, 212));
+    EXPECT_EQ(gone->getPosition(), Point(0, 0));
+}
+
+// Reaches the window's own delivery to its input listeners.
+struct WindowInput : PlatformWindow
+{
+    static void send(int modifiers)
+    {
+        (g_window.*&WindowInput::setKeyboardModifiers)(modifiers);
+        (g_window.*&WindowInput::notifyInputListeners)();
+    }
+};
+
+TEST_F(MapTextsTest, WindowInputReachesEveryView)
+{
+    m_view->setDrawHighlightTarget(true);
+    const auto second = makeView();
+    for (const auto& view : { m_view, second }) {
+        view->setVisibleDimension({ 15, 11 });
+        view->setCameraPosition(Camera);
+    }
+    place(Ground, Camera);
+    m_view->onMouseMove(Camera);
+    ASSERT_EQ(m_view->getHighlightedTile(), g_map.getTile(Camera));
+
+    WindowInput::send(Fw::KeyboardShiftModifier);
+    EXPECT_TRUE(m_view->isShiftHeld());
+    EXPECT_TRUE(second->isShiftHeld());
+    // Shift looks for the top thing to use: the highlight moves with it.
+    EXPECT_EQ(m_view->getHighlightedTile(), m_view->getTopTile(Camera));
+    WindowInput::send(Fw::KeyboardNoModifier);
+    EXPECT_FALSE(m_view->isShiftHeld());
+    EXPECT_FALSE(second->isShiftHeld());
+
+    // A view gone from the map hears nothing more.
+    g_map.unregisterMapView(second);
+    WindowInput::send(Fw::KeyboardShiftModifier);
+    EXPECT_FALSE(second->isShiftHeld());
+    WindowInput::send(Fw::KeyboardNoModifier);
+}
+
+// Texts in glyphs 5 pixels wide, drawn into the map pool and read back as
+// vertices.
+class MapTextPointsTest : public MapTextsTest
+{
+protected:
+    void SetUp() override
+    {
+        MapTextsTest::SetUp();
+        g_fonts.addFont(fixtures::syntheticFont(5, Size(0, 0), 10, "map-text"));
+        g_gameConfig.loadFonts();
+        m_view->setVisibleDimension({ 9, 9 });
+        m_view->setCameraPosition(Camera);
+    }
+    void TearDown() override
+    {
+        g_app.setStaticTextScale(1.0f);
+        g_app.setAnimatedTextScale(1.0f);
+        MapTextsTest::TearDown();
+        g_fonts.clearFonts();
+    }
+
+    // Every vertex the pool took since the last call.
+    std::vector<float> takeVertices()
+    {
+        DrawPool& pool = m_pool->pool();
+        std::vector<float> out;
+        for (int order = 0; order < DrawOrderCount; ++order)
+            for (const DrawObject& object : pool.getObjects(static_cast<DrawOrder>(order)))
+                if (object.coords)
+                    out.insert(out.end(), object.coords->getVertexArray().data().begin(), object.coords->getVertexArray().data().end());
+        // Handed on, as a frame is, so that the next adds start a batch.
+        pool.publishFrame();
+        pool.takeFrame();
+        pool.resetState();
+        return out;
+    }
+};
+
+TEST_F(MapTextPointsTest, TextsLandOnTheirTilesThroughStretchAndScales)
+{
+    const TilePtr tile = g_map.acquireTile(Camera);
+    struct Case
+    {
+        const char* name;
+        Rect rect;
+        float staticScale;
+        float animatedScale;
+    };
+    // 9 x 9 tiles of 32 pixels: the source is 288 pixels from (32, 32), and
+    // the camera's tile lies at (160, 160) of the buffer.
+    const Case cases[] = {
+        { "unstretched", { 0, 0, 288, 288 }, 1.0f, 1.0f },
+        { "stretched 1.5 at an offset", { 10, 20, 432, 432 }, 1.0f, 1.0f },
+        { "stretched, texts scaled 2 and 1.5", { 10, 20, 432, 432 }, 2.0f, 1.5f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_app.setStaticTextScale(c.staticScale);
+        g_app.setAnimatedTextScale(c.animatedScale);
+        m_view->updateRect(c.rect);
+        const float stretch = c.rect.width() / 288.0f;
+        const Point tilePoint(c.rect.left() + static_cast<int>(128 * stretch), c.rect.top() + static_cast<int>(128 * stretch));
+        // The widget's rect: where texts start and what they stay inside.
+        const Rect& visible = c.rect;
+        DrawPool& pool = m_pool->pool();
+
+        // One kind of text at a time: what the view draws against the text
+        // drawn at its expected point.
+        const StaticTextPtr said = spoken("Knight", MessageMode::Say, "hi");
+        g_map.addStaticText(said, Camera);
+        m_clock.poll();
+        takeVertices();
+        m_view->drawText(visible);
+        const std::vector<float> drawnStatic = takeVertices();
+        pool.setScaleFactor(c.staticScale);
+        said->drawText(Point(static_cast<int>(tilePoint.x / c.staticScale), static_cast<int>(tilePoint.y / c.staticScale)), visible);
+        EXPECT_EQ(drawnStatic, takeVertices()) << "static";
+        ASSERT_FALSE(drawnStatic.empty());
+        g_map.cleanTexts();
+        m_clock.poll();
+
+        const AnimatedTextPtr hit = animated("12");
+        g_map.addAnimatedText(hit, Camera);
+        // Another floor's text is not drawn.
+        g_map.addAnimatedText(animated("7"), { 101, 101, 6 });
+        m_clock.poll();
+        m_view->drawText(visible);
+        const std::vector<float> drawnAnimated = takeVertices();
+        pool.setScaleFactor(c.animatedScale);
+        hit->drawText(tilePoint, visible);
+        EXPECT_EQ(drawnAnimated, takeVertices()) << "animated";
+        ASSERT_FALSE(drawnAnimated.empty());
+        g_map.cleanTexts();
+        m_clock.poll();
+
+        tile->setText("sign", Color::white);
+        m_view->addTileWithText(tile);
+        m_view->drawText(visible);
+        const std::vector<float> drawnTile = takeVertices();
+        // Unscaled, five pixels lower.
+        tile->drawTexts(Point(tilePoint.x, tilePoint.y + 5));
+        EXPECT_EQ(drawnTile, takeVertices()) << "tile";
+        ASSERT_FALSE(drawnTile.empty());
+        m_view->removeTileWithText(tile);
+        tile->setText("", Color::white);
+    }
 }
 
 } // namespace

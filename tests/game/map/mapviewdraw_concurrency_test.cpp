@@ -3,6 +3,7 @@
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
 #include "game/animatedtext.h"
+#include "game/map/uicreature.h"
 #include "game/statictext.h"
 #include "graphics/drawpoolmanager.h"
 
@@ -92,6 +93,62 @@ TEST_F(MapViewDrawConcurrencyTest, LightAndTextTasksBesideTheMapPass)
     EXPECT_FALSE(m_view->getFloorCache(7).shades.empty());
     m_view->removeTileWithText(textTile);
     EXPECT_TRUE(m_view->getTilesWithTexts().empty());
+}
+
+// Creature widgets draw map creatures in the UI pass on a worker while the
+// processing thread runs the map pass over the same creatures; their looks
+// are settled on the processing thread before both passes begin.
+TEST_F(MapViewDrawConcurrencyTest, CreatureWidgetsBesideTheMapPass)
+{
+    g_lua.registerClass("UIWidget");
+    g_lua.registerClass("UICreature", "UIWidget");
+    m_view->setVisibleDimension(Size(15, 11));
+    for (int dx = -9; dx <= 9; ++dx)
+        for (int dy = -7; dy <= 7; ++dy)
+            place(Common, Position(Camera.x + dx, Camera.y + dy, 7));
+    std::vector<CreaturePtr> shown;
+    std::vector<std::shared_ptr<UICreature>> widgets;
+    for (int i = 0; i < 8; ++i) {
+        shown.push_back(creature(Position(Camera.x + i - 4, Camera.y, 7)));
+        auto widget = std::make_shared<UICreature>();
+        widget->setRect(Rect(i * 40, 0, 36, 36));
+        widget->setCreature(shown.back());
+        widgets.push_back(widget);
+    }
+
+    const Rect rect(0, 0, 480, 352);
+    for (int frame = 0; frame < 200; ++frame) {
+        if (frame % 10 == 0) {
+            Outfit look = shown[frame / 10 % shown.size()]->getOutfit();
+            look.setHead(static_cast<uint8_t>(frame % 100));
+            shown[frame / 10 % shown.size()]->setOutfit(look, false);
+        }
+        if (frame % 3 == 0)
+            shown[frame % shown.size()]->turn(static_cast<uint8_t>(frame % 4));
+        m_view->setCameraPosition(Position(Camera.x + frame % 2, Camera.y, 7));
+        m_view->updateRect(rect);
+        m_view->prepareFrame();
+        for (const auto& widget : widgets)
+            widget->applyLook();
+
+        auto task = g_threadPool->submitUrgent([&widgets] {
+            g_drawPool.select(DrawPoolForeground);
+            for (const auto& widget : widgets)
+                widget->drawSelf(DrawPoolForeground);
+            g_drawPool.resetSelectedPool();
+        });
+        g_drawPool.select(DrawPoolMap);
+        m_view->drawFloor();
+        g_drawPool.resetSelectedPool();
+        task.get();
+        for (const DrawPoolType type : { DrawPoolMap, DrawPoolMapLayer, DrawPoolForeground })
+            g_drawPool.get(type)->resetState();
+        m_clock.advance(16);
+    }
+    // The widgets' copies followed the map's creatures, which kept their own.
+    for (size_t i = 0; i < widgets.size(); ++i)
+        EXPECT_EQ(widgets[i]->getOutfit(), shown[i]->getOutfit());
+    EXPECT_EQ(shown[0]->getOutfit().getHead(), 60);
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include "app/core/threadpool.h"
 #include "game/map/lightview.h"
+#include "graphics/apngcodec.h"
+#include "graphics/texture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -278,6 +281,89 @@ TEST_F(MapViewDrawTest, ShadesAreCollectedOnlyInDarkness)
     frame();
     EXPECT_EQ(m_view->getFloorCache(7).shades.size(), m_view->getFloorCache(7).tiles.size());
     EXPECT_FALSE(m_view->getFloorCache(7).shades.empty());
+}
+
+TEST_F(MapViewDrawTest, TransparentUpperFloorsShadeOnlyAwayFromTheCamera)
+{
+    fillFloor(7, 6);
+    m_view->setDrawLights(true);
+    g_map.setWorldLight({ 0, 215 });
+    place(Ground, Position(100, 100, 6));
+    const Position near(102, 101, 6);
+    const Position far(105, 101, 6);
+    place(Solid, near);
+    place(Solid, far);
+    // Lamps one floor down, under the same screen points as the two tiles.
+    place(Lamp, Position(101, 100, 7));
+    place(Lamp, Position(104, 100, 7));
+    m_view->setFloorViewMode(Kvc::AlwaysWithTransparency);
+    frame();
+
+    LightView& light = m_view->getLightView();
+    light.clear();
+    m_view->drawLights();
+    light.updatePixels();
+    const auto red = [&](const Position& position) {
+        const Point point = pointOf(position);
+        const int index = point.y / light.getTileSize() * light.getSize().width + point.x / light.getTileSize();
+        return light.getPixels().at(static_cast<size_t>(index) * 4);
+    };
+    const uint8_t ambient = light.getPixels().at(0);
+    // The tile near the camera is seen through, so its lamp still shows.
+    EXPECT_GT(red(near), ambient);
+    EXPECT_EQ(red(far), ambient);
+}
+
+TEST_F(MapViewDrawTest, TheCrosshairMarksTheTileUnderTheMouse)
+{
+    const uint8_t pixels[16] = { 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 };
+    std::ostringstream png;
+    encodePng(png, 2, 2, 4, pixels);
+    writeFile("crosshair.png", png.str());
+    m_view->setCrosshairTexture("/crosshair.png");
+    ASSERT_TRUE(m_view->getCrosshairTexture());
+    const auto crosshairs = [&](const std::vector<PoolAdd>& adds) {
+        std::vector<Rect> rects;
+        for (const PoolAdd& add : adds)
+            if (add.texture == m_view->getCrosshairTexture())
+                rects.push_back(add.dest);
+        return rects;
+    };
+
+    struct Case
+    {
+        const char* name;
+        float hud;
+        Point mouse;
+        bool shown;
+    };
+    // The rect is the window's 288 x 288 at (0, 0); a tile is 32 pixels.
+    const Case cases[] = {
+        { "over the camera", 1.0f, { 144, 144 }, true },
+        { "at HUD scale 2 the window point is halved", 2.0f, { 72, 72 }, true },
+        { "outside the map", 1.0f, { 300, 144 }, false },
+        { "outside once scaled", 2.0f, { 150, 72 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_hudScale = c.hud;
+        m_mouse = c.mouse;
+        // A new rect makes the view read the mouse again.
+        m_rect = Rect(0, 0, 288, 288 + (m_rect.height() == 288 ? 1 : -1));
+        const std::vector<Rect> drawn = crosshairs(drawFrame());
+        if (c.shown) {
+            ASSERT_EQ(drawn.size(), 1u);
+            EXPECT_EQ(drawn.front(), Rect(pointOf(m_view->getMousePosition()), Size(32, 32)));
+        } else {
+            EXPECT_TRUE(drawn.empty());
+            EXPECT_FALSE(m_view->getMousePosition().isValid());
+        }
+    }
+    // Without a texture nothing is drawn.
+    m_view->setCrosshairTexture("");
+    m_hudScale = 1.0f;
+    m_mouse = { 144, 144 };
+    EXPECT_TRUE(crosshairs(drawFrame()).empty());
 }
 
 TEST_F(MapViewDrawTest, AnInvalidCameraKeepsTheCaches)

@@ -32,6 +32,7 @@ enum ViewItem : uint16_t
     Corpse = 105,    // a lying corpse
     Lever = 106,     // usable
     Solid = 107,     // one opaque sprite
+    Lamp = 108,      // a light of intensity 3
 };
 
 inline FixtureTypes viewTypes()
@@ -46,6 +47,7 @@ inline FixtureTypes viewTypes()
         FixtureType().flag(ThingAttrLyingCorpse),
         FixtureType().flag(ThingAttrUsable),
         FixtureType().sprites({ 1 }),
+        FixtureType().light(3, 215),
     };
     types.creatures = { FixtureType().patterns(4).phases(3, 100) };
     return types;

@@ -147,6 +147,52 @@ TEST_F(MapViewGlTest, TheShaderChoiceSetsTheMapUniforms)
     m_view->endShaderDraw();
 }
 
+TEST_F(MapViewGlTest, EachReplayedFrameSetsTheUniformsOfItsOwnCamera)
+{
+    m_view->setVisibleDimension({ 15, 11 });
+    g_mainDispatcher.poll();
+    m_view->setShader("a", 0, 0);
+    const auto program = m_view->getShader();
+    ASSERT_TRUE(program);
+    DrawPool& pool = *g_drawPool.get(DrawPoolMap);
+    const Rect rect(0, 0, 480, 352);
+    // The map pool's frame with the view's events, as the map pass adds them.
+    const auto build = [&](const Position& camera) {
+        m_view->setCameraPosition(camera);
+        m_view->updateRect(rect);
+        g_drawPool.select(DrawPoolMap);
+        pool.resetState();
+        m_view->registerEvents();
+        // Something of the camera's, or an unchanged frame is not drawn again.
+        g_drawPool.addFilledRect(Rect(camera.x, camera.y, 4, 4), Color::white);
+        pool.publishFrame();
+        g_drawPool.resetSelectedPool();
+    };
+    const auto globalCoord = [&] {
+        float values[2] = {};
+        glGetUniformfv(program->getProgramId(), glGetUniformLocation(program->getProgramId(), "u_MapGlobalCoord"), values);
+        return std::vector<float>(values, values + 2);
+    };
+    const auto expected = [&](const Position& camera) {
+        const MapView::ShaderUniforms uniforms = m_view->computeShaderUniforms(m_view->getPlacement().srcRect, camera);
+        return std::vector<float>{ uniforms.globalX, uniforms.globalY };
+    };
+
+    for (const Position& camera : { Position(100, 100, 7), Position(103, 98, 7), Position(90, 120, 7) }) {
+        build(camera);
+        g_drawPool.draw();
+        EXPECT_EQ(globalCoord(), expected(camera)) << camera.x << "," << camera.y;
+        EXPECT_EQ(g_painter->getShaderProgram(), nullptr);
+    }
+
+    // A view gone before its frame is drawn leaves the painter as it was.
+    build(Position(100, 100, 7));
+    m_view.reset();
+    g_drawPool.draw();
+    EXPECT_EQ(g_painter->getShaderProgram(), nullptr);
+    EXPECT_EQ(g_painter->getOpacity(), 1.0f);
+}
+
 TEST_F(MapViewGlTest, AntialiasingSwitchesTheFrameBufferSmoothingOnTheMainThread)
 {
     m_view->setVisibleDimension({ 15, 11 });

@@ -1,12 +1,10 @@
 #include "graphics/gl/glfixture.h"
+#include "game/map/gl/referencepicture.h"
 
 #include "game/gameconfig.h"
 #include "game/map/minimap.h"
 #include "graphics/image.h"
 
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace {
 
@@ -31,15 +29,6 @@ protected:
         const MinimapTileSource seen{ color, true, true, 100 };
         g_minimap.updateTile(Position(x, y, 7), &seen);
     }
-
-    static ImagePtr picture(const std::string& name)
-    {
-        std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/game/map/" + name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        const std::string data = bytes.str();
-        return Image::loadFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    }
 };
 
 TEST_F(MinimapGlTest, ADrawnMinimapMatchesItsPicture)
@@ -61,7 +50,7 @@ TEST_F(MinimapGlTest, ADrawnMinimapMatchesItsPicture)
     pool.publishFrame();
     drawFrame();
 
-    const ImagePtr expected = picture("minimap_scene.png");
+    const ImagePtr expected = referencePicture("minimap_scene.png");
     ASSERT_TRUE(expected);
     ASSERT_EQ(expected->getSize(), Size(160, 160));
     EXPECT_TRUE(matches(expected->getPixels().data(), expected->getSize()));
