@@ -130,3 +130,29 @@ TEST(ThreadPoolConcurrency, WaitReturnsOnlyWhenEverythingFinished)
     pool.wait();
     EXPECT_EQ(done.load(), 128);
 }
+
+TEST(ThreadPoolConcurrency, RunUrgentRunsEveryIndexOnceAndRethrowsTheFirstFailure)
+{
+    ThreadPool pool(3);
+    for (const size_t count : { size_t{ 1 }, size_t{ 2 }, size_t{ 7 }, size_t{ 40 } }) {
+        std::vector<std::atomic<int>> runs(count);
+        std::thread::id first;
+        pool.runUrgent(count, [&](size_t i) {
+            runs[i].fetch_add(1);
+            if (i == 0)
+                first = std::this_thread::get_id();
+        });
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << count << " " << i;
+        EXPECT_EQ(first, std::this_thread::get_id()) << "index 0 runs on the caller";
+    }
+
+    std::atomic<int> ran{ 0 };
+    EXPECT_THROW(pool.runUrgent(5, [&](size_t i) {
+        ran.fetch_add(1);
+        if (i == 3)
+            throw std::runtime_error("block failed");
+    }), std::runtime_error);
+    EXPECT_EQ(ran.load(), 5) << "the other blocks still ran before the call returned";
+    pool.runUrgent(0, [](size_t) { FAIL(); });
+}

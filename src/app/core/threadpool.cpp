@@ -73,8 +73,7 @@ void ThreadPool::workerLoop(bool urgentOnly, int index)
             return;
 
         auto& lane = !m_urgent.empty() ? m_urgent : m_background;
-        auto task = std::move(lane.front());
-        lane.pop_front();
+        auto task = lane.take_front();
         ++m_running;
         // A wake-up may have been taken by a thread that chose the other
         // lane; pass it on while work is left.

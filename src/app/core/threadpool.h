@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/core/taskqueue.h"
+
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -45,6 +47,28 @@ public:
     template<typename F>
     auto submitUrgent(F&& task) { return enqueue(std::forward<F>(task), true); }
 
+    // Runs body(0) ... body(count - 1) as urgent tasks, body(0) on the
+    // calling thread, and returns when all have ended, rethrowing the first
+    // exception. Nothing is allocated once the urgent lane has held such a
+    // burst, so a per-frame step can use it. Never call it from a task.
+    template<typename F>
+    void runUrgent(size_t count, F&& body)
+    {
+        if (count == 0)
+            return;
+        Batch batch;
+        batch.call = [](void* context, size_t index) { (*static_cast<std::remove_reference_t<F>*>(context))(index); };
+        batch.context = &body;
+        batch.left = count;
+        for (size_t i = 1; i < count; ++i)
+            push([&batch, i] { batch.run(i); }, true);
+        batch.run(0);
+        std::unique_lock lock(batch.mutex);
+        batch.done.wait(lock, [&] { return batch.left == 0; });
+        if (batch.error)
+            std::rethrow_exception(batch.error);
+    }
+
     // Runs the task without a future; whatever it throws is discarded.
     template<typename F>
     void detach(F&& task)
@@ -62,6 +86,35 @@ public:
     void wait();
 
 private:
+    // One runUrgent call, on its caller's stack; its tasks hold only its
+    // address and an index, which std::function keeps without allocating.
+    struct Batch
+    {
+        void (*call)(void*, size_t){ nullptr };
+        void* context{ nullptr };
+        std::mutex mutex;
+        std::condition_variable done;
+        size_t left{ 0 };
+        std::exception_ptr error;
+
+        void run(size_t index)
+        {
+            std::exception_ptr failure;
+            try {
+                call(context, index);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The caller may leave as soon as it sees 0: notify under the
+            // lock so it cannot return before this thread is done with it.
+            std::lock_guard lock(mutex);
+            if (failure && !error)
+                error = failure;
+            if (--left == 0)
+                done.notify_all();
+        }
+    };
+
     template<typename F>
     auto enqueue(F&& task, bool urgent)
     {
@@ -80,8 +133,8 @@ private:
     std::condition_variable m_workAvailable;
     std::condition_variable m_urgentAvailable;
     std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_urgent;
-    std::deque<std::function<void()>> m_background;
+    TaskQueue m_urgent;
+    TaskQueue m_background;
     size_t m_running{ 0 };
     bool m_stopping{ false };
     std::vector<std::thread> m_threads;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 
 namespace {
 
@@ -198,9 +197,7 @@ void MapView::collectInParallel()
 
     m_workerFloors.resize(taskCount);
     m_workerRanges.assign(taskCount, EmptyRange);
-    std::vector<std::future<void>> tasks;
-    tasks.reserve(taskCount);
-    for (size_t i = 0; i < taskCount; ++i) {
+    auto collectBlock = [this, perTask, diagonals](size_t i) {
         std::vector<FloorCache>& floors = m_workerFloors[i];
         floors.resize(m_floors.size());
         for (FloorCache& floor : floors) {
@@ -209,20 +206,15 @@ void MapView::collectInParallel()
         }
         const int first = static_cast<int>(i) * perTask;
         const int last = std::min(first + perTask, diagonals) - 1;
-        if (first > last)
-            continue;
-        if (!g_threadPool) {
+        if (first <= last)
             collectTiles(first, last, floors, m_workerRanges[i]);
-            continue;
-        }
-        tasks.push_back(g_threadPool->submitUrgent([this, &floors, first, last, i] {
-            collectTiles(first, last, floors, m_workerRanges[i]);
-        }));
+    };
+    if (g_threadPool) {
+        g_threadPool->runUrgent(taskCount, collectBlock);
+    } else {
+        for (size_t i = 0; i < taskCount; ++i)
+            collectBlock(i);
     }
-    for (auto& task : tasks)
-        task.wait();
-    for (auto& task : tasks)
-        task.get();
 
     for (int z = m_lastFloor; z >= m_fadeFirst; --z) {
         FloorCache& floor = m_floors[z];
