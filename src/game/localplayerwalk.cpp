@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/gameluavalues.h"
 #include "game/mapservices.h"
+#include "game/tileupdateoperation.h"
 #include "script/luaobjectfield.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ constexpr int RetryDelayMillis = 50;
 constexpr int64_t MaxFixUpDelayMillis = 1000;
 constexpr int64_t FixUpMarginMillis = 100;
 constexpr uint16_t CancelledWalkLockMillis = 100;
-// The map's "anything else changed" tile notification.
-constexpr int TileChanged = 2;
 
 bool walkTraceOn()
 {
@@ -171,7 +170,7 @@ void LocalPlayer::onWalkUpdate()
         if (creature == self || creature->getPosition() != square || creature->isPassable())
             continue;
         cancelWalk(Kvc::InvalidDirection);
-        mapServices().notifyTileUpdate(getPosition(), self, TileChanged);
+        mapServices().notifyTileUpdate(getPosition(), self, TileCleaned);
         return;
     }
 }

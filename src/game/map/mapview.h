@@ -11,6 +11,7 @@
 #include "game/map/mapviewmodes.h"
 #include "game/map/mapviewplatform.h"
 #include "game/position.h"
+#include "game/tileupdateoperation.h"
 
 #include <array>
 #include <cstdint>
@@ -26,13 +27,6 @@ class LightView;
 class PainterShaderProgram;
 class StaticText;
 class Texture;
-
-enum TileUpdateOperation : uint8_t
-{
-    TileThingAdded = 0,
-    TileThingRemoved = 1,
-    TileCleaned = 2
-};
 
 // The camera of one map widget: which tiles it shows on which floors, where
 // they land on the screen, how they are lit and shaded and which cursor the
