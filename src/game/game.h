@@ -3,6 +3,7 @@
 #include "app/core/scheduledevent.h"
 #include "game/declarations.h"
 #include "game/bestiaryrecords.h"
+#include "game/cyclopediarecords.h"
 #include "game/gameenums.h"
 #include "game/gameprotocol.h"
 #include "game/inspectionrecords.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -218,6 +220,29 @@ public:
                                  uint16_t extra);
     void processBestiaryMonsterData(const BestiaryMonsterData& data);
     void processBestiaryCharmsData(const BestiaryCharmsData& data);
+    // The cyclopedia's character pages and the inspection window (gamecyclopedia.cpp).
+    void processCyclopediaCharacterGeneralStats(const CyclopediaCharacterGeneralStats& stats,
+                                                const std::vector<CyclopediaSkillValues>& skills,
+                                                const std::vector<std::tuple<uint8_t, uint16_t>>& combats);
+    void processCyclopediaCharacterCombatStats(const CyclopediaCharacterCombatStats& stats, double mitigation,
+                                               const std::vector<CyclopediaSkillValues>& additionalSkills,
+                                               const std::vector<CyclopediaSkillValues>& forgeSkills,
+                                               const std::vector<uint16_t>& values,
+                                               const std::vector<std::tuple<uint8_t, uint16_t>>& listA,
+                                               const std::vector<std::tuple<uint16_t, uint16_t>>& listB);
+    void processCyclopediaCharacterOffenceStats(const CyclopediaCharacterOffenceStats& stats);
+    void processCyclopediaCharacterDefenceStats(const CyclopediaCharacterDefenceStats& stats);
+    void processCyclopediaCharacterMiscStats(const CyclopediaCharacterMiscStats& stats);
+    void processCyclopediaCharacterRecentDeaths(const std::vector<CyclopediaCharacterRecentDeath>& deaths);
+    void processCyclopediaCharacterRecentPvpKills(const std::vector<CyclopediaCharacterRecentPvpKill>& kills);
+    void processCyclopediaCharacterItemSummary(const CyclopediaCharacterItemSummary& summary);
+    void processCyclopediaCharacterAppearances(const CyclopediaCharacterColors& colors,
+                                               const std::vector<CyclopediaCharacterOutfit>& outfits,
+                                               const std::vector<CyclopediaCharacterMount>& mounts,
+                                               const std::vector<CyclopediaCharacterFamiliar>& familiars);
+    void processCyclopediaCharacterBadges(uint8_t first, uint8_t second, uint8_t third, const std::string& text,
+                                          const std::vector<CyclopediaBadge>& badges);
+    void processItemDetail(const ItemDetailData& data);
 
     // Server events that change the model first.
     void processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode);

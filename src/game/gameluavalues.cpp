@@ -163,6 +163,18 @@ int push_luavalue(const CharacterInspectionData& data)
     return 1;
 }
 
+int push_luavalue(const ItemDetailData& data)
+{
+    g_lua.createTable(0, 6);
+    setField("inspectionType", data.inspectionType);
+    setField("creatureId", data.creatureId);
+    setField("name", data.name);
+    setField("item", data.item);
+    setField("imbuements", data.imbuements);
+    setField("descriptions", data.descriptions);
+    return 1;
+}
+
 int push_luavalue(const ImbuementSource& source)
 {
     g_lua.createTable(0, 2);

@@ -25,6 +25,7 @@ int push_luavalue(const Game::Channel& channel);
 int push_luavalue(const InspectionDescription& description);
 int push_luavalue(const InspectionInventoryItem& entry);
 int push_luavalue(const CharacterInspectionData& data);
+int push_luavalue(const ItemDetailData& data);
 int push_luavalue(const ImbuementSource& source);
 int push_luavalue(const Imbuement& imbuement);
 // A tracked item's slots sit at index + 1, each {id = index, name, iconId,

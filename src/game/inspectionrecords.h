@@ -40,6 +40,18 @@ struct CharacterInspectionData
     std::vector<InspectionDescription> playerDescriptions;
 };
 
+// An object shown by the inspection window: on the map, in a trade or in
+// the cyclopedia.
+struct ItemDetailData
+{
+    uint8_t inspectionType{ 0 };
+    uint32_t creatureId{ 0 };
+    std::string name;
+    std::shared_ptr<Item> item;
+    std::vector<uint16_t> imbuements;
+    std::vector<InspectionDescription> descriptions;
+};
+
 struct ImbuementSource
 {
     std::shared_ptr<Item> item;

@@ -256,6 +256,10 @@ public:
     PreyMonster getPreyMonster(const InputMessagePtr& message);
     std::vector<PreyMonster> getPreyMonsterList(const InputMessagePtr& message);
     Imbuement getImbuementInfo(const InputMessagePtr& message);
+    // A character inspection whose item count and creature id the caller has read.
+    CharacterInspectionData getCharacterInspection(const InputMessagePtr& message, uint8_t itemCount, uint32_t creatureId);
+    static void getDescriptions(const InputMessagePtr& message, std::vector<InspectionDescription>& descriptions,
+                                uint8_t count);
 
 private:
     void parseCreatureData(const InputMessagePtr& message);
@@ -285,6 +289,19 @@ private:
     void parseCloseImbuementWindow(const InputMessagePtr& message);
     void parseImbuementDurations(const InputMessagePtr& message);
     std::vector<Imbuement> getImbuementList(const InputMessagePtr& message);
+
+    // Cyclopedia character pages and inspection (protocolgamecyclopedia.cpp,
+    // protocolgameinspection.cpp).
+    void parseCyclopediaCharacterInfo(const InputMessagePtr& message);
+    void parseCyclopediaBaseInformation(const InputMessagePtr& message);
+    void parseCyclopediaGeneralStats(const InputMessagePtr& message);
+    void parseCyclopediaCombatStats(const InputMessagePtr& message);
+    void parseCyclopediaOffenceStats(const InputMessagePtr& message);
+    void parseCyclopediaDefenceStats(const InputMessagePtr& message);
+    void parseCyclopediaMiscStats(const InputMessagePtr& message);
+    void parseCyclopediaAppearances(const InputMessagePtr& message);
+    void parseCyclopediaStoreSummary(const InputMessagePtr& message);
+    void parseCyclopediaItemDetail(const InputMessagePtr& message);
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

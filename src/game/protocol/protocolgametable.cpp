@@ -28,6 +28,7 @@ struct ProtocolGameTable
         rows[0x28] = &ProtocolGame::parseDeath;
         rows[0x32] = &ProtocolGame::parseExtendedOpcode;
         rows[0x5D] = &ProtocolGame::parseImbuementDurations;
+        rows[0x76] = &ProtocolGame::parseCyclopediaItemDetail;
         rows[0x86] = &ProtocolGame::parseItemClasses;
         rows[0x87] = &ProtocolGame::parseOpenForge;
         rows[0x88] = &ProtocolGame::parseBrowseForgeHistory;
@@ -40,6 +41,7 @@ struct ProtocolGameTable
         rows[0xD6] = &ProtocolGame::parseBestiaryOverview;
         rows[0xD7] = &ProtocolGame::parseBestiaryMonsterData;
         rows[0xD8] = &ProtocolGame::parseBestiaryCharmsData;
+        rows[0xDA] = &ProtocolGame::parseCyclopediaCharacterInfo;
         rows[0xDD] = &ProtocolGame::parseAutomapFlag;
         rows[0xE6] = &ProtocolGame::parsePreyFreeRerollsOrBosstiaryEntry;
         rows[0xE7] = &ProtocolGame::parsePreyTimeLeft;
