@@ -40,9 +40,12 @@ uint32_t readInventoryCount(const InputMessagePtr& message)
     return high << 16 | middle << 8 | message->getU8();
 }
 
-// Only a type with a classification tells its tiers apart.
+// Only a type with a classification tells its tiers apart. An id the
+// registry does not know has none, and is not worth a log line each.
 uint8_t keptTier(uint16_t itemId, uint8_t tier)
 {
+    if (!g_things.hasThingType(itemId, ThingCategoryItem))
+        return 0;
     return g_things.getThingType(itemId, ThingCategoryItem)->getClassification() != 0 ? tier : 0;
 }
 
