@@ -12,6 +12,7 @@
 #include "game/kit/gamescript.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/localplayer.h"
+#include "game/protocol/inventorycountfold.h"
 #include "net/inputmessage.h"
 
 #include <benchmark/benchmark.h>
@@ -70,18 +71,6 @@ std::string inventoryMessage()
     return message.bytes();
 }
 
-uint32_t readCount(const InputMessagePtr& message)
-{
-    const uint8_t first = message->getU8();
-    if (first < 64)
-        return first;
-    if (first < 128)
-        return static_cast<uint32_t>(first - 64) << 8 | message->getU8();
-    const uint32_t high = message->getU8();
-    const uint32_t middle = message->getU8();
-    return high << 16 | middle << 8 | message->getU8();
-}
-
 // The reference: the same reading, summed into a std::map that then replaces the held one.
 void foldIntoStdMap(const InputMessagePtr& message, std::map<std::pair<uint16_t, uint8_t>, uint32_t>& held)
 {
@@ -92,7 +81,7 @@ void foldIntoStdMap(const InputMessagePtr& message, std::map<std::pair<uint16_t,
         const uint16_t itemId = message->getU16();
         const uint8_t tier = message->getU8();
         uint32_t& sum = counts[{ itemId, tier }];
-        const uint64_t next = static_cast<uint64_t>(sum) + readCount(message);
+        const uint64_t next = static_cast<uint64_t>(sum) + InventoryCountFold::readCount(message, ProtocolVersion);
         sum = static_cast<uint32_t>(std::min<uint64_t>(next, std::numeric_limits<uint32_t>::max()));
     }
     held = std::move(counts);

@@ -1,8 +1,25 @@
 #include "game/protocol/inventorycountfold.h"
 
+#include "net/inputmessage.h"
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
+
+uint32_t InventoryCountFold::readCount(const InputMessagePtr& message, uint16_t protocolVersion)
+{
+    if (protocolVersion < 1500)
+        return message->getU16();
+    const uint8_t first = message->getU8();
+    if (first < 64)
+        return first;
+    if (first < 128)
+        return static_cast<uint32_t>(first - 64) << 8 | message->getU8();
+    // The bits of the first byte are not part of a long count.
+    const uint32_t high = message->getU8();
+    const uint32_t middle = message->getU8();
+    return high << 16 | middle << 8 | message->getU8();
+}
 
 LocalPlayer::ItemCounts InventoryCountFold::take()
 {

@@ -25,21 +25,6 @@ uint16_t readSlot(const InputMessagePtr& message)
     return g_game.getFeature(Kvc::GameContainerPagination) ? message->getU16() : message->getU8();
 }
 
-// From protocol 1500 the count takes one, two or four bytes as its first byte says.
-uint32_t readInventoryCount(const InputMessagePtr& message)
-{
-    if (g_game.getProtocolVersion() < 1500)
-        return message->getU16();
-    const uint8_t first = message->getU8();
-    if (first < 64)
-        return first;
-    if (first < 128)
-        return static_cast<uint32_t>(first - 64) << 8 | message->getU8();
-    const uint32_t high = message->getU8();
-    const uint32_t middle = message->getU8();
-    return high << 16 | middle << 8 | message->getU8();
-}
-
 // Only a type with a classification tells its tiers apart. An id the
 // registry does not know has none, and is not worth a log line each.
 uint8_t keptTier(uint16_t itemId, uint8_t tier)
@@ -130,6 +115,7 @@ void ProtocolGame::parseSetInventory(const InputMessagePtr& message)
 
 void ProtocolGame::parsePlayerInventory(const InputMessagePtr& message)
 {
+    const uint16_t protocolVersion = g_game.getProtocolVersion();
     const uint16_t count = message->getU16();
     if (count > MaxInventoryEntries) {
         g_logger.warning("[game_actionBar][parsePlayerInventory]: inventory size {} exceeds maximum allowed {}", count,
@@ -144,7 +130,7 @@ void ProtocolGame::parsePlayerInventory(const InputMessagePtr& message)
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t itemId = message->getU16();
         const uint8_t tier = message->getU8();
-        fold.add(itemId, keptTier(itemId, tier), readInventoryCount(message));
+        fold.add(itemId, keptTier(itemId, tier), InventoryCountFold::readCount(message, protocolVersion));
     }
     const LocalPlayerPtr& player = g_game.getLocalPlayer();
     if (!player)
