@@ -53,14 +53,15 @@ struct Session
     std::shared_ptr<qentest::CapturingProtocolGame> protocol;
 };
 
-// Ids in a scattered order with some repeats, two tiers, counts of every width.
+// Ids in a scattered order with some repeats, two tiers, counts of every
+// width; about 53 KiB, inside one message.
 std::string inventoryMessage()
 {
     qentest::ServerMessageBuilder message;
     message.u8(0xF5).u16(Entries);
     for (int i = 0; i < Entries; ++i) {
         message.u16(static_cast<uint16_t>(100 + (i * 7919) % 6000)).u8(static_cast<uint8_t>(i & 1));
-        const uint32_t count = static_cast<uint32_t>(i * 37);
+        const uint32_t count = static_cast<uint32_t>(i * 37 % 20000);
         if (count < 64)
             message.u8(static_cast<uint8_t>(count));
         else if (count < 16384)
