@@ -1,6 +1,7 @@
 // Outside bytes as one server message through the game connection: the
-// first byte picks the client version, the next two the features that shape
-// the login-phase messages, the rest is the message. A message may be
+// first byte picks the client version with its low three bits and groups of
+// belongings layout features with its high five, the next two the features
+// that shape the login-phase messages, the rest is the message. A message may be
 // refused or logged, never read past its end.
 #include "app/core/logger.h"
 #include "game/game.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,15 @@ constexpr std::array<uint8_t, 16> Features{ Kvc::GameProtocolChecksum, Kvc::Game
                                             Kvc::GameLoginPacketEncryption, Kvc::GameDeathType, Kvc::GameIngameStore,
                                             Kvc::GameSessionKey, Kvc::GameTournamentPackets, Kvc::GameDynamicBugReporter,
                                             Kvc::GameBosstiary };
+
+// Containers, outfits, counts and texts, extra looks and NPC names.
+const std::array<std::vector<uint8_t>, 5> LayoutGroups{ {
+    { Kvc::GameContainerPagination, Kvc::GameContainerFilter },
+    { Kvc::GameNewOutfitProtocol, Kvc::GameLooktypeU16, Kvc::GamePlayerAddons },
+    { Kvc::GamePlayerMounts, Kvc::GamePlayerFamiliars },
+    { Kvc::GameCountU16, Kvc::GameItemShader, Kvc::GameWritableDate },
+    { Kvc::GameWingsAurasEffectsShader, Kvc::GameNameOnNpcTrade },
+} };
 
 class FuzzProtocolGame : public ProtocolGame
 {
@@ -54,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)
         g_game.setFeature(Features[i], (mask >> i) & 1);
+    for (size_t group = 0; group < LayoutGroups.size(); ++group) {
+        for (const uint8_t feature : LayoutGroups[group])
+            g_game.setFeature(feature, (data[0] >> (3 + group)) & 1);
+    }
 
     const auto protocol = std::make_shared<FuzzProtocolGame>();
     const auto message = std::make_shared<InputMessage>();

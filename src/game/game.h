@@ -10,6 +10,7 @@
 #include "game/localplayerenums.h"
 #include "game/messagemode.h"
 #include "game/position.h"
+#include "game/windowrecords.h"
 
 #include <boost/system/error_code.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -259,6 +260,15 @@ public:
     void processVipAdd(uint32_t id, const std::string& name, uint32_t status, const std::string& description, int iconId,
                        bool notifyLogin, const std::vector<uint8_t>& groups);
     void processVipStateChange(uint32_t id, uint32_t status);
+
+    // Trades, modal dialogs and the outfit window (gamewindows.cpp).
+    void processOpenNpcTrade(const std::vector<NpcTradeEntry>& items);
+    void processOwnTrade(const std::string& traderName, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& traderName, const std::vector<ItemPtr>& items);
+    void processModalDialog(uint32_t id, const std::string& title, const std::string& message,
+                            const std::vector<ModalDialogOption>& buttons, uint8_t enterButton, uint8_t escapeButton,
+                            const std::vector<ModalDialogOption>& choices, bool priority);
+    void processOpenOutfitWindow(const Outfit& current, const OutfitChoices& choices);
 
     // Player actions. Each passes the action gate (canAct) first unless said
     // otherwise, does nothing for a nil object, and sends one client message.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/flat_map.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 // The creature this client controls, with the character sheet the server
@@ -29,8 +30,9 @@ public:
     };
     static constexpr int SkillCount = static_cast<int>(Kvc::Skill::LastSkill) + 1;
     static constexpr int InventorySlotCount = Kvc::LastInventorySlot + 1;
-    // Keyed by (item id, tier).
-    using ItemCounts = std::map<std::pair<uint16_t, uint8_t>, uint32_t>;
+    // Keyed by (item id, tier), sorted; a sorted vector underneath so that a
+    // whole inventory message replaces it without a node per entry.
+    using ItemCounts = boost::container::flat_map<std::pair<uint16_t, uint8_t>, uint32_t>;
     using CombatAbsorbValues = std::map<uint8_t, double>;
 
     bool isLocalPlayer() const override { return true; }
@@ -104,7 +106,7 @@ public:
     void setForgeBonuses(double momentum, double transcendence, double amplification);
     void setExperienceRate(uint8_t rateType, uint16_t value);
     void setInventoryItem(Kvc::InventorySlot slot, const ItemPtr& item);
-    void setInventoryItemCounts(const ItemCounts& counts) { m_inventoryItemCounts = counts; }
+    void setInventoryItems(ItemCounts counts) { m_inventoryItemCounts = std::move(counts); }
     void setResourceBalance(Kvc::ResourceTypes_t type, uint64_t amount);
     void setKnown(bool known) { m_known = known; }
     void takeScreenshot(uint8_t type);

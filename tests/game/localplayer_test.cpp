@@ -349,7 +349,7 @@ TEST_F(LocalPlayerTest, EquippedItemsAndCounts)
     EXPECT_EQ(m_player->getInventoryCount(0, 0), 0u);
 
     // The server's own counts win over the slots.
-    m_player->setInventoryItemCounts({ { { 104, 1 }, 90 }, { { 0, 0 }, 4 }, { { 200, 0 }, 3 } });
+    m_player->setInventoryItems({ { { 104, 1 }, 90 }, { { 0, 0 }, 4 }, { { 200, 0 }, 3 } });
     EXPECT_EQ(m_player->getInventoryCount(104, 1), 90u);
     EXPECT_EQ(m_player->getInventoryCount(200, 0), 3u);
     EXPECT_EQ(m_player->getInventoryCount(0, 0), 0u);

@@ -162,6 +162,9 @@ public:
     void sendOpenRewardHistory() override;
     void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& itemCounts) override;
     void sendTaskBoardAction(uint8_t action, uint32_t first, uint32_t second) override;
+    // The outfit window.
+    void sendRequestOutfit() override;
+    void sendChangeOutfit(const Outfit& outfit) override;
 
     // x and y as u16, z as u8.
     static void addPosition(const OutputMessagePtr& message, const Position& position);
@@ -302,6 +305,27 @@ private:
     void parseCyclopediaAppearances(const InputMessagePtr& message);
     void parseCyclopediaStoreSummary(const InputMessagePtr& message);
     void parseCyclopediaItemDetail(const InputMessagePtr& message);
+
+    // Containers, inventory, trades, text windows and the outfit window
+    // (protocolgamecontainers.cpp, protocolgametrade.cpp,
+    // protocolgametextwindows.cpp, protocolgameoutfit.cpp).
+    void parseOpenContainer(const InputMessagePtr& message);
+    void parseContainerAddItem(const InputMessagePtr& message);
+    void parseContainerUpdateItem(const InputMessagePtr& message);
+    void parseContainerRemoveItem(const InputMessagePtr& message);
+    void parseSetInventory(const InputMessagePtr& message);
+    void parsePlayerInventory(const InputMessagePtr& message);
+    void parseSupplyStash(const InputMessagePtr& message);
+    void parseLootContainers(const InputMessagePtr& message);
+    void parseOwnTrade(const InputMessagePtr& message);
+    void parseCounterTrade(const InputMessagePtr& message);
+    void parseOpenNpcTrade(const InputMessagePtr& message);
+    void parseItemInfo(const InputMessagePtr& message);
+    void parseEditText(const InputMessagePtr& message);
+    void parseEditList(const InputMessagePtr& message);
+    void parseModalDialog(const InputMessagePtr& message);
+    void parseChooseOutfit(const InputMessagePtr& message);
+    std::pair<std::string, std::vector<ItemPtr>> getTradeItems(const InputMessagePtr& message);
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

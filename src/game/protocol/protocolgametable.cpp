@@ -49,6 +49,23 @@ struct ProtocolGameTable
         rows[0xE9] = &ProtocolGame::parsePreyRerollPrice;
         rows[0xEB] = &ProtocolGame::parseImbuementWindow;
         rows[0xEC] = &ProtocolGame::parseCloseImbuementWindow;
+        // Containers, inventory, trades, text windows and the outfit window.
+        rows[0x29] = &ProtocolGame::parseSupplyStash;
+        rows[0x6E] = &ProtocolGame::parseOpenContainer;
+        rows[0x70] = &ProtocolGame::parseContainerAddItem;
+        rows[0x71] = &ProtocolGame::parseContainerUpdateItem;
+        rows[0x72] = &ProtocolGame::parseContainerRemoveItem;
+        rows[0x78] = &ProtocolGame::parseSetInventory;
+        rows[0x7A] = &ProtocolGame::parseOpenNpcTrade;
+        rows[0x7D] = &ProtocolGame::parseOwnTrade;
+        rows[0x7E] = &ProtocolGame::parseCounterTrade;
+        rows[0x96] = &ProtocolGame::parseEditText;
+        rows[0x97] = &ProtocolGame::parseEditList;
+        rows[0xC0] = &ProtocolGame::parseLootContainers;
+        rows[0xC8] = &ProtocolGame::parseChooseOutfit;
+        rows[0xF4] = &ProtocolGame::parseItemInfo;
+        rows[0xF5] = &ProtocolGame::parsePlayerInventory;
+        rows[0xFA] = &ProtocolGame::parseModalDialog;
         return rows;
     }
 };

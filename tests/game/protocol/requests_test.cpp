@@ -1,5 +1,6 @@
 #include "game/kit/protocolgametest.h"
 
+#include "game/outfit.h"
 #include "net/gamefeature.h"
 #include "net/outputmessage.h"
 
@@ -273,6 +274,48 @@ TEST_F(RequestsTest, HeaderSpaceShrinksWithBlockFrames)
         EXPECT_EQ(message.getWritePos(), header) << version;
     }
     EXPECT_EQ(m_game->takeSent(), (std::vector<std::string>{ hex("65"), hex("65") }));
+}
+
+// The outfit window's requests.
+Outfit chosenOutfit(uint16_t mount)
+{
+    Outfit outfit;
+    outfit.setId(130);
+    outfit.setHead(1);
+    outfit.setBody(2);
+    outfit.setLegs(3);
+    outfit.setFeet(4);
+    outfit.setAddons(3);
+    outfit.setMount(mount);
+    outfit.setFamiliar(700);
+    outfit.setWing(5);
+    outfit.setAura(6);
+    outfit.setEffect(7);
+    outfit.setShader("glow");
+    return outfit;
+}
+
+TEST_F(RequestsTest, OutfitRequests)
+{
+    using namespace Kvc;
+    auto change = [](uint16_t mount) { return [mount](ProtocolGame& p) { p.sendChangeOutfit(chosenOutfit(mount)); }; };
+    check({
+        { "request the window", 772, 772, {}, [](ProtocolGame& p) { p.sendRequestOutfit(); }, { hex("d2") } },
+        { "change at 772: a byte look type and the colours", 772, 772, {}, change(0), { hex("d3 82 01 02 03 04") } },
+        { "change with wide look types and addons", 1000, 1000, { GameLooktypeU16, GamePlayerAddons }, change(0),
+          { hex("d3 82 00 01 02 03 04 03") } },
+        { "change at 1300 with mounts and familiars", 1300, 1300,
+          { GameLooktypeU16, GamePlayerAddons, GamePlayerMounts, GamePlayerFamiliars }, change(500),
+          { hex("d3 00 82 00 01 02 03 04 03 f4 01 00 00 00 00 bc 02 00") } },
+        { "change at 1333: no mounted byte", 1333, 1333, { GameLooktypeU16, GamePlayerMounts }, change(500),
+          { hex("d3 00 82 00 01 02 03 04 f4 01 00 00 00 00 00") } },
+        { "change at 1334 with mount 0: mounted byte 0", 1334, 1334, { GameLooktypeU16, GamePlayerMounts }, change(0),
+          { hex("d3 00 82 00 01 02 03 04 00 00 00 00 00 00 00 00") } },
+        { "change at 1334 with a mount: mounted byte 1", 1334, 1334, { GameLooktypeU16, GamePlayerMounts }, change(500),
+          { hex("d3 00 82 00 01 02 03 04 f4 01 00 00 00 00 01 00") } },
+        { "change with wings, aura, effect and shader", 1281, 1281, { GameLooktypeU16, GameWingsAurasEffectsShader }, change(0),
+          { hex("d3 00 82 00 01 02 03 04 00 05 00 06 00 07 00") + str("glow") } },
+    });
 }
 
 }
