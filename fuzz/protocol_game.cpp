@@ -1,7 +1,8 @@
 // Outside bytes as one server message through the game connection: the
-// first byte picks the client version, the next two the features that shape
-// the login-phase messages, the rest is the message. A message may be
-// refused or logged, never read past its end.
+// low three bits of the first byte pick the client version and its high five
+// bits groups of the features that shape the player's messages, the next two
+// bytes the features that shape the login-phase messages, the rest is the
+// message. A message may be refused or logged, never read past its end.
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,20 @@ constexpr std::array<uint8_t, 16> Features{ Kvc::GameProtocolChecksum, Kvc::Game
                                             Kvc::GameLoginPacketEncryption, Kvc::GameDeathType, Kvc::GameIngameStore,
                                             Kvc::GameSessionKey, Kvc::GameTournamentPackets, Kvc::GameDynamicBugReporter,
                                             Kvc::GameBosstiary };
+
+// One group per bit of the first byte's high five bits; the first three
+// together are the recent clients' player layout.
+const std::vector<std::vector<uint8_t>> PlayerFeatureGroups{
+    { Kvc::GameDoubleHealth, Kvc::GameDoubleFreeCapacity, Kvc::GameDoubleExperience, Kvc::GameLevelU16,
+      Kvc::GameLevelPercentU16, Kvc::GameDoubleSkills, Kvc::GameBaseSkillU16 },
+    { Kvc::GameTotalCapacity, Kvc::GameExperienceBonus, Kvc::GameSoul, Kvc::GamePlayerStamina, Kvc::GameSkillsBase,
+      Kvc::GamePlayerRegenerationTime, Kvc::GameOfflineTrainingTime },
+    { Kvc::GameConcotions, Kvc::GameCharacterSkillStats, Kvc::GameVocationMonk },
+    { Kvc::GameAdditionalSkills, Kvc::GameLeechAmount, Kvc::GameForgeSkillStats, Kvc::GamePlayerStateU16,
+      Kvc::GamePlayerStateCounter },
+    { Kvc::GameAttackSeq, Kvc::GameTacticsWithoutFightMode, Kvc::GamePVPMode, Kvc::GamePremiumExpiration, Kvc::GamePrey,
+      Kvc::GameUshortSpell, Kvc::GameDoublePlayerGoodsMoney, Kvc::GameDoubleShopSellAmount },
+};
 
 class FuzzProtocolGame : public ProtocolGame
 {
@@ -54,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)
         g_game.setFeature(Features[i], (mask >> i) & 1);
+    for (size_t group = 0; group < PlayerFeatureGroups.size(); ++group) {
+        if ((data[0] >> (3 + group)) & 1) {
+            for (const uint8_t feature : PlayerFeatureGroups[group])
+                g_game.setFeature(feature, true);
+        }
+    }
 
     const auto protocol = std::make_shared<FuzzProtocolGame>();
     const auto message = std::make_shared<InputMessage>();
