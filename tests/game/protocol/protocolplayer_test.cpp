@@ -300,7 +300,7 @@ std::vector<Case> stateCases()
     std::vector<std::string> manyGoodsShown;
     for (int i = 1; i <= 300; ++i) {
         manyGoods += Bytes().u16(101).u8(static_cast<uint8_t>(i % 200)).bytes();
-        manyGoodsShown.push_back("[" + std::to_string(i) + "]={[1]=item101,[2]=" + std::to_string(i % 200) + "}");
+        manyGoodsShown.push_back("[" + std::to_string(i) + "]={[1]=item101x0,[2]=" + std::to_string(i % 200) + "}");
     }
     std::string manyGoodsTable;
     for (const std::string& entry : manyGoodsShown)
@@ -353,10 +353,10 @@ std::vector<Case> stateCases()
           End::Unreadable },
 
         { "GoodsWith64BitMoney", 1280, { GameDoublePlayerGoodsMoney },
-          Bytes().u8(0x7B).u64(5000000000).u8(1).u16(101).u8(3).bytes(), "onPlayerGoods 5000000000 {[1]={[1]=item101,[2]=3}}" },
+          Bytes().u8(0x7B).u64(5000000000).u8(1).u16(101).u8(3).bytes(), "onPlayerGoods 5000000000 {[1]={[1]=item101x0,[2]=3}}" },
         { "GoodsWithTwoByteAmounts", 1280, { GameDoubleShopSellAmount },
           Bytes().u8(0x7B).u32(100).u8(2).u16(101).u16(500).u16(100).u16(1).bytes(),
-          "onPlayerGoods 100 {[1]={[1]=item101,[2]=500},[2]={[1]=item100,[2]=1}}" },
+          "onPlayerGoods 100 {[1]={[1]=item101x0,[2]=500},[2]={[1]=item100x1,[2]=1}}" },
         { "GoodsMoneyFrom1281IsBankPlusCarried", 1281, {}, Bytes().u8(0x7B).u8(0).bytes(), "onPlayerGoods 1250 {}", End::Reads, {},
           balances(1000, 250) },
         { "GoodsMoneyFrom1281WithoutCarriedGold", 1281, {}, Bytes().u8(0x7B).u8(0).bytes(), "onPlayerGoods 1000 {}", End::Reads, {},
@@ -369,7 +369,7 @@ std::vector<Case> stateCases()
         { "SpecialContainerTwoBytesFromProtocol1220", 1220, {}, Bytes().u8(0x2A).u8(1).u8(0).bytes(), "", End::Reads, {}, {}, stashIs(true) },
         { "SpecialContainerFlagZeroClears", 1220, {}, Bytes().u8(0x2A).u8(0).u8(0).bytes(), "", End::Reads, {},
           [] { g_game.getLocalPlayer()->setSupplyStashAvailable(true); }, stashIs(false) },
-        { "DeleteInventoryEmptiesTheSlot", 1000, {}, "\x79\x01", "onInventoryChange 1 nil item101", End::Reads, {},
+        { "DeleteInventoryEmptiesTheSlot", 1000, {}, "\x79\x01", "onInventoryChange 1 nil item101x0", End::Reads, {},
           [] { g_game.getLocalPlayer()->setInventoryItem(InventorySlotHead, Item::create(101)); } },
     };
 }
@@ -409,8 +409,7 @@ const char* const PlayerEvents[] = {
 };
 
 // A logged-in session whose hook log holds g_game's hooks and the local
-// player's events, items shown as "item<id>", creatures by name and
-// numeric keys as "[k]=".
+// player's events.
 class PlayerMessageTest : public ReadersTest, public ::testing::WithParamInterface<Case>
 {
 protected:
@@ -419,26 +418,8 @@ protected:
         ReadersTest::SetUp();
         // The first message of a connection may carry a leading byte.
         m_game->receive("");
+        showKeysAndThings();
         ASSERT_EQ(m_script.run(R"(
-            function show(value)
-                if type(value) == 'userdata' then
-                    if value:isItem() then return 'item' .. value:getId() end
-                    return value:getName()
-                end
-                if type(value) ~= 'table' then return tostring(value) end
-                local keys = {}
-                for k in pairs(value) do keys[#keys + 1] = k end
-                table.sort(keys, function(a, b)
-                    if type(a) == 'number' and type(b) == 'number' then return a < b end
-                    return tostring(a) < tostring(b)
-                end)
-                local parts = {}
-                for _, k in ipairs(keys) do
-                    local key = type(k) == 'number' and ('[' .. k .. ']') or k
-                    parts[#parts + 1] = key .. '=' .. show(value[k])
-                end
-                return '{' .. table.concat(parts, ',') .. '}'
-            end
             local player = g_game.getLocalPlayer()
             function listenPlayer(name) player[name] = function(self, ...) record(name, ...) end end
         )"),
