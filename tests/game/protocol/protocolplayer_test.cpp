@@ -51,11 +51,14 @@ const char* const UnreadableLine = "ProtocolGame parse message exception";
 std::string dbl(double value) { return Bytes().fixedDouble(value).bytes(); }
 std::string zeros(size_t count) { return std::string(count, '\0'); }
 
+// The parts that are not empty, as the hook log joins them.
 std::string join(const std::vector<std::string>& parts)
 {
     std::string joined;
-    for (const std::string& part : parts)
-        joined += (joined.empty() ? "" : "; ") + part;
+    for (const std::string& part : parts) {
+        if (!part.empty())
+            joined += (joined.empty() ? "" : "; ") + part;
+    }
     return joined;
 }
 
@@ -459,8 +462,7 @@ TEST_P(PlayerMessageTest, ReadsItsLayoutAndAppliesItsValuesInOrder)
     switch (c.end) {
     case End::Reads:
         EXPECT_EQ(result.handlerEnds, (std::vector<int>{ size, total }));
-        EXPECT_EQ(hooks(), join(c.events.empty() ? std::vector<std::string>{ MarkerHook }
-                                                 : std::vector<std::string>{ c.events, MarkerHook }));
+        EXPECT_EQ(hooks(), join({ c.events, MarkerHook }));
         EXPECT_EQ(lines, c.lines);
         break;
     case End::DropsRest:
