@@ -70,14 +70,8 @@ protected:
                     return 'item' .. value:getId() .. 'x' .. value:getCount()
                 end
                 if type(value) ~= 'table' then return tostring(value) end
-                local keys = {}
-                for k in pairs(value) do keys[#keys + 1] = k end
-                table.sort(keys, function(a, b)
-                    if type(a) == 'number' and type(b) == 'number' then return a < b end
-                    return tostring(a) < tostring(b)
-                end)
                 local parts = {}
-                for _, k in ipairs(keys) do
+                for _, k in ipairs(sortedKeys(value)) do
                     local key = type(k) == 'number' and ('[' .. k .. ']') or k
                     parts[#parts + 1] = key .. '=' .. show(value[k])
                 end
