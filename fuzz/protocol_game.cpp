@@ -1,8 +1,8 @@
 // Outside bytes as one server message through the game connection: the
-// first byte picks the client version with its low three bits and groups of
-// belongings layout features with its high five, the next two the features
-// that shape the login-phase messages, the rest is the message. A message may be
-// refused or logged, never read past its end.
+// low three bits of the first byte pick the client version and its high five
+// bits groups of layout features (belongings and the player's messages), the
+// next two bytes the features that shape the login-phase messages, the rest
+// is the message. A message may be refused or logged, never read past its end.
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
@@ -28,13 +28,24 @@ constexpr std::array<uint8_t, 16> Features{ Kvc::GameProtocolChecksum, Kvc::Game
                                             Kvc::GameSessionKey, Kvc::GameTournamentPackets, Kvc::GameDynamicBugReporter,
                                             Kvc::GameBosstiary };
 
-// Containers, outfits, counts and texts, extra looks and NPC names.
+// One group per bit of the first byte's high five bits: containers and the
+// player's levels, outfits and capacities, mounts and skill statistics,
+// counts and texts with additional skills and states, extra looks and NPC
+// names with modes, premium and goods. The player groups of the first three
+// bits together are the recent clients' player layout.
 const std::array<std::vector<uint8_t>, 5> LayoutGroups{ {
-    { Kvc::GameContainerPagination, Kvc::GameContainerFilter },
-    { Kvc::GameNewOutfitProtocol, Kvc::GameLooktypeU16, Kvc::GamePlayerAddons },
-    { Kvc::GamePlayerMounts, Kvc::GamePlayerFamiliars },
-    { Kvc::GameCountU16, Kvc::GameItemShader, Kvc::GameWritableDate },
-    { Kvc::GameWingsAurasEffectsShader, Kvc::GameNameOnNpcTrade },
+    { Kvc::GameContainerPagination, Kvc::GameContainerFilter, Kvc::GameDoubleHealth, Kvc::GameDoubleFreeCapacity,
+      Kvc::GameDoubleExperience, Kvc::GameLevelU16, Kvc::GameLevelPercentU16, Kvc::GameDoubleSkills, Kvc::GameBaseSkillU16 },
+    { Kvc::GameNewOutfitProtocol, Kvc::GameLooktypeU16, Kvc::GamePlayerAddons, Kvc::GameTotalCapacity,
+      Kvc::GameExperienceBonus, Kvc::GameSoul, Kvc::GamePlayerStamina, Kvc::GameSkillsBase, Kvc::GamePlayerRegenerationTime,
+      Kvc::GameOfflineTrainingTime },
+    { Kvc::GamePlayerMounts, Kvc::GamePlayerFamiliars, Kvc::GameConcotions, Kvc::GameCharacterSkillStats,
+      Kvc::GameVocationMonk },
+    { Kvc::GameCountU16, Kvc::GameItemShader, Kvc::GameWritableDate, Kvc::GameAdditionalSkills, Kvc::GameLeechAmount,
+      Kvc::GameForgeSkillStats, Kvc::GamePlayerStateU16, Kvc::GamePlayerStateCounter },
+    { Kvc::GameWingsAurasEffectsShader, Kvc::GameNameOnNpcTrade, Kvc::GameAttackSeq, Kvc::GameTacticsWithoutFightMode,
+      Kvc::GamePVPMode, Kvc::GamePremiumExpiration, Kvc::GamePrey, Kvc::GameUshortSpell, Kvc::GameDoublePlayerGoodsMoney,
+      Kvc::GameDoubleShopSellAmount },
 } };
 
 class FuzzProtocolGame : public ProtocolGame

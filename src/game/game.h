@@ -25,6 +25,8 @@
 
 class Item;
 using ItemPtr = std::shared_ptr<Item>;
+// Items a trader may buy from the player, with the amount of each.
+using PlayerGoods = std::vector<std::tuple<ItemPtr, uint16_t>>;
 
 // The game session: the session's state and protocol, versions and
 // features, ping and connection watch, the local player, its targets, open
@@ -260,6 +262,8 @@ public:
     void processVipAdd(uint32_t id, const std::string& name, uint32_t status, const std::string& description, int iconId,
                        bool notifyLogin, const std::vector<uint8_t>& groups);
     void processVipStateChange(uint32_t id, uint32_t status);
+    // The player's money and the goods a trader is offered.
+    void processPlayerGoods(uint64_t money, const PlayerGoods& goods);
 
     // Trades, modal dialogs and the outfit window (gamewindows.cpp).
     void processOpenNpcTrade(const std::vector<NpcTradeEntry>& items);

@@ -120,6 +120,8 @@ void Game::processGMActions(const std::vector<uint8_t>& actions)
     raise("onGMActions", actions);
 }
 
+void Game::processPlayerGoods(uint64_t money, const PlayerGoods& goods) { raise("onPlayerGoods", money, goods); }
+
 void Game::processInventoryChange(Kvc::InventorySlot slot, const ItemPtr& item)
 {
     if (item)

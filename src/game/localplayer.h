@@ -109,6 +109,7 @@ public:
     void setInventoryItems(ItemCounts counts) { m_inventoryItemCounts = std::move(counts); }
     void setResourceBalance(Kvc::ResourceTypes_t type, uint64_t amount);
     void setKnown(bool known) { m_known = known; }
+    void setSupplyStashAvailable(bool available) { m_supplyStashAvailable = available; }
     void takeScreenshot(uint8_t type);
     void onMultiOfflineTrainingDialog();
 

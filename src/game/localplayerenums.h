@@ -76,6 +76,16 @@ enum ResourceTypes_t : uint8_t
     COIN_TOURNAMENT = 93
 };
 
+// The kinds of experience rate the server reports.
+enum ExperienceRate : uint8_t
+{
+    ExperienceRateBase = 0,
+    ExperienceRateVoucher = 1,
+    ExperienceRateLowLevel = 2,
+    ExperienceRateXpBoost = 3,
+    ExperienceRateStaminaMultiplier = 4
+};
+
 // Condition bits of the player's states; the engine itself tests only Paralyze.
 enum PlayerStates : uint64_t
 {

@@ -327,6 +327,25 @@ private:
     void parseChooseOutfit(const InputMessagePtr& message);
     std::pair<std::string, std::vector<ItemPtr>> getTradeItems(const InputMessagePtr& message);
 
+    // The local player's statistics, skills, state, modes and cooldowns
+    // (protocolgameplayer.cpp, protocolgameskills.cpp,
+    // protocolgameplayerstate.cpp, protocolgamecooldowns.cpp).
+    void parsePlayerData(const InputMessagePtr& message);
+    void parsePlayerSkills(const InputMessagePtr& message);
+    void parsePlayerState(const InputMessagePtr& message);
+    void parseClearTarget(const InputMessagePtr& message);
+    void parsePlayerModes(const InputMessagePtr& message);
+    void parsePlayerDataBasic(const InputMessagePtr& message);
+    void parsePlayerGoods(const InputMessagePtr& message);
+    void parseSpecialContainer(const InputMessagePtr& message);
+    void parseDeleteInventory(const InputMessagePtr& message);
+    void parseSpellDelay(const InputMessagePtr& message);
+    void parseSpellGroupDelay(const InputMessagePtr& message);
+    void parseMultiUseDelay(const InputMessagePtr& message);
+    void parseRestingAreaState(const InputMessagePtr& message);
+    void parsePassiveCooldown(const InputMessagePtr& message);
+    void parseMonkData(const InputMessagePtr& message);
+
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };
     bool m_mapKnown{ false };

@@ -66,6 +66,23 @@ struct ProtocolGameTable
         rows[0xF4] = &ProtocolGame::parseItemInfo;
         rows[0xF5] = &ProtocolGame::parsePlayerInventory;
         rows[0xFA] = &ProtocolGame::parseModalDialog;
+
+        // The local player's statistics, state, modes and cooldowns.
+        rows[0x2A] = &ProtocolGame::parseSpecialContainer;
+        rows[0x5E] = &ProtocolGame::parsePassiveCooldown;
+        rows[0x79] = &ProtocolGame::parseDeleteInventory;
+        rows[0x7B] = &ProtocolGame::parsePlayerGoods;
+        rows[0x9F] = &ProtocolGame::parsePlayerDataBasic;
+        rows[0xA0] = &ProtocolGame::parsePlayerData;
+        rows[0xA1] = &ProtocolGame::parsePlayerSkills;
+        rows[0xA2] = &ProtocolGame::parsePlayerState;
+        rows[0xA3] = &ProtocolGame::parseClearTarget;
+        rows[0xA4] = &ProtocolGame::parseSpellDelay;
+        rows[0xA5] = &ProtocolGame::parseSpellGroupDelay;
+        rows[0xA6] = &ProtocolGame::parseMultiUseDelay;
+        rows[0xA7] = &ProtocolGame::parsePlayerModes;
+        rows[0xA9] = &ProtocolGame::parseRestingAreaState;
+        rows[0xC1] = &ProtocolGame::parseMonkData;
         return rows;
     }
 };

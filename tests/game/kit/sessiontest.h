@@ -31,16 +31,20 @@ protected:
         CapturingGameProtocol::installFactory(&m_protocol);
         ASSERT_EQ(m_script.run(R"(
             log = {}
-            function show(value)
-                if type(value) ~= 'table' then return tostring(value) end
+            -- Numbers in order, then the other keys by their text.
+            function sortedKeys(value)
                 local keys = {}
                 for k in pairs(value) do keys[#keys + 1] = k end
                 table.sort(keys, function(a, b)
                     if type(a) == 'number' and type(b) == 'number' then return a < b end
                     return tostring(a) < tostring(b)
                 end)
+                return keys
+            end
+            function show(value)
+                if type(value) ~= 'table' then return tostring(value) end
                 local parts = {}
-                for _, k in ipairs(keys) do
+                for _, k in ipairs(sortedKeys(value)) do
                     parts[#parts + 1] = (type(k) == 'number' and '' or k .. '=') .. show(value[k])
                 end
                 return '{' .. table.concat(parts, ',') .. '}'

@@ -86,25 +86,7 @@ protected:
     {
         ReadersTest::SetUp();
         m_game->receive("");
-        ASSERT_EQ(m_script.run(R"(
-            function show(value)
-                if type(value) == 'userdata' then return 'item' .. value:getId() .. 'x' .. value:getCount() end
-                if type(value) ~= 'table' then return tostring(value) end
-                local keys = {}
-                for k in pairs(value) do keys[#keys + 1] = k end
-                table.sort(keys, function(a, b)
-                    if type(a) == 'number' and type(b) == 'number' then return a < b end
-                    return tostring(a) < tostring(b)
-                end)
-                local parts = {}
-                for _, k in ipairs(keys) do
-                    local key = type(k) == 'number' and ('[' .. k .. ']') or k
-                    parts[#parts + 1] = key .. '=' .. show(value[k])
-                end
-                return '{' .. table.concat(parts, ',') .. '}'
-            end
-        )"),
-                  "");
+        showKeysAndThings();
         listenAll({ "forgeData", "onOpenForge", "onBrowseForgeHistory", "onCloseForgeCloseWindows", "forgeResultData",
                     "onImbuementItem", "onOpenImbuementWindow", "onImbuementScroll", "onCloseImbuementWindow",
                     "onUpdateImbuementTracker" });

@@ -59,6 +59,28 @@ protected:
 
     const LocalPlayerPtr& player() const { return g_game.getLocalPlayer(); }
 
+    // Makes the hook log show numeric keys ("[1]="), items as
+    // "item<id>x<count>" and creatures by name.
+    void showKeysAndThings()
+    {
+        ASSERT_EQ(m_script.run(R"(
+            function show(value)
+                if type(value) == 'userdata' then
+                    if not value:isItem() then return value:getName() end
+                    return 'item' .. value:getId() .. 'x' .. value:getCount()
+                end
+                if type(value) ~= 'table' then return tostring(value) end
+                local parts = {}
+                for _, k in ipairs(sortedKeys(value)) do
+                    local key = type(k) == 'number' and ('[' .. k .. ']') or k
+                    parts[#parts + 1] = key .. '=' .. show(value[k])
+                end
+                return '{' .. table.concat(parts, ',') .. '}'
+            end
+        )"),
+                  "");
+    }
+
     TempDir m_types;
 };
 
