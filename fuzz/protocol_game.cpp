@@ -1,10 +1,12 @@
 // Outside bytes as one server message through the game connection: the
-// first byte picks the client version, the next two the features that shape
-// the login-phase messages, the rest is the message. A message may be
+// first byte picks the client version (low three bits) and the features that
+// shape the map messages (the next three), the next two the features that
+// shape the login-phase messages, the rest is the message. A message may be
 // refused or logged, never read past its end.
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
+#include "game/map/map.h"
 #include "game/protocol/protocolgame.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
@@ -25,6 +27,8 @@ constexpr std::array<uint8_t, 16> Features{ Kvc::GameProtocolChecksum, Kvc::Game
                                             Kvc::GameLoginPacketEncryption, Kvc::GameDeathType, Kvc::GameIngameStore,
                                             Kvc::GameSessionKey, Kvc::GameTournamentPackets, Kvc::GameDynamicBugReporter,
                                             Kvc::GameBosstiary };
+constexpr std::array<uint8_t, 3> MapFeatures{ Kvc::GameEnvironmentEffect, Kvc::GameMapMovePosition,
+                                              Kvc::GameTileAddThingWithStackpos };
 
 class FuzzProtocolGame : public ProtocolGame
 {
@@ -44,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::create_directories(folder);
         g_resources.init(nullptr);
         g_resources.setWriteDir(folder.string());
+        g_map.init();
         return true;
     }();
     (void)ready;
@@ -54,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)
         g_game.setFeature(Features[i], (mask >> i) & 1);
+    for (size_t i = 0; i < MapFeatures.size(); ++i)
+        g_game.setFeature(MapFeatures[i], (data[0] >> (3 + i)) & 1);
 
     const auto protocol = std::make_shared<FuzzProtocolGame>();
     const auto message = std::make_shared<InputMessage>();
@@ -63,5 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (body > 0)
         message->appendBytes(data + 3, body);
     protocol->onRecv(message);
+    // Each input starts from an empty map.
+    g_map.cleanSession();
     return 0;
 }
