@@ -3,7 +3,7 @@
 // floors of 18 x 14 tiles, 3 things a tile, 20 creatures), the border rows
 // of walking north and south, and a creature stepping back and forth. CPU
 // time and heap allocations per message; the map and the rows also count
-// the objects they make (tiles, things and posted events) beside them.
+// the objects (tiles and things) and the posted events they make.
 #include "../../allocations.h"
 #include "../../benchfiles.h"
 
@@ -40,7 +40,11 @@ using qentest::WireThing;
 constexpr WirePosition Center{ 100, 100, 7 };
 constexpr int Creatures = 20;
 constexpr uint32_t FirstCreatureId = 0x40000001;
-// The map's own central-position event and "onMapKnown" or "onMapDescription".
+constexpr size_t Floors = 8;
+constexpr size_t FloorTiles = 18 * 14;
+constexpr size_t RowTiles = 18;
+// Beside the text task each cleaned tile posts: the map's central-position
+// event, and for a full map "onMapDescription".
 constexpr size_t MapEvents = 2;
 constexpr size_t RowEvents = 1;
 
@@ -150,7 +154,8 @@ void BM_ProtocolGameFullMap(benchmark::State& state)
         allocations += benchheap::allocations.load() - before;
     }
     report(state, allocations, 1);
-    state.counters["objects/message"] = static_cast<double>(mapObjects() + MapEvents);
+    state.counters["objects/message"] = static_cast<double>(mapObjects());
+    state.counters["events/message"] = static_cast<double>(Floors * FloorTiles + MapEvents);
     state.counters["bytes"] = message->getMessageSize();
 }
 BENCHMARK(BM_ProtocolGameFullMap)->Unit(benchmark::kMicrosecond);
@@ -169,7 +174,6 @@ void BM_ProtocolGameBorderRows(benchmark::State& state)
         qentest::serverMessage(ServerMessageBuilder().mapRow(WireDirection::North, Center, {}, worldTile).bytes()),
         qentest::serverMessage(ServerMessageBuilder().mapRow(WireDirection::South, north, {}, worldTile).bytes()),
     };
-    const size_t rowObjects = 8 * 18 * (1 + 3);
     for (const InputMessagePtr& row : rows)
         session.receive(row);
     size_t allocations = 0;
@@ -180,7 +184,8 @@ void BM_ProtocolGameBorderRows(benchmark::State& state)
         allocations += benchheap::allocations.load() - before;
     }
     report(state, allocations, rows.size());
-    state.counters["objects/message"] = static_cast<double>(rowObjects + RowEvents);
+    state.counters["objects/message"] = static_cast<double>(Floors * RowTiles * (1 + 3));
+    state.counters["events/message"] = static_cast<double>(Floors * RowTiles + RowEvents);
 }
 BENCHMARK(BM_ProtocolGameBorderRows)->Unit(benchmark::kMicrosecond);
 

@@ -47,9 +47,12 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
     const bool withEffect = g_game.getFeature(Kvc::GameEnvironmentEffect);
     bool effectRead = false;
     const int maxThings = g_gameConfig.getTileMaxThings();
+    int skip = 0;
     for (int stackPos = 0; stackPos < MaxTileEntries; ++stackPos) {
-        if (message->peekU16() >= TileEnd)
-            return message->getU16() & 0xFF;
+        if (message->peekU16() >= TileEnd) {
+            skip = message->getU16() & 0xFF;
+            break;
+        }
         if (withEffect && !effectRead) {
             message->getU16();
             effectRead = true;
@@ -62,7 +65,7 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
             std::static_pointer_cast<LocalPlayer>(thing)->clearPreWalks();
         g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
     }
-    return 0;
+    return skip;
 }
 
 int ProtocolGame::setFloorDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height, int offset,
