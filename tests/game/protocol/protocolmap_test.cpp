@@ -153,16 +153,15 @@ TEST_F(ProtocolMap, FloorChangesReadTheFloorsThatComeIntoView)
         uint8_t opcode;
         uint8_t fromZ;
         std::vector<std::pair<int, int>> floorsAndOffsets;
-        bool sharedSkip;
     };
     const std::vector<Case> cases = {
-        { "up 8 to 7", 0xBE, 8, { { 5, 3 }, { 4, 4 }, { 3, 5 }, { 2, 6 }, { 1, 7 }, { 0, 8 } }, true },
-        { "up 9 to 8", 0xBE, 9, { { 6, 3 } }, false },
-        { "up 5 to 4", 0xBE, 5, {}, false },
-        { "down 7 to 8", 0xBF, 7, { { 8, -1 }, { 9, -2 }, { 10, -3 } }, true },
-        { "down 8 to 9", 0xBF, 8, { { 11, -3 } }, false },
-        { "down 13 to 14", 0xBF, 13, {}, false },
-        { "down 6 to 7", 0xBF, 6, {}, false },
+        { "up 8 to 7", 0xBE, 8, { { 5, 3 }, { 4, 4 }, { 3, 5 }, { 2, 6 }, { 1, 7 }, { 0, 8 } } },
+        { "up 9 to 8", 0xBE, 9, { { 6, 3 } } },
+        { "up 5 to 4", 0xBE, 5, {} },
+        { "down 7 to 8", 0xBF, 7, { { 8, -1 }, { 9, -2 }, { 10, -3 } } },
+        { "down 8 to 9", 0xBF, 8, { { 11, -3 } } },
+        { "down 13 to 14", 0xBF, 13, {} },
+        { "down 6 to 7", 0xBF, 6, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +171,7 @@ TEST_F(ProtocolMap, FloorChangesReadTheFloorsThatComeIntoView)
         hooks();
         ByteWriter bytes;
         bytes.u8(c.opcode);
-        // The floors of one change share a skip run: a tile then skip 0 for each.
+        // One tile a floor, each ending with skip 0.
         for (size_t i = 0; i < c.floorsAndOffsets.size(); ++i)
             marked(bytes, static_cast<uint8_t>(i + 1)).u16(TileEnd);
         const auto [ran, raised] = receive(bytes);
@@ -203,6 +202,29 @@ TEST_F(ProtocolMap, AFloorChangeReadsItsPositionWithTheMovePositionFeature)
     EXPECT_EQ(markAt(Position(97, 97, 11)), 1);
     EXPECT_EQ(g_map.getCentralPosition(), Position(99, 99, 9));
     EXPECT_EQ(raised, "onTeleport true 99,99,9 100,100,9");
+}
+
+TEST_F(ProtocolMap, TheFloorsOfAChangeShareOneSkipRun)
+{
+    // Up from 8: a tile on floor 5, then a skip over floors 4 to 1; floor 0 is read.
+    g_map.setCentralPosition(Position(100, 100, 8));
+    ByteWriter up;
+    marked(up.u8(0xBE), 1).u16(0xFF04);
+    marked(up, 2).u16(TileEnd);
+    // Down from 7: floor 8 empty with a skip over 9; floor 10 is read.
+    ByteWriter down;
+    down.u8(0xBF).u16(0xFF01);
+    marked(down, 3).u16(TileEnd);
+    auto [ran, raised] = receive(up);
+    EXPECT_EQ(ran.handlerEnds, std::vector<int>{ static_cast<int>(up.size()) });
+    EXPECT_EQ(markAt(Position(103, 103, 5)), 1);
+    EXPECT_EQ(markAt(Position(108, 108, 0)), 2);
+    g_map.cleanSession();
+    g_map.setCentralPosition(Position(100, 100, 7));
+    std::tie(ran, raised) = receive(down);
+    EXPECT_EQ(ran.handlerEnds, std::vector<int>{ static_cast<int>(down.size()) });
+    EXPECT_EQ(markAt(Position(97, 97, 10)), 3);
+    EXPECT_EQ(tileCount(), 1u);
 }
 
 TEST_F(ProtocolMap, AFloorChangePastTheTopOrBottomFloorReadsAndMovesNothing)
