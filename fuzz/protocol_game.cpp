@@ -3,6 +3,7 @@
 // shape the map messages (the next three), the next two the features that
 // shape the login-phase messages, the rest is the message. A message may be
 // refused or logged, never read past its end.
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::create_directories(folder);
         g_resources.init(nullptr);
         g_resources.setWriteDir(folder.string());
+        g_dispatcher.init();
         g_map.init();
         return true;
     }();
@@ -70,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (body > 0)
         message->appendBytes(data + 3, body);
     protocol->onRecv(message);
-    // Each input starts from an empty map.
+    // Each input starts from an empty map; the events the message and the
+    // clean posted run as the processing loop would run them.
     g_map.cleanSession();
+    g_dispatcher.poll();
     return 0;
 }

@@ -303,6 +303,8 @@ private:
     void parseFloorChangeUp(const InputMessagePtr& message);
     void parseFloorChangeDown(const InputMessagePtr& message);
     Position getMapMovePosition(const InputMessagePtr& message) const;
+    // One floor of the aware rectangle around the position.
+    int setFloorInView(const InputMessagePtr& message, const Position& position, int floor, int offset, int skip);
     // Centres the map on a described position; returns where the player was.
     Position centreMapOn(const Position& position);
     void announceMap(const Position& position, const Position& oldPosition);

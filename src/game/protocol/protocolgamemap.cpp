@@ -183,13 +183,15 @@ void ProtocolGame::parseFloorDescription(const InputMessagePtr& message)
     const uint8_t floor = message->getU8();
     if (floor == position.z)
         announceMap(position, centreMapOn(position));
+    // An aware range 0 wide or high in 8 bits reads nothing.
+    setFloorInView(message, position, floor, position.z - floor, 0);
+}
 
+int ProtocolGame::setFloorInView(const InputMessagePtr& message, const Position& position, int floor, int offset, int skip)
+{
     const AwareRange& range = g_map.getAwareRangeCounts();
-    const int width = widthOf(range);
-    const int height = heightOf(range);
-    if (width == 0 || height == 0)
-        return;
-    setFloorDescription(message, position.x - range.left, position.y - range.top, floor, width, height, position.z - floor, 0);
+    return setFloorDescription(message, position.x - range.left, position.y - range.top, floor, widthOf(range), heightOf(range),
+                               offset, skip);
 }
 
 void ProtocolGame::parseFloorChangeUp(const InputMessagePtr& message)
@@ -200,20 +202,15 @@ void ProtocolGame::parseFloorChangeUp(const InputMessagePtr& message)
         throw stdext::exception("ProtocolGame: floor change out of range");
     --position.z;
 
-    const AwareRange& range = g_map.getAwareRangeCounts();
-    const int x = position.x - range.left;
-    const int y = position.y - range.top;
-    const int width = widthOf(range);
-    const int height = heightOf(range);
     const int z = position.z;
     const int seaFloor = g_gameConfig.getMapSeaFloor();
     const int awareRange = g_gameConfig.getMapAwareUndergroundFloorRange();
     if (z == seaFloor) {
         int skip = 0;
         for (int nz = z - awareRange; nz >= 0; --nz)
-            skip = setFloorDescription(message, x, y, nz, width, height, SurfaceOffsetBase - nz, skip);
+            skip = setFloorInView(message, position, nz, SurfaceOffsetBase - nz, skip);
     } else if (z > seaFloor) {
-        setFloorDescription(message, x, y, z - awareRange, width, height, UndergroundOffset, 0);
+        setFloorInView(message, position, z - awareRange, UndergroundOffset, 0);
     }
 
     const Position central(position.x + 1, position.y + 1, position.z);
@@ -230,20 +227,15 @@ void ProtocolGame::parseFloorChangeDown(const InputMessagePtr& message)
         throw stdext::exception("ProtocolGame: floor change out of range");
     ++position.z;
 
-    const AwareRange& range = g_map.getAwareRangeCounts();
-    const int x = position.x - range.left;
-    const int y = position.y - range.top;
-    const int width = widthOf(range);
-    const int height = heightOf(range);
     const int z = position.z;
     const int undergroundFloor = g_gameConfig.getMapUndergroundFloorRange();
     const int awareRange = g_gameConfig.getMapAwareUndergroundFloorRange();
     if (z == undergroundFloor) {
         int skip = 0;
         for (int nz = z; nz <= z + awareRange; ++nz)
-            skip = setFloorDescription(message, x, y, nz, width, height, -1 - (nz - z), skip);
+            skip = setFloorInView(message, position, nz, -1 - (nz - z), skip);
     } else if (z > undergroundFloor && z < maxZ - 1) {
-        setFloorDescription(message, x, y, z + awareRange, width, height, -UndergroundOffset, 0);
+        setFloorInView(message, position, z + awareRange, -UndergroundOffset, 0);
     }
 
     const Position central(position.x - 1, position.y - 1, position.z);
