@@ -497,6 +497,18 @@ TEST_F(ProtocolMap, TransformingAndRemovingThings)
     EXPECT_EQ(thingsAt(at), 2);
     EXPECT_EQ(takeLines(), (std::vector<std::string>{ "no thing at pos:100,100,6, stackpos:0",
                                                        "ProtocolGame::parseTileRemoveThing: no thing" }));
+
+    // Known by id but on no tile: neither can take it off one.
+    ByteWriter offTile;
+    marked(offTile.u8(0x6B).u16(0xFFFF).u32(MonsterId), 8);
+    offTile.u8(0x6C).u16(0xFFFF).u32(MonsterId);
+    std::tie(ran, raised) = receive(offTile);
+    EXPECT_EQ(ran.handlerEnds, (std::vector<int>{ 10, 17 }));
+    // The stack position is asked before the removal, of a thing on no tile.
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{ "got a thing with invalid stackpos",
+                                                       "ProtocolGame::parseTileTransformThing: unable to remove thing",
+                                                       "ProtocolGame::parseTileRemoveThing: unable to remove thing" }));
+    EXPECT_EQ(thingsAt(at), 2);
 }
 
 TEST_F(ProtocolMap, MovingCreatures)
