@@ -1,11 +1,13 @@
 // Outside bytes as one server message through the game connection: the
 // low three bits of the first byte pick the client version and its high five
-// bits groups of layout features (belongings and the player's messages), the
+// bits groups of layout features (map, belongings, the player's messages), the
 // next two bytes the features that shape the login-phase messages, the rest
 // is the message. A message may be refused or logged, never read past its end.
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
+#include "game/map/map.h"
 #include "game/protocol/protocolgame.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
@@ -27,19 +29,22 @@ constexpr std::array<uint8_t, 16> Features{ Kvc::GameProtocolChecksum, Kvc::Game
                                             Kvc::GameLoginPacketEncryption, Kvc::GameDeathType, Kvc::GameIngameStore,
                                             Kvc::GameSessionKey, Kvc::GameTournamentPackets, Kvc::GameDynamicBugReporter,
                                             Kvc::GameBosstiary };
+constexpr std::array<uint8_t, 3> MapFeatures{ Kvc::GameEnvironmentEffect, Kvc::GameMapMovePosition,
+                                              Kvc::GameTileAddThingWithStackpos };
 
-// One group per bit of the first byte's high five bits: containers and the
-// player's levels, outfits and capacities, mounts and skill statistics,
-// counts and texts with additional skills and states, extra looks and NPC
-// names with modes, premium and goods. The player groups of the first three
-// bits together are the recent clients' player layout.
+// One group per bit of the first byte's high five bits: map effects,
+// containers and the player's levels; map moves, outfits and capacities;
+// tile stack positions, mounts and skill statistics; counts and texts with
+// additional skills and states; extra looks and NPC names with modes,
+// premium and goods. The player features of the first three bits together
+// are the recent clients' player layout.
 const std::array<std::vector<uint8_t>, 5> LayoutGroups{ {
-    { Kvc::GameContainerPagination, Kvc::GameContainerFilter, Kvc::GameDoubleHealth, Kvc::GameDoubleFreeCapacity,
+    { Kvc::GameEnvironmentEffect, Kvc::GameContainerPagination, Kvc::GameContainerFilter, Kvc::GameDoubleHealth, Kvc::GameDoubleFreeCapacity,
       Kvc::GameDoubleExperience, Kvc::GameLevelU16, Kvc::GameLevelPercentU16, Kvc::GameDoubleSkills, Kvc::GameBaseSkillU16 },
-    { Kvc::GameNewOutfitProtocol, Kvc::GameLooktypeU16, Kvc::GamePlayerAddons, Kvc::GameTotalCapacity,
+    { Kvc::GameMapMovePosition, Kvc::GameNewOutfitProtocol, Kvc::GameLooktypeU16, Kvc::GamePlayerAddons, Kvc::GameTotalCapacity,
       Kvc::GameExperienceBonus, Kvc::GameSoul, Kvc::GamePlayerStamina, Kvc::GameSkillsBase, Kvc::GamePlayerRegenerationTime,
       Kvc::GameOfflineTrainingTime },
-    { Kvc::GamePlayerMounts, Kvc::GamePlayerFamiliars, Kvc::GameConcotions, Kvc::GameCharacterSkillStats,
+    { Kvc::GameTileAddThingWithStackpos, Kvc::GamePlayerMounts, Kvc::GamePlayerFamiliars, Kvc::GameConcotions, Kvc::GameCharacterSkillStats,
       Kvc::GameVocationMonk },
     { Kvc::GameCountU16, Kvc::GameItemShader, Kvc::GameWritableDate, Kvc::GameAdditionalSkills, Kvc::GameLeechAmount,
       Kvc::GameForgeSkillStats, Kvc::GamePlayerStateU16, Kvc::GamePlayerStateCounter },
@@ -66,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::filesystem::create_directories(folder);
         g_resources.init(nullptr);
         g_resources.setWriteDir(folder.string());
+        g_dispatcher.init();
+        g_map.init();
         return true;
     }();
     (void)ready;
@@ -89,5 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (body > 0)
         message->appendBytes(data + 3, body);
     protocol->onRecv(message);
+    // Each input starts from an empty map; the events the message and the
+    // clean posted run as the processing loop would run them.
+    g_map.cleanSession();
+    g_dispatcher.poll();
     return 0;
 }

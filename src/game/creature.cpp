@@ -71,11 +71,13 @@ Creature::~Creature()
 {
     if (m_widgetInformation && !m_widgetInformation->isDestroyed())
         mapServices().removeAttachedWidget(m_widgetInformation);
-    // Events still queued hold only a raw pointer to walk updates.
+    // Events still queued hold only a raw pointer to walk updates and disappearing.
     if (m_walkUpdateEvent)
         m_walkUpdateEvent->cancel();
     if (m_walkFinishEvent)
         m_walkFinishEvent->cancel();
+    if (m_disappearEvent)
+        m_disappearEvent->cancel();
     g_stats.removeCreature();
 }
 
@@ -429,12 +431,16 @@ void Creature::onDisappear()
         m_disappearEvent->cancel();
     // The server's position: the local player may be shown a step ahead.
     m_oldPosition = Thing::getPosition();
-    const CreaturePtr creature = self();
+    // The pointer, not a reference: every server move of a creature passes
+    // here and must not allocate; the destructor cancels the event.
+    Creature* creature = this;
     m_disappearEvent = g_dispatcher.addEvent([creature] { creature->runDisappear(); });
 }
 
 void Creature::runDisappear()
 {
+    // The script event may drop the last other reference.
+    const CreaturePtr creature = self();
     m_disappearEvent = nullptr;
     m_removed = true;
     stopWalk();
@@ -442,7 +448,6 @@ void Creature::runDisappear()
     if (!isLocalPlayer())
         setPosition(Position());
     m_oldPosition = Position();
-    const CreaturePtr creature = self();
     if (g_game.getAttackingCreature() == creature)
         g_game.attack(nullptr);
     else if (g_game.getFollowingCreature() == creature)

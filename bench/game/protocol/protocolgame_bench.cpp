@@ -1,16 +1,25 @@
-// Server messages through ProtocolGame::onRecv as a 772 session gets them:
-// the first map description, and a burst of creature moves. CPU time and
-// heap allocations per message. Until the map's handlers fill their rows,
-// both opcodes take the unhandled path (its warning line included).
+// Server messages through ProtocolGame::onRecv as a 772 session gets them,
+// over the real map and the loopback world's thing types: the full map (8
+// floors of 18 x 14 tiles, 3 things a tile, 20 creatures), the border rows
+// of walking north and south, and a creature stepping back and forth. CPU
+// time and heap allocations per message; the map and the rows also count
+// the objects (tiles and things) and the posted events they make.
 #include "../../allocations.h"
+#include "../../benchfiles.h"
 
+#include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/kit/capturingprotocolgame.h"
 #include "game/kit/gamescript.h"
 #include "game/kit/servermessagebuilder.h"
+#include "game/kit/worldtypes.h"
+#include "game/map/map.h"
+#include "game/map/tile.h"
+#include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
+#include "net/gamehook.h"
 #include "net/inputmessage.h"
 
 #include <benchmark/benchmark.h>
@@ -22,12 +31,22 @@
 namespace {
 
 using qentest::ServerMessageBuilder;
+using qentest::WireCreature;
+using qentest::WireDirection;
 using qentest::WireItem;
 using qentest::WirePosition;
 using qentest::WireThing;
 
-constexpr uint16_t Grass = 102;
 constexpr WirePosition Center{ 100, 100, 7 };
+constexpr int Creatures = 20;
+constexpr uint32_t FirstCreatureId = 0x40000001;
+constexpr size_t Floors = 8;
+constexpr size_t FloorTiles = 18 * 14;
+constexpr size_t RowTiles = 18;
+// Beside the text task each cleaned tile posts: the map's central-position
+// event, and for a full map "onMapDescription".
+constexpr size_t MapEvents = 2;
+constexpr size_t RowEvents = 1;
 
 struct Session
 {
@@ -35,35 +54,66 @@ struct Session
     {
         g_logger.setLevel(Fw::LogFatal);
         g_gameConfig.setLastSupportedVersion(1100);
+        files.write("world.dat", qentest::worldTypes().dat());
+        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
+        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+        g_things.init();
+        loaded = g_things.loadDat("/world.dat");
         g_game.setClientVersion(772);
         g_game.setProtocolVersion(772);
         for (const int feature : { Kvc::GameClientPing, Kvc::GameMessageStatements, Kvc::GameLoginPacketEncryption,
                                    Kvc::GameLevelU16, Kvc::GameSoul })
             g_game.enableFeature(static_cast<uint8_t>(feature));
+        g_map.init();
         protocol = std::make_shared<qentest::CapturingProtocolGame>();
     }
+    ~Session()
+    {
+        g_map.shutdown();
+        g_dispatcher.poll();
+        g_things.clear();
+    }
 
-    // Runs the message once per call, read from its start each time.
+    // Runs the message once per call, read from its start each time; the
+    // events it posted run after it, as the processing loop would run them.
     void receive(const InputMessagePtr& message)
     {
         message->setReadPos(message->getHeaderPos());
         protocol->receive(message);
+        g_dispatcher.poll();
     }
 
+    BenchFiles files{ "protocol" };
     qentest::GameScript script;
     std::shared_ptr<qentest::CapturingProtocolGame> protocol;
+    bool loaded{ false };
 };
 
-std::string mapDescription()
+// Ground, two items and, on 20 squares of floor 7 about the centre, a creature.
+void worldTile(const WirePosition& pos, std::vector<WireThing>& things)
 {
-    ServerMessageBuilder message;
-    message.fullMap(Center, {}, [](const WirePosition& pos, std::vector<WireThing>& things) {
-        if (pos.z == 7)
-            things.emplace_back(WireItem{ Grass });
-    });
-    return message.bytes();
+    things.emplace_back(WireItem{ qentest::WorldGrass });
+    // Two rows of ten from x 92, the centre among them.
+    const int column = pos.x - (Center.x - 8);
+    const int row = pos.y - Center.y;
+    if (pos.z == Center.z && column >= 0 && column < Creatures / 2 && (row == 0 || row == 1)) {
+        const int creature = column + row * (Creatures / 2);
+        WireCreature wire;
+        wire.id = FirstCreatureId + static_cast<uint32_t>(creature);
+        wire.name = "Rat";
+        wire.outfit.lookType = 128;
+        things.emplace_back(wire);
+    }
+    things.emplace_back(WireItem{ 100 });
+    things.emplace_back(WireItem{ 101 });
 }
 
+std::string fullMap()
+{
+    return ServerMessageBuilder().fullMap(Center, {}, worldTile).bytes();
+}
+
+// The creature at the centre steps east and back by its square.
 std::string creatureMove(int step)
 {
     const WirePosition from{ static_cast<uint16_t>(Center.x + (step & 1)), Center.y, Center.z };
@@ -71,17 +121,31 @@ std::string creatureMove(int step)
     return ServerMessageBuilder().moveCreature(from, 1, to).bytes();
 }
 
+// What the described tiles hold, and the tiles themselves.
+size_t mapObjects()
+{
+    size_t objects = 0;
+    for (const TilePtr& tile : g_map.getTiles(-1))
+        objects += 1 + static_cast<size_t>(tile->getThingCount());
+    return objects;
+}
+
 void report(benchmark::State& state, size_t allocations, size_t messages)
 {
     const double total = static_cast<double>(state.iterations()) * static_cast<double>(messages);
     state.counters["allocs/message"] = static_cast<double>(allocations) / total;
+    state.counters["time/message"] = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<int64_t>(total));
 }
 
-void BM_ProtocolGameMapDescription(benchmark::State& state)
+void BM_ProtocolGameFullMap(benchmark::State& state)
 {
     Session session;
-    const InputMessagePtr message = qentest::serverMessage(mapDescription());
+    if (!session.loaded) {
+        state.SkipWithError("world types not loaded");
+        return;
+    }
+    const InputMessagePtr message = qentest::serverMessage(fullMap());
     session.receive(message);
     size_t allocations = 0;
     for (auto _ : state) {
@@ -90,14 +154,50 @@ void BM_ProtocolGameMapDescription(benchmark::State& state)
         allocations += benchheap::allocations.load() - before;
     }
     report(state, allocations, 1);
+    state.counters["objects/message"] = static_cast<double>(mapObjects());
+    state.counters["events/message"] = static_cast<double>(Floors * FloorTiles + MapEvents);
     state.counters["bytes"] = message->getMessageSize();
 }
-BENCHMARK(BM_ProtocolGameMapDescription)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProtocolGameFullMap)->Unit(benchmark::kMicrosecond);
+
+void BM_ProtocolGameBorderRows(benchmark::State& state)
+{
+    Session session;
+    if (!session.loaded) {
+        state.SkipWithError("world types not loaded");
+        return;
+    }
+    session.receive(qentest::serverMessage(fullMap()));
+    // North, then south again from the moved centre: the centre goes back and forth.
+    const WirePosition north{ Center.x, static_cast<uint16_t>(Center.y - 1), Center.z };
+    const std::vector<InputMessagePtr> rows = {
+        qentest::serverMessage(ServerMessageBuilder().mapRow(WireDirection::North, Center, {}, worldTile).bytes()),
+        qentest::serverMessage(ServerMessageBuilder().mapRow(WireDirection::South, north, {}, worldTile).bytes()),
+    };
+    for (const InputMessagePtr& row : rows)
+        session.receive(row);
+    size_t allocations = 0;
+    for (auto _ : state) {
+        const size_t before = benchheap::allocations.load();
+        for (const InputMessagePtr& row : rows)
+            session.receive(row);
+        allocations += benchheap::allocations.load() - before;
+    }
+    report(state, allocations, rows.size());
+    state.counters["objects/message"] = static_cast<double>(Floors * RowTiles * (1 + 3));
+    state.counters["events/message"] = static_cast<double>(Floors * RowTiles + RowEvents);
+}
+BENCHMARK(BM_ProtocolGameBorderRows)->Unit(benchmark::kMicrosecond);
 
 void BM_ProtocolGameCreatureMoves(benchmark::State& state)
 {
     constexpr int Burst = 100;
     Session session;
+    if (!session.loaded) {
+        state.SkipWithError("world types not loaded");
+        return;
+    }
+    session.receive(qentest::serverMessage(fullMap()));
     std::vector<InputMessagePtr> moves;
     for (int i = 0; i < Burst; ++i)
         moves.push_back(qentest::serverMessage(creatureMove(i)));

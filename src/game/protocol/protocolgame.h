@@ -346,6 +346,37 @@ private:
     void parsePassiveCooldown(const InputMessagePtr& message);
     void parseMonkData(const InputMessagePtr& message);
 
+public:
+    // The map around the player (protocolgamemap.cpp): each reader returns
+    // the count of empty tiles that follow what it read.
+    int setTileDescription(const InputMessagePtr& message, const Position& position);
+    int setFloorDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height, int offset, int skip);
+    void setMapDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height);
+
+private:
+    void parseMapDescription(const InputMessagePtr& message);
+    void parseMapTopRow(const InputMessagePtr& message);
+    void parseMapRightRow(const InputMessagePtr& message);
+    void parseMapBottomRow(const InputMessagePtr& message);
+    void parseMapLeftRow(const InputMessagePtr& message);
+    void parseFloorDescription(const InputMessagePtr& message);
+    void parseFloorChangeUp(const InputMessagePtr& message);
+    void parseFloorChangeDown(const InputMessagePtr& message);
+    Position getMapMovePosition(const InputMessagePtr& message) const;
+    // One floor of the aware rectangle around the position.
+    int setFloorInView(const InputMessagePtr& message, const Position& position, int floor, int offset, int skip);
+    // Centres the map on a described position; returns where the player was.
+    Position centreMapOn(const Position& position);
+    void announceMap(const Position& position, const Position& oldPosition);
+    void raiseTeleport(const Position& newPosition, const Position& oldPosition);
+
+    // Single tiles and creature moves (protocolgamemoves.cpp).
+    void parseUpdateTile(const InputMessagePtr& message);
+    void parseTileAddThing(const InputMessagePtr& message);
+    void parseTileTransformThing(const InputMessagePtr& message);
+    void parseTileRemoveThing(const InputMessagePtr& message);
+    void parseCreatureMove(const InputMessagePtr& message);
+
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };
     bool m_mapKnown{ false };

@@ -29,6 +29,21 @@ struct ProtocolGameTable
         rows[0x32] = &ProtocolGame::parseExtendedOpcode;
         rows[0x5D] = &ProtocolGame::parseImbuementDurations;
         rows[0x76] = &ProtocolGame::parseCyclopediaItemDetail;
+
+        // The map and its moves.
+        rows[0x4B] = &ProtocolGame::parseFloorDescription;
+        rows[0x64] = &ProtocolGame::parseMapDescription;
+        rows[0x65] = &ProtocolGame::parseMapTopRow;
+        rows[0x66] = &ProtocolGame::parseMapRightRow;
+        rows[0x67] = &ProtocolGame::parseMapBottomRow;
+        rows[0x68] = &ProtocolGame::parseMapLeftRow;
+        rows[0x69] = &ProtocolGame::parseUpdateTile;
+        rows[0x6A] = &ProtocolGame::parseTileAddThing;
+        rows[0x6B] = &ProtocolGame::parseTileTransformThing;
+        rows[0x6C] = &ProtocolGame::parseTileRemoveThing;
+        rows[0x6D] = &ProtocolGame::parseCreatureMove;
+        rows[0xBE] = &ProtocolGame::parseFloorChangeUp;
+        rows[0xBF] = &ProtocolGame::parseFloorChangeDown;
         rows[0x86] = &ProtocolGame::parseItemClasses;
         rows[0x87] = &ProtocolGame::parseOpenForge;
         rows[0x88] = &ProtocolGame::parseBrowseForgeHistory;

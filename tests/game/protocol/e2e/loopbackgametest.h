@@ -1,13 +1,18 @@
 #pragma once
 
 #include "game/kit/protocolgametest.h"
+#include "game/kit/worldtypes.h"
 #include "game/server/peer/loopbackserver.h"
 #include "waitlimit.h"
 
 #include "app/core/crypt.h"
 #include "app/core/eventdispatcher.h"
 #include "game/game.h"
+#include "game/map/map.h"
+#include "game/things/thingtypemanager.h"
 #include "net/connection.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +54,25 @@ protected:
         g_game.cancelLogin();
         server.reset();
         Connection::poll();
+        if (m_worldLoaded)
+            g_map.shutdown();
         ProtocolGameTest::TearDown();
+        if (m_worldLoaded)
+            g_things.clear();
+    }
+
+    // The thing types of the server's world and the real map, for tests that read the map.
+    void loadWorld()
+    {
+        g_things.init();
+        g_gameHook.setClientVersion(FixtureTypes::Version);
+        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+        writeDiskFile(m_types.path() / "world.dat", worldTypes().dat());
+        ASSERT_TRUE(g_resources.addSearchPath(m_types.str(), true));
+        ASSERT_TRUE(g_things.loadDat("/world.dat"));
+        useShape(ProtocolShape::client772());
+        g_map.init();
+        m_worldLoaded = true;
     }
 
     // Polls the network and the dispatcher until the condition holds.
@@ -81,6 +104,8 @@ protected:
     std::unique_ptr<loopback::LoopbackServer> server;
     std::string m_seen;
     std::string m_all;
+    TempDir m_types;
+    bool m_worldLoaded{ false };
 };
 
 }

@@ -19,6 +19,7 @@ class RequestsE2e : public LoopbackGameTest
 protected:
     void enterGame()
     {
+        loadWorld();
         g_game.loginWorld(std::to_string(world::AccountNumber), world::Password, "Loopback", "127.0.0.1", server->port(),
                           world::CharacterName, "", "");
         ASSERT_TRUE(logged("onGameStart"));
@@ -61,6 +62,16 @@ TEST_F(RequestsE2e, WalkTurnAndTalkReachTheServerAndAreAnswered)
     const auto walked = awaitEvent(Kind::Walk);
     EXPECT_EQ(walked.position, (WirePosition{ start.x, static_cast<uint16_t>(start.y - 1), start.z }));
     EXPECT_TRUE(answered(before)) << "the move and the new top row";
+    const Position north(start.x, start.y - 1, start.z);
+    EXPECT_TRUE(pollUntil([&] { return g_map.getCentralPosition() == north; })) << g_map.getCentralPosition().toString();
+    EXPECT_EQ(g_game.getLocalPlayer()->getPosition(), north);
+    EXPECT_EQ(g_map.getThing(north, 1), g_game.getLocalPlayer());
+    // The row that came into view: the world's grass at y 93.
+    const ::AwareRange& range = g_map.getAwareRangeCounts();
+    for (int x = north.x - range.left; x <= north.x + range.right; ++x) {
+        const ThingPtr ground = g_map.getThing(Position(x, north.y - range.top, 7), 0);
+        EXPECT_TRUE(ground && ground->getId() == world::Grass) << x;
+    }
 
     before = m_game->getReceivedPacketsCount();
     g_game.turn(Kvc::East);
