@@ -13,7 +13,6 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/framebuffer.h"
 #include "graphics/shadermanager.h"
-#include "net/gamefeature.h"
 #include "ui/manager/uimanager.h"
 
 Client g_client;
@@ -116,7 +115,7 @@ bool Client::canDraw(DrawPoolType type) const
 
 bool Client::isLoadingAsyncTexture()
 {
-    return g_game.getProtocolVersion() > 1280 && !g_game.getFeature(Kvc::GameLoadSprInsteadProtobuf);
+    return g_game.isUsingProtobuf();
 }
 
 void Client::onLoadingAsyncTextureChange(bool)
