@@ -68,15 +68,7 @@ public:
             for (int x = -10; x <= 10; ++x)
                 g_map.addThing(Item::create(100), Position(Camera.x + x, Camera.y + y, 7), -1);
         for (int i = 0; i < Creatures; ++i) {
-            auto creature = std::make_shared<Creature>();
-            Outfit look;
-            look.setCategory(ThingCategoryCreature);
-            look.setId(1);
-            creature->setOutfit(look, false);
-            creature->setCreatureId(0x40000000u + static_cast<uint32_t>(i) + 1);
-            creature->setName("Creature " + std::to_string(i));
-            creature->setHealthPercent(static_cast<uint8_t>(40 + i));
-            creature->setSpeed(220);
+            const CreaturePtr creature = gamebench::namedCreature(i, static_cast<uint8_t>(40 + i));
             g_map.addThing(creature, Position(Camera.x - 6 + i % 12, Camera.y - 4 + i / 12 * 3, 7), -1);
             m_creatures.push_back(creature);
         }
