@@ -4,6 +4,7 @@
 #include "app/core/logger.h"
 #include "app/platform/platform.h"
 #include "app/platform/x11/x11display.h"
+#include "game/map/client.h"
 #include "net/http/http.h"
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"
@@ -73,8 +74,6 @@ int runStartupUpdater(const std::vector<std::string>&, const Options&, std::stri
 
 }
 
-StandInClient g_client;
-
 std::string startTime()
 {
     const std::time_t now = std::time(nullptr);
@@ -137,11 +136,11 @@ int main(int argc, char** argv)
     connectProgramServices();
     g_app.setBuildId(QEN_BUILD_ID);
 
-    std::shared_ptr<StandInClient> client(&g_client, [](StandInClient*) {});
-    auto* context = new GraphicalApplicationContext(StandInClient::getSpriteSize(), client);
+    std::shared_ptr<ApplicationDrawEvents> client = gameDrawEvents();
+    auto* context = new GraphicalApplicationContext(Client::getSpriteSize(), client);
 
     g_app.GraphicalApplication::init(args, context);
-    g_client.init(args);
+    g_client.init();
     g_http.init();
 
     if (!g_lua.safeRunScript("init.lua"))

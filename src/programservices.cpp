@@ -2,6 +2,8 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/platform/platformwindow.h"
+#include "game/game.h"
+#include "game/map/client.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
 #include "game/things/thingtypemanager.h"
@@ -19,6 +21,7 @@
 #include "resources/mouse/mouse.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
+#include "script/api/gameapi.h"
 #include "script/luainterface.h"
 #include "sound/soundgamehooks.h"
 #include "sound/soundmanager.h"
@@ -27,35 +30,10 @@
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"
 
-void StandInClient::init(std::vector<std::string>&)
+std::shared_ptr<ApplicationDrawEvents> gameDrawEvents()
 {
-    g_shaders.init();
-    g_spriteAppearances.init();
-    g_things.init();
-}
-
-void StandInClient::terminate()
-{
-    g_things.clear();
-    g_sprites.unload();
-    g_spriteAppearances.unload();
-    g_shaders.terminate();
-}
-
-bool StandInClient::isLoadingAsyncTexture()
-{
-    return g_gameHook.getProtocolVersion() > 1280 && !g_gameHook.getFeature(Kvc::GameLoadSprInsteadProtobuf);
-}
-
-void StandInClient::onLoadingAsyncTextureChange(bool)
-{
-    g_sprites.reload();
-}
-
-bool StandInClient::canDraw(DrawPoolType type) const
-{
-    const DrawPool* pool = g_drawPool.get(type);
-    return pool && pool->canRepaint();
+    g_client.setLuaRegistration(script::registerGameApi);
+    return { &g_client, [](ApplicationDrawEvents*) {} };
 }
 
 namespace {
@@ -102,6 +80,7 @@ void connectUi()
     graphics.terminateUi = [] { g_ui.terminate(); };
     graphics.releaseHtmlDocuments = [] { g_html.clear(); };
     graphics.renderUi = [] { g_ui.render(DrawPoolForeground); };
+    graphics.isGameOnline = [] { return g_game.isOnline(); };
     g_uiDrawHooks.preDraw = [](DrawPoolType pool, const std::function<void()>& draw, const std::function<void()>& afterDraw,
                                const Rect& dest, const Rect& src, const Color& color) {
         g_drawPool.preDraw(pool, draw, afterDraw, dest, src, color);

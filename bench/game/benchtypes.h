@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace gamebench {
@@ -104,6 +105,21 @@ public:
     void addLightSource(const Point&, const Light&, float) override { ++count; }
     size_t count = 0;
 };
+
+// A named creature of type 1 at speed 220, its bars at the health given.
+inline CreaturePtr namedCreature(int index, uint8_t health)
+{
+    auto creature = std::make_shared<Creature>();
+    Outfit look;
+    look.setCategory(ThingCategoryCreature);
+    look.setId(1);
+    creature->setOutfit(look, false);
+    creature->setCreatureId(0x40000000u + static_cast<uint32_t>(index) + 1);
+    creature->setName("Creature " + std::to_string(index));
+    creature->setHealthPercent(health);
+    creature->setSpeed(220);
+    return creature;
+}
 
 // A creature standing still steps to the tile beside it, east on even rows
 // and west on odd ones, so that walkers go back and forth.

@@ -5,6 +5,7 @@
 // framework's script API, and the sample's own "init.lua" loading its
 // modules. The loops are not run; the benchmarks step the frames
 // themselves on a pinned clock. Once per process, taken down at exit.
+#include "game/map/client.h"
 #include "programservices.h"
 
 #include "app/core/clock.h"
@@ -45,7 +46,7 @@ public:
     ~Session()
     {
         g_app.GraphicalApplication::deinit();
-        m_game->terminate();
+        g_client.terminate();
         g_app.GraphicalApplication::terminate();
         std::filesystem::remove_all(m_userDir);
         g_clock.pinForTesting(-1);
@@ -95,9 +96,9 @@ private:
             return false;
 
         connectProgramServices();
-        auto* context = new GraphicalApplicationContext(StandInClient::getSpriteSize(), m_game);
+        auto* context = new GraphicalApplicationContext(Client::getSpriteSize(), m_game);
         g_app.GraphicalApplication::init(args, context);
-        m_game->init(args);
+        g_client.init();
         if (!g_lua.safeRunScript("init.lua"))
             return false;
         // As run() does before its loops: queued work done, the window shown.
@@ -111,7 +112,7 @@ private:
 
     int64_t m_micros{ StartMicros };
     std::filesystem::path m_userDir;
-    std::shared_ptr<StandInClient> m_game = std::make_shared<StandInClient>();
+    std::shared_ptr<ApplicationDrawEvents> m_game = gameDrawEvents();
 };
 
 }

@@ -81,15 +81,7 @@ public:
 
         const int spread = std::min(dimension.width, dimension.height) / 2;
         for (int i = 0; i < Creatures; ++i) {
-            auto creature = std::make_shared<Creature>();
-            Outfit look;
-            look.setCategory(ThingCategoryCreature);
-            look.setId(1);
-            creature->setOutfit(look, false);
-            creature->setCreatureId(0x40000000u + static_cast<uint32_t>(i) + 1);
-            creature->setName("Creature " + std::to_string(i));
-            creature->setHealthPercent(static_cast<uint8_t>(20 + i));
-            creature->setSpeed(220);
+            const CreaturePtr creature = gamebench::namedCreature(i, static_cast<uint8_t>(20 + i));
             const Position at(Camera.x - spread + 1 + i * 7 % (2 * spread - 2), Camera.y - spread + 1 + i * 3 % (2 * spread - 2), 7);
             g_map.addThing(creature, at, -1);
             m_creatures.push_back(creature);

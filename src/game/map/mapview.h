@@ -53,6 +53,7 @@ public:
     MapView& operator=(const MapView&) = delete;
 
     void setPlatform(MapViewPlatform platform) { m_platform = std::move(platform); }
+    const MapViewPlatform& getPlatform() const { return m_platform; }
     float getHudScale() const { return m_platform.hudScale ? m_platform.hudScale() : 1.0f; }
 
     // Geometry.
@@ -203,6 +204,7 @@ public:
     void onInputEvent(const InputEvent& event);
     const TilePtr& getHighlightedTile() const { return m_highlightedTile; }
     const Position& getMousePosition() const { return m_mousePosition; }
+    void setMousePosition(const Position& position) { m_mousePosition = position; }
     bool isShiftHeld() const { return m_shiftHeld; }
 
 private:

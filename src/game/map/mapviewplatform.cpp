@@ -15,5 +15,6 @@ MapViewPlatform MapViewPlatform::system()
     platform.isCursorChanged = [] { return g_mouse.isCursorChanged(); };
     platform.setMouseCursor = [](int id) { g_window.setMouseCursor(id); };
     platform.restoreMouseCursor = [] { g_window.restoreMouseCursor(); };
+    platform.displayDensity = [] { return g_window.getDisplayDensity(); };
     return platform;
 }

@@ -23,4 +23,6 @@ struct MapViewPlatform
     std::function<bool()> isCursorChanged;
     std::function<void(int)> setMouseCursor;
     std::function<void()> restoreMouseCursor;
+    // Frame-buffer pixels per interface pixel.
+    std::function<float()> displayDensity;
 };

@@ -1,5 +1,6 @@
 #include "game/map/tileservices.h"
 
+#include "game/map/client.h"
 #include "game/map/tile.h"
 #include "game/map/tilelookup.h"
 
@@ -69,4 +70,14 @@ void TileServices::repickTileHighlight(const TilePtr& tile)
 {
     if (tile)
         tile->pickHighlight(TileSelectLook);
+}
+
+float TileServices::getEffectAlpha(uint8_t source) const
+{
+    return g_client.getEffectAlpha(source);
+}
+
+float TileServices::getMissileAlpha() const
+{
+    return g_client.getMissileAlpha();
 }

@@ -20,4 +20,6 @@ public:
     void repickTileHighlight(const TilePtr& tile) override;
     void addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
     void removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
+    float getEffectAlpha(uint8_t source) const override;
+    float getMissileAlpha() const override;
 };

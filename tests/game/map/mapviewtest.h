@@ -90,6 +90,14 @@ protected:
     std::shared_ptr<MapView> makeView()
     {
         auto view = std::make_shared<MapView>();
+        view->setPlatform(testPlatform());
+        g_map.registerMapView(view);
+        return view;
+    }
+
+    // The window, mouse and texture limit of the test.
+    MapViewPlatform testPlatform()
+    {
         MapViewPlatform platform;
         platform.maxTextureSize = [this] { return m_maxTextureSize; };
         platform.hudScale = [this] { return m_hudScale; };
@@ -101,9 +109,8 @@ protected:
         platform.isCursorChanged = [this] { return m_cursorChangedElsewhere; };
         platform.setMouseCursor = [this](int id) { m_cursorLog.push_back(nameOfCursor(id)); };
         platform.restoreMouseCursor = [this] { m_cursorLog.emplace_back("restored"); };
-        view->setPlatform(std::move(platform));
-        g_map.registerMapView(view);
-        return view;
+        platform.displayDensity = [this] { return m_density; };
+        return platform;
     }
 
     std::string nameOfCursor(int id) const
@@ -143,6 +150,7 @@ protected:
     std::vector<uint32_t> m_creatureIds;
     int m_maxTextureSize{ 0 };
     float m_hudScale{ 1.0f };
+    float m_density{ 1.0f };
     Point m_mouse;
     std::map<std::string, int> m_cursors;
     bool m_cursorChangedElsewhere{ false };

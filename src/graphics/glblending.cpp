@@ -1,0 +1,11 @@
+#include "graphics/glblending.h"
+
+#include <GL/glew.h>
+
+void setGlBlending(bool enabled)
+{
+    if (enabled)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+}
