@@ -60,6 +60,7 @@ void registerGameApi()
     registerMapApi();
     registerMinimapApi();
     registerSatelliteMapApi();
+    registerMinimapWidgetApi();
 }
 
 } // namespace script
