@@ -4,6 +4,7 @@
 #include "ui/widget/uiwidget.h"
 
 #include <cstdint>
+#include <climits>
 
 // The minimap around a camera position on one floor: the seen minimap
 // blocks, satellite or static minimap chunks, or map imagery. Zooms in
@@ -14,8 +15,9 @@ public:
     static constexpr int ZoomMillis = 120;
 
     bool setZoom(int8_t zoom);
-    bool zoomIn() { return setZoom(static_cast<int8_t>(m_zoom + 1)); }
-    bool zoomOut() { return setZoom(static_cast<int8_t>(m_zoom - 1)); }
+    // A step past the 8-bit range lies beyond every limit.
+    bool zoomIn() { return m_zoom < INT8_MAX && setZoom(static_cast<int8_t>(m_zoom + 1)); }
+    bool zoomOut() { return m_zoom > INT8_MIN && setZoom(static_cast<int8_t>(m_zoom - 1)); }
     int8_t getZoom() const { return m_zoom; }
     int8_t getMinZoom() const { return m_minZoom; }
     int8_t getMaxZoom() const { return m_maxZoom; }
