@@ -1,7 +1,10 @@
 #include "benchfolder.h"
 
+#include "../../allocations.h"
+
 #include "game/gameconfig.h"
 #include "game/map/minimap.h"
+#include "game/map/uiminimap.h"
 #include "graphics/drawpoolmanager.h"
 #include "resources/resourcemanager.h"
 
@@ -42,6 +45,15 @@ void seenBlocks(int count, int perRow)
             }
         }
     }
+}
+
+// The 500 blocks of the 25 × 20 view, one tile each repainted: all stale.
+void makeViewStale(uint8_t& colour)
+{
+    colour = static_cast<uint8_t>(colour % 215 + 1);
+    const MinimapTileSource tile{ colour, true, true, 100 };
+    for (int b = 0; b < 500; ++b)
+        g_minimap.updateTile(Position((b % 25) * 64, (b / 25) * 64, 7), &tile);
 }
 
 void BM_SaveKvmm5000Blocks(benchmark::State& state)
@@ -97,10 +109,7 @@ void BM_WorstDrawOver500StaleBlocks(benchmark::State& state)
     uint8_t colour = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        colour = static_cast<uint8_t>(colour % 215 + 1);
-        const MinimapTileSource tile{ colour, true, true, 100 };
-        for (int b = 0; b < 500; ++b)
-            g_minimap.updateTile(Position((b % 25) * 64, (b / 25) * 64, 7), &tile);
+        makeViewStale(colour);
         pool.resetState();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -115,5 +124,48 @@ void BM_WorstDrawOver500StaleBlocks(benchmark::State& state)
     g_drawPool.terminate();
 }
 BENCHMARK(BM_WorstDrawOver500StaleBlocks)->Unit(benchmark::kMicrosecond);
+
+// A UI frame of a minimap widget over the same 500 stale blocks: the widget's
+// own work (layout, source choice, repaint request) on top of the draw.
+// Reports the worst frame and the heap allocations per frame.
+void BM_WidgetFrameOver500StaleBlocks(benchmark::State& state)
+{
+    folder();
+    g_minimap.clean();
+    seenBlocks(500, 25);
+    g_drawPool.init(32);
+    g_drawPool.select(DrawPoolForeground);
+    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+    auto widget = std::make_shared<UIMinimap>();
+    widget->setRect(Rect(0, 0, 25 * 64, 20 * 64));
+    widget->setCameraPosition(Position(25 * 32 - 1, 20 * 32 - 1, 7));
+    const auto frame = [&] {
+        pool.resetState();
+        widget->drawSelf(DrawPoolForeground);
+        pool.publishFrame();
+        pool.takeFrame();
+    };
+    for (int i = 0; i < 40; ++i)
+        frame();
+    double worst = 0;
+    uint8_t colour = 1;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        makeViewStale(colour);
+        state.ResumeTiming();
+        const size_t before = benchheap::allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        allocations += benchheap::allocations.load() - before;
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    widget->destroy();
+    g_drawPool.resetSelectedPool();
+    g_drawPool.terminate();
+}
+BENCHMARK(BM_WidgetFrameOver500StaleBlocks)->Unit(benchmark::kMicrosecond);
 
 } // namespace
