@@ -3,6 +3,7 @@
 #include "game/gameconfig.h"
 #include "game/kit/chunkwriter.h"
 #include "game/kit/gamescript.h"
+#include "game/map/gl/minimapscene.h"
 #include "game/map/gl/referencepicture.h"
 #include "game/map/minimap.h"
 #include "game/map/satellitemap.h"
@@ -94,18 +95,7 @@ TEST_F(UIMinimapGlTest, OverSatelliteChunks)
 
 TEST_F(UIMinimapGlTest, OverMinimapBlocks)
 {
-    const auto paint = [](int x, int y, uint8_t color) {
-        const MinimapTileSource seen{ color, true, true, 100 };
-        g_minimap.updateTile(Position(x, y, 7), &seen);
-    };
-    for (int x = 80; x <= 85; ++x)
-        for (int y = 90; y <= 93; ++y)
-            paint(x, y, 180);
-    paint(100, 100, 5);
-    paint(110, 100, 0);
-    for (int x : { 68, 69 })
-        for (int y = 69; y <= 140; ++y)
-            paint(x, y, 30);
+    paintMinimapScene();
     m_minimap->setColor(Color(10, 20, 30));
     ASSERT_TRUE(m_minimap->setZoom(1));
     m_minimap->setCameraPosition(Position(100, 100, 7));
