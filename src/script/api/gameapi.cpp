@@ -2,6 +2,7 @@
 
 #include "script/api/gamewidgetsapi.h"
 #include "script/api/mapapi.h"
+#include "script/api/uimapapi.h"
 
 #include "game/gameconfig.h"
 #include "game/gameluavalues.h"
@@ -60,6 +61,8 @@ void registerGameApi()
     registerMapApi();
     registerMinimapApi();
     registerSatelliteMapApi();
+    // The map widget and its layout, after the widgets and the map.
+    registerMapWidgetApi();
     registerMinimapWidgetApi();
 }
 

@@ -61,6 +61,18 @@ void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge
     }
 }
 
+void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, const UIAnchorPtr& anchor)
+{
+    if (!anchoredWidget || !anchor)
+        return;
+    auto& group = m_anchorGroups[anchoredWidget];
+    if (!group)
+        group = std::make_shared<UIAnchorGroup>();
+    group->addAnchor(anchor);
+    releaseCycles();
+    update();
+}
+
 void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
 {
     if (m_anchorGroups.erase(anchoredWidget) > 0) {
