@@ -8,7 +8,7 @@
 #include "game/map/zoomeasing.h"
 #include "resources/kvml/kvmlnode.h"
 #include "script/luaobjectfield.h"
-#include "ui/layout/uianchorlayout.h"
+#include "game/map/uimapanchorlayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +131,37 @@ Rect UIMinimap::getTileRect(const Position& position) const
     return Minimap::getTileRect(position, getPaddingRect(), m_cameraPosition, m_displayScale);
 }
 
+void UIMinimap::ensureLayout()
+{
+    // Set directly: the children have no anchors to carry over yet.
+    if (!m_layout)
+        m_layout = std::make_shared<UIMapAnchorLayout>(self());
+}
+
+std::shared_ptr<UIMapAnchorLayout> UIMinimap::mapLayout() const
+{
+    return std::dynamic_pointer_cast<UIMapAnchorLayout>(m_layout);
+}
+
+void UIMinimap::anchorPosition(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge, const Position& position,
+                               Fw::AnchorEdge hookedEdge)
+{
+    if (const auto layout = mapLayout())
+        layout->anchorToPosition(anchoredWidget, anchoredEdge, position, hookedEdge);
+}
+
+void UIMinimap::centerInPosition(const UIWidgetPtr& anchoredWidget, const Position& position)
+{
+    if (const auto layout = mapLayout())
+        layout->centerInPosition(anchoredWidget, position);
+}
+
+void UIMinimap::fillPosition(const UIWidgetPtr& anchoredWidget, const Position& position)
+{
+    if (const auto layout = mapLayout())
+        layout->fillPosition(anchoredWidget, position);
+}
+
 void UIMinimap::setSatelliteMode(bool on)
 {
     if (on == m_satelliteMode)
@@ -161,8 +192,7 @@ void UIMinimap::drawSelf(DrawPoolType drawPane)
     UIWidget::drawSelf(drawPane);
     if (drawPane != DrawPoolForeground)
         return;
-    if (!m_layout)
-        m_layout = std::make_shared<UIAnchorLayout>(self());
+    ensureLayout();
     if (m_zoomAnimating) {
         const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(g_clock.millis()) - m_zoomStartMillis);
         stepZoom(static_cast<float>(elapsed) / ZoomMillis);

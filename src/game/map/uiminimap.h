@@ -1,15 +1,20 @@
 #pragma once
 
+#include "game/map/minimapanchorsource.h"
 #include "game/position.h"
 #include "ui/widget/uiwidget.h"
 
 #include <cstdint>
 #include <climits>
+#include <memory>
+
+class UIMapAnchorLayout;
 
 // The minimap around a camera position on one floor: the seen minimap
 // blocks, satellite or static minimap chunks, or map imagery. Zooms in
-// powers of two, optionally eased over ZoomMillis.
-class UIMinimap : public UIWidget
+// powers of two, optionally eased over ZoomMillis. Children may be anchored
+// to map positions once the first foreground draw made its layout.
+class UIMinimap : public UIWidget, public MinimapAnchorSource
 {
 public:
     static constexpr int ZoomMillis = 120;
@@ -41,6 +46,12 @@ public:
     Position getTilePosition(const Point& point) const;
     Rect getTileRect(const Position& position) const;
 
+    // Each does nothing while the widget has no map anchor layout.
+    void anchorPosition(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge, const Position& position,
+                        Fw::AnchorEdge hookedEdge);
+    void centerInPosition(const UIWidgetPtr& anchoredWidget, const Position& position);
+    void fillPosition(const UIWidgetPtr& anchoredWidget, const Position& position);
+
     void setSatelliteMode(bool on);
     bool isSatelliteMode() const { return m_satelliteMode; }
     void setUseStaticMinimap(bool on);
@@ -48,17 +59,26 @@ public:
     void setFloorSeparatorOpacity(float opacity);
     float getFloorSeparatorOpacity() const { return m_floorSeparatorOpacity; }
 
+    Rect getMinimapPaddingRect() const override { return getPaddingRect(); }
+    Position getMinimapCamera() const override { return m_cameraPosition; }
+    float getMinimapScale() const override { return m_displayScale; }
+
     void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
 
     virtual void onZoomChange(int newZoom, int oldZoom);
     virtual void onCameraPositionChange(const Position& newPosition, const Position& oldPosition);
 
+protected:
+    // Children may hook to map positions: the layout is always the map kind.
+    void ensureLayout() override;
+
 private:
     void stepZoom(float progress);
     void endZoomAnimation();
     void updateLayout();
     void drawPicture();
+    std::shared_ptr<UIMapAnchorLayout> mapLayout() const;
 
     Position m_cameraPosition;
     float m_scale{ 1.0f };

@@ -32,6 +32,9 @@ void registerMinimapWidgetApi()
     minimap.bind<bool() const>("isSmoothZoom", &W::isSmoothZoom);
     minimap.bind<bool() const>("isZoomAnimating", &W::isZoomAnimating);
     minimap.bind<void(int)>("stepZoomAnimation", &W::stepZoomAnimation);
+    minimap.bind<void(const UIWidgetPtr&, Fw::AnchorEdge, const Position&, Fw::AnchorEdge)>("anchorPosition", &W::anchorPosition);
+    minimap.bind<void(const UIWidgetPtr&, const Position&)>("fillPosition", &W::fillPosition);
+    minimap.bind<void(const UIWidgetPtr&, const Position&)>("centerInPosition", &W::centerInPosition);
     minimap.bind<void(bool)>("setSatelliteMode", &W::setSatelliteMode);
     minimap.bind<void(bool)>("setUseStaticMinimap", &W::setUseStaticMinimap);
     minimap.bind<bool() const>("isUseStaticMinimap", &W::isUseStaticMinimap);

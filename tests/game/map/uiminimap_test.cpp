@@ -5,6 +5,7 @@
 #include "game/map/minimaptest.h"
 
 #include "game/map/satellitemap.h"
+#include "game/map/uimapanchorlayout.h"
 #include "game/map/uiminimap.h"
 #include "graphics/drawpoolmanager.h"
 #include "resources/kvml_test_helpers.h"
@@ -400,6 +401,51 @@ TEST_F(UIMinimapTest, CamerasThatShowNothingDrawOnlyTheBackground)
     EXPECT_LE(draw().size(), 1u);
 }
 
+TEST_F(UIMinimapTest, ChildrenFollowTheirMapPositions)
+{
+    UIMinimap& w = *m_minimap;
+    w.setCameraPosition(Position(1000, 1000, 7));
+    auto flag = std::make_shared<UIWidget>();
+    auto cross = std::make_shared<UIWidget>();
+    const Position flagTile(1010, 995, 7);
+
+    // Before the first draw and the first child there is no layout to anchor in.
+    w.centerInPosition(cross, flagTile);
+    EXPECT_FALSE(w.getLayout());
+    // A child's coming makes it, of the kind that knows map positions.
+    for (const auto& child : { flag, cross }) {
+        m_minimap->addChild(child);
+        child->setRect(Rect(1, 2, 3, 4));
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<UIMapAnchorLayout>(w.getLayout()));
+    EXPECT_EQ(cross->getRect(), Rect(1, 2, 3, 4)) << "the earlier call left it unanchored";
+
+    draw();
+    w.fillPosition(flag, flagTile);
+    w.centerInPosition(cross, Position(1000, 1000, 7));
+    const auto tileRect = [&](const Position& tile) { return Minimap::getTileRect(tile, View, w.getCameraPosition(), w.getDisplayScale()); };
+    EXPECT_EQ(flag->getRect(), tileRect(flagTile));
+    EXPECT_EQ(cross->getRect().center(), View.center()) << "the camera's tile sits in the middle";
+
+    w.setCameraPosition(Position(1004, 1000, 7));
+    EXPECT_EQ(flag->getRect(), tileRect(flagTile)) << "the camera moved";
+    const Rect before = flag->getRect();
+
+    // Along the eased zoom the children follow the display scale.
+    ASSERT_TRUE(w.zoomIn());
+    w.stepZoomAnimation(60);
+    EXPECT_EQ(flag->getRect(), tileRect(flagTile));
+    EXPECT_GT(flag->getRect().width(), before.width());
+    m_clock.advance(120);
+    draw();
+    EXPECT_EQ(w.getDisplayScale(), 2.0f);
+    EXPECT_EQ(flag->getRect(), tileRect(flagTile));
+
+    // A position on another floor has no rect: the anchors give 0.
+    w.floorUp();
+    EXPECT_EQ(flag->getRect().topLeft(), Point(0, 0));
+}
+
 TEST_F(UIMinimapTest, Scripts)
 {
     ASSERT_EQ(run(R"(
@@ -415,6 +461,11 @@ TEST_F(UIMinimapTest, Scripts)
         m:setSatelliteMode(true)
         m:setUseStaticMinimap(true)
         m:stepZoomAnimation(30)
+        child = UIWidget.create()
+        m:addChild(child)
+        m:centerInPosition(child, { x = 10, y = 20, z = 6 })
+        m:fillPosition(child, { x = 10, y = 20, z = 6 })
+        m:anchorPosition(child, 3, { x = 10, y = 20, z = 6 }, 3)
     )"),
               "");
     struct Value
@@ -434,6 +485,7 @@ TEST_F(UIMinimapTest, Scripts)
         { "m:isSatelliteMode() and m:isUseStaticMinimap()", "true" },
         { "m:isSmoothZoom() or m:isZoomAnimating()", "false" },
         { "m:getClassName()", "UIMinimap" },
+        { "m:getLayout():getClassName()", "UIMapAnchorLayout" },
         { "m:getTilePosition(m:getTilePoint({ x = 11, y = 20, z = 6 })).x", "11" },
         { "m:getTileRect({ x = 10, y = 20, z = 6 }).width", "128" },
     };
