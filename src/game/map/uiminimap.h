@@ -4,8 +4,8 @@
 #include "game/position.h"
 #include "ui/widget/uiwidget.h"
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <memory>
 
 class UIMapAnchorLayout;
@@ -13,7 +13,7 @@ class UIMapAnchorLayout;
 // The minimap around a camera position on one floor: the seen minimap
 // blocks, satellite or static minimap chunks, or map imagery. Zooms in
 // powers of two, optionally eased over ZoomMillis. Children may be anchored
-// to map positions once the first foreground draw made its layout.
+// to map positions once the widget has its layout (first child or draw).
 class UIMinimap : public UIWidget, public MinimapAnchorSource
 {
 public:
