@@ -100,17 +100,18 @@ void UIMinimap::setCameraPosition(const Position& position)
 
 bool UIMinimap::floorUp()
 {
-    Position position = m_cameraPosition;
-    if (!position.up() || position == m_cameraPosition)
-        return false;
-    setCameraPosition(position);
-    return true;
+    return moveFloor(&Position::up);
 }
 
 bool UIMinimap::floorDown()
 {
+    return moveFloor(&Position::down);
+}
+
+bool UIMinimap::moveFloor(bool (Position::*move)(int8_t))
+{
     Position position = m_cameraPosition;
-    if (!position.down() || position == m_cameraPosition)
+    if (!(position.*move)(1) || position == m_cameraPosition)
         return false;
     setCameraPosition(position);
     return true;

@@ -77,6 +77,8 @@ private:
     void stepZoom(float progress);
     void endZoomAnimation();
     void updateLayout();
+    // False at the floor limits.
+    bool moveFloor(bool (Position::*move)(int8_t));
     void drawPicture();
     std::shared_ptr<UIMapAnchorLayout> mapLayout() const;
 
