@@ -1,7 +1,10 @@
 #include "benchfolder.h"
 
+#include "../../allocations.h"
+
 #include "game/gameconfig.h"
 #include "game/map/minimap.h"
+#include "game/map/uiminimap.h"
 #include "graphics/drawpoolmanager.h"
 #include "resources/resourcemanager.h"
 
@@ -44,6 +47,15 @@ void seenBlocks(int count, int perRow)
     }
 }
 
+// The 500 blocks of the 25 × 20 view, one tile each repainted: all stale.
+void makeViewStale(uint8_t& colour)
+{
+    colour = static_cast<uint8_t>(colour % 215 + 1);
+    const MinimapTileSource tile{ colour, true, true, 100 };
+    for (int b = 0; b < 500; ++b)
+        g_minimap.updateTile(Position((b % 25) * 64, (b / 25) * 64, 7), &tile);
+}
+
 void BM_SaveKvmm5000Blocks(benchmark::State& state)
 {
     folder();
@@ -76,44 +88,77 @@ void BM_LoadKvmm5000Blocks(benchmark::State& state)
 BENCHMARK(BM_LoadKvmm5000Blocks)->Unit(benchmark::kMillisecond);
 
 // Every block of a 25 × 20 view stale at each draw: the draw rebuilds its
-// budget and draws the rest with their old textures. Reports the worst draw.
-void BM_WorstDrawOver500StaleBlocks(benchmark::State& state)
+// budget and draws the rest with their old textures. Reports the worst draw
+// and the heap allocations per draw; handing the frame on is not timed.
+template<typename Draw>
+void measureDrawsOverStaleView(benchmark::State& state, const Draw& draw)
+{
+    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
+    // Every block drawn once, so each has a texture to fall back on.
+    for (int i = 0; i < 40; ++i) {
+        pool.resetState();
+        draw();
+        pool.publishFrame();
+    }
+    double worst = 0;
+    uint8_t colour = 1;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        makeViewStale(colour);
+        pool.resetState();
+        state.ResumeTiming();
+        const size_t before = benchheap::allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        allocations += benchheap::allocations.load() - before;
+        state.PauseTiming();
+        pool.publishFrame();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+const Rect StaleView(0, 0, 25 * 64, 20 * 64);
+const Position StaleViewCamera(25 * 32 - 1, 20 * 32 - 1, 7);
+
+void startStaleView()
 {
     folder();
     g_minimap.clean();
     seenBlocks(500, 25);
     g_drawPool.init(32);
     g_drawPool.select(DrawPoolForeground);
-    DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-    const Rect view(0, 0, 25 * 64, 20 * 64);
-    const Position camera(25 * 32 - 1, 20 * 32 - 1, 7);
-    // Every block drawn once, so each has a texture to fall back on.
-    for (int i = 0; i < 40; ++i) {
-        pool.resetState();
-        g_minimap.draw(view, camera, 1.0f, Color::black);
-        pool.publishFrame();
-    }
-    double worst = 0;
-    uint8_t colour = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        colour = static_cast<uint8_t>(colour % 215 + 1);
-        const MinimapTileSource tile{ colour, true, true, 100 };
-        for (int b = 0; b < 500; ++b)
-            g_minimap.updateTile(Position((b % 25) * 64, (b / 25) * 64, 7), &tile);
-        pool.resetState();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        g_minimap.draw(view, camera, 1.0f, Color::black);
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        state.PauseTiming();
-        pool.publishFrame();
-        state.ResumeTiming();
-    }
-    state.counters["worst_ms"] = worst;
+}
+
+void stopStaleView()
+{
     g_drawPool.resetSelectedPool();
     g_drawPool.terminate();
 }
+
+void BM_WorstDrawOver500StaleBlocks(benchmark::State& state)
+{
+    startStaleView();
+    measureDrawsOverStaleView(state, [] { g_minimap.draw(StaleView, StaleViewCamera, 1.0f, Color::black); });
+    stopStaleView();
+}
 BENCHMARK(BM_WorstDrawOver500StaleBlocks)->Unit(benchmark::kMicrosecond);
+
+// A minimap widget's foreground draw over the same view: its own work
+// (layout, source choice, repaint request) on top of the minimap's.
+void BM_WidgetFrameOver500StaleBlocks(benchmark::State& state)
+{
+    startStaleView();
+    auto widget = std::make_shared<UIMinimap>();
+    widget->setRect(StaleView);
+    widget->setCameraPosition(StaleViewCamera);
+    measureDrawsOverStaleView(state, [&] { widget->drawSelf(DrawPoolForeground); });
+    widget->destroy();
+    stopStaleView();
+}
+BENCHMARK(BM_WidgetFrameOver500StaleBlocks)->Unit(benchmark::kMicrosecond);
 
 } // namespace

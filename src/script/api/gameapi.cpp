@@ -63,6 +63,7 @@ void registerGameApi()
     registerSatelliteMapApi();
     // The map widget and its layout, after the widgets and the map.
     registerMapWidgetApi();
+    registerMinimapWidgetApi();
 }
 
 } // namespace script

@@ -6,4 +6,7 @@ namespace script {
 // missile widgets, and the FlipDirection table.
 void registerGameWidgetsApi();
 
+// UIMinimap, after g_satelliteMap and the map's anchor layout.
+void registerMinimapWidgetApi();
+
 }

@@ -724,7 +724,8 @@ protected:
     // The inherited states recomputed after a move under a new parent.
     void updateStatesUnderNewParent();
     void renumberChildren(size_t from, size_t to);
-    void ensureLayout();
+    // The layout a widget makes for itself when a child comes.
+    virtual void ensureLayout();
     bool canFocusByNavigation(const UIWidgetPtr& child) const;
     void focusAdjacentChild(Fw::FocusReason reason, bool rotate, int step);
     void enableOnly(const UIWidgetPtr& lock);

@@ -1,4 +1,5 @@
 #include "graphics/gl/glfixture.h"
+#include "game/map/gl/minimapscene.h"
 #include "game/map/gl/referencepicture.h"
 
 #include "game/gameconfig.h"
@@ -23,25 +24,11 @@ protected:
         g_drawPool.resetSelectedPool();
         WindowPoolFixture::TearDown();
     }
-
-    static void paint(int x, int y, uint8_t color)
-    {
-        const MinimapTileSource seen{ color, true, true, 100 };
-        g_minimap.updateTile(Position(x, y, 7), &seen);
-    }
 };
 
 TEST_F(MinimapGlTest, ADrawnMinimapMatchesItsPicture)
 {
-    // The scene that tests/data/game/map/README.md describes.
-    for (int x = 80; x <= 85; ++x)
-        for (int y = 90; y <= 93; ++y)
-            paint(x, y, 180);
-    paint(100, 100, 5);
-    paint(110, 100, 0);
-    for (int x : { 68, 69 })
-        for (int y = 69; y <= 140; ++y)
-            paint(x, y, 30);
+    paintMinimapScene();
 
     g_drawPool.select(DrawPoolForeground);
     DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
