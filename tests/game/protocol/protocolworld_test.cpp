@@ -71,6 +71,13 @@ protected:
         takeLog();
     }
 
+    void TearDown() override
+    {
+        // A pending timed square holds its creature until it hides.
+        m_clock.advance(60'000);
+        ReadersTest::TearDown();
+    }
+
     CreaturePtr known(uint32_t id)
     {
         const CreaturePtr creature = Creature::create();
