@@ -1,5 +1,5 @@
 // Outside bytes as one server message through the game connection: the
-// low three bits of the first byte pick the client version and its high five
+// low three bits of the first byte pick the client version (the protocol version follows it) and its high five
 // bits groups of layout features (map, belongings, the player's messages), the
 // next two bytes the features that shape the login-phase messages, the rest
 // is the message. A message may be refused or logged, never read past its end.
@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     g_game.setClientVersion(Versions[data[0] % Versions.size()]);
+    // Effect lists and other protocol-versioned layouts follow the client version.
+    g_game.setProtocolVersion(g_game.getClientVersion());
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)
         g_game.setFeature(Features[i], (mask >> i) & 1);

@@ -119,6 +119,7 @@ public:
     void setIconsTexture(const std::string& file, const Rect& clip, uint16_t count);
     bool isShieldShown() const { return m_showShieldTexture; }
     void addTimedSquare(uint8_t colorIndex);
+    void hideTimedSquare() { m_showTimedSquare = false; }
     bool isTimedSquareVisible() const { return m_showTimedSquare; }
     const Color& getTimedSquareColor() const { return m_timedSquareColor; }
     void showStaticSquare(const Color& color);

@@ -19,6 +19,9 @@ public:
     virtual void clearItemAmbients() {}
     // Game end: stops ambient and tracked sources, empties every channel but keptChannelId.
     virtual void resetAtGameEnd(int /*keptChannelId*/) {}
+    // Protocol sounds of a source at a tile, on the main or the secondary effect channel.
+    virtual void playMainSoundEffect(uint8_t /*source*/, uint16_t /*effectId*/, const Position& /*position*/) {}
+    virtual void playSecondarySoundEffect(uint8_t /*source*/, uint16_t /*effectId*/, const Position& /*position*/) {}
     virtual bool isDebugMode() const { return false; }
     virtual std::string getAudioDevice() const { return {}; }
 };

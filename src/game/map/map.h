@@ -87,6 +87,7 @@ public:
 
     void registerMapView(const MapViewPtr& view);
     void unregisterMapView(const MapViewPtr& view);
+    const std::vector<MapViewPtr>& getMapViews() const { return m_mapViews; }
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation);
     // The game model's form: a creature crossing into a tile.
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, int operation) override

@@ -377,6 +377,41 @@ private:
     void parseTileRemoveThing(const InputMessagePtr& message);
     void parseCreatureMove(const InputMessagePtr& message);
 
+    // Known creatures' state (protocolgamecreaturestate.cpp).
+    void parseCreatureHealth(const InputMessagePtr& message);
+    void parseCreatureLight(const InputMessagePtr& message);
+    void parseCreatureOutfit(const InputMessagePtr& message);
+    void parseCreatureSpeed(const InputMessagePtr& message);
+    void parseCreatureSkulls(const InputMessagePtr& message);
+    void parseCreatureShields(const InputMessagePtr& message);
+    void parseCreatureUnpass(const InputMessagePtr& message);
+    void parseCreaturesMark(const InputMessagePtr& message);
+    void parsePlayerHelpers(const InputMessagePtr& message);
+    void parseCreatureType(const InputMessagePtr& message);
+    void parseCreatureMarkOrItemClasses(const InputMessagePtr& message);
+    void parseCreatureMark(const InputMessagePtr& message);
+    void parseTrappersOrOpenForge(const InputMessagePtr& message);
+    void parseTrappers(const InputMessagePtr& message);
+    void parseAttachedEffect(const InputMessagePtr& message);
+    void parseDetachEffect(const InputMessagePtr& message);
+    void parseCreatureShader(const InputMessagePtr& message);
+    void parseCreatureTyping(const InputMessagePtr& message);
+    void parseAttachedPaperdoll(const InputMessagePtr& message);
+    void parseDetachPaperdoll(const InputMessagePtr& message);
+
+    // Effects, missiles, texts and world state (protocolgameworld.cpp).
+    void parseGraphicalEffect(const InputMessagePtr& message);
+    void parseEffectList(const InputMessagePtr& message, const Position& position);
+    void parseMissileEffect(const InputMessagePtr& message);
+    void parseAnimatedTextOrRemoveEffect(const InputMessagePtr& message);
+    void parseAnimatedText(const InputMessagePtr& message);
+    void parseRemoveMagicEffect(const InputMessagePtr& message);
+    void parseMapShader(const InputMessagePtr& message);
+    void parseAmbient(const InputMessagePtr& message);
+    void parseWorldTime(const InputMessagePtr& message);
+    void parseChangeMapAwareRange(const InputMessagePtr& message);
+    void parseFeatures(const InputMessagePtr& message);
+
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };
     bool m_mapKnown{ false };

@@ -44,8 +44,6 @@ struct ProtocolGameTable
         rows[0x6D] = &ProtocolGame::parseCreatureMove;
         rows[0xBE] = &ProtocolGame::parseFloorChangeUp;
         rows[0xBF] = &ProtocolGame::parseFloorChangeDown;
-        rows[0x86] = &ProtocolGame::parseItemClasses;
-        rows[0x87] = &ProtocolGame::parseOpenForge;
         rows[0x88] = &ProtocolGame::parseBrowseForgeHistory;
         rows[0x89] = &ProtocolGame::parseCloseForgeWindow;
         rows[0x8A] = &ProtocolGame::parseForgeResult;
@@ -98,6 +96,34 @@ struct ProtocolGameTable
         rows[0xA7] = &ProtocolGame::parsePlayerModes;
         rows[0xA9] = &ProtocolGame::parseRestingAreaState;
         rows[0xC1] = &ProtocolGame::parseMonkData;
+
+        // Known creatures, effects, missiles and world state.
+        rows[0x33] = &ProtocolGame::parseChangeMapAwareRange;
+        rows[0x34] = &ProtocolGame::parseAttachedEffect;
+        rows[0x35] = &ProtocolGame::parseDetachEffect;
+        rows[0x36] = &ProtocolGame::parseCreatureShader;
+        rows[0x37] = &ProtocolGame::parseMapShader;
+        rows[0x38] = &ProtocolGame::parseCreatureTyping;
+        rows[0x3C] = &ProtocolGame::parseAttachedPaperdoll;
+        rows[0x3D] = &ProtocolGame::parseDetachPaperdoll;
+        rows[0x43] = &ProtocolGame::parseFeatures;
+        rows[0x82] = &ProtocolGame::parseAmbient;
+        rows[0x83] = &ProtocolGame::parseGraphicalEffect;
+        rows[0x84] = &ProtocolGame::parseAnimatedTextOrRemoveEffect;
+        rows[0x85] = &ProtocolGame::parseMissileEffect;
+        rows[0x86] = &ProtocolGame::parseCreatureMarkOrItemClasses;
+        rows[0x87] = &ProtocolGame::parseTrappersOrOpenForge;
+        rows[0x8C] = &ProtocolGame::parseCreatureHealth;
+        rows[0x8D] = &ProtocolGame::parseCreatureLight;
+        rows[0x8E] = &ProtocolGame::parseCreatureOutfit;
+        rows[0x8F] = &ProtocolGame::parseCreatureSpeed;
+        rows[0x90] = &ProtocolGame::parseCreatureSkulls;
+        rows[0x91] = &ProtocolGame::parseCreatureShields;
+        rows[0x92] = &ProtocolGame::parseCreatureUnpass;
+        rows[0x93] = &ProtocolGame::parseCreaturesMark;
+        rows[0x94] = &ProtocolGame::parsePlayerHelpers;
+        rows[0x95] = &ProtocolGame::parseCreatureType;
+        rows[0xEF] = &ProtocolGame::parseWorldTime;
         return rows;
     }
 };
@@ -105,8 +131,8 @@ struct ProtocolGameTable
 ProtocolGame::Handler ProtocolGame::handlerOf(uint8_t opcode)
 {
     static const std::array<Handler, OpcodeCount> rows = ProtocolGameTable::make();
-    // Below 1281 these bytes are creature messages, not read yet.
-    if ((opcode == 0x86 || opcode == 0x87) && g_game.getClientVersion() < 1281)
+    // With the anthem feature 0x85 is the anthem message, not read yet.
+    if (opcode == 0x85 && g_game.getFeature(Kvc::GameAnthem))
         return nullptr;
     return rows[opcode];
 }

@@ -28,6 +28,14 @@ public:
     void requestItemAmbientReevaluation() override { m_calls.emplace_back("requestItemAmbientReevaluation"); }
     void clearItemAmbients() override { m_calls.emplace_back("clearItemAmbients"); }
     void resetAtGameEnd(int keptChannelId) override { m_calls.push_back(fmt::format("resetAtGameEnd {}", keptChannelId)); }
+    void playMainSoundEffect(uint8_t source, uint16_t effectId, const Position& position) override
+    {
+        m_calls.push_back(fmt::format("playMainSoundEffect {} {} {}", source, effectId, position));
+    }
+    void playSecondarySoundEffect(uint8_t source, uint16_t effectId, const Position& position) override
+    {
+        m_calls.push_back(fmt::format("playSecondarySoundEffect {} {} {}", source, effectId, position));
+    }
     bool isDebugMode() const override { return debugMode; }
     std::string getAudioDevice() const override { return audioDevice; }
 
