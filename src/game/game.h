@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -234,6 +235,9 @@ public:
     void processVipAdd(uint32_t id, const std::string& name, uint32_t status, const std::string& description, int iconId,
                        bool notifyLogin, const std::vector<uint8_t>& groups);
     void processVipStateChange(uint32_t id, uint32_t status);
+    // A VIP group: id, name and whether the player may edit it.
+    using VipGroup = std::tuple<uint8_t, std::string, bool>;
+    void processVipGroupChange(const std::vector<VipGroup>& groups, uint8_t groupsLeft);
 
     // Player actions. Each passes the action gate (canAct) first unless said
     // otherwise, does nothing for a nil object, and sends one client message.
