@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     g_game.setClientVersion(Versions[data[0] % Versions.size()]);
+    // The message modes of talk and text messages follow the protocol version.
+    g_game.setProtocolVersion(Versions[data[0] % Versions.size()]);
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)
         g_game.setFeature(Features[i], (mask >> i) & 1);
