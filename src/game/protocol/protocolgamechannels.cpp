@@ -32,7 +32,7 @@ ChannelHeader readChannel(const InputMessagePtr& message)
     for (int list = 0; list < 2; ++list) {
         const uint16_t count = message->getU16();
         for (uint16_t i = 0; i < count; ++i)
-            g_game.formatCreatureName(message->getString());
+            message->getString();
     }
     return channel;
 }
