@@ -21,7 +21,7 @@ using Kvc::MessageMode;
 
 struct Case
 {
-    const char* name;
+    std::string name;
     uint16_t clientVersion;
     std::vector<Kvc::GameFeature> features;
     std::string message;
@@ -177,7 +177,7 @@ protected:
 // without a 772 byte are sent at 1100.
 Case talk(uint16_t version, MessageMode mode, const std::string& place, const std::string& reported)
 {
-    return { "talk", version, { Kvc::GameMessageStatements },
+    return { "talk mode " + m(mode) + " at " + std::to_string(version), version, { Kvc::GameMessageStatements },
              Bytes().u8(0xAA).u32(5).string("bob").u8(serverByte(version, mode)).raw(place).string("hi").bytes(),
              "onTalk bob 0 " + m(mode) + " hi " + reported };
 }
@@ -275,7 +275,7 @@ TEST_F(ProtocolChatTest, TextMessagesRaiseTheirTextAndFloatTheirNumbers)
 std::vector<Case> clientEventCases()
 {
     const auto event = [](uint8_t type, const std::string& fields, const std::string& hooks) {
-        return Case{ "client event", 1521, {}, Bytes().u8(0x75).u8(type).raw(fields).bytes(), hooks };
+        return Case{ "client event " + std::to_string(type), 1521, {}, Bytes().u8(0x75).u8(type).raw(fields).bytes(), hooks };
     };
     const std::string u16 = Bytes().u16(300).bytes();
     const std::string word = Bytes().string("go").bytes();
