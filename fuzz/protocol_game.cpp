@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     g_game.setClientVersion(Versions[data[0] % Versions.size()]);
-    // Effect lists and other protocol-versioned layouts follow the client version.
+    // Effect lists, message modes and other protocol-versioned layouts
+    // follow the client version.
     g_game.setProtocolVersion(g_game.getClientVersion());
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)

@@ -274,6 +274,10 @@ public:
                             const std::vector<ModalDialogOption>& choices, bool priority);
     void processOpenOutfitWindow(const Outfit& current, const OutfitChoices& choices);
 
+    // A VIP group: id, name and whether the player may edit it.
+    using VipGroup = std::tuple<uint8_t, std::string, bool>;
+    void processVipGroupChange(const std::vector<VipGroup>& groups, uint8_t groupsLeft);
+
     // Player actions. Each passes the action gate (canAct) first unless said
     // otherwise, does nothing for a nil object, and sends one client message.
 

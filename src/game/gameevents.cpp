@@ -184,6 +184,11 @@ void Game::processVipStateChange(uint32_t id, uint32_t status)
     raise("onVipStateChange", id, status, vip.groups);
 }
 
+void Game::processVipGroupChange(const std::vector<VipGroup>& groups, uint8_t groupsLeft)
+{
+    raise("onVipGroupChange", groups, groupsLeft);
+}
+
 ContainerPtr Game::getContainer(int id) const
 {
     const auto it = m_containers.find(id);

@@ -403,6 +403,7 @@ private:
     void parseGraphicalEffect(const InputMessagePtr& message);
     void parseEffectList(const InputMessagePtr& message, const Position& position);
     void parseMissileEffect(const InputMessagePtr& message);
+    void parseMissileEffectOrAnthem(const InputMessagePtr& message);
     void parseAnimatedTextOrRemoveEffect(const InputMessagePtr& message);
     void parseAnimatedText(const InputMessagePtr& message);
     void parseRemoveMagicEffect(const InputMessagePtr& message);
@@ -411,6 +412,58 @@ private:
     void parseWorldTime(const InputMessagePtr& message);
     void parseChangeMapAwareRange(const InputMessagePtr& message);
     void parseFeatures(const InputMessagePtr& message);
+
+    // Talk, text messages, server errors and client events (protocolgametalk.cpp).
+    void parseTalk(const InputMessagePtr& message);
+    void parseTextMessage(const InputMessagePtr& message);
+    void parseServerError(const InputMessagePtr& message);
+    void parseClientEvent(const InputMessagePtr& message);
+    void parseNumberedClientEvent(const InputMessagePtr& message);
+    // Channels, the NPC chat window and the VIP list (protocolgamechannels.cpp).
+    void parseChannels(const InputMessagePtr& message);
+    void parseOpenChannel(const InputMessagePtr& message);
+    void parseOpenPrivateChannel(const InputMessagePtr& message);
+    void parseOpenOwnChannel(const InputMessagePtr& message);
+    void parseChannelEvent(const InputMessagePtr& message);
+    void parseNpcChatWindow(const InputMessagePtr& message);
+    void parseVipAdd(const InputMessagePtr& message);
+    void parseVipState(const InputMessagePtr& message);
+    void parseVipLogout(const InputMessagePtr& message);
+    // Small messages forwarded to the game model (protocolgamenotices.cpp).
+    void parseStoreButtonIndicators(const InputMessagePtr& message);
+    void parseBugReport(const InputMessagePtr& message);
+    void parseMultiOfflineTrainingDialog(const InputMessagePtr& message);
+    void parseSendClientCheck(const InputMessagePtr& message);
+    void parseCloseContainer(const InputMessagePtr& message);
+    void parseInspectionState(const InputMessagePtr& message);
+    void parseCloseNpcTrade(const InputMessagePtr& message);
+    void parseCloseTrade(const InputMessagePtr& message);
+    void parseAnthem(const InputMessagePtr& message);
+    void parseSendGameNews(const InputMessagePtr& message);
+    void parseBlessings(const InputMessagePtr& message);
+    void parsePreset(const InputMessagePtr& message);
+    void parseSetStoreDeepLink(const InputMessagePtr& message);
+    void parseRuleViolationChannel(const InputMessagePtr& message);
+    void parseExperienceTrackerOrRuleViolationRemove(const InputMessagePtr& message);
+    void parseExperienceTracker(const InputMessagePtr& message);
+    void parseRuleViolationRemove(const InputMessagePtr& message);
+    void parseRuleViolationCancel(const InputMessagePtr& message);
+    void parseRuleViolationLock(const InputMessagePtr& message);
+    void parseCloseChannel(const InputMessagePtr& message);
+    void parseCancelWalk(const InputMessagePtr& message);
+    void parseWalkWait(const InputMessagePtr& message);
+    void parseUnjustifiedStats(const InputMessagePtr& message);
+    void parsePvpSituations(const InputMessagePtr& message);
+    void parseBestiaryEntryChanged(const InputMessagePtr& message);
+    void parseTutorialHint(const InputMessagePtr& message);
+    void parseRequestPurchaseData(const InputMessagePtr& message);
+    void parseResourceBalance(const InputMessagePtr& message);
+
+public:
+    // Also the balance part of the store's older layout.
+    void parseCoinBalance(const InputMessagePtr& message);
+
+private:
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

@@ -110,7 +110,7 @@ struct ProtocolGameTable
         rows[0x82] = &ProtocolGame::parseAmbient;
         rows[0x83] = &ProtocolGame::parseGraphicalEffect;
         rows[0x84] = &ProtocolGame::parseAnimatedTextOrRemoveEffect;
-        rows[0x85] = &ProtocolGame::parseMissileEffect;
+        rows[0x85] = &ProtocolGame::parseMissileEffectOrAnthem;
         rows[0x86] = &ProtocolGame::parseCreatureMarkOrItemClasses;
         rows[0x87] = &ProtocolGame::parseTrappersOrOpenForge;
         rows[0x8C] = &ProtocolGame::parseCreatureHealth;
@@ -124,6 +124,47 @@ struct ProtocolGameTable
         rows[0x94] = &ProtocolGame::parsePlayerHelpers;
         rows[0x95] = &ProtocolGame::parseCreatureType;
         rows[0xEF] = &ProtocolGame::parseWorldTime;
+
+        // Talk, channels, the VIP list and the small notices.
+        rows[0x19] = &ProtocolGame::parseStoreButtonIndicators;
+        rows[0x1A] = &ProtocolGame::parseBugReport;
+        rows[0x1B] = &ProtocolGame::parseMultiOfflineTrainingDialog;
+        rows[0x1C] = &ProtocolGame::parseNpcChatWindow;
+        rows[0x63] = &ProtocolGame::parseSendClientCheck;
+        rows[0x6F] = &ProtocolGame::parseCloseContainer;
+        rows[0x75] = &ProtocolGame::parseClientEvent;
+        rows[0x77] = &ProtocolGame::parseInspectionState;
+        rows[0x7C] = &ProtocolGame::parseCloseNpcTrade;
+        rows[0x7F] = &ProtocolGame::parseCloseTrade;
+        rows[0x98] = &ProtocolGame::parseSendGameNews;
+        rows[0x9C] = &ProtocolGame::parseBlessings;
+        rows[0x9D] = &ProtocolGame::parsePreset;
+        rows[0xA8] = &ProtocolGame::parseSetStoreDeepLink;
+        rows[0xAA] = &ProtocolGame::parseTalk;
+        rows[0xAB] = &ProtocolGame::parseChannels;
+        rows[0xAC] = &ProtocolGame::parseOpenChannel;
+        rows[0xAD] = &ProtocolGame::parseOpenPrivateChannel;
+        rows[0xAE] = &ProtocolGame::parseRuleViolationChannel;
+        rows[0xAF] = &ProtocolGame::parseExperienceTrackerOrRuleViolationRemove;
+        rows[0xB0] = &ProtocolGame::parseRuleViolationCancel;
+        rows[0xB1] = &ProtocolGame::parseRuleViolationLock;
+        rows[0xB2] = &ProtocolGame::parseOpenOwnChannel;
+        rows[0xB3] = &ProtocolGame::parseCloseChannel;
+        rows[0xB4] = &ProtocolGame::parseTextMessage;
+        rows[0xB5] = &ProtocolGame::parseCancelWalk;
+        rows[0xB6] = &ProtocolGame::parseWalkWait;
+        rows[0xB7] = &ProtocolGame::parseUnjustifiedStats;
+        rows[0xB8] = &ProtocolGame::parsePvpSituations;
+        rows[0xD2] = &ProtocolGame::parseVipAdd;
+        rows[0xD3] = &ProtocolGame::parseVipState;
+        rows[0xD4] = &ProtocolGame::parseVipLogout;
+        rows[0xD9] = &ProtocolGame::parseBestiaryEntryChanged;
+        rows[0xDC] = &ProtocolGame::parseTutorialHint;
+        rows[0xDF] = &ProtocolGame::parseCoinBalance;
+        rows[0xE1] = &ProtocolGame::parseRequestPurchaseData;
+        rows[0xED] = &ProtocolGame::parseServerError;
+        rows[0xEE] = &ProtocolGame::parseResourceBalance;
+        rows[0xF3] = &ProtocolGame::parseChannelEvent;
         return rows;
     }
 };
@@ -131,10 +172,19 @@ struct ProtocolGameTable
 ProtocolGame::Handler ProtocolGame::handlerOf(uint8_t opcode)
 {
     static const std::array<Handler, OpcodeCount> rows = ProtocolGameTable::make();
-    // With the anthem feature 0x85 is the anthem message, not read yet.
-    if (opcode == 0x85 && g_game.getFeature(Kvc::GameAnthem))
+    // From 1310 0xB1 is the highscores, not read yet.
+    if (opcode == 0xB1 && g_game.getClientVersion() >= 1310)
         return nullptr;
     return rows[opcode];
+}
+
+// With the anthem feature 0x85 is the anthem message, else a missile.
+void ProtocolGame::parseMissileEffectOrAnthem(const InputMessagePtr& message)
+{
+    if (g_game.getFeature(Kvc::GameAnthem))
+        parseAnthem(message);
+    else
+        parseMissileEffect(message);
 }
 
 void ProtocolGame::parseInitGame(const InputMessagePtr& message)
