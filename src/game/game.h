@@ -5,10 +5,12 @@
 #include "game/bestiaryrecords.h"
 #include "game/gameenums.h"
 #include "game/gameprotocol.h"
+#include "game/highscorerecords.h"
 #include "game/inspectionrecords.h"
 #include "game/localplayerenums.h"
 #include "game/messagemode.h"
 #include "game/position.h"
+#include "game/questrecords.h"
 
 #include <boost/system/error_code.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -218,6 +220,14 @@ public:
                                  uint16_t extra);
     void processBestiaryMonsterData(const BestiaryMonsterData& data);
     void processBestiaryCharmsData(const BestiaryCharmsData& data);
+    // The quest log, the bosstiary and the highscores (gamequests.cpp).
+    void processQuestLog(const std::vector<QuestEntry>& quests);
+    void processQuestLine(uint16_t questId, const std::vector<QuestMission>& missions);
+    void processBosstiaryInfo(const std::vector<BosstiaryEntry>& bosses);
+    void processBosstiarySlots(const BosstiarySlots& slots);
+    void processHighscores(const std::string& serverName, const std::string& world, uint8_t worldType, uint8_t battlEye,
+                           const std::vector<HighscoreVocation>& vocations, const std::vector<HighscoreCategory>& categories,
+                           uint16_t page, uint16_t totalPages, const std::vector<HighscoreEntry>& entries, uint32_t timestamp);
 
     // Server events that change the model first.
     void processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode);

@@ -47,6 +47,28 @@ struct ProtocolGameTable
         rows[0xE9] = &ProtocolGame::parsePreyRerollPrice;
         rows[0xEB] = &ProtocolGame::parseImbuementWindow;
         rows[0xEC] = &ProtocolGame::parseCloseImbuementWindow;
+        // Quests, bosses, soulseals, highscores, trackers and the messages read without effect.
+        rows[0x5C] = &ProtocolGame::parseWeaponProficiencyExperience;
+        rows[0x61] = &ProtocolGame::parseBosstiaryData;
+        rows[0x62] = &ProtocolGame::parseBosstiarySlots;
+        rows[0x73] = &ProtocolGame::parseBosstiaryInfo;
+        rows[0x9B] = &ProtocolGame::parseBlessDialog;
+        rows[0x9E] = &ProtocolGame::parsePremiumTrigger;
+        rows[0xB1] = &ProtocolGame::parseHighscores;
+        rows[0xBA] = &ProtocolGame::parseTaskHuntingBasicData;
+        rows[0xBB] = &ProtocolGame::parseTaskHuntingData;
+        rows[0xC3] = &ProtocolGame::parseCyclopediaHouseAuctionMessage;
+        rows[0xC4] = &ProtocolGame::parseWeaponProficiencyInfo;
+        rows[0xC6] = &ProtocolGame::parseCyclopediaHousesInfo;
+        rows[0xC7] = &ProtocolGame::parseCyclopediaHouseList;
+        rows[0xCA] = &ProtocolGame::parseExivaRestrictions;
+        rows[0xCC] = &ProtocolGame::parseImpactTracker;
+        rows[0xCD] = &ProtocolGame::parseItemsPrice;
+        rows[0xCE] = &ProtocolGame::parseSupplyTracker;
+        rows[0xCF] = &ProtocolGame::parseLootTracker;
+        rows[0xD1] = &ProtocolGame::parseKillTracker;
+        rows[0xF0] = &ProtocolGame::parseQuestLog;
+        rows[0xF1] = &ProtocolGame::parseQuestLine;
         return rows;
     }
 };
@@ -56,6 +78,9 @@ ProtocolGame::Handler ProtocolGame::handlerOf(uint8_t opcode)
     static const std::array<Handler, OpcodeCount> rows = ProtocolGameTable::make();
     // Below 1281 these bytes are creature messages, not read yet.
     if ((opcode == 0x86 || opcode == 0x87) && g_game.getClientVersion() < 1281)
+        return nullptr;
+    // Below 1310 the byte is the rule-violation lock, not read yet.
+    if (opcode == 0xB1 && g_game.getClientVersion() < 1310)
         return nullptr;
     return rows[opcode];
 }
@@ -97,3 +122,12 @@ void ProtocolGame::parsePreyFreeRerollsOrBosstiaryEntry(const InputMessagePtr& m
 }
 
 void ProtocolGame::parseBosstiaryEntryChanged(const InputMessagePtr& message) { skip(message, 4); }
+
+// Without the task board the byte carries the old hunting-task basics.
+void ProtocolGame::parseTaskHuntingBasicData(const InputMessagePtr& message)
+{
+    if (g_game.getFeature(Kvc::GameTaskboard))
+        parseSoulseals(message);
+    else
+        parseTaskHuntingBasics(message);
+}
