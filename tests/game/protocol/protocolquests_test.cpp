@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,154 @@ TEST_F(QuestsTest, CountsBeyondTheBytesLeftFailOnTheRead)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
     }
+}
+
+} // namespace
+} // namespace qentest
+
+namespace qentest {
+namespace {
+
+// A request, the session it is sent in, and the bodies captured (none where
+// it must send nothing).
+struct Request
+{
+    const char* name;
+    uint16_t clientVersion;
+    bool exivaOptions;
+    std::function<void(ProtocolGame&)> send;
+    std::vector<std::string> bodies;
+};
+
+class CyclopediaRequestsTest : public ProtocolGameTest
+{
+protected:
+    void SetUp() override
+    {
+        ProtocolGameTest::SetUp();
+        openSession();
+    }
+
+    void check(const std::vector<Request>& table)
+    {
+        for (const Request& request : table) {
+            SCOPED_TRACE(request.name);
+            useShape(ProtocolShape(request.clientVersion, {}));
+            g_game.setExivaOptions(request.exivaOptions);
+            m_game->takeSent();
+            request.send(*m_game);
+            EXPECT_EQ(m_game->takeSent(), request.bodies);
+        }
+    }
+};
+
+std::string ids(uint16_t first, size_t count)
+{
+    Bytes bytes;
+    for (size_t i = 0; i < count; ++i)
+        bytes.u16(static_cast<uint16_t>(first + i));
+    return bytes.bytes();
+}
+
+TEST_F(CyclopediaRequestsTest, HouseAuctionsWriteTheFieldsOfTheirType)
+{
+    std::vector<Request> table;
+    const std::vector<std::string> bodies = {
+        Bytes().u8(0).string("Bob").bytes(),
+        Bytes().u8(1).u32(42).u64(0x0102030405060708ull).bytes(),
+        Bytes().u8(2).u32(42).u32(1700000000).bytes(),
+        Bytes().u8(3).u32(42).u32(1700000000).string("Bob").u64(0x0102030405060708ull).bytes(),
+        Bytes().u8(4).u32(42).bytes(),
+        Bytes().u8(5).u32(42).bytes(),
+        Bytes().u8(6).u32(42).bytes(),
+        Bytes().u8(7).u32(42).bytes(),
+        Bytes().u8(8).bytes(),
+        Bytes().u8(9).bytes(),
+    };
+    for (uint8_t type = 0; type < bodies.size(); ++type) {
+        table.push_back({ "auction", 1300, false,
+                          [type](ProtocolGame& p) { p.sendCyclopediaHouseAuction(type, 42, 1700000000, 0x0102030405060708ull, "Bob"); },
+                          { "\xAD" + bodies[type] } });
+    }
+    check(table);
+}
+
+TEST_F(CyclopediaRequestsTest, CyclopediaBestiaryInspectionAndQuestRequests)
+{
+    using namespace Kvc;
+    const GameProtocol::Ids threeHundred = [] {
+        GameProtocol::Ids list;
+        for (uint16_t i = 0; i < 300; ++i)
+            list.push_back(static_cast<uint16_t>(1000 + i));
+        return list;
+    }();
+    const Position position{ 0x0102, 0x0304, 7 };
+    const std::string positionBytes = Bytes().u16(0x0102).u16(0x0304).u8(7).bytes();
+    const GameProtocol::Strings none;
+    check({
+        { "quest log", 772, false, [](ProtocolGame& p) { p.sendRequestQuestLog(); }, { "\xF0" } },
+        { "quest line", 772, false, [](ProtocolGame& p) { p.sendRequestQuestLine(0x1234); }, { Bytes().u8(0xF1).u16(0x1234).bytes() } },
+        { "tracker of no ids at 1409", 1409, false, [](ProtocolGame& p) { p.sendRequestTrackerQuestLog({}, true, false, 7); },
+          { Bytes().u8(0xD0).u8(0).bytes() } },
+        { "tracker of no ids at 1410 adds the flags", 1410, false,
+          [](ProtocolGame& p) { p.sendRequestTrackerQuestLog({}, true, false, 7); }, { Bytes().u8(0xD0).u8(0).u8(1).u8(0).u8(7).bytes() } },
+        { "tracker of 300 ids at 1409 writes the first 255", 1409, false,
+          [&](ProtocolGame& p) { p.sendRequestTrackerQuestLog(threeHundred, false, true, 0); },
+          { Bytes().u8(0xD0).u8(255).raw(ids(1000, 255)).bytes() } },
+        { "tracker of 300 ids at 1410", 1410, false, [&](ProtocolGame& p) { p.sendRequestTrackerQuestLog(threeHundred, false, true, 0); },
+          { Bytes().u8(0xD0).u8(255).raw(ids(1000, 255)).u8(0).u8(1).u8(0).bytes() } },
+        { "character info type 3 has the page fields", 1310, false,
+          [](ProtocolGame& p) { p.sendRequestCharacterInfo(0x10000001, RecentDeaths, 30, 2); },
+          { Bytes().u8(0xE5).u32(0x10000001).u8(3).u16(30).u16(2).bytes() } },
+        { "character info type 4 too", 1310, false, [](ProtocolGame& p) { p.sendRequestCharacterInfo(7, RecentPVPKills, 30, 2); },
+          { Bytes().u8(0xE5).u32(7).u8(4).u16(30).u16(2).bytes() } },
+        { "character info type 5 has none", 1310, false,
+          [](ProtocolGame& p) { p.sendRequestCharacterInfo(7, static_cast<CyclopediaCharacterInfoType_t>(5), 30, 2); },
+          { Bytes().u8(0xE5).u32(7).u8(5).bytes() } },
+        { "inspection of a normal object", 1310, false, [&](ProtocolGame& p) { p.sendInspectionNormalObject(position); },
+          { "\xCD" + std::string(1, '\0') + positionBytes } },
+        { "inspection type 0 through the item form sends nothing", 1310, false,
+          [](ProtocolGame& p) { p.sendInspectionObject(INSPECT_NORMALOBJECT, 3031, 1); }, {} },
+        { "inspection type 1", 1310, false, [](ProtocolGame& p) { p.sendInspectionObject(INSPECT_NPCTRADE, 3031, 5); },
+          { Bytes().u8(0xCD).u8(1).u16(3031).u8(5).bytes() } },
+        { "inspection type 2 sends nothing", 1310, false, [](ProtocolGame& p) { p.sendInspectionObject(INSPECT_PLAYERTRADE, 3031, 5); },
+          {} },
+        { "inspection type 3", 1310, false, [](ProtocolGame& p) { p.sendInspectionObject(INSPECT_CYCLOPEDIA, 3031, 2); },
+          { Bytes().u8(0xCD).u8(3).u16(3031).u8(2).bytes() } },
+        { "inspection type 4", 1310, false, [](ProtocolGame& p) { p.sendInspectionObject(INSPECT_PROFICIENCY, 3031, 0); },
+          { Bytes().u8(0xCD).u8(4).u16(3031).u8(0).bytes() } },
+        { "inspection of a character", 1310, false, [](ProtocolGame& p) { p.sendInspectionCharacter(0x10000001, 4); },
+          { Bytes().u8(0xCE).u8(4).u32(0x10000001).bytes() } },
+        { "exiva options without the server's leave send nothing", 1281, false,
+          [&](ProtocolGame& p) { p.sendExivaOptions(true, true, true, true, true, true, none, none, none, none); }, {} },
+        { "exiva options with four empty lists", 1281, true,
+          [&](ProtocolGame& p) { p.sendExivaOptions(true, false, true, false, false, true, none, none, none, none); },
+          { Bytes().u8(0xCA).u8(1).u8(0).u8(1).u8(0).u8(0).u8(1).u16(0).u16(0).u16(0).u16(0).bytes() } },
+        { "exiva options with names", 1281, true,
+          [](ProtocolGame& p) { p.sendExivaOptions(false, false, false, false, true, true, { "Alice" }, {}, { "A", "B" }, {}); },
+          { Bytes().u8(0xCA).raw(std::string(4, '\0')).u8(1).u8(1).u16(1).string("Alice").u16(0).u16(2).string("A").string("B")
+                .u16(0).bytes() } },
+        { "soulseal 0 sends nothing", 1320, false, [](ProtocolGame& p) { p.sendSoulSealsAction(0); }, {} },
+        { "soulseal", 1320, false, [](ProtocolGame& p) { p.sendSoulSealsAction(300); }, { Bytes().u8(0xBA).u16(300).bytes() } },
+        { "bless", 1281, false, [](ProtocolGame& p) { p.sendRequestBless(); }, { "\xCF" } },
+        { "highscores", 1310, false,
+          [](ProtocolGame& p) { p.sendRequestHighscore(1, 5, 0xFFFFFFFF, "Antica", 2, 1, 3, 20); },
+          { Bytes().u8(0xB1).u8(1).u8(5).u32(0xFFFFFFFF).string("Antica").u8(2).u8(1).u16(3).u8(20).bytes() } },
+        { "bosstiary", 1320, false, [](ProtocolGame& p) { p.sendRequestBosstiaryInfo(); }, { "\xAE" } },
+        { "boss slots", 1320, false, [](ProtocolGame& p) { p.sendRequestBossSlotInfo(); }, { "\xAF" } },
+        { "boss slot action", 1320, false, [](ProtocolGame& p) { p.sendRequestBossSlotAction(2, 0x01020304); },
+          { Bytes().u8(0xB0).u8(2).u32(0x01020304).bytes() } },
+        { "bestiary", 1281, false, [](ProtocolGame& p) { p.sendRequestBestiary(); }, { "\xE1" } },
+        { "bestiary overview by category", 1281, false, [](ProtocolGame& p) { p.sendRequestBestiaryOverview("Bird", false, { 1 }); },
+          { Bytes().u8(0xE2).u8(0).string("Bird").bytes() } },
+        { "bestiary overview by search", 1281, false, [](ProtocolGame& p) { p.sendRequestBestiaryOverview("Bird", true, { 36, 37 }); },
+          { Bytes().u8(0xE2).u8(1).u16(2).u16(36).u16(37).bytes() } },
+        { "bestiary search", 1281, false, [](ProtocolGame& p) { p.sendRequestBestiarySearch(36); }, { Bytes().u8(0xE3).u16(36).bytes() } },
+        { "charm rune", 1281, false, [](ProtocolGame& p) { p.sendBuyCharmRune(1, 2, 300); },
+          { Bytes().u8(0xE4).u8(1).u8(2).u16(300).bytes() } },
+        { "bestiary tracker", 1281, false, [](ProtocolGame& p) { p.sendStatusTrackerBestiary(36, true); },
+          { Bytes().u8(0x2A).u16(36).u8(1).bytes() } },
+    });
 }
 
 } // namespace
