@@ -1,3 +1,4 @@
+#include "game/kit/assetmessages.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
@@ -269,6 +270,25 @@ std::vector<Case> unusedCases()
 TEST_F(QuestsTest, MessagesOfNoUseAreReadToTheirEnd)
 {
     expectCases(unusedCases());
+}
+
+TEST_F(QuestsTest, ItemsPriceFrom1281ReadsATierForAClassifiedItem)
+{
+    appearances::Appearances file;
+    addObject(file, 100, { 1 })->mutable_flags()->mutable_upgradeclassification()->set_upgrade_classification(2);
+    addObject(file, 101, { 1 });
+    const std::filesystem::path folder = m_types.path() / "assets";
+    writeDiskFile(folder / "catalog-content.json", R"([{"type": "appearances", "file": "appearances.dat"}])");
+    writeDiskFile(folder / "appearances.dat", fileBytes(file));
+    writeDiskFile(folder / "assets.json.sha256", "5e1f00d\n");
+    g_gameHook.setClientVersion(1281);
+    ASSERT_TRUE(g_things.loadAppearances("/assets/"));
+    takeLines();
+    expectCases({
+        { "a tier byte before the classified item's price only", 1281, {},
+          Bytes().u8(0xCD).u16(2).u16(100).u8(3).u64(5).u16(101).u64(6).bytes(), "" },
+        { "no tier at 1280", 1280, {}, Bytes().u8(0xCD).u16(2).u16(100).u32(5).u16(101).u32(6).bytes(), "" },
+    });
 }
 
 std::vector<Case> highscoreCases()
