@@ -1,8 +1,7 @@
 // Outside bytes as one server message through the game connection: the
-// first byte picks the client version (its low three bits) and the task
-// board (bit 3), the next two the features that shape the login-phase
-// messages, the rest is the message. A message may be refused or logged,
-// never read past its end.
+// first byte picks the client version, the next two the features that shape
+// the login-phase messages, the rest is the message. A message may be
+// refused or logged, never read past its end.
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
@@ -52,10 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     g_game.setClientVersion(Versions[data[0] % Versions.size()]);
+    // Byte 0xBA reads the soulseal list with the task board, the old hunting
+    // basics without: the recent clients take the first.
+    g_game.setFeature(Kvc::GameTaskboard, g_game.getClientVersion() >= 1405);
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)
         g_game.setFeature(Features[i], (mask >> i) & 1);
-    g_game.setFeature(Kvc::GameTaskboard, (data[0] & 0x08) != 0);
 
     const auto protocol = std::make_shared<FuzzProtocolGame>();
     const auto message = std::make_shared<InputMessage>();
