@@ -83,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Effect lists, message modes and other protocol-versioned layouts
     // follow the client version.
     g_game.setProtocolVersion(g_game.getClientVersion());
+    // Byte 0xBA reads the soulseal list with the task board, the old hunting
+    // basics without: the recent clients take the first.
+    g_game.setFeature(Kvc::GameTaskboard, g_game.getClientVersion() >= 1405);
     const unsigned mask = data[1] | (data[2] << 8);
     for (size_t i = 0; i < Features.size(); ++i)
         g_game.setFeature(Features[i], (mask >> i) & 1);

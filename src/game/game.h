@@ -6,11 +6,14 @@
 #include "game/cyclopediarecords.h"
 #include "game/gameenums.h"
 #include "game/gameprotocol.h"
+#include "game/highscorerecords.h"
 #include "game/inspectionrecords.h"
 #include "game/localplayerenums.h"
 #include "game/messagemode.h"
 #include "game/position.h"
 #include "game/windowrecords.h"
+
+#include "game/questrecords.h"
 
 #include <boost/system/error_code.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -246,6 +249,15 @@ public:
     void processCyclopediaCharacterBadges(uint8_t first, uint8_t second, uint8_t third, const std::string& text,
                                           const std::vector<CyclopediaBadge>& badges);
     void processItemDetail(const ItemDetailData& data);
+
+    // The quest log, the bosstiary and the highscores (gamequests.cpp).
+    void processQuestLog(const std::vector<QuestEntry>& quests);
+    void processQuestLine(uint16_t questId, const std::vector<QuestMission>& missions);
+    void processBosstiaryInfo(const std::vector<BosstiaryEntry>& bosses);
+    void processBosstiarySlots(const BosstiarySlots& slots);
+    void processHighscores(const std::string& serverName, const std::string& world, uint8_t worldType, uint8_t battlEye,
+                           const std::vector<HighscoreVocation>& vocations, const std::vector<HighscoreCategory>& categories,
+                           uint16_t page, uint16_t totalPages, const std::vector<HighscoreEntry>& entries, uint32_t timestamp);
 
     // Server events that change the model first.
     void processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode);

@@ -166,6 +166,33 @@ public:
     void sendRequestOutfit() override;
     void sendChangeOutfit(const Outfit& outfit) override;
 
+    // The cyclopedia, bestiary, bosstiary, inspection and quest windows.
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status) override;
+    void sendCyclopediaHouseAuction(Kvc::CyclopediaHouseAuctionType_t type, uint32_t houseId, uint32_t timestamp, uint64_t bid,
+                                    const std::string& name) override;
+    void sendRequestBosstiaryInfo() override;
+    void sendRequestBossSlotInfo() override;
+    void sendRequestBossSlotAction(uint8_t action, uint32_t raceId) override;
+    void sendRequestHighscore(uint8_t action, uint8_t category, uint32_t vocation, const std::string& world, uint8_t worldType,
+                              uint8_t battlEye, uint16_t page, uint8_t entriesPerPage) override;
+    void sendSoulSealsAction(uint16_t value) override;
+    void sendExivaOptions(bool allowAll, bool allowGuild, bool allowParty, bool allowVip, bool allowCharacterWhiteList,
+                          bool allowGuildWhiteList, const Strings& addCharacters, const Strings& removeCharacters,
+                          const Strings& addGuilds, const Strings& removeGuilds) override;
+    void sendInspectionNormalObject(const Position& position) override;
+    void sendInspectionObject(Kvc::InspectObjectTypes type, uint16_t itemId, uint8_t count) override;
+    void sendInspectionCharacter(uint32_t playerId, uint8_t value) override;
+    void sendRequestBless() override;
+    void sendRequestTrackerQuestLog(const Ids& missionIds, bool autoTrackNew, bool autoUntrackCompleted, uint8_t extra) override;
+    void sendRequestBestiary() override;
+    void sendRequestBestiaryOverview(const std::string& category, bool search, const Ids& raceIds) override;
+    void sendRequestBestiarySearch(uint16_t raceId) override;
+    void sendBuyCharmRune(uint8_t action, uint8_t charmId, uint16_t raceId) override;
+    void sendRequestCharacterInfo(uint32_t playerId, Kvc::CyclopediaCharacterInfoType_t type, uint16_t entriesPerPage,
+                                  uint16_t page) override;
+    void sendRequestQuestLog() override;
+    void sendRequestQuestLine(uint16_t questId) override;
+
     // x and y as u16, z as u8.
     static void addPosition(const OutputMessagePtr& message, const Position& position);
 
@@ -404,6 +431,7 @@ private:
     void parseEffectList(const InputMessagePtr& message, const Position& position);
     void parseMissileEffect(const InputMessagePtr& message);
     void parseMissileEffectOrAnthem(const InputMessagePtr& message);
+    void parseRuleViolationLockOrHighscores(const InputMessagePtr& message);
     void parseAnimatedTextOrRemoveEffect(const InputMessagePtr& message);
     void parseAnimatedText(const InputMessagePtr& message);
     void parseRemoveMagicEffect(const InputMessagePtr& message);
@@ -464,6 +492,34 @@ public:
     void parseCoinBalance(const InputMessagePtr& message);
 
 private:
+
+    // Quest log, bosstiary, soulseals, exiva options, weapon proficiency and
+    // the bless dialog (protocolgamequests.cpp, protocolgamesoulseals.cpp).
+    void parseQuestLog(const InputMessagePtr& message);
+    void parseQuestLine(const InputMessagePtr& message);
+    void parseBosstiaryInfo(const InputMessagePtr& message);
+    void parseBosstiarySlots(const InputMessagePtr& message);
+    void parseTaskHuntingBasicData(const InputMessagePtr& message);
+    void parseSoulseals(const InputMessagePtr& message);
+    void parseExivaRestrictions(const InputMessagePtr& message);
+    void parseWeaponProficiencyInfo(const InputMessagePtr& message);
+    void parseWeaponProficiencyExperience(const InputMessagePtr& message);
+    void parseBlessDialog(const InputMessagePtr& message);
+    // Messages the client reads only to stay in step (protocolgameunused.cpp).
+    void parsePremiumTrigger(const InputMessagePtr& message);
+    void parseItemsPrice(const InputMessagePtr& message);
+    void parseBosstiaryData(const InputMessagePtr& message);
+    void parseTaskHuntingData(const InputMessagePtr& message);
+    void parseTaskHuntingBasics(const InputMessagePtr& message);
+    void parseCyclopediaHouseAuctionMessage(const InputMessagePtr& message);
+    void parseCyclopediaHousesInfo(const InputMessagePtr& message);
+    void parseCyclopediaHouseList(const InputMessagePtr& message);
+    // Highscores and the hunting analysers (protocolgamehighscores.cpp).
+    void parseHighscores(const InputMessagePtr& message);
+    void parseLootTracker(const InputMessagePtr& message);
+    void parseSupplyTracker(const InputMessagePtr& message);
+    void parseImpactTracker(const InputMessagePtr& message);
+    void parseKillTracker(const InputMessagePtr& message);
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

@@ -147,7 +147,7 @@ struct ProtocolGameTable
         rows[0xAE] = &ProtocolGame::parseRuleViolationChannel;
         rows[0xAF] = &ProtocolGame::parseExperienceTrackerOrRuleViolationRemove;
         rows[0xB0] = &ProtocolGame::parseRuleViolationCancel;
-        rows[0xB1] = &ProtocolGame::parseRuleViolationLock;
+        rows[0xB1] = &ProtocolGame::parseRuleViolationLockOrHighscores;
         rows[0xB2] = &ProtocolGame::parseOpenOwnChannel;
         rows[0xB3] = &ProtocolGame::parseCloseChannel;
         rows[0xB4] = &ProtocolGame::parseTextMessage;
@@ -165,6 +165,28 @@ struct ProtocolGameTable
         rows[0xED] = &ProtocolGame::parseServerError;
         rows[0xEE] = &ProtocolGame::parseResourceBalance;
         rows[0xF3] = &ProtocolGame::parseChannelEvent;
+
+        // Quests, bosses, soulseals, highscores, trackers and the messages read without effect.
+        rows[0x5C] = &ProtocolGame::parseWeaponProficiencyExperience;
+        rows[0x61] = &ProtocolGame::parseBosstiaryData;
+        rows[0x62] = &ProtocolGame::parseBosstiarySlots;
+        rows[0x73] = &ProtocolGame::parseBosstiaryInfo;
+        rows[0x9B] = &ProtocolGame::parseBlessDialog;
+        rows[0x9E] = &ProtocolGame::parsePremiumTrigger;
+        rows[0xBA] = &ProtocolGame::parseTaskHuntingBasicData;
+        rows[0xBB] = &ProtocolGame::parseTaskHuntingData;
+        rows[0xC3] = &ProtocolGame::parseCyclopediaHouseAuctionMessage;
+        rows[0xC4] = &ProtocolGame::parseWeaponProficiencyInfo;
+        rows[0xC6] = &ProtocolGame::parseCyclopediaHousesInfo;
+        rows[0xC7] = &ProtocolGame::parseCyclopediaHouseList;
+        rows[0xCA] = &ProtocolGame::parseExivaRestrictions;
+        rows[0xCC] = &ProtocolGame::parseImpactTracker;
+        rows[0xCD] = &ProtocolGame::parseItemsPrice;
+        rows[0xCE] = &ProtocolGame::parseSupplyTracker;
+        rows[0xCF] = &ProtocolGame::parseLootTracker;
+        rows[0xD1] = &ProtocolGame::parseKillTracker;
+        rows[0xF0] = &ProtocolGame::parseQuestLog;
+        rows[0xF1] = &ProtocolGame::parseQuestLine;
         return rows;
     }
 };
@@ -172,10 +194,16 @@ struct ProtocolGameTable
 ProtocolGame::Handler ProtocolGame::handlerOf(uint8_t opcode)
 {
     static const std::array<Handler, OpcodeCount> rows = ProtocolGameTable::make();
-    // From 1310 0xB1 is the highscores, not read yet.
-    if (opcode == 0xB1 && g_game.getClientVersion() >= 1310)
-        return nullptr;
     return rows[opcode];
+}
+
+// From 1310 0xB1 is the highscores, before it the rule-violation lock.
+void ProtocolGame::parseRuleViolationLockOrHighscores(const InputMessagePtr& message)
+{
+    if (g_game.getClientVersion() >= 1310)
+        parseHighscores(message);
+    else
+        parseRuleViolationLock(message);
 }
 
 // With the anthem feature 0x85 is the anthem message, else a missile.
@@ -224,3 +252,12 @@ void ProtocolGame::parsePreyFreeRerollsOrBosstiaryEntry(const InputMessagePtr& m
 }
 
 void ProtocolGame::parseBosstiaryEntryChanged(const InputMessagePtr& message) { skip(message, 4); }
+
+// Without the task board the byte carries the old hunting-task basics.
+void ProtocolGame::parseTaskHuntingBasicData(const InputMessagePtr& message)
+{
+    if (g_game.getFeature(Kvc::GameTaskboard))
+        parseSoulseals(message);
+    else
+        parseTaskHuntingBasics(message);
+}

@@ -1,6 +1,8 @@
 #include "game/kit/fixturetypes.h"
 
+#include "game/kit/assetmessages.h"
 #include "game/kit/bytewriter.h"
+#include "resources/resources_support.h"
 
 namespace qentest {
 
@@ -118,6 +120,29 @@ std::string FixtureTypes::dat() const
     const auto highest = [](size_t count, uint16_t first) { return static_cast<uint16_t>(first + count - 1); };
     return datFile(0x4A10, { highest(items.size(), 100), highest(creatures.size(), 1), highest(effects.size(), 1), highest(missiles.size(), 1) },
                    records);
+}
+
+void FixtureTypes::writeRaceTable(const std::filesystem::path& folder) const
+{
+    staticdata::Staticdata file;
+    for (const RaceType& race : races) {
+        staticdata::Creature* creature = race.boss ? file.add_bosses() : file.add_monsters();
+        creature->set_raceid(race.raceId);
+        creature->set_name(race.name);
+        if (race.hasCategory)
+            creature->set_category(race.category);
+        staticdata::Outfit* outfit = creature->mutable_outfit();
+        outfit->set_looktype(race.outfit.type);
+        outfit->set_lookitem(race.outfit.auxType);
+        outfit->set_lookaddons(race.outfit.addons);
+        staticdata::OutfitColors* colors = outfit->mutable_colors();
+        colors->set_head(race.outfit.head);
+        colors->set_body(race.outfit.body);
+        colors->set_legs(race.outfit.legs);
+        colors->set_feet(race.outfit.feet);
+    }
+    writeDiskFile(folder / "catalog-content.json", R"([{"type": "staticdata", "file": "staticdata.dat"}])");
+    writeDiskFile(folder / "staticdata.dat", fileBytes(file));
 }
 
 } // namespace qentest

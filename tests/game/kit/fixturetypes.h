@@ -1,9 +1,11 @@
 #pragma once
 
 #include "game/kit/datwriter.h"
+#include "game/things/racetype.h"
 #include "game/things/thingattr.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -44,8 +46,14 @@ struct FixtureTypes
     std::vector<FixtureType> creatures;
     std::vector<FixtureType> effects;
     std::vector<FixtureType> missiles;
+    // The bestiary races, in table order; a race without a category leaves
+    // the category out of the static data.
+    std::vector<RaceType> races;
 
     std::string dat() const;
+    // The races as an asset folder's "catalog-content.json" and
+    // "staticdata.dat", for ThingTypeManager::loadStaticData.
+    void writeRaceTable(const std::filesystem::path& folder) const;
 };
 
 // The attribute byte of a version-1000 .dat for the attribute.
