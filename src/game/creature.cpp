@@ -320,9 +320,14 @@ void Creature::addTimedSquare(uint8_t colorIndex)
     // A new square gets its whole time: the older hide would cut it short.
     if (m_timedSquareEvent)
         m_timedSquareEvent->cancel();
-    const CreaturePtr creature = self();
+    // The creature keeps the event: a strong capture would keep both alive
+    // when the event never runs.
+    const std::weak_ptr<Creature> weakCreature = self();
     m_timedSquareEvent = g_dispatcher.scheduleEvent(
-        [creature] {
+        [weakCreature] {
+            const CreaturePtr creature = weakCreature.lock();
+            if (!creature)
+                return;
             creature->m_showTimedSquare = false;
             creature->m_timedSquareEvent = nullptr;
         },

@@ -287,6 +287,16 @@ TEST_F(CreatureTest, TimedSquaresColourAndLastTheirWholeDuration)
     EXPECT_TRUE(creature->isTimedSquareVisible());
     m_clock.advance(1);
     EXPECT_FALSE(creature->isTimedSquareVisible());
+
+    // A creature dropped while its square shows is freed; its hide does nothing.
+    std::weak_ptr<Creature> dropped;
+    {
+        const CreaturePtr shown = Creature::create();
+        shown->addTimedSquare(7);
+        dropped = shown;
+    }
+    EXPECT_TRUE(dropped.expired());
+    m_clock.advance(1000);
 }
 
 TEST_F(CreatureTest, ShieldBlinksWhileItHasAParty)
