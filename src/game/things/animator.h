@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/stdext/relaxedatomic.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -70,7 +72,8 @@ private:
     int8_t m_startPhase{ 0 };
     int32_t m_loopType{ 1 };
     uint16_t m_minDuration{ 0 };
-    uint8_t m_currentPhase{ 0 };
+    // The map pass moves it; widget and light passes read it beside that pass.
+    stdext::relaxed_atomic<uint8_t> m_currentPhase{ 0 };
     uint16_t m_currentDuration{ 0 };
     int64_t m_lastPhaseTicks{ 0 };
     bool m_complete{ false };
