@@ -1,4 +1,5 @@
 #include "graphics/gl/glfixture.h"
+#include "game/map/gl/referencepicture.h"
 
 #include "app/core/graphicalapplication.h"
 #include "game/creature.h"
@@ -34,11 +35,19 @@ using namespace qentest;
 
 constexpr std::array<uint8_t, 4> GroundColour{ 60, 120, 180, 255 };
 constexpr std::array<uint8_t, 4> CreatureColour{ 220, 40, 40, 255 };
+constexpr std::array<uint8_t, 4> ItemColour{ 0, 160, 80, 255 };
 constexpr uint16_t Ground = 100;
+constexpr uint16_t Crate = 101;
 const Position Camera(100, 100, 7);
 
-// A running game shown through g_client: a 20 × 20 ground with two
-// creatures, its "gameMapPanel" under the interface root.
+// The panel as a module would declare it.
+constexpr const char* PanelKvui = "UIMap\n"
+                                  "  id: gameMapPanel\n"
+                                  "  size: 482 354\n"
+                                  "  draw-lights: false\n";
+
+// A running game shown through g_client: a 20 × 20 ground with two items
+// and two creatures, its "gameMapPanel" under the interface root.
 class ClientMapGlTest : public WindowPoolFixture
 {
 protected:
@@ -54,11 +63,14 @@ protected:
         g_gameConfig = GameConfig();
         g_things.init();
         FixtureTypes types;
-        types.items = { FixtureType().flag(ThingAttrGround, tilekit::u16(150)).sprites({ 1 }) };
+        types.items = { FixtureType().flag(ThingAttrGround, tilekit::u16(150)).sprites({ 1 }), FixtureType().sprites({ 3 }) };
         types.creatures = { FixtureType().patterns(4).sprites({ 2, 2, 2, 2 }) };
         writeDiskFile(m_data.path() / "fixtures.dat", types.dat());
+        // The item fills only the top half of its cell: the ground shows below.
         writeDiskFile(m_data.path() / "fixtures.spr",
-                      sprFile(1, { SprPixels().solid(0, 1024, GroundColour).bytes(), SprPixels().solid(0, 1024, CreatureColour).bytes() }));
+                      sprFile(1, { SprPixels().solid(0, 1024, GroundColour).bytes(), SprPixels().solid(0, 1024, CreatureColour).bytes(),
+                                   SprPixels().solid(0, 512, ItemColour).bytes() }));
+        writeDiskFile(m_data.path() / "game_map.kvui", PanelKvui);
         ASSERT_TRUE(g_things.loadDat("/fixtures.dat"));
         ASSERT_TRUE(g_sprites.loadSpr("/fixtures"));
         g_map.init();
@@ -71,6 +83,8 @@ protected:
         for (int x = -10; x < 10; ++x)
             for (int y = -10; y < 10; ++y)
                 g_map.addThing(Item::create(Ground), Position(Camera.x + x, Camera.y + y, 7), -1);
+        for (const Position& at : { Position(97, 97, 7), Position(105, 104, 7) })
+            g_map.addThing(Item::create(Crate), at, -1);
         for (const uint32_t id : { 0x40000001u, 0x40000002u }) {
             auto creature = std::make_shared<Creature>();
             Outfit look;
@@ -108,7 +122,9 @@ protected:
 
     std::shared_ptr<UIMap> addMapPanel()
     {
-        auto map = std::make_shared<UIMap>();
+        auto map = std::dynamic_pointer_cast<UIMap>(g_ui.displayUI("/game_map"));
+        if (!map)
+            return nullptr;
         MapViewPlatform platform;
         platform.hudScale = [] { return 1.0f; };
         platform.mousePosition = [] { return Point(-1, -1); };
@@ -117,9 +133,6 @@ protected:
         map->setLimitVisibleDimension(false);
         map->setVisibleDimension({ 15, 11 });
         map->getMapView()->setCameraPosition(Camera);
-        map->setId("gameMapPanel");
-        map->setRect(Rect(0, 0, 482, 354));
-        g_ui.getRootWidget()->addChild(map);
         g_dispatcher.poll();
         return map;
     }
@@ -142,14 +155,16 @@ protected:
 
 }
 
-TEST_F(ClientMapGlTest, SixtyFramesShowTheMapAndTheScreenshotCropsIt)
+TEST_F(ClientMapGlTest, SixtyFramesShowTheMapAndItsScreenshotMatchesThePicture)
 {
     auto shown = addMapPanel();
+    ASSERT_TRUE(shown);
     for (int i = 0; i < 60; ++i) {
         if (i == 30) {
             // Destroyed mid-run: the next map pool finds the new panel.
             shown->destroy();
             shown = addMapPanel();
+            ASSERT_TRUE(shown);
         }
         frame(shown);
         ASSERT_EQ(g_client.getMapWidget(), shown) << i;
@@ -172,10 +187,9 @@ TEST_F(ClientMapGlTest, SixtyFramesShowTheMapAndTheScreenshotCropsIt)
             picture = Image::load("/screenshot_map.png");
     }
     ASSERT_TRUE(picture);
-    const Size buffer = shown->getMapView()->getBufferRect().size();
-    EXPECT_EQ(picture->getSize(), Size(buffer.width - 96, buffer.height - 96));
-    const uint8_t* corner = picture->getPixels().data();
-    EXPECT_EQ(std::vector<int>(corner, corner + 3), ground);
+    const ImagePtr expected = referencePicture("client_screenshot_map.png");
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(samePicture(*picture, *expected));
 
     // Offline the widget goes; without one no screenshot is taken.
     std::filesystem::remove(file);
