@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,142 @@ TEST_F(RewardsTasksTest, BountyTasksTalismansAndPreferredRaces)
 TEST_F(RewardsTasksTest, BountyCutsRaiseNeitherHook)
 {
     expectEveryCutFails(bountyCases());
+}
+
+// The wheel's bytes after the slots: scrolls 7 and 8 (with a byte each
+// when the version has them), then from `afterScrolls` on the gems and
+// upgrades; `end` closes the message.
+struct Wheel
+{
+    bool scrollPoints{ false };
+    std::string afterScrolls;
+    std::string end;
+
+    std::string bytes() const
+    {
+        Bytes message;
+        message.u8(0x5F).u32(9).u8(1).u8(2).u8(4).u16(100).u16(20);
+        for (uint16_t slot = 0; slot < 36; ++slot)
+            message.u16(slot);
+        message.u16(2).u16(7);
+        if (scrollPoints)
+            message.u8(1);
+        message.u16(8);
+        if (scrollPoints)
+            message.u8(2);
+        message.raw(afterScrolls);
+        // Active gem 3; gems of types 0, 1 and 2; position 3 twice.
+        message.u8(1).u16(3).u16(3).u16(50).u8(1).u8(2).u8(0).u8(5).u16(51).u8(0).u8(3).u8(1).u8(5).u8(6)
+            .u16(52).u8(1).u8(1).u8(2).u8(5).u8(6).u8(7);
+        message.u8(2).u8(3).u8(1).u8(3).u8(5).u8(1).u8(4).u8(9);
+        return message.raw(end).bytes();
+    }
+};
+
+std::string keyed(const std::vector<std::string>& values)
+{
+    std::string table = "{";
+    for (size_t i = 0; i < values.size(); ++i)
+        table += (i ? "," : "") + std::string("[") + std::to_string(i + 1) + "]=" + values[i];
+    return table + "}";
+}
+
+std::string wheelHook()
+{
+    std::vector<std::string> slots;
+    for (int slot = 0; slot < 36; ++slot)
+        slots.push_back(std::to_string(slot));
+    auto gem = [](int id, int locked, int domain, int type, int regular, int supreme) {
+        return "{gemDomain=" + std::to_string(domain) + ",gemID=" + std::to_string(id) + ",gemType=" + std::to_string(type) +
+               ",lesserBonus=5,locked=" + std::to_string(locked) + ",regularBonus=" + std::to_string(regular) +
+               ",supremeBonus=" + std::to_string(supreme) + "}";
+    };
+    return "onDestinyWheel 9 1 2 4 100 20 " + keyed(slots) + " {[1]=7,[2]=8} {[1]=3} " +
+           keyed({ gem(50, 1, 2, 0, 0, 0), gem(51, 0, 3, 1, 6, 0), gem(52, 1, 1, 2, 6, 7) }) + " {[3]=5} {[4]=9} 0";
+}
+
+std::vector<Case> wheelCases()
+{
+    using namespace Kvc;
+    const std::string hook = wheelHook();
+    return {
+        { "can-view 0 reads no more", 1412, {}, Bytes().u8(0x5F).u32(9).u8(0).bytes(), "onDestinyWheel 9 0 0 0 0 0 {} {} {} {} {} {} 0" },
+        { "1499: scroll ids alone", 1499, {}, Wheel{}.bytes(), hook },
+        { "1500: a byte after each scroll id", 1500, {}, Wheel{ true, "", "" }.bytes(), hook },
+        { "1509: no achievement byte", 1509, {}, Wheel{ true, "", "" }.bytes(), hook },
+        { "1510: the achievement byte", 1510, {}, Wheel{ true, "", Bytes().u8(4).bytes() }.bytes(), hook },
+        { "the monk flag", 1412, { GameVocationMonk }, Wheel{ false, Bytes().u8(1).bytes(), "" }.bytes(), hook },
+        { "the task board's value", 1412, { GameTaskboard }, Wheel{ false, Bytes().u16(0xABCD).bytes(), "" }.bytes(), hook },
+        { "both", 1412, { GameVocationMonk, GameTaskboard }, Wheel{ false, Bytes().u8(0).u16(1).bytes(), "" }.bytes(), hook },
+    };
+}
+
+TEST_F(RewardsTasksTest, WheelWindow)
+{
+    showKeysAndThings();
+    expectCases(wheelCases());
+}
+
+TEST_F(RewardsTasksTest, WheelCutsFailWithoutAHook)
+{
+    showKeysAndThings();
+    expectEveryCutFails(wheelCases());
+}
+
+// The bytes after a wheel are the next message, not the wheel's leftovers.
+TEST_F(RewardsTasksTest, MessageAfterAWheelIsRead)
+{
+    useShape(ProtocolShape(1509, {}));
+    const std::string wheel = Wheel{ true, "", "" }.bytes();
+    const std::string next = Bytes().u8(0xBD).u16(0).bytes();
+    showKeysAndThings();
+    const Run result = run(wheel + next);
+    EXPECT_EQ(result.handlerEnds, (std::vector<int>{ static_cast<int>(wheel.size()), static_cast<int>(wheel.size() + next.size()) }));
+    EXPECT_EQ(hooks(), wheelHook() + "; onBossCooldown {}");
+    EXPECT_EQ(takeLines(), std::vector<std::string>{});
+}
+
+TEST_F(RewardsTasksTest, WheelRequests)
+{
+    std::string save = Bytes().u8(0x62).bytes();
+    std::vector<uint16_t> ten;
+    for (uint16_t value = 1; value <= 36; ++value) {
+        if (value <= 10)
+            ten.push_back(value);
+        save += Bytes().u16(value <= 10 ? value : 0).bytes();
+    }
+    save += Bytes().u8(0).u8(1).u16(5).u8(0).u8(1).u16(0).u8(0).bytes();
+    struct Request
+    {
+        const char* name;
+        std::function<void()> send;
+        std::vector<std::string> bodies;
+        size_t errors;
+    };
+    const std::vector<Request> requests = {
+        { "open", [&] { m_game->sendOpenWheel(70000); }, { Bytes().u8(0x61).u32(70000).bytes() }, 0 },
+        { "save 10 values, green and aqua empty", [&] { m_game->sendApplyWheelPoints(ten, 0xFFFF, 5, 0xFFFF, 0); }, { save }, 0 },
+        { "save ignores values past 36", [&] { m_game->sendApplyWheelPoints(std::vector<uint16_t>(40, 0), 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF); },
+          { Bytes().u8(0x62).raw(std::string(72, '\0')).u8(0).u8(0).u8(0).u8(0).u8(0).bytes() }, 0 },
+        { "action 0 sends 16 bits", [&] { m_game->sendWheelGemAction(0, 300, 7); }, { Bytes().u8(0xE7).u8(0).u16(300).bytes() }, 0 },
+        { "action 3 too", [&] { m_game->sendWheelGemAction(3, 300, 7); }, { Bytes().u8(0xE7).u8(3).u16(300).bytes() }, 0 },
+        { "action 1 sends a byte", [&] { m_game->sendWheelGemAction(1, 255, 7); }, { Bytes().u8(0xE7).u8(1).u8(255).bytes() }, 0 },
+        { "action 1 refuses 300", [&] { m_game->sendWheelGemAction(1, 300, 7); }, {}, 1 },
+        { "action 4 adds the position", [&] { m_game->sendWheelGemAction(4, 5, 2); }, { Bytes().u8(0xE7).u8(4).u8(5).u8(2).bytes() }, 0 },
+        { "action 4 refuses 256", [&] { m_game->sendWheelGemAction(4, 256, 2); }, {}, 1 },
+    };
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.name);
+        m_game->takeSent();
+        takeLines();
+        request.send();
+        EXPECT_EQ(m_game->takeSent(), request.bodies);
+        const std::vector<std::string> lines = takeLines();
+        ASSERT_EQ(lines.size(), request.errors);
+        if (request.errors) {
+            EXPECT_NE(lines[0].find("does not fit a byte"), std::string::npos) << lines[0];
+        }
+    }
 }
 
 } // namespace
