@@ -5,70 +5,18 @@
 // conversion to tables included). CPU time and heap allocations per message.
 #include "../../allocations.h"
 
-#include "app/core/logger.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/kit/capturingprotocolgame.h"
-#include "game/kit/fixturetypes.h"
-#include "game/kit/gamescript.h"
+#include "racetablesession.h"
+
 #include "game/kit/servermessagebuilder.h"
-#include "game/things/thingtypemanager.h"
 #include "net/inputmessage.h"
-#include "resources/resourcemanager.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr uint32_t Races = 2000;
-
-qentest::FixtureTypes raceTable()
-{
-    qentest::FixtureTypes types;
-    for (uint32_t id = Races; id >= 1; --id) {
-        RaceType& race = types.races.emplace_back();
-        race.raceId = id;
-        race.name = "Race " + std::to_string(id);
-        race.hasCategory = true;
-        race.category = id % 5;
-        race.boss = id % 20 == 0;
-    }
-    return types;
-}
-
-struct BountySession
-{
-    BountySession()
-    {
-        g_logger.setLevel(Fw::LogFatal);
-        g_gameConfig.setLastSupportedVersion(1600);
-        g_game.setClientVersion(1412);
-        g_game.setProtocolVersion(1412);
-        folder = std::filesystem::temp_directory_path() / ("qen-bench-bounty-" + std::to_string(::getpid()));
-        raceTable().writeRaceTable(folder);
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(folder.string(), true);
-        g_things.init();
-        g_things.loadStaticData("/");
-        protocol = std::make_shared<qentest::CapturingProtocolGame>();
-    }
-    ~BountySession()
-    {
-        g_things.clear();
-        g_resources.terminate();
-        std::filesystem::remove_all(folder);
-    }
-
-    std::filesystem::path folder;
-    qentest::GameScript script;
-    std::shared_ptr<qentest::CapturingProtocolGame> protocol;
-};
 
 std::string bountyMessage()
 {
@@ -87,7 +35,7 @@ std::string bountyMessage()
 
 void runBounty(benchmark::State& state, bool listening)
 {
-    BountySession session;
+    RaceTableSession session(Races, 1412, "bounty");
     session.script.run(listening ? "function g_game.onBountyTaskData(summary, tasks, talismans) tasks = #tasks end "
                                    "function g_game.onBountyPreferredData(slots, zero, races) count = #races end"
                                  : "count = 0");
