@@ -8,7 +8,10 @@
 #include "net/declarations.h"
 #include "net/protocol.h"
 
+#include "app/core/clock.h"
+
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 
 class Item;
 class ProtocolGame;
+struct DailyRewardDay;
 using ItemPtr = std::shared_ptr<Item>;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 
@@ -520,6 +524,40 @@ private:
     void parseSupplyTracker(const InputMessagePtr& message);
     void parseImpactTracker(const InputMessagePtr& message);
     void parseKillTracker(const InputMessagePtr& message);
+
+public:
+    // The wheel window's requests (protocolgamewheel.cpp).
+    void sendOpenWheel(uint32_t playerId) override;
+    void sendApplyWheelPoints(const std::vector<uint16_t>& slotPoints, uint16_t green, uint16_t red, uint16_t aqua,
+                              uint16_t purple) override;
+    void sendWheelGemAction(uint8_t actionType, uint16_t parameter, uint8_t position) override;
+
+    // The analyzer throttle's milliseconds and the calendar's seconds; tests
+    // replace them.
+    using ClockSource = std::function<int64_t()>;
+    void setMillisSource(ClockSource source) { m_millisSource = std::move(source); }
+    void setCalendarSource(ClockSource source) { m_calendarSource = std::move(source); }
+
+private:
+    // Party analyzer, boss cooldowns and quest tracker (protocolgametrackers.cpp).
+    void parsePartyAnalyzer(const InputMessagePtr& message);
+    void parseBosstiaryCooldownTimer(const InputMessagePtr& message);
+    void parseQuestTracker(const InputMessagePtr& message);
+    // Daily reward, reward wall and history (protocolgamedailyreward.cpp).
+    void parseDailyReward(const InputMessagePtr& message);
+    DailyRewardDay getDailyRewardDay(const InputMessagePtr& message);
+    void parseOpenRewardWall(const InputMessagePtr& message);
+    void parseDailyRewardCollectionState(const InputMessagePtr& message);
+    void parseRewardHistory(const InputMessagePtr& message);
+    // The task board (protocolgametaskboard.cpp, protocolgamebounty.cpp).
+    void parseTaskBoardData(const InputMessagePtr& message);
+    void parseWeeklyTaskData(const InputMessagePtr& message);
+    void parseTaskHuntingShopData(const InputMessagePtr& message);
+    void parseBountyTaskData(const InputMessagePtr& message);
+    // The wheel window (protocolgamewheel.cpp).
+    void parseOpenWheelWindow(const InputMessagePtr& message);
+    ClockSource m_millisSource{ &stdext::millis };
+    ClockSource m_calendarSource{ &stdext::time };
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };

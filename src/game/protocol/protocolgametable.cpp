@@ -187,6 +187,18 @@ struct ProtocolGameTable
         rows[0xD1] = &ProtocolGame::parseKillTracker;
         rows[0xF0] = &ProtocolGame::parseQuestLog;
         rows[0xF1] = &ProtocolGame::parseQuestLine;
+
+        // The party analyzer, boss cooldowns and quest tracker.
+        rows[0x2B] = &ProtocolGame::parsePartyAnalyzer;
+        rows[0xBD] = &ProtocolGame::parseBosstiaryCooldownTimer;
+        rows[0xD0] = &ProtocolGame::parseQuestTracker;
+        // Daily rewards, the task board and the wheel.
+        rows[0x5B] = &ProtocolGame::parseTaskBoardData;
+        rows[0x5F] = &ProtocolGame::parseOpenWheelWindow;
+        rows[0xDE] = &ProtocolGame::parseDailyRewardCollectionState;
+        rows[0xE2] = &ProtocolGame::parseOpenRewardWall;
+        rows[0xE4] = &ProtocolGame::parseDailyReward;
+        rows[0xE5] = &ProtocolGame::parseRewardHistory;
         return rows;
     }
 };
