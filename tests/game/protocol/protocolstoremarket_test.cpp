@@ -221,5 +221,152 @@ TEST_F(StoreMarketTest, CategoryAndHistoryMessagesCutAnywhereFail)
     expectEveryCutFails(balanceAndHistoryCases());
 }
 
+
+// The page header of 1291+ up to the offer count; from 1310 with the
+// disable-reason list.
+std::string pageHeader(const std::string& name, uint16_t version, uint16_t offers)
+{
+    Bytes bytes;
+    bytes.u8(0xFC).string(name).u32(5).u8(0).u8(1).string("all").u16(3).u8(9).u8(9).u8(9);
+    if (version >= 1310)
+        bytes.u16(1).string("Too poor");
+    return bytes.u16(offers).bytes();
+}
+
+// An offer of 1291+: its sub-offers, its type and what follows the type.
+std::string offer(uint16_t version, const std::string& subOffers, const std::string& appearance)
+{
+    Bytes bytes;
+    bytes.string("Mount").raw(subOffers).raw(appearance).u8(1);
+    if (version >= 1311)
+        bytes.u16(12);
+    else
+        bytes.string("set");
+    return bytes.u16(30).u32(400).u8(1).u16(1).string("p").u8(2).u16(3).bytes();
+}
+
+// A 1311 offer's table: the keys by type go where they sort.
+std::string offerTable(const std::string& beforeName, const std::string& afterName, const std::string& beforeState,
+                       const std::string& subOffers, int type)
+{
+    return "{collection=12,configurable=true," + beforeName + "name=Mount," + afterName + "popularityScore=30,productsCapacity=1," +
+           beforeState + "stateNewUntil=400,subOffers={" + subOffers + "},tryOnType=1,type=" + std::to_string(type) + "}";
+}
+
+std::vector<Case> offerCases()
+{
+    const std::string plainSub = Bytes().u32(11).u16(1).u32(250).u8(0).u8(0).u8(0).bytes();
+    const std::string icon = Bytes().u8(0).string("i.png").bytes();
+    const std::string noSubs(1, '\0');
+    const std::string plainSubTable = "{coinType=0,count=1,disabled=false,id=11,price=250,state=0}";
+    return {
+        { "Home with no offers still reads banners and delay", 1311, {},
+          pageHeader("Home", 1311, 0) + Bytes().u8(0).u8(7).bytes(),
+          "onParseStoreCreateHome {bannerDelay=7,banners={},categoryName=Home,disableReasons={Too poor},menuFilter={all},"
+          "offers={},redirectId=5}" },
+        { "Home offers: a disabled one keeps its reason, the next has none; a banner", 1300, {},
+          pageHeader("Home", 1300, 2) +
+              Bytes().string("Suit").u8(1).u32(21).u16(2).u32(300).u8(1).u8(1).u8(0).u16(4).u8(3).u8(2).u16(128).u8(1).u8(2).u8(3)
+                  .u8(4).u8(0).u16(5).u16(6).u32(7).u8(8).u16(9).bytes() +
+              Bytes().string("Gem").u8(0).u32(22).u16(0).u32(10).u8(0).u8(0).u8(0).u8(0).string("g.png").u8(0).u16(0).u16(0).u32(0)
+                  .u8(0).u16(0).bytes() +
+              Bytes().u8(1).string("b.png").u8(2).u32(21).u8(3).u8(4).u8(10).bytes(),
+          "onParseStoreCreateHome {bannerDelay=10,banners={{bannerType=2,image=b.png,offerId=21,unknownByte1=3,unknownByte2=4}},"
+          "categoryName=Home,disableReasons={},menuFilter={all},offers={{coinType=1,collection=5,disabledReasonIndex=4,id=21,"
+          "name=Suit,outfit={lookBody=2,lookFeet=4,lookHead=1,lookLegs=3},popularityScore=6,price=300,productsCapacity=9,"
+          "sexId=128,stateNewUntil=7,tryOnType=0,type=2,unknownByte=1,unknownByte2=3,unknownU16=2,userConfiguration=8},"
+          "{coinType=0,collection=0,disabledReasonIndex=0,icon=g.png,id=22,name=Gem,popularityScore=0,price=10,"
+          "productsCapacity=0,stateNewUntil=0,tryOnType=0,type=0,unknownByte=0,unknownByte2=0,unknownU16=0,"
+          "userConfiguration=0}},redirectId=5}" },
+        { "another case of Home is an ordinary page", 1311, {}, pageHeader("home", 1311, 0),
+          "onParseStoreCreateProducts {categoryName=home,disableReasons={Too poor},menuFilter={all},offers={},redirectId=5}" },
+        { "a longer name is an ordinary page", 1311, {}, pageHeader("Homes", 1311, 0),
+          "onParseStoreCreateProducts {categoryName=Homes,disableReasons={Too poor},menuFilter={all},offers={},redirectId=5}" },
+        { "Search reads its last byte", 1311, {}, pageHeader("Search", 1311, 0) + "\x01",
+          "onParseStoreCreateProducts {categoryName=Search,disableReasons={Too poor},menuFilter={all},offers={},redirectId=5,"
+          "tooManyResults=true}" },
+        { "sub-offers: disabled 2 reads nothing, three reasons keep the last, state 2", 1311, {},
+          pageHeader("Mounts", 1311, 1) +
+              offer(1311,
+                    Bytes().u8(2).u32(11).u16(1).u32(250).u8(0).u8(2).u8(0).u32(12).u16(5).u32(900).u8(1).u8(1).u8(3).u16(7)
+                        .u16(8).u16(9).u8(2).u32(1234).u32(1000).bytes(),
+                    Bytes().u8(1).u16(368).bytes()),
+          "onParseStoreCreateProducts {categoryName=Mounts,disableReasons={Too poor},menuFilter={all},offers={" +
+              offerTable("mountId=368,", "", "",
+                         "{coinType=0,count=1,disabled=false,id=11,price=250,state=0},{basePrice=1000,coinType=1,"
+                         "count=5,disabled=true,disabledReason=0,id=12,price=900,reasonIdDisable=9,state=2,validUntil=1234}",
+                         1) +
+              "},redirectId=5}" },
+        { "every appearance type; type 5 has none", 1311, {},
+          pageHeader("Looks", 1311, 5) + offer(1311, noSubs, icon) +
+              offer(1311, noSubs, Bytes().u8(2).u16(128).u8(1).u8(2).u8(3).u8(4).bytes()) +
+              offer(1311, noSubs, Bytes().u8(3).u16(3031).bytes()) +
+              offer(1311, noSubs, Bytes().u8(4).u8(1).u16(128).u16(136).u8(1).u8(2).u8(3).u8(4).bytes()) +
+              offer(1311, noSubs, "\x05"),
+          "onParseStoreCreateProducts {categoryName=Looks,disableReasons={Too poor},menuFilter={all},offers={" +
+              offerTable("icon=i.png,", "", "", "", 0) + "," +
+              offerTable("", "outfitBody=2,outfitFeet=4,outfitHead=1,outfitId=128,outfitLegs=3,", "", "", 2) + "," +
+              offerTable("itemId=3031,", "", "", "", 3) + "," +
+              offerTable("femaleOutfitId=136,maleOutfitId=128,", "outfitBody=2,outfitFeet=4,outfitHead=1,outfitLegs=3,",
+                         "sex=1,", "", 4) +
+              "," + offerTable("", "", "", "", 5) + "},redirectId=5}" },
+        { "1310 reads a string for the collection", 1310, {}, pageHeader("Mounts", 1310, 1) + offer(1310, "\x01" + plainSub, icon),
+          "onParseStoreCreateProducts {categoryName=Mounts,disableReasons={Too poor},menuFilter={all},offers={{collection=0,"
+          "configurable=true,icon=i.png,name=Mount,popularityScore=30,productsCapacity=1,stateNewUntil=400,subOffers={" +
+              plainSubTable + "},tryOnType=1,type=0}},redirectId=5}" },
+        { "1299: reasons are strings; the older offer keys", 1299, {},
+          pageHeader("Mounts", 1299, 1) +
+              offer(1299, Bytes().u8(1).u32(11).u16(1).u32(250).u8(0).u8(1).u8(1).string("no").u8(0).bytes(), icon),
+          "onParseStoreCreateProducts {categoryName=Mounts,disableReasons={},menuFilter={all},offers={{basePrice=0,collection=0,"
+          "description=,disabled=false,icon=i.png,id=0,name=Mount,popularityScore=30,price=0,productsCapacity=1,state=0,"
+          "stateNewUntil=400,subOffers={{coinType=0,count=1,description=,disabled=true,disabledReason=0,icons={},id=11,name=,"
+          "parent=,price=250,reasonIdDisable=0,state=0}},tryOnType=1,type=0}},redirectId=5}" },
+        { "1300: reasons are numbers", 1300, {},
+          pageHeader("Mounts", 1300, 1) +
+              offer(1300, Bytes().u8(1).u32(11).u16(1).u32(250).u8(0).u8(1).u8(1).u16(6).u8(0).bytes(), icon),
+          "onParseStoreCreateProducts {categoryName=Mounts,disableReasons={},menuFilter={all},offers={{basePrice=0,collection=0,"
+          "description=,disabled=false,icon=i.png,id=0,name=Mount,popularityScore=30,price=0,productsCapacity=1,state=0,"
+          "stateNewUntil=400,subOffers={{coinType=0,count=1,description=,disabled=true,disabledReason=0,icons={},id=11,name=,"
+          "parent=,price=250,reasonIdDisable=6,state=0}},tryOnType=1,type=0}},redirectId=5}" },
+        { "older page with highlights: state 2 dates, the reason, the last icon", 1290, { F::GameIngameStoreHighlights },
+          Bytes().u8(0xFC).string("Home").u16(1).u32(31).string("Potion").string("heals").u32(60).u8(2).u32(500).u32(80).u8(1)
+              .string("full").u8(2).string("a.png").string("b.png").u16(1).string("Part").string("half").u8(1).string("c.png")
+              .string("Potion").bytes(),
+          "onParseStoreCreateProducts {categoryName=Home,disableReasons={},menuFilter={},offers={{basePrice=80,collection=0,"
+          "description=heals,disabled=true,icon=b.png,id=31,name=Potion,popularityScore=0,price=60,productsCapacity=0,"
+          "reasonIdDisable=full,state=2,stateNewUntil=500,subOffers={{coinType=0,count=0,description=half,disabled=false,"
+          "icons={c.png},id=0,name=Part,parent=Potion,price=0,state=0}},tryOnType=0,type=0}},redirectId=0}" },
+        { "older page without highlights: state 2 alone, no reason", 1290, {},
+          Bytes().u8(0xFC).string("Potions").u16(1).u32(31).string("Potion").string("heals").u32(60).u8(2).u8(1).u8(0).u16(0)
+              .bytes(),
+          "onParseStoreCreateProducts {categoryName=Potions,disableReasons={},menuFilter={},offers={{basePrice=0,collection=0,"
+          "description=heals,disabled=true,icon=,id=31,name=Potion,popularityScore=0,price=60,productsCapacity=0,"
+          "reasonIdDisable=,state=2,stateNewUntil=0,subOffers={},tryOnType=0,type=0}},redirectId=0}" },
+    };
+}
+
+TEST_F(StoreMarketTest, StorePages)
+{
+    expectCases(offerCases());
+}
+
+TEST_F(StoreMarketTest, StorePagesCutAnywhereFail)
+{
+    expectEveryCutFails(offerCases());
+}
+
+TEST_F(StoreMarketTest, SkippedBlockPastTheEndFailsOnItsLength)
+{
+    use(1311, {});
+    const std::string message = Bytes().u8(0xFC).string("Mounts").u32(5).u8(0).u8(0).u16(300).u16(0).u16(0).bytes();
+    run(message);
+    EXPECT_EQ(hooks(), "");
+    const std::vector<std::string> lines = takeLog();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
+    run(next);
+    EXPECT_EQ(hooks(), "onPreyTimeLeft 1 2");
+}
+
 } // namespace
 } // namespace qentest
