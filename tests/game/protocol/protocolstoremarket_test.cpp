@@ -368,5 +368,112 @@ TEST_F(StoreMarketTest, SkippedBlockPastTheEndFailsOnItsLength)
     EXPECT_EQ(hooks(), "onPreyTimeLeft 1 2");
 }
 
+
+std::vector<Case> marketCases()
+{
+    const std::vector<std::string> invalid{ "Invalid thing type client id 5000 in category 0" };
+    const uint64_t wide = 1099511627777ull;
+    const std::string item = Bytes().u16(100).u16(5).bytes();
+    return {
+        { "enter at 949 with its vocation", 949, {}, Bytes().u8(0xF6).u32(1000).u8(4).u8(2).u16(1).raw(item).bytes(),
+          "onMarketEnter {{100,5}} 2 1000 4" },
+        { "enter at 950 takes the player's vocation", 950, {}, Bytes().u8(0xF6).u32(1000).u8(2).u16(1).raw(item).bytes(),
+          "onMarketEnter {{100,5}} 2 1000 0" },
+        { "enter at 980", 980, {}, Bytes().u8(0xF6).u32(1000).u8(2).u16(0).bytes(), "onMarketEnter {} 2 1000 0" },
+        { "enter at 981 has an eight-byte value", 981, {}, Bytes().u8(0xF6).u64(wide).u8(2).u16(0).bytes(),
+          "onMarketEnter {} 2 1099511627777 0" },
+        { "enter at 1280 has no tiers", 1280, {}, Bytes().u8(0xF6).u64(wide).u8(2).u16(1).raw(item).bytes(),
+          "onMarketEnter {{100,5}} 2 1099511627777 0" },
+        { "enter at 1281: tiers for classified items only; an unknown id has none", 1281, {},
+          Bytes().u8(0xF6).u8(2).u16(3).u16(100).u8(3).u16(5).u16(101).u16(6).u16(5000).u16(7).bytes(),
+          "onMarketEnter {{100,3,5},{101,0,6},{5000,0,7}} 2 -1 -1", invalid },
+        { "browse with no offers", 1281, {}, Bytes().u8(0xF9).u8(3).u16(100).u8(2).u32(0).u32(0).bytes(), "onMarketBrowse {} {}" },
+        { "item browse: each offer handed as read, tier 0 although the header had one", 1281, {},
+          Bytes().u8(0xF9).u8(3).u16(100).u8(2).u32(1).u32(1000).u16(1).u16(2).u64(wide).string("Eve").u32(1).u32(1001)
+              .u16(2).u16(3).u64(50).string("Bob").bytes(),
+          "onMarketReadOffer 0 2 1 100 Eve 1099511627777 0 1000 100 0; onMarketReadOffer 1 3 2 100 Bob 50 0 1001 100 0; "
+          "onMarketBrowse {{0,2,1,100,1099511627777,0,1000,100,0},{1,3,2,100,50,0,1001,100,0}} {Eve,Bob}" },
+        { "own history at 1281 with a tier and a state", 1281, {},
+          Bytes().u8(0xF9).u8(1).u32(1).u32(1000).u16(1).u16(100).u8(4).u16(2).u64(70).u8(3).u32(0).bytes(),
+          "onMarketReadOffer 0 2 1 100  70 3 1000 1 4; onMarketBrowse {{0,2,1,100,70,3,1000,1,4}} {}" },
+        { "own offers at 1281 of an unclassified item", 1281, {},
+          Bytes().u8(0xF9).u8(2).u32(0).u32(1).u32(1000).u16(1).u16(101).u16(2).u64(70).bytes(),
+          "onMarketReadOffer 1 2 1 101  70 0 1000 2 0; onMarketBrowse {{1,2,1,101,70,0,1000,2,0}} {}" },
+        { "browsing item 1 reads the own-history layout", 1281, {},
+          Bytes().u8(0xF9).u8(3).u16(1).u32(1).u32(1000).u16(1).u16(101).u16(2).u64(70).u8(2).u32(0).bytes(),
+          "onMarketReadOffer 0 2 1 101  70 2 1000 1 0; onMarketBrowse {{0,2,1,101,70,2,1000,1,0}} {}" },
+        { "browsing item 2 at 1280 reads the own-offers layout", 1280, {},
+          Bytes().u8(0xF9).u16(2).u32(1).u32(1000).u16(1).u16(100).u16(2).u32(70).u32(0).bytes(),
+          "onMarketReadOffer 0 2 1 100  70 0 1000 2 0; onMarketBrowse {{0,2,1,100,70,0,1000,2,0}} {}" },
+        { "the older own history at 1280", 1280, {},
+          Bytes().u8(0xF9).u16(0xFFFF).u32(0).u32(1).u32(1000).u16(1).u16(100).u16(2).u32(70).u8(1).bytes(),
+          "onMarketReadOffer 1 2 1 100  70 1 1000 65535 0; onMarketBrowse {{1,2,1,100,70,1,1000,65535,0}} {}" },
+        { "item browse at 1280: four-byte prices", 1280, {},
+          Bytes().u8(0xF9).u16(100).u32(1).u32(1000).u16(1).u16(2).u32(70).string("Eve").u32(0).bytes(),
+          "onMarketReadOffer 0 2 1 100 Eve 70 0 1000 100 0; onMarketBrowse {{0,2,1,100,70,0,1000,100,0}} {Eve}" },
+        { "detail at 1281: a tier, an empty text left out, dated rows", 1281, { F::GameItemAugment },
+          Bytes().u8(0xF8).u16(100).u8(4).string("a").string("").raw(std::string(20 * 2, '\0')).u8(1).u32(3).u64(wide).u64(20)
+              .u64(10).u8(2).u32(1).u64(5).u64(5).u64(5).u32(2).u64(6).u64(6).u64(6).bytes(),
+          "onMarketDetail 100 {1:a} {{" + Yesterday + ",0,3,1099511627777,20,10}} {{" + Yesterday + ",1,1,5,5,5},{" +
+              Yesterday + ",1,2,6,6,6}} 4" },
+        { "detail at 1280: no tier, four-byte prices, empty lists", 1280, {},
+          Bytes().u8(0xF8).u16(100).raw(std::string(21 * 2, '\0')).u8(0).u8(1).u32(1).u32(7).u32(8).u32(9).bytes(),
+          "onMarketDetail 100 {} {} {{" + Yesterday + ",1,1,7,8,9}} 0" },
+        { "detail of an unknown item at 1281 has no tier", 1281, {},
+          Bytes().u8(0xF8).u16(5000).raw(std::string(21 * 2, '\0')).u8(0).u8(0).bytes(), "onMarketDetail 5000 {} {} {} 0",
+          invalid },
+    };
+}
+
+TEST_F(StoreMarketTest, MarketEnterBrowseAndDetail)
+{
+    expectCases(marketCases());
+}
+
+TEST_F(StoreMarketTest, MarketMessagesCutAnywhereFailKeepingTheOffersHanded)
+{
+    expectEveryCutFails(marketCases());
+}
+
+TEST_F(StoreMarketTest, DetailSlotsByVersionAndAugments)
+{
+    struct Row
+    {
+        uint16_t version;
+        bool augments;
+        int lastSlot;
+    };
+    for (const Row& row : std::vector<Row>{ { 1099, false, 15 }, { 1099, true, 15 }, { 1100, false, 17 }, { 1100, true, 17 },
+                                            { 1269, false, 17 }, { 1270, false, 22 }, { 1281, true, 22 }, { 1282, false, 23 },
+                                            { 1499, true, 23 }, { 1500, false, 25 }, { 1509, true, 25 }, { 1510, false, 26 },
+                                            { 1510, true, 26 } }) {
+        SCOPED_TRACE(std::to_string(row.version) + (row.augments ? " with augments" : ""));
+        use(row.version, row.augments ? std::vector<F>{ F::GameItemAugment } : std::vector<F>{});
+        Bytes message;
+        message.u8(0xF8).u16(Plain);
+        std::string texts;
+        for (int slot = 1; slot <= row.lastSlot; ++slot) {
+            if (slot == 16 && !row.augments)
+                continue;
+            message.string("t" + std::to_string(slot));
+            texts += (texts.empty() ? "" : ",") + std::to_string(slot) + ":t" + std::to_string(slot);
+        }
+        message.u8(0).u8(0);
+        EXPECT_EQ(run(message.bytes()).handlerEnds, (std::vector<int>{ static_cast<int>(message.bytes().size()) }));
+        EXPECT_EQ(hooks(), "onMarketDetail 101 {" + texts + "} {} {} 0");
+        EXPECT_EQ(takeLog(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(StoreMarketTest, OfferCountsBeyondTheBytesReserveNothing)
+{
+    use(1281, {});
+    run(Bytes().u8(0xF9).u8(2).u32(0xFFFFFFFF).bytes());
+    EXPECT_EQ(hooks(), "");
+    const std::vector<std::string> lines = takeLog();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
+}
+
 } // namespace
 } // namespace qentest
