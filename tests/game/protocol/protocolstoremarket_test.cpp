@@ -475,5 +475,88 @@ TEST_F(StoreMarketTest, OfferCountsBeyondTheBytesReserveNothing)
     EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
 }
 
+
+// A request, the shape it is sent with and the bodies that went out.
+struct Request
+{
+    const char* name;
+    uint16_t clientVersion;
+    std::vector<F> features;
+    std::function<void(ProtocolGame&)> send;
+    std::string body;
+};
+
+TEST_F(StoreMarketTest, MarketAndStoreRequests)
+{
+    const uint64_t price = 0x0102030405060708ull;
+    const std::string priceBytes = Bytes().u64(price).bytes();
+    const std::vector<Request> requests{
+        { "browse at 1250: the item alone", 1250, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, Classified, 2); },
+          Bytes().u8(0xF5).u16(Classified).bytes() },
+        { "browse at 1251: type, item and the tier of a classified item", 1251, {},
+          [](ProtocolGame& p) { p.sendMarketBrowse(3, Classified, 2); }, Bytes().u8(0xF5).u8(3).u16(Classified).u8(2).bytes() },
+        { "browse at 1251 of an unclassified item", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, Plain, 2); },
+          Bytes().u8(0xF5).u8(3).u16(Plain).bytes() },
+        { "browse at 1251, another type: no tier", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(2, Classified, 2); },
+          Bytes().u8(0xF5).u8(2).u16(Classified).bytes() },
+        { "browse at 1251 of item 0: the type alone", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(1, 0, 2); },
+          Bytes().u8(0xF5).u8(1).bytes() },
+        { "create with a tier", 1281, {}, [&](ProtocolGame& p) { p.sendMarketCreate(1, Classified, 3, 5, price, 1); },
+          Bytes().u8(0xF6).u8(1).u16(Classified).u8(3).u16(5).raw(priceBytes).u8(1).bytes() },
+        { "create without a tier", 1281, {}, [&](ProtocolGame& p) { p.sendMarketCreate(0, Plain, 3, 5, price, 0); },
+          Bytes().u8(0xF6).u8(0).u16(Plain).u16(5).raw(priceBytes).u8(0).bytes() },
+        { "cancel", 1281, {}, [](ProtocolGame& p) { p.sendMarketCancel(0x01020304, 7); }, Bytes().u8(0xF7).u32(0x01020304).u16(7).bytes() },
+        { "accept", 1281, {}, [](ProtocolGame& p) { p.sendMarketAccept(0x01020304, 7, 9); },
+          Bytes().u8(0xF8).u32(0x01020304).u16(7).u16(9).bytes() },
+        { "leave", 1281, {}, [](ProtocolGame& p) { p.sendMarketLeave(); }, "\xF4" },
+        { "open store with service types", 1281, { F::GameIngameStoreServiceType },
+          [](ProtocolGame& p) { p.sendOpenStore(2, "Mounts"); }, Bytes().u8(0xFA).u8(2).string("Mounts").bytes() },
+        { "open store without: the bare opcode", 1281, {}, [](ProtocolGame& p) { p.sendOpenStore(2, "Mounts"); }, "\xFA" },
+        { "home", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreHome(); }, Bytes().u8(0xFB).u8(0).bytes() },
+        { "premium boost", 1281, {}, [](ProtocolGame& p) { p.sendRequestStorePremiumBoost(); }, Bytes().u8(0xFB).u8(1).u8(1).bytes() },
+        { "category offers", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreOffers("Mounts", "New", 4, 5); },
+          Bytes().u8(0xFB).u8(2).string("Mounts").string("New").u8(4).u8(5).bytes() },
+        { "useful things", 1281, {}, [](ProtocolGame& p) { p.sendRequestUsefulThings(6); }, Bytes().u8(0xFB).u8(3).u8(6).bytes() },
+        { "offer by id", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreOfferById(77, 4, 5); },
+          Bytes().u8(0xFB).u8(4).u32(77).u8(4).u8(5).bytes() },
+        { "search", 1281, {}, [](ProtocolGame& p) { p.sendRequestStoreSearch("gem", 4, 5); },
+          Bytes().u8(0xFB).u8(5).string("gem").u8(4).u8(5).bytes() },
+        { "purchase of type 0: no texts", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(77, 0, "Eve", 9, "Bob"); },
+          Bytes().u8(0xFC).u32(77).u8(0).bytes() },
+        { "purchase of type 1: the text", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(77, 1, "Eve", 9, "Bob"); },
+          Bytes().u8(0xFC).u32(77).u8(1).string("Eve").bytes() },
+        { "purchase of type 3: the text and the byte", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(77, 3, "Eve", 9, "Bob"); },
+          Bytes().u8(0xFC).u32(77).u8(3).string("Eve").u8(9).bytes() },
+        { "purchase of type 5: all three", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(77, 5, "Eve", 9, "Bob"); },
+          Bytes().u8(0xFC).u32(77).u8(5).string("Eve").u8(9).string("Bob").bytes() },
+        { "purchase of type 6: nothing more", 1281, {}, [](ProtocolGame& p) { p.sendBuyStoreOffer(77, 6, "Eve", 9, "Bob"); },
+          Bytes().u8(0xFC).u32(77).u8(6).bytes() },
+        { "open history", 1281, {}, [](ProtocolGame& p) { p.sendOpenTransactionHistory(20); }, Bytes().u8(0xFD).u8(20).bytes() },
+        { "history page at 1096", 1096, {}, [](ProtocolGame& p) { p.sendRequestTransactionHistory(3, 20); },
+          Bytes().u8(0xFE).u16(3).u32(20).bytes() },
+        { "history page at 1097", 1097, {}, [](ProtocolGame& p) { p.sendRequestTransactionHistory(3, 20); },
+          Bytes().u8(0xFE).u32(3).u8(20).bytes() },
+    };
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.name);
+        use(request.clientVersion, request.features);
+        m_game->takeSent();
+        request.send(*m_game);
+        EXPECT_EQ(m_game->takeSent(), std::vector<std::string>{ request.body });
+    }
+    EXPECT_EQ(takeLog(), std::vector<std::string>{});
+}
+
+TEST_F(StoreMarketTest, CoinTransfersFromTheScriptsKeepTheirFullAmount)
+{
+    g_game.processGameStart();
+    m_game->takeSent();
+    for (const uint32_t amount : { 65535u, 70000u }) {
+        SCOPED_TRACE(amount);
+        ASSERT_EQ(m_script.run("g_game.transferCoins('Eve', " + std::to_string(amount) + ")"), "");
+        EXPECT_EQ(m_game->takeSent(), std::vector<std::string>{ Bytes().u8(0xEF).string("Eve").u32(amount).bytes() });
+    }
+}
+
 } // namespace
 } // namespace qentest
