@@ -3,8 +3,9 @@
 #include "game/game.h"
 #include "game/localplayer.h"
 #include "game/marketluavalues.h"
+#include "game/protocol/itemclassification.h"
 #include "game/protocol/marketclock.h"
-#include "game/things/thingtypemanager.h"
+#include "game/protocol/protocolgamewidths.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
@@ -27,21 +28,9 @@ enum MarketRequest : uint16_t
     OldMyHistory = 0xFFFF,
 };
 
-// An id past the item types logs and counts as unclassified.
-bool hasClassification(uint16_t itemId)
-{
-    const ThingTypePtr& type = g_things.getThingType(itemId, ThingCategoryItem);
-    return type && type->getClassification() != 0;
-}
-
 uint8_t readTier(const InputMessagePtr& message, uint16_t itemId)
 {
-    return hasClassification(itemId) ? message->getU8() : 0;
-}
-
-uint64_t readPrice(const InputMessagePtr& message, bool wide)
-{
-    return wide ? message->getU64() : message->getU32();
+    return hasUpgradeClassification(itemId) ? message->getU8() : 0;
 }
 
 int detailSlots(uint16_t version)
@@ -121,7 +110,7 @@ MarketOffer ProtocolGame::readMarketOffer(const InputMessagePtr& message, uint8_
         offer.itemId = browseId;
     }
     offer.amount = message->getU16();
-    offer.price = readPrice(message, wide);
+    offer.price = protocolwidth::u32OrU64(message, wide);
     if (history)
         offer.state = message->getU8();
     else if (!own)
@@ -168,9 +157,9 @@ std::vector<MarketStatistics> ProtocolGame::readMarketStatistics(const InputMess
         row.time = time;
         row.type = type;
         row.transactions = message->getU32();
-        row.totalPrice = readPrice(message, widePrices);
-        row.highestPrice = readPrice(message, widePrices);
-        row.lowestPrice = readPrice(message, widePrices);
+        row.totalPrice = protocolwidth::u32OrU64(message, widePrices);
+        row.highestPrice = protocolwidth::u32OrU64(message, widePrices);
+        row.lowestPrice = protocolwidth::u32OrU64(message, widePrices);
     }
     return rows;
 }

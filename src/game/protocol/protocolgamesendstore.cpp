@@ -1,7 +1,7 @@
 #include "game/protocol/protocolgame.h"
 
 #include "game/game.h"
-#include "game/things/thingtypemanager.h"
+#include "game/protocol/itemclassification.h"
 #include "net/gamefeature.h"
 #include "net/outputmessage.h"
 
@@ -36,13 +36,7 @@ enum StoreRequest : uint8_t
 
 constexpr uint8_t BrowseItem = 3;
 
-bool hasClassification(uint16_t itemId)
-{
-    const ThingTypePtr& type = g_things.getThingType(itemId, ThingCategoryItem);
-    return type && type->getClassification() != 0;
-}
-
-}
+} // namespace
 
 void ProtocolGame::sendTransferCoins(const std::string& recipient, uint32_t amount)
 {
@@ -66,7 +60,7 @@ void ProtocolGame::sendMarketBrowse(uint8_t browseType, uint16_t itemId, uint8_t
         message->addU8(browseType);
         if (itemId != 0) {
             message->addU16(itemId);
-            if (browseType == BrowseItem && hasClassification(itemId))
+            if (browseType == BrowseItem && hasUpgradeClassification(itemId))
                 message->addU8(tier);
         }
     }
@@ -79,7 +73,7 @@ void ProtocolGame::sendMarketCreate(uint8_t type, uint16_t itemId, uint8_t tier,
     const auto message = requestOf(clientop::MarketCreate);
     message->addU8(type);
     message->addU16(itemId);
-    if (hasClassification(itemId))
+    if (hasUpgradeClassification(itemId))
         message->addU8(tier);
     message->addU16(amount);
     message->addU64(price);
