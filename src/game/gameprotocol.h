@@ -174,10 +174,10 @@ public:
     virtual void sendRequestStoreOffers(const std::string& /*category*/, const std::string& /*subCategory*/, uint8_t /*sortOrder*/,
                                         uint8_t /*serviceType*/) {}
     virtual void sendOpenStore(uint8_t /*serviceType*/, const std::string& /*category*/) {}
-    virtual void sendTransferCoins(const std::string& /*recipient*/, uint16_t /*amount*/) {}
+    virtual void sendTransferCoins(const std::string& /*recipient*/, uint32_t /*amount*/) {}
     virtual void sendOpenTransactionHistory(uint8_t /*entriesPerPage*/) {}
     virtual void sendMarketLeave() {}
-    virtual void sendMarketBrowse(uint8_t /*browseId*/, uint16_t /*browseType*/, uint8_t /*tier*/) {}
+    virtual void sendMarketBrowse(uint8_t /*browseType*/, uint16_t /*itemId*/, uint8_t /*tier*/) {}
     virtual void sendMarketCreate(uint8_t /*type*/, uint16_t /*itemId*/, uint8_t /*tier*/, uint16_t /*amount*/, uint64_t /*price*/,
                                   uint8_t /*anonymous*/) {}
     virtual void sendMarketCancel(uint32_t /*timestamp*/, uint16_t /*counter*/) {}

@@ -3,6 +3,7 @@
 #include "game/declarations.h"
 #include "game/gameprotocol.h"
 #include "game/inspectionrecords.h"
+#include "game/marketrecords.h"
 #include "game/outfit.h"
 #include "game/position.h"
 #include "net/declarations.h"
@@ -197,6 +198,27 @@ public:
     void sendRequestQuestLog() override;
     void sendRequestQuestLine(uint16_t questId) override;
 
+    // The market and the in-game store (protocolgamesendstore.cpp).
+    void sendTransferCoins(const std::string& recipient, uint32_t amount) override;
+    void sendMarketLeave() override;
+    void sendMarketBrowse(uint8_t browseType, uint16_t itemId, uint8_t tier) override;
+    void sendMarketCreate(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                          uint8_t anonymous) override;
+    void sendMarketCancel(uint32_t timestamp, uint16_t counter) override;
+    void sendMarketAccept(uint32_t timestamp, uint16_t counter, uint16_t amount) override;
+    void sendOpenStore(uint8_t serviceType, const std::string& category) override;
+    void sendRequestStoreHome() override;
+    void sendRequestStorePremiumBoost() override;
+    void sendRequestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t sortOrder,
+                                uint8_t serviceType) override;
+    void sendRequestUsefulThings(uint8_t option) override;
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType) override;
+    void sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType) override;
+    void sendBuyStoreOffer(uint32_t offerId, uint8_t productType, const std::string& text, uint8_t extra,
+                           const std::string& secondText) override;
+    void sendOpenTransactionHistory(uint8_t entriesPerPage) override;
+    void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage) override;
+
     // x and y as u16, z as u8.
     static void addPosition(const OutputMessagePtr& message, const Position& position);
 
@@ -299,6 +321,24 @@ private:
     void parseCreatureData(const InputMessagePtr& message);
     CreaturePtr newCreature(const InputMessagePtr& message, uint32_t& creatureId);
     void readCreatureState(const InputMessagePtr& message, const CreaturePtr& creature, uint32_t creatureId, bool isNew);
+
+    // The in-game store and the market (protocolgamestore.cpp,
+    // protocolgamestoreoffers.cpp, protocolgamemarket.cpp).
+    void parseStore(const InputMessagePtr& message);
+    void parseCoinBalanceUpdating(const InputMessagePtr& message);
+    void parseStoreCompletePurchase(const InputMessagePtr& message);
+    void parseStoreError(const InputMessagePtr& message);
+    void parseShowDescription(const InputMessagePtr& message);
+    void parseStoreTransactionHistory(const InputMessagePtr& message);
+    void parseStoreOffers(const InputMessagePtr& message);
+    void parseMarketEnterOrOld(const InputMessagePtr& message);
+    void parseMarketEnterOld(const InputMessagePtr& message);
+    void parseMarketEnter(const InputMessagePtr& message);
+    void parseMarketBrowse(const InputMessagePtr& message);
+    void parseMarketDetail(const InputMessagePtr& message);
+    MarketOffer readMarketOffer(const InputMessagePtr& message, uint8_t action, uint16_t browseId);
+    static std::vector<MarketStatistics> readMarketStatistics(const InputMessagePtr& message, uint8_t type, uint32_t time,
+                                                              bool widePrices);
 
     // Bestiary, charms, cyclopedia map flags and prey (protocolgamebestiary.cpp,
     // protocolgamecyclopediamap.cpp, protocolgameprey.cpp).

@@ -199,6 +199,18 @@ struct ProtocolGameTable
         rows[0xE2] = &ProtocolGame::parseOpenRewardWall;
         rows[0xE4] = &ProtocolGame::parseDailyReward;
         rows[0xE5] = &ProtocolGame::parseRewardHistory;
+
+        // The in-game store and the market.
+        rows[0xE0] = &ProtocolGame::parseStoreError;
+        rows[0xEA] = &ProtocolGame::parseShowDescription;
+        rows[0xF2] = &ProtocolGame::parseCoinBalanceUpdating;
+        rows[0xF6] = &ProtocolGame::parseMarketEnterOrOld;
+        rows[0xF8] = &ProtocolGame::parseMarketDetail;
+        rows[0xF9] = &ProtocolGame::parseMarketBrowse;
+        rows[0xFB] = &ProtocolGame::parseStore;
+        rows[0xFC] = &ProtocolGame::parseStoreOffers;
+        rows[0xFD] = &ProtocolGame::parseStoreTransactionHistory;
+        rows[0xFE] = &ProtocolGame::parseStoreCompletePurchase;
         return rows;
     }
 };

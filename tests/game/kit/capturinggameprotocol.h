@@ -136,7 +136,7 @@ public:
     void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage) override { record(call("sendRequestTransactionHistory", page, entriesPerPage)); }
     void sendRequestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t sortOrder, uint8_t serviceType) override { record(call("sendRequestStoreOffers", category, subCategory, sortOrder, serviceType)); }
     void sendOpenStore(uint8_t serviceType, const std::string& category) override { record(call("sendOpenStore", serviceType, category)); }
-    void sendTransferCoins(const std::string& recipient, uint16_t amount) override { record(call("sendTransferCoins", recipient, amount)); }
+    void sendTransferCoins(const std::string& recipient, uint32_t amount) override { record(call("sendTransferCoins", recipient, amount)); }
     void sendOpenTransactionHistory(uint8_t entriesPerPage) override { record(call("sendOpenTransactionHistory", entriesPerPage)); }
     void sendMarketLeave() override { record("sendMarketLeave"); }
     void sendMarketBrowse(uint8_t browseId, uint16_t browseType, uint8_t tier) override { record(call("sendMarketBrowse", browseId, browseType, tier)); }
