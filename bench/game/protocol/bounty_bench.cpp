@@ -3,7 +3,7 @@
 // twentieth a boss. Once with no script listening (reading the message and
 // building the race list) and once with scripts that take both hooks (the
 // conversion to tables included). CPU time and heap allocations per message.
-#include "../../allocations.h"
+#include "messageloop.h"
 
 #include "racetablesession.h"
 
@@ -51,14 +51,7 @@ void runBounty(benchmark::State& state, bool listening)
         state.SkipWithError("the race list does not hold every monster");
         return;
     }
-    size_t allocations = 0;
-    for (auto _ : state) {
-        const size_t before = benchheap::allocations.load();
-        receive();
-        allocations += benchheap::allocations.load() - before;
-    }
-    state.counters["allocs/message"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    protocolbench::timeMessages(state, receive);
 }
 
 void BM_ProtocolGameBounty(benchmark::State& state) { runBounty(state, false); }

@@ -3,7 +3,7 @@
 // listening (reading the message and building the list) and once with a
 // script that takes the list (its conversion to tables included). CPU time
 // and heap allocations per message.
-#include "../../allocations.h"
+#include "messageloop.h"
 
 #include "racetablesession.h"
 
@@ -43,14 +43,7 @@ void runSoulseals(benchmark::State& state, bool listening)
         state.SkipWithError("the list does not hold every race");
         return;
     }
-    size_t allocations = 0;
-    for (auto _ : state) {
-        const size_t before = benchheap::allocations.load();
-        receive();
-        allocations += benchheap::allocations.load() - before;
-    }
-    state.counters["allocs/message"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    protocolbench::timeMessages(state, receive);
 }
 
 void BM_ProtocolGameSoulseals(benchmark::State& state) { runSoulseals(state, false); }

@@ -3,7 +3,7 @@
 // and a store page of 200 offers at 1311, each read with no-op hooks listening,
 // so that building the lists and their script tables is counted. CPU time
 // and heap allocations per message.
-#include "../../allocations.h"
+#include "messageloop.h"
 
 #include "app/core/logger.h"
 #include "game/game.h"
@@ -67,14 +67,7 @@ void runMessage(benchmark::State& state, uint16_t version, const std::string& by
         state.SkipWithError("the message was not read whole");
         return;
     }
-    size_t allocations = 0;
-    for (auto _ : state) {
-        const size_t before = benchheap::allocations.load();
-        receive();
-        allocations += benchheap::allocations.load() - before;
-    }
-    state.counters["allocs/message"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    protocolbench::timeMessages(state, receive);
 }
 
 void BM_ProtocolGameMarketBrowse4600(benchmark::State& state)
