@@ -171,9 +171,15 @@ TEST_F(SoundPlayTest, APollIsTimedUnderItsRow)
 {
     g_stats.clearAll();
     g_stats.resume();
-    pollLater();
+    // Rows list only time that was measured: a poll on an idle machine can
+    // take less than the clock's microsecond, so poll until one straddles it.
+    std::string rows;
+    for (int i = 0; i < 10000 && rows.empty(); ++i) {
+        pollLater();
+        rows = g_stats.get(1, 100, false);
+    }
     g_stats.pause();
-    EXPECT_NE(g_stats.get(1, 100, false).find("PollSounds"), std::string::npos);
+    EXPECT_NE(rows.find("PollSounds"), std::string::npos) << rows;
 }
 
 TEST_F(SoundPlayTest, ASourceDroppedByThePollLivesOnWithItsHolder)
