@@ -17,6 +17,27 @@
 #include <string>
 #include <thread>
 
+// Other tests share the server, so a window found by a walk can be gone by
+// the time it is asked about; its BadWindow must not end the test process.
+class IgnoredXErrors
+{
+public:
+    explicit IgnoredXErrors(Display* display) : m_display(display), m_previous(XSetErrorHandler(ignore)) {}
+    ~IgnoredXErrors()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoredXErrors(const IgnoredXErrors&) = delete;
+    IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+private:
+    static int ignore(Display*, XErrorEvent*) { return 0; }
+
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
 class XTestDriver
 {
 public:
@@ -78,6 +99,7 @@ public:
     // The top-level window whose class or title is the given text.
     Window findWindow(const std::string& name) const
     {
+        IgnoredXErrors ignored(m_display);
         Window rootReturn = 0;
         Window parent = 0;
         Window* children = nullptr;
@@ -108,6 +130,7 @@ public:
     // Whether the window is a top-level one of the given class.
     bool isTopLevel(Window window, const std::string& className) const
     {
+        IgnoredXErrors ignored(m_display);
         Window rootReturn = 0;
         Window parent = 0;
         Window* children = nullptr;
