@@ -7,6 +7,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -92,8 +93,13 @@ GameSession::GameSession(asio::ip::tcp::socket socket, uint32_t id, const GameWo
     , m_events(events)
     , m_gamePort(gamePort)
     , m_onClosed(std::move(onClosed))
+    , m_creatures(world.creatures)
+    , m_wanderTimer(m_socket.get_executor())
+    , m_random(id)
 {
     m_codec.setChecksum(world.checksum);
+    for (const GameWorld::Creature& creature : m_creatures)
+        m_homes.push_back(creature.position);
 }
 
 void GameSession::start()
@@ -106,6 +112,7 @@ void GameSession::close()
     if (m_state == State::Closed)
         return;
     m_state = State::Closed;
+    m_wanderTimer.cancel();
     boost::system::error_code ignored;
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
@@ -270,7 +277,23 @@ void GameSession::gameLogin(ByteReader& in)
     login.serverBeat = m_world.serverBeat;
     ServerMessageBuilder first = message();
     first.login(login).fullMap(m_center, m_world.awareRange, tiles());
+    welcome(first);
     send(first.bytes());
+    scheduleWander();
+}
+
+void GameSession::welcome(ServerMessageBuilder& first) const
+{
+    if (const auto& stats = m_world.stats) {
+        // The 772 layout: capacity in whole units, a one-byte level percent,
+        // the magic level with its percent, then soul.
+        first.u8(0xA0).u16(stats->health).u16(stats->maxHealth).u16(stats->capacity).u32(stats->experience).u16(stats->level).u8(0);
+        first.u16(stats->mana).u16(stats->maxMana).u8(stats->magicLevel).u8(0).u8(stats->soul);
+    }
+    if (const auto& light = m_world.light)
+        first.u8(0x82).u8(light->intensity).u8(light->color);
+    if (!m_world.loginMessage.empty())
+        first.textMessage(qentest::servermode772::Login, m_world.loginMessage);
 }
 
 void GameSession::handleRequest(ByteReader& in)
@@ -321,21 +344,47 @@ void GameSession::walk(WireDirection direction)
     const WirePosition from = m_player.position;
     const int x = from.x + step.dx;
     const int y = from.y + step.dy;
-    const WirePosition to{ static_cast<uint16_t>(x), static_cast<uint16_t>(y), from.z };
+    WirePosition to{ static_cast<uint16_t>(x), static_cast<uint16_t>(y), from.z };
+    const bool inMap = x >= 0 && y >= 0 && x <= 0xFFFF && y <= 0xFFFF;
+    const WirePosition* stairs = inMap ? m_world.stairsAt(to) : nullptr;
     ServerMessageBuilder answer = message();
-    if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF || !m_world.isWalkable(to)) {
+    if (!inMap || !isFree(to) || (stairs && !isFree(*stairs))) {
         // Recorded before the answer leaves, so a test that has the answer
         // finds the event.
         m_events.add({ m_id, Kind::WalkBlocked, {}, from, static_cast<uint8_t>(direction) });
         send(answer.cancelWalk(m_player.direction).bytes());
         return;
     }
+    if (stairs)
+        to = *stairs;
     answer.moveCreature(from, playerStackPos(), to);
     m_player.position = to;
     if (step.dx != 0)
         m_player.direction = step.dx > 0 ? WireDirection::East : WireDirection::West;
     else
         m_player.direction = direction;
+    if (to.z != m_center.z)
+        changeFloor(answer, to.z);
+    scrollTo(answer, to);
+    m_events.add({ m_id, Kind::Walk, {}, to, static_cast<uint8_t>(direction) });
+    send(answer.bytes());
+}
+
+void GameSession::changeFloor(ServerMessageBuilder& answer, uint8_t floor)
+{
+    // A floor up is seen one square further south-east, and the client
+    // moves its central position so.
+    if (floor < m_center.z) {
+        answer.floorChangeUp(m_center, m_world.awareRange, tiles());
+        m_center = { static_cast<uint16_t>(m_center.x + 1), static_cast<uint16_t>(m_center.y + 1), static_cast<uint8_t>(m_center.z - 1) };
+    } else {
+        answer.floorChangeDown(m_center, m_world.awareRange, tiles());
+        m_center = { static_cast<uint16_t>(m_center.x - 1), static_cast<uint16_t>(m_center.y - 1), static_cast<uint8_t>(m_center.z + 1) };
+    }
+}
+
+void GameSession::scrollTo(ServerMessageBuilder& answer, const WirePosition& target)
+{
     // Each row is described from the central position the client holds
     // when it reads it.
     const auto row = [&](WireDirection side, int dx, int dy) {
@@ -343,16 +392,14 @@ void GameSession::walk(WireDirection direction)
         m_center.x = static_cast<uint16_t>(m_center.x + dx);
         m_center.y = static_cast<uint16_t>(m_center.y + dy);
     };
-    if (step.dy < 0)
+    while (m_center.y > target.y)
         row(WireDirection::North, 0, -1);
-    else if (step.dy > 0)
+    while (m_center.y < target.y)
         row(WireDirection::South, 0, 1);
-    if (step.dx > 0)
+    while (m_center.x < target.x)
         row(WireDirection::East, 1, 0);
-    else if (step.dx < 0)
+    while (m_center.x > target.x)
         row(WireDirection::West, -1, 0);
-    m_events.add({ m_id, Kind::Walk, {}, to, static_cast<uint8_t>(direction) });
-    send(answer.bytes());
 }
 
 void GameSession::autoWalk(ByteReader& in)
@@ -399,10 +446,130 @@ void GameSession::talk(ByteReader& in)
     if (isSpokenMode(mode)) {
         echo.place = m_player.position;
         send(message().talk(echo).bytes());
+        answerNearby();
     } else if (isChannelMode(mode)) {
         echo.place = channel;
         send(message().talk(echo).bytes());
     }
+}
+
+void GameSession::answerNearby()
+{
+    const auto near = [this](const WirePosition& pos) {
+        const int dx = pos.x - m_player.position.x;
+        const int dy = pos.y - m_player.position.y;
+        const int range = m_world.hearingRange;
+        return pos.z == m_player.position.z && dx >= -range && dx <= range && dy >= -range && dy <= range;
+    };
+    for (const GameWorld::Creature& creature : m_creatures) {
+        if (creature.reply.empty() || !near(creature.position))
+            continue;
+        ServerMessageBuilder::Talk reply;
+        reply.statementId = m_nextStatement++;
+        reply.name = creature.name;
+        reply.mode = qentest::servermode772::Say;
+        reply.place = creature.position;
+        reply.text = creature.reply;
+        send(message().talk(reply).bytes());
+    }
+}
+
+void GameSession::scheduleWander()
+{
+    const bool anyWanders = std::any_of(m_creatures.begin(), m_creatures.end(), [](const GameWorld::Creature& c) { return c.wanders; });
+    if (!anyWanders || m_world.wanderInterval.count() <= 0)
+        return;
+    m_wanderTimer.expires_after(m_world.wanderInterval);
+    m_wanderTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        if (error || self->m_state != State::Playing)
+            return;
+        self->wanderStep();
+        self->scheduleWander();
+    });
+}
+
+void GameSession::wanderStep()
+{
+    static constexpr WireDirection sides[] = { WireDirection::North, WireDirection::East, WireDirection::South, WireDirection::West };
+    const int range = m_world.wanderRange;
+    for (size_t i = 0; i < m_creatures.size(); ++i) {
+        GameWorld::Creature& creature = m_creatures[i];
+        if (!creature.wanders)
+            continue;
+        const WirePosition& home = m_homes[i];
+        const size_t first = m_random() % 4;
+        for (size_t k = 0; k < 4; ++k) {
+            const WireDirection side = sides[(first + k) % 4];
+            const Step step = stepOf(side);
+            const int x = creature.position.x + step.dx;
+            const int y = creature.position.y + step.dy;
+            if (x < home.x - range || x > home.x + range || y < home.y - range || y > home.y + range)
+                continue;
+            const WirePosition to{ static_cast<uint16_t>(x), static_cast<uint16_t>(y), creature.position.z };
+            if (!isFree(to) || m_world.stairsAt(to))
+                continue;
+            moveCreature(creature, to, side);
+            break;
+        }
+    }
+}
+
+void GameSession::moveCreature(GameWorld::Creature& creature, const WirePosition& to, WireDirection direction)
+{
+    const WirePosition from = creature.position;
+    const uint8_t stackPos = itemsBelowCreatures(from);
+    const bool wasSeen = inView(from);
+    creature.position = to;
+    creature.direction = direction;
+    const bool seen = inView(to);
+    ServerMessageBuilder update = message();
+    if (wasSeen && seen)
+        update.moveCreature(from, stackPos, to);
+    else if (wasSeen)
+        update.removeThing(from, stackPos);
+    else if (seen)
+        update.addThing(to, itemsBelowCreatures(to), describe(creature.id, creature.name, direction, creature.outfit, creature.speed));
+    else
+        return;
+    send(update.bytes());
+}
+
+bool GameSession::inView(const WirePosition& pos) const
+{
+    const qentest::AwareRange& range = m_world.awareRange;
+    const qentest::FloorLayout& floors = m_world.floors;
+    const int z = m_center.z;
+    if (z <= floors.seaFloor ? pos.z > floors.seaFloor : (pos.z < z - floors.awareUndergroundRange || pos.z > z + floors.awareUndergroundRange))
+        return false;
+    const int offset = z - pos.z;
+    const int left = m_center.x - range.left + offset;
+    const int top = m_center.y - range.top + offset;
+    return pos.x >= left && pos.x < left + range.width() && pos.y >= top && pos.y < top + range.height();
+}
+
+const GameWorld::Creature* GameSession::creatureAt(const WirePosition& pos) const
+{
+    const auto it = std::find_if(m_creatures.begin(), m_creatures.end(), [&pos](const GameWorld::Creature& c) { return c.position == pos; });
+    return it == m_creatures.end() ? nullptr : &*it;
+}
+
+bool GameSession::isFree(const WirePosition& pos) const
+{
+    if (m_state == State::Playing && pos == m_player.position)
+        return false;
+    return m_world.isOpenGround(pos) && !creatureAt(pos);
+}
+
+uint8_t GameSession::itemsBelowCreatures(const WirePosition& pos) const
+{
+    uint8_t below = 0;
+    if (const GameWorld::Tile* tile = m_world.tile(pos)) {
+        for (const GameWorld::Item& item : tile->items) {
+            if (item.layer != GameWorld::Item::Layer::Common)
+                ++below;
+        }
+    }
+    return below;
 }
 
 ServerMessageBuilder GameSession::message() const
@@ -421,7 +588,7 @@ ServerMessageBuilder::TileSource GameSession::tiles()
                     addItem(item);
             }
         }
-        if (const GameWorld::Creature* creature = m_world.creatureAt(pos))
+        if (const GameWorld::Creature* creature = creatureAt(pos))
             things.push_back(describe(creature->id, creature->name, creature->direction, creature->outfit, creature->speed));
         if (m_state == State::Playing && pos == m_player.position)
             things.push_back(describe(m_player.id, m_player.name, m_player.direction, m_player.outfit, m_player.speed));
@@ -448,16 +615,8 @@ WireCreature GameSession::describe(uint32_t id, const std::string& name, WireDir
 
 uint8_t GameSession::playerStackPos() const
 {
-    uint8_t below = 0;
-    if (const GameWorld::Tile* tile = m_world.tile(m_player.position)) {
-        for (const GameWorld::Item& item : tile->items) {
-            if (item.layer != GameWorld::Item::Layer::Common)
-                ++below;
-        }
-    }
-    if (m_world.creatureAt(m_player.position))
-        ++below;
-    return below;
+    // A creature the world put on the player's square stands below it.
+    return static_cast<uint8_t>(itemsBelowCreatures(m_player.position) + (creatureAt(m_player.position) ? 1 : 0));
 }
 
 void GameSession::ping()

@@ -8,15 +8,18 @@
 #include "game/server/peer/rsakeypair.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace loopback {
 
@@ -73,6 +76,23 @@ private:
     void autoWalk(ByteReader& in);
     void turn(qentest::WireDirection direction);
     void talk(ByteReader& in);
+    void answerNearby();
+    void welcome(qentest::ServerMessageBuilder& first) const;
+
+    // Rows that bring the client's central position, on the target's
+    // floor, to the target.
+    void scrollTo(qentest::ServerMessageBuilder& answer, const qentest::WirePosition& target);
+    void changeFloor(qentest::ServerMessageBuilder& answer, uint8_t floor);
+
+    void scheduleWander();
+    void wanderStep();
+    void moveCreature(GameWorld::Creature& creature, const qentest::WirePosition& to, qentest::WireDirection direction);
+    // Inside the area the client holds, drawn from its central position.
+    bool inView(const qentest::WirePosition& pos) const;
+    const GameWorld::Creature* creatureAt(const qentest::WirePosition& pos) const;
+    // Ground, nothing in the way, no one standing there.
+    bool isFree(const qentest::WirePosition& pos) const;
+    uint8_t itemsBelowCreatures(const qentest::WirePosition& pos) const;
 
     qentest::ServerMessageBuilder message() const;
     qentest::ServerMessageBuilder::TileSource tiles();
@@ -105,6 +125,11 @@ private:
     qentest::WirePosition m_center;
     std::set<uint32_t> m_knownCreatures;
     uint32_t m_nextStatement{ 1 };
+    // This connection's own copy: creatures wander for each player apart.
+    std::vector<GameWorld::Creature> m_creatures;
+    std::vector<qentest::WirePosition> m_homes;
+    boost::asio::steady_timer m_wanderTimer;
+    std::minstd_rand m_random;
 };
 
 }

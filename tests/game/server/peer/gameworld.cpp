@@ -61,12 +61,21 @@ const GameWorld::Creature* GameWorld::creatureAt(const WirePosition& pos) const
 
 bool GameWorld::isWalkable(const WirePosition& pos) const
 {
+    return isOpenGround(pos) && !creatureAt(pos);
+}
+
+bool GameWorld::isOpenGround(const WirePosition& pos) const
+{
     const Tile* found = tile(pos);
     if (!found || found->items.empty() || found->items.front().layer != Item::Layer::Ground)
         return false;
-    if (creatureAt(pos))
-        return false;
     return std::none_of(found->items.begin(), found->items.end(), [](const Item& item) { return item.blocksWalk; });
+}
+
+const WirePosition* GameWorld::stairsAt(const WirePosition& pos) const
+{
+    const auto it = m_stairs.find(key(pos));
+    return it == m_stairs.end() ? nullptr : &it->second;
 }
 
 }

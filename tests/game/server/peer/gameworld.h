@@ -2,6 +2,7 @@
 
 #include "game/kit/wirethings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,7 +21,6 @@ struct GameWorld
         // Where the item sits in its tile's stack; creatures stand between
         // the top items and the common ones.
         enum class Layer : uint8_t { Ground, Bottom, Top, Common };
-
         uint16_t id{ 0 };
         Layer layer{ Layer::Common };
         bool blocksWalk{ false };
@@ -30,6 +30,10 @@ struct GameWorld
         static Item ground(uint16_t id) { return { id, Layer::Ground, false, std::nullopt }; }
         static Item wall(uint16_t id) { return { id, Layer::Bottom, true, std::nullopt }; }
         static Item stack(uint16_t id, uint16_t count) { return { id, Layer::Common, false, count }; }
+        static Item thing(uint16_t id) { return { id, Layer::Common, false, std::nullopt }; }
+        static Item water(uint16_t id) { return { id, Layer::Ground, true, std::nullopt }; }
+        // A tree, a chest: in the way, drawn above the ground.
+        static Item obstacle(uint16_t id) { return { id, Layer::Bottom, true, std::nullopt }; }
     };
     struct Tile
     {
@@ -44,6 +48,10 @@ struct GameWorld
         qentest::WireDirection direction{ qentest::WireDirection::South };
         qentest::WireOutfit outfit;
         uint16_t speed{ 200 };
+        // A wanderer steps about within wanderRange squares of where it stands.
+        bool wanders{ false };
+        // Said back to a player who speaks within hearing.
+        std::string reply{};
     };
     struct Character
     {
@@ -72,10 +80,40 @@ struct GameWorld
     qentest::FloorLayout floors;
     std::vector<Account> accounts;
     std::vector<Creature> creatures;
+    std::chrono::milliseconds wanderInterval{ 1500 };
+    uint8_t wanderRange{ 3 };
+    // Squares away (on the speaker's floor) that a creature still hears talk.
+    uint8_t hearingRange{ 4 };
+    // Shown to a player once the first map is in; none when empty.
+    std::string loginMessage;
+    // Sent after the first map when set: health, mana and the rest of the bars.
+    struct Stats
+    {
+        uint16_t health{ 0 };
+        uint16_t maxHealth{ 0 };
+        uint16_t mana{ 0 };
+        uint16_t maxMana{ 0 };
+        uint16_t capacity{ 0 };
+        uint32_t experience{ 0 };
+        uint16_t level{ 1 };
+        uint8_t magicLevel{ 0 };
+        uint8_t soul{ 0 };
+    };
+    std::optional<Stats> stats;
+    struct Light
+    {
+        uint8_t intensity{ 0 };
+        uint8_t color{ 0 };
+    };
+    // The world's light, sent at login when set.
+    std::optional<Light> light;
 
     // A small island: grass around the start, a stone wall to the east, a
     // pile of coins, a stone floor overhead and a guide standing by.
     static GameWorld makeDefault();
+    // The sample's island (sampleworld.h): two floors over the ground, a
+    // house with stairs, water, trees, a guide who answers and a wanderer.
+    static GameWorld makeSample();
 
     void setTile(const qentest::WirePosition& pos, Tile tile) { m_tiles[key(pos)] = std::move(tile); }
     const Tile* tile(const qentest::WirePosition& pos) const;
@@ -83,12 +121,19 @@ struct GameWorld
     const Creature* creatureAt(const qentest::WirePosition& pos) const;
     // Ground to stand on, nothing in the way.
     bool isWalkable(const qentest::WirePosition& pos) const;
+    // Ground to stand on and no item in the way, whoever stands there.
+    bool isOpenGround(const qentest::WirePosition& pos) const;
+    // Stairs: a player who steps on pos goes to the destination, a floor
+    // up or down.
+    void setStairs(const qentest::WirePosition& pos, const qentest::WirePosition& destination) { m_stairs[key(pos)] = destination; }
+    const qentest::WirePosition* stairsAt(const qentest::WirePosition& pos) const;
 
 private:
     using Key = std::tuple<uint8_t, uint16_t, uint16_t>;
     static Key key(const qentest::WirePosition& pos) { return { pos.z, pos.x, pos.y }; }
 
     std::map<Key, Tile> m_tiles;
+    std::map<Key, qentest::WirePosition> m_stairs;
 };
 
 namespace defaultworld {

@@ -16,10 +16,10 @@ std::string logintext::wrongVersion(uint16_t protocolVersion)
     return "Only clients with protocol " + std::to_string(protocolVersion) + " are allowed.";
 }
 
-LoopbackServer::LoopbackServer(GameWorld world, std::shared_ptr<const RsaKeyPair> key)
+LoopbackServer::LoopbackServer(GameWorld world, std::shared_ptr<const RsaKeyPair> key, uint16_t port)
     : m_world(std::move(world))
     , m_key(key ? std::move(key) : RsaKeyPair::generate())
-    , m_acceptor(m_context, tcp::endpoint(asio::ip::address_v4::loopback(), 0))
+    , m_acceptor(m_context, tcp::endpoint(asio::ip::address_v4::loopback(), port))
 {
     m_port = m_acceptor.local_endpoint().port();
     accept();

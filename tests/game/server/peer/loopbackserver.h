@@ -43,7 +43,7 @@ std::string wrongVersion(uint16_t protocolVersion);
 }
 
 // A game server for client 772 that tests and the sample talk to: it
-// listens on 127.0.0.1 on a port of the system's choosing and serves every
+// listens on 127.0.0.1 (on a port of the system's choosing unless told) and serves every
 // connection on a thread of its own. One port takes both logins; the first
 // byte of a connection's first frame tells them apart. The game: login,
 // the map around the player, walking, turning, talk echoed to the speaker,
@@ -51,8 +51,9 @@ std::string wrongVersion(uint16_t protocolVersion);
 class LoopbackServer
 {
 public:
-    // A key made elsewhere spares tests the key generation of each server.
-    explicit LoopbackServer(GameWorld world = GameWorld::makeDefault(), std::shared_ptr<const RsaKeyPair> key = nullptr);
+    // A key made elsewhere spares tests the key generation of each server;
+    // port 0 lets the system choose.
+    explicit LoopbackServer(GameWorld world = GameWorld::makeDefault(), std::shared_ptr<const RsaKeyPair> key = nullptr, uint16_t port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

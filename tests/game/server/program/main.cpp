@@ -1,22 +1,52 @@
 // The loopback game server as a program, for the sample and for tests that
 // start it as a separate process. It prints its port and public key, one
-// "name value" line each, then serves the default world until SIGINT or
-// SIGTERM.
+// "name value" line each, then serves until SIGINT or SIGTERM, or until the
+// process that started it ends.
+//   --sample    the sample's island instead of the tests' default world
+//   --port N    listen on port N of 127.0.0.1 (default: a free port)
 
 #include "game/server/peer/loopbackserver.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* Usage = "usage: %s [--sample] [--port N]\n";
+
+bool parsePort(const char* text, uint16_t& port)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 65535)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+}
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        std::fprintf(stderr, "usage: %s\n", argv[0]);
-        return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    bool sample = false;
+    uint16_t port = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sample") == 0) {
+            sample = true;
+        } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && parsePort(argv[i + 1], port)) {
+            ++i;
+        } else {
+            std::fprintf(stderr, Usage, argv[0]);
+            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        }
     }
     // Signals are taken by sigwait below, on no other thread.
     sigset_t stopSignals;
@@ -24,9 +54,15 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A server left behind by a killed script would hold its port: it ends
+    // with its parent, even one that had no time to stop it.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        return 0;
 
     try {
-        loopback::LoopbackServer server;
+        loopback::LoopbackServer server(sample ? loopback::GameWorld::makeSample() : loopback::GameWorld::makeDefault(), nullptr, port);
         std::printf("port %u\nrsa-n %s\nrsa-e %s\n", server.port(), server.key().modulusDecimal().c_str(),
                     server.key().exponentDecimal().c_str());
         std::fflush(stdout);
