@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ProtocolGameTest::SetUp();
-        server = std::make_unique<loopback::LoopbackServer>(loopback::GameWorld::makeDefault(), serverKey());
+        server = std::make_unique<loopback::LoopbackServer>(makeWorld(), serverKey());
         // The client's key is a setting: here, the server's public half.
         g_crypt.rsaClear();
         g_crypt.rsaSetPublicKey(serverKey()->modulusDecimal(), serverKey()->exponentDecimal());
@@ -49,6 +49,8 @@ protected:
         useShape(ProtocolShape::client772());
         listenAll({ "onLogin", "onGameStart", "onLoginError", "onConnectionError", "onPingBack", "onPing" });
     }
+    virtual loopback::GameWorld makeWorld() { return loopback::GameWorld::makeDefault(); }
+
     void TearDown() override
     {
         g_game.cancelLogin();

@@ -1,0 +1,140 @@
+#include "game/protocol/e2e/loopbackgametest.h"
+#include "game/server/peer/sampleworld.h"
+
+#include "game/creature.h"
+#include "game/gameconfig.h"
+#include "game/localplayer.h"
+#include "game/map/tile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qentest {
+namespace {
+
+using Kind = loopback::ServerEvent::Kind;
+namespace sample = loopback::sampleworld;
+
+Position at(const WirePosition& pos)
+{
+    return Position(pos.x, pos.y, pos.z);
+}
+
+// The sample's island as the client reads it, drawn with the generated
+// thing types.
+class SampleE2e : public LoopbackGameTest
+{
+protected:
+    loopback::GameWorld makeWorld() override
+    {
+        loopback::GameWorld world = loopback::GameWorld::makeSample();
+        world.wanderInterval = std::chrono::milliseconds(0);
+        return world;
+    }
+
+    void TearDown() override
+    {
+        LoopbackGameTest::TearDown();
+        g_gameConfig.terminate();
+    }
+
+    void enterGame()
+    {
+        // The floors of the packaged setup file, which the sample's is.
+        writeDiskFile(m_types.path() / "data" / "setup.kvml", "game\n  map\n    underground-floor: 8\n");
+        ASSERT_TRUE(g_resources.addSearchPath(m_types.str(), true));
+        g_gameConfig.init();
+        g_things.init();
+        useShape(ProtocolShape::client772());
+        ASSERT_TRUE(g_resources.addSearchPath(QEN_SAMPLE_ASSETS_DIR, true));
+        ASSERT_TRUE(g_things.loadDat("/things/772/sample.dat"));
+        g_map.init();
+        m_worldLoaded = true;
+        listen("onTextMessage");
+        g_game.loginWorld(std::to_string(sample::AccountNumber), sample::Password, "Sample", "127.0.0.1", server->port(),
+                          sample::CharacterName, "", "");
+        ASSERT_TRUE(pollUntil([&] { return m_game && m_game->isMapKnown(); }));
+    }
+
+    // One step by the protocol, and the server's and the client's positions after it.
+    void step(void (ProtocolGame::*send)(), const WirePosition& expected)
+    {
+        const size_t before = walks();
+        (m_game.get()->*send)();
+        ASSERT_TRUE(pollUntil([&] { return walks() > before; }));
+        EXPECT_EQ(server->events().snapshot().back().position, expected);
+        EXPECT_TRUE(pollUntil([&] { return g_game.getLocalPlayer()->getPosition() == at(expected); }))
+            << g_game.getLocalPlayer()->getPosition().toString();
+        EXPECT_TRUE(pollUntil([&] { return g_map.getCentralPosition() == at(expected); })) << g_map.getCentralPosition().toString();
+        EXPECT_EQ(g_map.getThing(at(expected), 1), g_game.getLocalPlayer());
+    }
+
+    size_t walks() const
+    {
+        size_t count = 0;
+        for (const auto& event : server->events().snapshot())
+            count += event.kind == Kind::Walk ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(SampleE2e, TheIslandTheBarsAndTheWelcomeArriveAtLogin)
+{
+    enterGame();
+    EXPECT_EQ(g_map.getCentralPosition(), at(sample::Start));
+    const ThingPtr stairs = g_map.getThing(at(sample::StairsUpPosition), 1);
+    ASSERT_TRUE(stairs);
+    EXPECT_EQ(stairs->getId(), sample::StairsUp);
+    const CreaturePtr guide = g_map.getCreatureById(sample::GuideId);
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->getPosition(), at(sample::GuidePosition));
+    EXPECT_TRUE(g_map.getCreatureById(sample::RabbitId));
+    EXPECT_TRUE(logged(sample::LoginMessage)) << m_all;
+    const LocalPlayerPtr& player = g_game.getLocalPlayer();
+    EXPECT_EQ(player->getHealth(), 150u);
+    EXPECT_EQ(player->getMaxMana(), 80u);
+    EXPECT_EQ(g_map.getWorldLight().intensity, 250);
+}
+
+TEST_F(SampleE2e, ThreeStepsAndTheStairsUpThenDownAgainKeepTheClientWithTheServer)
+{
+    enterGame();
+    step(&ProtocolGame::sendWalkNorth, { 105, 98, 7 });
+    step(&ProtocolGame::sendWalkNorth, { 105, 97, 7 });
+    step(&ProtocolGame::sendWalkNorth, { 105, 96, 7 });
+    step(&ProtocolGame::sendWalkNorth, sample::RoofLanding);
+    // The roof's stone under the player, the stairs down beside it.
+    const ThingPtr down = g_map.getThing(at(sample::StairsDownPosition), 1);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->getId(), sample::StairsDown);
+    step(&ProtocolGame::sendWalkWest, { 104, 94, 6 });
+    step(&ProtocolGame::sendWalkSouth, { 104, 95, 6 });
+    step(&ProtocolGame::sendWalkSouth, { 104, 96, 6 });
+    step(&ProtocolGame::sendWalkSouth, { 104, 97, 6 });
+    // Up to the lookout and down again, then down to the house.
+    step(&ProtocolGame::sendWalkWest, sample::TowerLanding);
+    step(&ProtocolGame::sendWalkNorth, { 103, 95, 5 });
+    step(&ProtocolGame::sendWalkEast, sample::TowerReturn);
+    step(&ProtocolGame::sendWalkNorth, { 104, 95, 6 });
+    step(&ProtocolGame::sendWalkEast, sample::HouseLanding);
+    step(&ProtocolGame::sendWalkSouth, { 105, 97, 7 });
+    // Every square the client holds of the ground floor is the server's.
+    const ::AwareRange& range = g_map.getAwareRangeCounts();
+    for (int x = 105 - range.left; x <= 105 + range.right; ++x) {
+        const ThingPtr ground = g_map.getThing(Position(x, 97 - range.top, 7), 0);
+        ASSERT_TRUE(ground) << x;
+    }
+}
+
+TEST_F(SampleE2e, TheGuideAnswersASaidLine)
+{
+    listen("onTalk");
+    enterGame();
+    g_game.talk("hello");
+    EXPECT_TRUE(logged(std::string("onTalk ") + sample::CharacterName)) << m_all;
+    EXPECT_TRUE(logged(std::string("onTalk Guide 0 1 ") + sample::GuideReply)) << m_all;
+}
+
+}
+}
