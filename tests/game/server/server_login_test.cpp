@@ -1,5 +1,7 @@
 #include "server_support.h"
 
+#include "game/server/peer/sampleworld.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <map>
 #include <sstream>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -167,48 +171,113 @@ TEST_F(ServerTest, ChecksummedFramesWhenTheWorldAsks)
     EXPECT_TRUE(sawEvent(Kind::Dropped, "bad checksum"));
 }
 
-TEST(ServerProgram, PrintsItsPortAndKeyAndServesUntilTerminated)
+// The server program, started with the arguments; what it printed first.
+struct ServerProgram
 {
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    char program[] = QEN_GAME_SERVER;
-    char* argv[] = { program, nullptr };
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-
-    FILE* out = fdopen(pipeFds[0], "r");
+    pid_t pid{ 0 };
     std::map<std::string, std::string> printed;
-    char line[1024];
-    while (printed.size() < 3 && std::fgets(line, sizeof(line), out)) {
-        std::istringstream words(line);
-        std::string name, value;
-        words >> name >> value;
-        printed[name] = value;
-    }
-    std::fclose(out);
-    ASSERT_EQ(printed.size(), 3u);
-    const auto key = loopback::RsaKeyPair::publicKey(printed["rsa-n"], printed["rsa-e"]);
-    ASSERT_TRUE(key);
-    const auto port = static_cast<uint16_t>(std::stoi(printed["port"]));
 
-    PlainClient client(port);
-    client.sendFrame(accountLoginPacket(*key, goodLogin()));
+    explicit ServerProgram(std::vector<std::string> args)
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        args.insert(args.begin(), QEN_GAME_SERVER);
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+
+        FILE* out = fdopen(pipeFds[0], "r");
+        char line[1024];
+        while (printed.size() < 3 && std::fgets(line, sizeof(line), out)) {
+            std::istringstream words(line);
+            std::string name, value;
+            words >> name >> value;
+            printed[name] = value;
+        }
+        std::fclose(out);
+    }
+
+    // The exit status after SIGTERM, or -1.
+    int terminate()
+    {
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+};
+
+// The account login's answer: its opcode and the first character's name.
+std::pair<uint8_t, std::string> firstCharacter(const ServerProgram& program, const LoginFields& login)
+{
+    const auto key = loopback::RsaKeyPair::publicKey(program.printed.at("rsa-n"), program.printed.at("rsa-e"));
+    if (!key)
+        return {};
+    PlainClient client(static_cast<uint16_t>(std::stoi(program.printed.at("port"))));
+    client.sendFrame(accountLoginPacket(*key, login));
     client.codec().setKey(TestKey);
     const std::optional<std::string> answer = client.receive();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(static_cast<uint8_t>((*answer)[0]), loopback::accountlogin::CharacterList);
+    if (!answer)
+        return {};
+    ByteReader in(*answer);
+    const uint8_t opcode = in.u8();
+    if (opcode != loopback::accountlogin::CharacterList)
+        return { opcode, {} };
+    in.u8();
+    return { opcode, in.string() };
+}
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+TEST(ServerProgram, PrintsItsPortAndKeyAndServesUntilTerminated)
+{
+    ServerProgram program({});
+    ASSERT_GT(program.pid, 0);
+    ASSERT_EQ(program.printed.size(), 3u);
+    EXPECT_EQ(firstCharacter(program, goodLogin()), std::make_pair(loopback::accountlogin::CharacterList, std::string(world::CharacterName)));
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST(ServerProgram, ServesTheSampleOnTheGivenPort)
+{
+    // A port that was free a moment ago.
+    uint16_t port = 0;
+    {
+        boost::asio::io_context context;
+        boost::asio::ip::tcp::acceptor probe(context, { boost::asio::ip::address_v4::loopback(), 0 });
+        port = probe.local_endpoint().port();
+    }
+    ServerProgram program({ "--sample", "--port", std::to_string(port) });
+    ASSERT_GT(program.pid, 0);
+    ASSERT_EQ(program.printed.size(), 3u);
+    EXPECT_EQ(program.printed["port"], std::to_string(port));
+    const LoginFields sample{ 772, loopback::sampleworld::AccountNumber, {}, loopback::sampleworld::Password, {} };
+    EXPECT_EQ(firstCharacter(program, sample),
+              std::make_pair(loopback::accountlogin::CharacterList, std::string(loopback::sampleworld::CharacterName)));
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST(ServerProgram, RefusesArgumentsItDoesNotKnow)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{ { "--bogus" }, { "--port" }, { "--port", "70000" }, { "--port", "12x" } }) {
+        SCOPED_TRACE(args.back());
+        ServerProgram program(args);
+        ASSERT_GT(program.pid, 0);
+        EXPECT_TRUE(program.printed.empty());
+        int status = 0;
+        ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
 }
 
 }
