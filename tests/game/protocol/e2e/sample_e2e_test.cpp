@@ -30,8 +30,18 @@ protected:
     {
         loopback::GameWorld world = loopback::GameWorld::makeSample();
         world.wanderInterval = std::chrono::milliseconds(0);
+        world.fault = fault();
         return world;
     }
+    virtual loopback::GameWorld::Fault fault() const { return loopback::GameWorld::Fault::None; }
+
+    std::string loggedLines()
+    {
+        for (const std::string& line : takeLog())
+            m_lines += line + "\n";
+        return m_lines;
+    }
+    std::string m_lines;
 
     void TearDown() override
     {
@@ -134,6 +144,71 @@ TEST_F(SampleE2e, TheGuideAnswersASaidLine)
     g_game.talk("hello");
     EXPECT_TRUE(logged(std::string("onTalk ") + sample::CharacterName)) << m_all;
     EXPECT_TRUE(logged(std::string("onTalk Guide 0 1 ") + sample::GuideReply)) << m_all;
+}
+
+struct FaultCase
+{
+    const char* name;
+    loopback::GameWorld::Fault fault;
+    // A line the client logs for it.
+    const char* logged;
+};
+
+class SampleFaultE2e : public SampleE2e, public ::testing::WithParamInterface<FaultCase>
+{
+protected:
+    loopback::GameWorld::Fault fault() const override { return GetParam().fault; }
+};
+
+// A hostile server: the client logs what it could not read and plays on.
+TEST_P(SampleFaultE2e, TheClientLogsTheFaultAndPlaysOn)
+{
+    listen("onTalk");
+    enterGame();
+    EXPECT_TRUE(pollUntil([&] { return loggedLines().find(GetParam().logged) != std::string::npos; })) << m_lines;
+    EXPECT_TRUE(g_game.isOnline());
+    g_game.talk("still here");
+    EXPECT_TRUE(logged("still here")) << m_all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SampleFaultE2e,
+                         ::testing::Values(FaultCase{ "CutMap", loopback::GameWorld::Fault::CutMap, "InputMessage eof reached" },
+                                           FaultCase{ "UnknownOpcode", loopback::GameWorld::Fault::UnknownOpcode, "Unhandled opcode 0x01" },
+                                           FaultCase{ "UnknownCreature", loopback::GameWorld::Fault::UnknownCreature, "creature" },
+                                           FaultCase{ "FloorPastTop", loopback::GameWorld::Fault::FloorPastTop, "floor change out of range" }),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+class SampleCrowdE2e : public SampleE2e
+{
+protected:
+    loopback::GameWorld::Fault fault() const override { return loopback::GameWorld::Fault::CrowdedView; }
+};
+
+TEST_F(SampleCrowdE2e, TenThousandCreaturesInViewAreTakenAndTheGameGoesOn)
+{
+    listen("onTalk");
+    enterGame();
+    const uint32_t last = loopback::GameWorld::CrowdFirstId + loopback::GameWorld::CrowdSize - 1;
+    EXPECT_TRUE(pollUntil([&] { return g_map.getCreatureById(last) != nullptr; }));
+    g_game.talk("still here");
+    EXPECT_TRUE(logged("still here")) << m_all;
+}
+
+class SampleDisconnectE2e : public SampleE2e
+{
+protected:
+    loopback::GameWorld::Fault fault() const override { return loopback::GameWorld::Fault::DisconnectMidMessage; }
+};
+
+// The stream ends inside a frame: the game ends, without an error to show
+// for the end of the stream.
+TEST_F(SampleDisconnectE2e, ADisconnectMidMessageEndsTheGame)
+{
+    listen("onGameEnd");
+    enterGame();
+    EXPECT_TRUE(logged("onGameEnd")) << m_all;
+    EXPECT_FALSE(g_game.isOnline());
+    EXPECT_EQ(m_all.find("onConnectionError"), std::string::npos) << m_all;
 }
 
 }

@@ -279,6 +279,7 @@ void GameSession::gameLogin(ByteReader& in)
     first.login(login).fullMap(m_center, m_world.awareRange, tiles());
     welcome(first);
     send(first.bytes());
+    commitFault();
     scheduleWander();
 }
 
@@ -638,6 +639,16 @@ void GameSession::sendAndClose(const std::string& body)
 {
     send(body);
     m_closeAfterWrites = true;
+}
+
+void GameSession::sendRawAndClose(std::string bytes)
+{
+    if (m_state == State::Closed)
+        return;
+    m_writes.push_back(std::move(bytes));
+    m_closeAfterWrites = true;
+    if (m_writes.size() == 1)
+        writeNext();
 }
 
 void GameSession::writeNext()

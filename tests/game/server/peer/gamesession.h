@@ -77,6 +77,7 @@ private:
     void turn(qentest::WireDirection direction);
     void talk(ByteReader& in);
     void answerNearby();
+    void commitFault();
     void welcome(qentest::ServerMessageBuilder& first) const;
 
     // Rows that bring the client's central position, on the target's
@@ -102,6 +103,8 @@ private:
 
     void send(const std::string& body);
     void sendAndClose(const std::string& body);
+    // Bytes as they are, no frame around them, then the connection closes.
+    void sendRawAndClose(std::string bytes);
     void writeNext();
     void drop(const std::string& reason);
     void record(ServerEvent::Kind kind, std::string detail = {});

@@ -107,6 +107,27 @@ struct GameWorld
     };
     // The world's light, sent at login when set.
     std::optional<Light> light;
+    // A fault the server commits once, right after the first message of a
+    // game, for the client's tests against a hostile server.
+    enum class Fault : uint8_t {
+        None,
+        // A second full map that stops halfway through.
+        CutMap,
+        // An opcode no client version reads (0x01).
+        UnknownOpcode,
+        // A creature named by an id the client was never told.
+        UnknownCreature,
+        // Floor changes up until past floor 0.
+        FloorPastTop,
+        // 10,000 more creatures in view, over several messages.
+        CrowdedView,
+        // The header and half a message, then the connection closes.
+        DisconnectMidMessage,
+    };
+    Fault fault{ Fault::None };
+    // The crowd of Fault::CrowdedView: ids from CrowdFirstId on.
+    static constexpr int CrowdSize = 10000;
+    static constexpr uint32_t CrowdFirstId = 0x40000000;
 
     // A small island: grass around the start, a stone wall to the east, a
     // pile of coins, a stone floor overhead and a guide standing by.

@@ -1,0 +1,85 @@
+#include "server_support.h"
+
+#include "game/server/peer/sampleworld.h"
+
+#include <vector>
+
+namespace servertest {
+namespace {
+
+using namespace std::string_literals;
+using Fault = GameWorld::Fault;
+
+// Each fault comes once, right after the first message of the game.
+class ServerFaultTest : public ServerTest
+{
+protected:
+    GameWorld makeWorld() override
+    {
+        GameWorld world = GameWorld::makeSample();
+        world.wanderInterval = std::chrono::milliseconds(0);
+        world.fault = fault;
+        return world;
+    }
+
+    std::unique_ptr<PlainClient> enter(std::string* first = nullptr)
+    {
+        return enterGame(first, { 772, loopback::sampleworld::AccountNumber, loopback::sampleworld::CharacterName,
+                                  loopback::sampleworld::Password, {} });
+    }
+
+    void useFault(Fault chosen)
+    {
+        fault = chosen;
+        server = std::make_unique<LoopbackServer>(makeWorld(), sharedKey());
+    }
+
+    Fault fault{ Fault::None };
+};
+
+TEST_F(ServerFaultTest, EachFaultSendsWhatItSays)
+{
+    struct Case
+    {
+        const char* name;
+        Fault fault;
+        // The start of the message after the first, and how many such messages come.
+        std::string opens;
+        int messages;
+    };
+    const std::vector<Case> cases = {
+        { "unknown opcode", Fault::UnknownOpcode, "\x01\xEF\xBE\xAD\xDE"s, 1 },
+        { "unknown creature", Fault::UnknownCreature, "\x6A\x69\x00\x63\x00\x07\x62\x00\xF0\xFF\xFF\x7F"s, 1 },
+        { "past the top floor", Fault::FloorPastTop, std::string(8, '\xBE'), 1 },
+        { "a crowd", Fault::CrowdedView, "\x6A"s, 20 },
+        { "a cut map", Fault::CutMap, "\x64\x69\x00\x63\x00\x07"s, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFault(c.fault);
+        std::string first;
+        auto client = enter(&first);
+        for (int i = 0; i < c.messages; ++i) {
+            const std::optional<std::string> message = client->receive();
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->substr(0, c.opens.size()), c.opens);
+            // Half of a map as long as the first message's.
+            if (c.fault == Fault::CutMap) {
+                EXPECT_LT(message->size(), first.size() / 2);
+            }
+        }
+        // The game goes on.
+        client->sendFrame("\x1D"s);
+        EXPECT_EQ(client->receive(), std::optional<std::string>("\x1E"));
+    }
+}
+
+TEST_F(ServerFaultTest, ADisconnectMidMessageSendsHalfAFrameAndCloses)
+{
+    useFault(Fault::DisconnectMidMessage);
+    auto client = enter();
+    EXPECT_TRUE(client->closedByServer());
+}
+
+}
+}
