@@ -11,15 +11,6 @@ using namespace std::string_literals;
 using Kind = ServerEvent::Kind;
 namespace mode = qentest::servermode772;
 
-struct Rect
-{
-    uint8_t opcode;
-    int x;
-    int y;
-    int width;
-    int height;
-};
-
 class ServerGameTest : public ServerTest
 {
 protected:

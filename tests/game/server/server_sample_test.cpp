@@ -13,15 +13,6 @@ using namespace std::string_literals;
 using Kind = ServerEvent::Kind;
 namespace sample = loopback::sampleworld;
 
-struct Rect
-{
-    uint8_t opcode;
-    int x;
-    int y;
-    int width;
-    int height;
-};
-
 LoginFields sampleLogin(const char* character = sample::CharacterName)
 {
     return { 772, sample::AccountNumber, character, sample::Password, {} };

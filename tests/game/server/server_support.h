@@ -19,6 +19,17 @@ using loopback::ServerEvent;
 using qentest::WirePosition;
 namespace world = loopback::defaultworld;
 
+// A row or column of map the server sends: its opcode and the rectangle
+// it describes.
+struct Rect
+{
+    uint8_t opcode;
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
 inline LoginFields goodLogin()
 {
     return { 772, world::AccountNumber, world::CharacterName, world::Password, {} };
