@@ -4,6 +4,7 @@
 #include "game/server/peer/sampleworld.h"
 
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace servertest {
@@ -195,6 +196,15 @@ TEST_F(ServerSampleTest, StairsWithTheirLandingTakenAreBlocked)
     send({ 0x65 });
     EXPECT_EQ(next(), "\xB5\x00"s);
     EXPECT_TRUE(sawEvent(Kind::WalkBlocked));
+}
+
+TEST(SampleWorld, StairsLeadOneFloorUpOrDown)
+{
+    GameWorld world;
+    EXPECT_NO_THROW(world.setStairs({ 10, 10, 7 }, { 10, 9, 6 }));
+    EXPECT_NO_THROW(world.setStairs({ 10, 10, 7 }, { 10, 11, 8 }));
+    EXPECT_THROW(world.setStairs({ 10, 10, 7 }, { 10, 9, 5 }), std::invalid_argument);
+    EXPECT_THROW(world.setStairs({ 10, 10, 7 }, { 10, 9, 7 }), std::invalid_argument);
 }
 
 TEST_F(ServerSampleTest, TalkIsEchoedAndTheGuideNearbyAnswers)

@@ -1,6 +1,7 @@
 #include "game/server/peer/gameworld.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace loopback {
 
@@ -70,6 +71,14 @@ bool GameWorld::isOpenGround(const WirePosition& pos) const
     if (!found || found->items.empty() || found->items.front().layer != Item::Layer::Ground)
         return false;
     return std::none_of(found->items.begin(), found->items.end(), [](const Item& item) { return item.blocksWalk; });
+}
+
+void GameWorld::setStairs(const WirePosition& pos, const WirePosition& destination)
+{
+    // The floor change messages take a player one floor at a time.
+    if (destination.z + 1 != pos.z && pos.z + 1 != destination.z)
+        throw std::invalid_argument("stairs lead one floor up or down");
+    m_stairs[key(pos)] = destination;
 }
 
 const WirePosition* GameWorld::stairsAt(const WirePosition& pos) const

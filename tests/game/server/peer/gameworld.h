@@ -145,8 +145,8 @@ struct GameWorld
     // Ground to stand on and no item in the way, whoever stands there.
     bool isOpenGround(const qentest::WirePosition& pos) const;
     // Stairs: a player who steps on pos goes to the destination, a floor
-    // up or down.
-    void setStairs(const qentest::WirePosition& pos, const qentest::WirePosition& destination) { m_stairs[key(pos)] = destination; }
+    // up or down (std::invalid_argument for any other floor).
+    void setStairs(const qentest::WirePosition& pos, const qentest::WirePosition& destination);
     const qentest::WirePosition* stairsAt(const qentest::WirePosition& pos) const;
 
 private:
