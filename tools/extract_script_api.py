@@ -5,7 +5,10 @@ Usage: extract_script_api.py --names NAMES.md [--names ...] --rows ROWS.md [--ro
                              [--adapters ADAPTERS.md ...] OUTDIR
 
 NAMES files describe each table or class as a paragraph that starts with its
-backticked name and ends in its backticked script names; ROWS files give, per
+backticked name and ends in its backticked script names; global functions
+stand in a "Global functions" line, listed after its colon or in the
+markdown table that follows it; a paragraph on "the existing table" of an
+earlier section adds its name to that table; ROWS files give, per
 table, a header line with "N script functions of M function types" and a
 markdown table of "Function type | Script functions" rows. Sections are the
 "# <number>: <title>" headings; only the sections given with --sections are read.
@@ -71,15 +74,41 @@ def base_of(text):
 BASE_ROW = re.compile(r"^\| `(\w+)` \| `(\w+)`")
 
 
+def table_names(lines):
+    """The first-cell names of the markdown table that follows, past its header."""
+    names = []
+    for line in lines:
+        if not line.strip():
+            if names:
+                break
+            continue
+        if not line.startswith("|"):
+            break
+        match = re.match(r"^\| `(\w+)` \|", line)
+        if match:
+            names.append(match.group(1))
+    return names
+
+
+# "`g_sounds` (the existing table ...): the client registration adds `name` ..."
+ADDITION = re.compile(r"^`(\w+)` \(the existing table[^:]*\): [^`]*\badds (`\w+`)")
+
+
 def read_names(path, wanted):
     out = []
+    additions = []
     for section, lines in sections(path, wanted):
         # A "| class | base |" table gives the bases of classes listed without one.
         listed_bases = {m.group(1): m.group(2) for m in map(BASE_ROW.match, lines) if m}
         first = len(out)
-        for line in lines:
-            if line.startswith("Global functions ("):
-                out.append((section, "global", "", "", list_names(line.split(": ", 1)[1])))
+        for index, line in enumerate(lines):
+            if line.startswith("Global functions"):
+                listed = line.split(": ", 1)[1] if ": " in line else ""
+                out.append((section, "global", "", "", list_names(listed) if listed else table_names(lines[index + 1 :])))
+                continue
+            addition = ADDITION.match(line)
+            if addition:
+                additions.append((addition.group(1), TICKED.findall(addition.group(2))[:1]))
                 continue
             several = re.match(r"^`\w+`(?:(?:, | and )`\w+`)+", line)
             if several and "no functions" in line:
@@ -104,6 +133,11 @@ def read_names(path, wanted):
             section_, kind, table, base, names = out[i]
             if kind == "class" and not base:
                 out[i] = (section_, kind, table, listed_bases.get(table, ""), names)
+    # A later registration's names join the table it adds them to.
+    for table, names in additions:
+        for i, (section_, kind, listed, base, present) in enumerate(out):
+            if listed == table:
+                out[i] = (section_, kind, listed, base, present + [n for n in names if n not in present])
     return out
 
 

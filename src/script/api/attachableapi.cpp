@@ -117,7 +117,10 @@ void registerAttachedEffectApi()
     g_lua.bindClassMemberFunction<E, void(uint8_t, uint8_t, uint16_t)>("setFade", &E::setFade);
     g_lua.bindClassMemberFunction<E, void(const AttachedEffectPtr&)>("attachEffect", &E::attachEffect);
     g_lua.bindClassMemberFunction<E, void(const Position&, const Position&)>("move", &E::move);
+}
 
+void registerAttachedEffectsTable()
+{
     AttachedEffectManager* const registry = &g_attachedEffects;
     const char* table = "g_attachedEffects";
     using M = AttachedEffectManager;
@@ -129,8 +132,6 @@ void registerAttachedEffectApi()
         table, "registerByImage", &M::registerByImage, registry);
     g_lua.bindSingletonFunction<void(uint16_t)>(table, "remove", &M::remove, registry);
     g_lua.bindSingletonFunction<void()>(table, "clear", &M::clear, registry);
-
-    g_lua.bindGlobalFunction<Color(int)>("getOutfitColor", &getOutfitColor);
 }
 
 } // namespace script

@@ -91,4 +91,6 @@ void registerSoundSourceApi()
     g_lua.bindClassMemberFunction<Channel, int() const>("getId", &Channel::getId);
 }
 
+void registerSoundClientApi() {}
+
 }

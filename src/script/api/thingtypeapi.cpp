@@ -12,6 +12,7 @@ namespace script {
 void registerThingTypeApi()
 {
     g_lua.registerClass("ThingType");
+    bindCreate<ThingType>("ThingType");
     const ClassBinding<ThingType> type;
     using Flag = bool() const;
     for (const auto& [name, member] : std::initializer_list<std::pair<const char*, bool (ThingType::*)() const>>{

@@ -6,6 +6,7 @@
 // set fails, so every new registration has to join one of them.
 
 #include "script/api/applicationapi.h"
+#include "script/api/gameapi.h"
 #include "script/luainterface.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,12 @@ const std::set<std::string> Checked = {
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_qen",
-    "ThingType",
-    "g_sounds",
+    "g_qen", "g_sounds", "g_map", "g_minimap", "g_satelliteMap", "g_attachedEffects", "g_paperdolls",
+    "AttachedEffect", "Paperdoll", "Tile", "Container", "UIItem", "UIEffect", "UIMissile", "UISprite", "UICreature",
+    "UIMap", "UIMinimap", "UIProgressRect", "UIGraph", "UIMapAnchorLayout",
+    "g_things", "g_sprites", "g_spriteAppearances", "g_game", "g_gameConfig", "g_client",
+    "ProtocolGame", "AttachableObject", "Thing", "Creature", "ThingType", "Item", "Effect", "Missile",
+    "StaticText", "AnimatedText", "Player", "Npc", "Monster", "LocalPlayer",
 };
 
 // Stored by the registration itself rather than listed per table.
@@ -212,13 +216,20 @@ std::string recordTable(const LuaBinding& binding) { return binding.table.empty(
 
 bool isCreation(const LuaBinding& binding) { return binding.kind != LuaBinding::Kind::Function; }
 
+// A fresh state as the program makes it: the framework, then the client.
+void registerBoth()
+{
+    g_lua.init();
+    script::registerFrameworkApi();
+    script::registerGameApi();
+}
+
 class ScriptApiConformance : public ::testing::TestWithParam<ApiTable>
 {
 protected:
     static void SetUpTestSuite()
     {
-        g_lua.init();
-        script::registerFrameworkApi();
+        registerBoth();
     }
     static void TearDownTestSuite() { g_lua.terminate(); }
 
@@ -354,8 +365,7 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
 // leave out (a class's factory) is held to its adapter entry.
 TEST(ScriptApiConformanceSet, AdapterListsAgreeWithTheRowsOrTheRowsHold)
 {
-    g_lua.init();
-    script::registerFrameworkApi();
+    registerBoth();
     std::map<std::string, const ApiRow*> rowOf;
     std::map<std::string, std::string> kindOf;
     for (const auto& table : tables())
@@ -397,8 +407,7 @@ TEST(ScriptApiConformanceSet, AdapterListsAgreeWithTheRowsOrTheRowsHold)
 // Registered tables the lists do not know at all.
 TEST(ScriptApiConformanceSet, EveryRegisteredTableIsListed)
 {
-    g_lua.init();
-    script::registerFrameworkApi();
+    registerBoth();
     EXPECT_EQ(g_lua.stackSize(), 0) << "the registration leaves values behind";
     std::set<std::string> listed = { "LuaObject" };
     for (const auto& table : tables())
