@@ -10,7 +10,10 @@ stand in a "Global functions" line, listed after its colon or in the
 markdown table that follows it; a paragraph on "the existing table" of an
 earlier section adds its name to that table; ROWS files give, per
 table, a header line with "N script functions of M function types" and a
-markdown table of "Function type | Script functions" rows. Sections are the
+markdown table of "Function type | Script functions" rows; a note that a
+row's members are declared in a base class ("- `a` is declared in `Base`",
+"- The rows of `a`, of `b` ... bind members declared in `Base`") makes that
+base the row's declaring class. Sections are the
 "# <number>: <title>" headings; only the sections given with --sections are read.
 
 ADAPTERS files list call adapters by type, as "| R (A1, A2) | `table.name`, ... |"
@@ -141,6 +144,16 @@ def read_names(path, wanted):
     return out
 
 
+# "- `a` is declared in `Base`, ..." or "- The rows of `a`, of `b` ... bind members declared in `Base` ..."
+DECLARED_IN_BASE = re.compile(r"^- (?:The rows of )?((?:`\w+`(?:, | and |, and |, of | and of )?)+) (?:is declared in|bind members declared in) `(\w+)`")
+
+
+def row_owner(block, names):
+    """The declaring class of a row: the block's class unless a note names a base for all its names."""
+    owners = {block["declared"].get(name) for name in names}
+    return owners.pop() if len(owners) == 1 and None not in owners else block["owner"]
+
+
 def read_rows(path, wanted):
     out = []
     errors = []
@@ -170,7 +183,7 @@ def read_rows(path, wanted):
                 if line.startswith("`g_app`"):
                     owner = ""
                 block = {"table": table, "owner": owner, "rows": [], "base": base, "counts": None if len(counts) > 1 else tuple(map(int, counts[0])),
-                         "groups": [tuple(map(int, c)) for c in counts]}
+                         "groups": [tuple(map(int, c)) for c in counts], "declared": {}}
                 out.append((section, block))
                 continue
             if block is not None and line.startswith("Members of `"):
@@ -179,8 +192,14 @@ def read_rows(path, wanted):
                 owner = TICKED.findall(line)[0]
                 index = sum(1 for s, b in out if b["table"] == block["table"] and b.get("group"))
                 block = {"table": block["table"], "owner": owner, "rows": [], "counts": block["groups"][index],
-                         "groups": block["groups"], "group": True, "base": ""}
+                         "groups": block["groups"], "group": True, "base": "", "declared": {}}
                 out.append((section, block))
+                continue
+            declared = DECLARED_IN_BASE.match(line)
+            if block is not None and declared:
+                # Rows whose members a base class declares take the object as that base.
+                names = set(TICKED.findall(declared.group(1)))
+                block["declared"].update({name: declared.group(2) for name in names})
                 continue
             if block is not None and line.startswith("|") and not line.startswith("|---"):
                 cells = [c.strip() for c in line.strip("|").split("|")]
@@ -190,7 +209,7 @@ def read_rows(path, wanted):
                 if names:
                     block["rows"].append((section, block["table"], cells[0], names))
         close()
-    rows = [(s, b["table"], b["owner"], r[2], r[3]) for s, b in out for r in b["rows"]]
+    rows = [(s, b["table"], row_owner(b, r[3]), r[2], r[3]) for s, b in out for r in b["rows"]]
     bases = {b["table"]: b["base"] for s, b in out if b["base"]}
     return rows, bases, errors
 

@@ -5,7 +5,10 @@
 #include "game/attachedeffectmanager.h"
 #include "game/gameluavalues.h"
 #include "game/outfit.h"
+#include "game/container.h"
+#include "game/map/tile.h"
 #include "game/thing.h"
+#include "script/api/thingdataconversions.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
@@ -62,6 +65,10 @@ void registerThingApi()
     g_lua.bindClassMemberFunction<T, int() const>("getClassification", &T::getClassification);
     g_lua.bindClassMemberFunction<T, uint32_t() const>("getCyclopediaType", &T::getCyclopediaType);
     g_lua.bindClassMemberFunction<T, uint32_t() const>("getProficiencyId", &T::getProficiencyId);
+    g_lua.bindClassMemberFunction<T, TilePtr() const>("getTile", &T::getTile);
+    g_lua.bindClassMemberFunction<T, ContainerPtr() const>("getParentContainer", &T::getParentContainer);
+    g_lua.bindClassMemberFunction<T, const MarketData&() const>("getMarketData", &T::getMarketData);
+    g_lua.bindClassMemberFunction<T, const std::vector<NPCData>&() const>("getNpcSaleData", &T::getNpcSaleData);
     using Flag = bool() const;
     const std::pair<const char*, Flag T::*> flags[] = {
         { "isItem", &T::isItem }, { "isEffect", &T::isEffect }, { "isMissile", &T::isMissile },
