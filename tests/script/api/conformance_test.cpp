@@ -532,6 +532,20 @@ TEST(ScriptApiConformanceSet, AdapterListsAgreeWithTheRowsOrTheRowsHold)
     g_lua.terminate();
 }
 
+// A type change or an awaited name that names nothing listed is stale.
+TEST(ScriptApiConformanceSet, ExceptionsNameListedFunctionsOfCheckedTables)
+{
+    std::set<std::string> listed;
+    for (const auto& table : tables())
+        if (Checked.contains(table.name) && table.name != GlobalEnvironment)
+            for (const auto& name : table.names)
+                listed.insert(table.name + "." + name);
+    for (const auto& [name, change] : TypeChanges)
+        EXPECT_TRUE(listed.contains(name)) << name << " in TypeChanges is listed in no checked table";
+    for (const auto& [name, reason] : Awaiting)
+        EXPECT_TRUE(listed.contains(name)) << name << " in Awaiting is listed in no checked table";
+}
+
 // Registered tables the lists do not know at all.
 TEST(ScriptApiConformanceSet, EveryRegisteredTableIsListed)
 {
