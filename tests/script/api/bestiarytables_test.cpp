@@ -122,12 +122,6 @@ std::string raceTable(const std::string& featureKeys)
            featureKeys + " } }";
 }
 
-template<typename T>
-std::function<void()> pushing(T value)
-{
-    return [value = std::move(value)] { push_luavalue(value); };
-}
-
 class BestiaryTablesTest : public RecordTableTest
 {};
 

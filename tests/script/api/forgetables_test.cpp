@@ -8,12 +8,6 @@
 
 namespace {
 
-template<typename T>
-std::function<void()> pushing(T value)
-{
-    return [value = std::move(value)] { push_luavalue(value); };
-}
-
 ForgeData forgeData(bool convergence)
 {
     ForgeData data;

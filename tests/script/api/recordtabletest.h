@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Golden script tables of game records: each row pushes one record and
@@ -16,6 +17,13 @@ struct RecordRow
     std::function<void()> push;
     std::string expected;
 };
+
+// A row's push of its own copy of the record.
+template<typename T>
+std::function<void()> pushing(T value)
+{
+    return [value = std::move(value)] { push_luavalue(value); };
+}
 
 class RecordTableTest : public LuaTest
 {
