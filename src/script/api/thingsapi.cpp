@@ -1,5 +1,6 @@
 #include "script/api/thingsapi.h"
 
+#include "game/raceluavalues.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
 #include "game/things/thingtypemanager.h"
@@ -38,6 +39,8 @@ void registerThingTypeManagerTable()
     g_lua.bindSingletonFunction<ThingTypeList(ThingAttr, ThingCategory), M>(table, "findThingTypeByAttr", &thingTypesByAttr);
     things.bind<const ThingTypeList&()>("getProficiencyThings", &M::getProficiencyThings);
     things.bind<std::string(uint16_t) const>("getCyclopediaItemName", &M::getCyclopediaItemName);
+    things.bind<const RaceType&(uint32_t) const>("getRaceData", &M::getRaceData);
+    things.bind<std::vector<RaceType>(const std::string&) const>("getRacesByName", &M::getRacesByName);
     things.bind<std::string() const>("getProficienciesFile", &M::getProficienciesFile);
 }
 

@@ -55,8 +55,6 @@ const std::set<std::string> Pending = {
 // of work: reported, not failed, until they are bound; bound, they must leave
 // this list.
 const std::map<std::string, std::string> Awaiting = {
-    { "g_things.getRaceData", "the race record's script form" },
-    { "g_things.getRacesByName", "the race record's script form" },
     { "g_sounds.getAudioFileNameById", "the sound catalogue queries" },
     { "g_sounds.getRandomSoundIds", "the sound catalogue queries" },
     { "g_sounds.getSoundEffectType", "the sound catalogue queries" },

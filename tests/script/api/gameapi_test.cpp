@@ -223,6 +223,19 @@ TEST_F(GameApiTest, ThingTypeNumbersCrossAsNumbers)
     EXPECT_EQ(eval("g_things.isDatLoaded() and g_sprites.isLoaded() == false and g_sprites.getSpritesCount()"), "0");
 }
 
+TEST_F(GameApiTest, RacesReachScriptsAsRecords)
+{
+    FixtureTypes types;
+    types.races = { RaceType{ 12, 3, "Dragon", {}, true, false }, RaceType{ 40, 0, "Dragon Lord", {}, false, true } };
+    types.writeRaceTable(m_data.path());
+    ASSERT_TRUE(g_things.loadStaticData("/"));
+    EXPECT_EQ(eval("(function() local r = g_things.getRaceData(12) return r.raceId .. ' ' .. r.name .. ' ' .. r.category end)()"),
+              "12 Dragon 3");
+    EXPECT_EQ(eval("(function() local found = g_things.getRacesByName('Dragon') return #found .. ' ' .. tostring(found[2].boss) end)()"),
+              "2 true");
+    EXPECT_EQ(eval("#g_things.getRacesByName('Wyrm')"), "0");
+}
+
 TEST_F(GameApiTest, SoundsKeepTheFrameworkFunctions)
 {
     for (const char* name : { "preload", "play", "getChannel", "stopAll", "enableAudio", "disableAudio", "setAudioEnabled",
