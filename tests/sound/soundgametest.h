@@ -38,13 +38,14 @@ enum SoundItem : uint16_t
     Water = 102,    // counted by the water stream
     Fountain = 103, // counted by both
     Stone = 104,    // counted by none
+    Ember = 105,    // counted by a stream whose sound has no file
 };
 
 inline qentest::FixtureTypes soundItemTypes()
 {
     qentest::FixtureTypes types;
     types.items = { qentest::FixtureType().flag(ThingAttrGround, std::string("\x96\x00", 2)), qentest::FixtureType(),
-                    qentest::FixtureType(), qentest::FixtureType(), qentest::FixtureType() };
+                    qentest::FixtureType(), qentest::FixtureType(), qentest::FixtureType(), qentest::FixtureType() };
     types.creatures = { qentest::FixtureType() };
     return types;
 }
