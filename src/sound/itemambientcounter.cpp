@@ -33,14 +33,21 @@ uint32_t ItemAmbientCounter::catalogueRange()
 
 double ItemAmbientCounter::distance(const Position& a, const Position& b)
 {
-    const double dx = static_cast<double>(a.x) - b.x;
-    const double dy = static_cast<double>(a.y) - b.y;
-    return std::sqrt(dx * dx + dy * dy);
+    return std::sqrt(static_cast<double>(squaredDistance(a, b)));
+}
+
+// Distances compare as squares: for whole tiles and a whole reach the two
+// orders agree exactly, and a step costs no square root per tile.
+int64_t ItemAmbientCounter::squaredDistance(const Position& a, const Position& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return dx * dx + dy * dy;
 }
 
 bool ItemAmbientCounter::isInRange(const Position& a, const Position& b) const
 {
-    return a.isValid() && b.isValid() && a.z == b.z && distance(a, b) <= m_range;
+    return a.isValid() && b.isValid() && a.z == b.z && squaredDistance(a, b) <= squared(m_range);
 }
 
 void ItemAmbientCounter::reset()
@@ -72,18 +79,19 @@ void ItemAmbientCounter::moveListener(const Position& newPosition)
     const Position previous = m_listener;
     m_listener = newPosition;
 
-    m_scratch.clear();
-    for (const auto& [position, state] : m_positionStates)
-        m_scratch.push_back(position);
-    for (const Position& position : m_scratch) {
-        if (!isInRange(newPosition, position)) {
-            applyCounts(position, {});
-            continue;
-        }
-        const auto it = m_positionStates.find(position);
-        if (needsRecount(it->second, distance(previous, position), distance(newPosition, position)))
-            recount(position);
+    // Each position's work touches only its own entry: collected first, applied after.
+    m_leaving.clear();
+    m_changing.clear();
+    for (const auto& [position, state] : m_positionStates) {
+        if (!isInRange(newPosition, position))
+            m_leaving.push_back(position);
+        else if (needsRecount(state, squaredDistance(previous, position), squaredDistance(newPosition, position)))
+            m_changing.push_back(position);
     }
+    for (const Position& position : m_leaving)
+        applyCounts(position, {});
+    for (const Position& position : m_changing)
+        recount(position);
 
     const int range = static_cast<int>(m_range);
     for (int x = newPosition.x - range; x <= newPosition.x + range; ++x)
@@ -108,7 +116,7 @@ ItemAmbientPositionState ItemAmbientCounter::countAt(const Position& position) c
     const TilePtr& tile = g_map.tileAt(position);
     if (!tile)
         return state;
-    const double d = distance(m_listener, position);
+    const int64_t d = squaredDistance(m_listener, position);
     const SoundCatalogue& catalogue = g_sounds.getCatalogue();
     for (const ThingPtr& thing : tile->getThings()) {
         if (!thing || !thing->isItem())
@@ -123,7 +131,7 @@ ItemAmbientPositionState ItemAmbientCounter::countAt(const Position& position) c
                 continue;
             state.smallestDistance = std::min(state.smallestDistance, stream->maxDistance);
             state.largestDistance = std::max(state.largestDistance, stream->maxDistance);
-            if (d <= stream->maxDistance)
+            if (d <= squared(stream->maxDistance))
                 state.add(streamId);
         }
     }
@@ -196,15 +204,18 @@ void ItemAmbientCounter::recomputeNearest(uint32_t streamId, ItemAmbientStreamTo
     const auto positions = m_streamPositions.find(streamId);
     if (positions == m_streamPositions.end())
         return;
+    int64_t nearest = INT64_MAX;
     for (const auto& [position, count] : positions->second) {
         if (count == 0)
             continue;
-        const double d = distance(m_listener, position);
-        if (d < total.nearestDistance) {
-            total.nearestDistance = d;
+        const int64_t d = squaredDistance(m_listener, position);
+        if (d < nearest) {
+            nearest = d;
             total.nearestPosition = position;
         }
     }
+    if (nearest != INT64_MAX)
+        total.nearestDistance = std::sqrt(static_cast<double>(nearest));
 }
 
 void ItemAmbientCounter::recomputeAllNearest()
@@ -213,13 +224,15 @@ void ItemAmbientCounter::recomputeAllNearest()
         recomputeNearest(streamId, total);
 }
 
-bool ItemAmbientCounter::needsRecount(const ItemAmbientPositionState& state, double oldDistance, double newDistance)
+bool ItemAmbientCounter::needsRecount(const ItemAmbientPositionState& state, int64_t oldSquared, int64_t newSquared)
 {
     if (!state.hasAmbientItems || state.smallestDistance == 0xFFFFFFFF)
         return false;
-    if (oldDistance <= state.smallestDistance && newDistance <= state.smallestDistance)
+    const int64_t smallest = squared(state.smallestDistance);
+    const int64_t largest = squared(state.largestDistance);
+    if (oldSquared <= smallest && newSquared <= smallest)
         return false;
-    if (oldDistance <= state.largestDistance)
+    if (oldSquared <= largest)
         return true;
-    return newDistance <= state.largestDistance;
+    return newSquared <= largest;
 }

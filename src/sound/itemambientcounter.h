@@ -53,6 +53,7 @@ public:
     // The catalogue's largest stream reach (at least 8), cut to MaxRange.
     static uint32_t catalogueRange();
     static double distance(const Position& a, const Position& b);
+    static int64_t squaredDistance(const Position& a, const Position& b);
 
     // Forgets every count; the listener becomes invalid.
     void reset();
@@ -77,7 +78,9 @@ private:
     void updateStreamCount(uint32_t streamId, const Position& position, uint32_t oldCount, uint32_t newCount);
     void recomputeNearest(uint32_t streamId, ItemAmbientStreamTotal& total);
     void recomputeAllNearest();
-    static bool needsRecount(const ItemAmbientPositionState& state, double oldDistance, double newDistance);
+    // Whether the listener's move can change the tile's counts (distances squared).
+    static bool needsRecount(const ItemAmbientPositionState& state, int64_t oldSquared, int64_t newSquared);
+    static int64_t squared(uint32_t reach) { return static_cast<int64_t>(reach) * reach; }
 
     PositionStates m_positionStates;
     StreamPositions m_streamPositions;
@@ -85,5 +88,6 @@ private:
     Position m_listener;
     uint32_t m_range{ 8 };
     bool m_valid{ false };
-    std::vector<Position> m_scratch;
+    std::vector<Position> m_leaving;
+    std::vector<Position> m_changing;
 };
