@@ -183,9 +183,7 @@ void BM_PollWithAmbientsAndChannels(benchmark::State& state)
     const Position changed(Center.x + 3, Center.y + 2, Center.z);
     const ItemPtr toggled = Item::create(FirstAmbientType);
     bool placed = false;
-    std::vector<double> times;
-    times.reserve(1 << 16);
-    size_t allocations = 0;
+    soundbench::PollTimes polls;
     for (auto _ : state) {
         state.PauseTiming();
         if (placed)
@@ -195,16 +193,9 @@ void BM_PollWithAmbientsAndChannels(benchmark::State& state)
         placed = !placed;
         bench.nextPoll();
         state.ResumeTiming();
-        const size_t before = benchheap::allocations.load();
-        const auto start = Clock::now();
-        g_sounds.poll();
-        times.push_back(since(start));
-        allocations += benchheap::allocations.load() - before;
+        polls.poll();
     }
-    std::sort(times.begin(), times.end());
-    state.counters["p50 us"] = times[times.size() / 2] / 1e3;
-    state.counters["p99 us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] / 1e3;
-    state.counters["allocs/poll"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    polls.report(state);
     state.counters["ambients"] = static_cast<double>(g_sounds.getItemAmbients().getSources().size());
     state.counters["live sources"] = static_cast<double>(g_sounds.getSources().size());
     if (placed)

@@ -141,21 +141,12 @@ void BM_Poll200SourcesAnd20Streams(benchmark::State& state)
         bench.nextPoll();
         g_sounds.poll();
     }
-    std::vector<double> times;
-    times.reserve(1 << 16);
-    size_t allocations = 0;
+    soundbench::PollTimes polls;
     for (auto _ : state) {
         bench.nextPoll();
-        const size_t before = benchheap::allocations.load();
-        const auto start = Clock::now();
-        g_sounds.poll();
-        times.push_back(since(start));
-        allocations += benchheap::allocations.load() - before;
+        polls.poll();
     }
-    std::sort(times.begin(), times.end());
-    state.counters["p50 us"] = times[times.size() / 2] / 1e3;
-    state.counters["p99 us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] / 1e3;
-    state.counters["allocs/poll"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    polls.report(state);
     state.counters["live sources"] = static_cast<double>(g_sounds.getSources().size());
     for (const auto& source : sources)
         source->stop();

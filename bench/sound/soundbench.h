@@ -4,12 +4,17 @@
 // every source a benchmark starts, a mounted temporary folder with the
 // sound files, and the device open.
 
+#include "../allocations.h"
+
 #include "app/core/clock.h"
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
 #include "sound/kit/oggwriter.h"
 #include "sound/soundmanager.h"
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -105,6 +111,35 @@ private:
     std::filesystem::path m_conf;
     std::map<std::string, std::string> m_files;
     int64_t m_now{ 1000 };
+};
+
+// Timed sound polls with their heap allocations, reported as p50, p99 and
+// allocations per poll.
+class PollTimes
+{
+public:
+    PollTimes() { m_times.reserve(1 << 16); }
+
+    void poll()
+    {
+        const size_t before = benchheap::allocations.load();
+        const auto start = Clock::now();
+        g_sounds.poll();
+        m_times.push_back(since(start));
+        m_allocations += benchheap::allocations.load() - before;
+    }
+
+    void report(benchmark::State& state)
+    {
+        std::sort(m_times.begin(), m_times.end());
+        state.counters["p50 us"] = m_times[m_times.size() / 2] / 1e3;
+        state.counters["p99 us"] = m_times[std::min(m_times.size() - 1, m_times.size() * 99 / 100)] / 1e3;
+        state.counters["allocs/poll"] = static_cast<double>(m_allocations) / static_cast<double>(state.iterations());
+    }
+
+private:
+    std::vector<double> m_times;
+    size_t m_allocations{ 0 };
 };
 
 }
