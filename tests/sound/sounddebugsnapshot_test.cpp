@@ -10,7 +10,6 @@
 #include <lua.hpp>
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace {
@@ -98,7 +97,12 @@ TEST_F(SoundDebugSnapshotTest, SourcesAreListedByGainChannelAndNameAndLoadTheirC
     playOn("s3.ogg", 3, 0.375f);
     for (const char* name : { "b.ogg", "ab.ogg", "a.ogg" })
         playOn(name, 5, 0.25f);
-    playOn("nan.ogg", 4, std::numeric_limits<float>::quiet_NaN());
+    // A script may set any gain.
+    g_lua.pushObject(playOn("nan.ogg", 4, 0.5f));
+    lua_setglobal(g_lua.getCurrentState(), "nanSource");
+    const std::string setNan = "nanSource:setGain(0/0)";
+    ASSERT_EQ(luaL_loadbuffer(g_lua.getCurrentState(), setNan.data(), setNan.size(), "=nan"), 0);
+    g_lua.safeCall(0, 0);
     playOn("direct.ogg", 0, -0.2f);
 
     const auto source = [](const std::string& name, const std::string& channelName, const std::string& kind, int channel,
