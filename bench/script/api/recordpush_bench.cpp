@@ -1,0 +1,294 @@
+#include "../../scriptcompare.h"
+
+#include "game/game.h"
+#include "game/gameconfig.h"
+#include "game/storeluavalues.h"
+#include "game/things/npcdata.h"
+#include "script/api/thingdataconversions.h"
+#include "script/luavaluecasts.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Record pushes beside hand-written lua_createtable/lua_setfield pushes of
+// the same tables: a store page of 200 offers with three sub-offers each, and
+// 100 NPC sale records. Both sides push and pop the whole table; the counters
+// are the time per push, the ratio and the C++ heap allocations per push.
+
+namespace {
+
+constexpr int PushesPerRun = 50;
+
+StoreData storePage()
+{
+    StoreData page;
+    page.categoryName = "Mounts";
+    page.redirectId = 7;
+    page.menuFilter = { "all", "new" };
+    page.disableReasons = { "Too poor" };
+    for (int i = 0; i < 200; ++i) {
+        StoreOffer& offer = page.offers.emplace_back();
+        offer.name = "Offer " + std::to_string(i);
+        offer.id = 1000u + static_cast<uint32_t>(i);
+        offer.description = "A longer description of the offer";
+        offer.price = 250;
+        offer.type = static_cast<uint8_t>(i % 5);
+        offer.icon = "icon.png";
+        offer.outfitId = 130;
+        offer.maleOutfitId = 128;
+        offer.femaleOutfitId = 136;
+        offer.stateNewUntil = 3000000000u;
+        for (int j = 0; j < 3; ++j) {
+            StoreSubOffer& sub = offer.subOffers.emplace_back();
+            sub.id = offer.id * 10u + static_cast<uint32_t>(j);
+            sub.count = static_cast<uint16_t>(j + 1);
+            sub.price = 100u * static_cast<uint32_t>(j + 1);
+            sub.disabled = j == 2;
+            sub.state = static_cast<uint8_t>(j);
+            sub.name = "Pack";
+            sub.description = "of some";
+            sub.icons = { "pack.png" };
+        }
+    }
+    return page;
+}
+
+std::vector<NPCData> saleList()
+{
+    std::vector<NPCData> sales(100);
+    for (size_t i = 0; i < sales.size(); ++i) {
+        sales[i].name = "Trader " + std::to_string(i);
+        sales[i].location = "Harbour";
+        sales[i].salePrice = 3000000000u;
+        sales[i].buyPrice = 25;
+        sales[i].currencyObjectTypeId = 3031;
+    }
+    return sales;
+}
+
+// The hand-written side.
+namespace reference {
+
+void text(lua_State* L, const char* key, const std::string& value)
+{
+    lua_pushlstring(L, value.data(), value.size());
+    lua_setfield(L, -2, key);
+}
+
+void integer(lua_State* L, const char* key, int value)
+{
+    lua_pushinteger(L, value);
+    lua_setfield(L, -2, key);
+}
+
+void number(lua_State* L, const char* key, double value)
+{
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+}
+
+void boolean(lua_State* L, const char* key, bool value)
+{
+    lua_pushboolean(L, value);
+    lua_setfield(L, -2, key);
+}
+
+void texts(lua_State* L, const char* key, const std::vector<std::string>& values)
+{
+    lua_createtable(L, static_cast<int>(values.size()), 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        lua_pushlstring(L, values[i].data(), values[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i) + 1);
+    }
+    lua_setfield(L, -2, key);
+}
+
+void subOffer(lua_State* L, const StoreSubOffer& sub, bool older)
+{
+    lua_createtable(L, 0, 14);
+    number(L, "id", sub.id);
+    integer(L, "count", sub.count);
+    number(L, "price", sub.price);
+    integer(L, "coinType", sub.coinType);
+    boolean(L, "disabled", sub.disabled);
+    if (sub.disabled) {
+        integer(L, "disabledReason", sub.disabledReason);
+        integer(L, "reasonIdDisable", sub.reasonIdDisable);
+    }
+    integer(L, "state", sub.state);
+    if (sub.state == 2) {
+        number(L, "validUntil", sub.validUntil);
+        number(L, "basePrice", sub.basePrice);
+    }
+    if (older) {
+        text(L, "name", sub.name);
+        text(L, "description", sub.description);
+        texts(L, "icons", sub.icons);
+        text(L, "parent", sub.parent);
+    }
+}
+
+void offer(lua_State* L, const StoreOffer& offer, bool older)
+{
+    lua_createtable(L, 0, 24);
+    text(L, "name", offer.name);
+    lua_createtable(L, static_cast<int>(offer.subOffers.size()), 0);
+    for (size_t i = 0; i < offer.subOffers.size(); ++i) {
+        subOffer(L, offer.subOffers[i], older);
+        lua_rawseti(L, -2, static_cast<int>(i) + 1);
+    }
+    lua_setfield(L, -2, "subOffers");
+    if (older) {
+        text(L, "description", offer.description);
+        number(L, "id", offer.id);
+        number(L, "price", offer.price);
+        integer(L, "state", offer.state);
+        number(L, "stateNewUntil", offer.stateNewUntil);
+        number(L, "basePrice", offer.basePrice);
+        boolean(L, "disabled", offer.disabled);
+        if (offer.disabled)
+            text(L, "reasonIdDisable", offer.reasonIdDisable);
+    } else {
+        boolean(L, "configurable", offer.configurable);
+    }
+    integer(L, "type", offer.type);
+    switch (offer.type) {
+    case 0:
+        text(L, "icon", offer.icon);
+        break;
+    case 1:
+        integer(L, "mountId", offer.mountId);
+        break;
+    case 2:
+        integer(L, "outfitId", offer.outfitId);
+        break;
+    case 3:
+        integer(L, "itemId", offer.itemId);
+        break;
+    case 4:
+        integer(L, "sex", offer.sex);
+        integer(L, "maleOutfitId", offer.maleOutfitId);
+        integer(L, "femaleOutfitId", offer.femaleOutfitId);
+        break;
+    default:
+        break;
+    }
+    if (offer.type == 2 || offer.type == 4) {
+        integer(L, "outfitHead", offer.outfitHead);
+        integer(L, "outfitBody", offer.outfitBody);
+        integer(L, "outfitLegs", offer.outfitLegs);
+        integer(L, "outfitFeet", offer.outfitFeet);
+    }
+    integer(L, "tryOnType", offer.tryOnType);
+    integer(L, "collection", offer.collection);
+    integer(L, "popularityScore", offer.popularityScore);
+    number(L, "stateNewUntil", offer.stateNewUntil);
+    integer(L, "productsCapacity", offer.productsCapacity);
+}
+
+// An ordinary page: the benchmark's page is neither "Home" nor "Search".
+void page(lua_State* L, const StoreData& page)
+{
+    const bool older = g_game.getClientVersion() <= 1309;
+    lua_createtable(L, 0, 5);
+    text(L, "categoryName", page.categoryName);
+    number(L, "redirectId", page.redirectId);
+    texts(L, "menuFilter", page.menuFilter);
+    texts(L, "disableReasons", page.disableReasons);
+    lua_createtable(L, static_cast<int>(page.offers.size()), 0);
+    for (size_t i = 0; i < page.offers.size(); ++i) {
+        offer(L, page.offers[i], older);
+        lua_rawseti(L, -2, static_cast<int>(i) + 1);
+    }
+    lua_setfield(L, -2, "offers");
+}
+
+void sales(lua_State* L, const std::vector<NPCData>& sales)
+{
+    lua_createtable(L, static_cast<int>(sales.size()), 0);
+    for (size_t i = 0; i < sales.size(); ++i) {
+        const NPCData& sale = sales[i];
+        lua_createtable(L, 0, 6);
+        text(L, "name", sale.name);
+        text(L, "location", sale.location);
+        number(L, "salePrice", sale.salePrice);
+        number(L, "buyPrice", sale.buyPrice);
+        number(L, "currencyObjectTypeId", sale.currencyObjectTypeId);
+        text(L, "currencyQuestFlagDisplayName", sale.currencyQuestFlagDisplayName);
+        lua_rawseti(L, -2, static_cast<int>(i) + 1);
+    }
+}
+
+} // namespace reference
+
+struct VersionedState : scriptcompare::ScriptState
+{
+    explicit VersionedState(uint16_t version)
+    {
+        g_gameConfig.setLastSupportedVersion(1400);
+        g_game.setClientVersion(version);
+    }
+    ~VersionedState() { g_game.setClientVersion(0); }
+    VersionedState(const VersionedState&) = delete;
+    VersionedState& operator=(const VersionedState&) = delete;
+};
+
+template<typename Push>
+scriptcompare::Run timedPushes(Push&& push)
+{
+    lua_State* L = g_lua.getCurrentState();
+    const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < PushesPerRun; ++i) {
+        push(L);
+        lua_pop(L, 1);
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return { ns, benchheap::allocations.load(std::memory_order_relaxed) - before };
+}
+
+template<typename Reference, typename Bound>
+void comparePushes(benchmark::State& state, Reference&& reference, Bound&& bound)
+{
+    timedPushes(reference);
+    timedPushes(bound);
+    double referenceNs = 0;
+    double boundNs = 0;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        referenceNs += timedPushes(reference).ns;
+        const scriptcompare::Run run = timedPushes(bound);
+        boundNs += run.ns;
+        allocations += run.allocations;
+    }
+    const double pushes = static_cast<double>(state.iterations()) * PushesPerRun;
+    state.counters["reference us/push"] = referenceNs / pushes / 1000;
+    state.counters["bound us/push"] = boundNs / pushes / 1000;
+    state.counters["ratio"] = boundNs / referenceNs;
+    state.counters["allocs/push"] = static_cast<double>(allocations) / pushes;
+}
+
+} // namespace
+
+// The argument is the client version: 1309 pushes the older offer form.
+static void BM_StorePagePush(benchmark::State& state)
+{
+    VersionedState lua(static_cast<uint16_t>(state.range(0)));
+    const StoreData page = storePage();
+    comparePushes(
+        state, [&](lua_State* L) { reference::page(L, page); }, [&](lua_State*) { push_luavalue(page); });
+}
+BENCHMARK(BM_StorePagePush)->Arg(1309)->Arg(1310)->Unit(benchmark::kMillisecond);
+
+static void BM_NpcSaleListPush(benchmark::State& state)
+{
+    scriptcompare::ScriptState lua;
+    const std::vector<NPCData> sales = saleList();
+    comparePushes(
+        state, [&](lua_State* L) { reference::sales(L, sales); }, [&](lua_State*) { push_luavalue(sales); });
+}
+BENCHMARK(BM_NpcSaleListPush)->Unit(benchmark::kMillisecond);
