@@ -4,6 +4,8 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
+#include <cstddef>
+
 using luavalue::setField;
 
 namespace {
@@ -17,35 +19,16 @@ bool olderOfferForm()
     return g_game.getClientVersion() <= LastOlderOfferForm;
 }
 
-// The keys an offer's type adds after "type".
-int offerTypeKeys(uint8_t type)
-{
-    switch (type) {
-    case 0:
-    case 1:
-    case 3:
-        return 1;
-    case 2:
-        return 5;
-    case 4:
-        return 7;
-    default:
-        return 0;
-    }
-}
+// The keys a type adds after "type": an icon, a mount, an outfit and its
+// colours, an item, both outfits with the sex and the colours.
+constexpr int OfferTypeKeys[] = { 1, 1, 5, 1, 7 };
+// A home offer's: an icon, a mount, the sex and the outfit, an item.
+constexpr int HomeOfferTypeKeys[] = { 1, 1, 2, 1 };
 
-int homeOfferTypeKeys(uint8_t type)
+template<size_t N>
+int typeKeys(const int (&keys)[N], uint8_t type)
 {
-    switch (type) {
-    case 0:
-    case 1:
-    case 3:
-        return 1;
-    case 2:
-        return 2;
-    default:
-        return 0;
-    }
+    return type < N ? keys[type] : 0;
 }
 
 } // namespace
@@ -117,7 +100,7 @@ int push_luavalue(const StoreOffer& offer)
     const bool older = olderOfferForm();
     // "stateNewUntil" of the older keys is written again at the end: one key.
     const int versionKeys = older ? 6 + (offer.disabled ? 1 : 0) : 1;
-    g_lua.createTable(0, 2 + versionKeys + 1 + offerTypeKeys(offer.type) + 5);
+    g_lua.createTable(0, 2 + versionKeys + 1 + typeKeys(OfferTypeKeys, offer.type) + 5);
     setField("name", offer.name);
     setField("subOffers", offer.subOffers);
     if (older) {
@@ -171,7 +154,7 @@ int push_luavalue(const StoreOffer& offer)
 
 int push_luavalue(const StoreHomeOffer& offer)
 {
-    g_lua.createTable(0, 9 + homeOfferTypeKeys(offer.type) + 6);
+    g_lua.createTable(0, 9 + typeKeys(HomeOfferTypeKeys, offer.type) + 6);
     setField("name", offer.name);
     setField("unknownByte", offer.unknownByte);
     setField("id", offer.id);
