@@ -1,4 +1,5 @@
 #include "../../scriptcompare.h"
+#include "recordpushcompare.h"
 
 #include "game/game.h"
 #include "game/gameconfig.h"
@@ -10,14 +11,12 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-// Record pushes beside hand-written lua_createtable/lua_setfield pushes of
-// the same tables: a store page of 200 offers with three sub-offers each, and
-// 100 NPC sale records. Both sides push and pop the whole table; the counters
-// are the time per push, the ratio and the C++ heap allocations per push.
+// A store page of 200 offers with three sub-offers each, and 100 NPC sale
+// records, beside hand-written lua_createtable/lua_setfield pushes of the
+// same tables (recordpushcompare.h).
 
 namespace {
 
@@ -237,41 +236,6 @@ struct VersionedState : scriptcompare::ScriptState
     VersionedState& operator=(const VersionedState&) = delete;
 };
 
-template<typename Push>
-scriptcompare::Run timedPushes(Push&& push)
-{
-    lua_State* L = g_lua.getCurrentState();
-    const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < PushesPerRun; ++i) {
-        push(L);
-        lua_pop(L, 1);
-    }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return { ns, benchheap::allocations.load(std::memory_order_relaxed) - before };
-}
-
-template<typename Reference, typename Bound>
-void comparePushes(benchmark::State& state, Reference&& reference, Bound&& bound)
-{
-    timedPushes(reference);
-    timedPushes(bound);
-    double referenceNs = 0;
-    double boundNs = 0;
-    size_t allocations = 0;
-    for (auto _ : state) {
-        referenceNs += timedPushes(reference).ns;
-        const scriptcompare::Run run = timedPushes(bound);
-        boundNs += run.ns;
-        allocations += run.allocations;
-    }
-    const double pushes = static_cast<double>(state.iterations()) * PushesPerRun;
-    state.counters["reference us/push"] = referenceNs / pushes / 1000;
-    state.counters["bound us/push"] = boundNs / pushes / 1000;
-    state.counters["ratio"] = boundNs / referenceNs;
-    state.counters["allocs/push"] = static_cast<double>(allocations) / pushes;
-}
-
 } // namespace
 
 // The argument is the client version: 1309 pushes the older offer form.
@@ -279,8 +243,9 @@ static void BM_StorePagePush(benchmark::State& state)
 {
     VersionedState lua(static_cast<uint16_t>(state.range(0)));
     const StoreData page = storePage();
-    comparePushes(
-        state, [&](lua_State* L) { reference::page(L, page); }, [&](lua_State*) { push_luavalue(page); });
+    lua_State* L = g_lua.getCurrentState();
+    recordpush::compare(
+        state, L, PushesPerRun, [&] { reference::page(L, page); }, [&] { push_luavalue(page); });
 }
 BENCHMARK(BM_StorePagePush)->Arg(1309)->Arg(1310)->Unit(benchmark::kMillisecond);
 
@@ -288,7 +253,8 @@ static void BM_NpcSaleListPush(benchmark::State& state)
 {
     scriptcompare::ScriptState lua;
     const std::vector<NPCData> sales = saleList();
-    comparePushes(
-        state, [&](lua_State* L) { reference::sales(L, sales); }, [&](lua_State*) { push_luavalue(sales); });
+    lua_State* L = g_lua.getCurrentState();
+    recordpush::compare(
+        state, L, PushesPerRun, [&] { reference::sales(L, sales); }, [&] { push_luavalue(sales); });
 }
 BENCHMARK(BM_NpcSaleListPush)->Unit(benchmark::kMillisecond);

@@ -21,12 +21,10 @@ TEST_F(SoundTableTest, SoundEffectData)
     silent.randomPitch = { -0.5f, 0.0f };
 
     expectRows({
-        row("ids of 2^31 and more positive, ranges as numbers", effect,
-            "{clientId = 4294967295, type = 3000000000, randomPitch = {min = 0.25, max = 1.75},"
-            " randomVolume = {min = 0.5, max = 1}, soundId = 2147483648, randomSoundId = {1, 4294967295}}"),
-        row("no random sounds: an empty list", silent,
-            "{clientId = 0, type = 0, randomPitch = {min = -0.5, max = 0}, randomVolume = {min = 0, max = 0},"
-            " soundId = 0, randomSoundId = {}}"),
+        { "ids of 2^31 and more positive, ranges as numbers", pushing(effect), "{clientId = 4294967295, type = 3000000000, randomPitch = {min = 0.25, max = 1.75},"
+            " randomVolume = {min = 0.5, max = 1}, soundId = 2147483648, randomSoundId = {1, 4294967295}}" },
+        { "no random sounds: an empty list", pushing(silent), "{clientId = 0, type = 0, randomPitch = {min = -0.5, max = 0}, randomVolume = {min = 0, max = 0},"
+            " soundId = 0, randomSoundId = {}}" },
     });
 }
 

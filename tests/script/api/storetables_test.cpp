@@ -1,9 +1,12 @@
 #include "recordtabletest.h"
 
+#include "game/gameconfig.h"
 #include "game/storeluavalues.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 // Store records at the last client version of the older offer form (1309)
@@ -12,7 +15,24 @@
 namespace {
 
 class StoreTableTest : public RecordTableTest
-{};
+{
+protected:
+    void TearDown() override
+    {
+        RecordTableTest::TearDown();
+        g_gameConfig.setLastSupportedVersion(m_lastSupported);
+    }
+
+    // The store forms read the running game's version.
+    void setClientVersion(uint16_t version)
+    {
+        g_gameConfig.setLastSupportedVersion(std::max<uint16_t>(m_lastSupported, 1400));
+        g_game.setClientVersion(version);
+    }
+
+private:
+    uint16_t m_lastSupported{ g_gameConfig.getLastSupportedVersion() };
+};
 
 StoreSubOffer subOffer(uint8_t state, bool disabled)
 {
@@ -111,11 +131,9 @@ TEST_F(StoreTableTest, Categories)
     StoreCategory top{ "Potions", { child }, 2, { "a.png", "b.png" }, "" };
 
     expectRows({
-        row("a top category lists its children; a child lists none of its own", top,
-            R"({name = "Potions", state = 2, icons = {"a.png", "b.png"},
-                subCategories = {{name = "Small", parent = "Potions", state = 1, icons = {"s.png"}, subCategories = {}}}})"),
-        row("a category without icons or children", StoreCategory{ "Empty", {}, 0, {}, "" },
-            R"({name = "Empty", state = 0, icons = {}, subCategories = {}})"),
+        { "a top category lists its children; a child lists none of its own", pushing(top), R"({name = "Potions", state = 2, icons = {"a.png", "b.png"},
+                subCategories = {{name = "Small", parent = "Potions", state = 1, icons = {"s.png"}, subCategories = {}}}})" },
+        { "a category without icons or children", pushing(StoreCategory{ "Empty", {}, 0, {}, "" }), R"({name = "Empty", state = 0, icons = {}, subCategories = {}})" },
     });
 }
 
@@ -123,19 +141,17 @@ TEST_F(StoreTableTest, OffersByTypeAtTheNewerForm)
 {
     setClientVersion(1310);
     expectRows({
-        row("type 0: an icon", offer(0), "{" + NewerOffer + R"(type = 0, icon = "i.png", )" + OfferTail + "}"),
-        row("type 1: a mount", offer(1), "{" + NewerOffer + "type = 1, mountId = 11, " + OfferTail + "}"),
-        row("type 2: an outfit and its colours", offer(2),
-            "{" + NewerOffer +
+        { "type 0: an icon", pushing(offer(0)), "{" + NewerOffer + R"(type = 0, icon = "i.png", )" + OfferTail + "}" },
+        { "type 1: a mount", pushing(offer(1)), "{" + NewerOffer + "type = 1, mountId = 11, " + OfferTail + "}" },
+        { "type 2: an outfit and its colours", pushing(offer(2)), "{" + NewerOffer +
                 "type = 2, outfitId = 13, outfitHead = 1, outfitBody = 2, outfitLegs = 3, outfitFeet = 4, " + OfferTail +
-                "}"),
-        row("type 3: an item", offer(3), "{" + NewerOffer + "type = 3, itemId = 12, " + OfferTail + "}"),
-        row("type 4: both outfits and the colours", offer(4),
-            "{" + NewerOffer +
+                "}" },
+        { "type 3: an item", pushing(offer(3)), "{" + NewerOffer + "type = 3, itemId = 12, " + OfferTail + "}" },
+        { "type 4: both outfits and the colours", pushing(offer(4)), "{" + NewerOffer +
                 "type = 4, sex = 1, maleOutfitId = 14, femaleOutfitId = 15, outfitHead = 1, outfitBody = 2,"
                 " outfitLegs = 3, outfitFeet = 4, " +
-                OfferTail + "}"),
-        row("type 7: only the common keys", offer(7), "{" + NewerOffer + "type = 7, " + OfferTail + "}"),
+                OfferTail + "}" },
+        { "type 7: only the common keys", pushing(offer(7)), "{" + NewerOffer + "type = 7, " + OfferTail + "}" },
     });
 }
 
@@ -150,16 +166,13 @@ TEST_F(StoreTableTest, OffersAtTheOlderForm)
     const std::string older = R"(name = "Thing", subOffers = {}, description = "about", id = 3000000000, price = 60,)"
                               " state = 2, basePrice = 80, ";
     expectRows({
-        row("enabled: no reason; the date of being new held once", offer(7),
-            "{" + older + "disabled = false, type = 7, " + OfferTail + "}"),
-        row("disabled: its reason as text", disabled,
-            "{" + older + R"(disabled = true, reasonIdDisable = "full", type = 7, )" + OfferTail + "}"),
-        row("a sub-offer in the older form", withSubOffer,
-            R"({name = "Thing", subOffers = {{id = 3000000000, count = 5, price = 4294967295, coinType = 1,
+        { "enabled: no reason; the date of being new held once", pushing(offer(7)), "{" + older + "disabled = false, type = 7, " + OfferTail + "}" },
+        { "disabled: its reason as text", pushing(disabled), "{" + older + R"(disabled = true, reasonIdDisable = "full", type = 7, )" + OfferTail + "}" },
+        { "a sub-offer in the older form", pushing(withSubOffer), R"({name = "Thing", subOffers = {{id = 3000000000, count = 5, price = 4294967295, coinType = 1,
                 disabled = false, state = 0, name = "Pack", description = "five", icons = {"p.png"}, parent = "Potions"}},
                 description = "about", id = 3000000000, price = 60, state = 2, basePrice = 80, disabled = false,
                 type = 1, mountId = 11, )" +
-                OfferTail + "}"),
+                OfferTail + "}" },
     });
 }
 
@@ -172,33 +185,28 @@ TEST_F(StoreTableTest, SubOffers)
 
     setClientVersion(1310);
     expectRows({
-        row("state 1, enabled", subOffer(1, false), "{" + head + "disabled = false, state = 1}"),
-        row("state 1, disabled: both reasons as integers", subOffer(1, true),
-            "{" + head + "disabled = true, " + reasons + "state = 1}"),
-        row("state 2, enabled: the price's validity", subOffer(2, false),
-            "{" + head + "disabled = false, state = 2, " + dated + "}"),
-        row("state 2, disabled", subOffer(2, true), "{" + head + "disabled = true, " + reasons + "state = 2, " + dated + "}"),
+        { "state 1, enabled", pushing(subOffer(1, false)), "{" + head + "disabled = false, state = 1}" },
+        { "state 1, disabled: both reasons as integers", pushing(subOffer(1, true)), "{" + head + "disabled = true, " + reasons + "state = 1}" },
+        { "state 2, enabled: the price's validity", pushing(subOffer(2, false)), "{" + head + "disabled = false, state = 2, " + dated + "}" },
+        { "state 2, disabled", pushing(subOffer(2, true)), "{" + head + "disabled = true, " + reasons + "state = 2, " + dated + "}" },
     });
     setClientVersion(1309);
     expectRows({
-        row("older form, state 1", subOffer(1, false), "{" + head + "disabled = false, state = 1" + older + "}"),
-        row("older form, state 2, disabled", subOffer(2, true),
-            "{" + head + "disabled = true, " + reasons + "state = 2, " + dated + older + "}"),
+        { "older form, state 1", pushing(subOffer(1, false)), "{" + head + "disabled = false, state = 1" + older + "}" },
+        { "older form, state 2, disabled", pushing(subOffer(2, true)), "{" + head + "disabled = true, " + reasons + "state = 2, " + dated + older + "}" },
     });
 }
 
 TEST_F(StoreTableTest, HomeOffersAndBanners)
 {
     expectRows({
-        row("type 0: an icon", homeOffer(0), "{" + HomeHead + R"(type = 0, icon = "h.png", )" + HomeTail + "}"),
-        row("type 1: a mount", homeOffer(1), "{" + HomeHead + "type = 1, mountClientId = 6, " + HomeTail + "}"),
-        row("type 2: the sex and a nested outfit", homeOffer(2),
-            "{" + HomeHead + "type = 2, sexId = 8, outfit = {lookHead = 9, lookBody = 10, lookLegs = 11, lookFeet = 12}, " +
-                HomeTail + "}"),
-        row("type 3: an item", homeOffer(3), "{" + HomeHead + "type = 3, itemType = 7, " + HomeTail + "}"),
-        row("type 4: only the common keys", homeOffer(4), "{" + HomeHead + "type = 4, " + HomeTail + "}"),
-        row("banner", StoreBanner{ "b.png", 2, 3000000000u, 3, 4 },
-            R"({image = "b.png", bannerType = 2, offerId = 3000000000, unknownByte1 = 3, unknownByte2 = 4})"),
+        { "type 0: an icon", pushing(homeOffer(0)), "{" + HomeHead + R"(type = 0, icon = "h.png", )" + HomeTail + "}" },
+        { "type 1: a mount", pushing(homeOffer(1)), "{" + HomeHead + "type = 1, mountClientId = 6, " + HomeTail + "}" },
+        { "type 2: the sex and a nested outfit", pushing(homeOffer(2)), "{" + HomeHead + "type = 2, sexId = 8, outfit = {lookHead = 9, lookBody = 10, lookLegs = 11, lookFeet = 12}, " +
+                HomeTail + "}" },
+        { "type 3: an item", pushing(homeOffer(3)), "{" + HomeHead + "type = 3, itemType = 7, " + HomeTail + "}" },
+        { "type 4: only the common keys", pushing(homeOffer(4)), "{" + HomeHead + "type = 4, " + HomeTail + "}" },
+        { "banner", pushing(StoreBanner{ "b.png", 2, 3000000000u, 3, 4 }), R"({image = "b.png", bannerType = 2, offerId = 3000000000, unknownByte1 = 3, unknownByte2 = 4})" },
     });
 }
 
@@ -229,32 +237,30 @@ TEST_F(StoreTableTest, PagesByName)
     emptySearch.tooManyResults = true;
 
     expectRows({
-        row("Home: home offers, banners and their delay", page("Home"),
-            R"({categoryName = "Home", )" + head + "offers = {{" + HomeHead + "type = 4, " + HomeTail +
+        { "Home: home offers, banners and their delay", pushing(page("Home")), R"({categoryName = "Home", )" + head + "offers = {{" + HomeHead + "type = 4, " + HomeTail +
                 R"(}}, banners = {{image = "b.png", bannerType = 1, offerId = 2, unknownByte1 = 3, unknownByte2 = 4}},
-                bannerDelay = 9})"),
-        row("home: an ordinary page", page("home"), R"({categoryName = "home", )" + head + offers + "}"),
-        row("Search: whether there were too many results", page("Search"),
-            R"({categoryName = "Search", )" + head + offers + ", tooManyResults = false}"),
-        row("Search with nothing found", emptySearch,
-            R"({categoryName = "Search", redirectId = 0, menuFilter = {}, disableReasons = {}, offers = {},
-                tooManyResults = true})"),
-        row("another name", page("Homes"), R"({categoryName = "Homes", )" + head + offers + "}"),
-        row("Home of the older layout keeps its ordinary offers", flatHome,
-            R"({categoryName = "Home", )" + head + offers + "}"),
+                bannerDelay = 9})" },
+        { "home: an ordinary page", pushing(page("home")), R"({categoryName = "home", )" + head + offers + "}" },
+        { "Search: whether there were too many results", pushing(page("Search")), R"({categoryName = "Search", )" + head + offers + ", tooManyResults = false}" },
+        { "Search with nothing found", pushing(emptySearch), R"({categoryName = "Search", redirectId = 0, menuFilter = {}, disableReasons = {}, offers = {},
+                tooManyResults = true})" },
+        { "another name", pushing(page("Homes")), R"({categoryName = "Homes", )" + head + offers + "}" },
+        { "Home of the older layout keeps its ordinary offers", pushing(flatHome), R"({categoryName = "Home", )" + head + offers + "}" },
     });
 }
 
 TEST_F(StoreTableTest, TheVersionIsReadAtEachConversion)
 {
     const StoreData mounts = page("Mounts");
+    const std::string head = R"(categoryName = "Mounts", redirectId = 4294967295, menuFilter = {"all"},)"
+                             R"( disableReasons = {"Too poor"}, )";
     setClientVersion(1310);
-    EXPECT_TRUE(pushes(mounts, R"({categoryName = "Mounts", redirectId = 4294967295, menuFilter = {"all"},
-        disableReasons = {"Too poor"}, offers = {{)" + NewerOffer + "type = 7, " + OfferTail + "}}}"));
+    expectRows({ { "newer form", pushing(mounts), "{" + head + "offers = {{" + NewerOffer + "type = 7, " + OfferTail + "}}}" } });
     setClientVersion(1309);
-    EXPECT_TRUE(pushes(mounts, R"({categoryName = "Mounts", redirectId = 4294967295, menuFilter = {"all"},
-        disableReasons = {"Too poor"}, offers = {{name = "Thing", subOffers = {}, description = "about",
-        id = 3000000000, price = 60, state = 2, basePrice = 80, disabled = false, type = 7, )" + OfferTail + "}}}"));
+    expectRows({ { "the same page in the older form", pushing(mounts),
+                   "{" + head + R"(offers = {{name = "Thing", subOffers = {}, description = "about", id = 3000000000,)"
+                                R"( price = 60, state = 2, basePrice = 80, disabled = false, type = 7, )" +
+                       OfferTail + "}}}" } });
 }
 
 TEST_F(StoreTableTest, ALargePageAndTextsWithZeroBytes)

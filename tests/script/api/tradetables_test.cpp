@@ -54,14 +54,12 @@ TEST_F(TradeTableTest, ThingTypeRecords)
     market.tradeAs = 101;
 
     expectRows({
-        row("market record, a name holding a zero byte", market,
-            R"({category = 3, name = "Sword\0x", requiredLevel = 65535, restrictVocation = 5, showAs = 100, tradeAs = 101})"),
-        row("sale list: prices of 2^31 and more positive", std::vector<NPCData>{ sale("Ann", 4294967295u, 3000000000u), sale("Bo", 0, 1) },
-            R"({{name = "Ann", location = "Port", salePrice = 4294967295, buyPrice = 3000000000,
+        { "market record, a name holding a zero byte", pushing(market), R"({category = 3, name = "Sword\0x", requiredLevel = 65535, restrictVocation = 5, showAs = 100, tradeAs = 101})" },
+        { "sale list: prices of 2^31 and more positive", pushing(std::vector<NPCData>{ sale("Ann", 4294967295u, 3000000000u), sale("Bo", 0, 1) }), R"({{name = "Ann", location = "Port", salePrice = 4294967295, buyPrice = 3000000000,
                  currencyObjectTypeId = 2147483648, currencyQuestFlagDisplayName = "Tokens"},
                 {name = "Bo", location = "Port", salePrice = 0, buyPrice = 1,
-                 currencyObjectTypeId = 2147483648, currencyQuestFlagDisplayName = "Tokens"}})"),
-        row("empty sale list", std::vector<NPCData>{}, "{}"),
+                 currencyObjectTypeId = 2147483648, currencyQuestFlagDisplayName = "Tokens"}})" },
+        { "empty sale list", pushing(std::vector<NPCData>{}), "{}" },
     });
 }
 
@@ -87,25 +85,19 @@ TEST_F(TradeTableTest, AccountRecords)
     WheelGemData gem{ 65535, 1, 2, 3, 4, 5, 6 };
 
     expectRows({
-        row("unjustified points", points,
-            "{killsDay = 1, killsDayRemaining = 2, killsWeek = 3, killsWeekRemaining = 4, killsMonth = 5,"
-            " killsMonthRemaining = 6, skullTime = 255}"),
-        row("chat window: ids of 2^31 and more positive", window,
-            R"({npcIds = {4294967295, 3000000000, 7}, buttons = {{id = 65535, text = "yes"}, {id = 2, text = ""}}})"),
-        row("chat window without ids or buttons", NpcChatWindowData{}, "{npcIds = {}, buttons = {}}"),
-        row("chat button", NpcChatButton{ 9, "bye" }, R"({id = 9, text = "bye"})"),
-        row("bless dialog", bless,
-            R"({totalBless = 8, blesses = {{blessBitwise = 65535, playerBlessCount = 2, store = 1}}, premium = 1,
+        { "unjustified points", pushing(points), "{killsDay = 1, killsDayRemaining = 2, killsWeek = 3, killsWeekRemaining = 4, killsMonth = 5,"
+            " killsMonthRemaining = 6, skullTime = 255}" },
+        { "chat window: ids of 2^31 and more positive", pushing(window), R"({npcIds = {4294967295, 3000000000, 7}, buttons = {{id = 65535, text = "yes"}, {id = 2, text = ""}}})" },
+        { "chat window without ids or buttons", pushing(NpcChatWindowData{}), "{npcIds = {}, buttons = {}}" },
+        { "chat button", pushing(NpcChatButton{ 9, "bye" }), R"({id = 9, text = "bye"})" },
+        { "bless dialog", pushing(bless), R"({totalBless = 8, blesses = {{blessBitwise = 65535, playerBlessCount = 2, store = 1}}, premium = 1,
                 promotion = 2, pvpMinXpLoss = 3, pvpMaxXpLoss = 4, pveExpLoss = 5, equipPvpLoss = 6, equipPveLoss = 7,
-                skull = 8, aol = 9, logs = {{timestamp = 3000000000, colorMessage = 1, historyMessage = "bought"}}})"),
-        row("bless dialog without blesses or logs", BlessDialogData{},
-            "{totalBless = 0, blesses = {}, premium = 0, promotion = 0, pvpMinXpLoss = 0, pvpMaxXpLoss = 0,"
-            " pveExpLoss = 0, equipPvpLoss = 0, equipPveLoss = 0, skull = 0, aol = 0, logs = {}}"),
-        row("bless entry", BlessEntry{ 4, 1, 0 }, "{blessBitwise = 4, playerBlessCount = 1, store = 0}"),
-        row("bless log entry", BlessLogEntry{ 4294967295u, 2, "x" },
-            R"({timestamp = 4294967295, colorMessage = 2, historyMessage = "x"})"),
-        row("wheel gem: locked is the integer 1", gem,
-            "{gemID = 65535, locked = 1, gemDomain = 2, gemType = 3, lesserBonus = 4, regularBonus = 5, supremeBonus = 6}"),
+                skull = 8, aol = 9, logs = {{timestamp = 3000000000, colorMessage = 1, historyMessage = "bought"}}})" },
+        { "bless dialog without blesses or logs", pushing(BlessDialogData{}), "{totalBless = 0, blesses = {}, premium = 0, promotion = 0, pvpMinXpLoss = 0, pvpMaxXpLoss = 0,"
+            " pveExpLoss = 0, equipPvpLoss = 0, equipPveLoss = 0, skull = 0, aol = 0, logs = {}}" },
+        { "bless entry", pushing(BlessEntry{ 4, 1, 0 }), "{blessBitwise = 4, playerBlessCount = 1, store = 0}" },
+        { "bless log entry", pushing(BlessLogEntry{ 4294967295u, 2, "x" }), R"({timestamp = 4294967295, colorMessage = 2, historyMessage = "x"})" },
+        { "wheel gem: locked is the integer 1", pushing(gem), "{gemID = 65535, locked = 1, gemDomain = 2, gemType = 3, lesserBonus = 4, regularBonus = 5, supremeBonus = 6}" },
     });
 }
 
@@ -122,21 +114,16 @@ TEST_F(TradeTableTest, RewardRecords)
         R"({redeemMode = 1, itemsToSelect = 2, selectableItems = {{itemId = 3031, name = "gold", weight = 3000000000}},
             bundleItems = {{bundleType = 2, itemId = 3035, name = "platinum", count = 5}}})";
     expectRows({
-        row("daily reward, premium list empty", reward,
-            "{days = 7, freeRewards = {" + day + "}, premiumRewards = {}, bonuses = {{name = \"XP\", id = 255}},"
-            " maxUnlockableDragons = 3}"),
-        row("daily reward without days or bonuses", DailyRewardData{},
-            "{days = 0, freeRewards = {}, premiumRewards = {}, bonuses = {}, maxUnlockableDragons = 0}"),
-        row("reward day", rewardDay(), day),
-        row("reward day without items", DailyRewardDay{},
-            "{redeemMode = 0, itemsToSelect = 0, selectableItems = {}, bundleItems = {}}"),
-        row("reward item", DailyRewardItem{ 1, "a", 2 }, R"({itemId = 1, name = "a", weight = 2})"),
-        row("reward bundle item", DailyRewardBundleItem{ 1, 2, "b", 3 },
-            R"({bundleType = 1, itemId = 2, name = "b", count = 3})"),
-        row("reward bonus", DailyRewardBonus{ "c", 4 }, R"({name = "c", id = 4})"),
-        row("party member: loot of 2^32 + 5 exact", member,
-            "{memberID = 4294967295, highlight = 1, loot = 2^32 + 5, supply = 2^53, damage = 0, healing = 3000000000}"),
-        row("party member name", PartyMemberName{ 3000000000u, "Zed" }, R"({memberID = 3000000000, memberName = "Zed"})"),
+        { "daily reward, premium list empty", pushing(reward), "{days = 7, freeRewards = {" + day + "}, premiumRewards = {}, bonuses = {{name = \"XP\", id = 255}},"
+            " maxUnlockableDragons = 3}" },
+        { "daily reward without days or bonuses", pushing(DailyRewardData{}), "{days = 0, freeRewards = {}, premiumRewards = {}, bonuses = {}, maxUnlockableDragons = 0}" },
+        { "reward day", pushing(rewardDay()), day },
+        { "reward day without items", pushing(DailyRewardDay{}), "{redeemMode = 0, itemsToSelect = 0, selectableItems = {}, bundleItems = {}}" },
+        { "reward item", pushing(DailyRewardItem{ 1, "a", 2 }), R"({itemId = 1, name = "a", weight = 2})" },
+        { "reward bundle item", pushing(DailyRewardBundleItem{ 1, 2, "b", 3 }), R"({bundleType = 1, itemId = 2, name = "b", count = 3})" },
+        { "reward bonus", pushing(DailyRewardBonus{ "c", 4 }), R"({name = "c", id = 4})" },
+        { "party member: loot of 2^32 + 5 exact", pushing(member), "{memberID = 4294967295, highlight = 1, loot = 2^32 + 5, supply = 2^53, damage = 0, healing = 3000000000}" },
+        { "party member name", pushing(PartyMemberName{ 3000000000u, "Zed" }), R"({memberID = 3000000000, memberName = "Zed"})" },
     });
 }
 
