@@ -72,31 +72,12 @@ std::vector<NPCData> saleList()
 // The hand-written side.
 namespace reference {
 
-void text(lua_State* L, const char* key, const std::string& value)
-{
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
+using recordpush::setBoolean;
+using recordpush::setInteger;
+using recordpush::setNumber;
+using recordpush::setString;
 
-void integer(lua_State* L, const char* key, int value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void number(lua_State* L, const char* key, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void boolean(lua_State* L, const char* key, bool value)
-{
-    lua_pushboolean(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void texts(lua_State* L, const char* key, const std::vector<std::string>& values)
+void setStrings(lua_State* L, const char* key, const std::vector<std::string>& values)
 {
     lua_createtable(L, static_cast<int>(values.size()), 0);
     for (size_t i = 0; i < values.size(); ++i) {
@@ -109,32 +90,32 @@ void texts(lua_State* L, const char* key, const std::vector<std::string>& values
 void subOffer(lua_State* L, const StoreSubOffer& sub, bool older)
 {
     lua_createtable(L, 0, 14);
-    number(L, "id", sub.id);
-    integer(L, "count", sub.count);
-    number(L, "price", sub.price);
-    integer(L, "coinType", sub.coinType);
-    boolean(L, "disabled", sub.disabled);
+    setNumber(L, "id", sub.id);
+    setInteger(L, "count", sub.count);
+    setNumber(L, "price", sub.price);
+    setInteger(L, "coinType", sub.coinType);
+    setBoolean(L, "disabled", sub.disabled);
     if (sub.disabled) {
-        integer(L, "disabledReason", sub.disabledReason);
-        integer(L, "reasonIdDisable", sub.reasonIdDisable);
+        setInteger(L, "disabledReason", sub.disabledReason);
+        setInteger(L, "reasonIdDisable", sub.reasonIdDisable);
     }
-    integer(L, "state", sub.state);
+    setInteger(L, "state", sub.state);
     if (sub.state == 2) {
-        number(L, "validUntil", sub.validUntil);
-        number(L, "basePrice", sub.basePrice);
+        setNumber(L, "validUntil", sub.validUntil);
+        setNumber(L, "basePrice", sub.basePrice);
     }
     if (older) {
-        text(L, "name", sub.name);
-        text(L, "description", sub.description);
-        texts(L, "icons", sub.icons);
-        text(L, "parent", sub.parent);
+        setString(L, "name", sub.name);
+        setString(L, "description", sub.description);
+        setStrings(L, "icons", sub.icons);
+        setString(L, "parent", sub.parent);
     }
 }
 
 void offer(lua_State* L, const StoreOffer& offer, bool older)
 {
     lua_createtable(L, 0, 24);
-    text(L, "name", offer.name);
+    setString(L, "name", offer.name);
     lua_createtable(L, static_cast<int>(offer.subOffers.size()), 0);
     for (size_t i = 0; i < offer.subOffers.size(); ++i) {
         subOffer(L, offer.subOffers[i], older);
@@ -142,51 +123,51 @@ void offer(lua_State* L, const StoreOffer& offer, bool older)
     }
     lua_setfield(L, -2, "subOffers");
     if (older) {
-        text(L, "description", offer.description);
-        number(L, "id", offer.id);
-        number(L, "price", offer.price);
-        integer(L, "state", offer.state);
-        number(L, "stateNewUntil", offer.stateNewUntil);
-        number(L, "basePrice", offer.basePrice);
-        boolean(L, "disabled", offer.disabled);
+        setString(L, "description", offer.description);
+        setNumber(L, "id", offer.id);
+        setNumber(L, "price", offer.price);
+        setInteger(L, "state", offer.state);
+        setNumber(L, "stateNewUntil", offer.stateNewUntil);
+        setNumber(L, "basePrice", offer.basePrice);
+        setBoolean(L, "disabled", offer.disabled);
         if (offer.disabled)
-            text(L, "reasonIdDisable", offer.reasonIdDisable);
+            setString(L, "reasonIdDisable", offer.reasonIdDisable);
     } else {
-        boolean(L, "configurable", offer.configurable);
+        setBoolean(L, "configurable", offer.configurable);
     }
-    integer(L, "type", offer.type);
+    setInteger(L, "type", offer.type);
     switch (offer.type) {
     case 0:
-        text(L, "icon", offer.icon);
+        setString(L, "icon", offer.icon);
         break;
     case 1:
-        integer(L, "mountId", offer.mountId);
+        setInteger(L, "mountId", offer.mountId);
         break;
     case 2:
-        integer(L, "outfitId", offer.outfitId);
+        setInteger(L, "outfitId", offer.outfitId);
         break;
     case 3:
-        integer(L, "itemId", offer.itemId);
+        setInteger(L, "itemId", offer.itemId);
         break;
     case 4:
-        integer(L, "sex", offer.sex);
-        integer(L, "maleOutfitId", offer.maleOutfitId);
-        integer(L, "femaleOutfitId", offer.femaleOutfitId);
+        setInteger(L, "sex", offer.sex);
+        setInteger(L, "maleOutfitId", offer.maleOutfitId);
+        setInteger(L, "femaleOutfitId", offer.femaleOutfitId);
         break;
     default:
         break;
     }
     if (offer.type == 2 || offer.type == 4) {
-        integer(L, "outfitHead", offer.outfitHead);
-        integer(L, "outfitBody", offer.outfitBody);
-        integer(L, "outfitLegs", offer.outfitLegs);
-        integer(L, "outfitFeet", offer.outfitFeet);
+        setInteger(L, "outfitHead", offer.outfitHead);
+        setInteger(L, "outfitBody", offer.outfitBody);
+        setInteger(L, "outfitLegs", offer.outfitLegs);
+        setInteger(L, "outfitFeet", offer.outfitFeet);
     }
-    integer(L, "tryOnType", offer.tryOnType);
-    integer(L, "collection", offer.collection);
-    integer(L, "popularityScore", offer.popularityScore);
-    number(L, "stateNewUntil", offer.stateNewUntil);
-    integer(L, "productsCapacity", offer.productsCapacity);
+    setInteger(L, "tryOnType", offer.tryOnType);
+    setInteger(L, "collection", offer.collection);
+    setInteger(L, "popularityScore", offer.popularityScore);
+    setNumber(L, "stateNewUntil", offer.stateNewUntil);
+    setInteger(L, "productsCapacity", offer.productsCapacity);
 }
 
 // An ordinary page: the benchmark's page is neither "Home" nor "Search".
@@ -194,10 +175,10 @@ void page(lua_State* L, const StoreData& page)
 {
     const bool older = g_game.getClientVersion() <= 1309;
     lua_createtable(L, 0, 5);
-    text(L, "categoryName", page.categoryName);
-    number(L, "redirectId", page.redirectId);
-    texts(L, "menuFilter", page.menuFilter);
-    texts(L, "disableReasons", page.disableReasons);
+    setString(L, "categoryName", page.categoryName);
+    setNumber(L, "redirectId", page.redirectId);
+    setStrings(L, "menuFilter", page.menuFilter);
+    setStrings(L, "disableReasons", page.disableReasons);
     lua_createtable(L, static_cast<int>(page.offers.size()), 0);
     for (size_t i = 0; i < page.offers.size(); ++i) {
         offer(L, page.offers[i], older);
@@ -212,12 +193,12 @@ void sales(lua_State* L, const std::vector<NPCData>& sales)
     for (size_t i = 0; i < sales.size(); ++i) {
         const NPCData& sale = sales[i];
         lua_createtable(L, 0, 6);
-        text(L, "name", sale.name);
-        text(L, "location", sale.location);
-        number(L, "salePrice", sale.salePrice);
-        number(L, "buyPrice", sale.buyPrice);
-        number(L, "currencyObjectTypeId", sale.currencyObjectTypeId);
-        text(L, "currencyQuestFlagDisplayName", sale.currencyQuestFlagDisplayName);
+        setString(L, "name", sale.name);
+        setString(L, "location", sale.location);
+        setNumber(L, "salePrice", sale.salePrice);
+        setNumber(L, "buyPrice", sale.buyPrice);
+        setNumber(L, "currencyObjectTypeId", sale.currencyObjectTypeId);
+        setString(L, "currencyQuestFlagDisplayName", sale.currencyQuestFlagDisplayName);
         lua_rawseti(L, -2, static_cast<int>(i) + 1);
     }
 }

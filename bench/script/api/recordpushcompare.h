@@ -11,8 +11,34 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace recordpush {
+
+// The hand-written side's field sets, on the table on top of the stack.
+inline void setInteger(lua_State* L, const char* key, lua_Integer value)
+{
+    lua_pushinteger(L, value);
+    lua_setfield(L, -2, key);
+}
+
+inline void setNumber(lua_State* L, const char* key, double value)
+{
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+}
+
+inline void setString(lua_State* L, const char* key, const std::string& value)
+{
+    lua_pushlstring(L, value.data(), value.size());
+    lua_setfield(L, -2, key);
+}
+
+inline void setBoolean(lua_State* L, const char* key, bool value)
+{
+    lua_pushboolean(L, value);
+    lua_setfield(L, -2, key);
+}
 
 struct Run
 {

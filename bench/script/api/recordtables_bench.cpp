@@ -53,23 +53,9 @@ CyclopediaCharacterItemSummary summary()
     return data;
 }
 
-void setInteger(lua_State* L, const char* key, lua_Integer value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void setNumber(lua_State* L, const char* key, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void setString(lua_State* L, const char* key, const std::string& value)
-{
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
+using recordpush::setInteger;
+using recordpush::setNumber;
+using recordpush::setString;
 
 void handPush(lua_State* L, const BestiaryMonsterData& data)
 {
