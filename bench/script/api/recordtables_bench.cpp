@@ -1,4 +1,5 @@
 #include "../../scriptcompare.h"
+#include "recordpushcompare.h"
 
 #include "game/bestiaryluavalues.h"
 #include "game/cyclopedialuavalues.h"
@@ -7,12 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <string>
 
-// Record pushes beside hand-written pushes of the same tables straight on
-// the Lua API: time per push, their ratio, and the C++ heap allocations of
-// the record push (the script heap is Lua's own and not counted).
+// Bestiary and character records beside hand-written pushes of the same
+// tables (recordpushcompare.h).
 
 namespace {
 
@@ -54,23 +53,9 @@ CyclopediaCharacterItemSummary summary()
     return data;
 }
 
-void setInteger(lua_State* L, const char* key, lua_Integer value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void setNumber(lua_State* L, const char* key, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, key);
-}
-
-void setString(lua_State* L, const char* key, const std::string& value)
-{
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, key);
-}
+using recordpush::setInteger;
+using recordpush::setNumber;
+using recordpush::setString;
 
 void handPush(lua_State* L, const BestiaryMonsterData& data)
 {
@@ -138,51 +123,13 @@ void handPush(lua_State* L, const CyclopediaCharacterItemSummary& data)
     handPushList(L, "inbox", data.inbox);
 }
 
-struct Run
-{
-    double ns{ 0 };
-    size_t allocations{ 0 };
-};
-
-// Each run starts from a collected heap, so that neither side pays for the
-// other's garbage.
-template<typename Push>
-Run timedPushes(lua_State* L, int pushes, Push&& push)
-{
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    const int top = lua_gettop(L);
-    const size_t before = benchheap::allocations.load(std::memory_order_relaxed);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < pushes; ++i) {
-        push();
-        lua_settop(L, top);
-    }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return { ns, benchheap::allocations.load(std::memory_order_relaxed) - before };
-}
-
 template<typename Record>
 void comparePushes(benchmark::State& state, const Record& record, int pushesPerRun)
 {
     scriptcompare::ScriptState lua;
     lua_State* L = g_lua.getCurrentState();
-    const auto reference = [&] { handPush(L, record); };
-    const auto form = [&] { push_luavalue(record); };
-    timedPushes(L, pushesPerRun, reference);
-    timedPushes(L, pushesPerRun, form);
-    Run total;
-    double referenceNs = 0;
-    for (auto _ : state) {
-        referenceNs += timedPushes(L, pushesPerRun, reference).ns;
-        const Run run = timedPushes(L, pushesPerRun, form);
-        total.ns += run.ns;
-        total.allocations += run.allocations;
-    }
-    const double pushes = static_cast<double>(state.iterations()) * pushesPerRun;
-    state.counters["reference ns/push"] = referenceNs / pushes;
-    state.counters["form ns/push"] = total.ns / pushes;
-    state.counters["ratio"] = total.ns / referenceNs;
-    state.counters["allocs/push"] = static_cast<double>(total.allocations) / pushes;
+    recordpush::compare(
+        state, L, pushesPerRun, [&] { handPush(L, record); }, [&] { push_luavalue(record); });
 }
 
 } // namespace

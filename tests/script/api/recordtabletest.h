@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "script/luadeepequal.h"
 #include "script/luatest.h"
+#include "script/luavaluecasts.h"
 
 #include <functional>
 #include <string>
@@ -14,15 +15,16 @@
 struct RecordRow
 {
     std::string name;
-    std::function<void()> push;
+    // Answers what the push answered: one value pushed.
+    std::function<int()> push;
     std::string expected;
 };
 
 // A row's push of its own copy of the record.
 template<typename T>
-std::function<void()> pushing(T value)
+std::function<int()> pushing(T value)
 {
-    return [value = std::move(value)] { push_luavalue(value); };
+    return [value = std::move(value)] { return push_luavalue(value); };
 }
 
 class RecordTableTest : public LuaTest
@@ -39,7 +41,7 @@ protected:
         lua_State* L = g_lua.getCurrentState();
         for (const RecordRow& row : rows) {
             const int top = lua_gettop(L);
-            row.push();
+            EXPECT_EQ(row.push(), 1) << row.name;
             ASSERT_EQ(lua_gettop(L), top + 1) << row.name;
             EXPECT_TRUE(luaDeepEqual(L, -1, row.expected)) << row.name;
             lua_settop(L, top);
