@@ -2,6 +2,7 @@
 
 #include "script/api/applicationapi.h"
 #include "script/api/sounddebugluavalues.h"
+#include "script/api/soundapi.h"
 #include "script/luadeepequal.h"
 #include "script/luainterface.h"
 #include "sound/soundchannel.h"
@@ -27,6 +28,7 @@ protected:
     {
         SoundGameTest::SetUp();
         script::registerFrameworkApi();
+        script::registerSoundClientApi();
         writeSounds({ "fire.ogg", "water.ogg", "hit.ogg", "m1.ogg", "m2.ogg", "m3.ogg", "s3.ogg", "s12.ogg", "a.ogg", "ab.ogg", "b.ogg",
                       "direct.ogg", "nan.ogg", "own.ogg" });
         proto::Sounds bank;

@@ -55,7 +55,6 @@ void registerSoundManagerApi()
     g_lua.bindSingletonFunction<std::string(int) const>("g_sounds", "getAudioFileNameById", &SoundManager::getAudioFileNameById, sounds);
     g_lua.bindSingletonFunction<std::vector<unsigned>(unsigned) const>("g_sounds", "getRandomSoundIds", &SoundManager::getRandomSoundIds, sounds);
     g_lua.bindSingletonFunction<ClientSoundType(unsigned) const>("g_sounds", "getSoundEffectType", &SoundManager::getSoundEffectType, sounds);
-    g_lua.bindSingletonFunction<SoundDebugSnapshot()>("g_sounds", "getDebugSnapshot", &SoundManager::getDebugSnapshot, sounds);
 }
 
 void registerSoundSourceApi()
@@ -96,6 +95,10 @@ void registerSoundSourceApi()
     g_lua.bindClassMemberFunction<Channel, int() const>("getId", &Channel::getId);
 }
 
-void registerSoundClientApi() {}
+// The client's addition to the framework's table.
+void registerSoundClientApi()
+{
+    g_lua.bindSingletonFunction<SoundDebugSnapshot()>("g_sounds", "getDebugSnapshot", &SoundManager::getDebugSnapshot, &g_sounds);
+}
 
 }

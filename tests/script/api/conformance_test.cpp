@@ -54,12 +54,7 @@ const std::set<std::string> Pending = {
 // Listed names of checked tables whose engine side comes with another piece
 // of work: reported, not failed, until they are bound; bound, they must leave
 // this list.
-const std::map<std::string, std::string> Awaiting = {
-    { "g_sounds.getAudioFileNameById", "the sound catalogue queries" },
-    { "g_sounds.getRandomSoundIds", "the sound catalogue queries" },
-    { "g_sounds.getSoundEffectType", "the sound catalogue queries" },
-    { "g_sounds.getDebugSnapshot", "the sound debug snapshot" },
-};
+const std::map<std::string, std::string> Awaiting = {};
 
 // Functions bound with another type or declaring class than their row
 // gives, on purpose, each with its reason.

@@ -246,9 +246,8 @@ TEST_F(GameApiTest, SoundsKeepTheFrameworkFunctions)
     EXPECT_EQ(eval("g_sounds.isDebugMode()"), "false");
 }
 
-// Enabled once the sound manager has its debug snapshot: step 8 adds it to
-// the framework's table.
-TEST_F(GameApiTest, DISABLED_SoundsGainTheDebugSnapshot)
+// Step 8 adds it to the framework's table.
+TEST_F(GameApiTest, SoundsGainTheDebugSnapshot)
 {
     EXPECT_EQ(eval("type(g_sounds.getDebugSnapshot())"), "table");
 }
