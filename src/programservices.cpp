@@ -100,6 +100,7 @@ void connectSound()
     graphics.pollSound = [] { g_sounds.poll(); };
     graphics.terminateSound = [] { g_sounds.terminate(); };
     setGameSoundHooks(&g_soundGameHooks);
+    UIWidget::setSoundPlayer([](int soundId) { g_sounds.playUISound(soundId); });
 }
 
 }

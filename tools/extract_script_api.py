@@ -5,9 +5,15 @@ Usage: extract_script_api.py --names NAMES.md [--names ...] --rows ROWS.md [--ro
                              [--adapters ADAPTERS.md ...] OUTDIR
 
 NAMES files describe each table or class as a paragraph that starts with its
-backticked name and ends in its backticked script names; ROWS files give, per
+backticked name and ends in its backticked script names; global functions
+stand in a "Global functions" line, listed after its colon or in the
+markdown table that follows it; a paragraph on "the existing table" of an
+earlier section adds its name to that table; ROWS files give, per
 table, a header line with "N script functions of M function types" and a
-markdown table of "Function type | Script functions" rows. Sections are the
+markdown table of "Function type | Script functions" rows; a note that a
+row's members are declared in a base class ("- `a` is declared in `Base`",
+"- The rows of `a`, of `b` ... bind members declared in `Base`") makes that
+base the row's declaring class. Sections are the
 "# <number>: <title>" headings; only the sections given with --sections are read.
 
 ADAPTERS files list call adapters by type, as "| R (A1, A2) | `table.name`, ... |"
@@ -71,15 +77,41 @@ def base_of(text):
 BASE_ROW = re.compile(r"^\| `(\w+)` \| `(\w+)`")
 
 
+def table_names(lines):
+    """The first-cell names of the markdown table that follows, past its header."""
+    names = []
+    for line in lines:
+        if not line.strip():
+            if names:
+                break
+            continue
+        if not line.startswith("|"):
+            break
+        match = re.match(r"^\| `(\w+)` \|", line)
+        if match:
+            names.append(match.group(1))
+    return names
+
+
+# "`g_sounds` (the existing table ...): the client registration adds `name` ..."
+ADDITION = re.compile(r"^`(\w+)` \(the existing table[^:]*\): [^`]*\badds (`\w+`)")
+
+
 def read_names(path, wanted):
     out = []
+    additions = []
     for section, lines in sections(path, wanted):
         # A "| class | base |" table gives the bases of classes listed without one.
         listed_bases = {m.group(1): m.group(2) for m in map(BASE_ROW.match, lines) if m}
         first = len(out)
-        for line in lines:
-            if line.startswith("Global functions ("):
-                out.append((section, "global", "", "", list_names(line.split(": ", 1)[1])))
+        for index, line in enumerate(lines):
+            if line.startswith("Global functions"):
+                listed = line.split(": ", 1)[1] if ": " in line else ""
+                out.append((section, "global", "", "", list_names(listed) if listed else table_names(lines[index + 1 :])))
+                continue
+            addition = ADDITION.match(line)
+            if addition:
+                additions.append((addition.group(1), TICKED.findall(addition.group(2))[:1]))
                 continue
             several = re.match(r"^`\w+`(?:(?:, | and )`\w+`)+", line)
             if several and "no functions" in line:
@@ -104,7 +136,22 @@ def read_names(path, wanted):
             section_, kind, table, base, names = out[i]
             if kind == "class" and not base:
                 out[i] = (section_, kind, table, listed_bases.get(table, ""), names)
+    # A later registration's names join the table it adds them to.
+    for table, names in additions:
+        for i, (section_, kind, listed, base, present) in enumerate(out):
+            if listed == table:
+                out[i] = (section_, kind, listed, base, present + [n for n in names if n not in present])
     return out
+
+
+# "- `a` is declared in `Base`, ..." or "- The rows of `a`, of `b` ... bind members declared in `Base` ..."
+DECLARED_IN_BASE = re.compile(r"^- (?:The rows of )?((?:`\w+`(?:, | and |, and |, of | and of )?)+) (?:is declared in|bind members declared in) `(\w+)`")
+
+
+def row_owner(block, names):
+    """The declaring class of a row: the block's class unless a note names a base for all its names."""
+    owners = {block["declared"].get(name) for name in names}
+    return owners.pop() if len(owners) == 1 and None not in owners else block["owner"]
 
 
 def read_rows(path, wanted):
@@ -136,7 +183,7 @@ def read_rows(path, wanted):
                 if line.startswith("`g_app`"):
                     owner = ""
                 block = {"table": table, "owner": owner, "rows": [], "base": base, "counts": None if len(counts) > 1 else tuple(map(int, counts[0])),
-                         "groups": [tuple(map(int, c)) for c in counts]}
+                         "groups": [tuple(map(int, c)) for c in counts], "declared": {}}
                 out.append((section, block))
                 continue
             if block is not None and line.startswith("Members of `"):
@@ -145,8 +192,14 @@ def read_rows(path, wanted):
                 owner = TICKED.findall(line)[0]
                 index = sum(1 for s, b in out if b["table"] == block["table"] and b.get("group"))
                 block = {"table": block["table"], "owner": owner, "rows": [], "counts": block["groups"][index],
-                         "groups": block["groups"], "group": True, "base": ""}
+                         "groups": block["groups"], "group": True, "base": "", "declared": {}}
                 out.append((section, block))
+                continue
+            declared = DECLARED_IN_BASE.match(line)
+            if block is not None and declared:
+                # Rows whose members a base class declares take the object as that base.
+                names = set(TICKED.findall(declared.group(1)))
+                block["declared"].update({name: declared.group(2) for name in names})
                 continue
             if block is not None and line.startswith("|") and not line.startswith("|---"):
                 cells = [c.strip() for c in line.strip("|").split("|")]
@@ -156,7 +209,7 @@ def read_rows(path, wanted):
                 if names:
                     block["rows"].append((section, block["table"], cells[0], names))
         close()
-    rows = [(s, b["table"], b["owner"], r[2], r[3]) for s, b in out for r in b["rows"]]
+    rows = [(s, b["table"], row_owner(b, r[3]), r[2], r[3]) for s, b in out for r in b["rows"]]
     bases = {b["table"]: b["base"] for s, b in out if b["base"]}
     return rows, bases, errors
 

@@ -1,4 +1,5 @@
 #include "../allocations.h"
+#include "soundbench.h"
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
@@ -28,79 +29,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) { return std::chrono::duration<double, std::nano>(Clock::now() - start).count(); }
-
-// A mounted temporary folder with the sound files, and the device open.
-class SoundBench
-{
-public:
-    static SoundBench& get()
-    {
-        static SoundBench bench;
-        return bench;
-    }
-
-    const std::string& bytes(const std::string& name) { return m_files[name]; }
-
-    void add(const std::string& name, std::string bytes)
-    {
-        std::ofstream(m_folder / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        m_files[name] = std::move(bytes);
-    }
-
-    // The pinned shared clock moved on by one poll period.
-    void nextPoll()
-    {
-        m_now += 100;
-        g_clock.pinForTesting(m_now * 1000);
-        g_clock.update();
-    }
-
-private:
-    static std::string noise(int64_t frames)
-    {
-        soundkit::VorbisRecipe recipe;
-        recipe.channels = 2;
-        recipe.frames = frames;
-        recipe.sample = [](int64_t frame, int channel) {
-            uint32_t x = static_cast<uint32_t>(frame * 2 + channel) * 2654435761u;
-            x ^= x >> 13;
-            return static_cast<float>(x % 2000) / 2000.0f - 0.5f;
-        };
-        return soundkit::encodeVorbis(recipe);
-    }
-
-    SoundBench()
-    {
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        unsetenv("QEN_HEADLESS");
-        g_logger.setLevel(Fw::LogError);
-        g_resources.init(nullptr);
-        std::string pattern = (std::filesystem::temp_directory_path() / "qen-sound-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        m_folder = pattern;
-        g_resources.addSearchPath(pattern, true);
-        g_sounds.init();
-        add("ten-seconds.ogg", soundkit::encodeTone(2, 44100, 10 * 44100, 440));
-        // Noise keeps the encoder from shrinking them: about 30 KB and 3 MB.
-        add("small.ogg", noise(44100 * 3 / 2));
-        add("large.ogg", noise(44100 * 148));
-        add("beep.ogg", soundkit::encodeTone(1, 44100, 4410, 880));
-        add("loop.ogg", soundkit::encodeTone(2, 44100, 44100 * 4, 330));
-        std::atexit([] {
-            g_sounds.terminate();
-            std::error_code ec;
-            std::filesystem::remove_all(get().m_folder, ec);
-        });
-    }
-
-    std::filesystem::path m_folder;
-    std::map<std::string, std::string> m_files;
-    int64_t m_now{ 1000 };
-};
+using soundbench::Clock;
+using soundbench::since;
+using soundbench::SoundBench;
 
 // vorbisfile over the bytes in memory, the way a plain decoder reads.
 struct MemoryStream
@@ -210,21 +141,12 @@ void BM_Poll200SourcesAnd20Streams(benchmark::State& state)
         bench.nextPoll();
         g_sounds.poll();
     }
-    std::vector<double> times;
-    times.reserve(1 << 16);
-    size_t allocations = 0;
+    soundbench::PollTimes polls;
     for (auto _ : state) {
         bench.nextPoll();
-        const size_t before = benchheap::allocations.load();
-        const auto start = Clock::now();
-        g_sounds.poll();
-        times.push_back(since(start));
-        allocations += benchheap::allocations.load() - before;
+        polls.poll();
     }
-    std::sort(times.begin(), times.end());
-    state.counters["p50 us"] = times[times.size() / 2] / 1e3;
-    state.counters["p99 us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] / 1e3;
-    state.counters["allocs/poll"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    polls.report(state);
     state.counters["live sources"] = static_cast<double>(g_sounds.getSources().size());
     for (const auto& source : sources)
         source->stop();

@@ -61,7 +61,7 @@ int push_luavalue(const BestiaryMonsterData& data)
         setField("mitigation", data.mitigation);
     }
     if (data.currentLevel > 2) {
-        g_lua.createTable(0, static_cast<int>(data.combat.size()));
+        g_lua.createTable(static_cast<int>(data.combat.size()), 0);
         for (const auto& [element, value] : data.combat) {
             push_luavalue(value);
             g_lua.rawSeti(element + 1);

@@ -87,14 +87,14 @@ int push_luavalue(const CyclopediaCharacterOffenceStats& stats)
 {
     g_lua.createTable(0, 60);
     setField("critChanceTotal", stats.critChanceTotal);
-    setField("critChanceFlat", stats.critChanceFlat);
     setField("critChanceEquipament", stats.critChanceEquipament);
+    setField("critChanceFlat", stats.critChanceFlat);
     setField("critChanceImbuement", stats.critChanceImbuement);
     setField("critChanceWheel", stats.critChanceWheel);
     setField("critChanceConcoction", stats.critChanceConcoction);
     setField("critDamageTotal", stats.critDamageTotal);
-    setField("critDamageFlat", stats.critDamageFlat);
     setField("critDamageEquipament", stats.critDamageEquipament);
+    setField("critDamageFlat", stats.critDamageFlat);
     setField("critDamageImbuement", stats.critDamageImbuement);
     setField("critDamageWheel", stats.critDamageWheel);
     setField("critDamageConcoction", stats.critDamageConcoction);

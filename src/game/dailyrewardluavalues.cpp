@@ -14,7 +14,7 @@ int push_luavalue(const DailyRewardItem& item)
     return 1;
 }
 
-int push_luavalue(const DailyRewardBundle& bundle)
+int push_luavalue(const DailyRewardBundleItem& bundle)
 {
     g_lua.createTable(0, 4);
     setField("bundleType", bundle.bundleType);

@@ -15,7 +15,7 @@ struct DailyRewardItem
 };
 
 // A bundle of an unknown type carries no id or count: both stay 0.
-struct DailyRewardBundle
+struct DailyRewardBundleItem
 {
     uint8_t bundleType{ 0 };
     uint16_t itemId{ 0 };
@@ -28,7 +28,7 @@ struct DailyRewardDay
     uint8_t redeemMode{ 0 };
     uint8_t itemsToSelect{ 0 };
     std::vector<DailyRewardItem> selectableItems;
-    std::vector<DailyRewardBundle> bundleItems;
+    std::vector<DailyRewardBundleItem> bundleItems;
 };
 
 struct DailyRewardBonus

@@ -96,11 +96,11 @@ int push_luavalue(const ForgeData& data)
     setField("maxDustLevel", data.maxDustLevel);
     setField("maxDustCap", data.maxDustCap);
     setField("normalDustFusion", data.normalDustFusion);
-    setField("normalDustTransfer", data.normalDustTransfer);
-    if (data.hasConvergence) {
+    if (data.hasConvergence)
         setField("convergenceDustFusion", data.convergenceDustFusion);
+    setField("normalDustTransfer", data.normalDustTransfer);
+    if (data.hasConvergence)
         setField("convergenceDustTransfer", data.convergenceDustTransfer);
-    }
     setField("fusionChanceBase", data.fusionChanceBase);
     setField("fusionChanceImproved", data.fusionChanceImproved);
     setField("fusionReduceTierLoss", data.fusionReduceTierLoss);

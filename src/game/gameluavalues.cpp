@@ -5,6 +5,9 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
+#include <iterator>
+#include <utility>
+
 int push_luavalue(const Position& position)
 {
     if (position == Position()) {
@@ -87,20 +90,40 @@ bool luavalue_cast(int index, Outfit& out)
     return true;
 }
 
+namespace {
+
+using UnjustifiedField = std::pair<const char*, uint8_t Game::UnjustifiedPoints::*>;
+
+constexpr UnjustifiedField UnjustifiedFields[] = {
+    { "killsDay", &Game::UnjustifiedPoints::killsDay },
+    { "killsDayRemaining", &Game::UnjustifiedPoints::killsDayRemaining },
+    { "killsWeek", &Game::UnjustifiedPoints::killsWeek },
+    { "killsWeekRemaining", &Game::UnjustifiedPoints::killsWeekRemaining },
+    { "killsMonth", &Game::UnjustifiedPoints::killsMonth },
+    { "killsMonthRemaining", &Game::UnjustifiedPoints::killsMonthRemaining },
+    { "skullTime", &Game::UnjustifiedPoints::skullTime },
+};
+
+} // namespace
+
 int push_luavalue(const Game::UnjustifiedPoints& points)
 {
-    const std::pair<const char*, uint8_t> fields[] = {
-        { "killsDay", points.killsDay },     { "killsDayRemaining", points.killsDayRemaining },
-        { "killsWeek", points.killsWeek },   { "killsWeekRemaining", points.killsWeekRemaining },
-        { "killsMonth", points.killsMonth }, { "killsMonthRemaining", points.killsMonthRemaining },
-        { "skullTime", points.skullTime },
-    };
-    g_lua.createTable(0, 7);
-    for (const auto& [key, value] : fields) {
-        g_lua.pushInteger(value);
+    g_lua.createTable(0, static_cast<int>(std::size(UnjustifiedFields)));
+    for (const auto& [key, field] : UnjustifiedFields) {
+        g_lua.pushInteger(points.*field);
         g_lua.setField(key);
     }
     return 1;
+}
+
+bool luavalue_cast(int index, Game::UnjustifiedPoints& out)
+{
+    if (!g_lua.isTable(index) || !luavalue::hasStackRoom(1))
+        return false;
+    index = luavalue::absoluteIndex(index);
+    for (const auto& [key, field] : UnjustifiedFields)
+        out.*field = static_cast<uint8_t>(luavalue::intField(index, key));
+    return true;
 }
 
 int push_luavalue(const Game::Vip& vip)

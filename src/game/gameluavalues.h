@@ -18,6 +18,9 @@ bool luavalue_cast(int index, Outfit& out);
 // The session's records: unjustified points as a table of their seven
 // keys, a VIP as the list of its six fields, a channel as {id, name}.
 int push_luavalue(const Game::UnjustifiedPoints& points);
+// The seven keys back, what is missing or no number as 0; false for a value
+// that is no table, which leaves the record.
+bool luavalue_cast(int index, Game::UnjustifiedPoints& out);
 int push_luavalue(const Game::Vip& vip);
 int push_luavalue(const Game::Channel& channel);
 

@@ -4,6 +4,8 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
+#include <cstddef>
+
 using luavalue::setField;
 
 namespace {
@@ -11,22 +13,41 @@ namespace {
 // Up to this version offers still carry the older page's fields.
 constexpr uint16_t LastOlderOfferForm = 1309;
 
+// Read at each conversion: the version may change between two pages.
 bool olderOfferForm()
 {
     return g_game.getClientVersion() <= LastOlderOfferForm;
+}
+
+// The keys a type adds after "type": an icon, a mount, an outfit and its
+// colours, an item, both outfits with the sex and the colours.
+constexpr int OfferTypeKeys[] = { 1, 1, 5, 1, 7 };
+// A home offer's: an icon, a mount, the sex and the outfit, an item.
+constexpr int HomeOfferTypeKeys[] = { 1, 1, 2, 1 };
+
+template<size_t N>
+int typeKeys(const int (&keys)[N], uint8_t type)
+{
+    return type < N ? keys[type] : 0;
 }
 
 } // namespace
 
 int push_luavalue(const StoreCategory& category)
 {
-    g_lua.createTable(0, 5);
+    const bool hasParent = !category.parent.empty();
+    g_lua.createTable(0, hasParent ? 5 : 4);
     setField("name", category.name);
-    if (!category.parent.empty())
+    if (hasParent)
         setField("parent", category.parent);
     setField("state", category.state);
     setField("icons", category.icons);
-    setField("subCategories", category.subCategories);
+    // A child lists no children of its own, whatever it holds.
+    if (hasParent)
+        g_lua.createTable(0, 0);
+    else
+        push_luavalue(category.subCategories);
+    g_lua.setField("subCategories");
     return 1;
 }
 
@@ -46,9 +67,11 @@ int push_luavalue(const StoreHistoryEntry& entry)
     return 1;
 }
 
-int push_luavalue(const SubOffer& offer)
+int push_luavalue(const StoreSubOffer& offer)
 {
-    g_lua.createTable(0, 14);
+    const bool older = olderOfferForm();
+    const bool dated = offer.state == 2;
+    g_lua.createTable(0, 6 + (offer.disabled ? 2 : 0) + (dated ? 2 : 0) + (older ? 4 : 0));
     setField("id", offer.id);
     setField("count", offer.count);
     setField("price", offer.price);
@@ -59,11 +82,11 @@ int push_luavalue(const SubOffer& offer)
         setField("reasonIdDisable", offer.reasonIdDisable);
     }
     setField("state", offer.state);
-    if (offer.state == 2) {
+    if (dated) {
         setField("validUntil", offer.validUntil);
         setField("basePrice", offer.basePrice);
     }
-    if (olderOfferForm()) {
+    if (older) {
         setField("name", offer.name);
         setField("description", offer.description);
         setField("icons", offer.icons);
@@ -74,14 +97,18 @@ int push_luavalue(const SubOffer& offer)
 
 int push_luavalue(const StoreOffer& offer)
 {
-    g_lua.createTable(0, 24);
+    const bool older = olderOfferForm();
+    // "stateNewUntil" of the older keys is written again at the end: one key.
+    const int versionKeys = older ? 6 + (offer.disabled ? 1 : 0) : 1;
+    g_lua.createTable(0, 2 + versionKeys + 1 + typeKeys(OfferTypeKeys, offer.type) + 5);
     setField("name", offer.name);
     setField("subOffers", offer.subOffers);
-    if (olderOfferForm()) {
+    if (older) {
         setField("description", offer.description);
         setField("id", offer.id);
         setField("price", offer.price);
         setField("state", offer.state);
+        setField("stateNewUntil", offer.stateNewUntil);
         setField("basePrice", offer.basePrice);
         setField("disabled", offer.disabled);
         if (offer.disabled)
@@ -125,9 +152,9 @@ int push_luavalue(const StoreOffer& offer)
     return 1;
 }
 
-int push_luavalue(const HomeOffer& offer)
+int push_luavalue(const StoreHomeOffer& offer)
 {
-    g_lua.createTable(0, 17);
+    g_lua.createTable(0, 9 + typeKeys(HomeOfferTypeKeys, offer.type) + 6);
     setField("name", offer.name);
     setField("unknownByte", offer.unknownByte);
     setField("id", offer.id);
@@ -181,19 +208,21 @@ int push_luavalue(const StoreBanner& banner)
 
 int push_luavalue(const StoreData& data)
 {
-    g_lua.createTable(0, 9);
+    const bool home = !data.flatLayout && data.categoryName == "Home";
+    const bool search = data.categoryName == "Search";
+    g_lua.createTable(0, 5 + (home ? 2 : 0) + (search ? 1 : 0));
     setField("categoryName", data.categoryName);
     setField("redirectId", data.redirectId);
     setField("menuFilter", data.menuFilter);
     setField("disableReasons", data.disableReasons);
-    if (data.homeLayout) {
+    if (home) {
         setField("offers", data.homeOffers);
         setField("banners", data.banners);
         setField("bannerDelay", data.bannerDelay);
     } else {
         setField("offers", data.offers);
     }
-    if (data.categoryName == "Search")
+    if (search)
         setField("tooManyResults", data.tooManyResults);
     return 1;
 }

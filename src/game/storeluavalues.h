@@ -6,8 +6,8 @@
 // depends on the client version the game runs with.
 int push_luavalue(const StoreCategory& category);
 int push_luavalue(const StoreHistoryEntry& entry);
-int push_luavalue(const SubOffer& offer);
+int push_luavalue(const StoreSubOffer& offer);
 int push_luavalue(const StoreOffer& offer);
-int push_luavalue(const HomeOffer& offer);
+int push_luavalue(const StoreHomeOffer& offer);
 int push_luavalue(const StoreBanner& banner);
 int push_luavalue(const StoreData& data);

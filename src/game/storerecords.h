@@ -25,7 +25,7 @@ struct StoreHistoryEntry
     std::string description;
 };
 
-struct SubOffer
+struct StoreSubOffer
 {
     uint32_t id = 0;
     uint16_t count = 0;
@@ -46,7 +46,7 @@ struct SubOffer
 struct StoreOffer
 {
     std::string name;
-    std::vector<SubOffer> subOffers;
+    std::vector<StoreSubOffer> subOffers;
     uint32_t id = 0;
     std::string description;
     uint32_t price = 0;
@@ -74,7 +74,7 @@ struct StoreOffer
     uint16_t productsCapacity = 0;
 };
 
-struct HomeOffer
+struct StoreHomeOffer
 {
     std::string name;
     uint8_t unknownByte = 0;
@@ -115,12 +115,13 @@ struct StoreData
     std::string categoryName;
     uint32_t redirectId = 0;
     std::vector<std::string> disableReasons;
-    std::vector<HomeOffer> homeOffers;
+    std::vector<StoreHomeOffer> homeOffers;
     std::vector<StoreOffer> offers;
     std::vector<StoreBanner> banners;
     uint8_t bannerDelay = 0;
     bool tooManyResults = false;
     std::vector<std::string> menuFilter;
-    // Only the newer layout has a Home page of its own.
-    bool homeLayout = false;
+    // The older layout's flat list: a page named Home there still holds
+    // ordinary offers, which the Home form would drop.
+    bool flatLayout = false;
 };

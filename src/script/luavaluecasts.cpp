@@ -133,6 +133,8 @@ bool hasField(int table, const char* key)
 
 void setIntField(const char* key, int32_t value) { setIntegerField(state(), key, value); }
 
+void storeField(const char* key) { lua_setfield(state(), -2, key); }
+
 bool castUint32(int index, uint32_t& out)
 {
     double number;

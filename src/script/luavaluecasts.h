@@ -62,6 +62,8 @@ int32_t intField(int table, const char* key);
 bool hasField(int table, const char* key);
 // Sets a field of the table on top of the stack.
 void setIntField(const char* key, int32_t value);
+// Pops the value on top into the field of the table below it.
+void storeField(const char* key);
 
 // The int rule for a number: truncated toward zero to 64 bits (NaN and
 // values outside that range give its lowest value), then the low 32 bits.
@@ -312,7 +314,7 @@ template<typename T>
 void setField(const char* key, const T& value)
 {
     push_luavalue(value);
-    g_lua.setField(key);
+    storeField(key);
 }
 
 } // namespace luavalue

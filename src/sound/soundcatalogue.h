@@ -66,6 +66,7 @@ public:
     const NumericSoundEffectEntry* getNumericSoundEffect(uint32_t id) const;
     const AmbienceObjectStreamEntry* getObjectStream(uint32_t id) const;
     const std::vector<uint32_t>* getObjectStreamsOf(uint32_t appearanceType) const;
+    bool hasCountedAppearances() const { return !m_objectStreamsByAppearance.empty(); }
     // The looping sound of the pair with the largest count not above the
     // given one (a later pair wins a tie); 0 when none qualifies.
     static uint32_t getObjectStreamSoundId(const AmbienceObjectStreamEntry& stream, uint32_t count);

@@ -33,7 +33,9 @@ public:
     void setGain(float gain);
     float getGain() const { return m_gain; }
     void setPitch(float pitch);
+    float getPitch() const { return m_pitch; }
     void setPosition(const Point& pos);
+    const Point& getPosition() const { return m_position; }
 
     void setEnabled(bool enable);
     bool isEnabled() const { return m_enabled; }

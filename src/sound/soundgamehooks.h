@@ -6,8 +6,14 @@
 class SoundGameHooks final : public GameSoundHooks
 {
 public:
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
+    void addItemAmbientPosition(const Position& position) override;
+    void requestItemAmbientReevaluation() override;
+    void clearItemAmbients() override;
     // Every sound stops but those of the kept channel (the music).
     void resetAtGameEnd(int keptChannelId) override;
+    void playMainSoundEffect(uint8_t source, uint16_t effectId, const Position& position) override;
+    void playSecondarySoundEffect(uint8_t source, uint16_t effectId, const Position& position) override;
     bool isDebugMode() const override;
     std::string getAudioDevice() const override;
 };

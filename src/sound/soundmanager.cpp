@@ -65,7 +65,7 @@ void SoundManager::init()
     if (!openContext())
         return;
     refreshProtocolSoundSettings();
-    m_rebuildPending = true;
+    m_itemAmbients.requestRebuild();
 }
 
 ALCdevice* SoundManager::openDeviceOrDefault()
@@ -110,11 +110,13 @@ void SoundManager::closeDevice()
 void SoundManager::terminate()
 {
     ensureContext();
+    m_itemAmbients.clear();
     waitForStreamFiles();
     m_sources.clear();
     m_buffers.clear();
     m_channels.clear();
     m_catalogue.clearObjectStreams();
+    m_protocolSounds.clear();
     m_soundFolder.clear();
     m_soundFolderVersion = -1;
     m_audioEnabled = false;
@@ -136,6 +138,7 @@ void SoundManager::poll()
         return;
     m_lastPoll = now;
     ensureContext();
+    m_itemAmbients.poll();
     pollStreamFiles();
 
     // Order is kept: the list is the order in which the sounds started.
@@ -258,12 +261,19 @@ void SoundManager::setAudioEnabled(bool enabled)
         return;
     m_audioEnabled = enabled;
     if (enabled) {
-        m_rebuildPending = true;
+        m_itemAmbients.requestRebuild();
         return;
     }
     ensureContext();
     for (const auto& source : m_sources)
         source->stop();
+    forgetPlayback();
+}
+
+void SoundManager::forgetPlayback()
+{
+    m_itemAmbients.clear();
+    m_protocolSounds.clear();
 }
 
 std::vector<std::string> SoundManager::getAudioDevices()
@@ -347,6 +357,7 @@ SoundEffectPtr SoundManager::createSoundEffect()
 void SoundManager::stopAll()
 {
     ensureContext();
+    forgetPlayback();
     for (const auto& source : m_sources)
         source->stop();
     for (const auto& [id, channel] : m_channels)
@@ -356,6 +367,7 @@ void SoundManager::stopAll()
 void SoundManager::stopAllExcept(int channelId)
 {
     ensureContext();
+    forgetPlayback();
     for (const auto& [id, channel] : m_channels)
         if (id != channelId)
             channel->reset();
@@ -368,8 +380,13 @@ bool SoundManager::loadClientFiles(const std::string& directory)
 {
     const bool loaded = m_catalogue.loadClientFiles(directory);
     // New tables: the item ambients are rebuilt at the next poll.
-    if (m_catalogue.takeReloaded())
-        m_rebuildPending = true;
+    if (m_catalogue.takeReloaded()) {
+        m_itemAmbients.clear();
+        m_itemAmbients.requestRebuild();
+        const uint32_t reach = m_catalogue.getMaxObjectStreamDistance();
+        if (reach > ItemAmbientCounter::MaxRange)
+            g_logger.warning("item ambient distance {} of '{}' is cut to {} tiles", reach, directory, ItemAmbientCounter::MaxRange);
+    }
     return loaded;
 }
 
@@ -380,6 +397,27 @@ SoundChannelPtr SoundManager::getChannel(int channelId)
     if (!channel)
         channel = std::make_shared<SoundChannel>(channelId);
     return channel;
+}
+
+SoundChannelPtr SoundManager::findChannel(int channelId) const
+{
+    const auto it = m_channels.find(channelId);
+    return it == m_channels.end() ? nullptr : it->second;
+}
+
+SoundSourcePtr SoundManager::playOnChannel(int channelId, const std::string& path, float fadeTime, float gain, float pitch)
+{
+    const SoundChannelPtr channel = getChannel(channelId);
+    if (!channel->isEnabled())
+        return nullptr;
+    const float g = gain == 0 ? 1.0f : gain;
+    const float p = pitch == 0 ? 1.0f : pitch;
+    const SoundSourcePtr source = play(path, fadeTime, g * channel->getGain(), p * channel->getPitch());
+    if (source) {
+        source->setChannel(channelId);
+        source->setPosition(channel->getPosition());
+    }
+    return source;
 }
 
 void SoundManager::stopChannelSources(int channelId, const SoundSourcePtr& except)
@@ -408,4 +446,56 @@ std::string SoundManager::getSoundFilePath(const std::string& fileName)
 {
     updateSoundFolder();
     return m_soundFolder.empty() ? fileName : m_soundFolder + fileName;
+}
+
+std::string SoundManager::getAudioFileNameById(int id) const
+{
+    return m_catalogue.getAudioFileName(static_cast<uint32_t>(id));
+}
+
+std::vector<unsigned> SoundManager::getRandomSoundIds(unsigned id) const
+{
+    const NumericSoundEffectEntry* effect = m_catalogue.getNumericSoundEffect(id);
+    if (!effect)
+        return {};
+    if (!effect->randomSoundIds.empty())
+        return { effect->randomSoundIds.begin(), effect->randomSoundIds.end() };
+    if (effect->simpleSoundId != 0)
+        return { effect->simpleSoundId };
+    return {};
+}
+
+ClientSoundType SoundManager::getSoundEffectType(unsigned id) const
+{
+    const NumericSoundEffectEntry* effect = m_catalogue.getNumericSoundEffect(id);
+    return effect ? effect->type : NUMERIC_SOUND_TYPE_UNKNOWN;
+}
+
+void SoundManager::playProtocolMainSound(uint8_t soundSource, uint16_t soundEffectId, const Position& position)
+{
+    m_protocolSounds.play(soundSource, soundEffectId, position, false);
+}
+
+void SoundManager::playProtocolSecondarySound(uint8_t /*ignored*/, uint8_t soundSource, uint16_t soundEffectId, const Position& position)
+{
+    m_protocolSounds.play(soundSource, soundEffectId, position, true);
+}
+
+void SoundManager::playUISound(int soundId)
+{
+    if (soundId <= 0)
+        return;
+    std::string name = getAudioFileNameById(soundId);
+    if (name.empty()) {
+        const std::vector<unsigned> ids = getRandomSoundIds(static_cast<unsigned>(soundId));
+        if (!ids.empty())
+            name = getAudioFileNameById(static_cast<int>(ids.front()));
+    }
+    if (!name.empty())
+        playOnChannel(UIChannel, getSoundFilePath(name), 0, 1.0f, 1.0f);
+}
+
+SoundDebugSnapshot SoundManager::getDebugSnapshot()
+{
+    return buildSoundDebugSnapshot(*this);
 }

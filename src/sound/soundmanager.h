@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/util/point.h"
+#include "game/position.h"
 #include "sound/declarations.h"
+#include "sound/itemambients.h"
+#include "sound/protocolsounds.h"
 #include "sound/soundcatalogue.h"
+#include "sound/sounddebugsnapshot.h"
 #include "sound/soundsettings.h"
 
 #include <AL/alc.h>
@@ -27,6 +31,7 @@ class SoundManager
 public:
     // Decoded sizes up to this are kept in memory by preload; the rest stream.
     static constexpr int MaxBufferedSize = 100000;
+    static constexpr int UIChannel = 10;
 
     void init();
     void terminate();
@@ -44,6 +49,11 @@ public:
 
     // Made on first use; the same object for an id until terminate.
     SoundChannelPtr getChannel(int channelId);
+    // Looked up only: empty while the channel was never asked for.
+    SoundChannelPtr findChannel(int channelId) const;
+    // Plays at the channel's gain and pitch, in its place; empty while the
+    // channel is off. Gain and pitch 0 stand for 1.0.
+    SoundSourcePtr playOnChannel(int channelId, const std::string& path, float fadeTime, float gain, float pitch);
     // Stops the live sources of the channel, all but `except`.
     void stopChannelSources(int channelId, const SoundSourcePtr& except);
 
@@ -78,6 +88,29 @@ public:
     // Reads the catalogue of a sound directory (ending in "/").
     bool loadClientFiles(const std::string& directory);
     const SoundCatalogue& getCatalogue() const { return m_catalogue; }
+    std::string getAudioFileNameById(int id) const;
+    // The effect's random files, else its simple one; empty for an unknown effect.
+    std::vector<unsigned> getRandomSoundIds(unsigned id) const;
+    ClientSoundType getSoundEffectType(unsigned id) const;
+
+    // The game server's sounds: the main ones on channel 3, the secondary on 12.
+    void playProtocolMainSound(uint8_t soundSource, uint16_t soundEffectId, const Position& position);
+    void playProtocolSecondarySound(uint8_t ignored, uint8_t soundSource, uint16_t soundEffectId, const Position& position);
+    // A widget's sound on channel 10; a catalogue sound wins over an effect of the same id.
+    void playUISound(int soundId);
+    ProtocolSounds& getProtocolSounds() { return m_protocolSounds; }
+
+    void addItemAmbientPosition(const Position& position) { m_itemAmbients.addPosition(position); }
+    void clearItemAmbients() { m_itemAmbients.clear(); }
+    void onLocalPlayerPositionChange(const Position& newPosition, const Position& oldPosition)
+    {
+        m_itemAmbients.onLocalPlayerPositionChange(newPosition, oldPosition);
+    }
+    void requestItemAmbientRebuild() { m_itemAmbients.requestRebuild(); }
+    void rebuildItemAmbients() { m_itemAmbients.rebuild(); }
+    const ItemAmbients& getItemAmbients() const { return m_itemAmbients; }
+
+    SoundDebugSnapshot getDebugSnapshot();
 
     std::string resolveSoundFile(const std::string& name) const;
     std::string getSoundFilePath(const std::string& fileName);
@@ -93,7 +126,7 @@ public:
     const std::vector<SoundSourcePtr>& getSources() const { return m_sources; }
     const boost::unordered_flat_map<std::string, SoundBufferPtr>& getBuffers() const { return m_buffers; }
     size_t getPendingStreamCount() const { return m_streamFiles.size(); }
-    bool isRebuildPending() const { return m_rebuildPending; }
+    bool isRebuildPending() const { return m_itemAmbients.isRebuildPending(); }
 
 private:
     // The named device, else (said in a warning, the name cleared) the default one.
@@ -105,6 +138,8 @@ private:
     void updateSoundFolder();
     void waitForStreamFiles();
     void pollStreamFiles();
+    // What stopping everything and audio off forget besides the sources.
+    void forgetPlayback();
 
     ALCdevice* m_device{ nullptr };
     ALCcontext* m_context{ nullptr };
@@ -112,7 +147,6 @@ private:
     std::string m_deviceName;
     bool m_audioEnabled{ true };
     bool m_debugMode{ false };
-    bool m_rebuildPending{ false };
     std::optional<bool> m_eaxForTesting;
 
     std::vector<SoundSourcePtr> m_sources;
@@ -121,6 +155,8 @@ private:
     boost::unordered_flat_map<int, SoundChannelPtr> m_channels;
     SoundCatalogue m_catalogue;
     SoundSettings m_settings;
+    ItemAmbients m_itemAmbients;
+    ProtocolSounds m_protocolSounds;
 
     int64_t m_lastPoll{ 0 };
     uint8_t m_removedSinceCollect{ 0 };

@@ -1,6 +1,6 @@
 #include "sound/soundtest.h"
 
-#include "game/things/sounds.pb.h"
+#include "sound/soundbank.h"
 #include "net/gamehook.h"
 #include "sound/soundcatalogue.h"
 
@@ -11,6 +11,9 @@
 namespace {
 
 using soundtest::countOf;
+using soundbank::addEffect;
+using soundbank::addSound;
+using soundbank::addStream;
 using soundtest::SoundTest;
 
 namespace proto = kvengine::protobuf::sounds;
@@ -24,36 +27,6 @@ protected:
         SoundTest::TearDown();
     }
 
-    static void addSound(proto::Sounds& bank, uint32_t id, const std::string& file)
-    {
-        auto* sound = bank.add_sound();
-        sound->set_id(id);
-        sound->set_filename(file);
-    }
-    static void addEffect(proto::Sounds& bank, uint32_t id, proto::ENumericSoundType type, std::vector<uint32_t> random, uint32_t simple = 0)
-    {
-        auto* effect = bank.add_numeric_sound_effect();
-        effect->set_id(id);
-        effect->set_numeric_sound_type(type);
-        if (simple)
-            effect->mutable_simple_sound_effect()->set_sound_id(simple);
-        for (const uint32_t sound : random)
-            effect->mutable_random_sound_effect()->add_random_sound_id(sound);
-    }
-    static void addStream(proto::Sounds& bank, uint32_t id, std::vector<uint32_t> types, uint32_t distance,
-                          std::vector<std::pair<uint32_t, uint32_t>> soundAndCount)
-    {
-        auto* stream = bank.add_ambience_object_stream();
-        stream->set_id(id);
-        for (const uint32_t type : types)
-            stream->add_counted_appearance_types(type);
-        stream->set_max_sound_distance(distance);
-        for (const auto& [sound, count] : soundAndCount) {
-            auto* effect = stream->add_sound_effects();
-            effect->set_looping_sound_id(sound);
-            effect->set_count(count);
-        }
-    }
     void writeBank(const std::string& name, const proto::Sounds& bank) { writeFile("snd/" + name, bank.SerializeAsString()); }
     void writeCatalogue(const std::string& json) { writeFile("snd/catalog-sound.json", json); }
 

@@ -19,9 +19,9 @@ enum BundleType : uint8_t
     BundleXpBoost = 3,
 };
 
-DailyRewardBundle getBundle(const InputMessagePtr& message)
+DailyRewardBundleItem getBundle(const InputMessagePtr& message)
 {
-    DailyRewardBundle bundle;
+    DailyRewardBundleItem bundle;
     bundle.bundleType = message->getU8();
     switch (bundle.bundleType) {
         case BundleItem:

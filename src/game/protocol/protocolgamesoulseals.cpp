@@ -1,6 +1,7 @@
 #include "game/protocol/protocolgame.h"
 
 #include "game/questluavalues.h"
+#include "game/raceoutfit.h"
 #include "game/things/thingtypemanager.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
@@ -50,24 +51,6 @@ private:
     uint32_t m_left{ 0 };
 };
 
-Outfit outfitOf(const RaceLook& look)
-{
-    Outfit outfit;
-    if (look.type != 0) {
-        outfit.setCategory(ThingCategoryCreature);
-        outfit.setId(look.type);
-    } else {
-        outfit.setCategory(ThingCategoryItem);
-        outfit.setAuxId(look.auxType);
-    }
-    outfit.setAddons(look.addons);
-    outfit.setHead(look.head);
-    outfit.setBody(look.body);
-    outfit.setLegs(look.legs);
-    outfit.setFeet(look.feet);
-    return outfit;
-}
-
 // The id is the one asked for: a race the table lacks has none of its own.
 SoulsealEntry entryOf(const RaceType& race, uint16_t id, bool done)
 {
@@ -79,7 +62,7 @@ SoulsealEntry entryOf(const RaceType& race, uint16_t id, bool done)
         entry.soulsealPoints = static_cast<uint16_t>(std::min<uint64_t>(10 * (uint64_t{ race.category } + 1), 65535));
     }
     entry.done = done;
-    entry.outfit = outfitOf(race.outfit);
+    entry.outfit = raceOutfit(race.outfit);
     return entry;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint16_t FirstPagedLayout = 1291;
 
-void readSubOffer(const InputMessagePtr& message, SubOffer& offer)
+void readSubOffer(const InputMessagePtr& message, StoreSubOffer& offer)
 {
     offer.id = message->getU32();
     offer.count = message->getU16();
@@ -86,7 +86,7 @@ void readOffer(const InputMessagePtr& message, StoreOffer& offer)
     }
 }
 
-void readHomeOffer(const InputMessagePtr& message, HomeOffer& offer)
+void readHomeOffer(const InputMessagePtr& message, StoreHomeOffer& offer)
 {
     offer.name = message->getString();
     offer.unknownByte = message->getU8();
@@ -160,7 +160,7 @@ void readOlderOffer(const InputMessagePtr& message, StoreOffer& offer)
         offer.icon = message->getString();
     const uint16_t subCount = message->getU16();
     for (uint16_t i = 0; i < subCount; ++i) {
-        SubOffer& sub = offer.subOffers.emplace_back();
+        StoreSubOffer& sub = offer.subOffers.emplace_back();
         sub.name = message->getString();
         sub.description = message->getString();
         const uint8_t subIcons = message->getU8();
@@ -177,6 +177,7 @@ void ProtocolGame::parseStoreOffers(const InputMessagePtr& message)
     StoreData data;
     data.categoryName = message->getString();
     if (g_game.getClientVersion() < FirstPagedLayout) {
+        data.flatLayout = true;
         const uint16_t count = message->getU16();
         for (uint16_t i = 0; i < count; ++i)
             readOlderOffer(message, data.offers.emplace_back());
@@ -201,7 +202,6 @@ void ProtocolGame::parseStoreOffers(const InputMessagePtr& message)
 
     const uint16_t count = message->getU16();
     if (data.categoryName == "Home") {
-        data.homeLayout = true;
         for (uint16_t i = 0; i < count; ++i)
             readHomeOffer(message, data.homeOffers.emplace_back());
         const uint8_t bannerCount = message->getU8();

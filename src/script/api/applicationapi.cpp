@@ -18,7 +18,6 @@
 #include "script/api/shaderapi.h"
 #include "script/api/soundapi.h"
 #include "script/api/startupapi.h"
-#include "script/api/thingtypeapi.h"
 #include "script/api/windowapi.h"
 #include "script/api/uiapi.h"
 #include "script/api/uiparticlesapi.h"
@@ -106,7 +105,6 @@ void registerShaderAndParticleTypesStep()
 }
 void registerParticlesWidgetStep() { registerUiParticlesApi(); }
 void registerNetworkStep() { registerNetworkApi(); }
-void registerThingsStep() { registerThingTypeApi(); }
 void registerSoundStep()
 {
     registerSoundManagerApi();
@@ -144,7 +142,6 @@ void registerFrameworkApi()
     registerShaderAndParticleTypesStep();
     registerParticlesWidgetStep();
     registerNetworkStep();
-    registerThingsStep();
     registerSoundStep();
 }
 

@@ -5,7 +5,10 @@
 #include "game/attachedeffectmanager.h"
 #include "game/gameluavalues.h"
 #include "game/outfit.h"
+#include "game/container.h"
+#include "game/map/tile.h"
 #include "game/thing.h"
+#include "script/api/thingdataconversions.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
@@ -62,6 +65,10 @@ void registerThingApi()
     g_lua.bindClassMemberFunction<T, int() const>("getClassification", &T::getClassification);
     g_lua.bindClassMemberFunction<T, uint32_t() const>("getCyclopediaType", &T::getCyclopediaType);
     g_lua.bindClassMemberFunction<T, uint32_t() const>("getProficiencyId", &T::getProficiencyId);
+    g_lua.bindClassMemberFunction<T, TilePtr() const>("getTile", &T::getTile);
+    g_lua.bindClassMemberFunction<T, ContainerPtr() const>("getParentContainer", &T::getParentContainer);
+    g_lua.bindClassMemberFunction<T, const MarketData&() const>("getMarketData", &T::getMarketData);
+    g_lua.bindClassMemberFunction<T, const std::vector<NPCData>&() const>("getNpcSaleData", &T::getNpcSaleData);
     using Flag = bool() const;
     const std::pair<const char*, Flag T::*> flags[] = {
         { "isItem", &T::isItem }, { "isEffect", &T::isEffect }, { "isMissile", &T::isMissile },
@@ -117,7 +124,10 @@ void registerAttachedEffectApi()
     g_lua.bindClassMemberFunction<E, void(uint8_t, uint8_t, uint16_t)>("setFade", &E::setFade);
     g_lua.bindClassMemberFunction<E, void(const AttachedEffectPtr&)>("attachEffect", &E::attachEffect);
     g_lua.bindClassMemberFunction<E, void(const Position&, const Position&)>("move", &E::move);
+}
 
+void registerAttachedEffectsTable()
+{
     AttachedEffectManager* const registry = &g_attachedEffects;
     const char* table = "g_attachedEffects";
     using M = AttachedEffectManager;
@@ -129,8 +139,6 @@ void registerAttachedEffectApi()
         table, "registerByImage", &M::registerByImage, registry);
     g_lua.bindSingletonFunction<void(uint16_t)>(table, "remove", &M::remove, registry);
     g_lua.bindSingletonFunction<void()>(table, "clear", &M::clear, registry);
-
-    g_lua.bindGlobalFunction<Color(int)>("getOutfitColor", &getOutfitColor);
 }
 
 } // namespace script

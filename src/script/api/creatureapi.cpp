@@ -4,6 +4,7 @@
 #include "game/gameluavalues.h"
 #include "game/monster.h"
 #include "game/npc.h"
+#include "game/paperdoll.h"
 #include "game/player.h"
 #include "script/api/classbinding.h"
 #include "script/luabinder.h"
@@ -95,6 +96,16 @@ void registerCreatureApi()
     c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
     c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);
 
+    using Cr = Creature;
+    g_lua.bindClassMemberFunction<Cr, void(const PaperdollPtr&)>("attachPaperdoll", &Cr::attachPaperdoll);
+    g_lua.bindClassMemberFunction<Cr, bool(uint16_t)>("detachPaperdollById", &Cr::detachPaperdollById);
+    g_lua.bindClassMemberFunction<Cr, PaperdollPtr(uint16_t) const>("getPaperdollById", &Cr::getPaperdollById);
+    g_lua.bindClassMemberFunction<Cr, void()>("clearPaperdolls", &Cr::clearPaperdolls);
+    g_lua.bindClassMemberFunction<Cr, const std::vector<PaperdollPtr>&() const>("getPaperdolls", &Cr::getPaperdolls);
+}
+
+void registerPlayerClassesApi()
+{
     g_lua.registerClass("Player", "Creature");
     g_lua.registerClass("Npc", "Creature");
     g_lua.registerClass("Monster", "Creature");

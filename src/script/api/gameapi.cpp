@@ -2,11 +2,15 @@
 
 #include "script/api/gamewidgetsapi.h"
 #include "script/api/mapapi.h"
+#include "script/api/soundapi.h"
+#include "script/api/thingsapi.h"
+#include "script/api/thingtypeapi.h"
 #include "script/api/uimapapi.h"
 
 #include "game/gameconfig.h"
 #include "game/gameluavalues.h"
 #include "game/position.h"
+#include "game/outfit.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 
@@ -37,33 +41,70 @@ void registerGameConfigApi()
 
 } // namespace
 
-void registerGameApi()
+namespace {
+
+void registerPositionFunctions()
 {
-    registerGameConfigApi();
-    registerAttachableObjectApi();
-    registerThingApi();
-    registerAttachedEffectApi();
-    registerItemApi();
-    registerEffectApi();
-    registerStaticTextApi();
-    registerAnimatedTextApi();
-    registerGameWidgetsApi();
-    registerCreatureApi();
-    registerTileApi();
-    registerLocalPlayerApi();
-    registerContainerApi();
-    registerPaperdollApi();
-    registerGameSessionApi();
-    registerProtocolGameApi();
-    registerGameActionsApi();
+    g_lua.bindGlobalFunction<Color(int)>("getOutfitColor", &getOutfitColor);
     g_lua.bindGlobalFunction<double(const Position&, const Position&)>("getAngleFromPos", &getAngleFromPos);
     g_lua.bindGlobalFunction<Kvc::Direction(const Position&, const Position&)>("getDirectionFromPos", &getDirectionFromPos);
+}
+
+// Every base before the classes derived from it; Protocol, UIWidget and
+// LuaObject come from the framework registration.
+void registerGameClasses()
+{
+    registerProtocolGameApi();
+    registerContainerApi();
+    registerAttachableObjectApi();
+    registerThingApi();
+    registerCreatureApi();
+    registerThingTypeApi();
+    registerItemApi();
+    registerEffectApi();
+    registerAttachedEffectApi();
+    registerPaperdollApi();
+    registerStaticTextApi();
+    registerAnimatedTextApi();
+    registerPlayerClassesApi();
+    registerLocalPlayerApi();
+    registerTileApi();
+    registerFlipDirection();
+    registerItemWidget();
+    registerEffectWidget();
+    registerMissileWidget();
+    registerSpriteWidget();
+    registerCreatureWidget();
+    registerMapWidgetApi();
+}
+
+void registerLateWidgets()
+{
+    registerMinimapWidgetApi();
+    registerProgressRectWidget();
+    registerGraphWidget();
+    registerMapAnchorLayoutApi();
+}
+
+} // namespace
+
+void registerGameApi()
+{
+    registerThingStoresApi();
+    registerViewportEdgeApi();
     registerMapApi();
     registerMinimapApi();
     registerSatelliteMapApi();
-    // The map widget and its layout, after the widgets and the map.
-    registerMapWidgetApi();
-    registerMinimapWidgetApi();
+    registerGameSessionApi();
+    registerGameActionsApi();
+    registerGameConfigApi();
+    registerClientApi();
+    registerAttachedEffectsTable();
+    registerPaperdollsTable();
+    registerPositionFunctions();
+    registerGameClasses();
+    registerSoundClientApi();
+    registerLateWidgets();
 }
 
 } // namespace script

@@ -2,27 +2,29 @@
 
 namespace script {
 
-// The game layer's script names: g_gameConfig, the position helpers, the
-// attachable objects, things and attached effects, items, effects, missiles, static texts, creatures, tiles
-// and the local player.
+// The client registration: the game's singleton tables, global functions and
+// classes, in the order scripts and the conformance lists rely on.
 void registerGameApi();
 void registerAttachableObjectApi();
 void registerThingApi();
 void registerAttachedEffectApi();
+void registerAttachedEffectsTable();
 void registerItemApi();
 void registerEffectApi();
 void registerStaticTextApi();
 void registerAnimatedTextApi();
 void registerCreatureApi();
+// Player, Npc and Monster: no functions of their own.
+void registerPlayerClassesApi();
 void registerTileApi();
 void registerLocalPlayerApi();
 void registerContainerApi();
-// Paperdolls, g_paperdolls and the creatures' paperdoll names (after Creature).
 void registerPaperdollApi();
+void registerPaperdollsTable();
+// g_game: the session names first, then the player actions.
 void registerGameSessionApi();
 // ProtocolGame (after Protocol).
 void registerProtocolGameApi();
-// The player actions on g_game (after the session names).
 void registerGameActionsApi();
 
 }

@@ -12,7 +12,6 @@
 #include "script/luavaluecasts.h"
 
 namespace script {
-namespace {
 
 void registerFlipDirection()
 {
@@ -145,20 +144,6 @@ void registerMissileWidget()
     missile.bind<bool() const>("isMissileVisible", &W::isMissileVisible);
     missile.bind<void(Kvc::Direction)>("setDirection", &W::setDirection);
     missile.bind<Kvc::Direction() const>("getDirection", &W::getDirection);
-}
-
-} // namespace
-
-void registerGameWidgetsApi()
-{
-    registerFlipDirection();
-    registerItemWidget();
-    registerCreatureWidget();
-    registerGraphWidget();
-    registerProgressRectWidget();
-    registerSpriteWidget();
-    registerEffectWidget();
-    registerMissileWidget();
 }
 
 }

@@ -43,7 +43,6 @@ void registerItemApi()
     for (const auto& [name, flag] : flags)
         g_lua.bindClassMemberFunction<I, Flag>(name, flag);
     g_lua.bindClassMemberFunction<I, int() const>("getMeanPrice", &I::getMeanPrice);
-    g_lua.bindClassMemberFunction<I, int(int, int, int, int, int)>("getExactSize", &I::getExactSize);
     g_lua.bindClassMemberFunction<I, const MarketData&() const>("getMarketData", &I::getMarketData);
     g_lua.bindClassMemberFunction<I, const std::vector<NPCData>&() const>("getNpcSaleData", &I::getNpcSaleData);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCyclopediaType", &I::getCyclopediaType);

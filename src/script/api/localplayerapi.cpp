@@ -85,11 +85,7 @@ void registerLocalPlayerApi()
     g_lua.bindClassMemberFunction<P, uint8_t() const>("getVocation", &P::getVocation);
 
     g_lua.bindClassMemberFunction<P, void(Kvc::Direction)>("preWalk", &P::preWalk);
-    // Scripts never ask for a retry.
-    g_lua.bindClassMemberFunction<P>("autoWalk",
-                                     luabinder::bind_fun([](const LocalPlayerPtr& player, const Position& destination) {
-                                         return player && player->autoWalk(destination, false);
-                                     }));
+    g_lua.bindClassMemberFunction<P, bool(const Position&, bool)>("autoWalk", &P::autoWalk);
     g_lua.bindClassMemberFunction<P, void()>("stopAutoWalk", &P::stopAutoWalk);
     g_lua.bindClassMemberFunction<P, void(uint16_t)>("lockWalk", &P::lockWalk);
     g_lua.bindClassMemberFunction<P, void()>("unlockWalk", &P::unlockWalk);

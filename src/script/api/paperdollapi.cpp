@@ -63,7 +63,10 @@ void registerPaperdollApi()
     g_lua.bindClassMemberFunction<P, void(uint8_t, int8_t, int8_t, bool)>("setDirOffset", &P::setDirOffset);
     g_lua.bindClassMemberFunction<P, void(uint8_t, int8_t, int8_t, bool)>("setMountDirOffset", &P::setMountDirOffset);
     g_lua.bindClassMemberFunction<P, void(std::string_view)>("setShader", &P::setShader);
+}
 
+void registerPaperdollsTable()
+{
     PaperdollManager* const registry = &g_paperdolls;
     const char* table = "g_paperdolls";
     using M = PaperdollManager;
@@ -72,13 +75,6 @@ void registerPaperdollApi()
     g_lua.bindSingletonFunction<PaperdollPtr(uint16_t)>(table, "getById", &M::getById, registry);
     g_lua.bindSingletonFunction<void(uint16_t)>(table, "remove", &M::remove, registry);
     g_lua.bindSingletonFunction<void()>(table, "clear", &M::clear, registry);
-
-    using Cr = Creature;
-    g_lua.bindClassMemberFunction<Cr, void(const PaperdollPtr&)>("attachPaperdoll", &Cr::attachPaperdoll);
-    g_lua.bindClassMemberFunction<Cr, bool(uint16_t)>("detachPaperdollById", &Cr::detachPaperdollById);
-    g_lua.bindClassMemberFunction<Cr, PaperdollPtr(uint16_t) const>("getPaperdollById", &Cr::getPaperdollById);
-    g_lua.bindClassMemberFunction<Cr, void()>("clearPaperdolls", &Cr::clearPaperdolls);
-    g_lua.bindClassMemberFunction<Cr, const std::vector<PaperdollPtr>&() const>("getPaperdolls", &Cr::getPaperdolls);
 }
 
 } // namespace script

@@ -4,6 +4,7 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"
+#include "script/api/sounddebugluavalues.h"
 #include "sound/combinedsoundsource.h"
 #include "sound/soundchannel.h"
 #include "sound/soundeffect.h"
@@ -51,6 +52,9 @@ void registerSoundManagerApi()
     g_lua.bindSingletonFunction<void()>("g_sounds", "refreshProtocolSoundSettings", &SoundManager::refreshProtocolSoundSettings, sounds);
     g_lua.bindSingletonFunction<void()>("g_sounds", "toggleDebugMode", &SoundManager::toggleDebugMode, sounds);
     g_lua.bindSingletonFunction<bool() const>("g_sounds", "isDebugMode", &SoundManager::isDebugMode, sounds);
+    g_lua.bindSingletonFunction<std::string(int) const>("g_sounds", "getAudioFileNameById", &SoundManager::getAudioFileNameById, sounds);
+    g_lua.bindSingletonFunction<std::vector<unsigned>(unsigned) const>("g_sounds", "getRandomSoundIds", &SoundManager::getRandomSoundIds, sounds);
+    g_lua.bindSingletonFunction<ClientSoundType(unsigned) const>("g_sounds", "getSoundEffectType", &SoundManager::getSoundEffectType, sounds);
 }
 
 void registerSoundSourceApi()
@@ -89,6 +93,12 @@ void registerSoundSourceApi()
     g_lua.bindClassMemberFunction<Channel, void(bool)>("setEnabled", &Channel::setEnabled);
     g_lua.bindClassMemberFunction<Channel, bool() const>("isEnabled", &Channel::isEnabled);
     g_lua.bindClassMemberFunction<Channel, int() const>("getId", &Channel::getId);
+}
+
+// The client's addition to the framework's table.
+void registerSoundClientApi()
+{
+    g_lua.bindSingletonFunction<SoundDebugSnapshot()>("g_sounds", "getDebugSnapshot", &SoundManager::getDebugSnapshot, &g_sounds);
 }
 
 }

@@ -12,6 +12,7 @@ namespace script {
 void registerThingTypeApi()
 {
     g_lua.registerClass("ThingType");
+    bindCreate<ThingType>("ThingType");
     const ClassBinding<ThingType> type;
     using Flag = bool() const;
     for (const auto& [name, member] : std::initializer_list<std::pair<const char*, bool (ThingType::*)() const>>{
@@ -69,6 +70,14 @@ void registerThingTypeApi()
     type.bind<const std::vector<NPCData>&() const>("getNpcSaleData", &ThingType::getNpcSaleData);
     type.bind<const std::vector<uint32_t>&() const>("getSprites", &ThingType::getSprites);
     type.bind<bool(ThingAttr) const>("hasAttribute", &ThingType::hasAttribute);
+    type.bind<bool() const>("isContainer", &ThingType::isContainer);
+    type.bind<bool() const>("hasFloorChange", &ThingType::hasFloorChange);
+    type.bind<void(bool)>("setPathable", &ThingType::setPathable);
+    type.bind<int() const>("getMeanPrice", &ThingType::getMeanPrice);
+    type.bind<uint32_t() const>("getWeaponType", &ThingType::getWeaponType);
+    type.bind<uint32_t() const>("getMinimumLevel", &ThingType::getMinimumLevel);
+    type.bind<uint32_t() const>("getImbueSlots", &ThingType::getImbueSlots);
+    type.bind<const std::vector<uint32_t>&() const>("getRestrictVocation", &ThingType::getRestrictVocation);
 }
 
 }

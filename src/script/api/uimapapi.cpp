@@ -67,7 +67,9 @@ void registerMapViewForwards(const ClassBinding<UIMap>& map)
     map.bind<void()>("clearTiles", &W::clearTiles);
 }
 
-void registerMapWidget()
+}
+
+void registerMapWidgetApi()
 {
     using W = UIMap;
     const auto map = registerWidgetClass<W>("UIMap");
@@ -94,7 +96,7 @@ void registerMapWidget()
     registerMapViewForwards(map);
 }
 
-void registerViewportEdgeFunctions()
+void registerViewportEdgeApi()
 {
     // A counted share of the client's widget for the call.
     g_lua.bindGlobalFunction("setDrawViewportEdge", luabinder::bind_fun([](bool draw) {
@@ -107,7 +109,7 @@ void registerViewportEdgeFunctions()
                              }));
 }
 
-void registerClientTable()
+void registerClientApi()
 {
     g_lua.registerSingletonClass("g_client");
     const SingletonBinding<Client> client{ "g_client", &g_client };
@@ -119,13 +121,8 @@ void registerClientTable()
     client.bind<void(float)>("setMissileAlpha", &Client::setMissileAlpha);
 }
 
-}
-
-void registerMapWidgetApi()
+void registerMapAnchorLayoutApi()
 {
-    registerMapWidget();
-    registerViewportEdgeFunctions();
-    registerClientTable();
     // No functions of its own: objects of it find their metatable, and its
     // look-ups continue in the anchor layout.
     g_lua.registerClass("UIMapAnchorLayout", "UIAnchorLayout");

@@ -2,8 +2,13 @@
 
 namespace script {
 
-// The map widget "UIMap", its global viewport-edge functions and the
-// minimap's "UIMapAnchorLayout".
+// The map widget "UIMap".
 void registerMapWidgetApi();
+// The global viewport-edge functions over the client's map widget.
+void registerViewportEdgeApi();
+// g_client, the effect and missile opacities.
+void registerClientApi();
+// The minimap's "UIMapAnchorLayout".
+void registerMapAnchorLayoutApi();
 
 }

@@ -6,6 +6,7 @@
 // set fails, so every new registration has to join one of them.
 
 #include "script/api/applicationapi.h"
+#include "script/api/gameapi.h"
 #include "script/luainterface.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,119 @@ const std::set<std::string> Checked = {
     "UIHorizontalLayout", "UIGridLayout", "UIAnchorLayout", "UITextEdit", "UIQrCode", "UIParticles",
     "g_particles",     "ParticleEffectType", "SoundSource",
     "CombinedSoundSource", "StreamSoundSource", "SoundEffect", "SoundChannel",
+    // The client's singletons and game object classes.
+    "g_things",        "g_sprites",  "g_spriteAppearances", "g_game", "g_gameConfig", "g_client", "g_sounds",
+    "ProtocolGame",    "AttachableObject", "Thing", "Creature", "ThingType", "Item", "Effect", "Missile",
+    "StaticText",      "AnimatedText", "Player", "Npc", "Monster", "LocalPlayer",
 };
 
 // Registered, still bound by hand or only in part.
 const std::set<std::string> Pending = {
-    "g_qen",
-    "ThingType",
-    "g_sounds",
+    "g_qen", "g_map", "g_minimap", "g_satelliteMap", "g_attachedEffects", "g_paperdolls",
+    "AttachedEffect", "Paperdoll", "Tile", "Container", "UIItem", "UIEffect", "UIMissile", "UISprite", "UICreature",
+    "UIMap", "UIMinimap", "UIProgressRect", "UIGraph", "UIMapAnchorLayout",
+};
+
+// Listed names of checked tables whose engine side comes with another piece
+// of work: reported, not failed, until they are bound; bound, they must leave
+// this list.
+const std::map<std::string, std::string> Awaiting = {};
+
+// Functions bound with another type or declaring class than their row
+// gives, on purpose, each with its reason.
+struct TypeChange
+{
+    std::string type;
+    const char* reason;
+    std::string declaringClass = {};
+};
+
+constexpr const char* Text = "the engine keeps the text as std::string; a script passes the same string";
+constexpr const char* ThingIds = "thing ids are 16-bit in the engine, as the asset files number them";
+constexpr const char* ActionNumber = "the default action crosses as its number; the engine has no enumeration for it";
+constexpr const char* EnumNumber = "the enumeration crosses as its number; the engine keeps it as the byte or word it checks";
+constexpr const char* Width = "the engine's own width for the value; a script reads the same number";
+constexpr const char* TaskBoard = "the task board's values are 32-bit where the request writes them";
+constexpr const char* CoinAmount = "the coin transfer writes a 32-bit amount";
+constexpr const char* TradeAmount = "the amount is clamped to 0..65535 before it is sent, so a larger number buys the most";
+constexpr const char* GameRecord = "the record is declared inside Game; its table form is the listed one";
+constexpr const char* VipRecord = "each entry is a record pushed as the listed six-element array, keyed by its 32-bit id";
+constexpr const char* Inherited = "the engine declares the member in Thing and Item inherits it unchanged";
+
+const std::map<std::string, TypeChange> TypeChanges = {
+    { "Creature.setDirection", { "void (unsigned char)", EnumNumber } },
+    { "Creature.setMountShader", { "void (std::string)", Text } },
+    { "Effect.setId", { "void (unsigned short)", ThingIds } },
+    { "Item.getClothSlot", { "", Inherited, "Thing" } },
+    { "Item.getCyclopediaType", { "", Inherited, "Thing" } },
+    { "Item.getId", { "unsigned short ()", ThingIds } },
+    { "Item.getImbueSlots", { "", Inherited, "Thing" } },
+    { "Item.getMinimumLevel", { "", Inherited, "Thing" } },
+    { "Item.getProficiencyId", { "", Inherited, "Thing" } },
+    { "Item.getRestrictVocation", { "", Inherited, "Thing" } },
+    { "Item.getWeaponType", { "", Inherited, "Thing" } },
+    { "Item.hasClockExpire", { "", Inherited, "Thing" } },
+    { "Item.hasExpire", { "", Inherited, "Thing" } },
+    { "Item.hasExpireStop", { "", Inherited, "Thing" } },
+    { "Item.hasWearOut", { "", Inherited, "Thing" } },
+    { "Missile.setId", { "void (unsigned short)", ThingIds } },
+    { "StaticText.addMessage", { "bool (std::string, Kvc::MessageMode, std::string)", Text } },
+    { "Thing.getClassification", { "int ()", Width } },
+    { "Thing.getDefaultAction", { "int ()", ActionNumber } },
+    { "Thing.getId", { "unsigned short ()", ThingIds } },
+    { "Thing.setHighlight", { "void (std::string)", Text } },
+    { "Thing.setId", { "void (unsigned short)", ThingIds } },
+    { "Thing.setMarked", { "void (std::string)", Text } },
+    { "Thing.setShader", { "void (std::string)", Text } },
+    { "ThingType.getDefaultAction", { "unsigned char ()", ActionNumber } },
+    { "g_game.addVip", { "void (std::string)", Text } },
+    { "g_game.bountyPreferredAction", { "void (unsigned char, unsigned int, unsigned int)", TaskBoard } },
+    { "g_game.bountyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
+    { "g_game.buyItem", { "void (std::shared_ptr<Item>, int, bool, bool)", TradeAmount } },
+    { "g_game.buyStoreOffer", { "void (unsigned int, unsigned char, std::string, unsigned char, std::string)", Text } },
+    { "g_game.closeRuleViolation", { "void (std::string)", Text } },
+    { "g_game.debugReport", { "void (std::string, std::string, std::string, std::string)", Text } },
+    { "g_game.disableFeature", { "void (unsigned char)", EnumNumber } },
+    { "g_game.editList", { "void (unsigned int, unsigned char, std::string)", Text } },
+    { "g_game.editText", { "void (unsigned int, std::string)", Text } },
+    { "g_game.editVip", { "void (unsigned int, std::string, unsigned int, bool, std::vector<unsigned char>)", Text } },
+    { "g_game.editVipGroups", { "void (Kvc::GroupsEditInfoType_t, unsigned char, std::string)", Text } },
+    { "g_game.enableFeature", { "void (unsigned char)", EnumNumber } },
+    { "g_game.excludeFromOwnChannel", { "void (std::string)", Text } },
+    { "g_game.forgeRequest", { "void (unsigned char, bool, unsigned short, unsigned char, unsigned short, bool, bool)", EnumNumber } },
+    { "g_game.getClientVersion", { "unsigned short ()", Width } },
+    { "g_game.getFeature", { "bool (unsigned char)", EnumNumber } },
+    { "g_game.getOpenPvpSituations", { "unsigned char ()", Width } },
+    { "g_game.getOs", { "unsigned short ()", EnumNumber } },
+    { "g_game.getPing", { "long long ()", Width } },
+    { "g_game.getProtocolVersion", { "unsigned short ()", Width } },
+    { "g_game.getRecivedPacketsCount", { "unsigned int ()", Width } },
+    { "g_game.getRecivedPacketsSize", { "unsigned int ()", Width } },
+    { "g_game.getServerBeat", { "unsigned short ()", Width } },
+    { "g_game.getUnjustifiedPoints", { "Game::UnjustifiedPoints ()", GameRecord } },
+    { "g_game.getVips", { "boost::unordered_flat_map<unsigned int, Game::Vip> ()", VipRecord } },
+    { "g_game.inviteToOwnChannel", { "void (std::string)", Text } },
+    { "g_game.loginWorld", { "void (std::string, std::string, std::string, std::string, int, std::string, std::string, std::string, std::string)", Text } },
+    { "g_game.openPrivateChannel", { "void (std::string)", Text } },
+    { "g_game.openRuleViolation", { "void (std::string)", Text } },
+    { "g_game.openStore", { "void (unsigned char, std::string)", Text } },
+    { "g_game.playRecord", { "void (std::string)", Text } },
+    { "g_game.reportBug", { "void (std::string)", Text } },
+    { "g_game.reportRuleViolation", { "void (std::string, unsigned char, unsigned char, std::string, std::string, unsigned short, bool)", Text } },
+    { "g_game.requestBestiaryOverview", { "void (std::string, bool, std::vector<unsigned short>)", Text } },
+    { "g_game.requestHighscore", { "void (unsigned char, unsigned char, unsigned int, std::string, unsigned char, unsigned char, unsigned short, unsigned char)", Text } },
+    { "g_game.requestStoreOffers", { "void (std::string, std::string, unsigned char, unsigned char)", Text } },
+    { "g_game.sellItem", { "void (std::shared_ptr<Item>, int, bool)", TradeAmount } },
+    { "g_game.sendCyclopediaHouseAuction", { "void (unsigned char, unsigned int, unsigned int, unsigned long long, std::string)", EnumNumber } },
+    { "g_game.sendRequestStoreSearch", { "void (std::string, unsigned char, unsigned char)", Text } },
+    { "g_game.setCustomOs", { "void (unsigned short)", EnumNumber } },
+    { "g_game.setFeature", { "void (unsigned char, bool)", EnumNumber } },
+    { "g_game.talk", { "void (std::string)", Text } },
+    { "g_game.talkChannel", { "void (Kvc::MessageMode, unsigned short, std::string)", Text } },
+    { "g_game.talkPrivate", { "void (Kvc::MessageMode, std::string, std::string)", Text } },
+    { "g_game.taskHuntingShopPurchase", { "void (unsigned int)", TaskBoard } },
+    { "g_game.transferCoins", { "void (std::string, unsigned int)", CoinAmount } },
+    { "g_game.weeklyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
 };
 
 // Stored by the registration itself rather than listed per table.
@@ -51,6 +158,7 @@ const std::set<std::string> AlwaysAllowed = { "create", "getFieldsTable", "getSa
 
 struct ApiTable
 {
+    std::string section;
     std::string kind;
     std::string name;
     std::string base;
@@ -97,7 +205,7 @@ const std::vector<ApiTable>& tables()
         std::vector<ApiTable> out;
         for (auto& cells : readTsv("tables.tsv")) {
             cells.resize(5);
-            out.push_back({ cells[1], cells[1] == "global" ? GlobalEnvironment : cells[2], cells[3],
+            out.push_back({ cells[0], cells[1], cells[1] == "global" ? GlobalEnvironment : cells[2], cells[3],
                             cells[4].empty() ? std::vector<std::string>{} : split(cells[4], ',') });
         }
         return out;
@@ -212,13 +320,20 @@ std::string recordTable(const LuaBinding& binding) { return binding.table.empty(
 
 bool isCreation(const LuaBinding& binding) { return binding.kind != LuaBinding::Kind::Function; }
 
+// A fresh state as the program makes it: the framework, then the client.
+void registerBoth()
+{
+    g_lua.init();
+    script::registerFrameworkApi();
+    script::registerGameApi();
+}
+
 class ScriptApiConformance : public ::testing::TestWithParam<ApiTable>
 {
 protected:
     static void SetUpTestSuite()
     {
-        g_lua.init();
-        script::registerFrameworkApi();
+        registerBoth();
     }
     static void TearDownTestSuite() { g_lua.terminate(); }
 
@@ -313,9 +428,16 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
     pushTable(listed.name);
     ASSERT_TRUE(lua_istable(L, -1)) << listed.name;
     for (const auto& name : names) {
+        const std::string qualified = listed.name == GlobalEnvironment ? name : listed.name + "." + name;
         lua_getfield(L, -1, name.c_str());
         const bool native = lua_iscfunction(L, -1);
         lua_pop(L, 1);
+        if (const auto awaiting = Awaiting.find(qualified); awaiting != Awaiting.end()) {
+            EXPECT_FALSE(native) << qualified << " is bound now: take it out of Awaiting";
+            if (!native)
+                std::cout << "[ note ] " << qualified << " awaits " << awaiting->second << "\n";
+            continue;
+        }
         lua_pushstring(L, name.c_str());
         lua_rawget(L, -2);
         EXPECT_TRUE(native && lua_iscfunction(L, -1)) << listed.name << "." << name << " is no C function";
@@ -327,8 +449,18 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
                 stores.push_back(&record);
         ASSERT_EQ(stores.size(), 1u) << listed.name << "." << name << " stored " << stores.size() << " times";
         if (const auto row = rowOf.find(name); row != rowOf.end()) {
-            EXPECT_EQ(stores[0]->declaringClass, row->second->declaringClass) << listed.name << "." << name;
-            EXPECT_EQ(boundaryType(stores[0]->type), boundaryType(platformType(row->second->type))) << listed.name << "." << name;
+            const std::string rowType = boundaryType(platformType(row->second->type));
+            const auto change = TypeChanges.find(qualified);
+            const bool typeChanged = change != TypeChanges.end() && !change->second.type.empty();
+            const bool classChanged = change != TypeChanges.end() && !change->second.declaringClass.empty();
+            EXPECT_EQ(stores[0]->declaringClass, classChanged ? change->second.declaringClass : row->second->declaringClass) << qualified;
+            EXPECT_EQ(boundaryType(stores[0]->type), typeChanged ? boundaryType(change->second.type) : rowType) << qualified;
+            if (typeChanged) {
+                EXPECT_NE(boundaryType(change->second.type), rowType) << qualified << " matches its row: take it out of TypeChanges";
+            }
+            if (classChanged) {
+                EXPECT_NE(change->second.declaringClass, row->second->declaringClass) << qualified << " matches its row's class";
+            }
         }
     }
 
@@ -354,8 +486,7 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
 // leave out (a class's factory) is held to its adapter entry.
 TEST(ScriptApiConformanceSet, AdapterListsAgreeWithTheRowsOrTheRowsHold)
 {
-    g_lua.init();
-    script::registerFrameworkApi();
+    registerBoth();
     std::map<std::string, const ApiRow*> rowOf;
     std::map<std::string, std::string> kindOf;
     for (const auto& table : tables())
@@ -394,11 +525,24 @@ TEST(ScriptApiConformanceSet, AdapterListsAgreeWithTheRowsOrTheRowsHold)
     g_lua.terminate();
 }
 
+// A type change or an awaited name that names nothing listed is stale.
+TEST(ScriptApiConformanceSet, ExceptionsNameListedFunctionsOfCheckedTables)
+{
+    std::set<std::string> listed;
+    for (const auto& table : tables())
+        if (Checked.contains(table.name) && table.name != GlobalEnvironment)
+            for (const auto& name : table.names)
+                listed.insert(table.name + "." + name);
+    for (const auto& [name, change] : TypeChanges)
+        EXPECT_TRUE(listed.contains(name)) << name << " in TypeChanges is listed in no checked table";
+    for (const auto& [name, reason] : Awaiting)
+        EXPECT_TRUE(listed.contains(name)) << name << " in Awaiting is listed in no checked table";
+}
+
 // Registered tables the lists do not know at all.
 TEST(ScriptApiConformanceSet, EveryRegisteredTableIsListed)
 {
-    g_lua.init();
-    script::registerFrameworkApi();
+    registerBoth();
     EXPECT_EQ(g_lua.stackSize(), 0) << "the registration leaves values behind";
     std::set<std::string> listed = { "LuaObject" };
     for (const auto& table : tables())
@@ -412,7 +556,12 @@ TEST(ScriptApiConformanceSet, EveryRegisteredTableIsListed)
 
 std::string testName(const ::testing::TestParamInfo<ApiTable>& info)
 {
-    return info.param.name == GlobalEnvironment ? "GlobalFunctions" : info.param.name;
+    if (info.param.name != GlobalEnvironment)
+        return info.param.name;
+    // One list per registration that binds globals.
+    std::string name = "GlobalFunctions_" + info.param.section;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ScriptApiConformance, ::testing::ValuesIn(tables()), testName);

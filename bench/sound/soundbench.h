@@ -1,0 +1,145 @@
+#pragma once
+
+// The sound benchmarks' ground: OpenAL Soft's null backend with room for
+// every source a benchmark starts, a mounted temporary folder with the
+// sound files, and the device open.
+
+#include "../allocations.h"
+
+#include "app/core/clock.h"
+#include "app/core/logger.h"
+#include "resources/resourcemanager.h"
+#include "sound/kit/oggwriter.h"
+#include "sound/soundmanager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace soundbench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double since(Clock::time_point start) { return std::chrono::duration<double, std::nano>(Clock::now() - start).count(); }
+
+// A mounted temporary folder with the sound files, and the device open.
+class SoundBench
+{
+public:
+    static SoundBench& get()
+    {
+        static SoundBench bench;
+        return bench;
+    }
+
+    const std::string& bytes(const std::string& name) { return m_files[name]; }
+    const std::filesystem::path& folder() const { return m_folder; }
+
+    void add(const std::string& name, std::string bytes)
+    {
+        std::ofstream(m_folder / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        m_files[name] = std::move(bytes);
+    }
+
+    // The pinned shared clock moved on by one poll period.
+    void nextPoll()
+    {
+        m_now += 100;
+        g_clock.pinForTesting(m_now * 1000);
+        g_clock.update();
+    }
+
+private:
+    static std::string noise(int64_t frames)
+    {
+        soundkit::VorbisRecipe recipe;
+        recipe.channels = 2;
+        recipe.frames = frames;
+        recipe.sample = [](int64_t frame, int channel) {
+            uint32_t x = static_cast<uint32_t>(frame * 2 + channel) * 2654435761u;
+            x ^= x >> 13;
+            return static_cast<float>(x % 2000) / 2000.0f - 0.5f;
+        };
+        return soundkit::encodeVorbis(recipe);
+    }
+
+    SoundBench()
+    {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        std::string conf = (std::filesystem::temp_directory_path() / "qen-sound-bench-conf-XXXXXX").string();
+        const int confFile = mkstemp(conf.data());
+        if (confFile < 0)
+            std::abort();
+        close(confFile);
+        std::ofstream(conf) << "[general]\nsources = 1024\n";
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        unsetenv("QEN_HEADLESS");
+        g_logger.setLevel(Fw::LogError);
+        g_resources.init(nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "qen-sound-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_folder = pattern;
+        g_resources.addSearchPath(pattern, true);
+        g_sounds.init();
+        add("ten-seconds.ogg", soundkit::encodeTone(2, 44100, 10 * 44100, 440));
+        // Noise keeps the encoder from shrinking them: about 30 KB and 3 MB.
+        add("small.ogg", noise(44100 * 3 / 2));
+        add("large.ogg", noise(44100 * 148));
+        add("beep.ogg", soundkit::encodeTone(1, 44100, 4410, 880));
+        add("loop.ogg", soundkit::encodeTone(2, 44100, 44100 * 4, 330));
+        m_conf = conf;
+        std::atexit([] {
+            g_sounds.terminate();
+            std::error_code ec;
+            std::filesystem::remove_all(get().m_folder, ec);
+            std::filesystem::remove(get().m_conf, ec);
+        });
+    }
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_conf;
+    std::map<std::string, std::string> m_files;
+    int64_t m_now{ 1000 };
+};
+
+// Timed sound polls with their heap allocations, reported as p50, p99 and
+// allocations per poll.
+class PollTimes
+{
+public:
+    PollTimes() { m_times.reserve(1 << 16); }
+
+    void poll()
+    {
+        const size_t before = benchheap::allocations.load();
+        const auto start = Clock::now();
+        g_sounds.poll();
+        m_times.push_back(since(start));
+        m_allocations += benchheap::allocations.load() - before;
+    }
+
+    void report(benchmark::State& state)
+    {
+        std::sort(m_times.begin(), m_times.end());
+        state.counters["p50 us"] = m_times[m_times.size() / 2] / 1e3;
+        state.counters["p99 us"] = m_times[std::min(m_times.size() - 1, m_times.size() * 99 / 100)] / 1e3;
+        state.counters["allocs/poll"] = static_cast<double>(m_allocations) / static_cast<double>(state.iterations());
+    }
+
+private:
+    std::vector<double> m_times;
+    size_t m_allocations{ 0 };
+};
+
+}
