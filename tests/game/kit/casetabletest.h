@@ -31,6 +31,11 @@ protected:
         g_game.setProtocolVersion(c.protocol());
         for (const Kvc::GameFeature feature : c.features)
             g_game.setFeature(feature, true);
+        if (!c.before.empty()) {
+            this->run(c.before);
+            this->hooks();
+            caseLog();
+        }
     }
 
     // The lines a case logged.

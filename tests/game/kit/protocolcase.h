@@ -13,7 +13,7 @@ namespace qentest {
 // the scripts get from it.
 struct ProtocolCase
 {
-    const char* name;
+    std::string name;
     uint16_t clientVersion;
     std::vector<Kvc::GameFeature> features;
     std::string message;
@@ -25,6 +25,8 @@ struct ProtocolCase
     std::vector<std::string> log{};
     // 0: the same as the client version.
     uint16_t protocolVersion{ 0 };
+    // A message read first in the same shape (a map a floor change needs).
+    std::string before{};
 
     uint8_t opcode() const { return message.empty() ? 0 : static_cast<uint8_t>(message[0]); }
     uint16_t protocol() const { return protocolVersion != 0 ? protocolVersion : clientVersion; }
