@@ -4,6 +4,7 @@
 #include "game/protocol/readerstest.h"
 
 #include "app/stdext/format.h"
+#include "fuzz/protocolgameselector.h"
 #include "game/protocol/protocolgame.h"
 #include "net/gamefeature.h"
 #include "resources/resourcemanager.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -99,6 +103,39 @@ TEST(ProtocolRobustness, EveryRowOfTheOpcodeTableHasAFixturePerBranch)
             missing.push_back(stdext::format("0x{:02X}", row));
     }
     EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// Writes every fixture behind the selector nearest to its shape, as a seed
+// of the receive fuzzer, into the folder QEN_FUZZ_SEED_DIR names
+// (scripts/write-protocol-seeds.sh); the hook modes take turns.
+TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
+{
+    const char* folder = std::getenv("QEN_FUZZ_SEED_DIR");
+    if (!folder)
+        GTEST_SKIP() << "QEN_FUZZ_SEED_DIR names no folder";
+    namespace selector = protocolgameselector;
+    size_t written = 0;
+    for (const CaseTable& table : ProtocolCaseTables::all()) {
+        std::string stem = table.name;
+        std::replace(stem.begin(), stem.end(), ' ', '-');
+        const std::vector<ProtocolCase> cases = table.cases();
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const ProtocolCase& c = cases[i];
+            std::vector<uint8_t> features(c.features.begin(), c.features.end());
+            const auto hooks = static_cast<selector::HookMode>(written % 4);
+            const auto bytes = selector::selectorFor(c.clientVersion, features, hooks);
+            std::string seed(bytes.begin(), bytes.end());
+            // From 1405 the first message of a connection starts with a padding byte.
+            if (selector::Versions[bytes[0] & 7] >= 1405)
+                seed += '\0';
+            seed += c.before + c.message;
+            std::ofstream file(std::filesystem::path(folder) / stdext::format("fixture-{}-{}", stem, i), std::ios::binary);
+            file << seed;
+            ASSERT_TRUE(file.good());
+            ++written;
+        }
+    }
+    EXPECT_GT(written, 0u);
 }
 
 // What one message did: where each handler stopped, the hooks and the lines.
