@@ -176,6 +176,10 @@ protected:
     }
     void TearDown() override
     {
+        // Every later test pins the clock at the same start: texts and
+        // events scheduled here would come due in it.
+        m_clock.advance(600'000);
+        g_map.cleanTexts();
         dropTableTypes();
         CaseTableTest::TearDown();
     }
