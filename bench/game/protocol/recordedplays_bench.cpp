@@ -7,8 +7,9 @@
 // field with the 772 layouts and no model; the ratio of the two is printed.
 // Last, the failure path: the messages cut short in a flood, each a line of
 // "packet.log", which stays under its cap.
+#include "worldsession.h"
+
 #include "../../allocations.h"
-#include "../../benchfiles.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
@@ -59,45 +60,10 @@ std::vector<std::string> recordedMessages()
     return messages;
 }
 
-struct Session
+// The first message of a connection is read differently: the plays' are not first.
+struct Session : protocolbench::WorldSession
 {
-    Session()
-    {
-        g_logger.setLevel(Fw::LogFatal);
-        g_gameConfig.setLastSupportedVersion(1100);
-        files.write("world.dat", qentest::worldTypes().dat());
-        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
-        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
-        g_things.init();
-        loaded = g_things.loadDat("/world.dat");
-        g_game.setClientVersion(772);
-        g_game.setProtocolVersion(772);
-        for (const int feature : { Kvc::GameClientPing, Kvc::GameMessageStatements, Kvc::GameLoginPacketEncryption,
-                                   Kvc::GameLevelU16, Kvc::GameSoul })
-            g_game.enableFeature(static_cast<uint8_t>(feature));
-        g_map.init();
-        protocol = std::make_shared<qentest::CapturingProtocolGame>();
-        // The first message of a connection is read differently.
-        protocol->receive("");
-    }
-    ~Session()
-    {
-        g_map.shutdown();
-        g_dispatcher.poll();
-        g_things.clear();
-    }
-
-    void receive(const InputMessagePtr& message)
-    {
-        message->setReadPos(message->getHeaderPos());
-        protocol->receive(message);
-        g_dispatcher.poll();
-    }
-
-    BenchFiles files{ "protocol-plays" };
-    qentest::GameScript script;
-    std::shared_ptr<qentest::CapturingProtocolGame> protocol;
-    bool loaded{ false };
+    Session() { protocol->receive(""); }
 };
 
 // Reads the 772 layouts of the plays' opcodes with no model: the map area

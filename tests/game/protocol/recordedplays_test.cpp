@@ -43,11 +43,8 @@ protected:
     {
         ProtocolGameTest::SetUp();
         g_things.init();
-        g_gameHook.setClientVersion(FixtureTypes::Version);
-        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
-        writeDiskFile(m_types.path() / "world.dat", worldTypes().dat());
         ASSERT_TRUE(g_resources.addSearchPath(m_types.str(), true));
-        ASSERT_TRUE(g_things.loadDat("/world.dat"));
+        ASSERT_TRUE(loadWorldTypes(m_types.path()));
         g_map.init();
         // The end of the play ends the game, which empties the map: its
         // state is taken as the game ends.
