@@ -243,8 +243,22 @@ protected:
         return kept;
     }
 
-    // The pack read one by one, then as one message: the same hooks, each
-    // handler ending at its own message's end, and nothing logged.
+    // The local player and the map as the messages leave them.
+    static std::string modelText()
+    {
+        const LocalPlayerPtr& player = g_game.getLocalPlayer();
+        std::string text = stdext::format("tiles {}", g_map.getTiles(-1).size());
+        if (player)
+            text += stdext::format(" player {} {}/{} {}/{} level {} capacity {} soul {} stamina {} states {}",
+                                   player->getPosition().toString(), player->getHealth(), player->getMaxHealth(), player->getMana(),
+                                   player->getMaxMana(), player->getLevel(), player->getFreeCapacity(), player->getSoul(),
+                                   player->getStamina(), player->getStates());
+        return text;
+    }
+
+    // The pack read one by one, then as one message: the same hooks and
+    // model, each handler ending at its own message's end, and nothing
+    // logged.
     void expectPackReadsLikeItsParts(const std::vector<const ProtocolCase*>& pack)
     {
         std::string joined;
@@ -255,9 +269,11 @@ protected:
                 joined += (joined.empty() ? "" : "; ") + part.hooks;
             bytes += c->message;
         }
+        const std::string model = modelText();
         const Reading whole = read(bytes);
         EXPECT_EQ(boundaryFault(pack, whole.ends), "");
         EXPECT_EQ(whole.hooks, joined);
+        EXPECT_EQ(modelText(), model);
         EXPECT_EQ(whole.lines, std::vector<std::string>{});
     }
 
