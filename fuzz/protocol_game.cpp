@@ -4,15 +4,19 @@
 // next two bytes the features that shape the login-phase messages, the low
 // two bits of the fourth byte the scripts' hooks (none, hooks that walk every
 // argument, hooks that fail with a script error, hooks that log out), the
-// rest is the message. A message may be refused or logged, never read past
-// its end.
+// rest is the message, read over the test kit's thing types and races, the
+// real map and a real script state. A message may be refused or logged,
+// never read past its end.
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
+#include "game/kit/readertypes.h"
 #include "game/map/map.h"
 #include "game/protocol/protocolgame.h"
+#include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
+#include "net/gamehook.h"
 #include "net/inputmessage.h"
 #include "resources/resourcemanager.h"
 #include "script/api/applicationapi.h"
@@ -25,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -45,6 +51,31 @@ using namespace protocolgameselector;
 using protocolfuzz::FuzzProtocolGame;
 
 std::weak_ptr<FuzzProtocolGame> g_current;
+
+// The test kit's reader types (one item type per flag that changes an
+// item's layout, creature looks, effects, a missile) and races of every
+// kind, a boss among them, from the folder.
+void loadThingTypes(const std::filesystem::path& folder)
+{
+    qentest::FixtureTypes types = qentest::readerTypes();
+    for (const uint32_t id : { 5u, 10u, 20u, 30u, 70000u }) {
+        RaceType race;
+        race.raceId = id;
+        race.name = "race" + std::to_string(id);
+        race.hasCategory = id != 30;
+        race.category = id % 3;
+        race.boss = id == 20;
+        types.races.push_back(race);
+    }
+    std::ofstream(folder / "fuzz.dat", std::ios::binary) << types.dat();
+    types.writeRaceTable(folder);
+    g_resources.addSearchPath(folder.string(), true);
+    g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
+    g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+    g_things.init();
+    g_things.loadDat("/fuzz.dat");
+    g_things.loadStaticData("/");
+}
 
 // Every hook of g_game answers through a stand-in table whose missing
 // fields all name the mode's function; the real g_game stays behind it.
@@ -104,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_resources.init(nullptr);
         g_resources.setWriteDir(folder.string());
         g_dispatcher.init();
+        loadThingTypes(folder);
         g_map.init();
         g_lua.init();
         script::registerFrameworkApi();
