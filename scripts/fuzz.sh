@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time:
 # QEN_FUZZ_SECONDS per target (30 by default, as CI runs them; longer when
 # asked), QEN_FUZZ_PARALLEL targets at a time (2 by default), QEN_FUZZ_TARGETS
-# to run only some (names without the "fuzz_" prefix). Each target starts from
+# to run only some (names without the "fuzz_" prefix); without QEN_FUZZ_SECONDS
+# the game protocol's receive path, the widest target, runs 300 seconds and
+# starts first. Each target starts from
 # its seeds and regression cases in tests/data/fuzz/<name>/, with the
 # dictionary fuzz/<name>.dict when there is one. An input that crashes, leaks,
 # times out or runs out of memory is copied into tests/data/fuzz/<name>/ as a
@@ -20,8 +22,10 @@ names=()
 if [ -n "${QEN_FUZZ_TARGETS:-}" ]; then
   read -r -a names <<<"$QEN_FUZZ_TARGETS"
 else
+  names+=(protocol_game)
   for src in fuzz/*.cpp; do
-    names+=("$(basename "$src" .cpp)")
+    name=$(basename "$src" .cpp)
+    [ "$name" = protocol_game ] || names+=("$name")
   done
 fi
 [ ${#names[@]} -gt 0 ] || exit 0
@@ -38,16 +42,25 @@ run_one() {
   local log="$build_dir/logs/$name.log"
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   local rss=2048
+  local time=$seconds
+  local limits=()
   # The image decoders' caps keep any input far below this (a chunk once claimed 1.9 GB).
   [ "$name" = graphics_image ] && rss=1024
-  local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" -print_final_stats=1
+  if [ "$name" = protocol_game ]; then
+    [ -n "${QEN_FUZZ_SECONDS:-}" ] || time=300
+    # No server message needs a block this large: a reservation sized from
+    # a count the message does not back fails the run.
+    rss=1024
+    limits=(-malloc_limit_mb=64)
+  fi
+  local args=(-max_total_time="$time" -timeout=10 -rss_limit_mb="$rss" "${limits[@]}" -print_final_stats=1
     -artifact_prefix="$artifacts/")
   [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
   local dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
   local status=0
   "$fuzzer" "${args[@]}" "${dirs[@]}" >"$log" 2>&1 || status=$?
-  echo "== fuzz_$name (${seconds}s): exit $status"
+  echo "== fuzz_$name (${time}s): exit $status"
   grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)|cov: ' "$log" | tail -n 3 || true
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"

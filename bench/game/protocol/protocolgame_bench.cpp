@@ -4,8 +4,9 @@
 // of walking north and south, and a creature stepping back and forth. CPU
 // time and heap allocations per message; the map and the rows also count
 // the objects (tiles and things) and the posted events they make.
+#include "worldsession.h"
+
 #include "../../allocations.h"
-#include "../../benchfiles.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
@@ -48,46 +49,7 @@ constexpr size_t RowTiles = 18;
 constexpr size_t MapEvents = 2;
 constexpr size_t RowEvents = 1;
 
-struct Session
-{
-    Session()
-    {
-        g_logger.setLevel(Fw::LogFatal);
-        g_gameConfig.setLastSupportedVersion(1100);
-        files.write("world.dat", qentest::worldTypes().dat());
-        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
-        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
-        g_things.init();
-        loaded = g_things.loadDat("/world.dat");
-        g_game.setClientVersion(772);
-        g_game.setProtocolVersion(772);
-        for (const int feature : { Kvc::GameClientPing, Kvc::GameMessageStatements, Kvc::GameLoginPacketEncryption,
-                                   Kvc::GameLevelU16, Kvc::GameSoul })
-            g_game.enableFeature(static_cast<uint8_t>(feature));
-        g_map.init();
-        protocol = std::make_shared<qentest::CapturingProtocolGame>();
-    }
-    ~Session()
-    {
-        g_map.shutdown();
-        g_dispatcher.poll();
-        g_things.clear();
-    }
-
-    // Runs the message once per call, read from its start each time; the
-    // events it posted run after it, as the processing loop would run them.
-    void receive(const InputMessagePtr& message)
-    {
-        message->setReadPos(message->getHeaderPos());
-        protocol->receive(message);
-        g_dispatcher.poll();
-    }
-
-    BenchFiles files{ "protocol" };
-    qentest::GameScript script;
-    std::shared_ptr<qentest::CapturingProtocolGame> protocol;
-    bool loaded{ false };
-};
+using Session = protocolbench::WorldSession;
 
 // Ground, two items and, on 20 squares of floor 7 about the centre, a creature.
 void worldTile(const WirePosition& pos, std::vector<WireThing>& things)

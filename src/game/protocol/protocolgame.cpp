@@ -32,6 +32,14 @@ const std::array<std::string, ProtocolGame::OpcodeCount>& opcodeStatsNames()
     return names;
 }
 
+// A skip may move the read position without a check; past the message end
+// the next opcode would be read from bytes that are not the message's.
+void requireInsideMessage(const InputMessagePtr& message)
+{
+    if (message->getUnreadSize() < 0)
+        throw stdext::exception("InputMessage eof reached");
+}
+
 // "{:02X} " per byte of the run, which may be empty.
 std::string hexDump(const uint8_t* bytes, int count)
 {
@@ -145,8 +153,10 @@ void ProtocolGame::parseMessage(const InputMessagePtr& message)
                 break;
 
             const uint32_t handlerStart = message->getReadPos();
-            if (offerToScript(static_cast<uint8_t>(opcode), message))
+            if (offerToScript(static_cast<uint8_t>(opcode), message)) {
+                requireInsideMessage(message);
                 continue;
+            }
             if (isDisconnected())
                 break;
             message->setReadPos(handlerStart);
@@ -158,6 +168,7 @@ void ProtocolGame::parseMessage(const InputMessagePtr& message)
                 break;
             }
             (this->*handler)(message);
+            requireInsideMessage(message);
             previous = opcode;
         }
     } catch (const stdext::exception& e) {

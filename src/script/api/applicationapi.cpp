@@ -57,7 +57,12 @@ void registerClockStep() { registerClockApi(); }
 void registerConfigsStep() { registerConfigsApi(); }
 void registerLoggerStep() { registerLoggerApi(); }
 void registerLoginHttpStep() { registerLoginApi(); }
+// Fuzzing builds leave the HTTP client out (src/net/CMakeLists.txt).
+#ifdef QEN_NO_HTTP_CLIENT
+void registerHttpStep() {}
+#else
 void registerHttpStep() { registerHttpApi(); }
+#endif
 void registerModulesStep() { registerModulesApi(); }
 void registerDispatcherStep() { registerDispatcherApi(); }
 void registerResourcesStep() { registerResourcesApi(); }

@@ -1,5 +1,10 @@
 #include "game/kit/worldtypes.h"
 
+#include "game/things/thingtypemanager.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+#include "resources/resources_support.h"
+
 #include <string>
 
 namespace qentest {
@@ -20,6 +25,14 @@ FixtureTypes worldTypes()
     types.effects.resize(1);
     types.missiles.resize(1);
     return types;
+}
+
+bool loadWorldTypes(const std::filesystem::path& folder)
+{
+    g_gameHook.setClientVersion(FixtureTypes::Version);
+    g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+    writeDiskFile(folder / "world.dat", worldTypes().dat());
+    return g_things.loadDat("/world.dat");
 }
 
 } // namespace qentest

@@ -3,6 +3,7 @@
 #include "game/kit/fixturetypes.h"
 
 #include <cstdint>
+#include <filesystem>
 
 namespace qentest {
 
@@ -20,5 +21,9 @@ enum WorldItem : uint16_t
 inline constexpr uint16_t WorldCreatureCount = 131;
 
 FixtureTypes worldTypes();
+
+// Writes worldTypes() into the folder, a search path of g_resources, and
+// loads them into g_things (already initialised) at the kit's version.
+bool loadWorldTypes(const std::filesystem::path& folder);
 
 } // namespace qentest

@@ -144,6 +144,33 @@ TEST_F(DispatchTest, AnUnreadableMessageIsLoggedOnceAndTheNextOneIsRead)
     EXPECT_TRUE(g_game.getProtocolGame());
 }
 
+TEST_F(DispatchTest, AReadPositionMovedPastTheEndIsTheParseErrorAndNothingAfterItIsRead)
+{
+    openSession();
+    exposeProtocol();
+    // The hook takes opcode 0x18 and skips past the message's last byte.
+    ASSERT_EQ(m_script.run(R"(
+        protocol.onOpcode = function(self, opcode, message)
+            if opcode ~= 0x18 then return false end
+            message:skipBytes(5)
+            return true
+        end
+    )"),
+              "");
+    m_game->receive(Bytes().u8(0x16).string("wait").u8(5).u8(0x18).u8(1).u8(0x18).bytes());
+    EXPECT_EQ(hooks(), "onLoginWait wait 5");
+    const std::vector<std::string> lines = takeLog();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("last opcode: 0x18 (24), prev opcode: 0x16 (22), protocol: 772): InputMessage eof reached"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(readDiskFile(m_dir.path() / "packet.log").find("[EXCEPTION] 0 unread bytes"), std::string::npos);
+    ASSERT_EQ(m_script.run("protocol.onOpcode = nil"), "");
+    m_game->receive(Bytes().u8(0x18).u8(2).bytes());
+    EXPECT_EQ(hooks(), "onSessionEnd 2");
+    EXPECT_EQ(takeLog(), std::vector<std::string>{});
+}
+
 TEST(PacketLog, MovesAsideAtItsCap)
 {
     TempDir dir;

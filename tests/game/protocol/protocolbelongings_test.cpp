@@ -1,3 +1,4 @@
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
@@ -505,6 +506,20 @@ TEST(InventoryCountFold, MergesEqualKeysInKeyOrderAndSaturates)
     EXPECT_EQ(std::vector(counts.begin(), counts.end()), expected);
     EXPECT_TRUE(fold.take().empty());
 }
+
+// The tables as the kit's cases, for the checks over every fixture.
+std::vector<ProtocolCase> kitCases(const std::vector<Case>& cases)
+{
+    std::vector<ProtocolCase> converted;
+    for (const Case& c : cases)
+        converted.push_back({ c.name, c.clientVersion, c.features, c.message, c.expected });
+    return converted;
+}
+
+const bool registered =
+    ProtocolCaseTables::add({ "containers", [] { return kitCases(containerCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "trades and windows", [] { return kitCases(tradeAndWindowCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "outfit window", [] { return kitCases(outfitCases()); }, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

@@ -1,3 +1,5 @@
+#include "game/kit/casetabletest.h"
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/protocolgametest.h"
 #include "game/kit/servermessagebuilder.h"
 
@@ -12,18 +14,7 @@ namespace qentest {
 namespace {
 
 using Bytes = ServerMessageBuilder;
-
-// A message of the bestiary, cyclopedia map or prey pages, the shape it is
-// read with, and what the scripts get.
-struct Case
-{
-    const char* name;
-    uint16_t clientVersion;
-    uint16_t protocolVersion;
-    std::vector<Kvc::GameFeature> features;
-    std::string message;
-    std::string hooks;
-};
+using Case = ProtocolCase;
 
 std::string u64(uint64_t value)
 {
@@ -40,12 +31,12 @@ std::string wireDouble(uint8_t precision, int32_t value)
 const std::string invisible = Bytes().u8(0).u16(0).bytes();
 const std::string invisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type=0}";
 
-class BestiaryPreyTest : public ProtocolGameTest
+class BestiaryPreyTest : public CaseTableTest<ProtocolGameTest>
 {
 protected:
     void SetUp() override
     {
-        ProtocolGameTest::SetUp();
+        CaseTableTest::SetUp();
         openSession();
         // The first message of a connection may carry a padding byte; the
         // cases are not first.
@@ -56,52 +47,8 @@ protected:
                     "onPreyListSelection", "onPreyWildcardSelection", "onPreyRerollPrice", "onPreyFreeRerolls",
                     "onPreyTimeLeft" });
         takeLog();
-    }
-
-    void use(const Case& c)
-    {
-        // Versions only change offline; the connection stays.
-        if (g_game.isOnline())
-            g_game.processGameEnd();
-        useShape(ProtocolShape(c.clientVersion, {}));
-        g_game.setProtocolVersion(c.protocolVersion);
-        for (const Kvc::GameFeature feature : c.features)
-            g_game.setFeature(feature, true);
-    }
-
-    // Each case is read whole, as one handler that stops at its end, and
-    // leaves no warning behind.
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            const Run result = run(c.message);
-            EXPECT_EQ(result.handlerEnds, (std::vector<int>{ static_cast<int>(c.message.size()) }));
-            EXPECT_EQ(hooks(), c.hooks);
-            EXPECT_EQ(takeLog(), std::vector<std::string>{});
-        }
-    }
-
-    // Every strict prefix fails on its read: no hook, the dispatch's line,
-    // and the next message is read as usual.
-    void expectEveryCutFails(const std::vector<Case>& cases)
-    {
-        const std::string next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            for (size_t length = 1; length < c.message.size(); ++length) {
-                SCOPED_TRACE(length);
-                run(c.message.substr(0, length));
-                EXPECT_EQ(hooks(), "");
-                const std::vector<std::string> lines = takeLog();
-                ASSERT_EQ(lines.size(), 1u);
-                EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
-                run(next);
-                EXPECT_EQ(hooks(), "onPreyTimeLeft 1 2");
-            }
-        }
+        m_next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
+        m_nextHooks = "onPreyTimeLeft 1 2";
     }
 };
 
@@ -110,57 +57,57 @@ std::vector<Case> bestiaryCases()
     const std::string monsterHead = Bytes().u32(120).u16(25).u16(250).u16(500).u8(2).u8(3).bytes();
     const std::string level2Stats = Bytes().u16(15).u8(1).u8(9).u32(300).u32(150).u16(220).u16(12).bytes() + wireDouble(2, 150);
     return {
-        { "classes count from 0 whatever their names", 1310, 1310, {},
+        { "classes count from 0 whatever their names", 1310, {},
           Bytes().u8(0xD5).u16(3).string("Undead").u16(5).u16(1).string("Amphibic").u16(2).u16(0).string("Bird").u16(0).u16(0).bytes(),
           "onParseBestiaryRaces {{bestClass=Undead,count=5,race=0,unlockedCount=1},{bestClass=Amphibic,count=2,race=1,unlockedCount=0},"
           "{bestClass=Bird,count=0,race=2,unlockedCount=0}}" },
-        { "overview at 1340: a level-0 entry is five bytes", 1340, 1340, {},
+        { "overview at 1340: a level-0 entry is five bytes", 1340, {},
           Bytes().u8(0xD6).string("Bird").u16(2).u16(10).u8(0).u16(7).u16(11).u8(2).u8(3).u16(0).u16(9).bytes(),
           "onParseBestiaryOverview Bird {{creatureAnimusMasteryBonus=7,currentLevel=0,id=10,occurrence=0},"
           "{creatureAnimusMasteryBonus=0,currentLevel=2,id=11,occurrence=3}} 9" },
-        { "overview at 1339: no bonus, no final value", 1339, 1339, {},
+        { "overview at 1339: no bonus, no final value", 1339, {},
           Bytes().u8(0xD6).string("Bird").u16(1).u16(10).u8(1).u8(4).bytes(),
           "onParseBestiaryOverview Bird {{creatureAnimusMasteryBonus=0,currentLevel=1,id=10,occurrence=4}} 0" },
-        { "monster at level 1 ends after its loot; a loot id 0 is four bytes", 1339, 1339, {},
+        { "monster at level 1 ends after its loot; a loot id 0 is four bytes", 1339, {},
           Bytes().u8(0xD7).u16(36).string("Bird").u8(1).raw(monsterHead).u8(2).u16(0).u8(1).u8(0).u16(3031).u8(2).u8(1)
               .string("gold coin").u8(5).bytes(),
           "onUpdateBestiaryMonsterData {AnimusMasteryBonus=0,AnimusMasteryPoints=0,class=Bird,currentLevel=1,difficulty=2,"
           "id=36,killCounter=120,lastProgressKillCount=500,loot={{amount=0,diffculty=1,itemId=0,name=,specialEvent=0},"
           "{amount=5,diffculty=2,itemId=3031,name=gold coin,specialEvent=1}},ocorrence=3,secondUnlock=250,thirdDifficulty=25}" },
-        { "monster at level 2 at 1340 with its stats", 1340, 1340, {},
+        { "monster at level 2 at 1340 with its stats", 1340, {},
           Bytes().u8(0xD7).u16(36).string("Bird").u8(2).u16(4).u16(6).raw(monsterHead).u8(0).raw(level2Stats).bytes(),
           "onUpdateBestiaryMonsterData {AnimusMasteryBonus=4,AnimusMasteryPoints=6,armor=12,attackMode=1,charmValue=15,"
           "class=Bird,currentLevel=2,difficulty=2,experience=150,id=36,killCounter=120,lastProgressKillCount=500,loot={},"
           "maxHealth=300,mitigation=1.5,ocorrence=3,secondUnlock=250,speed=220,thirdDifficulty=25}" },
-        { "monster at level 4 at 1409 reads the trailing group", 1409, 1409, {},
+        { "monster at level 4 at 1409 reads the trailing group", 1409, {},
           Bytes().u8(0xD7).u16(36).string("Bird").u8(4).u16(4).u16(6).raw(monsterHead).u8(0).raw(level2Stats).u8(0).u16(1)
               .string("plains").u8(1).u8(2).u32(3).bytes(),
           "onUpdateBestiaryMonsterData {AnimusMasteryBonus=4,AnimusMasteryPoints=6,armor=12,attackMode=1,charmValue=15,"
           "class=Bird,combat={},currentLevel=4,difficulty=2,experience=150,id=36,killCounter=120,lastProgressKillCount=500,"
           "location=plains,loot={},maxHealth=300,mitigation=1.5,ocorrence=3,secondUnlock=250,speed=220,thirdDifficulty=25}" },
-        { "monster at level 4 at 1410 has no trailing group", 1410, 1410, {},
+        { "monster at level 4 at 1410 has no trailing group", 1410, {},
           Bytes().u8(0xD7).u16(36).string("Bird").u8(4).u16(4).u16(6).raw(monsterHead).u8(0).raw(level2Stats).u8(0).u16(0).bytes(),
           "onUpdateBestiaryMonsterData {AnimusMasteryBonus=4,AnimusMasteryPoints=6,armor=12,attackMode=1,charmValue=15,"
           "class=Bird,combat={},currentLevel=4,difficulty=2,experience=150,id=36,killCounter=120,lastProgressKillCount=500,"
           "location=,loot={},maxHealth=300,mitigation=1.5,ocorrence=3,secondUnlock=250,speed=220,thirdDifficulty=25}" },
-        { "charms at 1410: marker 2 is locked and three bytes; finished ids keep their low 16 bits", 1410, 1410, {},
+        { "charms at 1410: marker 2 is locked and three bytes; finished ids keep their low 16 bits", 1410, {},
           Bytes().u8(0xD8).raw(u64(1099511627777ull)).u8(2).u8(1).u8(2).u8(1).u16(300).u32(5000).u8(2).u8(0).u8(2).u8(3)
               .u16(2).u32(0x00010005).u32(7).bytes(),
           "onUpdateBestiaryCharmsData {availableCharmSlots=3,charms={{asignedStatus=true,availableCharmSlots=0,description=,id=1,"
           "name=,raceId=300,removeRuneCost=5000,tier=2,unlockPrice=0,unlocked=true},{asignedStatus=false,availableCharmSlots=0,"
           "description=,id=2,name=,raceId=0,removeRuneCost=0,tier=0,unlockPrice=0,unlocked=false}},finishedMonsters={5,7},"
           "points=0,resetAllCharmsCost=1099511627777}" },
-        { "charms at 1409: names, prices and an assigned rune", 1409, 1409, {},
+        { "charms at 1409: names, prices and an assigned rune", 1409, {},
           Bytes().u8(0xD8).u32(40).u8(2).u8(1).string("Wound").string("hurts").u8(0).u16(600).u8(1).u8(1).u16(300).u32(5000)
               .u8(2).string("Enflame").string("burns").u8(0).u16(1000).u8(0).u8(0).u8(0).u16(1).u16(36).bytes(),
           "onUpdateBestiaryCharmsData {availableCharmSlots=0,charms={{asignedStatus=true,availableCharmSlots=0,description=hurts,"
           "id=1,name=Wound,raceId=300,removeRuneCost=5000,tier=1,unlockPrice=600,unlocked=true},{asignedStatus=false,"
           "availableCharmSlots=0,description=burns,id=2,name=Enflame,raceId=0,removeRuneCost=0,tier=0,unlockPrice=1000,"
           "unlocked=false}},finishedMonsters={36},points=40,resetAllCharmsCost=0}" },
-        { "tracker at 1319 has no leading byte", 1319, 1319, {},
+        { "tracker at 1319 has no leading byte", 1319, {},
           Bytes().u8(0xB9).u8(1).u16(36).u32(70000).u16(25).u16(250).u16(500).u8(1).bytes(),
           "onParseCyclopediaTracker 0 {{36,70000,25,250,500,1}}" },
-        { "tracker at 1320", 1320, 1320, {}, Bytes().u8(0xB9).u8(1).u8(0).bytes(), "onParseCyclopediaTracker 1 {}" },
+        { "tracker at 1320", 1320, {}, Bytes().u8(0xB9).u8(1).u8(0).bytes(), "onParseCyclopediaTracker 1 {}" },
     };
 }
 
@@ -177,7 +124,7 @@ TEST_F(BestiaryPreyTest, CombatValuesSitAtTheirElementPlusOneAndTheLastRepeatWin
         end
     )"),
               "");
-    use({ "", 1410, 1410, {}, "", "" });
+    use({ "", 1410, {}, "", "" });
     const std::string head = Bytes().u32(0).u16(0).u16(0).u16(0).u8(0).u8(0).u8(0).bytes();
     const std::string stats = Bytes().u16(0).u8(0).u8(0).u32(0).u32(0).u16(0).u16(0).bytes() + wireDouble(0, 0);
     const std::string message = Bytes().u8(0xD7).u16(36).string("Bird").u8(3).u16(0).u16(0).raw(head).raw(stats)
@@ -191,12 +138,12 @@ std::vector<Case> automapCases()
     const std::string flag = Bytes().u16(100).u16(200).u8(7).u8(4).string("temple").bytes();
     const std::string position = "{x=100,y=200,z=7}";
     return {
-        { "1199 has no sub-type", 1199, 1199, {}, "\xDD" + flag, "onAddAutomapFlag " + position + " 4 temple" },
-        { "1200 begins with sub-type 0", 1200, 1200, {}, "\xDD" + std::string(1, '\0') + flag,
+        { "1199 has no sub-type", 1199, {}, "\xDD" + flag, "onAddAutomapFlag " + position + " 4 temple" },
+        { "1200 begins with sub-type 0", 1200, {}, "\xDD" + std::string(1, '\0') + flag,
           "onAddAutomapFlag " + position + " 4 temple" },
-        { "remove marker 0 adds", 1200, 1200, { Kvc::GameMinimapRemove },
+        { "remove marker 0 adds", 1200, { Kvc::GameMinimapRemove },
           "\xDD" + std::string(1, '\0') + flag + std::string(1, '\0'), "onAddAutomapFlag " + position + " 4 temple" },
-        { "remove marker 1 removes the same flag", 1200, 1200, { Kvc::GameMinimapRemove },
+        { "remove marker 1 removes the same flag", 1200, { Kvc::GameMinimapRemove },
           "\xDD" + std::string(1, '\0') + flag + "\x01", "onRemoveAutomapFlag " + position + " 4 temple" },
     };
 }
@@ -208,7 +155,7 @@ TEST_F(BestiaryPreyTest, AutomapFlags)
 
 TEST_F(BestiaryPreyTest, AnUnknownMapDataSubtypeIsTheDispatchsErrorAndRaisesNothing)
 {
-    use({ "", 1200, 1200, {}, "", "" });
+    use({ "", 1200, {}, "", "" });
     run(Bytes().u8(0xDD).u8(3).u16(100).u16(200).u8(7).u8(4).string("temple").bytes());
     EXPECT_EQ(hooks(), "");
     const std::vector<std::string> lines = takeLog();
@@ -227,39 +174,39 @@ std::vector<Case> preyCases()
     const std::string trailer = Bytes().u32(70000).u8(9).bytes();
     auto prey = [](uint8_t state, const std::string& body) { return Bytes().u8(0xE8).u8(1).u8(state).raw(body).bytes(); };
     return {
-        { "locked at 1149", 1149, 1149, {}, prey(0, Bytes().u8(2).raw(oldTrailer).bytes()), "onPreyLocked 1 2 600 0" },
-        { "locked at 1150", 1150, 1150, {}, prey(0, Bytes().u8(2).raw(trailer).bytes()), "onPreyLocked 1 2 70000 9" },
-        { "inactive at 1149", 1149, 1149, {}, prey(1, oldTrailer), "onPreyInactive 1 600 0" },
-        { "inactive at 1150", 1150, 1150, {}, prey(1, trailer), "onPreyInactive 1 70000 9" },
-        { "active: ten arguments, the ninth 0", 1150, 1150, {},
+        { "locked at 1149", 1149, {}, prey(0, Bytes().u8(2).raw(oldTrailer).bytes()), "onPreyLocked 1 2 600 0" },
+        { "locked at 1150", 1150, {}, prey(0, Bytes().u8(2).raw(trailer).bytes()), "onPreyLocked 1 2 70000 9" },
+        { "inactive at 1149", 1149, {}, prey(1, oldTrailer), "onPreyInactive 1 600 0" },
+        { "inactive at 1150", 1150, {}, prey(1, trailer), "onPreyInactive 1 70000 9" },
+        { "active: ten arguments, the ninth 0", 1150, {},
           prey(2, Bytes().raw(monster).u8(3).u16(4).u8(5).u16(6).raw(trailer).bytes()),
           "onPreyActive 1 Bat " + invisibleTable + " 3 4 5 6 70000 0 9" },
-        { "active at 1149", 1149, 1149, {}, prey(2, Bytes().raw(monster).u8(3).u16(4).u8(5).u16(6).raw(oldTrailer).bytes()),
+        { "active at 1149", 1149, {}, prey(2, Bytes().raw(monster).u8(3).u16(4).u8(5).u16(6).raw(oldTrailer).bytes()),
           "onPreyActive 1 Bat " + invisibleTable + " 3 4 5 6 600 0 0" },
-        { "the outfit is read without mount", 1150, 1150, { Kvc::GamePlayerMounts },
+        { "the outfit is read without mount", 1150, { Kvc::GamePlayerMounts },
           prey(2, Bytes().raw(monster).u8(3).u16(4).u8(5).u16(6).raw(trailer).bytes()),
           "onPreyActive 1 Bat {auxType=13,body=0,feet=0,head=0,legs=0,mount=0,type=0} 3 4 5 6 70000 0 9" },
-        { "selection as two parallel lists", 1150, 1150, {}, prey(3, list + trailer),
+        { "selection as two parallel lists", 1150, {}, prey(3, list + trailer),
           "onPreySelection 1 " + names + " " + outfits + " 70000 9" },
-        { "an empty selection gives two empty lists", 1149, 1149, {}, prey(3, Bytes().u8(0).raw(oldTrailer).bytes()),
+        { "an empty selection gives two empty lists", 1149, {}, prey(3, Bytes().u8(0).raw(oldTrailer).bytes()),
           "onPreySelection 1 {} {} 600 0" },
-        { "selection with a change of monster", 1150, 1150, {}, prey(4, Bytes().u8(3).u16(4).u8(5).raw(list).raw(trailer).bytes()),
+        { "selection with a change of monster", 1150, {}, prey(4, Bytes().u8(3).u16(4).u8(5).raw(list).raw(trailer).bytes()),
           "onPreySelectionChangeMonster 1 " + names + " " + outfits + " 3 4 5 70000 9" },
-        { "list selection", 1150, 1150, {}, prey(5, Bytes().u16(2).u16(36).u16(37).raw(trailer).bytes()),
+        { "list selection", 1150, {}, prey(5, Bytes().u16(2).u16(36).u16(37).raw(trailer).bytes()),
           "onPreyListSelection 1 {36,37} 70000 9" },
-        { "wildcard selection skips four bytes", 1150, 1150, {},
+        { "wildcard selection skips four bytes", 1150, {},
           prey(6, Bytes().u8(8).u16(9).u8(10).u16(1).u16(36).raw(trailer).bytes()), "onPreyWildcardSelection 1 {36} 70000 9" },
-        { "reroll price at protocol 1229 is four bytes", 1300, 1229, {}, Bytes().u8(0xE9).u32(50000).bytes(),
-          "onPreyRerollPrice 50000 0 0" },
-        { "reroll price at protocol 1230 with the task board is six bytes", 1300, 1230, { Kvc::GameTaskboard },
-          Bytes().u8(0xE9).u32(50000).u8(1).u8(2).bytes(), "onPreyRerollPrice 50000 1 2" },
-        { "reroll price at protocol 1230 without it is sixteen", 1300, 1230, {},
-          Bytes().u8(0xE9).u32(50000).u8(1).u8(2).u32(3).u32(4).u8(5).u8(6).bytes(), "onPreyRerollPrice 50000 1 2" },
-        { "free rerolls without the bosstiary", 1300, 1300, {}, Bytes().u8(0xE6).u8(2).u16(300).bytes(),
+        { "reroll price at protocol 1229 is four bytes", 1300, {}, Bytes().u8(0xE9).u32(50000).bytes(),
+          "onPreyRerollPrice 50000 0 0", {}, {}, 1229 },
+        { "reroll price at protocol 1230 with the task board is six bytes", 1300, { Kvc::GameTaskboard },
+          Bytes().u8(0xE9).u32(50000).u8(1).u8(2).bytes(), "onPreyRerollPrice 50000 1 2", {}, {}, 1230 },
+        { "reroll price at protocol 1230 without it is sixteen", 1300, {},
+          Bytes().u8(0xE9).u32(50000).u8(1).u8(2).u32(3).u32(4).u8(5).u8(6).bytes(), "onPreyRerollPrice 50000 1 2", {}, {}, 1230 },
+        { "free rerolls without the bosstiary", 1300, {}, Bytes().u8(0xE6).u8(2).u16(300).bytes(),
           "onPreyFreeRerolls 2 300" },
-        { "with the bosstiary the byte is a bosstiary entry", 1300, 1300, { Kvc::GameBosstiary },
+        { "with the bosstiary the byte is a bosstiary entry", 1300, { Kvc::GameBosstiary },
           Bytes().u8(0xE6).u32(12345).bytes(), "" },
-        { "time left", 1300, 1300, {}, Bytes().u8(0xE7).u8(2).u16(3600).bytes(), "onPreyTimeLeft 2 3600" },
+        { "time left", 1300, {}, Bytes().u8(0xE7).u8(2).u16(3600).bytes(), "onPreyTimeLeft 2 3600" },
     };
 }
 
@@ -273,7 +220,7 @@ TEST_F(BestiaryPreyTest, AnUnknownPreyStateDropsTheRestOfTheMessage)
     listen("onPingBack");
     for (const uint8_t state : { 7, 255 }) {
         SCOPED_TRACE(static_cast<int>(state));
-        use({ "", 1150, 1150, {}, "", "" });
+        use({ "", 1150, {}, "", "" });
         const std::string message = Bytes().u8(0xE8).u8(1).u8(state).u8(0x1E).u8(0x1E).bytes();
         EXPECT_EQ(run(message).consumed, static_cast<int>(message.size()));
         EXPECT_EQ(hooks(), "");
@@ -299,7 +246,7 @@ TEST_F(BestiaryPreyTest, CountsBeyondTheBytesLeftFailOnTheRead)
     };
     for (const auto& [version, message] : messages) {
         SCOPED_TRACE(message.size());
-        use({ "", version, version, {}, "", "" });
+        use({ "", version, {}, "", "" });
         run(message);
         EXPECT_EQ(hooks(), "");
         const std::vector<std::string> lines = takeLog();
@@ -307,6 +254,9 @@ TEST_F(BestiaryPreyTest, CountsBeyondTheBytesLeftFailOnTheRead)
         EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
     }
 }
+
+const bool registered = ProtocolCaseTables::add({ "bestiary", bestiaryCases }) &&
+                        ProtocolCaseTables::add({ "automap", automapCases }) && ProtocolCaseTables::add({ "prey", preyCases });
 
 } // namespace
 } // namespace qentest

@@ -1,3 +1,4 @@
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
@@ -454,6 +455,22 @@ TEST_F(ProtocolChatTest, AClientCheckLongerThanItsMessageReservesNothing)
     use(772, {});
     expectRefused(Bytes().u8(0x63).u32(0xFFFFFFFF).u8(0xB3).u16(4).bytes(), 5, "InputMessage eof reached");
 }
+
+// The tables as the kit's cases, for the checks over every fixture.
+std::vector<ProtocolCase> kitCases(const std::vector<Case>& cases)
+{
+    std::vector<ProtocolCase> converted;
+    for (const Case& c : cases)
+        converted.push_back({ c.name, c.clientVersion, c.features, c.message, c.hooks });
+    return converted;
+}
+
+const bool registered =
+    ProtocolCaseTables::add({ "talk", [] { return kitCases(talkCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "text messages", [] { return kitCases(textCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "client events", [] { return kitCases(clientEventCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "channels", [] { return kitCases(channelCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "notices", [] { return kitCases(noticeCases()); }, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

@@ -1,4 +1,7 @@
 #include "game/kit/assetmessages.h"
+#include "game/kit/casetabletest.h"
+#include "game/kit/classifieditems.h"
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/protocolgametest.h"
 #include "game/kit/servermessagebuilder.h"
 
@@ -19,8 +22,8 @@ namespace {
 using Bytes = ServerMessageBuilder;
 using F = Kvc::GameFeature;
 
-constexpr uint16_t Classified = 100;
-constexpr uint16_t Plain = 101;
+constexpr uint16_t Classified = ClassifiedItem;
+constexpr uint16_t Plain = UnclassifiedItem;
 
 // Look type 0 and item 0: the invisible outfit, three bytes without features.
 const std::string invisible = Bytes().u8(0).u16(0).bytes();
@@ -28,27 +31,19 @@ const std::string invisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type
 // A message the client reads whole after a handler that ended quietly.
 const std::string next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
 
-// A message of the character pages, the shape it is read with, what the
-// scripts get, and the Lua expressions checked against the last hook's
+// A case given by values checks Lua expressions against the last hook's
 // arguments (last[1], last[2], ...).
-struct Case
-{
-    const char* name;
-    uint16_t clientVersion;
-    std::vector<F> features;
-    std::string message;
-    std::string hook;
-    std::vector<std::pair<std::string, std::string>> values{};
-    std::vector<std::string> log{};
-};
+using Case = ProtocolCase;
 
-class CyclopediaTest : public ProtocolGameTest
+class CyclopediaTest : public CaseTableTest<ProtocolGameTest>
 {
 protected:
     void SetUp() override
     {
-        ProtocolGameTest::SetUp();
-        loadItems();
+        CaseTableTest::SetUp();
+        ASSERT_TRUE(g_resources.addSearchPath(m_assets.str(), true));
+        g_things.init();
+        ASSERT_TRUE(loadClassifiedItems(m_assets.path()));
         openSession();
         // The first message of a connection may carry a padding byte.
         m_game->receive("");
@@ -70,80 +65,19 @@ protected:
                                   "onParseCharacterInspection", "onParseItemDetail", "onPreyTimeLeft" })
             ASSERT_EQ(m_script.run(std::string("keep('") + hook + "')"), "");
         takeLog();
+        m_next = next;
+        m_nextHooks = "onPreyTimeLeft 1 2";
     }
     void TearDown() override
     {
-        ProtocolGameTest::TearDown();
+        CaseTableTest::TearDown();
         g_things.clear();
     }
 
-    // Item 100 has an upgrade classification, 101 none; both plain otherwise.
-    void loadItems()
+    void use(const Case& c) override
     {
-        appearances::Appearances file;
-        addObject(file, Classified, { 1 })->mutable_flags()->mutable_upgradeclassification()->set_upgrade_classification(2);
-        addObject(file, Plain, { 1 });
-        writeDiskFile(m_assets.path() / "appearances.dat", fileBytes(file));
-        writeDiskFile(m_assets.path() / "catalog-content.json", R"([{"type": "appearances", "file": "appearances.dat"}])");
-        ASSERT_TRUE(g_resources.addSearchPath(m_assets.str(), true));
-        g_things.init();
-        g_gameHook.setClientVersion(1310);
-        ASSERT_TRUE(g_things.loadAppearances("/"));
-    }
-
-    void use(const Case& c)
-    {
-        if (g_game.isOnline())
-            g_game.processGameEnd();
-        useShape(ProtocolShape(c.clientVersion, {}));
-        for (const F feature : c.features)
-            g_game.setFeature(feature, true);
-    }
-
-    // Each case is read whole by its one handler, raises its hook and
-    // leaves no warning behind.
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            ASSERT_EQ(m_script.run("last = nil"), "");
-            const Run result = run(c.message);
-            EXPECT_EQ(result.handlerEnds, (std::vector<int>{ static_cast<int>(c.message.size()) }));
-            const std::string raised = hooks();
-            // A case given by its values names no hook or only its name.
-            if (c.values.empty())
-                EXPECT_EQ(raised, c.hook);
-            else if (c.hook.empty())
-                EXPECT_NE(raised, "");
-            else
-                EXPECT_EQ(raised.substr(0, raised.find(' ')), c.hook);
-            for (const auto& [expression, expected] : c.values)
-                EXPECT_EQ(m_script.eval(expression), expected) << expression;
-            EXPECT_EQ(takeLog(), c.log);
-        }
-    }
-
-    // Every strict prefix fails on its read: no hook, the dispatch's line,
-    // and the next message is read as usual.
-    void expectEveryCutFails(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            for (size_t length = 1; length < c.message.size(); ++length) {
-                SCOPED_TRACE(length);
-                run(c.message.substr(0, length));
-                EXPECT_EQ(hooks(), "");
-                // Lines the case logs on its way may come first.
-                const std::vector<std::string> lines = takeLog();
-                ASSERT_FALSE(lines.empty());
-                EXPECT_LE(lines.size(), 1 + c.log.size());
-                EXPECT_NE(lines.back().find("InputMessage eof reached"), std::string::npos) << lines.back();
-                run(next);
-                EXPECT_EQ(hooks(), "onPreyTimeLeft 1 2");
-            }
-        }
+        CaseTableTest::use(c);
+        ASSERT_EQ(m_script.run("last = nil"), "");
     }
 
     TempDir m_assets;
@@ -455,6 +389,11 @@ TEST_F(CyclopediaTest, CountsBeyondTheBytesLeftFailOnTheRead)
         EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
     }
 }
+
+const bool registered = ProtocolCaseTables::add({ "character frame and stats", frameAndStatsCases, loadClassifiedItems }) &&
+                        ProtocolCaseTables::add({ "character detailed stats", detailedStatsCases, loadClassifiedItems }) &&
+                        ProtocolCaseTables::add({ "character history", historyCases, loadClassifiedItems }) &&
+                        ProtocolCaseTables::add({ "inspection", inspectionCases, loadClassifiedItems });
 
 } // namespace
 } // namespace qentest

@@ -1,3 +1,5 @@
+#include "game/kit/casetabletest.h"
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
@@ -14,14 +16,7 @@ namespace {
 
 using Bytes = ServerMessageBuilder;
 
-struct Case
-{
-    const char* name;
-    uint16_t clientVersion;
-    std::vector<Kvc::GameFeature> features;
-    std::string message;
-    std::string hooks;
-};
+using Case = ProtocolCase;
 
 std::string u64(uint64_t value)
 {
@@ -79,39 +74,22 @@ std::string imbuement1510Table(const std::string& group)
 
 // Over the reader types, with a hook log that shows numeric keys ("[1]=")
 // and items as "item<id>x<count>".
-class ForgeImbuementTest : public ReadersTest
+class ForgeImbuementTest : public CaseTableTest<ReadersTest>
 {
 protected:
     void SetUp() override
     {
-        ReadersTest::SetUp();
+        CaseTableTest::SetUp();
         m_game->receive("");
         showKeysAndThings();
         listenAll({ "forgeData", "onOpenForge", "onBrowseForgeHistory", "onCloseForgeCloseWindows", "forgeResultData",
                     "onImbuementItem", "onOpenImbuementWindow", "onImbuementScroll", "onCloseImbuementWindow",
                     "onUpdateImbuementTracker" });
+        m_next = "\xEC";
+        m_nextHooks = "onCloseImbuementWindow";
     }
 
-    void use(uint16_t version, const std::vector<Kvc::GameFeature>& features)
-    {
-        if (g_game.isOnline())
-            g_game.processGameEnd();
-        useShape(ProtocolShape(version, {}));
-        for (const Kvc::GameFeature feature : features)
-            g_game.setFeature(feature, true);
-    }
-
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c.clientVersion, c.features);
-            const Run result = run(c.message);
-            EXPECT_EQ(result.handlerEnds, (std::vector<int>{ static_cast<int>(c.message.size()) }));
-            EXPECT_EQ(hooks(), c.hooks);
-            EXPECT_EQ(takeLines(), std::vector<std::string>{});
-        }
-    }
+    std::vector<std::string> caseLog() override { return takeLines(); }
 };
 
 std::vector<Case> forgeCases()
@@ -228,7 +206,7 @@ TEST_F(ForgeImbuementTest, ImbuementWindowsAndTracker)
 TEST_F(ForgeImbuementTest, ImbuementWindowRefusals)
 {
     listen("onPingBack");
-    use(1510, {});
+    use({ "", 1510, {}, "", "" });
     run(Bytes().u8(0xEB).u8(1).u8(0).u16(60000).u8(0).u16(0).u32(0).bytes());
     EXPECT_EQ(hooks(), "");
     std::vector<std::string> lines = takeLines();
@@ -246,28 +224,13 @@ TEST_F(ForgeImbuementTest, ImbuementWindowRefusals)
 
 TEST_F(ForgeImbuementTest, EveryCutMessageFailsOnItsReadAndTheNextIsHandled)
 {
-    std::vector<Case> cases = forgeCases();
-    const std::vector<Case> imbuements = imbuementCases();
-    cases.insert(cases.end(), imbuements.begin(), imbuements.end());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        use(c.clientVersion, c.features);
-        for (size_t length = 1; length < c.message.size(); ++length) {
-            SCOPED_TRACE(length);
-            run(c.message.substr(0, length));
-            EXPECT_EQ(hooks(), "");
-            const std::vector<std::string> lines = takeLines();
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
-            run("\xEC");
-            EXPECT_EQ(hooks(), "onCloseImbuementWindow");
-        }
-    }
+    expectEveryCutFails(forgeCases());
+    expectEveryCutFails(imbuementCases());
 }
 
 TEST_F(ForgeImbuementTest, AHugeItemCountReservesNothing)
 {
-    use(1510, {});
+    use({ "", 1510, {}, "", "" });
     run(Bytes().u8(0xEB).u8(2).u8(0).u8(0).u8(0).u16(0).u32(0xFFFFFFFF).u16(PlainItem).u16(1).bytes());
     EXPECT_EQ(hooks(), "");
     const std::vector<std::string> lines = takeLines();
@@ -384,6 +347,9 @@ TEST_F(ProgressRequestsTest, LongListsAnnounceOnlyWhatTheyWrite)
     EXPECT_EQ(static_cast<uint8_t>(sent[1][4]), 255);
     EXPECT_EQ(sent[1].size(), 5u + 255 * 2);
 }
+
+const bool registered = ProtocolCaseTables::add({ "forge", forgeCases, loadReaderTypes }) &&
+                        ProtocolCaseTables::add({ "imbuement", imbuementCases, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

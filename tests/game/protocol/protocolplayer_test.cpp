@@ -1,3 +1,4 @@
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
@@ -488,6 +489,23 @@ INSTANTIATE_TEST_SUITE_P(PlayerData, PlayerMessageTest, ::testing::ValuesIn(play
 INSTANTIATE_TEST_SUITE_P(PlayerSkills, PlayerMessageTest, ::testing::ValuesIn(skillCases()), nameOf);
 INSTANTIATE_TEST_SUITE_P(PlayerState, PlayerMessageTest, ::testing::ValuesIn(stateCases()), nameOf);
 INSTANTIATE_TEST_SUITE_P(Cooldowns, PlayerMessageTest, ::testing::ValuesIn(cooldownCases()), nameOf);
+
+// The tables' readable cases as the kit's cases, for the checks over every fixture.
+std::vector<ProtocolCase> kitCases(const std::vector<Case>& cases)
+{
+    std::vector<ProtocolCase> converted;
+    for (const Case& c : cases) {
+        if (c.end != End::Unreadable)
+            converted.push_back({ c.name, c.clientVersion, c.features, c.message, c.events, {}, c.lines });
+    }
+    return converted;
+}
+
+const bool registered =
+    ProtocolCaseTables::add({ "player data", [] { return kitCases(playerDataCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "skills", [] { return kitCases(skillCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "player state", [] { return kitCases(stateCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "cooldowns", [] { return kitCases(cooldownCases()); }, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

@@ -1,4 +1,6 @@
 #include "game/kit/assetmessages.h"
+#include "game/kit/casetabletest.h"
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
@@ -16,16 +18,7 @@ namespace {
 
 using Bytes = ServerMessageBuilder;
 
-// A message of the quest, boss, soulseal, highscore or tracker windows, or
-// one read without effect, and what the scripts get ("" for nothing).
-struct Case
-{
-    const char* name;
-    uint16_t clientVersion;
-    std::vector<Kvc::GameFeature> features;
-    std::string message;
-    std::string hooks;
-};
+using Case = ProtocolCase;
 
 constexpr uint16_t MarketItem = ReaderItemEnd;
 constexpr uint8_t MarketCategory = 17;
@@ -58,6 +51,17 @@ FixtureTypes questTypes()
     return types;
 }
 
+// Loads questTypes() from the folder, a search path of g_resources.
+bool loadQuestTypes(const std::filesystem::path& folder)
+{
+    const FixtureTypes types = questTypes();
+    g_gameHook.setClientVersion(FixtureTypes::Version);
+    g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+    writeDiskFile(folder / "quests.dat", types.dat());
+    types.writeRaceTable(folder);
+    return g_things.loadDat("/quests.dat") && g_things.loadStaticData("/");
+}
+
 std::string raceOutfit(int type) { return "{auxType=0,body=0,feet=0,head=0,legs=0,type=" + std::to_string(type) + "}"; }
 
 std::string soulseal(const std::string& name, int id, int points, int category, bool done, int lookType)
@@ -67,19 +71,13 @@ std::string soulseal(const std::string& name, int id, int points, int category, 
 }
 
 // Over questTypes(), with items shown as "item<id>x<count>".
-class QuestsTest : public ReadersTest
+class QuestsTest : public CaseTableTest<ReadersTest>
 {
 protected:
     void SetUp() override
     {
-        ReadersTest::SetUp();
-        const FixtureTypes types = questTypes();
-        g_gameHook.setClientVersion(FixtureTypes::Version);
-        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
-        writeDiskFile(m_types.path() / "quests.dat", types.dat());
-        types.writeRaceTable(m_types.path());
-        ASSERT_TRUE(g_things.loadDat("/quests.dat"));
-        ASSERT_TRUE(g_things.loadStaticData("/"));
+        CaseTableTest::SetUp();
+        ASSERT_TRUE(loadQuestTypes(m_types.path()));
         m_game->receive("");
         ASSERT_EQ(m_script.run(R"(
             local plainShow = show
@@ -93,51 +91,11 @@ protected:
                     "onReceiveExivaOptions", "onWeaponProficiency", "onWeaponProficiencyExperience", "onUpdateBlessDialog",
                     "onProcessHighscores", "onLootStats", "onSupplyTracker", "onImpactTracker", "onKillTracker" });
         takeLines();
+        m_next = Bytes().u8(0xCE).u16(7).bytes();
+        m_nextHooks = "onSupplyTracker 7";
     }
 
-    void use(const Case& c)
-    {
-        if (g_game.isOnline())
-            g_game.processGameEnd();
-        useShape(ProtocolShape(c.clientVersion, {}));
-        for (const Kvc::GameFeature feature : c.features)
-            g_game.setFeature(feature, true);
-    }
-
-    // Each case is read whole, by one handler that stops at its end, and
-    // logs nothing.
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            const Run result = run(c.message);
-            EXPECT_EQ(result.handlerEnds, (std::vector<int>{ static_cast<int>(c.message.size()) }));
-            EXPECT_EQ(hooks(), c.hooks);
-            EXPECT_EQ(takeLines(), std::vector<std::string>{});
-        }
-    }
-
-    // Every strict prefix fails on its read: no hook, the dispatch's line,
-    // and the next message is read as usual.
-    void expectEveryCutFails(const std::vector<Case>& cases)
-    {
-        const std::string next = Bytes().u8(0xCE).u16(7).bytes();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            for (size_t length = 1; length < c.message.size(); ++length) {
-                SCOPED_TRACE(length);
-                run(c.message.substr(0, length));
-                EXPECT_EQ(hooks(), "");
-                const std::vector<std::string> lines = takeLines();
-                ASSERT_EQ(lines.size(), 1u);
-                EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
-                run(next);
-                EXPECT_EQ(hooks(), "onSupplyTracker 7");
-            }
-        }
-    }
+    std::vector<std::string> caseLog() override { return takeLines(); }
 };
 
 std::vector<Case> questCases()
@@ -367,6 +325,10 @@ TEST_F(QuestsTest, CountsBeyondTheBytesLeftFailOnTheRead)
         EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
     }
 }
+
+const bool registered = ProtocolCaseTables::add({ "quests", questCases, loadQuestTypes }) &&
+                        ProtocolCaseTables::add({ "unused", unusedCases, loadQuestTypes }) &&
+                        ProtocolCaseTables::add({ "highscores", highscoreCases, loadQuestTypes });
 
 } // namespace
 } // namespace qentest

@@ -1,3 +1,5 @@
+#include "game/kit/casetabletest.h"
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
@@ -14,16 +16,7 @@ namespace {
 
 using Bytes = ServerMessageBuilder;
 
-// A reward, task board, tracker or wheel message and what the scripts get
-// ("" for nothing).
-struct Case
-{
-    const char* name;
-    uint16_t clientVersion;
-    std::vector<Kvc::GameFeature> features;
-    std::string message;
-    std::string hooks;
-};
+using Case = ProtocolCase;
 
 constexpr int64_t Start = 50'000;
 constexpr uint32_t Now = 1'700'000'000;
@@ -41,75 +34,45 @@ RaceType race(uint32_t id, bool boss)
     return race;
 }
 
+// The reader types with those races, from the folder, a search path of g_resources.
+bool loadTaskTypes(const std::filesystem::path& folder)
+{
+    FixtureTypes types = readerTypes();
+    types.races = { race(10, false), race(5, false), race(10, false), race(20, true), race(30, true), race(30, false),
+                    race(70000, false) };
+    g_gameHook.setClientVersion(FixtureTypes::Version);
+    g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+    writeDiskFile(folder / "tasks.dat", types.dat());
+    types.writeRaceTable(folder);
+    return g_things.loadDat("/tasks.dat") && g_things.loadStaticData("/");
+}
+
 // Over the reader types, with both clocks in the test's hands.
-class RewardsTasksTest : public ReadersTest
+class RewardsTasksTest : public CaseTableTest<ReadersTest>
 {
 protected:
     void SetUp() override
     {
-        ReadersTest::SetUp();
+        CaseTableTest::SetUp();
         m_game->setMillisSource([this] { return m_millis; });
         m_game->setCalendarSource([this] { return m_seconds; });
         m_game->receive("");
-        FixtureTypes types = readerTypes();
-        types.races = { race(10, false), race(5, false), race(10, false), race(20, true), race(30, true), race(30, false),
-                        race(70000, false) };
-        types.writeRaceTable(m_types.path());
-        ASSERT_TRUE(g_things.loadStaticData("/"));
+        ASSERT_TRUE(loadTaskTypes(m_types.path()));
         listenAll({ "onPartyAnalyzer", "onBossCooldown", "onQuestTracker", "onUpdateQuestTracker", "onDailyReward",
                     "onOpenRewardWall", "onDailyRewardCollectionState", "onRewardHistory", "onWeeklyTaskData",
                     "onTaskHuntingShopData", "onBountyTaskData", "onBountyPreferredData", "onDestinyWheel" });
         takeLines();
+        m_next = Bytes().u8(0xBD).u16(0).bytes();
+        m_nextHooks = "onBossCooldown {}";
     }
 
-    void use(const Case& c)
+    // The throttles see a second pass before each case.
+    void use(const Case& c) override
     {
-        if (g_game.isOnline())
-            g_game.processGameEnd();
-        useShape(ProtocolShape(c.clientVersion, {}));
-        for (const Kvc::GameFeature feature : c.features)
-            g_game.setFeature(feature, true);
+        CaseTableTest::use(c);
+        m_millis += 1000;
     }
-
-    // Each case is read whole, by one handler that stops at its end, and
-    // logs nothing.
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            m_millis += 1000;
-            const Run result = run(c.message);
-            EXPECT_EQ(result.handlerEnds, (std::vector<int>{ static_cast<int>(c.message.size()) }));
-            EXPECT_EQ(hooks(), c.hooks);
-            EXPECT_EQ(takeLines(), std::vector<std::string>{});
-        }
-    }
-
-    // Every strict prefix fails on its read: no hook, the dispatch's line,
-    // and the next message is read as usual. The clock stands still, so a
-    // throttle moved by a failed read would hold back the whole message.
-    void expectEveryCutFails(const std::vector<Case>& cases)
-    {
-        const std::string next = Bytes().u8(0xBD).u16(0).bytes();
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c);
-            m_millis += 1000;
-            for (size_t length = 1; length < c.message.size(); ++length) {
-                SCOPED_TRACE(length);
-                run(c.message.substr(0, length));
-                EXPECT_EQ(hooks(), "");
-                const std::vector<std::string> lines = takeLines();
-                ASSERT_EQ(lines.size(), 1u);
-                EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
-                run(next);
-                EXPECT_EQ(hooks(), "onBossCooldown {}");
-            }
-            run(c.message);
-            EXPECT_EQ(hooks(), c.hooks);
-        }
-    }
+    std::vector<std::string> caseLog() override { return takeLines(); }
 
     int64_t m_millis{ Start };
     int64_t m_seconds{ Now };
@@ -587,6 +550,12 @@ TEST_F(RewardsTasksTest, WheelRequests)
         }
     }
 }
+
+const bool registered =
+    ProtocolCaseTables::add({ "trackers", trackerCases, loadTaskTypes }) &&
+    ProtocolCaseTables::add({ "daily reward", dailyRewardCases, loadTaskTypes }) &&
+    ProtocolCaseTables::add({ "weekly tasks and shop", [] { return weeklyAndShopCases(1); }, loadTaskTypes }) &&
+    ProtocolCaseTables::add({ "bounty", bountyCases, loadTaskTypes }) && ProtocolCaseTables::add({ "wheel", wheelCases, loadTaskTypes });
 
 } // namespace
 } // namespace qentest

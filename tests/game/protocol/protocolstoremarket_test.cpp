@@ -1,4 +1,7 @@
 #include "game/kit/assetmessages.h"
+#include "game/kit/casetabletest.h"
+#include "game/kit/classifieditems.h"
+#include "game/kit/protocolcasetables.h"
 #include "game/kit/protocolgametest.h"
 #include "game/kit/servermessagebuilder.h"
 
@@ -21,33 +24,25 @@ namespace {
 using Bytes = ServerMessageBuilder;
 using F = Kvc::GameFeature;
 
-constexpr uint16_t Classified = 100;
-constexpr uint16_t Plain = 101;
+constexpr uint16_t Classified = ClassifiedItem;
+constexpr uint16_t Plain = UnclassifiedItem;
 // 2023-11-14 22:15:23 UTC; the rows are dated the day before, at midnight.
 constexpr int64_t Now = 1700000123;
 const std::string Yesterday = "1699833600";
 // A message the client reads whole after a handler that failed.
 const std::string next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
 
-// A server message, the shape it is read with, what the scripts get and
-// the lines it logs.
-struct Case
-{
-    const char* name;
-    uint16_t clientVersion;
-    std::vector<F> features;
-    std::string message;
-    std::string hooks;
-    std::vector<std::string> log{};
-};
+using Case = ProtocolCase;
 
-class StoreMarketTest : public ProtocolGameTest
+class StoreMarketTest : public CaseTableTest<ProtocolGameTest>
 {
 protected:
     void SetUp() override
     {
-        ProtocolGameTest::SetUp();
-        loadItems();
+        CaseTableTest::SetUp();
+        ASSERT_TRUE(g_resources.addSearchPath(m_assets.str(), true));
+        g_things.init();
+        ASSERT_TRUE(loadClassifiedItems(m_assets.path()));
         openSession();
         m_game->receive("");
         listenAll({ "onParseStoreGetCategories", "onParseStoreGetCoin", "onParseStoreGetPurchaseStatus",
@@ -67,75 +62,27 @@ protected:
                   "");
         MarketClock::setSource([] { return Now; });
         takeLog();
+        m_next = next;
+        m_nextHooks = "onPreyTimeLeft 1 2";
     }
     void TearDown() override
     {
         MarketClock::setSource({});
-        ProtocolGameTest::TearDown();
+        CaseTableTest::TearDown();
         g_things.clear();
     }
 
-    // Item 100 has an upgrade classification, 101 none; ids from 102 on
-    // are no item type.
-    void loadItems()
-    {
-        appearances::Appearances file;
-        addObject(file, Classified, { 1 })->mutable_flags()->mutable_upgradeclassification()->set_upgrade_classification(2);
-        addObject(file, Plain, { 1 });
-        writeDiskFile(m_assets.path() / "appearances.dat", fileBytes(file));
-        writeDiskFile(m_assets.path() / "catalog-content.json", R"([{"type": "appearances", "file": "appearances.dat"}])");
-        ASSERT_TRUE(g_resources.addSearchPath(m_assets.str(), true));
-        g_things.init();
-        g_gameHook.setClientVersion(1310);
-        ASSERT_TRUE(g_things.loadAppearances("/"));
-    }
+    using CaseTableTest::use;
+    void use(uint16_t clientVersion, const std::vector<F>& features) { use(Case{ "", clientVersion, features, "", "" }); }
 
-    void use(uint16_t clientVersion, const std::vector<F>& features)
+    // A cut market page may have handed the offers read before the cut.
+    void expectCutHooks(const Case& c, const std::string& raised) override
     {
-        if (g_game.isOnline())
-            g_game.processGameEnd();
-        useShape(ProtocolShape(clientVersion, {}));
-        for (const F feature : features)
-            g_game.setFeature(feature, true);
-    }
-
-    // Each case is read whole by its one handler.
-    void expectCases(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c.clientVersion, c.features);
-            const Run result = run(c.message);
-            EXPECT_EQ(result.handlerEnds, (std::vector<int>{ static_cast<int>(c.message.size()) }));
-            EXPECT_EQ(hooks(), c.hooks);
-            EXPECT_EQ(takeLog(), c.log);
-        }
-    }
-
-    // Every strict prefix fails on its read: no hook but the offers already
-    // read, the dispatch's line, and the next message is read as usual.
-    void expectEveryCutFails(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            use(c.clientVersion, c.features);
-            for (size_t length = 1; length < c.message.size(); ++length) {
-                SCOPED_TRACE(length);
-                run(c.message.substr(0, length));
-                const std::string raised = hooks();
-                if (!raised.empty()) {
-                    EXPECT_EQ(raised.rfind("onMarketReadOffer ", 0), 0u) << raised;
-                    EXPECT_EQ(raised.find("onMarketBrowse"), std::string::npos) << raised;
-                    EXPECT_EQ(c.hooks.rfind(raised, 0), 0u) << raised;
-                }
-                const std::vector<std::string> lines = takeLog();
-                ASSERT_FALSE(lines.empty());
-                EXPECT_LE(lines.size(), 1 + c.log.size());
-                EXPECT_NE(lines.back().find("InputMessage eof reached"), std::string::npos) << lines.back();
-                run(next);
-                EXPECT_EQ(hooks(), "onPreyTimeLeft 1 2");
-            }
-        }
+        if (raised.empty())
+            return;
+        EXPECT_EQ(raised.rfind("onMarketReadOffer ", 0), 0u) << raised;
+        EXPECT_EQ(raised.find("onMarketBrowse"), std::string::npos) << raised;
+        EXPECT_EQ(c.hooks.rfind(raised, 0), 0u) << raised;
     }
 
     TempDir m_assets;
@@ -386,7 +333,7 @@ std::vector<Case> marketCases()
           "onMarketEnter {{100,5}} 2 1099511627777 0" },
         { "enter at 1281: tiers for classified items only; an unknown id has none", 1281, {},
           Bytes().u8(0xF6).u8(2).u16(3).u16(100).u8(3).u16(5).u16(101).u16(6).u16(5000).u16(7).bytes(),
-          "onMarketEnter {{100,3,5},{101,0,6},{5000,0,7}} 2 -1 -1", invalid },
+          "onMarketEnter {{100,3,5},{101,0,6},{5000,0,7}} 2 -1 -1", {}, invalid },
         { "browse with no offers", 1281, {}, Bytes().u8(0xF9).u8(3).u16(100).u8(2).u32(0).u32(0).bytes(), "onMarketBrowse {} {}" },
         { "item browse: each offer handed as read, tier 0 although the header had one", 1281, {},
           Bytes().u8(0xF9).u8(3).u16(100).u8(2).u32(1).u32(1000).u16(1).u16(2).u64(wide).string("Eve").u32(1).u32(1001)
@@ -421,7 +368,7 @@ std::vector<Case> marketCases()
           "onMarketDetail 100 {} {} {{" + Yesterday + ",1,1,7,8,9}} 0" },
         { "detail of an unknown item at 1281 has no tier", 1281, {},
           Bytes().u8(0xF8).u16(5000).raw(std::string(21 * 2, '\0')).u8(0).u8(0).bytes(), "onMarketDetail 5000 {} {} {} 0",
-          invalid },
+          {}, invalid },
     };
 }
 
@@ -557,6 +504,11 @@ TEST_F(StoreMarketTest, CoinTransfersFromTheScriptsKeepTheirFullAmount)
         EXPECT_EQ(m_game->takeSent(), std::vector<std::string>{ Bytes().u8(0xEF).string("Eve").u32(amount).bytes() });
     }
 }
+
+const bool registered = ProtocolCaseTables::add({ "store categories", categoryCases, loadClassifiedItems }) &&
+                        ProtocolCaseTables::add({ "store balance and history", balanceAndHistoryCases, loadClassifiedItems }) &&
+                        ProtocolCaseTables::add({ "store offers", offerCases, loadClassifiedItems }) &&
+                        ProtocolCaseTables::add({ "market", marketCases, loadClassifiedItems });
 
 } // namespace
 } // namespace qentest

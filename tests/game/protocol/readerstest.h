@@ -13,10 +13,20 @@
 #include "net/gamehook.h"
 #include "net/inputmessage.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace qentest {
+
+// Loads readerTypes() from the folder, a search path of g_resources.
+inline bool loadReaderTypes(const std::filesystem::path& folder)
+{
+    g_gameHook.setClientVersion(FixtureTypes::Version);
+    g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+    writeDiskFile(folder / "readers.dat", readerTypes().dat());
+    return g_things.loadDat("/readers.dat");
+}
 
 // A logged-in 772 session whose thing registry holds readerTypes(), over the
 // real map; each case then picks its own version and features.
@@ -27,11 +37,8 @@ protected:
     {
         ProtocolGameTest::SetUp();
         g_things.init();
-        g_gameHook.setClientVersion(FixtureTypes::Version);
-        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
-        writeDiskFile(m_types.path() / "readers.dat", readerTypes().dat());
         ASSERT_TRUE(g_resources.addSearchPath(m_types.str(), true));
-        ASSERT_TRUE(g_things.loadDat("/readers.dat"));
+        ASSERT_TRUE(loadReaderTypes(m_types.path()));
         openSession();
         g_map.init();
         takeLog();

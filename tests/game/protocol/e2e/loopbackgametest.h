@@ -67,11 +67,8 @@ protected:
     void loadWorld()
     {
         g_things.init();
-        g_gameHook.setClientVersion(FixtureTypes::Version);
-        g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
-        writeDiskFile(m_types.path() / "world.dat", worldTypes().dat());
         ASSERT_TRUE(g_resources.addSearchPath(m_types.str(), true));
-        ASSERT_TRUE(g_things.loadDat("/world.dat"));
+        ASSERT_TRUE(loadWorldTypes(m_types.path()));
         useShape(ProtocolShape::client772());
         g_map.init();
         m_worldLoaded = true;

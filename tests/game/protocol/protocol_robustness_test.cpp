@@ -1,0 +1,386 @@
+#include "game/kit/casetabletest.h"
+#include "game/kit/protocolcasetables.h"
+#include "game/kit/servermessagebuilder.h"
+#include "game/protocol/readerstest.h"
+
+#include "app/stdext/format.h"
+#include "fuzz/protocolgameselector.h"
+#include "game/protocol/protocolgame.h"
+#include "net/gamefeature.h"
+#include "resources/resourcemanager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace qentest {
+namespace {
+
+using Bytes = ServerMessageBuilder;
+using F = Kvc::GameFeature;
+
+bool has(const ProtocolCase& c, F feature) { return std::find(c.features.begin(), c.features.end(), feature) != c.features.end(); }
+
+// A row whose handler the client version or a feature chooses.
+struct Branch
+{
+    uint8_t opcode;
+    const char* name;
+    bool (*takes)(const ProtocolCase&);
+};
+
+const std::vector<Branch>& branches()
+{
+    static const std::vector<Branch> rows = {
+        { 0x0A, "pending game", [](const ProtocolCase& c) { return has(c, F::GameLoginPending); } },
+        { 0x0A, "login", [](const ProtocolCase& c) { return !has(c, F::GameLoginPending); } },
+        { 0x1D, "ping back with client pings", [](const ProtocolCase& c) { return has(c, F::GameClientPing); } },
+        { 0x1D, "ping back", [](const ProtocolCase& c) { return !has(c, F::GameClientPing); } },
+        { 0x1E, "ping with client pings", [](const ProtocolCase& c) { return has(c, F::GameClientPing); } },
+        { 0x1E, "ping", [](const ProtocolCase& c) { return !has(c, F::GameClientPing); } },
+        { 0x84, "remove magic effect", [](const ProtocolCase& c) { return c.clientVersion >= 1320; } },
+        { 0x84, "animated text", [](const ProtocolCase& c) { return c.clientVersion < 1320; } },
+        { 0x85, "anthem", [](const ProtocolCase& c) { return has(c, F::GameAnthem); } },
+        { 0x85, "missile", [](const ProtocolCase& c) { return !has(c, F::GameAnthem); } },
+        { 0x86, "item classes", [](const ProtocolCase& c) { return c.clientVersion >= 1281; } },
+        { 0x86, "creature mark", [](const ProtocolCase& c) { return c.clientVersion < 1281; } },
+        { 0x87, "open forge", [](const ProtocolCase& c) { return c.clientVersion >= 1281; } },
+        { 0x87, "trappers", [](const ProtocolCase& c) { return c.clientVersion < 1281; } },
+        { 0x8A, "forge result", [](const ProtocolCase& c) { return c.clientVersion >= 1281; } },
+        { 0x8A, "forge result read as nothing", [](const ProtocolCase& c) { return c.clientVersion < 1281; } },
+        { 0xAF, "experience tracker", [](const ProtocolCase& c) { return c.clientVersion >= 1200; } },
+        { 0xAF, "rule violation remove", [](const ProtocolCase& c) { return c.clientVersion < 1200; } },
+        { 0xB1, "highscores", [](const ProtocolCase& c) { return c.clientVersion >= 1310; } },
+        { 0xB1, "rule violation lock", [](const ProtocolCase& c) { return c.clientVersion < 1310; } },
+        { 0xE6, "bosstiary entry", [](const ProtocolCase& c) { return has(c, F::GameBosstiary); } },
+        { 0xE6, "prey free rerolls", [](const ProtocolCase& c) { return !has(c, F::GameBosstiary); } },
+        { 0xF6, "market enter", [](const ProtocolCase& c) { return c.clientVersion >= 1281; } },
+        { 0xF6, "older market enter", [](const ProtocolCase& c) { return c.clientVersion < 1281; } },
+    };
+    return rows;
+}
+
+std::vector<ProtocolCase> everyCase()
+{
+    std::vector<ProtocolCase> all;
+    for (const CaseTable& table : ProtocolCaseTables::all()) {
+        std::vector<ProtocolCase> cases = table.cases();
+        all.insert(all.end(), cases.begin(), cases.end());
+    }
+    return all;
+}
+
+TEST(ProtocolRobustness, EveryRowOfTheOpcodeTableHasAFixturePerBranch)
+{
+    const std::vector<ProtocolCase> all = everyCase();
+    auto covered = [&](uint8_t opcode, bool (*takes)(const ProtocolCase&)) {
+        return std::any_of(all.begin(), all.end(), [&](const ProtocolCase& c) { return c.opcode() == opcode && (!takes || takes(c)); });
+    };
+    std::vector<std::string> missing;
+    for (int row = 0; row < ProtocolGame::OpcodeCount; ++row) {
+        const auto opcode = static_cast<uint8_t>(row);
+        if (!ProtocolGame::handlerOf(opcode))
+            continue;
+        bool branched = false;
+        for (const Branch& branch : branches()) {
+            if (branch.opcode != opcode)
+                continue;
+            branched = true;
+            if (!covered(opcode, branch.takes))
+                missing.push_back(stdext::format("0x{:02X} {}", row, branch.name));
+        }
+        if (!branched && !covered(opcode, nullptr))
+            missing.push_back(stdext::format("0x{:02X}", row));
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// Writes every fixture behind the selector nearest to its shape, as a seed
+// of the receive fuzzer, into the folder QEN_FUZZ_SEED_DIR names
+// (scripts/write-protocol-seeds.sh); the hook modes take turns.
+TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
+{
+    const char* folder = std::getenv("QEN_FUZZ_SEED_DIR");
+    if (!folder)
+        GTEST_SKIP() << "QEN_FUZZ_SEED_DIR names no folder";
+    namespace selector = protocolgameselector;
+    size_t written = 0;
+    for (const CaseTable& table : ProtocolCaseTables::all()) {
+        std::string stem = table.name;
+        std::replace(stem.begin(), stem.end(), ' ', '-');
+        const std::vector<ProtocolCase> cases = table.cases();
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const ProtocolCase& c = cases[i];
+            std::vector<uint8_t> features(c.features.begin(), c.features.end());
+            const auto hooks = static_cast<selector::HookMode>(written % 4);
+            const auto bytes = selector::selectorFor(c.clientVersion, features, hooks);
+            std::string seed(bytes.begin(), bytes.end());
+            // From 1405 the first message of a connection starts with a padding byte.
+            if (selector::Versions[bytes[0] & 7] >= 1405)
+                seed += '\0';
+            seed += c.before + c.message;
+            std::ofstream file(std::filesystem::path(folder) / stdext::format("fixture-{}-{}", stem, i), std::ios::binary);
+            file << seed;
+            ASSERT_TRUE(file.good());
+            ++written;
+        }
+    }
+    EXPECT_GT(written, 0u);
+}
+
+// What one message did: where each handler stopped, the hooks and the lines.
+struct Reading
+{
+    std::vector<int> ends;
+    std::string hooks;
+    std::vector<std::string> lines;
+};
+
+// The first handler of a pack that stopped elsewhere than its own message's
+// end, named by its opcode; empty when each stopped at its end.
+std::string boundaryFault(const std::vector<const ProtocolCase*>& pack, const std::vector<int>& ends)
+{
+    int end = 0;
+    for (size_t i = 0; i < pack.size(); ++i) {
+        end += static_cast<int>(pack[i]->message.size());
+        const int stopped = i < ends.size() ? ends[i] : -1;
+        if (stopped != end)
+            return stdext::format("the handler of 0x{:02X} ({}) stopped at {}; its message ends at {}", pack[i]->opcode(),
+                                  pack[i]->name, stopped, end);
+    }
+    if (ends.size() != pack.size())
+        return stdext::format("{} opcodes read for {} messages", ends.size(), pack.size());
+    return {};
+}
+
+// Each table's cases over its own thing types, in a session on the real map.
+class ProtocolRobustnessTest : public CaseTableTest<ReadersTest>
+{
+protected:
+    void SetUp() override
+    {
+        CaseTableTest::SetUp();
+        // The first message of a connection may carry a padding byte.
+        m_game->receive("");
+        takeLines();
+    }
+    void TearDown() override
+    {
+        // Every later test pins the clock at the same start: texts and
+        // events scheduled here would come due in it.
+        m_clock.advance(600'000);
+        g_map.cleanTexts();
+        dropTableTypes();
+        CaseTableTest::TearDown();
+    }
+
+    void loadTableTypes(const CaseTable& table)
+    {
+        dropTableTypes();
+        m_tableTypes = std::make_unique<TempDir>();
+        ASSERT_TRUE(g_resources.addSearchPath(m_tableTypes->str(), true));
+        g_things.clear();
+        g_things.init();
+        ASSERT_TRUE(table.loadTypes ? table.loadTypes(m_tableTypes->path()) : loadReaderTypes(m_tableTypes->path()));
+    }
+    void dropTableTypes()
+    {
+        if (m_tableTypes)
+            g_resources.removeSearchPath(m_tableTypes->str());
+        m_tableTypes.reset();
+    }
+
+    // Listens to every hook the cases name.
+    void listenToCases(const std::vector<ProtocolCase>& cases)
+    {
+        std::set<std::string> names;
+        for (const ProtocolCase& c : cases) {
+            size_t at = 0;
+            while (at < c.hooks.size()) {
+                const size_t next = c.hooks.find("; ", at);
+                const std::string entry = c.hooks.substr(at, next == std::string::npos ? std::string::npos : next - at);
+                const std::string name = entry.substr(0, entry.find(' '));
+                if (name.rfind("on", 0) == 0 && name.find_first_not_of(
+                        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos)
+                    names.insert(name);
+                at = next == std::string::npos ? c.hooks.size() : next + 2;
+            }
+        }
+        for (const std::string& name : names)
+            listen(name);
+    }
+
+    Reading read(const std::string& bytes)
+    {
+        const Run result = run(bytes);
+        Reading reading{ result.handlerEnds, hooks(), takeLines() };
+        return reading;
+    }
+
+    // The cases that one handler reads to their end alone, logging nothing,
+    // and that raise the same hooks when read again.
+    std::vector<const ProtocolCase*> alone(const std::vector<const ProtocolCase*>& shapeCases)
+    {
+        std::vector<const ProtocolCase*> kept;
+        for (const ProtocolCase* c : shapeCases) {
+            const Reading first = read(c->message);
+            const Reading second = read(c->message);
+            const std::vector<int> whole{ static_cast<int>(c->message.size()) };
+            if (first.ends == whole && second.ends == whole && first.lines.empty() && second.lines.empty() &&
+                first.hooks == second.hooks)
+                kept.push_back(c);
+        }
+        return kept;
+    }
+
+    // The local player and the map as the messages leave them.
+    static std::string modelText()
+    {
+        const LocalPlayerPtr& player = g_game.getLocalPlayer();
+        std::string text = stdext::format("tiles {}", g_map.getTiles(-1).size());
+        if (player)
+            text += stdext::format(" player {} {}/{} {}/{} level {} capacity {} soul {} stamina {} states {}",
+                                   player->getPosition().toString(), player->getHealth(), player->getMaxHealth(), player->getMana(),
+                                   player->getMaxMana(), player->getLevel(), player->getFreeCapacity(), player->getSoul(),
+                                   player->getStamina(), player->getStates());
+        return text;
+    }
+
+    // The pack read one by one, then as one message: the same hooks and
+    // model, each handler ending at its own message's end, and nothing
+    // logged.
+    void expectPackReadsLikeItsParts(const std::vector<const ProtocolCase*>& pack)
+    {
+        std::string joined;
+        std::string bytes;
+        for (const ProtocolCase* c : pack) {
+            const Reading part = read(c->message);
+            if (!part.hooks.empty())
+                joined += (joined.empty() ? "" : "; ") + part.hooks;
+            bytes += c->message;
+        }
+        const std::string model = modelText();
+        const Reading whole = read(bytes);
+        EXPECT_EQ(boundaryFault(pack, whole.ends), "");
+        EXPECT_EQ(whole.hooks, joined);
+        EXPECT_EQ(modelText(), model);
+        EXPECT_EQ(whole.lines, std::vector<std::string>{});
+    }
+
+    std::unique_ptr<TempDir> m_tableTypes;
+};
+
+// The cases of a table grouped by the shape they are read with, but those
+// that need a message before them.
+std::map<std::tuple<uint16_t, uint16_t, std::vector<F>>, std::vector<const ProtocolCase*>> byShape(
+    const std::vector<ProtocolCase>& cases)
+{
+    std::map<std::tuple<uint16_t, uint16_t, std::vector<F>>, std::vector<const ProtocolCase*>> groups;
+    for (const ProtocolCase& c : cases) {
+        if (!c.before.empty())
+            continue;
+        std::vector<F> features = c.features;
+        std::sort(features.begin(), features.end());
+        groups[{ c.clientVersion, c.protocol(), features }].push_back(&c);
+    }
+    return groups;
+}
+
+TEST_F(ProtocolRobustnessTest, MessagesPackedIntoOneInShuffledOrdersReadAsOneByOne)
+{
+    std::mt19937 random(114);
+    size_t packed = 0;
+    for (const CaseTable& table : ProtocolCaseTables::all()) {
+        SCOPED_TRACE(table.name);
+        loadTableTypes(table);
+        const std::vector<ProtocolCase> cases = table.cases();
+        listenToCases(cases);
+        for (const auto& [shape, shapeCases] : byShape(cases)) {
+            SCOPED_TRACE(std::get<0>(shape));
+            use(*shapeCases.front());
+            std::vector<const ProtocolCase*> kept = alone(shapeCases);
+            if (kept.size() < 2)
+                continue;
+            for (int round = 0; round < 3; ++round) {
+                std::shuffle(kept.begin(), kept.end(), random);
+                for (size_t at = 0; at + 1 < kept.size(); at += 3) {
+                    const std::vector<const ProtocolCase*> pack(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                kept.begin() + static_cast<std::ptrdiff_t>(std::min(at + 3, kept.size())));
+                    expectPackReadsLikeItsParts(pack);
+                    ++packed;
+                }
+            }
+        }
+    }
+    // The check must have had something to pack.
+    EXPECT_GT(packed, 0u);
+}
+
+TEST_F(ProtocolRobustnessTest, AHandlerOneByteShortOrLongIsNamedByItsOpcode)
+{
+    use({ "", 1300, {}, "", "" });
+    listenAll({ "onPreyTimeLeft", "onPreyFreeRerolls" });
+    const ProtocolCase timeLeft{ "time left", 1300, {}, Bytes().u8(0xE7).u8(2).u16(3600).bytes(), "" };
+    const ProtocolCase rerolls{ "free rerolls", 1300, {}, Bytes().u8(0xE6).u8(2).u16(300).bytes(), "" };
+    // The message one byte longer than its handler reads, and one shorter.
+    const ProtocolCase longer{ "time left", 1300, {}, timeLeft.message + '\x01', "" };
+    const ProtocolCase shorter{ "time left", 1300, {}, timeLeft.message.substr(0, 3), "" };
+    EXPECT_EQ(boundaryFault({ &timeLeft, &rerolls }, read(timeLeft.message + rerolls.message).ends), "");
+    EXPECT_EQ(boundaryFault({ &longer, &rerolls }, read(longer.message + rerolls.message).ends),
+              "the handler of 0xE7 (time left) stopped at 4; its message ends at 5");
+    EXPECT_EQ(boundaryFault({ &shorter, &rerolls }, read(shorter.message + rerolls.message).ends),
+              "the handler of 0xE7 (time left) stopped at 4; its message ends at 3");
+}
+
+// Inputs that once broke the reading, and the bad inputs every handler
+// must survive: each fails on its read with the dispatch's line, or ends
+// its handler with a warning, and the next message is read as usual.
+struct Regression
+{
+    const char* name;
+    uint16_t clientVersion;
+    std::vector<F> features;
+    std::string message;
+    // A part of the one line logged.
+    std::string line;
+};
+
+std::vector<Regression> regressions()
+{
+    const std::string eof = "InputMessage eof reached";
+    return {
+        { "a count of 65535 with nothing behind it", 1310, {}, Bytes().u8(0xD5).u16(65535).bytes(), eof },
+        { "a count of 2^32 - 1 with nothing behind it", 1412, {}, Bytes().u8(0xBD).u16(65535).u32(0xFFFFFFFF).bytes(), eof },
+        { "a text longer than the message", 772, {}, Bytes().u8(0x15).u16(65535).u8(1).bytes(), eof },
+        { "an unknown sub-type", 1200, {}, Bytes().u8(0xDD).u8(3).u16(100).u16(200).u8(7).u8(4).string("temple").bytes(),
+          "unhandled cyclopedia map data subtype 3" },
+        { "a list of features longer than the message", 772, {}, Bytes().u8(0x43).u16(65535).bytes(), eof },
+    };
+}
+
+TEST_F(ProtocolRobustnessTest, FoundInputsFailCleanlyAndTheNextMessageIsRead)
+{
+    listen("onPreyTimeLeft");
+    for (const Regression& row : regressions()) {
+        SCOPED_TRACE(row.name);
+        use({ "", row.clientVersion, row.features, "", "" });
+        const Reading reading = read(row.message);
+        EXPECT_EQ(reading.hooks, "");
+        ASSERT_EQ(reading.lines.size(), 1u);
+        EXPECT_NE(reading.lines[0].find(row.line), std::string::npos) << reading.lines[0];
+        EXPECT_EQ(read(Bytes().u8(0xE7).u8(1).u16(2).bytes()).hooks, "onPreyTimeLeft 1 2");
+    }
+}
+
+} // namespace
+} // namespace qentest
