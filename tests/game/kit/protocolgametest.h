@@ -10,6 +10,7 @@
 #include "app/core/logger.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
+#include "game/map/map.h"
 #include "net/inputmessage.h"
 #include "resources/resources_support.h"
 #include "resources/resourcemanager.h"
@@ -60,6 +61,9 @@ protected:
         takeLog();
         g_logger.setOnLog(nullptr);
         m_game.reset();
+        // Every test pins the clock at the same start: a text left on the
+        // map would expire, or still show, in the next one.
+        g_map.cleanTexts();
         SessionTest::TearDown();
         g_resources.terminate();
     }
