@@ -32,8 +32,9 @@ public:
     std::map<std::string, int> stats();
     void resetStats();
     void clear() {}
-    // Failed cases of the minimap geometry self-test.
-    int geometryCheck(int /*cases*/) { return 0; }
+    // Failed cases of the self-test of the minimap geometry the imagery is
+    // drawn with: the same seeded cases on every run, 0 for none.
+    int geometryCheck(int cases);
 
 private:
     struct Floor;

@@ -1,0 +1,133 @@
+// The map functions whose behaviour the client registration owns: colouring
+// through a creature, tiles far apart keeping their own slots, and the
+// minimap geometry self-test.
+
+#include "game/kit/gamescript.h"
+#include "game/kit/gametest.h"
+
+#include "app/core/eventdispatcher.h"
+#include "game/effect.h"
+#include "game/item.h"
+#include "game/map/map.h"
+#include "game/map/mapimagery.h"
+#include "game/map/tile.h"
+#include "game/monster.h"
+#include "script/luainterface.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using qentest::FixtureType;
+using qentest::FixtureTypes;
+
+// Item 100 a ground, 101 a plain item; one creature and effect type.
+class ClientFunctionsTest : public qentest::GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        FixtureTypes types;
+        types.items = { FixtureType().flag(ThingAttrGround, std::string(2, '\0')), FixtureType() };
+        types.creatures.push_back(FixtureType());
+        types.effects.push_back(FixtureType());
+        loadTypes(types);
+        g_map.init();
+        m_script.emplace();
+    }
+    void TearDown() override
+    {
+        g_dispatcher.poll();
+        m_script.reset();
+        g_map.shutdown();
+        GameTest::TearDown();
+    }
+
+    static void setGlobal(const char* name, const LuaObjectPtr& object)
+    {
+        g_lua.pushObject(object);
+        g_lua.setGlobal(name);
+    }
+
+    std::string eval(const std::string& expression) { return m_script->eval(expression); }
+    std::string run(const std::string& code) { return m_script->run(code); }
+
+    std::optional<qentest::GameScript> m_script;
+};
+
+TEST_F(ClientFunctionsTest, ColouringACreatureColoursTheTopThingOfItsTile)
+{
+    const Position at(100, 100, 7);
+    const ItemPtr ground = Item::create(100);
+    const ItemPtr item = Item::create(101);
+    const auto creature = std::make_shared<Monster>();
+    g_map.addThing(ground, at, -1);
+    g_map.addThing(item, at, -1);
+    g_map.addThing(creature, at, -1);
+    ASSERT_EQ(g_map.getTile(at)->getTopThing(), item);
+    setGlobal("creature", creature);
+    setGlobal("item", item);
+    setGlobal("effect", Effect::create());
+
+    ASSERT_EQ(run("g_map.colorizeThing(creature, '#ff0000')"), "");
+    EXPECT_EQ(item->getColor(), Color(0xFF, 0x00, 0x00));
+    EXPECT_EQ(ground->getColor(), Color::white);
+    ASSERT_EQ(run("g_map.removeThingColor(item) g_map.colorizeThing(item, '#00ff00')"), "");
+    EXPECT_EQ(item->getColor(), Color(0x00, 0xFF, 0x00));
+    ASSERT_EQ(run("g_map.removeThingColor(creature)"), "");
+    EXPECT_EQ(item->getColor(), Color::white);
+
+    // nil, an effect and a creature on no tile change nothing.
+    ASSERT_EQ(run("g_map.colorizeThing(nil, '#ff0000') g_map.colorizeThing(effect, '#ff0000') g_map.removeThingColor(nil)"), "");
+    setGlobal("stray", std::make_shared<Monster>());
+    ASSERT_EQ(run("g_map.colorizeThing(stray, '#ff0000')"), "");
+    EXPECT_EQ(item->getColor(), Color::white);
+    // Without a painter ghost mode has nothing to dim.
+    EXPECT_EQ(run("g_map.beginGhostMode(0/0) g_map.endGhostMode()"), "");
+}
+
+TEST_F(ClientFunctionsTest, TilesARowOfBlocksApartKeepTheirOwnSlots)
+{
+    struct Case
+    {
+        Position first;
+        Position second;
+    };
+    // 1024 rows apart share a block key cut to 16 bits.
+    const Case cases[] = {
+        { Position(100, 100, 7), Position(100, 1124, 7) },
+        { Position(0, 0, 7), Position(0, 1024, 7) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.second.x) + "," + std::to_string(c.second.y));
+        const TilePtr first = g_map.createTile(c.first);
+        const TilePtr second = g_map.createTile(c.second);
+        ASSERT_NE(first, second);
+        EXPECT_EQ(g_map.getTile(c.first), first);
+        EXPECT_EQ(g_map.getTile(c.second), second);
+        EXPECT_EQ(g_map.getTile(c.first)->getPosition(), c.first);
+        EXPECT_EQ(g_map.getTile(c.second)->getPosition(), c.second);
+        g_map.clean();
+    }
+    EXPECT_EQ(eval("g_map.createTile({ x = 5, y = 5, z = 7 }) ~= g_map.createTile({ x = 5, y = 1029, z = 7 }) and "
+                   "g_map.getTile({ x = 5, y = 5, z = 7 }):getPosition().y .. ' ' .. g_map.getTile({ x = 5, y = 1029, z = 7 }):getPosition().y"),
+              "5 1029");
+    EXPECT_EQ(eval("g_map.getTile({ x = 65535, y = 65535, z = 255 })"), "nil");
+}
+
+TEST_F(ClientFunctionsTest, GeometryCheckRunsTheSameSeededCases)
+{
+    for (const char* cases : { "0", "-5", "-2^31" })
+        EXPECT_EQ(eval(std::string("g_mapImagery.geometryCheck(") + cases + ")"), "0") << cases;
+    const std::string first = eval("g_mapImagery.geometryCheck(1000)");
+    EXPECT_EQ(eval("g_mapImagery.geometryCheck(1000)"), first);
+    // The minimap's grid keeps neighbouring pictures flush.
+    EXPECT_EQ(first, "0");
+    EXPECT_EQ(g_mapImagery.geometryCheck(1), 0);
+}
+
+} // namespace
