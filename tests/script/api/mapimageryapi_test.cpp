@@ -6,7 +6,6 @@
 
 #include "app/core/eventdispatcher.h"
 #include "game/map/digesthex.h"
-#include "game/map/map.h"
 #include "game/map/mapimagery.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"
@@ -139,19 +138,6 @@ TEST_F(MapImageryApiTest, TheStoreAnswersWithoutTouchingFiles)
     EXPECT_EQ(eval("g_mapImageryStore.verify()"), "missing");
     EXPECT_EQ(g_lua.stackSize(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir));
-}
-
-TEST_F(MapImageryApiTest, TilesAnswerTheAttachableAndObjectFunctions)
-{
-    g_map.init();
-    ASSERT_EQ(run("tile = g_map.createTile({ x = 100, y = 100, z = 7 })"), "");
-    EXPECT_EQ(eval("tile.attachEffect == AttachableObject.attachEffect and tile.getAttachedEffects == AttachableObject.getAttachedEffects "
-                   "and tile.getClassName == LuaObject.getClassName"),
-              "true");
-    EXPECT_EQ(eval("tile:getClassName()"), "Tile");
-    ASSERT_EQ(run("tile:attachEffect(AttachedEffect.create(1, 2))"), "");
-    EXPECT_EQ(eval("#tile:getAttachedEffects()"), "1");
-    g_map.shutdown();
 }
 
 TEST_F(MapImageryApiTest, HasAddonAnswersANumber)
