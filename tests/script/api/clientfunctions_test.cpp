@@ -130,4 +130,19 @@ TEST_F(ClientFunctionsTest, GeometryCheckRunsTheSameSeededCases)
     EXPECT_EQ(g_mapImagery.geometryCheck(1), 0);
 }
 
+TEST_F(ClientFunctionsTest, FactoriesDropTheirArgumentsAndMakeANewObjectEachCall)
+{
+    for (const char* className : { "ProtocolGame", "Creature", "ThingType", "Effect", "Missile", "StaticText", "UIItem", "UIEffect",
+                                   "UIMissile", "UISprite", "UICreature", "UIMap", "UIMinimap", "UIProgressRect", "UIGraph" }) {
+        const std::string c = className;
+        EXPECT_EQ(eval("(function() local a, b = " + c + ".create(1, 2, 3), " + c + ".create() return a ~= b and getmetatable(a) == " + c
+                       + "_mt and getmetatable(b) == " + c + "_mt and select('#', " + c + ".create(1, 2, 3)) end)()"),
+                  "1")
+            << className;
+    }
+    EXPECT_EQ(eval("isDrawingViewportEdge()"), "false");
+    EXPECT_EQ(run("setDrawViewportEdge(true)"), "");
+    EXPECT_EQ(eval("isDrawingViewportEdge()"), "false");
+}
+
 } // namespace
