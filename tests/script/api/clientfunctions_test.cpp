@@ -145,4 +145,18 @@ TEST_F(ClientFunctionsTest, FactoriesDropTheirArgumentsAndMakeANewObjectEachCall
     EXPECT_EQ(eval("isDrawingViewportEdge()"), "false");
 }
 
+TEST_F(ClientFunctionsTest, BadArgumentsEndInCastErrorsOrChangeNothing)
+{
+    const auto creature = std::make_shared<Monster>();
+    creature->setNameShader("outline");
+    setGlobal("creature", creature);
+    EXPECT_NE(run("creature:setNameShader({})").find("attempt to cast a 'table' lua value to"), std::string::npos);
+    EXPECT_EQ(creature->getNameShader(), "outline");
+    EXPECT_EQ(run("Creature.setNameShader(nil, 'glow')"), "");
+    EXPECT_EQ(eval("Creature.getNameShader(nil) == nil or Creature.getNameShader(nil) == ''"), "true");
+    EXPECT_EQ(creature->getNameShader(), "outline");
+    EXPECT_NE(run("g_map.getTile(nil)"), "");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 } // namespace
