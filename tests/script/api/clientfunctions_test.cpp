@@ -3,11 +3,13 @@
 // minimap geometry self-test.
 
 #include "game/kit/gamescript.h"
+#include "game/kit/gameclock.h"
 #include "game/kit/gametest.h"
 
 #include "app/core/eventdispatcher.h"
 #include "game/effect.h"
 #include "game/item.h"
+#include "game/localplayer.h"
 #include "game/map/map.h"
 #include "game/map/mapimagery.h"
 #include "game/map/tile.h"
@@ -157,6 +159,28 @@ TEST_F(ClientFunctionsTest, BadArgumentsEndInCastErrorsOrChangeNothing)
     EXPECT_EQ(creature->getNameShader(), "outline");
     EXPECT_NE(run("g_map.getTile(nil)"), "");
     EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(ClientFunctionsTest, TheWalkLockKeepsItsFirstExpiry)
+{
+    qentest::GameClock clock;
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setHealthPercent(100);
+    setGlobal("player", player);
+    ASSERT_EQ(run("player:lockWalk(500) player:lockWalk(100)"), "");
+    clock.advance(499);
+    EXPECT_EQ(eval("tostring(player:isWalkLocked()) .. ' ' .. tostring(player:canWalk(false)) .. ' ' .. tostring(player:canWalk(true))"),
+              "true false true");
+    clock.advance(1);
+    EXPECT_EQ(eval("tostring(player:isWalkLocked()) .. ' ' .. tostring(player:canWalk(false))"), "false true");
+    // A lock past 16 bits keeps the low bits of its number.
+    ASSERT_EQ(run("player:lockWalk(70000)"), "");
+    clock.advance(70000 - 65536 - 1);
+    EXPECT_EQ(eval("player:isWalkLocked()"), "true");
+    clock.advance(1);
+    EXPECT_EQ(eval("player:isWalkLocked()"), "false");
+    ASSERT_EQ(run("player:lockWalk(500) player:unlockWalk()"), "");
+    EXPECT_EQ(eval("player:isWalkLocked()"), "false");
 }
 
 } // namespace
