@@ -26,7 +26,7 @@ namespace {
 using qentest::FixtureType;
 using qentest::FixtureTypes;
 
-// Item 100 a ground, 101 a plain item; one creature and effect type.
+// Item 100 a ground of minimap colour 10, 101 a plain item; one creature and effect type.
 class ClientFunctionsTest : public qentest::GameTest
 {
 protected:
@@ -34,7 +34,8 @@ protected:
     {
         GameTest::SetUp();
         FixtureTypes types;
-        types.items = { FixtureType().flag(ThingAttrGround, std::string(2, '\0')), FixtureType() };
+        types.items = { FixtureType().flag(ThingAttrGround, std::string(2, '\0')).flag(ThingAttrMinimapColor, std::string("\x0a\0", 2)),
+                        FixtureType() };
         types.creatures.push_back(FixtureType());
         types.effects.push_back(FixtureType());
         loadTypes(types);
@@ -181,6 +182,51 @@ TEST_F(ClientFunctionsTest, TheWalkLockKeepsItsFirstExpiry)
     EXPECT_EQ(eval("player:isWalkLocked()"), "false");
     ASSERT_EQ(run("player:lockWalk(500) player:unlockWalk()"), "");
     EXPECT_EQ(eval("player:isWalkLocked()"), "false");
+}
+
+TEST_F(ClientFunctionsTest, PlayerQueriesAnswerByTheirRules)
+{
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(100, 100, 7));
+    setGlobal("player", player);
+
+    // The level percent is kept in hundredths when the protocol sends 16 bits.
+    player->setLevel(10, 4500);
+    ASSERT_EQ(run("g_game.enableFeature(" + std::to_string(Kvc::GameLevelPercentU16) + ")"), "");
+    EXPECT_EQ(eval("player:getLevelPercent()"), "45");
+    ASSERT_EQ(run("g_game.disableFeature(" + std::to_string(Kvc::GameLevelPercentU16) + ")"), "");
+    EXPECT_EQ(eval("player:getLevelPercent()"), "4500");
+
+    const ItemPtr ring = Item::create(101);
+    ring->setTier(2);
+    player->setInventoryItem(Kvc::InventorySlotFinger, ring);
+    EXPECT_EQ(eval("tostring(player:hasEquippedItemId(101, 2)) .. ' ' .. tostring(player:hasEquippedItemId(101, 1)) .. ' ' .. "
+                   "tostring(player:hasEquippedItemId(0, 0))"),
+              "true false false");
+
+    // Sight reaches one tile short of the aware range's first extents.
+    const Point range = g_map.getAwareRangeLeftTop();
+    const auto sees = [&](int dx, int dy, int dz) {
+        return eval("player:hasSight({ x = " + std::to_string(100 + dx) + ", y = " + std::to_string(100 + dy) + ", z = "
+                    + std::to_string(7 + dz) + " })");
+    };
+    EXPECT_EQ(sees(range.x - 1, range.y - 1, 0), "true");
+    EXPECT_EQ(sees(-(range.x - 1), -(range.y - 1), 0), "true");
+    EXPECT_EQ(sees(range.x, 0, 0), "false");
+    EXPECT_EQ(sees(0, -range.y, 0), "false");
+    EXPECT_EQ(sees(0, 0, 1), "false");
+}
+
+TEST_F(ClientFunctionsTest, MinimapColourWalksTheTileFromTheTop)
+{
+    EXPECT_EQ(eval("g_map.getMinimapColor({ x = 200, y = 200, z = 7 })"), "255");
+    const Position at(200, 200, 7);
+    g_map.addThing(Item::create(101), at, -1);
+    EXPECT_EQ(eval("g_map.getMinimapColor({ x = 200, y = 200, z = 7 })"), "255");
+    // The plain item on top gives no colour; the ground below it does.
+    g_map.addThing(Item::create(100), at, 0);
+    g_map.addThing(Item::create(101), at, -1);
+    EXPECT_EQ(eval("g_map.getMinimapColor({ x = 200, y = 200, z = 7 })"), "10");
 }
 
 } // namespace
