@@ -8,6 +8,8 @@
 
 #include "app/core/eventdispatcher.h"
 #include "game/effect.h"
+#include "game/gameluavalues.h"
+#include "game/inspectionrecords.h"
 #include "game/item.h"
 #include "game/localplayer.h"
 #include "game/map/map.h"
@@ -227,6 +229,40 @@ TEST_F(ClientFunctionsTest, MinimapColourWalksTheTileFromTheTop)
     g_map.addThing(Item::create(100), at, 0);
     g_map.addThing(Item::create(101), at, -1);
     EXPECT_EQ(eval("g_map.getMinimapColor({ x = 200, y = 200, z = 7 })"), "10");
+}
+
+TEST_F(ClientFunctionsTest, HookRecordsReachScriptsAsTables)
+{
+    ItemDetailData detail;
+    detail.inspectionType = 1;
+    detail.creatureId = 0x40000001;
+    detail.name = "sword";
+    detail.imbuements = { 7, 9 };
+    detail.descriptions = { { "Weight", "3 oz" }, { "Level", "8" } };
+    const auto detailText = [&] {
+        push_luavalue(detail);
+        g_lua.setGlobal("detail");
+        return eval("detail.inspectionType .. ' ' .. detail.creatureId .. ' ' .. detail.name .. ' ' .. tostring(detail.item == nil) .. "
+                    "' ' .. table.concat(detail.imbuements, ',') .. ' ' .. detail.descriptions[2].key .. '=' .. detail.descriptions[2].value");
+    };
+    EXPECT_EQ(detailText(), "1 1073741825 sword true 7,9 Level=8");
+    detail.item = Item::create(101);
+    EXPECT_EQ(detailText(), "1 1073741825 sword false 7,9 Level=8");
+    EXPECT_EQ(eval("getmetatable(detail.item) == Item_mt"), "true");
+
+    // Occupied slots stand at their id + 1; the free ones are absent.
+    ImbuementTrackerItem tracker;
+    tracker.slot = 4;
+    tracker.totalSlots = 3;
+    tracker.slots[0] = { "Vampirism", 12, 3600, true };
+    tracker.slots[2] = { "Strike", 14, 60, false };
+    push_luavalue(tracker);
+    g_lua.setGlobal("tracker");
+    EXPECT_EQ(eval("tracker.slot .. ' ' .. tracker.totalSlots .. ' ' .. tostring(tracker.item) .. ' ' .. tracker.slots[1].id .. "
+                   "tracker.slots[1].name .. ' ' .. tostring(tracker.slots[2]) .. ' ' .. tracker.slots[3].id .. tracker.slots[3].name .. "
+                   "tracker.slots[3].iconId .. ' ' .. tracker.slots[3].duration .. ' ' .. tostring(tracker.slots[3].state)"),
+              "4 3 nil 0Vampirism nil 2Strike14 60 false");
+    EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
 } // namespace
