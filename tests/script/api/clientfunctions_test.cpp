@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -122,6 +123,12 @@ TEST_F(ClientFunctionsTest, TilesARowOfBlocksApartKeepTheirOwnSlots)
                    "g_map.getTile({ x = 5, y = 5, z = 7 }):getPosition().y .. ' ' .. g_map.getTile({ x = 5, y = 1029, z = 7 }):getPosition().y"),
               "5 1029");
     EXPECT_EQ(eval("g_map.getTile({ x = 65535, y = 65535, z = 255 })"), "nil");
+
+    // Creating over a tile replaces it, and the old one goes with its last holder.
+    std::weak_ptr<Tile> old = g_map.createTile(Position(7, 7, 7));
+    const TilePtr replacement = g_map.createTile(Position(7, 7, 7));
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(g_map.getTile(Position(7, 7, 7)), replacement);
 }
 
 TEST_F(ClientFunctionsTest, GeometryCheckRunsTheSameSeededCases)
