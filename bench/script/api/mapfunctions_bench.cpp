@@ -39,13 +39,7 @@ void timeLoop(benchmark::State& state, const std::string& body)
     GameState lua;
     const int loop = scriptcompare::loadLoop(Locals, body);
     scriptcompare::timedRun(loop);
-    double ns = 0;
-    size_t allocations = 0;
-    for (auto _ : state) {
-        const scriptcompare::Run run = scriptcompare::timedRun(loop);
-        ns += run.ns;
-        allocations += run.allocations;
-    }
+    const auto [ns, allocations] = scriptcompare::timedRuns(state, loop);
     const double calls = static_cast<double>(state.iterations()) * scriptcompare::Calls;
     state.counters["ns/call"] = ns / calls;
     state.counters["allocs/call"] = static_cast<double>(allocations) / calls;
