@@ -85,6 +85,18 @@ inline Run timedRun(int loop)
     return { ns, benchheap::allocations.load(std::memory_order_relaxed) - before };
 }
 
+// The loaded loop once per benchmark iteration, its times and allocations summed.
+inline Run timedRuns(benchmark::State& state, int loop)
+{
+    Run total{ 0, 0 };
+    for (auto _ : state) {
+        const Run run = timedRun(loop);
+        total.ns += run.ns;
+        total.allocations += run.allocations;
+    }
+    return total;
+}
+
 inline void comparePair(benchmark::State& state, const std::string& locals, const std::string& referenceBody,
                         const std::string& boundBody)
 {

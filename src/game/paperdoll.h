@@ -67,7 +67,8 @@ public:
     void setAddons(uint32_t addons) { m_addons = addons; }
     void setAddon(uint32_t addons) { m_addons |= addons; }
     void removeAddon(uint32_t addons) { m_addons &= ~addons; }
-    bool hasAddon(uint32_t addons) const { return (m_addons & addons) == addons; }
+    // 1 or 0: scripts read the answer as a number.
+    uint32_t hasAddon(uint32_t addons) const { return (m_addons & addons) == addons ? 1 : 0; }
     uint32_t getAddons() const { return m_addons; }
     void setOnlyAddon(bool onlyAddon) { m_onlyAddon = onlyAddon; }
     bool isOnlyAddon() const { return m_onlyAddon; }

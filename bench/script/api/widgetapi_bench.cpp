@@ -100,13 +100,7 @@ static void BM_WidgetGetChildren500(benchmark::State& state)
     ScriptState lua(Children);
     lua_State* L = g_lua.getCurrentState();
     const int loop = scriptcompare::loadLoop("local w = w", "local c = w:getChildren()", Calls);
-    double ns = 0;
-    size_t allocations = 0;
-    for (auto _ : state) {
-        const scriptcompare::Run run = scriptcompare::timedRun(loop);
-        ns += run.ns;
-        allocations += run.allocations;
-    }
+    const auto [ns, allocations] = scriptcompare::timedRuns(state, loop);
     // Script heap per element, from one list taken with the collector held.
     lua_gc(L, LUA_GCCOLLECT, 0);
     lua_gc(L, LUA_GCSTOP, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/util/color.h"
 #include "app/util/light.h"
 #include "app/util/size.h"
 #include "game/map/mapblock.h"
@@ -158,6 +159,13 @@ public:
 
     void setFloatingEffect(bool enabled) { m_floatingEffect = enabled; }
     bool isDrawingFloatingEffects() const { return m_floatingEffect; }
+
+    // An item takes the colour; a creature passes it to the top thing of its tile.
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    void removeThingColor(const ThingPtr& thing);
+    // The opacity everything is painted with until endGhostMode.
+    void beginGhostMode(float opacity);
+    void endGhostMode();
 
 private:
     // What is aware of one floor: a rectangle on the central floor.

@@ -235,6 +235,12 @@ void UIMap::setShadowFloorIntensity(float intensity)
     m_mapView->updateLight();
 }
 
+void UIMap::lockVisibleFloor(int floor)
+{
+    if (floor >= 0 && floor <= 0xFF)
+        m_mapView->lockVisibleFloor(static_cast<uint8_t>(floor));
+}
+
 void UIMap::clearTiles()
 {
     // Removing edits the list: walk a copy.

@@ -51,6 +51,40 @@ public:
     void setShadowFloorIntensity(float intensity);
     void clearTiles();
 
+    // The view's settings, reached through the widget.
+    void movePixels(int x, int y) { m_mapView->move(x, y); }
+    void followCreature(const CreaturePtr& creature) { m_mapView->followCreature(creature); }
+    CreaturePtr getFollowingCreature() const { return m_mapView->getFollowingCreature(); }
+    void setCameraPosition(const Position& position) { m_mapView->setCameraPosition(position); }
+    Position getCameraPosition() const { return m_mapView->getCameraPosition(); }
+    // A floor beyond the byte names none the view could lock.
+    void lockVisibleFloor(int floor);
+    void unlockVisibleFloor() { m_mapView->unlockVisibleFloor(); }
+    void setFloorViewMode(Kvc::FloorViewMode mode) { m_mapView->setFloorViewMode(mode); }
+    Kvc::FloorViewMode getFloorViewMode() const { return m_mapView->getFloorViewMode(); }
+    void setDrawNames(bool draw) { m_mapView->setDrawNames(draw); }
+    void setDrawHealthBars(bool draw) { m_mapView->setDrawHealthBars(draw); }
+    void setDrawManaBar(bool draw) { m_mapView->setDrawManaBar(draw); }
+    void setDrawHarmony(bool draw) { m_mapView->setDrawHarmony(draw); }
+    void setDrawLights(bool draw) { m_mapView->setDrawLights(draw); }
+    bool isDrawingNames() const { return m_mapView->isDrawingNames(); }
+    bool isDrawingHealthBars() const { return m_mapView->isDrawingHealthBars(); }
+    bool isDrawingManaBar() const { return m_mapView->isDrawingManaBar(); }
+    using UIWidget::setShader;
+    void setShader(std::string_view name, float fadeIn, float fadeOut) { m_mapView->setShader(name, fadeIn, fadeOut); }
+    std::shared_ptr<PainterShaderProgram> getShader() const { return m_mapView->getShader(); }
+    std::shared_ptr<PainterShaderProgram> getNextShader() const { return m_mapView->getNextShader(); }
+    bool isSwitchingShader() const { return m_mapView->isSwitchingShader(); }
+    float getMinimumAmbientLight() const { return m_mapView->getMinimumAmbientLight(); }
+    Size getVisibleDimension() const { return m_mapView->getVisibleDimension(); }
+    std::vector<CreaturePtr> getSpectators(bool multiFloor) const { return m_mapView->getSpectators(multiFloor); }
+    std::vector<CreaturePtr> getSightSpectators(bool multiFloor) const { return m_mapView->getSightSpectators(multiFloor); }
+    void setCrosshairTexture(const std::string& path) { m_mapView->setCrosshairTexture(path); }
+    void setDrawHighlightTarget(bool draw) { m_mapView->setDrawHighlightTarget(draw); }
+    void setCursorAnimations(bool enabled) { m_mapView->setCursorAnimations(enabled); }
+    void setAntiAliasingMode(Kvc::AntialiasingMode mode) { m_mapView->setAntiAliasingMode(mode); }
+    void setFloorFading(uint16_t milliseconds) { m_mapView->setFloorFading(milliseconds); }
+
     const Rect& getMapRect() const { return m_mapRect; }
     const Rect& getScaledMapRect() const { return m_scaledMapRect; }
 

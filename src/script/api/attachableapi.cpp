@@ -8,6 +8,7 @@
 #include "game/container.h"
 #include "game/map/tile.h"
 #include "game/thing.h"
+#include "game/things/thingcategory.h"
 #include "script/api/thingdataconversions.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
@@ -87,11 +88,18 @@ void registerThingApi()
         g_lua.bindClassMemberFunction<T, Flag>(name, member);
 }
 
+namespace {
+
+// The category crosses as its number; the effect checks it against the stores.
+AttachedEffectPtr createAttachedEffect(uint16_t thingId, ThingCategory category) { return AttachedEffect::create(thingId, category); }
+
+}
+
 void registerAttachedEffectApi()
 {
     using E = AttachedEffect;
     g_lua.registerClass("AttachedEffect");
-    g_lua.bindClassStaticFunction<E, AttachedEffectPtr(uint16_t, uint8_t)>("create", &E::create);
+    g_lua.bindClassStaticFunction<E, AttachedEffectPtr(uint16_t, ThingCategory)>("create", &createAttachedEffect);
     g_lua.bindClassMemberFunction<E, AttachedEffectPtr() const>("clone", &E::clone);
     g_lua.bindClassMemberFunction<E, uint16_t() const>("getId", &E::getId);
     g_lua.bindClassMemberFunction<E, float() const>("getSpeed", &E::getSpeed);

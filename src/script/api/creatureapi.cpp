@@ -13,10 +13,39 @@
 #include "script/luavaluecasts_containers.h"
 #include "ui/widget/uiwidget.h"
 
+#include <lua.hpp>
+
 #include <string>
 #include <vector>
 
 namespace script {
+namespace {
+
+// Calls the bound setter (upvalue 1) only with a name that is text: the
+// string read would take a table or nil as "" and wipe the shader name.
+int setNameShaderChecked(lua_State* L)
+{
+    lua_settop(L, 2);
+    const int type = lua_type(L, 2);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return luaL_error(L, "attempt to cast a '%s' lua value to 'std::string'", lua_typename(L, type));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void guardNameShaderSetter()
+{
+    lua_State* L = g_lua.getCurrentState();
+    lua_getglobal(L, "Creature");
+    lua_getfield(L, -1, "setNameShader");
+    lua_pushcclosure(L, &setNameShaderChecked, 1);
+    lua_setfield(L, -2, "setNameShader");
+    lua_pop(L, 1);
+}
+
+}
 
 void registerCreatureApi()
 {
@@ -49,6 +78,7 @@ void registerCreatureApi()
     c.bind<void()>("sendTyping", &C::sendTyping);
     c.bind<const std::string&() const>("getNameShader", &C::getNameShader);
     c.bind<void(const std::string&)>("setNameShader", &C::setNameShader);
+    guardNameShaderSetter();
     c.bind<void(bool)>("setDrawOutfitColor", &C::setDrawOutfitColor);
     using Query = bool() const;
     const std::pair<const char*, Query C::*> queries[] = {

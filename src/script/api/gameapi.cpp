@@ -93,6 +93,7 @@ void registerGameApi()
     registerThingStoresApi();
     registerViewportEdgeApi();
     registerMapApi();
+    registerMapImageryApi();
     registerMinimapApi();
     registerSatelliteMapApi();
     registerGameSessionApi();

@@ -100,6 +100,10 @@ void registerMapApi()
     g_lua.bindSingletonFunction<void()>(g, "clean", &Map::clean, map);
     g_lua.bindSingletonFunction<void(bool)>(g, "setFloatingEffect", &Map::setFloatingEffect, map);
     g_lua.bindSingletonFunction<bool() const>(g, "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, map);
+    g_lua.bindSingletonFunction<void(const ThingPtr&, const Color&)>(g, "colorizeThing", &Map::colorizeThing, map);
+    g_lua.bindSingletonFunction<void(const ThingPtr&)>(g, "removeThingColor", &Map::removeThingColor, map);
+    g_lua.bindSingletonFunction<void(float)>(g, "beginGhostMode", &Map::beginGhostMode, map);
+    g_lua.bindSingletonFunction<void()>(g, "endGhostMode", &Map::endGhostMode, map);
 }
 
 } // namespace script

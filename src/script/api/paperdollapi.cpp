@@ -45,7 +45,7 @@ void registerPaperdollApi()
     g_lua.bindClassMemberFunction<P, void(uint32_t)>("setAddons", &P::setAddons);
     g_lua.bindClassMemberFunction<P, void(uint32_t)>("setAddon", &P::setAddon);
     g_lua.bindClassMemberFunction<P, void(uint32_t)>("removeAddon", &P::removeAddon);
-    g_lua.bindClassMemberFunction<P, bool(uint32_t) const>("hasAddon", &P::hasAddon);
+    g_lua.bindClassMemberFunction<P, uint32_t(uint32_t) const>("hasAddon", &P::hasAddon);
     const std::pair<const char*, void (P::*)(bool)> flagSetters[] = {
         { "setOnlyAddon", &P::setOnlyAddon },
         { "setCanDrawOnUI", &P::setCanDrawOnUI },

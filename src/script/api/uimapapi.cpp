@@ -13,51 +13,41 @@
 namespace script {
 namespace {
 
-// Forwarded to the widget's map view.
+// The view's settings, through the widget's own members.
 void registerMapViewForwards(const ClassBinding<UIMap>& map)
 {
     using W = UIMap;
-    const auto view = [](std::string_view name, auto function) {
-        g_lua.bindClassMemberFunction("UIMap", name, luabinder::bind_fun(function));
-    };
-    view("movePixels", [](const UIMapPtr& w, int x, int y) { w->getMapView()->move(x, y); });
-    view("followCreature", [](const UIMapPtr& w, const CreaturePtr& c) { w->getMapView()->followCreature(c); });
-    view("getFollowingCreature", [](const UIMapPtr& w) { return w->getMapView()->getFollowingCreature(); });
-    view("setCameraPosition", [](const UIMapPtr& w, const Position& p) { w->getMapView()->setCameraPosition(p); });
-    view("getCameraPosition", [](const UIMapPtr& w) { return w->getMapView()->getCameraPosition(); });
-    view("lockVisibleFloor", [](const UIMapPtr& w, int floor) {
-        // A floor beyond the byte names none the view could lock.
-        if (floor >= 0 && floor <= 0xFF)
-            w->getMapView()->lockVisibleFloor(static_cast<uint8_t>(floor));
-    });
-    view("unlockVisibleFloor", [](const UIMapPtr& w) { w->getMapView()->unlockVisibleFloor(); });
-    view("setFloorViewMode", [](const UIMapPtr& w, Kvc::FloorViewMode m) { w->getMapView()->setFloorViewMode(m); });
-    view("getFloorViewMode", [](const UIMapPtr& w) { return w->getMapView()->getFloorViewMode(); });
-    view("setDrawNames", [](const UIMapPtr& w, bool on) { w->getMapView()->setDrawNames(on); });
-    view("setDrawHealthBars", [](const UIMapPtr& w, bool on) { w->getMapView()->setDrawHealthBars(on); });
-    view("setDrawManaBar", [](const UIMapPtr& w, bool on) { w->getMapView()->setDrawManaBar(on); });
-    view("setDrawHarmony", [](const UIMapPtr& w, bool on) { w->getMapView()->setDrawHarmony(on); });
-    view("isDrawingNames", [](const UIMapPtr& w) { return w->getMapView()->isDrawingNames(); });
-    view("isDrawingHealthBars", [](const UIMapPtr& w) { return w->getMapView()->isDrawingHealthBars(); });
-    view("isDrawingManaBar", [](const UIMapPtr& w) { return w->getMapView()->isDrawingManaBar(); });
-    view("setDrawLights", [](const UIMapPtr& w, bool on) { w->getMapView()->setDrawLights(on); });
-    view("setShader", [](const UIMapPtr& w, const std::string& name, float fadeIn, float fadeOut) {
-        w->getMapView()->setShader(name, fadeIn, fadeOut);
-    });
-    view("getShader", [](const UIMapPtr& w) { return w->getMapView()->getShader(); });
-    view("getNextShader", [](const UIMapPtr& w) { return w->getMapView()->getNextShader(); });
-    view("isSwitchingShader", [](const UIMapPtr& w) { return w->getMapView()->isSwitchingShader(); });
-    view("getMinimumAmbientLight", [](const UIMapPtr& w) { return w->getMapView()->getMinimumAmbientLight(); });
-    view("getVisibleDimension", [](const UIMapPtr& w) { return w->getMapView()->getVisibleDimension(); });
-    view("getSpectators", [](const UIMapPtr& w, bool multiFloor) { return w->getMapView()->getSpectators(multiFloor); });
-    view("getSightSpectators",
-         [](const UIMapPtr& w, bool multiFloor) { return w->getMapView()->getSightSpectators(multiFloor); });
-    view("setCrosshairTexture", [](const UIMapPtr& w, const std::string& path) { w->getMapView()->setCrosshairTexture(path); });
-    view("setDrawHighlightTarget", [](const UIMapPtr& w, bool on) { w->getMapView()->setDrawHighlightTarget(on); });
-    view("setCursorAnimations", [](const UIMapPtr& w, bool on) { w->getMapView()->setCursorAnimations(on); });
-    view("setAntiAliasingMode",
-         [](const UIMapPtr& w, Kvc::AntialiasingMode m) { w->getMapView()->setAntiAliasingMode(m); });
-    view("setFloorFading", [](const UIMapPtr& w, uint16_t ms) { w->getMapView()->setFloorFading(ms); });
+    using Creatures = std::vector<CreaturePtr>;
+    map.bind<void(int, int)>("movePixels", &W::movePixels);
+    map.bind<void(const CreaturePtr&)>("followCreature", &W::followCreature);
+    map.bind<CreaturePtr() const>("getFollowingCreature", &W::getFollowingCreature);
+    map.bind<void(const Position&)>("setCameraPosition", &W::setCameraPosition);
+    map.bind<Position() const>("getCameraPosition", &W::getCameraPosition);
+    map.bind<void(int)>("lockVisibleFloor", &W::lockVisibleFloor);
+    map.bind<void()>("unlockVisibleFloor", &W::unlockVisibleFloor);
+    map.bind<void(Kvc::FloorViewMode)>("setFloorViewMode", &W::setFloorViewMode);
+    map.bind<Kvc::FloorViewMode() const>("getFloorViewMode", &W::getFloorViewMode);
+    map.bind<void(bool)>("setDrawNames", &W::setDrawNames);
+    map.bind<void(bool)>("setDrawHealthBars", &W::setDrawHealthBars);
+    map.bind<void(bool)>("setDrawManaBar", &W::setDrawManaBar);
+    map.bind<void(bool)>("setDrawHarmony", &W::setDrawHarmony);
+    map.bind<bool() const>("isDrawingNames", &W::isDrawingNames);
+    map.bind<bool() const>("isDrawingHealthBars", &W::isDrawingHealthBars);
+    map.bind<bool() const>("isDrawingManaBar", &W::isDrawingManaBar);
+    map.bind<void(bool)>("setDrawLights", &W::setDrawLights);
+    map.bind<void(std::string_view, float, float)>("setShader", &W::setShader);
+    map.bind<std::shared_ptr<PainterShaderProgram>() const>("getShader", &W::getShader);
+    map.bind<std::shared_ptr<PainterShaderProgram>() const>("getNextShader", &W::getNextShader);
+    map.bind<bool() const>("isSwitchingShader", &W::isSwitchingShader);
+    map.bind<float() const>("getMinimumAmbientLight", &W::getMinimumAmbientLight);
+    map.bind<Size() const>("getVisibleDimension", &W::getVisibleDimension);
+    map.bind<Creatures(bool) const>("getSpectators", &W::getSpectators);
+    map.bind<Creatures(bool) const>("getSightSpectators", &W::getSightSpectators);
+    map.bind<void(const std::string&)>("setCrosshairTexture", &W::setCrosshairTexture);
+    map.bind<void(bool)>("setDrawHighlightTarget", &W::setDrawHighlightTarget);
+    map.bind<void(bool)>("setCursorAnimations", &W::setCursorAnimations);
+    map.bind<void(Kvc::AntialiasingMode)>("setAntiAliasingMode", &W::setAntiAliasingMode);
+    map.bind<void(uint16_t)>("setFloorFading", &W::setFloorFading);
 
     map.bind<void(DrawPoolType)>("drawSelf", &W::drawSelf);
     map.bind<void(float)>("setMinimumAmbientLight", &W::setMinimumAmbientLight);

@@ -40,7 +40,7 @@ const std::vector<std::string> Steps = {
 };
 
 // Registered by their own pieces of work, later.
-const std::vector<std::string> NotYetRegistered = { "g_mapImagery", "g_mapImageryStore" };
+const std::vector<std::string> NotYetRegistered = {};
 
 class ClientRegistrationOrder : public ::testing::Test
 {

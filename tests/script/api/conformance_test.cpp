@@ -42,14 +42,14 @@ const std::set<std::string> Checked = {
     "g_things",        "g_sprites",  "g_spriteAppearances", "g_game", "g_gameConfig", "g_client", "g_sounds",
     "ProtocolGame",    "AttachableObject", "Thing", "Creature", "ThingType", "Item", "Effect", "Missile",
     "StaticText",      "AnimatedText", "Player", "Npc", "Monster", "LocalPlayer",
+    // Map, imagery, effects, paperdolls, tiles, containers and the game widgets.
+    "g_map",           "g_mapImagery", "g_mapImageryStore", "g_minimap", "g_satelliteMap", "g_attachedEffects",
+    "g_paperdolls",    "AttachedEffect", "Paperdoll", "Tile", "Container", "UIItem", "UIEffect", "UIMissile",
+    "UISprite",        "UICreature", "UIMap", "UIMinimap", "UIProgressRect", "UIGraph", "UIMapAnchorLayout",
 };
 
 // Registered, still bound by hand or only in part.
-const std::set<std::string> Pending = {
-    "g_qen", "g_map", "g_minimap", "g_satelliteMap", "g_attachedEffects", "g_paperdolls",
-    "AttachedEffect", "Paperdoll", "Tile", "Container", "UIItem", "UIEffect", "UIMissile", "UISprite", "UICreature",
-    "UIMap", "UIMinimap", "UIProgressRect", "UIGraph", "UIMapAnchorLayout",
-};
+const std::set<std::string> Pending = { "g_qen" };
 
 // Listed names of checked tables whose engine side comes with another piece
 // of work: reported, not failed, until they are bound; bound, they must leave
@@ -76,8 +76,22 @@ constexpr const char* TradeAmount = "the amount is clamped to 0..65535 before it
 constexpr const char* GameRecord = "the record is declared inside Game; its table form is the listed one";
 constexpr const char* VipRecord = "each entry is a record pushed as the listed six-element array, keyed by its 32-bit id";
 constexpr const char* Inherited = "the engine declares the member in Thing and Item inherits it unchanged";
+constexpr const char* ThingWidget = "the engine declares the member in UIThingWidget, the base the effect and missile widgets share";
+constexpr const char* NameAndCategory = "the engine keeps the name as std::string and the category as its byte; a script passes the same string and number";
+constexpr const char* PositionHash = "the map hashes positions with the standard hash declared for Position";
+constexpr const char* OneArray = "the pair is wrapped once so that a script receives one two-element array, not two values";
+constexpr const char* TileArray = "an array either way; the map collects the tiles in a vector";
+constexpr const char* GraphIndex = "the widget numbers its graphs with int; createGraph's numbers stay far below its range";
 
 const std::map<std::string, TypeChange> TypeChanges = {
+    { "AttachedEffect.setDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
+    { "AttachedEffect.setDirection", { "void (unsigned char)", EnumNumber } },
+    { "AttachedEffect.setOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
+    { "AttachedEffect.setShader", { "void (std::string)", Text } },
+    { "Container.getCapacity", { "unsigned char ()", Width } },
+    { "Container.getFirstIndex", { "unsigned short ()", Width } },
+    { "Container.getId", { "unsigned char ()", Width } },
+    { "Container.getSize", { "unsigned short ()", Width } },
     { "Creature.setDirection", { "void (unsigned char)", EnumNumber } },
     { "Creature.setMountShader", { "void (std::string)", Text } },
     { "Effect.setId", { "void (unsigned short)", ThingIds } },
@@ -94,6 +108,10 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "Item.hasExpireStop", { "", Inherited, "Thing" } },
     { "Item.hasWearOut", { "", Inherited, "Thing" } },
     { "Missile.setId", { "void (unsigned short)", ThingIds } },
+    { "Paperdoll.setDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
+    { "Paperdoll.setMountDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
+    { "Paperdoll.setMountOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
+    { "Paperdoll.setOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
     { "StaticText.addMessage", { "bool (std::string, Kvc::MessageMode, std::string)", Text } },
     { "Thing.getClassification", { "int ()", Width } },
     { "Thing.getDefaultAction", { "int ()", ActionNumber } },
@@ -103,6 +121,26 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "Thing.setMarked", { "void (std::string)", Text } },
     { "Thing.setShader", { "void (std::string)", Text } },
     { "ThingType.getDefaultAction", { "unsigned char ()", ActionNumber } },
+    { "UICreature.setDirection", { "void (unsigned char)", EnumNumber } },
+    { "UIEffect.isVirtual", { "", ThingWidget, "UIThingWidget" } },
+    { "UIEffect.setVirtual", { "", ThingWidget, "UIThingWidget" } },
+    { "UIGraph.addValue", { "void (int, int, bool)", GraphIndex } },
+    { "UIGraph.setGraphVisible", { "void (int, bool)", GraphIndex } },
+    { "UIGraph.setInfoLineColor", { "void (int, Color)", GraphIndex } },
+    { "UIGraph.setInfoText", { "void (int, std::string)", GraphIndex } },
+    { "UIGraph.setLineColor", { "void (int, Color)", GraphIndex } },
+    { "UIGraph.setLineWidth", { "void (int, int)", GraphIndex } },
+    { "UIGraph.setTextBackground", { "void (int, Color)", GraphIndex } },
+    { "UIMap.getMaxZoomIn", { "unsigned short ()", Width } },
+    { "UIMap.getMaxZoomOut", { "unsigned short ()", Width } },
+    { "UIMap.getZoom", { "unsigned short ()", Width } },
+    { "UIMissile.isVirtual", { "", ThingWidget, "UIThingWidget" } },
+    { "UIMissile.setVirtual", { "", ThingWidget, "UIThingWidget" } },
+    { "g_attachedEffects.registerByImage", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string, std::string, bool)", Text } },
+    { "g_attachedEffects.registerByThing", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string, unsigned short, unsigned char)", NameAndCategory } },
+    { "g_map.findItemsById", { "boost::unordered_flat_map<Position, std::shared_ptr<Item>> (unsigned short, unsigned int)", PositionHash } },
+    { "g_map.findPath", { "std::tuple<std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult>> (const Position&, const Position&, int, int)", OneArray } },
+    { "g_map.getTiles", { "std::vector<std::shared_ptr<Tile>> (signed char)", TileArray } },
     { "g_game.addVip", { "void (std::string)", Text } },
     { "g_game.bountyPreferredAction", { "void (unsigned char, unsigned int, unsigned int)", TaskBoard } },
     { "g_game.bountyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },

@@ -5,6 +5,7 @@
 #include "game/kit/gamescript.h"
 #include "game/kit/gametest.h"
 
+#include "app/core/eventdispatcher.h"
 #include "game/effect.h"
 #include "game/item.h"
 #include "game/localplayer.h"
@@ -45,8 +46,10 @@ protected:
         loadTypes(types);
         m_script.emplace();
     }
+    // Work an attached effect posted runs while its classes are registered.
     void TearDown() override
     {
+        g_dispatcher.poll();
         m_script.reset();
         GameTest::TearDown();
     }
@@ -183,6 +186,10 @@ TEST_F(GameApiTest, TilesFindTheAttachableFunctions)
     EXPECT_EQ(eval("tile.attachEffect == AttachableObject.attachEffect and tile.getAttachedWidgets == AttachableObject.getAttachedWidgets"),
               "true");
     EXPECT_EQ(eval("#tile:getAttachedEffects() .. ' ' .. tostring(tile:detachEffectById(3))"), "0 false");
+    // And the object functions below them.
+    EXPECT_EQ(eval("tile.getClassName == LuaObject.getClassName and tile:getClassName()"), "Tile");
+    ASSERT_EQ(m_script->run("tile:attachEffect(AttachedEffect.create(1, 2))"), "");
+    EXPECT_EQ(eval("#tile:getAttachedEffects()"), "1");
     g_map.shutdown();
 }
 

@@ -23,7 +23,10 @@
 namespace {
 
 const std::set<std::string> Classes = { "ProtocolGame", "AttachableObject", "Thing",      "Creature",     "ThingType", "Item",
-                                        "Effect",       "Missile",          "StaticText", "AnimatedText", "LocalPlayer" };
+                                        "Effect",       "Missile",          "StaticText", "AnimatedText", "LocalPlayer",
+                                        "AttachedEffect", "Paperdoll",      "Tile",       "Container",    "UIItem",
+                                        "UIEffect",     "UIMissile",        "UISprite",   "UICreature",   "UIMap",
+                                        "UIMinimap",    "UIProgressRect",   "UIGraph" };
 
 size_t count(const std::string& text, std::string_view part)
 {

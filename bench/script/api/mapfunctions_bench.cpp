@@ -1,0 +1,57 @@
+#include "../../scriptcompare.h"
+
+#include "game/localplayer.h"
+#include "game/map/map.h"
+#include "script/api/applicationapi.h"
+#include "script/api/gameapi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+// The map and player queries scripts call every step, from Lua: time and
+// heap allocations per call.
+
+namespace {
+
+struct GameState : scriptcompare::ScriptState
+{
+    std::shared_ptr<LocalPlayer> player = std::make_shared<LocalPlayer>();
+
+    GameState()
+    {
+        script::registerFrameworkApi();
+        script::registerGameApi();
+        g_map.init();
+        g_map.createTile(Position(100, 100, 7));
+        player->setHealthPercent(100);
+        player->setPosition(Position(100, 100, 7));
+        scriptcompare::setObject("player", player);
+    }
+    ~GameState() { g_map.shutdown(); }
+};
+
+const char* const Locals = "local g_map, player = g_map, player local pos = { x = 101, y = 100, z = 7 }";
+
+void timeLoop(benchmark::State& state, const std::string& body)
+{
+    GameState lua;
+    const int loop = scriptcompare::loadLoop(Locals, body);
+    scriptcompare::timedRun(loop);
+    const auto [ns, allocations] = scriptcompare::timedRuns(state, loop);
+    const double calls = static_cast<double>(state.iterations()) * scriptcompare::Calls;
+    state.counters["ns/call"] = ns / calls;
+    state.counters["allocs/call"] = static_cast<double>(allocations) / calls;
+}
+
+}
+
+static void BM_MapGetTileFromLua(benchmark::State& state) { timeLoop(state, "g_map.getTile(pos)"); }
+BENCHMARK(BM_MapGetTileFromLua)->Unit(benchmark::kMillisecond);
+
+static void BM_PlayerCanWalkFromLua(benchmark::State& state) { timeLoop(state, "player:canWalk(false)"); }
+BENCHMARK(BM_PlayerCanWalkFromLua)->Unit(benchmark::kMillisecond);
+
+static void BM_PlayerHasSightFromLua(benchmark::State& state) { timeLoop(state, "player:hasSight(pos)"); }
+BENCHMARK(BM_PlayerHasSightFromLua)->Unit(benchmark::kMillisecond);

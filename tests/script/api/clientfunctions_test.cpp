@@ -1,0 +1,275 @@
+// The map functions whose behaviour the client registration owns: colouring
+// through a creature, tiles far apart keeping their own slots, and the
+// minimap geometry self-test.
+
+#include "game/kit/gamescript.h"
+#include "game/kit/gameclock.h"
+#include "game/kit/gametest.h"
+
+#include "app/core/eventdispatcher.h"
+#include "game/effect.h"
+#include "game/gameluavalues.h"
+#include "game/inspectionrecords.h"
+#include "game/item.h"
+#include "game/localplayer.h"
+#include "game/map/map.h"
+#include "game/map/mapimagery.h"
+#include "game/map/tile.h"
+#include "game/monster.h"
+#include "script/luainterface.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using qentest::FixtureType;
+using qentest::FixtureTypes;
+
+// Item 100 a ground of minimap colour 10, 101 a plain item; one creature and effect type.
+class ClientFunctionsTest : public qentest::GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        FixtureTypes types;
+        types.items = { FixtureType().flag(ThingAttrGround, std::string(2, '\0')).flag(ThingAttrMinimapColor, std::string("\x0a\0", 2)),
+                        FixtureType() };
+        types.creatures.push_back(FixtureType());
+        types.effects.push_back(FixtureType());
+        loadTypes(types);
+        g_map.init();
+        m_script.emplace();
+    }
+    void TearDown() override
+    {
+        g_dispatcher.poll();
+        m_script.reset();
+        g_map.shutdown();
+        GameTest::TearDown();
+    }
+
+    static void setGlobal(const char* name, const LuaObjectPtr& object)
+    {
+        g_lua.pushObject(object);
+        g_lua.setGlobal(name);
+    }
+
+    std::string eval(const std::string& expression) { return m_script->eval(expression); }
+    std::string run(const std::string& code) { return m_script->run(code); }
+
+    std::optional<qentest::GameScript> m_script;
+};
+
+TEST_F(ClientFunctionsTest, ColouringACreatureColoursTheTopThingOfItsTile)
+{
+    const Position at(100, 100, 7);
+    const ItemPtr ground = Item::create(100);
+    const ItemPtr item = Item::create(101);
+    const auto creature = std::make_shared<Monster>();
+    g_map.addThing(ground, at, -1);
+    g_map.addThing(item, at, -1);
+    g_map.addThing(creature, at, -1);
+    ASSERT_EQ(g_map.getTile(at)->getTopThing(), item);
+    setGlobal("creature", creature);
+    setGlobal("item", item);
+    setGlobal("effect", Effect::create());
+
+    ASSERT_EQ(run("g_map.colorizeThing(creature, '#ff0000')"), "");
+    EXPECT_EQ(item->getColor(), Color(0xFF, 0x00, 0x00));
+    EXPECT_EQ(ground->getColor(), Color::white);
+    ASSERT_EQ(run("g_map.removeThingColor(item) g_map.colorizeThing(item, '#00ff00')"), "");
+    EXPECT_EQ(item->getColor(), Color(0x00, 0xFF, 0x00));
+    ASSERT_EQ(run("g_map.removeThingColor(creature)"), "");
+    EXPECT_EQ(item->getColor(), Color::white);
+
+    // nil, an effect and a creature on no tile change nothing.
+    ASSERT_EQ(run("g_map.colorizeThing(nil, '#ff0000') g_map.colorizeThing(effect, '#ff0000') g_map.removeThingColor(nil)"), "");
+    setGlobal("stray", std::make_shared<Monster>());
+    ASSERT_EQ(run("g_map.colorizeThing(stray, '#ff0000')"), "");
+    EXPECT_EQ(item->getColor(), Color::white);
+    // Without a painter ghost mode has nothing to dim.
+    EXPECT_EQ(run("g_map.beginGhostMode(0/0) g_map.endGhostMode()"), "");
+}
+
+TEST_F(ClientFunctionsTest, TilesARowOfBlocksApartKeepTheirOwnSlots)
+{
+    struct Case
+    {
+        Position first;
+        Position second;
+    };
+    // 1024 rows apart share a block key cut to 16 bits.
+    const Case cases[] = {
+        { Position(100, 100, 7), Position(100, 1124, 7) },
+        { Position(0, 0, 7), Position(0, 1024, 7) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.second.x) + "," + std::to_string(c.second.y));
+        const TilePtr first = g_map.createTile(c.first);
+        const TilePtr second = g_map.createTile(c.second);
+        ASSERT_NE(first, second);
+        EXPECT_EQ(g_map.getTile(c.first), first);
+        EXPECT_EQ(g_map.getTile(c.second), second);
+        EXPECT_EQ(g_map.getTile(c.first)->getPosition(), c.first);
+        EXPECT_EQ(g_map.getTile(c.second)->getPosition(), c.second);
+        g_map.clean();
+    }
+    EXPECT_EQ(eval("g_map.createTile({ x = 5, y = 5, z = 7 }) ~= g_map.createTile({ x = 5, y = 1029, z = 7 }) and "
+                   "g_map.getTile({ x = 5, y = 5, z = 7 }):getPosition().y .. ' ' .. g_map.getTile({ x = 5, y = 1029, z = 7 }):getPosition().y"),
+              "5 1029");
+    EXPECT_EQ(eval("g_map.getTile({ x = 65535, y = 65535, z = 255 })"), "nil");
+
+    // Creating over a tile replaces it, and the old one goes with its last holder.
+    std::weak_ptr<Tile> old = g_map.createTile(Position(7, 7, 7));
+    const TilePtr replacement = g_map.createTile(Position(7, 7, 7));
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(g_map.getTile(Position(7, 7, 7)), replacement);
+}
+
+TEST_F(ClientFunctionsTest, GeometryCheckRunsTheSameSeededCases)
+{
+    for (const char* cases : { "0", "-5", "-2^31" })
+        EXPECT_EQ(eval(std::string("g_mapImagery.geometryCheck(") + cases + ")"), "0") << cases;
+    const std::string first = eval("g_mapImagery.geometryCheck(1000)");
+    EXPECT_EQ(eval("g_mapImagery.geometryCheck(1000)"), first);
+    // The minimap's grid keeps neighbouring pictures flush.
+    EXPECT_EQ(first, "0");
+    EXPECT_EQ(g_mapImagery.geometryCheck(1), 0);
+}
+
+TEST_F(ClientFunctionsTest, FactoriesDropTheirArgumentsAndMakeANewObjectEachCall)
+{
+    for (const char* className : { "ProtocolGame", "Creature", "ThingType", "Effect", "Missile", "StaticText", "UIItem", "UIEffect",
+                                   "UIMissile", "UISprite", "UICreature", "UIMap", "UIMinimap", "UIProgressRect", "UIGraph" }) {
+        const std::string c = className;
+        EXPECT_EQ(eval("(function() local a, b = " + c + ".create(1, 2, 3), " + c + ".create() return a ~= b and getmetatable(a) == " + c
+                       + "_mt and getmetatable(b) == " + c + "_mt and select('#', " + c + ".create(1, 2, 3)) end)()"),
+                  "1")
+            << className;
+    }
+    EXPECT_EQ(eval("isDrawingViewportEdge()"), "false");
+    EXPECT_EQ(run("setDrawViewportEdge(true)"), "");
+    EXPECT_EQ(eval("isDrawingViewportEdge()"), "false");
+}
+
+TEST_F(ClientFunctionsTest, BadArgumentsEndInCastErrorsOrChangeNothing)
+{
+    const auto creature = std::make_shared<Monster>();
+    creature->setNameShader("outline");
+    setGlobal("creature", creature);
+    EXPECT_NE(run("creature:setNameShader({})").find("attempt to cast a 'table' lua value to"), std::string::npos);
+    EXPECT_EQ(creature->getNameShader(), "outline");
+    EXPECT_EQ(run("Creature.setNameShader(nil, 'glow')"), "");
+    EXPECT_EQ(eval("Creature.getNameShader(nil) == nil or Creature.getNameShader(nil) == ''"), "true");
+    EXPECT_EQ(creature->getNameShader(), "outline");
+    EXPECT_NE(run("g_map.getTile(nil)"), "");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(ClientFunctionsTest, TheWalkLockKeepsItsFirstExpiry)
+{
+    qentest::GameClock clock;
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setHealthPercent(100);
+    setGlobal("player", player);
+    ASSERT_EQ(run("player:lockWalk(500) player:lockWalk(100)"), "");
+    clock.advance(499);
+    EXPECT_EQ(eval("tostring(player:isWalkLocked()) .. ' ' .. tostring(player:canWalk(false)) .. ' ' .. tostring(player:canWalk(true))"),
+              "true false true");
+    clock.advance(1);
+    EXPECT_EQ(eval("tostring(player:isWalkLocked()) .. ' ' .. tostring(player:canWalk(false))"), "false true");
+    // A lock past 16 bits keeps the low bits of its number.
+    ASSERT_EQ(run("player:lockWalk(70000)"), "");
+    clock.advance(70000 - 65536 - 1);
+    EXPECT_EQ(eval("player:isWalkLocked()"), "true");
+    clock.advance(1);
+    EXPECT_EQ(eval("player:isWalkLocked()"), "false");
+    ASSERT_EQ(run("player:lockWalk(500) player:unlockWalk()"), "");
+    EXPECT_EQ(eval("player:isWalkLocked()"), "false");
+}
+
+TEST_F(ClientFunctionsTest, PlayerQueriesAnswerByTheirRules)
+{
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(100, 100, 7));
+    setGlobal("player", player);
+
+    // The level percent is kept in hundredths when the protocol sends 16 bits.
+    player->setLevel(10, 4500);
+    ASSERT_EQ(run("g_game.enableFeature(" + std::to_string(Kvc::GameLevelPercentU16) + ")"), "");
+    EXPECT_EQ(eval("player:getLevelPercent()"), "45");
+    ASSERT_EQ(run("g_game.disableFeature(" + std::to_string(Kvc::GameLevelPercentU16) + ")"), "");
+    EXPECT_EQ(eval("player:getLevelPercent()"), "4500");
+
+    const ItemPtr ring = Item::create(101);
+    ring->setTier(2);
+    player->setInventoryItem(Kvc::InventorySlotFinger, ring);
+    EXPECT_EQ(eval("tostring(player:hasEquippedItemId(101, 2)) .. ' ' .. tostring(player:hasEquippedItemId(101, 1)) .. ' ' .. "
+                   "tostring(player:hasEquippedItemId(0, 0))"),
+              "true false false");
+
+    // Sight reaches one tile short of the aware range's first extents.
+    const Point range = g_map.getAwareRangeLeftTop();
+    const auto sees = [&](int dx, int dy, int dz) {
+        return eval("player:hasSight({ x = " + std::to_string(100 + dx) + ", y = " + std::to_string(100 + dy) + ", z = "
+                    + std::to_string(7 + dz) + " })");
+    };
+    EXPECT_EQ(sees(range.x - 1, range.y - 1, 0), "true");
+    EXPECT_EQ(sees(-(range.x - 1), -(range.y - 1), 0), "true");
+    EXPECT_EQ(sees(range.x, 0, 0), "false");
+    EXPECT_EQ(sees(0, -range.y, 0), "false");
+    EXPECT_EQ(sees(0, 0, 1), "false");
+}
+
+TEST_F(ClientFunctionsTest, MinimapColourWalksTheTileFromTheTop)
+{
+    EXPECT_EQ(eval("g_map.getMinimapColor({ x = 200, y = 200, z = 7 })"), "255");
+    const Position at(200, 200, 7);
+    g_map.addThing(Item::create(101), at, -1);
+    EXPECT_EQ(eval("g_map.getMinimapColor({ x = 200, y = 200, z = 7 })"), "255");
+    // The plain item on top gives no colour; the ground below it does.
+    g_map.addThing(Item::create(100), at, 0);
+    g_map.addThing(Item::create(101), at, -1);
+    EXPECT_EQ(eval("g_map.getMinimapColor({ x = 200, y = 200, z = 7 })"), "10");
+}
+
+TEST_F(ClientFunctionsTest, HookRecordsReachScriptsAsTables)
+{
+    ItemDetailData detail;
+    detail.inspectionType = 1;
+    detail.creatureId = 0x40000001;
+    detail.name = "sword";
+    detail.imbuements = { 7, 9 };
+    detail.descriptions = { { "Weight", "3 oz" }, { "Level", "8" } };
+    const auto detailText = [&] {
+        push_luavalue(detail);
+        g_lua.setGlobal("detail");
+        return eval("detail.inspectionType .. ' ' .. detail.creatureId .. ' ' .. detail.name .. ' ' .. tostring(detail.item == nil) .. "
+                    "' ' .. table.concat(detail.imbuements, ',') .. ' ' .. detail.descriptions[2].key .. '=' .. detail.descriptions[2].value");
+    };
+    EXPECT_EQ(detailText(), "1 1073741825 sword true 7,9 Level=8");
+    detail.item = Item::create(101);
+    EXPECT_EQ(detailText(), "1 1073741825 sword false 7,9 Level=8");
+    EXPECT_EQ(eval("getmetatable(detail.item) == Item_mt"), "true");
+
+    // Occupied slots stand at their id + 1; the free ones are absent.
+    ImbuementTrackerItem tracker;
+    tracker.slot = 4;
+    tracker.totalSlots = 3;
+    tracker.slots[0] = { "Vampirism", 12, 3600, true };
+    tracker.slots[2] = { "Strike", 14, 60, false };
+    push_luavalue(tracker);
+    g_lua.setGlobal("tracker");
+    EXPECT_EQ(eval("tracker.slot .. ' ' .. tracker.totalSlots .. ' ' .. tostring(tracker.item) .. ' ' .. tracker.slots[1].id .. "
+                   "tracker.slots[1].name .. ' ' .. tostring(tracker.slots[2]) .. ' ' .. tracker.slots[3].id .. tracker.slots[3].name .. "
+                   "tracker.slots[3].iconId .. ' ' .. tracker.slots[3].duration .. ' ' .. tostring(tracker.slots[3].state)"),
+              "4 3 nil 0Vampirism nil 2Strike14 60 false");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+} // namespace
