@@ -348,7 +348,8 @@ TEST_F(PaperdollTest, AddonBitsAndReset)
         EXPECT_EQ(paperdoll->hasAddon(3), expected) << addons;
     }
     ASSERT_EQ(m_script->run("p = g_paperdolls.getById(1) p:setAddons(0) p:setAddon(5) p:removeAddon(4)"), "");
-    EXPECT_EQ(m_script->eval("tostring(p:hasAddon(1)) .. tostring(p:hasAddon(4))"), "truefalse");
+    // Scripts get the answer as a number, 1 or 0.
+    EXPECT_EQ(m_script->eval("type(p:hasAddon(1)) .. p:hasAddon(1) .. p:hasAddon(4)"), "number10");
 
     ASSERT_EQ(m_script->run("p:setOnlyAddon(true) p:setCanDrawOnUI(false) p:setSizeFactor(2) p:setOffset(3, 3) p:setMountOnTopByDir(1, false)"
                             " p:setPriority(7) p:setColor(9) p:reset()"),
