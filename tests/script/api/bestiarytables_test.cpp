@@ -1,4 +1,5 @@
 #include "script/api/recordtabletest.h"
+#include "script/api/thingsapi.h"
 
 #include "game/bestiaryluavalues.h"
 #include "game/questluavalues.h"
@@ -235,16 +236,9 @@ TEST_F(BestiaryTablesTest, UnknownRaceNameGivesAnEmptyList)
 
 TEST_F(BestiaryTablesTest, ScriptsAskingForAnUnknownRaceNameGetAnEmptyList)
 {
-    lua_State* L = g_lua.getCurrentState();
-    lua_getglobal(L, "g_things");
-    if (lua_istable(L, -1))
-        lua_getfield(L, -1, "getRacesByName");
-    const bool bound = lua_isfunction(L, -1);
-    lua_settop(L, 0);
-    if (!bound)
-        GTEST_SKIP() << "g_things.getRacesByName is not registered in this state";
+    script::registerThingStoresApi();
     run("return g_things.getRacesByName('no such race')");
-    EXPECT_TRUE(luaDeepEqual(L, -1, "{}"));
+    EXPECT_TRUE(luaDeepEqual(g_lua.getCurrentState(), -1, "{}"));
 }
 
 TEST_F(BestiaryTablesTest, MonsterDataAtItsLimits)
