@@ -16,7 +16,7 @@ if not g_ui.importStyle("/modules/sample_game/screen.kvui", false) then
 end
 local screen = g_ui.createWidget("GameScreen", root)
 screen:hide()
-local map = screen:getChildById("gameMap")
+local map = screen:getChildById("gameMapPanel")
 local side = screen:getChildById("sidePanel")
 local minimap = side:getChildById("minimap")
 local healthBar = side:getChildById("healthBar")
@@ -26,6 +26,13 @@ local consoleText = consolePanel:getChildById("consoleText")
 local talkField = consolePanel:getChildById("talkField")
 healthBar:getChildById("fill"):setBackgroundColor("#c03030ff")
 manaBar:getChildById("fill"):setBackgroundColor("#3050d0ff")
+
+-- Keys walk until Enter starts a line; the next Enter sends it.
+local typing = false
+local function stopTyping()
+  typing = false
+  map:focus()
+end
 
 local lines = {}
 local function addLine(text)
@@ -51,9 +58,10 @@ local function refresh()
   if not g_game.isOnline() or not player then return end
   setBar(healthBar, player:getHealth(), player:getMaxHealth())
   setBar(manaBar, player:getMana(), player:getMaxMana())
+  -- Nil until the first map description places the player.
   local position = player:getPosition()
-  local text = position.x .. " " .. position.y .. " " .. position.z
-  if text ~= lastPosition then
+  local text = position and (position.x .. " " .. position.y .. " " .. position.z)
+  if text and text ~= lastPosition then
     lastPosition = text
     minimap:setCameraPosition(position)
     say("player at " .. text)
@@ -69,6 +77,7 @@ g_game.onGameStart = function()
   screen:show()
   screen:raise()
   screen:focus()
+  stopTyping()
   map:followCreature(g_game.getLocalPlayer())
   say("game screen shown for " .. g_game.getCharacterName())
   if not refreshEvent then refresh() end
@@ -98,7 +107,7 @@ local function talk()
     g_game.talk(text)
     say("said '" .. text .. "'")
   end
-  screen:focus()
+  stopTyping()
 end
 talkField.onKeyPress = function(self, keyCode)
   if keyCode == KeyEnter then
@@ -106,7 +115,7 @@ talkField.onKeyPress = function(self, keyCode)
     return true
   elseif keyCode == KeyEscape then
     self:setText("")
-    screen:focus()
+    stopTyping()
     return true
   end
   return false
@@ -119,18 +128,25 @@ end
 
 -- Keys the screen takes while the talk field is not being typed in.
 SampleGame.onKeyDown = function(keyCode, modifiers)
-  if not screen:isVisible() or talkField:isFocused() then return false end
+  if not screen:isVisible() or typing then return false end
   local direction = Directions[keyCode]
   if direction then
-    if modifiers == CtrlModifier then
+    if bit.band(modifiers, CtrlModifier) ~= 0 then
       g_game.turn(direction)
     else
       g_game.walk(direction)
     end
     return true
-  elseif keyCode == KeyEnter then
-    talkField:focus()
-    return true
   end
   return false
+end
+
+-- Enter starts a line on its press, so that the same press is not taken as
+-- the end of it.
+screen.onKeyPress = function(self, keyCode)
+  if keyCode ~= KeyEnter or typing then return false end
+  typing = true
+  consolePanel:focus()
+  talkField:focus()
+  return true
 end
