@@ -173,6 +173,8 @@ local function login()
     protocol = nil
     if not list then
       setStatus(problem)
+      passwordField:setText("")
+      passwordField:focus()
     elseif #list == 0 then
       setStatus("The account has no characters.")
     else

@@ -199,9 +199,13 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
     ASSERT_TRUE(waitFor("sample: loaded the thing types and sprites of client 772")) << m_program->output();
     ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
 
-    // Enter moves from the account to the password and logs in from there.
+    // Enter moves from the account to the password and logs in from there;
+    // a refused password is shown and may be typed again.
     type("772001");
     tap(XK_Return);
+    type("wrong");
+    tap(XK_Return);
+    ASSERT_TRUE(waitFor("sample: login window shows 'Account number or password is not correct.'")) << m_program->output();
     type("sample");
     tap(XK_Return);
     ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
@@ -239,7 +243,8 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
     m_server->signal(SIGTERM);
     EXPECT_EQ(m_server->wait(), 0);
     const std::vector<std::string> seen = events(m_server->output());
-    const std::vector<std::string> expected{ "account-login 0 0 0 772001",
+    const std::vector<std::string> expected{ "account-login-refused 0 0 0 Account number or password is not correct.",
+                                             "account-login 0 0 0 772001",
                                              "game-login 105 99 7 Aria",
                                              "walk 105 98 7 ",
                                              "walk 105 97 7 ",
