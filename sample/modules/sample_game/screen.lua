@@ -24,6 +24,8 @@ local manaBar = side:getChildById("manaBar")
 local consolePanel = screen:getChildById("consolePanel")
 local consoleText = consolePanel:getChildById("consoleText")
 local talkField = consolePanel:getChildById("talkField")
+-- Fifteen by eleven squares, the player in the middle one.
+map:setVisibleDimension({ width = 15, height = 11 })
 healthBar:getChildById("fill"):setBackgroundColor("#c03030ff")
 manaBar:getChildById("fill"):setBackgroundColor("#3050d0ff")
 

@@ -1,4 +1,5 @@
 #include "program/childprocess.h"
+#include "app/platform/pixelimageloader.h"
 #include "waitlimit.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,16 @@ namespace fs = std::filesystem;
 const std::string SampleDir = QEN_TEST_DATA_DIR "/../../sample";
 const char* const LeakCheckOff = "ASAN_OPTIONS=detect_leaks=0";
 const std::string Said = "hello guide";
+
+struct Box
+{
+    int x, y, width, height;
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+// On the roof: the water's two phases along the top of the map, and the
+// player with its bars.
+const Box Water{ 0, 0, 435, 100 };
+const Box Player{ 190, 150, 60, 56 };
 
 std::string readText(const fs::path& path)
 {
@@ -225,6 +236,38 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
     type(Said);
     tap(XK_Return);
     ASSERT_TRUE(waitFor("sample: console shows 'Aria: " + Said + "'")) << m_program->output();
+
+    // The game screen against the kept picture, within one step per channel.
+    tap(XK_F12);
+    ASSERT_TRUE(waitFor("sample: screenshot sample-screenshot-1.png")) << m_program->output();
+    PixelImagePtr shot;
+    ::waitFor([&] { return (shot = PixelImageLoader::decodePng(readText(m_userDir / "sample-screenshot-1.png"))) != nullptr; },
+              [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    ASSERT_TRUE(shot);
+    const PixelImagePtr want = PixelImageLoader::decodePng(readText(QEN_TEST_DATA_DIR "/program/sample_game.png"));
+    ASSERT_TRUE(want);
+    ASSERT_EQ(shot->size, want->size);
+    ASSERT_EQ(shot->channels, want->channels);
+    size_t differing = 0;
+    for (int y = 0; y < shot->size.height; ++y) {
+        for (int x = 0; x < shot->size.width; ++x) {
+            if (Water.contains(x, y) || Player.contains(x, y))
+                continue;
+            const size_t at = (static_cast<size_t>(y) * shot->size.width + x) * shot->channels;
+            for (int c = 0; c < shot->channels; ++c) {
+                if (std::abs(shot->pixels[at + c] - want->pixels[at + c]) > 1) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    if (differing != 0) {
+        const fs::path kept = fs::temp_directory_path() / "sample_game-got.png";
+        fs::copy_file(m_userDir / "sample-screenshot-1.png", kept, fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << "screenshot kept as " << kept;
+    }
 
     // The logout button, in the lower right above the console.
     const auto [width, height] = windowSize();
