@@ -26,6 +26,8 @@ local consoleText = consolePanel:getChildById("consoleText")
 local talkField = consolePanel:getChildById("talkField")
 -- Fifteen by eleven squares, the player in the middle one.
 map:setVisibleDimension({ width = 15, height = 11 })
+-- Four pixels a square: the island fits the minimap.
+minimap:setZoom(2)
 healthBar:getChildById("fill"):setBackgroundColor("#c03030ff")
 manaBar:getChildById("fill"):setBackgroundColor("#3050d0ff")
 
