@@ -231,8 +231,13 @@ end
 g_game.onLoginError = function(message)
   showLogin(message)
 end
+-- In the game the screen shows the error once the game has ended.
 g_game.onConnectionError = function(message)
-  if not g_game.isOnline() then showLogin("Connection error: " .. message) end
+  if g_game.isOnline() then
+    SampleGame.connectionError = message
+  else
+    showLogin("Connection error: " .. message)
+  end
 end
 
 -- F3 opens the window; other keys go on to the handler before this one.

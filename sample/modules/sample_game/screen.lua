@@ -33,6 +33,7 @@ manaBar:getChildById("fill"):setBackgroundColor("#3050d0ff")
 
 -- Keys walk until Enter starts a line; the next Enter sends it.
 local typing = false
+local loggingOut = false
 local function stopTyping()
   typing = false
   map:focus()
@@ -94,7 +95,11 @@ g_game.onGameEnd = function()
     refreshEvent = nil
   end
   say("left the game")
-  SampleGame.showLogin("Logged out.")
+  local error = SampleGame.connectionError
+  SampleGame.showLogin(loggingOut and "Logged out." or
+    ("The server ended the game" .. (error and (": " .. error) or ".")))
+  loggingOut = false
+  SampleGame.connectionError = nil
 end
 
 g_game.onTalk = function(name, level, mode, text)
@@ -126,6 +131,7 @@ talkField.onKeyPress = function(self, keyCode)
 end
 
 side:getChildById("logoutButton").onClick = function()
+  loggingOut = true
   g_game.safeLogout()
   return true
 end
