@@ -276,11 +276,14 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
     m_x->button(1, false);
     ASSERT_TRUE(waitFor("sample: left the game")) << m_program->output();
     ASSERT_TRUE(waitFor("sample: login window shown", 2)) << m_program->output();
+    EXPECT_EQ(m_program->count("sample: login window shows 'Logged out.'"), 1u) << m_program->output();
 
     m_x->sendDeleteWindow(m_window);
     EXPECT_EQ(m_program->wait(), 0) << m_program->output();
-    const std::string out = m_program->output();
-    EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
+    const std::string log = readText(m_userDir / "quennith.log");
+    EXPECT_NE(log.find("sample: window closed, shutting down"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[warning]"), std::string::npos) << log;
 
     // The server saw each request in order.
     m_server->signal(SIGTERM);
