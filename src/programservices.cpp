@@ -4,6 +4,7 @@
 #include "app/platform/platformwindow.h"
 #include "game/game.h"
 #include "game/map/client.h"
+#include "game/protocol/protocolgame.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
 #include "game/things/thingtypemanager.h"
@@ -33,6 +34,8 @@
 std::shared_ptr<ApplicationDrawEvents> gameDrawEvents()
 {
     g_client.setLuaRegistration(script::registerGameApi);
+    // Without it g_game.loginWorld has no protocol to log in with.
+    ProtocolGame::installFactory();
     return { &g_client, [](ApplicationDrawEvents*) {} };
 }
 

@@ -4,6 +4,8 @@
 // process that started it ends.
 //   --sample    the sample's island instead of the tests' default world
 //   --port N    listen on port N of 127.0.0.1 (default: a free port)
+//   --events    once stopped, print what the clients asked, one
+//               "event KIND X Y Z DETAIL" line each, for tests of a client
 
 #include "game/server/peer/loopbackserver.h"
 
@@ -20,7 +22,7 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: %s [--sample] [--port N]\n";
+constexpr const char* Usage = "usage: %s [--sample] [--port N] [--events]\n";
 
 bool parsePort(const char* text, uint16_t& port)
 {
@@ -32,15 +34,48 @@ bool parsePort(const char* text, uint16_t& port)
     return true;
 }
 
+const char* kindName(loopback::ServerEvent::Kind kind)
+{
+    using Kind = loopback::ServerEvent::Kind;
+    switch (kind) {
+    case Kind::AccountLogin: return "account-login";
+    case Kind::AccountLoginRefused: return "account-login-refused";
+    case Kind::GameLogin: return "game-login";
+    case Kind::GameLoginRefused: return "game-login-refused";
+    case Kind::Walk: return "walk";
+    case Kind::WalkBlocked: return "walk-blocked";
+    case Kind::Stop: return "stop";
+    case Kind::Turn: return "turn";
+    case Kind::Talk: return "talk";
+    case Kind::Ping: return "ping";
+    case Kind::PingAnswer: return "ping-answer";
+    case Kind::Logout: return "logout";
+    case Kind::Unhandled: return "unhandled";
+    case Kind::Dropped: return "dropped";
+    }
+    return "unknown";
+}
+
+void printEvents(const loopback::EventLog& events)
+{
+    for (const loopback::ServerEvent& event : events.snapshot())
+        std::printf("event %s %u %u %u %s\n", kindName(event.kind), static_cast<unsigned>(event.position.x),
+                    static_cast<unsigned>(event.position.y), static_cast<unsigned>(event.position.z), event.detail.c_str());
+    std::fflush(stdout);
+}
+
 }
 
 int main(int argc, char** argv)
 {
     bool sample = false;
+    bool events = false;
     uint16_t port = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sample") == 0) {
             sample = true;
+        } else if (std::strcmp(argv[i], "--events") == 0) {
+            events = true;
         } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && parsePort(argv[i + 1], port)) {
             ++i;
         } else {
@@ -70,6 +105,8 @@ int main(int argc, char** argv)
         int received = 0;
         sigwait(&stopSignals, &received);
         server.stop();
+        if (events)
+            printEvents(server.events());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "loopback server: %s\n", error.what());
         return 1;

@@ -1,0 +1,57 @@
+-- The game's shared state: the start-up options that name an asset folder,
+-- a server and its key, and the client-772 thing types loaded from there.
+-- Started by scripts/run.sh the options read
+--   --sample-assets=DIR --sample-server=HOST:PORT --sample-server-rsa=N:E
+local Version = 772
+-- The features a 772 server speaks: ping, message statements, an encrypted
+-- login packet, two-byte levels and soul.
+local Features = { 24, 45, 63, 78, 79 }
+
+SampleGame = {}
+
+local function say(text)
+  g_logger.info("sample: " .. text)
+end
+SampleGame.say = say
+
+local function option(name)
+  return g_app.getStartupOptions():match("%-%-" .. name:gsub("%-", "%%-") .. "=(%S+)")
+end
+
+local server = option("sample-server")
+if server then
+  local host, port = server:match("^(.+):(%d+)$")
+  SampleGame.serverHost = host
+  SampleGame.serverPort = tonumber(port)
+end
+local key = option("sample-server-rsa")
+if key then
+  local n, e = key:match("^(%d+):(%d+)$")
+  if n then
+    g_crypt.rsaSetPublicKey(n, e)
+  else
+    g_logger.error("sample: --sample-server-rsa wants N:E in decimal")
+  end
+end
+
+g_gameConfig.setLastSupportedVersion(Version)
+g_game.setClientVersion(Version)
+g_game.setProtocolVersion(Version)
+for _, feature in ipairs(Features) do
+  g_game.enableFeature(feature)
+end
+
+local assets = option("sample-assets")
+if assets then
+  g_resources.addSearchPath(assets, true)
+end
+if g_resources.fileExists("/things/772/sample.dat") then
+  if g_things.loadDat("/things/772/sample.dat") and g_sprites.loadSpr("/things/772/sample.spr") then
+    say("loaded the thing types and sprites of client " .. Version)
+    SampleGame.assetsLoaded = true
+  else
+    g_logger.error("sample: the thing types in " .. (assets or "the work directory") .. " did not load")
+  end
+else
+  say("no game assets (start with scripts/run.sh, or pass --sample-assets=DIR)")
+end
