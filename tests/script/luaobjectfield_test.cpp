@@ -261,6 +261,9 @@ TEST(EventFieldCacheTest, KeepsEachNameApart)
         object.setEventField("onEvent" + std::to_string(i), true);
     object.setEventField("onXY", true);
     object.setEventField("onX", false);
+    // Longer than the whole first block of names.
+    const std::string longName = "on" + std::string(600, 'x');
+    object.setEventField(longName, true);
 
     EXPECT_EQ(object.getEventField("onX"), false);
     EXPECT_EQ(object.getEventField("onXY"), true);
@@ -273,4 +276,6 @@ TEST(EventFieldCacheTest, KeepsEachNameApart)
     EXPECT_EQ(object.getEventField("onEvent4"), true);
     EXPECT_EQ(object.getEventField("onEvent40"), std::nullopt);
     EXPECT_EQ(object.getEventField(""), std::nullopt);
+    EXPECT_EQ(object.getEventField(longName), true);
+    EXPECT_EQ(object.getEventField(longName.substr(1)), std::nullopt);
 }
