@@ -27,11 +27,13 @@ struct LuaObject::EventFields
 
     size_t used;
     size_t capacity;
+    // In the room of the object itself rather than on the heap.
+    bool inRoom;
 
     // A block of `capacity` record bytes holding a copy of `from`'s records.
     static EventFields* make(size_t capacity, const EventFields* from)
     {
-        auto* fields = new (::operator new(sizeof(EventFields) + capacity)) EventFields{ 0, capacity };
+        auto* fields = new (::operator new(sizeof(EventFields) + capacity)) EventFields{ 0, capacity, false };
         if (from) {
             std::memcpy(fields->records(), from->records(), from->used);
             fields->used = from->used;
@@ -72,8 +74,10 @@ struct LuaObject::EventFields
 
 void LuaObject::EventFieldsDeleter::operator()(EventFields* fields) const
 {
+    const bool inRoom = fields->inRoom;
     fields->~EventFields();
-    ::operator delete(fields);
+    if (!inRoom)
+        ::operator delete(fields);
 }
 
 void LuaFieldsReleaser::install(LuaFieldsReleaser* releaser)
@@ -121,9 +125,23 @@ void LuaObject::setEventField(std::string_view name, bool present)
     const size_t needed = used + EventFields::RecordHeader + name.size();
     if (!m_eventFields || needed > m_eventFields->capacity) {
         const size_t grown = m_eventFields ? m_eventFields->capacity * 2 : EventFields::FirstCapacity;
-        m_eventFields.reset(EventFields::make(std::max(grown, needed), m_eventFields.get()));
+        EventFields* block = EventFields::make(std::max(grown, needed), m_eventFields.get());
+        m_eventFields.reset(block);
     }
     m_eventFields->append(name, present);
+}
+
+void LuaObject::useEventFieldRoom(void* room, size_t size)
+{
+    if (m_eventFields || size <= sizeof(EventFields))
+        return;
+    m_eventFields.reset(new (room) EventFields{ 0, size - sizeof(EventFields), true });
+}
+
+void LuaObject::releaseEventFieldRoom(const void* room)
+{
+    if (static_cast<const void*>(m_eventFields.get()) == room)
+        m_eventFields.reset();
 }
 
 std::optional<bool> LuaObject::getEventField(std::string_view name) const
