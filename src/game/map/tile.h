@@ -174,7 +174,6 @@ private:
     bool isDiagonalPassThrough(const CreaturePtr& creature) const;
 
     std::vector<CreaturePtr> m_walkingCreatures;
-    ThingList m_things;
     std::unique_ptr<std::vector<EffectPtr>> m_effects;
     std::unique_ptr<std::vector<TilePtr>> m_redrawTiles;
     StaticTextPtr m_timerText;
@@ -195,4 +194,6 @@ private:
     int8_t m_highlightIndex{ -1 };
     TileSelectType m_selectType{ TileSelectNone };
     bool m_drawTopAndCreatures{ true };
+    // Last: its inline room would push the fields above off the first lines.
+    ThingList m_things;
 };
