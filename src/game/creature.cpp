@@ -59,6 +59,7 @@ bool isNeighbour(const Position& a, const Position& b)
 
 Creature::Creature()
 {
+    useEventFieldRoom(m_eventFieldRoom, sizeof(m_eventFieldRoom));
     m_name.setFont(g_gameConfig.getCreatureTextFont());
     m_name.setAlign(Fw::AlignTopCenter);
     // Only shown when the configuration draws typing; not looked for otherwise.
@@ -79,6 +80,7 @@ Creature::~Creature()
     if (m_disappearEvent)
         m_disappearEvent->cancel();
     g_stats.removeCreature();
+    releaseEventFieldRoom(m_eventFieldRoom);
 }
 
 CreaturePtr Creature::self()

@@ -11,6 +11,7 @@
 #include "graphics/cachedtext.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -325,6 +326,9 @@ private:
     PointF m_jumpOffset;
     float m_jumpHeight{ 0 };
     float m_jumpDuration{ 0 };
+    // Every creature raises about ten handler names: they live here, not in
+    // a block of their own.
+    alignas(std::max_align_t) std::byte m_eventFieldRoom[256];
 
     // Paperdolls worn over the outfit, in priority order (creaturepaperdolls.cpp).
 public:

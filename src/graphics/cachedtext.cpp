@@ -2,7 +2,7 @@
 
 #include "graphics/drawpoolmanager.h"
 
-CachedText::CachedText() : m_textCoordsBuffer(std::make_shared<CoordsBuffer>()) {}
+CachedText::CachedText() = default;
 
 void CachedText::setText(std::string_view text)
 {
@@ -50,6 +50,12 @@ void CachedText::draw(const Rect& screenCoords, const Color& color)
 {
     if (!m_font)
         return;
+    // Made on the first draw: many texts (names of creatures off screen,
+    // counts never shown) are never drawn at all.
+    if (!m_textCoordsBuffer) {
+        m_textCoordsBuffer = std::make_shared<CoordsBuffer>();
+        m_textScreenCoords = Rect();
+    }
     AtlasRegion* region = m_font->getAtlasRegion();
     if (region != m_atlasRegion) {
         m_atlasRegion = region;

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // Raises a script event from its own constructor, before any owner exists.
@@ -261,6 +263,9 @@ TEST(EventFieldCacheTest, KeepsEachNameApart)
         object.setEventField("onEvent" + std::to_string(i), true);
     object.setEventField("onXY", true);
     object.setEventField("onX", false);
+    // Longer than the whole first block of names.
+    const std::string longName = "on" + std::string(600, 'x');
+    object.setEventField(longName, true);
 
     EXPECT_EQ(object.getEventField("onX"), false);
     EXPECT_EQ(object.getEventField("onXY"), true);
@@ -273,4 +278,49 @@ TEST(EventFieldCacheTest, KeepsEachNameApart)
     EXPECT_EQ(object.getEventField("onEvent4"), true);
     EXPECT_EQ(object.getEventField("onEvent40"), std::nullopt);
     EXPECT_EQ(object.getEventField(""), std::nullopt);
+    EXPECT_EQ(object.getEventField(longName), true);
+    EXPECT_EQ(object.getEventField(longName.substr(1)), std::nullopt);
+}
+
+namespace {
+
+// An object with room of its own for handler names, as a creature has.
+template<size_t Size>
+class RoomyObject : public LuaObject
+{
+public:
+    RoomyObject() { useEventFieldRoom(room, sizeof(room)); }
+    ~RoomyObject() override { releaseEventFieldRoom(room); }
+
+    bool roomHolds(std::string_view name) const
+    {
+        return std::string_view(reinterpret_cast<const char*>(room), sizeof(room)).find(name) != std::string_view::npos;
+    }
+
+    alignas(std::max_align_t) std::byte room[Size]{};
+};
+
+}
+
+// The first names sit in the object's room; past it they all move to a
+// block of their own, values kept. A room too small for anything is unused.
+TEST(EventFieldCacheTest, FillsTheObjectsRoomThenMovesOut)
+{
+    RoomyObject<96> object;
+    object.setEventField("onFirst", false);
+    EXPECT_TRUE(object.roomHolds("onFirst"));
+    EXPECT_EQ(object.getEventField("onFirst"), false);
+
+    for (int i = 0; i < 20; ++i)
+        object.setEventField("onEvent" + std::to_string(i), i % 2 == 0);
+    object.setEventField("onFirst", true);
+    EXPECT_EQ(object.getEventField("onFirst"), true);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(object.getEventField("onEvent" + std::to_string(i)), i % 2 == 0) << i;
+    EXPECT_FALSE(object.roomHolds("onEvent19"));
+
+    RoomyObject<8> cramped;
+    cramped.setEventField("onX", true);
+    EXPECT_EQ(cramped.getEventField("onX"), true);
+    EXPECT_FALSE(cramped.roomHolds("onX"));
 }

@@ -44,10 +44,11 @@ constexpr uint32_t FirstCreatureId = 0x40000001;
 constexpr size_t Floors = 8;
 constexpr size_t FloorTiles = 18 * 14;
 constexpr size_t RowTiles = 18;
-// Beside the text task each cleaned tile posts: the map's central-position
-// event, and for a full map "onMapDescription".
-constexpr size_t MapEvents = 2;
-constexpr size_t RowEvents = 1;
+// Beside the text task each cleaned tile posts: for the full map, sent
+// again at the same centre, "onMapDescription"; for a row, the map's
+// central-position event and its sweep of texts out of range.
+constexpr size_t MapEvents = 1;
+constexpr size_t RowEvents = 2;
 
 using Session = protocolbench::WorldSession;
 
@@ -90,6 +91,14 @@ size_t mapObjects()
     for (const TilePtr& tile : g_map.getTiles(-1))
         objects += 1 + static_cast<size_t>(tile->getThingCount());
     return objects;
+}
+
+size_t blockCount()
+{
+    size_t blocks = 0;
+    for (int z = 0; z <= g_gameConfig.getMapMaxZ(); ++z)
+        blocks += g_map.getBlockCount(static_cast<uint8_t>(z));
+    return blocks;
 }
 
 void report(benchmark::State& state, size_t allocations, size_t messages)
@@ -138,6 +147,13 @@ void BM_ProtocolGameBorderRows(benchmark::State& state)
     };
     for (const InputMessagePtr& row : rows)
         session.receive(row);
+    // The north row enters 32 x 32 tile blocks the south row leaves empty,
+    // and so dropped: they are made again each time, objects of the row.
+    session.receive(rows[0]);
+    const size_t blocksNorth = blockCount();
+    session.receive(rows[1]);
+    const size_t blocksSouth = blockCount();
+    const size_t blocksMade = blocksNorth > blocksSouth ? blocksNorth - blocksSouth : 0;
     size_t allocations = 0;
     for (auto _ : state) {
         const size_t before = benchheap::allocations.load();
@@ -146,7 +162,8 @@ void BM_ProtocolGameBorderRows(benchmark::State& state)
         allocations += benchheap::allocations.load() - before;
     }
     report(state, allocations, rows.size());
-    state.counters["objects/message"] = static_cast<double>(Floors * RowTiles * (1 + 3));
+    const double blocksPerRow = static_cast<double>(blocksMade) / static_cast<double>(rows.size());
+    state.counters["objects/message"] = static_cast<double>(Floors * RowTiles * (1 + 3)) + blocksPerRow;
     state.counters["events/message"] = static_cast<double>(Floors * RowTiles + RowEvents);
 }
 BENCHMARK(BM_ProtocolGameBorderRows)->Unit(benchmark::kMicrosecond);

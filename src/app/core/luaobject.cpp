@@ -3,10 +3,11 @@
 #include "app/core/luafieldsreleaser.h"
 #include "app/stdext/demangle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <typeinfo>
-#include <vector>
 
 namespace {
 
@@ -14,34 +15,69 @@ std::atomic<LuaFieldsReleaser*> g_fieldsReleaser{ nullptr };
 
 }
 
-// An object sees a dozen handler names or so: they sit end to end in one
-// text, found by a scan that compares lengths first, with no hashing and no
-// allocation per name.
+// An object sees a dozen handler names or so. They sit end to end in one
+// block after this header, each as its length, whether a handler is there
+// and its text: one allocation for the lot, found by a scan that compares
+// lengths first, with no hashing.
 struct LuaObject::EventFields
 {
-    struct Entry
-    {
-        uint32_t offset;
-        uint32_t size;
-        bool present;
-    };
-    std::vector<Entry> entries;
-    std::string text;
+    static constexpr size_t FirstCapacity = 256;
+    static constexpr size_t PresentAt = sizeof(uint32_t);
+    static constexpr size_t RecordHeader = PresentAt + 1;
 
+    size_t used;
+    size_t capacity;
+    // In the room of the object itself rather than on the heap.
+    bool inRoom;
+
+    // A block of `capacity` record bytes holding a copy of `from`'s records.
+    static EventFields* make(size_t capacity, const EventFields* from)
+    {
+        auto* fields = new (::operator new(sizeof(EventFields) + capacity)) EventFields{ 0, capacity, false };
+        if (from) {
+            std::memcpy(fields->records(), from->records(), from->used);
+            fields->used = from->used;
+        }
+        return fields;
+    }
+
+    char* records() { return reinterpret_cast<char*>(this + 1); }
+    const char* records() const { return reinterpret_cast<const char*>(this + 1); }
+
+    // Where the name's present byte is, npos for a name not stored.
     size_t find(std::string_view name) const
     {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& entry = entries[i];
-            if (entry.size == name.size() && std::memcmp(text.data() + entry.offset, name.data(), name.size()) == 0)
-                return i;
+        const char* at = records();
+        size_t offset = 0;
+        while (offset < used) {
+            uint32_t size;
+            std::memcpy(&size, at + offset, sizeof(size));
+            const size_t text = offset + RecordHeader;
+            if (size == name.size() && std::memcmp(at + text, name.data(), size) == 0)
+                return offset + PresentAt;
+            offset = text + size;
         }
         return std::string::npos;
+    }
+
+    // The caller made room for it.
+    void append(std::string_view name, bool present)
+    {
+        char* at = records() + used;
+        const auto size = static_cast<uint32_t>(name.size());
+        std::memcpy(at, &size, sizeof(size));
+        at[PresentAt] = present ? 1 : 0;
+        std::memcpy(at + RecordHeader, name.data(), name.size());
+        used += RecordHeader + name.size();
     }
 };
 
 void LuaObject::EventFieldsDeleter::operator()(EventFields* fields) const
 {
-    delete fields;
+    const bool inRoom = fields->inRoom;
+    fields->~EventFields();
+    if (!inRoom)
+        ::operator delete(fields);
 }
 
 void LuaFieldsReleaser::install(LuaFieldsReleaser* releaser)
@@ -79,18 +115,33 @@ void LuaObject::releaseLuaFieldsTable()
 
 void LuaObject::setEventField(std::string_view name, bool present)
 {
-    if (!m_eventFields) {
-        m_eventFields.reset(new EventFields);
-        m_eventFields->entries.reserve(16);
-        m_eventFields->text.reserve(256);
+    if (m_eventFields) {
+        if (const size_t at = m_eventFields->find(name); at != std::string::npos) {
+            m_eventFields->records()[at] = present ? 1 : 0;
+            return;
+        }
     }
-    if (const size_t at = m_eventFields->find(name); at != std::string::npos) {
-        m_eventFields->entries[at].present = present;
+    const size_t used = m_eventFields ? m_eventFields->used : 0;
+    const size_t needed = used + EventFields::RecordHeader + name.size();
+    if (!m_eventFields || needed > m_eventFields->capacity) {
+        const size_t grown = m_eventFields ? m_eventFields->capacity * 2 : EventFields::FirstCapacity;
+        EventFields* block = EventFields::make(std::max(grown, needed), m_eventFields.get());
+        m_eventFields.reset(block);
+    }
+    m_eventFields->append(name, present);
+}
+
+void LuaObject::useEventFieldRoom(void* room, size_t size)
+{
+    if (m_eventFields || size <= sizeof(EventFields))
         return;
-    }
-    m_eventFields->entries.push_back(
-        { static_cast<uint32_t>(m_eventFields->text.size()), static_cast<uint32_t>(name.size()), present });
-    m_eventFields->text.append(name);
+    m_eventFields.reset(new (room) EventFields{ 0, size - sizeof(EventFields), true });
+}
+
+void LuaObject::releaseEventFieldRoom(const void* room)
+{
+    if (static_cast<const void*>(m_eventFields.get()) == room)
+        m_eventFields.reset();
 }
 
 std::optional<bool> LuaObject::getEventField(std::string_view name) const
@@ -100,7 +151,7 @@ std::optional<bool> LuaObject::getEventField(std::string_view name) const
     const size_t at = m_eventFields->find(name);
     if (at == std::string::npos)
         return std::nullopt;
-    return m_eventFields->entries[at].present;
+    return m_eventFields->records()[at] != 0;
 }
 
 std::string LuaObject::getClassName() const

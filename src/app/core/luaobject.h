@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,14 @@ public:
     // Owners of the object, script userdata included, without the query's
     // own; std::bad_weak_ptr when it has none.
     int ownerCount() const { return static_cast<int>(shared_from_this().use_count()) - 1; }
+
+protected:
+    // For classes whose every object gets handler names (a creature gets
+    // about ten): they fill `room`, a buffer inside the object aligned like a
+    // pointer, before any heap block. Called in the constructor, before the
+    // first name; the destructor of the room's owner hands it back.
+    void useEventFieldRoom(void* room, size_t size);
+    void releaseEventFieldRoom(const void* room);
 
 private:
     struct EventFields;

@@ -313,7 +313,8 @@ void Map::removeUnawareThings()
     }
 
     bool dropped = false;
-    std::vector<uint32_t> keys;
+    // Taken, not borrowed: a script run by a clean may move the map again.
+    std::vector<uint32_t> keys = std::move(m_blockKeys);
     for (uint8_t z = 0; z < m_floors.size(); ++z) {
         // Keys first: cleaning a tile runs scripts that may add blocks.
         keys.clear();
@@ -352,6 +353,7 @@ void Map::removeUnawareThings()
                 m_floors[z].tileBlocks.erase(key);
         }
     }
+    m_blockKeys = std::move(keys);
     if (dropped)
         gameSoundHooks().requestItemAmbientReevaluation();
 }

@@ -215,6 +215,9 @@ private:
     MapTileLookup m_lookup{ *this };
     // Tasks posted to other queues hold this weakly and skip a dead map.
     std::shared_ptr<Map*> m_lifetime;
+    // The block keys of a floor while its unaware tiles go, kept for their
+    // room: the map moves by a row per step.
+    std::vector<uint32_t> m_blockKeys;
 };
 
 extern Map g_map;

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int MaxTimerMs = 300000;
-constexpr size_t FirstThingsCapacity = 4;
 const std::string White = "white";
 const std::string Yellow = "yellow";
 
@@ -77,10 +76,6 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 
     markHighlighted(White);
     const size_t sizeBefore = m_things.size();
-    // Most tiles hold a ground, a border, an item and a creature: one
-    // allocation for them rather than one per doubling.
-    if (m_things.capacity() == 0)
-        m_things.reserve(FirstThingsCapacity);
     m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), thing);
 
     const auto i = static_cast<int16_t>(index);

@@ -4,6 +4,7 @@
 #include "app/util/point.h"
 #include "game/attachableobject.h"
 #include "game/declarations.h"
+#include "game/map/thinglist.h"
 #include "game/position.h"
 
 #include <cstdint>
@@ -73,7 +74,7 @@ public:
     bool removeThing(const ThingPtr& thing);
     void clean();
     ThingPtr getThing(int index) const;
-    const std::vector<ThingPtr>& getThings() const { return m_things; }
+    const ThingList& getThings() const { return m_things; }
     int getThingStackPos(const ThingPtr& thing) const;
     int getThingCount() const { return static_cast<int>(m_things.size()); }
     bool isEmpty() const { return m_things.empty(); }
@@ -173,7 +174,6 @@ private:
     bool isDiagonalPassThrough(const CreaturePtr& creature) const;
 
     std::vector<CreaturePtr> m_walkingCreatures;
-    std::vector<ThingPtr> m_things;
     std::unique_ptr<std::vector<EffectPtr>> m_effects;
     std::unique_ptr<std::vector<TilePtr>> m_redrawTiles;
     StaticTextPtr m_timerText;
@@ -194,4 +194,6 @@ private:
     int8_t m_highlightIndex{ -1 };
     TileSelectType m_selectType{ TileSelectNone };
     bool m_drawTopAndCreatures{ true };
+    // Last: its inline room would push the fields above off the first lines.
+    ThingList m_things;
 };

@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+// A tile's things reach scripts as an array table, bottom first. Global, so
+// that the binder's calls find it by the list's own namespace.
+int push_luavalue(const ThingList& things)
+{
+    return luavalue::pushSequence(things);
+}
+
 namespace script {
 
 void registerTileApi()
@@ -23,7 +30,7 @@ void registerTileApi()
     g_lua.bindClassMemberFunction<T, bool(const ThingPtr&)>("removeThing", &T::removeThing);
     g_lua.bindClassMemberFunction<T, void()>("clean", &T::clean);
     g_lua.bindClassMemberFunction<T, ThingPtr(int) const>("getThing", &T::getThing);
-    g_lua.bindClassMemberFunction<T, const std::vector<ThingPtr>&() const>("getThings", &T::getThings);
+    g_lua.bindClassMemberFunction<T, const ThingList&() const>("getThings", &T::getThings);
     g_lua.bindClassMemberFunction<T, int(const ThingPtr&) const>("getThingStackPos", &T::getThingStackPos);
     g_lua.bindClassMemberFunction<T, int() const>("getThingCount", &T::getThingCount);
     g_lua.bindClassMemberFunction<T, bool() const>("isEmpty", &T::isEmpty);
