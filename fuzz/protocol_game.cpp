@@ -28,6 +28,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         loadThingTypes(folder);
         g_map.init();
         g_lua.init();
+        // The state's bound functions are freed when it closes.
+        std::atexit([] { g_lua.terminate(); });
         script::registerFrameworkApi();
         script::registerGameApi();
         g_lua.registerClass("protocolfuzz::FuzzProtocolGame", "ProtocolGame");
