@@ -81,6 +81,7 @@ constexpr const char* NameAndCategory = "the engine keeps the name as std::strin
 constexpr const char* PositionHash = "the map hashes positions with the standard hash declared for Position";
 constexpr const char* OneArray = "the pair is wrapped once so that a script receives one two-element array, not two values";
 constexpr const char* TileArray = "an array either way; the map collects the tiles in a vector";
+constexpr const char* ThingStack = "a tile keeps its first things inside itself; a script gets the same array of things";
 constexpr const char* GraphIndex = "the widget numbers its graphs with int; createGraph's numbers stay far below its range";
 
 const std::map<std::string, TypeChange> TypeChanges = {
@@ -114,6 +115,7 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "Paperdoll.setOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
     { "StaticText.addMessage", { "bool (std::string, Kvc::MessageMode, std::string)", Text } },
     { "Thing.getClassification", { "int ()", Width } },
+    { "Tile.getThings", { "ThingList ()", ThingStack } },
     { "Thing.getDefaultAction", { "int ()", ActionNumber } },
     { "Thing.getId", { "unsigned short ()", ThingIds } },
     { "Thing.setHighlight", { "void (std::string)", Text } },
