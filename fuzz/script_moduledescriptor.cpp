@@ -2,6 +2,7 @@
 // a rediscovery would, beside a module it may name as a dependency; the
 // recursive dependency walk must end.
 #include "app/core/logger.h"
+#include "resources/resourcemanager.h"
 #include "script/luainterface.h"
 #include "script/modules/modulemanager.h"
 
@@ -15,6 +16,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_logger.setLevel(Fw::LogFatal);
+    // A script entry ending in "*" lists a folder, as at start-up.
+    g_resources.init(nullptr);
     g_lua.init();
     std::atexit([] {
         g_modules.clear();
