@@ -4,6 +4,7 @@
 
 #include "game/kit/gamescript.h"
 #include "game/kit/gameclock.h"
+#include "game/kit/fakemapservices.h"
 #include "game/kit/gametest.h"
 
 #include "app/core/eventdispatcher.h"
@@ -20,9 +21,49 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+
+// Holds the imagery mutex on a thread of its own until released, or until
+// it gives up waiting, which means the caller was stuck on the mutex.
+struct MapImageryLockHolder
+{
+    explicit MapImageryLockHolder(MapImagery& imagery)
+    {
+        std::future<void> locked = m_locked.get_future();
+        m_thread = std::thread([this, &imagery, released = m_released.get_future()] {
+            const std::lock_guard lock(imagery.m_mutex);
+            m_locked.set_value();
+            m_gaveUp = released.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+        });
+        locked.wait();
+    }
+    ~MapImageryLockHolder()
+    {
+        if (m_thread.joinable())
+            release();
+    }
+    MapImageryLockHolder(const MapImageryLockHolder&) = delete;
+    MapImageryLockHolder& operator=(const MapImageryLockHolder&) = delete;
+
+    // False when the holder had to give up.
+    bool release()
+    {
+        m_released.set_value();
+        m_thread.join();
+        return !m_gaveUp;
+    }
+
+private:
+    std::promise<void> m_locked;
+    std::promise<void> m_released;
+    std::thread m_thread;
+    bool m_gaveUp{ false };
+};
 
 namespace {
 
@@ -224,6 +265,44 @@ TEST_F(ClientFunctionsTest, PlayerQueriesAnswerByTheirRules)
     EXPECT_EQ(sees(range.x, 0, 0), "false");
     EXPECT_EQ(sees(0, -range.y, 0), "false");
     EXPECT_EQ(sees(0, 0, 1), "false");
+
+    // With no extent the player sees nothing, not even its own square.
+    g_map.applyAwareRange(AwareRange{});
+    EXPECT_EQ(sees(0, 0, 0), "false");
+    g_map.restoreDefaultAwareRange();
+}
+
+TEST_F(ClientFunctionsTest, StoppingAnAutoWalkCancelsItsScheduledRetry)
+{
+    qentest::GameClock clock;
+    qentest::FakeMapServices map;
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(100, 100, 7));
+    setGlobal("player", player);
+    for (const bool stop : { true, false }) {
+        SCOPED_TRACE(stop ? "stopped" : "left alone");
+        ASSERT_TRUE(player->autoWalk(Position(105, 100, 7)));
+        ASSERT_EQ(map.takePathSearches().size(), 1u);
+        ASSERT_TRUE(player->retryAutoWalk());
+        if (stop) {
+            ASSERT_EQ(run("player:stopAutoWalk()"), "");
+        }
+        clock.advance(100);
+        // The retry searches again; once cancelled it never runs.
+        EXPECT_EQ(map.takePathSearches().size(), stop ? 0u : 1u);
+        EXPECT_EQ(eval("player:isAutoWalking()"), stop ? "false" : "true");
+        player->stopAutoWalk();
+    }
+}
+
+TEST_F(ClientFunctionsTest, FloorsOutsideTheImageryAnswerWhileTheMutexIsHeld)
+{
+    MapImageryLockHolder holder(g_mapImagery);
+    for (const char* floor : { "16", "-1", "2^31", "-2^31" })
+        EXPECT_EQ(eval(std::string("g_mapImagery.hasFloor(") + floor + ")"), "false") << floor;
+    ASSERT_TRUE(holder.release());
+    // Inside the range the answer waits for the mutex; no floor is loaded.
+    EXPECT_EQ(eval("g_mapImagery.hasFloor(0) or g_mapImagery.hasFloor(15)"), "false");
 }
 
 TEST_F(ClientFunctionsTest, MinimapColourWalksTheTileFromTheTop)
