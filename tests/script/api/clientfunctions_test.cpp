@@ -8,6 +8,7 @@
 #include "game/kit/gametest.h"
 
 #include "app/core/eventdispatcher.h"
+#include "app/platform/platformwindow.h"
 #include "game/effect.h"
 #include "game/gameluavalues.h"
 #include "game/inspectionrecords.h"
@@ -15,6 +16,7 @@
 #include "game/localplayer.h"
 #include "game/map/map.h"
 #include "game/map/mapimagery.h"
+#include "game/map/mapview.h"
 #include "game/map/tile.h"
 #include "game/monster.h"
 #include "script/luainterface.h"
@@ -66,6 +68,16 @@ private:
 };
 
 namespace {
+
+// Reaches the window's own delivery to its input listeners.
+struct WindowInput : PlatformWindow
+{
+    static void send(int modifiers)
+    {
+        (g_window.*&WindowInput::setKeyboardModifiers)(modifiers);
+        (g_window.*&WindowInput::notifyInputListeners)();
+    }
+};
 
 using qentest::FixtureType;
 using qentest::FixtureTypes;
@@ -293,6 +305,48 @@ TEST_F(ClientFunctionsTest, StoppingAnAutoWalkCancelsItsScheduledRetry)
         EXPECT_EQ(eval("player:isAutoWalking()"), stop ? "false" : "true");
         player->stopAutoWalk();
     }
+}
+
+TEST_F(ClientFunctionsTest, ShiftReachesTheMapViewsInTheOrderTheyWereAdded)
+{
+    std::string heard;
+    const auto view = [&](char name) {
+        auto made = std::make_shared<MapView>();
+        MapViewPlatform platform;
+        // A view refreshes its cursor only when its Shift state changed.
+        platform.isCursorChanged = [&heard, name] {
+            heard += name;
+            return true;
+        };
+        made->setPlatform(platform);
+        return made;
+    };
+    const auto a = view('a');
+    const auto b = view('b');
+    g_map.registerMapView(a);
+    g_map.registerMapView(b);
+    const struct
+    {
+        int modifiers;
+        const char* heard;
+    } presses[] = { { Fw::KeyboardShiftModifier, "ab" }, { Fw::KeyboardShiftModifier | Fw::KeyboardCtrlModifier, "" },
+                    { Fw::KeyboardCtrlModifier, "ab" }, { Fw::KeyboardNoModifier, "" } };
+    for (const auto& press : presses) {
+        heard.clear();
+        WindowInput::send(press.modifiers);
+        EXPECT_EQ(heard, press.heard) << press.modifiers;
+        EXPECT_EQ(a->isShiftHeld(), (press.modifiers & Fw::KeyboardShiftModifier) != 0);
+        EXPECT_EQ(b->isShiftHeld(), a->isShiftHeld());
+    }
+    // Added again, a comes after b.
+    g_map.unregisterMapView(a);
+    g_map.registerMapView(a);
+    heard.clear();
+    WindowInput::send(Fw::KeyboardShiftModifier);
+    EXPECT_EQ(heard, "ba");
+    WindowInput::send(Fw::KeyboardNoModifier);
+    g_map.unregisterMapView(a);
+    g_map.unregisterMapView(b);
 }
 
 TEST_F(ClientFunctionsTest, FloorsOutsideTheImageryAnswerWhileTheMutexIsHeld)
