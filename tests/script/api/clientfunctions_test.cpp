@@ -10,6 +10,7 @@
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
 #include "game/effect.h"
+#include "game/game.h"
 #include "game/gameluavalues.h"
 #include "game/inspectionrecords.h"
 #include "game/item.h"
@@ -19,7 +20,9 @@
 #include "game/map/mapview.h"
 #include "game/map/tile.h"
 #include "game/monster.h"
+#include "script/luaglobalfield.h"
 #include "script/luainterface.h"
+#include "script/luavaluecasts_containers.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Holds the imagery mutex on a thread of its own until released, or until
 // it gives up waiting, which means the caller was stuck on the mutex.
@@ -220,7 +224,7 @@ TEST_F(ClientFunctionsTest, BadArgumentsEndInCastErrorsOrChangeNothing)
     EXPECT_EQ(run("Creature.setNameShader(nil, 'glow')"), "");
     EXPECT_EQ(eval("Creature.getNameShader(nil) == nil or Creature.getNameShader(nil) == ''"), "true");
     EXPECT_EQ(creature->getNameShader(), "outline");
-    EXPECT_NE(run("g_map.getTile(nil)"), "");
+    EXPECT_NE(run("g_map.getTile(nil)").find("attempt to cast a 'nil' lua value to 'Position'"), std::string::npos);
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
@@ -402,6 +406,18 @@ TEST_F(ClientFunctionsTest, HookRecordsReachScriptsAsTables)
                    "tracker.slots[1].name .. ' ' .. tostring(tracker.slots[2]) .. ' ' .. tracker.slots[3].id .. tracker.slots[3].name .. "
                    "tracker.slots[3].iconId .. ' ' .. tracker.slots[3].duration .. ' ' .. tostring(tracker.slots[3].state)"),
               "4 3 nil 0Vampirism nil 2Strike14 60 false");
+
+    // The hooks get the record, and the tracker's list from index 1.
+    ASSERT_EQ(run("g_game.onParseItemDetail = function(d) heard = d.name .. ' ' .. tostring(d.item ~= nil) end "
+                  "g_game.onUpdateImbuementTracker = function(list) heard = #list .. ' ' .. list[1].slot .. ' ' .. list[2].slot end"),
+              "");
+    g_game.processItemDetail(detail);
+    EXPECT_EQ(eval("heard"), "sword true");
+    ImbuementTrackerItem second;
+    second.slot = 9;
+    g_lua.callGlobalField("g_game", "onUpdateImbuementTracker", std::vector<ImbuementTrackerItem>{ tracker, second });
+    EXPECT_EQ(eval("heard"), "2 4 9");
+    ASSERT_EQ(run("g_game.onParseItemDetail = nil g_game.onUpdateImbuementTracker = nil"), "");
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
