@@ -4,7 +4,6 @@
 #include "game/kit/gameclock.h"
 #include "game/kit/gametest.h"
 
-#include "app/core/graphicalapplication.h"
 #include "game/animatedtext.h"
 #include "game/map/map.h"
 #include "game/statictext.h"
@@ -52,18 +51,6 @@ protected:
         auto text = StaticText::create();
         text->addMessage("Knight", MessageMode::Say, line);
         return text;
-    }
-    static std::string names(const std::vector<StaticTextPtr>& texts, const std::vector<StaticTextPtr>& known,
-                             const std::vector<std::string>& knownNames)
-    {
-        std::string out;
-        for (const auto& text : texts) {
-            for (size_t i = 0; i < known.size(); ++i) {
-                if (known[i] == text)
-                    out += (out.empty() ? "" : " ") + knownNames[i];
-            }
-        }
-        return out;
     }
 
     std::optional<qentest::GameClock> m_clock;
@@ -120,21 +107,24 @@ TEST_F(MapTextListsTest, TheCleanDropsUnseenLabelsAndKeepsSpeech)
         { "near label", label("near label"), Centre },
         { "last far label", label("last far label"), { 102, 100, 14 } },
     };
-    std::vector<StaticTextPtr> texts;
-    std::vector<std::string> textNames;
-    for (const auto& entry : entries) {
+    const auto listed = [&entries] {
+        std::string out;
+        for (const auto& text : g_map.getStaticTexts()) {
+            for (const auto& entry : entries)
+                out += entry.text == text ? (out.empty() ? "" : ", ") + entry.name : "";
+        }
+        return out;
+    };
+    for (const auto& entry : entries)
         g_map.addStaticText(entry.text, entry.at);
-        texts.push_back(entry.text);
-        textNames.push_back(entry.name);
-    }
     m_clock->poll();
-    ASSERT_EQ(names(g_map.getStaticTexts(), texts, textNames), "far speech far label next far label near label last far label");
+    ASSERT_EQ(listed(), "far speech, far label, next far label, near label, last far label");
 
     g_map.removeUnawareThings();
     // The clean is a task of the text dispatcher: nothing goes before it runs.
     EXPECT_EQ(g_map.getStaticTexts().size(), entries.size());
     m_clock->poll();
-    EXPECT_EQ(names(g_map.getStaticTexts(), texts, textNames), "far speech near label");
+    EXPECT_EQ(listed(), "far speech, near label");
 }
 
 } // namespace
