@@ -56,8 +56,9 @@ bool LocalPlayer::canWalk(bool ignoreLock)
     } else if (!m_preWalks.empty() && m_preWalks.back() != Thing::getPosition()) {
         return false;
     }
-    if (isWalking())
-        return isAutoWalking() || !isPreWalking();
+    // A step the server moves us on waits for its duration like no step at all.
+    if (isWalking() && (isAutoWalking() || isPreWalking()))
+        return isAutoWalking();
     return getWalkTicksElapsed() >= getStepDuration(false, Kvc::InvalidDirection);
 }
 
