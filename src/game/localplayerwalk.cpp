@@ -56,9 +56,13 @@ bool LocalPlayer::canWalk(bool ignoreLock)
     } else if (!m_preWalks.empty() && m_preWalks.back() != Thing::getPosition()) {
         return false;
     }
-    // A step the server moves us on waits for its duration like no step at all.
-    if (isWalking() && (isAutoWalking() || isPreWalking()))
-        return isAutoWalking();
+    if (isWalking()) {
+        if (isAutoWalking())
+            return true;
+        if (isPreWalking())
+            return false;
+    }
+    // A step the server moves us on waits for its duration, as after a step.
     return getWalkTicksElapsed() >= getStepDuration(false, Kvc::InvalidDirection);
 }
 
