@@ -1,6 +1,8 @@
-// The map functions whose behaviour the client registration owns: colouring
-// through a creature, tiles far apart keeping their own slots, and the
-// minimap geometry self-test.
+// The functions whose behaviour the client registration owns, seen from a
+// script: the map's getters, colouring and tile slots, the local player's
+// walk lock, sight and auto-walk stop, the imagery's floors and geometry
+// self-test, the factories, Shift reaching the map views and the two hook
+// records.
 
 #include "game/kit/gamescript.h"
 #include "game/kit/gameclock.h"
