@@ -107,7 +107,9 @@ TEST(ProtocolRobustness, EveryRowOfTheOpcodeTableHasAFixturePerBranch)
 
 // Writes every fixture behind the selector nearest to its shape, as a seed
 // of the receive fuzzer, into the folder QEN_FUZZ_SEED_DIR names
-// (scripts/write-protocol-seeds.sh); the hook modes take turns.
+// (scripts/write-protocol-seeds.sh); the hook modes take turns, on g_game
+// alone and with the protocol's own hook. A fixture with a message read
+// first is a sequence of the two.
 TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
 {
     const char* folder = std::getenv("QEN_FUZZ_SEED_DIR");
@@ -122,13 +124,25 @@ TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
         for (size_t i = 0; i < cases.size(); ++i) {
             const ProtocolCase& c = cases[i];
             std::vector<uint8_t> features(c.features.begin(), c.features.end());
-            const auto hooks = static_cast<selector::HookMode>(written % 4);
-            const auto bytes = selector::selectorFor(c.clientVersion, features, hooks);
-            std::string seed(bytes.begin(), bytes.end());
+            auto hooks = static_cast<uint8_t>(written % 8);
+            hooks = static_cast<uint8_t>((hooks & selector::HookModeBits) | (hooks >= 4 ? selector::OpcodeHookBit : 0));
+            auto bytes = selector::selectorFor(c.clientVersion, features, hooks, c.protocolVersion);
+            std::vector<std::string> messages{ c.message };
+            if (!c.before.empty()) {
+                messages.insert(messages.begin(), c.before);
+                bytes[3] |= selector::SequenceBit;
+            }
             // From 1405 the first message of a connection starts with a padding byte.
             if (selector::Versions[bytes[0] & 7] >= 1405)
-                seed += '\0';
-            seed += c.before + c.message;
+                messages.front().insert(messages.front().begin(), '\0');
+            std::string seed(bytes.begin(), bytes.end());
+            for (const std::string& message : messages) {
+                if (bytes[3] & selector::SequenceBit) {
+                    seed += static_cast<char>(message.size() & 0xFF);
+                    seed += static_cast<char>(message.size() >> 8);
+                }
+                seed += message;
+            }
             std::ofstream file(std::filesystem::path(folder) / stdext::format("fixture-{}-{}", stem, i), std::ios::binary);
             file << seed;
             ASSERT_TRUE(file.good());
