@@ -1,10 +1,12 @@
 #include "game/kit/casetabletest.h"
+#include "game/kit/modeldigest.h"
 #include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
 #include "app/stdext/format.h"
 #include "fuzz/protocolgameselector.h"
+#include "game/map/map.h"
 #include "game/protocol/protocolgame.h"
 #include "net/gamefeature.h"
 #include "resources/resourcemanager.h"
@@ -241,14 +243,32 @@ protected:
         return reading;
     }
 
-    // The cases that one handler reads to their end alone, logging nothing,
-    // and that raise the same hooks when read again.
+    // The message a case needs first, on an empty map: its tiles are
+    // those of this message alone.
+    void readBefore(const std::string& before)
+    {
+        if (before.empty())
+            return;
+        g_map.cleanSession();
+        read(before);
+    }
+
+    // A case's message after the one it needs first, which is read apart.
+    Reading readAfterItsBefore(const ProtocolCase& c)
+    {
+        readBefore(c.before);
+        return read(c.message);
+    }
+
+    // The cases that one handler reads to their end alone (after the
+    // message each needs first), logging nothing, and that raise the same
+    // hooks when read again.
     std::vector<const ProtocolCase*> alone(const std::vector<const ProtocolCase*>& shapeCases)
     {
         std::vector<const ProtocolCase*> kept;
         for (const ProtocolCase* c : shapeCases) {
-            const Reading first = read(c->message);
-            const Reading second = read(c->message);
+            const Reading first = readAfterItsBefore(*c);
+            const Reading second = readAfterItsBefore(*c);
             const std::vector<int> whole{ static_cast<int>(c->message.size()) };
             if (first.ends == whole && second.ends == whole && first.lines.empty() && second.lines.empty() &&
                 first.hooks == second.hooks)
@@ -257,55 +277,51 @@ protected:
         return kept;
     }
 
-    // The local player and the map as the messages leave them.
-    static std::string modelText()
-    {
-        const LocalPlayerPtr& player = g_game.getLocalPlayer();
-        std::string text = stdext::format("tiles {}", g_map.getTiles(-1).size());
-        if (player)
-            text += stdext::format(" player {} {}/{} {}/{} level {} capacity {} soul {} stamina {} states {}",
-                                   player->getPosition().toString(), player->getHealth(), player->getMaxHealth(), player->getMana(),
-                                   player->getMaxMana(), player->getLevel(), player->getFreeCapacity(), player->getSoul(),
-                                   player->getStamina(), player->getStates());
-        return text;
-    }
-
-    // The pack read one by one, then as one message: the same hooks and
-    // model, each handler ending at its own message's end, and nothing
-    // logged.
+    // The pack read one by one, then as one message: the same hooks, lines
+    // and model, each handler ending at its own message's end, and no
+    // unhandled opcode. A pack whose cases need a message first reads it
+    // first both times, apart. (Cases that change the same tile are read
+    // in the same order both times, so what one does to the next is the
+    // same.)
     void expectPackReadsLikeItsParts(const std::vector<const ProtocolCase*>& pack)
     {
+        const std::string& before = pack.front()->before;
+        readBefore(before);
         std::string joined;
+        std::vector<std::string> lines;
         std::string bytes;
         for (const ProtocolCase* c : pack) {
             const Reading part = read(c->message);
             if (!part.hooks.empty())
                 joined += (joined.empty() ? "" : "; ") + part.hooks;
+            lines.insert(lines.end(), part.lines.begin(), part.lines.end());
             bytes += c->message;
         }
-        const std::string model = modelText();
+        const std::string model = modelDigest();
+        readBefore(before);
         const Reading whole = read(bytes);
         EXPECT_EQ(boundaryFault(pack, whole.ends), "");
         EXPECT_EQ(whole.hooks, joined);
-        EXPECT_EQ(modelText(), model);
-        EXPECT_EQ(whole.lines, std::vector<std::string>{});
+        EXPECT_EQ(modelDigest(), model);
+        EXPECT_EQ(whole.lines, lines);
+        for (const std::string& line : whole.lines)
+            EXPECT_EQ(line.find("Unhandled opcode"), std::string::npos) << line;
     }
 
     std::unique_ptr<TempDir> m_tableTypes;
 };
 
-// The cases of a table grouped by the shape they are read with, but those
-// that need a message before them.
-std::map<std::tuple<uint16_t, uint16_t, std::vector<F>>, std::vector<const ProtocolCase*>> byShape(
-    const std::vector<ProtocolCase>& cases)
+// The cases of a table grouped by the shape they are read with and the
+// message they need first.
+using Shape = std::tuple<uint16_t, uint16_t, std::vector<F>, std::string>;
+
+std::map<Shape, std::vector<const ProtocolCase*>> byShape(const std::vector<ProtocolCase>& cases)
 {
-    std::map<std::tuple<uint16_t, uint16_t, std::vector<F>>, std::vector<const ProtocolCase*>> groups;
+    std::map<Shape, std::vector<const ProtocolCase*>> groups;
     for (const ProtocolCase& c : cases) {
-        if (!c.before.empty())
-            continue;
         std::vector<F> features = c.features;
         std::sort(features.begin(), features.end());
-        groups[{ c.clientVersion, c.protocol(), features }].push_back(&c);
+        groups[{ c.clientVersion, c.protocol(), features, c.before }].push_back(&c);
     }
     return groups;
 }
