@@ -90,16 +90,21 @@ void useThingTypes(bool appearances)
     if (loaded == static_cast<int>(appearances))
         return;
     loaded = appearances;
+    bool read = false;
     if (appearances) {
         g_gameHook.setClientVersion(1310);
         g_gameHook.setProtocolVersion(1310);
         g_gameHook.setFeature(Kvc::GameLoadSprInsteadProtobuf, false);
-        g_things.loadAppearances("/appearances/");
+        read = g_things.loadAppearances("/appearances/") &&
+               g_things.getThingType(qentest::ReaderMarketItem, ThingCategoryItem)->getMarketData().name == "market item";
     } else {
         g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
         g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
-        g_things.loadDat("/fuzz.dat");
+        read = g_things.loadDat("/fuzz.dat");
     }
+    // Over no types the fuzzer would only find the readers' first refusal.
+    if (!read)
+        std::abort();
     g_gameHook.setClientVersion(g_game.getClientVersion());
     g_gameHook.setProtocolVersion(g_game.getProtocolVersion());
     for (int feature = 0; feature < Kvc::LastGameFeature; ++feature)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,11 +108,90 @@ TEST(ProtocolRobustness, EveryRowOfTheOpcodeTableHasAFixturePerBranch)
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
+// The cases of a table grouped by the shape they are read with and the
+// message they need first.
+using Shape = std::tuple<uint16_t, uint16_t, std::vector<F>, std::string>;
+
+std::map<Shape, std::vector<const ProtocolCase*>> byShape(const std::vector<ProtocolCase>& cases)
+{
+    std::map<Shape, std::vector<const ProtocolCase*>> groups;
+    for (const ProtocolCase& c : cases) {
+        std::vector<F> features = c.features;
+        std::sort(features.begin(), features.end());
+        groups[{ c.clientVersion, c.protocol(), features, c.before }].push_back(&c);
+    }
+    return groups;
+}
+
+// The selector of a fixture names the nearest shape the fuzzer reads.
+TEST(ProtocolRobustness, ASelectorNamesTheNearestShape)
+{
+    namespace selector = protocolgameselector;
+    struct Row
+    {
+        const char* name;
+        uint16_t clientVersion;
+        std::vector<uint8_t> features;
+        uint8_t hooks;
+        uint16_t protocolVersion;
+        uint16_t readVersion;
+        uint16_t readProtocol;
+        bool itemFeatures;
+    };
+    const std::vector<Row> rows = {
+        { "a version between two listed", 1100, {}, selector::NoHooks, 0, 1098, 1098, false },
+        { "the protocol of the client", 772, {}, selector::WalkingHooks, 772, 772, 772, false },
+        { "a protocol of its own", 1310, { Kvc::GameThingPodium }, selector::FailingHooks, 1412, 1281, 1410, true },
+        { "hooks on the opcode too", 1405, {}, selector::LogoutHooks | selector::OpcodeHookBit, 1500, 1405, 1500, false },
+        { "a protocol below the client's", 1200, {}, selector::NoHooks, 1100, 1200, 1100, false },
+        { "a protocol below every one listed follows the client", 1098, {}, selector::NoHooks, 1000, 1098, 1098, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto bytes = selector::selectorFor(row.clientVersion, row.features, row.hooks, row.protocolVersion);
+        const uint16_t version = selector::Versions[bytes[0] & 7];
+        EXPECT_EQ(version, row.readVersion);
+        EXPECT_EQ(selector::protocolVersionOf(bytes[3], version), row.readProtocol);
+        EXPECT_EQ((bytes[3] & selector::ItemFeaturesBit) != 0, row.itemFeatures);
+        EXPECT_EQ(bytes[3] & (selector::HookModeBits | selector::OpcodeHookBit), row.hooks);
+        EXPECT_EQ(bytes[3] & selector::SequenceBit, 0);
+    }
+}
+
+// A fuzz seed: the selector, then the messages, each behind its size when
+// there are several.
+std::string seedOf(std::array<uint8_t, protocolgameselector::SelectorSize> selector, std::vector<std::string> messages)
+{
+    namespace selectors = protocolgameselector;
+    if (messages.size() > 1)
+        selector[3] |= selectors::SequenceBit;
+    // From 1405 the first message of a connection starts with a padding byte.
+    if (selectors::Versions[selector[0] & 7] >= 1405)
+        messages.front().insert(messages.front().begin(), '\0');
+    std::string seed(selector.begin(), selector.end());
+    for (const std::string& message : messages) {
+        if (selector[3] & selectors::SequenceBit) {
+            seed += static_cast<char>(message.size() & 0xFF);
+            seed += static_cast<char>(message.size() >> 8);
+        }
+        seed += message;
+    }
+    return seed;
+}
+
+void writeSeed(const std::string& folder, const std::string& name, const std::string& seed)
+{
+    std::ofstream file(std::filesystem::path(folder) / name, std::ios::binary);
+    file << seed;
+    ASSERT_TRUE(file.good());
+}
+
 // Writes every fixture behind the selector nearest to its shape, as a seed
 // of the receive fuzzer, into the folder QEN_FUZZ_SEED_DIR names
 // (scripts/write-protocol-seeds.sh); the hook modes take turns, on g_game
 // alone and with the protocol's own hook. A fixture with a message read
-// first is a sequence of the two.
+// first is a sequence of the two; the fixtures of one shape are also one
+// sequence, without hooks.
 TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
 {
     const char* folder = std::getenv("QEN_FUZZ_SEED_DIR");
@@ -126,29 +206,33 @@ TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
         for (size_t i = 0; i < cases.size(); ++i) {
             const ProtocolCase& c = cases[i];
             std::vector<uint8_t> features(c.features.begin(), c.features.end());
-            auto hooks = static_cast<uint8_t>(written % 8);
-            hooks = static_cast<uint8_t>((hooks & selector::HookModeBits) | (hooks >= 4 ? selector::OpcodeHookBit : 0));
-            auto bytes = selector::selectorFor(c.clientVersion, features, hooks, c.protocolVersion);
+            const auto turn = static_cast<uint8_t>(written % 8);
+            const auto hooks = static_cast<uint8_t>((turn & selector::HookModeBits) | (turn >= 4 ? selector::OpcodeHookBit : 0));
             std::vector<std::string> messages{ c.message };
-            if (!c.before.empty()) {
+            if (!c.before.empty())
                 messages.insert(messages.begin(), c.before);
-                bytes[3] |= selector::SequenceBit;
-            }
-            // From 1405 the first message of a connection starts with a padding byte.
-            if (selector::Versions[bytes[0] & 7] >= 1405)
-                messages.front().insert(messages.front().begin(), '\0');
-            std::string seed(bytes.begin(), bytes.end());
-            for (const std::string& message : messages) {
-                if (bytes[3] & selector::SequenceBit) {
-                    seed += static_cast<char>(message.size() & 0xFF);
-                    seed += static_cast<char>(message.size() >> 8);
-                }
-                seed += message;
-            }
-            std::ofstream file(std::filesystem::path(folder) / stdext::format("fixture-{}-{}", stem, i), std::ios::binary);
-            file << seed;
-            ASSERT_TRUE(file.good());
+            writeSeed(folder, stdext::format("fixture-{}-{}", stem, i),
+                      seedOf(selector::selectorFor(c.clientVersion, features, hooks, c.protocolVersion), messages));
             ++written;
+        }
+        // A few messages each: a long seed is slow to run and to mutate.
+        constexpr size_t SequenceLength = 6;
+        size_t sequences = 0;
+        for (const auto& [shape, shapeCases] : byShape(cases)) {
+            const ProtocolCase& first = *shapeCases.front();
+            std::vector<uint8_t> features(first.features.begin(), first.features.end());
+            const auto bytes = selector::selectorFor(first.clientVersion, features, selector::NoHooks, first.protocolVersion);
+            for (size_t at = 0; at < shapeCases.size(); at += SequenceLength) {
+                std::vector<std::string> messages;
+                if (!first.before.empty())
+                    messages.push_back(first.before);
+                for (size_t i = at; i < std::min(at + SequenceLength, shapeCases.size()); ++i)
+                    messages.push_back(shapeCases[i]->message);
+                if (messages.size() < 2)
+                    continue;
+                writeSeed(folder, stdext::format("fixture-{}-sequence-{}", stem, sequences++), seedOf(bytes, messages));
+                ++written;
+            }
         }
     }
     EXPECT_GT(written, 0u);
@@ -310,21 +394,6 @@ protected:
 
     std::unique_ptr<TempDir> m_tableTypes;
 };
-
-// The cases of a table grouped by the shape they are read with and the
-// message they need first.
-using Shape = std::tuple<uint16_t, uint16_t, std::vector<F>, std::string>;
-
-std::map<Shape, std::vector<const ProtocolCase*>> byShape(const std::vector<ProtocolCase>& cases)
-{
-    std::map<Shape, std::vector<const ProtocolCase*>> groups;
-    for (const ProtocolCase& c : cases) {
-        std::vector<F> features = c.features;
-        std::sort(features.begin(), features.end());
-        groups[{ c.clientVersion, c.protocol(), features, c.before }].push_back(&c);
-    }
-    return groups;
-}
 
 TEST_F(ProtocolRobustnessTest, MessagesPackedIntoOneInShuffledOrdersReadAsOneByOne)
 {
