@@ -1,8 +1,7 @@
 // Members and singleton members seen from a script: the results a call on nil
 // gives, the object a member runs on, the arguments a singleton member gets.
 
-#include "game/kit/gamescript.h"
-#include "game/kit/gametest.h"
+#include "gamescripttest.h"
 
 #include "app/core/logger.h"
 #include "game/creature.h"
@@ -16,7 +15,6 @@
 #include "net/inputmessage.h"
 #include "resources/resourcemanager.h"
 #include "script/luabinder.h"
-#include "script/luadeepequal.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"
 #include "sound/soundmanager.h"
@@ -31,57 +29,7 @@
 
 namespace {
 
-size_t occurrences(const std::string& text, std::string_view part)
-{
-    size_t found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++found;
-    return found;
-}
-
-class MemberAdapterTest : public qentest::GameTest
-{
-protected:
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        qentest::FixtureTypes types;
-        types.items = { qentest::FixtureType(), qentest::FixtureType().flag(ThingAttrBlockProjectile) };
-        types.creatures.push_back(qentest::FixtureType());
-        loadTypes(types);
-        m_script.emplace();
-    }
-    void TearDown() override
-    {
-        m_script.reset();
-        GameTest::TearDown();
-    }
-
-    static void setGlobal(const char* name, const LuaObjectPtr& object)
-    {
-        g_lua.pushObject(object);
-        g_lua.setGlobal(name);
-    }
-
-    // Runs "return <expression>" and compares its one result with the literal.
-    static ::testing::AssertionResult returns(const std::string& expression, const std::string& literal)
-    {
-        lua_State* L = g_lua.getCurrentState();
-        const std::string chunk = "return " + expression;
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            const std::string error = lua_tostring(L, -1);
-            lua_settop(L, 0);
-            return ::testing::AssertionFailure() << error;
-        }
-        auto result = luaDeepEqual(L, -1, literal);
-        lua_settop(L, 0);
-        return result;
-    }
-
-    std::string eval(const std::string& expression) { return m_script->eval(expression); }
-
-    std::optional<qentest::GameScript> m_script;
-};
+using MemberAdapterTest = GameScriptTest;
 
 TEST_F(MemberAdapterTest, NilObjectsGiveTheDefaultOfTheResultType)
 {
