@@ -13,6 +13,13 @@
 #include <string>
 #include <string_view>
 
+// A script call and what it must give: a literal, or a text to find.
+struct ScriptCase
+{
+    const char* call;
+    const char* expected;
+};
+
 // Both registrations over fixture types: items 100 (plain) and 101 (a wall
 // that blocks projectiles), one creature type.
 class GameScriptTest : public qentest::GameTest

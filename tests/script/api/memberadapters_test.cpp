@@ -33,12 +33,7 @@ using MemberAdapterTest = GameScriptTest;
 
 TEST_F(MemberAdapterTest, NilObjectsGiveTheDefaultOfTheResultType)
 {
-    struct Case
-    {
-        const char* call;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         { "Creature.getDirection(nil)", "0" },
         { "Thing.getPosition(nil)", "nil" },
         { "Tile.getPosition()", "nil" },
@@ -55,7 +50,7 @@ TEST_F(MemberAdapterTest, NilObjectsGiveTheDefaultOfTheResultType)
         { "Creature.getOutfit(nil).type", "0" },
         { "ThingType.getCategory(nil)", "0" },
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.call);
         LogCapture log;
         EXPECT_TRUE(returns(c.call, c.expected));

@@ -169,12 +169,7 @@ TEST_F(ResultFormTest, NumbersKeepTheirSignAndWidth)
     ASSERT_TRUE(minimap->setZoom(-128));
     setGlobal("minimap", minimap);
 
-    struct Case
-    {
-        const char* call;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         { "creature:getId()", "4294967295" },
         { "message:getU32()", "4294967295" },
         { "proxies()", "{ far = 3000000000, top = 4294967295 }" },
@@ -187,7 +182,7 @@ TEST_F(ResultFormTest, NumbersKeepTheirSignAndWidth)
         { "#text()", "3" },
         { "creature:getName()", "''" },
     };
-    for (const Case& c : cases)
+    for (const ScriptCase& c : cases)
         EXPECT_TRUE(returns(c.call, c.expected)) << c.call;
 }
 
@@ -204,12 +199,7 @@ TEST_F(ResultFormTest, NumberArgumentsWrapAndNeverTrap)
     g_lua.bindGlobalFunction<uint8_t(uint8_t)>("echoByte", &echoByte);
     g_lua.bindGlobalFunction<uint16_t(uint16_t)>("echoWord", &echoWord);
     g_lua.bindGlobalFunction<bool(bool)>("echoBool", &echoBool);
-    struct Case
-    {
-        const char* call;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         { "echoInt(2.9)", "2" },
         { "echoInt(-2.9)", "-2" },
         { "echoInt('7')", "7" },
@@ -238,7 +228,7 @@ TEST_F(ResultFormTest, NumberArgumentsWrapAndNeverTrap)
         { "echoBool('')", "true" },
         { "echoBool(nil)", "false" },
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         EXPECT_TRUE(returns(c.call, c.expected)) << c.call;
         EXPECT_EQ(g_lua.stackSize(), 0) << c.call;
     }
@@ -247,12 +237,7 @@ TEST_F(ResultFormTest, NumberArgumentsWrapAndNeverTrap)
 TEST_F(ResultFormTest, ArgumentsAreReadLastFirst)
 {
     setGlobal("item", Item::create(100));
-    struct Case
-    {
-        const char* call;
-        const char* error;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         { "item:getExactSize({}, 1, 2, 3, true)", "attempt to cast a 'boolean' lua value to 'int'" },
         { "item:getExactSize({}, 1, 2, 3, 4)", "attempt to cast a 'table' lua value to 'int'" },
         { "item:getExactSize(1, 2, 3, 4, 'x')", "attempt to cast a 'string' lua value to 'int'" },
@@ -261,10 +246,10 @@ TEST_F(ResultFormTest, ArgumentsAreReadLastFirst)
         { "Item.getExactSize(io.stdout)", "attempt to cast a 'userdata' lua value to 'std::shared_ptr<Thing>'" },
         { "g_map.isLookPossible()", "attempt to cast a 'nil' lua value to 'Position'" },
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.call);
         const std::string result = eval(std::string("select(2, pcall(function() return ") + c.call + " end))");
-        EXPECT_NE(result.find(c.error), std::string::npos) << result;
+        EXPECT_NE(result.find(c.expected), std::string::npos) << result;
         EXPECT_EQ(g_lua.stackSize(), 0);
     }
     EXPECT_EQ(eval("item:getExactSize(nil, 0/0, math.huge, 1e20, -math.huge) == item:getExactSize()"), "true");
