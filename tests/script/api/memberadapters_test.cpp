@@ -42,7 +42,7 @@ TEST_F(MemberAdapterTest, NilObjectsGiveTheDefaultOfTheResultType)
         { "UIWidget.getPaddingRect(nil)", "{ x = 0, y = 0, width = 0, height = 0 }" },
         { "UIWidget.getIconColor(nil)", "{ r = 255, g = 255, b = 255, a = 255 }" },
         { "Creature.getTimedSquareColor(nil)", "{ r = 255, g = 255, b = 255, a = 255 }" },
-        { "UIWidget.getText(nil)", "''" },
+        { "UIWidget.getText()", "''" },
         { "Creature.isWalking(nil)", "false" },
         { "Creature.getTile(nil)", "nil" },
         { "Creature.getIcons(nil)", "{}" },

@@ -6,6 +6,7 @@
 
 #include "game/creature.h"
 #include "game/game.h"
+#include "game/gameluavalues.h"
 #include "game/item.h"
 #include "game/localplayer.h"
 #include "game/map/map.h"
@@ -231,6 +232,56 @@ TEST_F(ResultFormTest, NumberArgumentsWrapAndNeverTrap)
     for (const ScriptCase& c : cases) {
         EXPECT_TRUE(returns(c.call, c.expected)) << c.call;
         EXPECT_EQ(g_lua.stackSize(), 0) << c.call;
+    }
+}
+
+Position echoPosition(const Position& position) { return position; }
+size_t viewLength(std::string_view text) { return text.size(); }
+size_t textLength(const std::string& text) { return text.size(); }
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& text : texts)
+        out += "[" + text + "]";
+    return out;
+}
+std::string rectangle(const Rect& rect)
+{
+    return std::to_string(rect.left()) + " " + std::to_string(rect.top()) + " " + std::to_string(rect.right()) + " " + std::to_string(rect.bottom());
+}
+
+TEST_F(ResultFormTest, RecordAndTextArgumentsReadByTheirType)
+{
+    g_lua.bindGlobalFunction<Position(const Position&)>("echoPosition", &echoPosition);
+    g_lua.bindGlobalFunction<size_t(std::string_view)>("viewLength", &viewLength);
+    g_lua.bindGlobalFunction<size_t(const std::string&)>("textLength", &textLength);
+    g_lua.bindGlobalFunction<std::string(const std::vector<std::string>&)>("joined", &joined);
+    g_lua.bindGlobalFunction<std::string(const Rect&)>("rectangle", &rectangle);
+    const ScriptCase cases[] = {
+        { "echoPosition({ x = 1.9, y = 2 })", "{ x = 1, y = 2, z = 0 }" },
+        { "echoPosition({ x = 1, y = 2, z = 263 })", "{ x = 1, y = 2, z = 7 }" },
+        { "echoPosition({ x = 'a', y = {} , z = 7 })", "{ x = 0, y = 0, z = 7 }" },
+        { "viewLength('abc\\0def')", "3" },
+        { "textLength('abc\\0def')", "7" },
+        { "viewLength(12) .. ' ' .. viewLength(true) .. ' ' .. viewLength({})", "'2 0 0'" },
+        { "textLength({}) .. ' ' .. textLength(nil) .. ' ' .. textLength(5)", "'0 0 1'" },
+        { "joined({ 'a', 5, true })", "'[a][5][]'" },
+        { "rectangle({ x = 1, y = 2, width = 3, height = 4 })", "'1 2 3 5'" },
+        { "rectangle('1 2 3 4')", "'1 2 3 5'" },
+        { "rectangle()", "'0 0 -1 -1'" },
+    };
+    for (const ScriptCase& c : cases)
+        EXPECT_TRUE(returns(c.call, c.expected)) << c.call;
+    const ScriptCase refused[] = {
+        { "echoPosition()", "attempt to cast a 'nil' lua value to 'Position'" },
+        { "echoPosition(5)", "attempt to cast a 'number' lua value to 'Position'" },
+        { "joined()", "attempt to cast a 'nil' lua value to 'std::vector" },
+        { "rectangle('1 2 3')", "attempt to cast a 'string' lua value to '" },
+    };
+    for (const ScriptCase& c : refused) {
+        const std::string result = eval(std::string("select(2, pcall(function() return ") + c.call + " end))");
+        EXPECT_NE(result.find(c.expected), std::string::npos) << c.call << ": " << result;
+        EXPECT_EQ(g_lua.stackSize(), 0);
     }
 }
 
