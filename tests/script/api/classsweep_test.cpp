@@ -7,6 +7,7 @@
 
 #include "gamescripttest.h"
 
+#include "app/core/eventdispatcher.h"
 #include "game/animatedtext.h"
 #include "game/attachedeffect.h"
 #include "game/effect.h"
@@ -15,6 +16,14 @@
 #include "game/localplayer.h"
 #include "game/map/map.h"
 #include "game/map/tile.h"
+#include "game/map/uicreature.h"
+#include "game/map/uieffect.h"
+#include "game/map/uigraph.h"
+#include "game/map/uiitem.h"
+#include "game/map/uiminimap.h"
+#include "game/map/uimissile.h"
+#include "game/map/uiprogressrect.h"
+#include "game/map/uisprite.h"
 #include "game/missile.h"
 #include "game/monster.h"
 #include "game/npc.h"
@@ -24,6 +33,9 @@
 #include "game/things/thingtype.h"
 #include "script/luabinder.h"
 #include "script/luatest.h"
+#include "ui/manager/uimanager.h"
+#include "ui/textedit/uitextedit.h"
+#include "ui/widgets/uiqrcode.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -144,15 +156,9 @@ const std::map<std::string, std::string> Guarded = {
 class ClassSweep : public GameScriptTest
 {
 protected:
-    struct Outcome
-    {
-        std::string error;
-        int results = 0;
-    };
-
     // Calls table.name with what push leaves; the results stay on the stack
     // above the returned count.
-    static Outcome call(const std::string& table, const std::string& name, const std::function<int()>& push)
+    static ScriptOutcome call(const std::string& table, const std::string& name, const std::function<int()>& push)
     {
         lua_State* L = g_lua.getCurrentState();
         lua_getglobal(L, "pcall");
@@ -161,7 +167,7 @@ protected:
         lua_remove(L, -2);
         const int count = push();
         lua_call(L, count + 1, LUA_MULTRET);
-        Outcome outcome;
+        ScriptOutcome outcome;
         if (lua_toboolean(L, 1) == 0)
             outcome.error = lua_tostring(L, 2) ? lua_tostring(L, 2) : "?";
         outcome.results = lua_gettop(L) - 1;
@@ -241,12 +247,14 @@ TEST_F(ClassSweep, NilForeignAndNonObjectsFollowTheSignature)
                 continue;
             SCOPED_TRACE(object.what);
             LogCapture log;
-            const Outcome outcome = call(record.table, record.name, [&] {
+            const ScriptOutcome outcome = call(record.table, record.name, [&] {
                 object.push(record.table);
                 for (size_t i = 0; i < signature.parameters.size(); ++i)
                     lua_pushnil(L);
                 return static_cast<int>(signature.parameters.size()) + 1;
             });
+            // Ends the capture, so a failure below is printed.
+            const std::string logged = log.text();
             if (!refusal.empty()) {
                 const std::string name = refusal.substr(0, refusal.find('<'));
                 EXPECT_NE(outcome.error.find("attempt to cast a 'nil' lua value to '" + name), std::string::npos) << outcome.error;
@@ -257,7 +265,7 @@ TEST_F(ClassSweep, NilForeignAndNonObjectsFollowTheSignature)
                     << outcome.error;
             } else {
                 EXPECT_EQ(outcome.error, "");
-                EXPECT_EQ(occurrences(log.text(), luabinder::NilObjectWarning), 1u) << log.text();
+                EXPECT_EQ(occurrences(logged, luabinder::NilObjectWarning), 1u) << logged;
                 EXPECT_EQ(outcome.results, signature.result == "void" ? 0 : 1);
                 if (outcome.results == 1 && !expected.empty()) {
                     EXPECT_TRUE(luaDeepEqual(L, 2, expected));
@@ -282,10 +290,12 @@ const std::set<std::string> Untouched = {
     "Thing.destroy", "Item.destroy", "Creature.destroy",
 };
 
-TEST_F(ClassSweep, LiveObjectsTakeHostileArgumentsInEveryPosition)
+// Each live object takes every hostile value in each argument position, the
+// others 1; answers the tables swept.
+std::set<std::string> sweepLive(const std::map<std::string, std::function<LuaObjectPtr()>>& objects,
+                                const std::function<GameScriptTest::ScriptOutcome(const std::string&, const std::string&, const std::function<int()>&)>& call)
 {
     lua_State* L = g_lua.getCurrentState();
-    g_map.init();
     const std::pair<const char*, std::function<void()>> values[] = {
         { "nil", [L] { lua_pushnil(L); } },
         { "NaN", [L] { lua_pushnumber(L, std::numeric_limits<double>::quiet_NaN()); } },
@@ -298,7 +308,6 @@ TEST_F(ClassSweep, LiveObjectsTakeHostileArgumentsInEveryPosition)
         { "other class", [] { g_lua.pushObject(std::make_shared<ThingType>()); } },
         { "item", [] { g_lua.pushObject(Item::create(100)); } },
     };
-    const auto objects = liveObjects();
     std::set<std::string> swept;
     for (const auto& record : g_lua.getBindings()) {
         const auto made = objects.find(record.table);
@@ -308,34 +317,73 @@ TEST_F(ClassSweep, LiveObjectsTakeHostileArgumentsInEveryPosition)
         const Signature signature = parse(record.type);
         SCOPED_TRACE(record.table + "." + record.name + " " + record.type);
         // Without parameters the hostile value is a surplus argument.
-        const size_t count = signature.parameters.size();
-        for (size_t at = 0; at < std::max<size_t>(count, 1); ++at) {
+        const size_t count = std::max<size_t>(signature.parameters.size(), 1);
+        for (size_t at = 0; at < count; ++at) {
             for (const auto& [what, push] : values) {
                 SCOPED_TRACE(std::string(what) + " as argument " + std::to_string(at + 1));
                 const LuaObjectPtr object = made->second();
                 LogCapture log;
-                const Outcome outcome = call(record.table, record.name, [&] {
+                const auto outcome = call(record.table, record.name, [&] {
                     g_lua.pushObject(object);
-                    for (size_t i = 0; i < std::max<size_t>(count, 1); ++i) {
+                    for (size_t i = 0; i < count; ++i) {
                         if (i == at)
                             push();
                         else
                             lua_pushnumber(L, 1);
                     }
-                    return static_cast<int>(std::max<size_t>(count, 1)) + 1;
+                    return static_cast<int>(count) + 1;
                 });
+                log.text(); // ends the capture, so a failure below is printed
+                // A cast error, or the engine's own refusal passed on as a script error.
                 if (!outcome.error.empty()) {
-                    EXPECT_NE(outcome.error.find("attempt to cast a '"), std::string::npos) << outcome.error.substr(0, 300);
+                    EXPECT_TRUE(outcome.error.find("attempt to cast a '") != std::string::npos
+                                || outcome.error.starts_with("C++ call failed: "))
+                        << outcome.error.substr(0, 300);
                 }
                 lua_settop(L, 0);
             }
         }
         swept.insert(record.table);
     }
+    EXPECT_EQ(g_lua.stackSize(), 0);
+    return swept;
+}
+
+TEST_F(ClassSweep, LiveObjectsTakeHostileArgumentsInEveryPosition)
+{
+    g_map.init();
+    const auto objects = liveObjects();
+    const std::set<std::string> swept = sweepLive(objects, &ClassSweep::call);
     for (const auto& [table, make] : objects)
         EXPECT_EQ(swept.contains(table), hasTypedMembers(table)) << table;
-    EXPECT_EQ(g_lua.stackSize(), 0);
     g_map.shutdown();
+}
+
+TEST_F(ClassSweep, LiveWidgetsTakeHostileArgumentsInEveryPosition)
+{
+    g_dispatcher.init();
+    g_ui.init();
+    const std::map<std::string, std::function<LuaObjectPtr()>> widgets = {
+        { "UIWidget", [] { return std::make_shared<UIWidget>(); } },
+        { "UITextEdit", [] { return std::make_shared<UITextEdit>(); } },
+        { "UIQrCode", [] { return std::make_shared<UIQrCode>(); } },
+        { "UIItem", [] { return std::make_shared<UIItem>(); } },
+        { "UIEffect", [] { return std::make_shared<UIEffect>(); } },
+        { "UIMissile", [] { return std::make_shared<UIMissile>(); } },
+        { "UISprite", [] { return std::make_shared<UISprite>(); } },
+        { "UICreature", [] { return std::make_shared<UICreature>(); } },
+        { "UIMinimap", [] { return std::make_shared<UIMinimap>(); } },
+        { "UIProgressRect", [] { return std::make_shared<UIProgressRect>(); } },
+        { "UIGraph", [] { return std::make_shared<UIGraph>(); } },
+    };
+    const std::set<std::string> swept = sweepLive(widgets, &ClassSweep::call);
+    for (const auto& [table, make] : widgets)
+        EXPECT_EQ(swept.contains(table), hasTypedMembers(table)) << table;
+    g_lua.collectGarbage();
+    for (int pass = 0; pass < 4; ++pass)
+        g_dispatcher.poll();
+    g_ui.terminate();
+    g_dispatcher.poll();
 }
 
 } // namespace

@@ -24,6 +24,15 @@ struct ScriptCase
 // that blocks projectiles), one creature type.
 class GameScriptTest : public qentest::GameTest
 {
+public:
+    // What a protected call ended in: its error text ("" on success) and the
+    // number of its results.
+    struct ScriptOutcome
+    {
+        std::string error;
+        int results = 0;
+    };
+
 protected:
     void SetUp() override
     {
