@@ -20,6 +20,8 @@
 #include "game/map/uieffect.h"
 #include "game/map/uigraph.h"
 #include "game/map/uiitem.h"
+#include "game/map/uimap.h"
+#include "game/map/uimapanchorlayout.h"
 #include "game/map/uiminimap.h"
 #include "game/map/uimissile.h"
 #include "game/map/uiprogressrect.h"
@@ -33,6 +35,10 @@
 #include "game/things/thingtype.h"
 #include "script/luabinder.h"
 #include "script/luatest.h"
+#include "ui/layout/uianchorlayout.h"
+#include "ui/layout/uigridlayout.h"
+#include "ui/layout/uihorizontallayout.h"
+#include "ui/layout/uiverticallayout.h"
 #include "ui/manager/uimanager.h"
 #include "ui/textedit/uitextedit.h"
 #include "ui/widgets/uiqrcode.h"
@@ -375,6 +381,15 @@ TEST_F(ClassSweep, LiveWidgetsTakeHostileArgumentsInEveryPosition)
         { "UIMinimap", [] { return std::make_shared<UIMinimap>(); } },
         { "UIProgressRect", [] { return std::make_shared<UIProgressRect>(); } },
         { "UIGraph", [] { return std::make_shared<UIGraph>(); } },
+        { "UIMap", [] { return std::make_shared<UIMap>(); } },
+        // A layout lays out the widget it is made for.
+        { "UILayout", [] { return std::make_shared<UIVerticalLayout>(std::make_shared<UIWidget>()); } },
+        { "UIBoxLayout", [] { return std::make_shared<UIVerticalLayout>(std::make_shared<UIWidget>()); } },
+        { "UIVerticalLayout", [] { return std::make_shared<UIVerticalLayout>(std::make_shared<UIWidget>()); } },
+        { "UIHorizontalLayout", [] { return std::make_shared<UIHorizontalLayout>(std::make_shared<UIWidget>()); } },
+        { "UIGridLayout", [] { return std::make_shared<UIGridLayout>(std::make_shared<UIWidget>()); } },
+        { "UIAnchorLayout", [] { return std::make_shared<UIAnchorLayout>(std::make_shared<UIWidget>()); } },
+        { "UIMapAnchorLayout", [] { return std::make_shared<UIMapAnchorLayout>(std::make_shared<UIWidget>()); } },
     };
     const std::set<std::string> swept = sweepLive(widgets, &ClassSweep::call);
     for (const auto& [table, make] : widgets)
