@@ -9,7 +9,7 @@
 // steady frame of each. Needs a display.
 #include "../samplesession.h"
 
-#include "threadallocations.h"
+#include "../../allocations.h"
 #include "../../threadseconds.h"
 
 #include "app/core/crypt.h"
