@@ -58,6 +58,10 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
     type(Said);
     tap(XK_Return);
     ASSERT_TRUE(waitFor("sample: console shows 'Aria: " + Said + "'")) << m_program->output();
+    // A chime on the welcome, a step on each walk the keys started.
+    EXPECT_EQ(m_program->count("sample: sound chime"), 1u) << m_program->output();
+    EXPECT_GE(m_program->count("sample: sound step"), 4u) << m_program->output();
+    EXPECT_EQ(m_program->count("(audio is off)"), 0u) << m_program->output();
 
     // The game screen against the kept picture, within one step per channel.
     tap(XK_F12);

@@ -121,7 +121,9 @@ protected:
             QEN_PROGRAM, ChildProcess::Options{ { "--user-dir=" + m_userDir.string(), "--sample-assets=" QEN_SAMPLE_ASSETS_DIR,
                                                   "--sample-server=127.0.0.1:" + m_port, "--sample-server-rsa=" + m_key },
                                                 SampleDir,
-                                                { "QEN_HEADLESS=1", "DISPLAY=" + m_display, LeakCheckOff },
+                                                // Sound on, through OpenAL's null device; set at all,
+                                                // QEN_HEADLESS still keeps error dialogs away.
+                                                { "QEN_HEADLESS=0", "ALSOFT_DRIVERS=null", "DISPLAY=" + m_display, LeakCheckOff },
                                                 { "QEN_SCREENSHOT" } });
         ASSERT_TRUE(m_program->started());
         ASSERT_TRUE(waitFor("sample: running until the window is closed")) << m_program->output();
