@@ -12,7 +12,6 @@
 #include "../../allocations.h"
 #include "../../threadseconds.h"
 
-#include "app/core/crypt.h"
 #include "game/animatedtext.h"
 #include "game/effect.h"
 #include "game/game.h"
