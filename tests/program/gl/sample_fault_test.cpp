@@ -60,6 +60,8 @@ TEST_P(SampleFaultTest, TheClientLogsTheFaultAndKeepsTheSettings)
 
     m_x->sendDeleteWindow(m_window);
     EXPECT_EQ(m_program->wait(), 0) << m_program->output();
+    // A sanitizer build reports undefined behaviour and goes on.
+    EXPECT_EQ(m_program->output().find("runtime error:"), std::string::npos) << m_program->output();
     const std::string settings = readText(m_userDir / "config.kvml");
     EXPECT_NE(settings.find("login-account: 772001"), std::string::npos) << settings;
     EXPECT_NE(settings.find("login-port: " + m_port), std::string::npos) << settings;
