@@ -1,4 +1,4 @@
-#include "samplegamerun.h"
+#include "samplegametest.h"
 
 #include <string>
 #include <vector>
