@@ -8,5 +8,8 @@ namespace benchheap {
 
 extern std::atomic<size_t> allocations;
 extern std::atomic<size_t> bytes;
+// The calling thread's share: a loopback server in the same process
+// allocates on threads of its own.
+size_t threadAllocations();
 
 }

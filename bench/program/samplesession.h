@@ -37,9 +37,10 @@ public:
     static constexpr int64_t StartMicros = 10'000'000;
 
     // The started sample, or null without a display or when it failed.
-    static Session* get()
+    // The first call's start-up options hold for the process.
+    static Session* get(const std::vector<std::string>& options = {})
     {
-        static std::unique_ptr<Session> session = start();
+        static std::unique_ptr<Session> session = start(options);
         return session.get();
     }
 
@@ -62,19 +63,19 @@ public:
     }
 
 private:
-    static std::unique_ptr<Session> start()
+    static std::unique_ptr<Session> start(const std::vector<std::string>& options)
     {
         if (!std::getenv("DISPLAY"))
             return nullptr;
         auto session = std::unique_ptr<Session>(new Session());
-        if (!session->startSample())
+        if (!session->startSample(options))
             return nullptr;
         return session;
     }
 
     Session() = default;
 
-    bool startSample()
+    bool startSample(const std::vector<std::string>& options)
     {
         setenv("QEN_HEADLESS", "1", 1);
         X11Display::initThreads();
@@ -89,7 +90,9 @@ private:
         // The work directory is found from the current one, as run.sh starts it.
         std::filesystem::current_path(QEN_SAMPLE_DIR);
         std::vector<std::string> args{ "bench_program" };
+        // The platform reads the process's own command line into args.
         g_platform.init(args);
+        args.insert(args.end(), options.begin(), options.end());
         g_resources.init(args[0].c_str());
         g_resources.setUserDirOverride(m_userDir.string());
         if (!g_resources.discoverWorkDir("init.lua"))

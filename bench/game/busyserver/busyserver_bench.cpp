@@ -3,7 +3,7 @@
 // step every 20 ms (1,000 creature moves a second). Each iteration polls
 // the network and the dispatcher for 200 ms of wall time, as the processing
 // loop does; CPU time of the polling thread and heap allocations per
-// received message.
+// received message on the client's thread (the server's own are not counted).
 #include "../../allocations.h"
 #include "../../benchfiles.h"
 #include "../../threadseconds.h"
@@ -118,12 +118,12 @@ void BM_BusyServerCreatureMoves(benchmark::State& state)
     uint64_t messages = 0;
     for (auto _ : state) {
         const uint32_t before = session.protocol->getReceivedPacketsCount();
-        const size_t heapBefore = benchheap::allocations.load();
+        const size_t heapBefore = benchheap::threadAllocations();
         const double cpuBefore = threadSeconds();
         for (auto end = std::chrono::steady_clock::now() + Slice; std::chrono::steady_clock::now() < end;)
             BusySession::poll();
         cpu += threadSeconds() - cpuBefore;
-        allocations += benchheap::allocations.load() - heapBefore;
+        allocations += benchheap::threadAllocations() - heapBefore;
         messages += session.protocol->getReceivedPacketsCount() - before;
     }
     const double total = static_cast<double>(messages);

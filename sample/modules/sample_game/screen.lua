@@ -34,6 +34,8 @@ manaBar:getChildById("fill"):setBackgroundColor("#3050d0ff")
 -- Keys walk until Enter starts a line; the next Enter sends it.
 local typing = false
 local loggingOut = false
+-- The first text message of a game is the server's welcome.
+local welcomed = false
 local function stopTyping()
   typing = false
   map:focus()
@@ -76,6 +78,7 @@ end
 
 g_game.onGameStart = function()
   lines = {}
+  welcomed = false
   consoleText:setText("")
   talkField:setText("")
   lastPosition = nil
@@ -107,6 +110,10 @@ g_game.onTalk = function(name, level, mode, text)
 end
 g_game.onTextMessage = function(mode, text)
   addLine(text)
+  if not welcomed then
+    welcomed = true
+    SampleGame.playSound("chime")
+  end
 end
 
 local function talk()
@@ -143,8 +150,8 @@ SampleGame.onKeyDown = function(keyCode, modifiers)
   if direction then
     if bit.band(modifiers, CtrlModifier) ~= 0 then
       g_game.turn(direction)
-    else
-      g_game.walk(direction)
+    elseif g_game.walk(direction) then
+      SampleGame.playSound("step")
     end
     return true
   end

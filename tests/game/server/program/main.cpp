@@ -6,6 +6,9 @@
 //   --port N    listen on port N of 127.0.0.1 (default: a free port)
 //   --events    once stopped, print what the clients asked, one
 //               "event KIND X Y Z DETAIL" line each, for tests of a client
+//   --fault F   commit one fault right after the first message of each
+//               game: cut-map, unknown-opcode, unknown-creature,
+//               floor-past-top, crowded-view or disconnect-mid-message
 
 #include "game/server/peer/loopbackserver.h"
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -22,7 +26,27 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: %s [--sample] [--port N] [--events]\n";
+constexpr const char* Usage = "usage: %s [--sample] [--port N] [--events] [--fault F]\n";
+
+bool parseFault(const char* text, loopback::GameWorld::Fault& fault)
+{
+    using Fault = loopback::GameWorld::Fault;
+    static constexpr std::pair<const char*, Fault> Names[] = {
+        { "cut-map", Fault::CutMap },
+        { "unknown-opcode", Fault::UnknownOpcode },
+        { "unknown-creature", Fault::UnknownCreature },
+        { "floor-past-top", Fault::FloorPastTop },
+        { "crowded-view", Fault::CrowdedView },
+        { "disconnect-mid-message", Fault::DisconnectMidMessage },
+    };
+    for (const auto& [name, value] : Names) {
+        if (std::strcmp(text, name) == 0) {
+            fault = value;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool parsePort(const char* text, uint16_t& port)
 {
@@ -71,12 +95,15 @@ int main(int argc, char** argv)
     bool sample = false;
     bool events = false;
     uint16_t port = 0;
+    loopback::GameWorld::Fault fault = loopback::GameWorld::Fault::None;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sample") == 0) {
             sample = true;
         } else if (std::strcmp(argv[i], "--events") == 0) {
             events = true;
         } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc && parsePort(argv[i + 1], port)) {
+            ++i;
+        } else if (std::strcmp(argv[i], "--fault") == 0 && i + 1 < argc && parseFault(argv[i + 1], fault)) {
             ++i;
         } else {
             std::fprintf(stderr, Usage, argv[0]);
@@ -97,7 +124,9 @@ int main(int argc, char** argv)
         return 0;
 
     try {
-        loopback::LoopbackServer server(sample ? loopback::GameWorld::makeSample() : loopback::GameWorld::makeDefault(), nullptr, port);
+        loopback::GameWorld world = sample ? loopback::GameWorld::makeSample() : loopback::GameWorld::makeDefault();
+        world.fault = fault;
+        loopback::LoopbackServer server(std::move(world), nullptr, port);
         std::printf("port %u\nrsa-n %s\nrsa-e %s\n", server.port(), server.key().modulusDecimal().c_str(),
                     server.key().exponentDecimal().c_str());
         std::fflush(stdout);

@@ -1,0 +1,82 @@
+#include "samplegametest.h"
+
+#include <string>
+#include <vector>
+
+#ifdef QEN_GAME_SERVER
+
+namespace {
+
+using namespace samplegame;
+
+struct FaultCase
+{
+    const char* name;
+    // The server's --fault.
+    const char* fault;
+    // A part of the line the client logs for it; empty when nothing is wrong to say.
+    const char* logged;
+    // Whether the game goes on after it.
+    bool playsOn;
+};
+
+// The server commits its fault right after the first message of the game.
+class SampleFaultTest : public SampleGameTest, public ::testing::WithParamInterface<FaultCase>
+{
+protected:
+    std::vector<std::string> serverOptions() const override { return { "--sample", "--fault", GetParam().fault }; }
+};
+
+// A hostile server, one fault a run, through the sample's windows: the
+// client logs it and plays on, or drops to the login window with what
+// happened; it never crashes, and the settings are kept.
+TEST_P(SampleFaultTest, TheClientLogsTheFaultAndKeepsTheSettings)
+{
+    const FaultCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
+    type("772001");
+    tap(XK_Return);
+    type("sample");
+    tap(XK_Return);
+    ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
+    tap(XK_Return);
+    ASSERT_TRUE(waitFor("sample: game screen shown for Aria")) << m_program->output();
+    if (*c.logged) {
+        EXPECT_TRUE(waitFor(c.logged)) << m_program->output();
+    }
+
+    if (c.playsOn) {
+        // The game answers the logout button, so it was still going.
+        ASSERT_TRUE(waitFor("sample: player at ")) << m_program->output();
+        clickLogout();
+        EXPECT_TRUE(waitFor("sample: login window shows 'Logged out.'")) << m_program->output();
+    } else {
+        EXPECT_TRUE(waitFor("sample: left the game")) << m_program->output();
+        // The end of the stream is no connection error: the window says only that the game ended.
+        EXPECT_TRUE(waitFor("sample: login window shows 'The server ended the game.'")) << m_program->output();
+    }
+    EXPECT_EQ(m_program->count("sample: left the game"), 1u) << m_program->output();
+
+    m_x->sendDeleteWindow(m_window);
+    EXPECT_EQ(m_program->wait(), 0) << m_program->output();
+    // A sanitizer build reports undefined behaviour and goes on.
+    EXPECT_EQ(m_program->output().find("runtime error:"), std::string::npos) << m_program->output();
+    const std::string settings = readText(m_userDir / "config.kvml");
+    EXPECT_NE(settings.find("login-account: 772001"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("login-port: " + m_port), std::string::npos) << settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SampleFaultTest,
+    ::testing::Values(FaultCase{ "CutMap", "cut-map", "InputMessage eof reached", true },
+                      FaultCase{ "UnknownOpcode", "unknown-opcode", "Unhandled opcode 0x01", true },
+                      FaultCase{ "UnknownCreature", "unknown-creature", "server said that a creature is known, but it's not", true },
+                      FaultCase{ "FloorPastTop", "floor-past-top", "floor change out of range", true },
+                      FaultCase{ "CrowdedView", "crowded-view", "", true },
+                      FaultCase{ "DisconnectMidMessage", "disconnect-mid-message", "", false }),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}
+
+#endif
