@@ -191,13 +191,13 @@ TEST_F(MapPath, ScriptShapes)
     for (int x = 100; x <= 102; ++x)
         g_map.addThing(Item::create(Marble), Position(x, 100, 7), -1);
     EXPECT_EQ(script.eval(R"((function()
-        local route = g_map.findPath({ x = 100, y = 100, z = 7 }, { x = 102, y = 100, z = 7 }, 100, PathFindFlags.AllowCreatures)
+        local steps, result = g_map.findPath({ x = 100, y = 100, z = 7 }, { x = 102, y = 100, z = 7 }, 100, PathFindFlags.AllowCreatures)
         local every = g_map.findEveryPath({ x = 100, y = 100, z = 7 }, 1, { ignoreCost = "1" })
         local start = every["100,100,7"]
-        return #route .. " " .. #route[1] .. " " .. route[1][1] .. " " .. tostring(route[2] == PathFindResults.Ok) .. " " ..
+        return #steps .. " " .. steps[1] .. " " .. tostring(result == PathFindResults.Ok) .. " " ..
             #start .. " " .. start[3] .. " " .. every["101,100,7"][1] .. " " .. every["101,100,7"][4]
     end)())"),
-              "2 2 1 true 4 -1 1 100,100,7");
+              "2 1 true 4 -1 1 100,100,7");
     EXPECT_NE(script.eval(R"(g_map.findEveryPath({ x = 100, y = 100, z = 7 }, 1, { destination = "1,x,3" }))").find("error"),
               std::string::npos);
     for (int x = 100; x <= 102; ++x)
