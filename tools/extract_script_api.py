@@ -425,7 +425,7 @@ def read_catalogue(section, lines, objects, errors):
     groups = []  # [label, stated count, entries so far, indent of its items]
     total = None
 
-    def close(upto_indent=-1):
+    def close(upto_indent=-2):
         while groups and groups[-1][3] > upto_indent:
             label, stated, found, _ = groups.pop()
             if stated is not None and stated != found:
