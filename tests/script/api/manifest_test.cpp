@@ -5,6 +5,7 @@
 // in manifest_differences.tsv with its reason; anything else fails, printed
 // as a line for that file.
 
+#include "apilistfields.h"
 #include "script/api/applicationapi.h"
 #include "script/api/gameapi.h"
 #include "script/luainterface.h"
@@ -24,17 +25,7 @@ namespace {
 // How a hand-written stack function reads in place of a signature.
 constexpr const char* StackFunction = "(stack function)";
 
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::stringstream stream(text);
-    std::string part;
-    while (std::getline(stream, part, separator))
-        parts.push_back(part);
-    if (!text.empty() && text.back() == separator)
-        parts.emplace_back();
-    return parts;
-}
+using apilist::split;
 
 std::vector<std::vector<std::string>> readList(const std::string& file, size_t columns)
 {
