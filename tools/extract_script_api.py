@@ -32,7 +32,11 @@ per class "- `X` (N): sig; sig; ..." functor lists (a "One each: `X`: sig;
 sig → `a`, `b`; ... — `Y` (N): ..." lists, and adapter signatures, one per
 "- sig: `X::member`, ..." line or several per "- label (N): sig; sig" line,
 under "label (N):" headings. Every stated count (of a class, a heading, a
-labelled line, or "The N adapters" of a whole section) is checked. These go
+labelled line, or "The N adapters" of a whole section) is checked. Wrapper
+tables under bold headings ("**`X`**" for a class, "**`g_x`**: `X`" for a
+singleton table) give "| Result | Parameters of the method | Script functions |"
+rows, checked against their section's stated instance, class, function and
+per-result totals. These go
 to OUTDIR/functors.tsv (section, class, member signature),
 OUTDIR/singletons.tsv (section, table, class, member signature, names) and
 OUTDIR/catalogue.tsv (section, group, adapter signature, engine members).
@@ -504,6 +508,70 @@ def read_singletons(section, lines, objects, errors):
     return out
 
 
+WRAPPER_HEAD = re.compile(r"^\*\*`(\w+)`\*\*(?::\s*(.*))?")
+CONST_METHOD = re.compile(r",? ?\(?const method\)?$")
+WRAPPER_TOTALS = re.compile(r"holds its (\d+) instances whose result is (.*?)\. They belong to (\d+) classes and serve (\d+) script functions")
+
+
+def wrapper_rows(lines):
+    """(heading name, heading rest, cells) of each row of the "| Result |" or
+    "| Class | Result |" tables under bold headings."""
+    head = None
+    for line in lines:
+        match = WRAPPER_HEAD.match(line)
+        if match:
+            head = match.group(1), match.group(2) or ""
+            continue
+        if head and line.startswith("| ") and not line.startswith("|---"):
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if cells[0] in ("Result", "Class"):
+                continue
+            yield head[0], head[1], cells
+
+
+def method_signature(result, parameters, objects):
+    """A method's signature from a table row's result and parameter cells."""
+    const = bool(CONST_METHOD.search(parameters))
+    parameters = CONST_METHOD.sub("", parameters).strip()
+    params = [] if parameters in ("none", "") else split_top(parameters, [","])
+    text = f"{result.strip('`')} ({', '.join(params)})" + (" const" if const else "")
+    return signature_text(split_signature(text), objects, decay=False)
+
+
+def read_wrappers(section, lines, objects, errors):
+    """Member wrappers per class (tables headed by a class) and singleton
+    wrappers per table (headed by a g_ table with its classes)."""
+    functors, singletons = [], []
+    classes, functions, by_result = set(), 0, {}
+    for name, rest, cells in wrapper_rows(lines):
+        if name.startswith("g_"):
+            owners = TICKED.findall(rest.split("(")[0])
+            cls = cells[0].strip("`") if len(cells) == 4 else (owners[0] if owners else "")
+            result, parameters, names = cells[-3], cells[-2], cells[-1]
+            # "*" stands for the functions a long row leaves unnamed ("and 29 others").
+            listed = TICKED.findall(names) + (["*"] if re.search(r"and \d+ others", names) else [])
+            singletons.append((section, name, cls, method_signature(result, parameters, objects), listed))
+            continue
+        result, parameters, names = cells[0], cells[1], TICKED.findall(cells[2])
+        functors.append((section, name, method_signature(result, parameters, objects), names))
+        classes.add(name)
+        # A long row names its first functions and counts the rest ("and 19 others").
+        others = re.search(r"and (\d+) others", cells[2])
+        functions += len(names) + (int(others.group(1)) if others else 0)
+        by_result[result.strip("`")] = by_result.get(result.strip("`"), 0) + 1
+    for line in lines:
+        totals = WRAPPER_TOTALS.search(line)
+        if not totals:
+            continue
+        stated = {m.group(1): int(m.group(2)) for m in re.finditer(r"`([^`]+)` \((\d+)\)", totals.group(2))}
+        found = (len(functors), len(classes), functions)
+        if (int(totals.group(1)), int(totals.group(3)), int(totals.group(4))) != found:
+            errors.append(f"{section}: says {totals.group(1)} instances of {totals.group(3)} classes serving {totals.group(4)} functions, lists {found}")
+        if stated != by_result:
+            errors.append(f"{section}: says {stated} by result, lists {by_result}")
+    return functors, singletons
+
+
 def read_catalogues(path, wanted, objects):
     """Functors per class, singleton members per table and adapter signatures."""
     functors, singletons, adapters, errors = [], [], [], []
@@ -511,12 +579,17 @@ def read_catalogues(path, wanted, objects):
         if any(SINGLETON_LINE.match(line) for line in lines):
             singletons += read_singletons(section, lines, objects, errors)
             continue
+        if any(WRAPPER_HEAD.match(line) for line in lines):
+            found = read_wrappers(section, lines, objects, errors)
+            functors += found[0]
+            singletons += found[1]
+            continue
         # A functor list writes each member's own signature, not the adapter's.
         of_members = any("Each entry is a member signature" in line for line in lines)
         for group, signature, members in read_catalogue(section, lines, objects, errors):
             parts = split_signature(signature)
             if of_members:
-                functors.append((section, group, signature_text(parts, objects, decay=False)))
+                functors.append((section, group, signature_text(parts, objects, decay=False), []))
             else:
                 adapters.append((section, group, signature_text(parts, objects, decay=True), members))
     return functors, singletons, adapters, [f"{path}: {e}" for e in errors]
@@ -570,9 +643,9 @@ def main():
             adapters += found[2]
             errors += found[3]
         with open(out / "functors.tsv", "w", encoding="utf-8") as f:
-            f.write("# section\tclass\tmember signature\n")
-            for row in functors:
-                f.write("\t".join(row) + "\n")
+            f.write("# section\tclass\tmember signature\tscript names\n")
+            for section, cls, type_, names in functors:
+                f.write(f"{section}\t{cls}\t{type_}\t{','.join(names)}\n")
         with open(out / "singletons.tsv", "w", encoding="utf-8") as f:
             f.write("# section\ttable\tclass\tmember signature\tnames\n")
             for section, table, cls, type_, names in singletons:

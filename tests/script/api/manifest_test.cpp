@@ -24,6 +24,8 @@ namespace {
 
 // How a hand-written stack function reads in place of a signature.
 constexpr const char* StackFunction = "(stack function)";
+// A list's stand-in for the functions a long row counts without naming.
+constexpr const char* UnnamedOthers = "*";
 
 using apilist::split;
 
@@ -271,8 +273,10 @@ TEST_F(ScriptApiManifest, SingletonMembersMatchTheirList)
     for (const auto& cells : rows) {
         const std::string type = cells[2] + " " + cells[3];
         for (const auto& name : split(cells[4], ',')) {
-            const std::string place = cells[1] + "." + name;
             namesOf[cells[1] + " " + type].insert(name);
+            if (name == UnnamedOthers)
+                continue;
+            const std::string place = cells[1] + "." + name;
             const auto record = byName.find(place);
             const std::string boundType = record == byName.end() ? std::string("-") : boundTypeOf(*record->second);
             if (boundType != "-")
@@ -289,7 +293,7 @@ TEST_F(ScriptApiManifest, SingletonMembersMatchTheirList)
         if (!record->member || classTables.contains(record->table))
             continue;
         const auto names = namesOf.find(record->table + " " + boundTypeOf(*record));
-        if (names != namesOf.end() && !names->second.contains(record->name)) {
+        if (names != namesOf.end() && !names->second.contains(record->name) && !names->second.contains(UnnamedOthers)) {
             const Entry entry{ "singleton", record->table + "." + record->name, boundTypeOf(*record) };
             bound.insert(entry);
             unlisted.insert(entry);
