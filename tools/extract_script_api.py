@@ -26,6 +26,21 @@ OUTDIR/rows.tsv (section, table, declaring class, function type, names) and,
 with --adapters, OUTDIR/adapters.tsv (section, adapter type, table.name list).
 Each rows block's header counts are checked against its rows; a mismatch is
 reported and makes the run fail.
+With --catalogues, the functor and adapter catalogues are read as well:
+per class "- `X` (N): sig; sig; ..." functor lists (a "One each: `X`: sig;
+`Y`: sig" line holds one per class), per singleton table "- `g_x`: `X` (N):
+sig → `a`, `b`; ... — `Y` (N): ..." lists, and adapter signatures, one per
+"- sig: `X::member`, ..." line or several per "- label (N): sig; sig" line,
+under "label (N):" headings. Every stated count (of a class, a heading, a
+labelled line, or "The N adapters" of a whole section) is checked. Wrapper
+tables under bold headings ("**`X`**" for a class, "**`g_x`**: `X`" for a
+singleton table) give "| Result | Parameters of the method | Script functions |"
+rows, checked against their section's stated instance, class, function and
+per-result totals. These go
+to OUTDIR/functors.tsv (section, class, member signature),
+OUTDIR/singletons.tsv (section, table, class, member signature, names) and
+OUTDIR/catalogue.tsv (section, group, adapter signature, engine members).
+All types are written in the notation of the binding texts (see normalise).
 """
 
 import argparse
@@ -244,11 +259,348 @@ def read_adapters(path, wanted):
     return out
 
 
+# The window class the reference texts name for another platform; our
+# bindings reach the window through its platform-neutral base.
+FOREIGN_WINDOW = "WIN32Window"
+OUR_WINDOW = "PlatformWindow"
+# Bare names in a signature that stand for an object pointer besides the script
+# classes: a markup node crosses as a table but is held by a shared pointer.
+OBJECT_NAMES_BESIDES_CLASSES = {"KVMLNode", "LuaObject"}
+
+
+def split_top(text, separators):
+    """Splits at any of the separators outside <> and ()."""
+    parts, depth, current, i = [], 0, "", 0
+    while i < len(text):
+        c = text[i]
+        if c in "<(":
+            depth += 1
+        elif c in ">)":
+            depth -= 1
+        if depth == 0:
+            hit = next((s for s in separators if text.startswith(s, i)), None)
+            if hit:
+                parts.append(current)
+                current = ""
+                i += len(hit)
+                continue
+        current += c
+        i += 1
+    parts.append(current)
+    return [p.strip() for p in parts if p.strip()]
+
+
+def normalise(type_, objects):
+    """One type in the binding texts' notation.
+
+    "T const&" becomes "const T&"; the parallel hash map is Boost's flat map,
+    written with its key and value only; a bare object class X stands for
+    "const std::shared_ptr<X>&" (objects says which names are classes);
+    the other platform's window class is ours.
+    """
+    type_ = type_.strip().replace(FOREIGN_WINDOW, OUR_WINDOW)
+    reference = False
+    if type_.endswith("&"):
+        reference = True
+        type_ = type_[:-1].strip()
+    const = False
+    if type_.endswith(" const"):
+        const, type_ = True, type_[: -len(" const")].strip()
+    if type_.startswith("const "):
+        const, type_ = True, type_[len("const "):].strip()
+    if type_ in objects:
+        return f"const std::shared_ptr<{type_}>&"
+    open_ = type_.find("<")
+    if open_ > 0 and type_.endswith(">"):
+        name = type_[:open_]
+        arguments = split_top(type_[open_ + 1 : -1], [","])
+        if name == "std::function":
+            inner = split_signature(arguments[0] if len(arguments) == 1 else type_[open_ + 1 : -1])
+            type_ = f"std::function<{signature_text(inner, objects, decay=False)}>"
+        else:
+            if name == "phmap::flat_hash_map":
+                name, arguments = "boost::unordered_flat_map", arguments[:2]
+            type_ = f"{name}<{', '.join(normalise(a, set()) for a in arguments)}>"
+    return ("const " if const else "") + type_ + ("&" if reference else "")
+
+
+def split_signature(text):
+    """"R (A1, A2) const" as (R, [A1, A2], const)."""
+    text = text.strip()
+    const = text.endswith(" const")
+    if const:
+        text = text[: -len(" const")]
+    depth = 0
+    for i, c in enumerate(text):
+        depth += c in "<"
+        depth -= c in ">"
+        if c == "(" and depth == 0:
+            return text[:i].strip(), split_top(text[i + 1 : text.rindex(")")], [","]), const
+    raise SystemExit(f"not a signature: {text!r}")
+
+
+def decayed(type_):
+    type_ = type_.strip()
+    if type_.endswith("&"):
+        type_ = type_[:-1].strip()
+    if type_.startswith("const "):
+        type_ = type_[len("const "):]
+    return type_
+
+
+def signature_text(parts, objects, decay):
+    """A member signature as the binding texts write it, or with decay an
+    adapter signature: parameters decayed, an object parameter by its class."""
+    result, params, const = parts
+    written = []
+    for param in params:
+        param = normalise(param, objects)
+        if decay:
+            param = decayed(param)
+            if param.startswith("std::shared_ptr<") and param[16:-1] in objects:
+                param = param[16:-1]
+        written.append(param)
+    return f"{normalise(result, objects)} ({', '.join(written)})" + (" const" if const and not decay else "")
+
+
+TYPE_NAME = re.compile(r"^(?:[A-Za-z_]\w*(?:::\w+)*|unsigned (?:char|short|int|long long)|signed char|long long)$")
+
+
+def is_type(text):
+    text = decayed(text).removesuffix(" const")
+    return "`" not in text and bool(TYPE_NAME.match(text.split("<")[0].strip()))
+
+
+def take_signature(text):
+    """The signature at the start of text and what follows it, or None."""
+    depth = 0
+    for i, c in enumerate(text):
+        depth += c in "<("
+        depth -= c in ">)"
+        if c == ")" and depth == 0 and "(" in text[:i]:
+            end = i + 1
+            if text.startswith(" const", end):
+                end += len(" const")
+            result, params, _ = split_signature(text[:end])
+            if not is_type(result) or not all(is_type(p) for p in params):
+                return None
+            return text[:end], text[end:]
+    return None
+
+
+LABEL = re.compile(r"^((?:`[^`]+`|[\w ,-])+?)(?: \((\d+)\))?(?:, by class)?:(?: (.*))?$")
+HEADING_COUNT = re.compile(r"^(.+) \((\d+)\)(?:, by class)?:$")
+SECTION_TOTAL = re.compile(r"The (\d+) (?:adapters|signatures)\b")
+# An engine member "Class::name" or a plain function "name"; a capitalised
+# name alone is a remark ("through `PlatformWindow`").
+MEMBER = re.compile(r"`(\w+::\w+|[a-z]\w*)`")
+
+
+def signatures_of(rest):
+    """(class or None, signature, members) of a line's list, or None when
+    the line is prose rather than a list of signatures."""
+    out = []
+    owner = None
+    rest = rest.strip().rstrip(".;")
+    while rest:
+        named = re.match(r"^`(\w+)`: ", rest)
+        if named:
+            owner, rest = named.group(1), rest[named.end():]
+        taken = take_signature(rest)
+        if not taken:
+            return None
+        signature, rest = taken
+        if rest.startswith(": "):
+            members = [m.replace(FOREIGN_WINDOW, OUR_WINDOW) for m in MEMBER.findall(rest)]
+            if not members:
+                return None
+            out.append((owner, signature, members))
+            break
+        out.append((owner, signature, []))
+        if rest and not re.match(r"^[;,] ", rest):
+            return None
+        rest = rest[2:]
+    return out
+
+
+def read_catalogue(section, lines, objects, errors):
+    """Signature entries (group, signature, members) of one catalogue section."""
+    entries = []
+    groups = []  # [label, stated count, entries so far, indent of its items]
+    total = None
+
+    def close(upto_indent=-2):
+        while groups and groups[-1][3] > upto_indent:
+            label, stated, found, _ = groups.pop()
+            if stated is not None and stated != found:
+                errors.append(f"{section} {label}: says {stated}, lists {found}")
+
+    def add(group, signature, members):
+        entries.append((group, signature, members))
+        for g in groups:
+            g[2] += 1
+
+    for line in lines:
+        found_total = SECTION_TOTAL.search(line)
+        if found_total and total is None:
+            total = int(found_total.group(1))
+        item = re.match(r"^( *)- (.*)$", line)
+        if not item:
+            if line.startswith("**") or line.startswith("|"):
+                close()
+                continue
+            heading = HEADING_COUNT.match(line)
+            if heading or re.match(r"^[A-Z][\w ]*:$", line):
+                close()
+                label = heading.group(1) if heading else line[:-1]
+                groups.append([label, int(heading.group(2)) if heading else None, 0, -1])
+            elif line.strip() and groups and groups[-1][3] >= 0:
+                close()
+            continue
+        indent, body = len(item.group(1)), item.group(2)
+        close(indent - 1) if groups and groups[-1][3] >= indent else None
+        label = LABEL.match(body)
+        if label and "(" not in label.group(1):
+            name = label.group(1).strip("`")
+            stated = int(label.group(2)) if label.group(2) else None
+            rest = label.group(3) or ""
+            listed = signatures_of(rest) if rest else []
+            if listed is None:
+                continue
+            groups.append([name, stated, 0, indent])
+            for owner, signature, members in listed:
+                add(owner or name, signature, members)
+            if rest:
+                close(indent - 1)
+            continue
+        for owner, signature, members in signatures_of(body) or []:
+            add(owner or (groups[-1][0] if groups else ""), signature, members)
+    close()
+    if total is not None and total != len(entries):
+        errors.append(f"{section}: says {total} in all, lists {len(entries)}")
+    return entries
+
+
+SINGLETON_LINE = re.compile(r"^- `(g_\w+)`: (.*)\.$")
+SINGLETON_CLASS = re.compile(r"^`(\w+)` \((\d+)\): (.*)$")
+
+
+def read_singletons(section, lines, objects, errors):
+    out = []
+    for line in lines:
+        match = SINGLETON_LINE.match(line)
+        if not match:
+            continue
+        table = match.group(1)
+        for part in match.group(2).split(" — "):
+            head = SINGLETON_CLASS.match(part.strip())
+            if not head:
+                errors.append(f"{section} {table}: unreadable class part {part[:40]!r}")
+                continue
+            cls, stated = head.group(1).replace(FOREIGN_WINDOW, OUR_WINDOW), int(head.group(2))
+            entries = split_top(head.group(3), ["; "])
+            for entry in entries:
+                signature, names = entry.split(" → ")
+                text = signature_text(split_signature(signature), objects, decay=False)
+                out.append((section, table, cls, text, TICKED.findall(names)))
+            if len(entries) != stated:
+                errors.append(f"{section} {table} {cls}: says {stated}, lists {len(entries)}")
+    return out
+
+
+WRAPPER_HEAD = re.compile(r"^\*\*`(\w+)`\*\*(?::\s*(.*))?")
+CONST_METHOD = re.compile(r",? ?\(?const method\)?$")
+WRAPPER_TOTALS = re.compile(r"holds its (\d+) instances whose result is (.*?)\. They belong to (\d+) classes and serve (\d+) script functions")
+
+
+def wrapper_rows(lines):
+    """(heading name, heading rest, cells) of each row of the "| Result |" or
+    "| Class | Result |" tables under bold headings."""
+    head = None
+    for line in lines:
+        match = WRAPPER_HEAD.match(line)
+        if match:
+            head = match.group(1), match.group(2) or ""
+            continue
+        if head and line.startswith("| ") and not line.startswith("|---"):
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if cells[0] in ("Result", "Class"):
+                continue
+            yield head[0], head[1], cells
+
+
+def method_signature(result, parameters, objects):
+    """A method's signature from a table row's result and parameter cells."""
+    const = bool(CONST_METHOD.search(parameters))
+    parameters = CONST_METHOD.sub("", parameters).strip()
+    params = [] if parameters in ("none", "") else split_top(parameters, [","])
+    text = f"{result.strip('`')} ({', '.join(params)})" + (" const" if const else "")
+    return signature_text(split_signature(text), objects, decay=False)
+
+
+def read_wrappers(section, lines, objects, errors):
+    """Member wrappers per class (tables headed by a class) and singleton
+    wrappers per table (headed by a g_ table with its classes)."""
+    functors, singletons = [], []
+    classes, functions, by_result = set(), 0, {}
+    for name, rest, cells in wrapper_rows(lines):
+        if name.startswith("g_"):
+            owners = TICKED.findall(rest.split("(")[0])
+            cls = cells[0].strip("`") if len(cells) == 4 else (owners[0] if owners else "")
+            result, parameters, names = cells[-3], cells[-2], cells[-1]
+            # "*" stands for the functions a long row leaves unnamed ("and 29 others").
+            listed = TICKED.findall(names) + (["*"] if re.search(r"and \d+ others", names) else [])
+            singletons.append((section, name, cls, method_signature(result, parameters, objects), listed))
+            continue
+        result, parameters, names = cells[0], cells[1], TICKED.findall(cells[2])
+        functors.append((section, name, method_signature(result, parameters, objects), names))
+        classes.add(name)
+        # A long row names its first functions and counts the rest ("and 19 others").
+        others = re.search(r"and (\d+) others", cells[2])
+        functions += len(names) + (int(others.group(1)) if others else 0)
+        by_result[result.strip("`")] = by_result.get(result.strip("`"), 0) + 1
+    for line in lines:
+        totals = WRAPPER_TOTALS.search(line)
+        if not totals:
+            continue
+        stated = {m.group(1): int(m.group(2)) for m in re.finditer(r"`([^`]+)` \((\d+)\)", totals.group(2))}
+        found = (len(functors), len(classes), functions)
+        if (int(totals.group(1)), int(totals.group(3)), int(totals.group(4))) != found:
+            errors.append(f"{section}: says {totals.group(1)} instances of {totals.group(3)} classes serving {totals.group(4)} functions, lists {found}")
+        if stated != by_result:
+            errors.append(f"{section}: says {stated} by result, lists {by_result}")
+    return functors, singletons
+
+
+def read_catalogues(path, wanted, objects):
+    """Functors per class, singleton members per table and adapter signatures."""
+    functors, singletons, adapters, errors = [], [], [], []
+    for section, lines in sections(path, wanted):
+        if any(SINGLETON_LINE.match(line) for line in lines):
+            singletons += read_singletons(section, lines, objects, errors)
+            continue
+        if any(WRAPPER_HEAD.match(line) for line in lines):
+            found = read_wrappers(section, lines, objects, errors)
+            functors += found[0]
+            singletons += found[1]
+            continue
+        # A functor list writes each member's own signature, not the adapter's.
+        of_members = any("Each entry is a member signature" in line for line in lines)
+        for group, signature, members in read_catalogue(section, lines, objects, errors):
+            parts = split_signature(signature)
+            if of_members:
+                functors.append((section, group, signature_text(parts, objects, decay=False), []))
+            else:
+                adapters.append((section, group, signature_text(parts, objects, decay=True), members))
+    return functors, singletons, adapters, [f"{path}: {e}" for e in errors]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--names", action="append", default=[])
     parser.add_argument("--rows", action="append", default=[])
     parser.add_argument("--adapters", action="append", default=[])
+    parser.add_argument("--catalogues", action="append", default=[])
     parser.add_argument("--sections", required=True, help="comma-separated section numbers to read")
     parser.add_argument("outdir")
     args = parser.parse_args()
@@ -281,6 +633,27 @@ def main():
             for path in args.adapters:
                 for section, type_, names in read_adapters(path, wanted):
                     f.write(f"{section}\t{type_}\t{','.join(names)}\n")
+    if args.catalogues:
+        objects = {t[2] for t in tables if t[1] == "class"} | OBJECT_NAMES_BESIDES_CLASSES
+        functors, singletons, adapters = [], [], []
+        for path in args.catalogues:
+            found = read_catalogues(path, wanted, objects)
+            functors += found[0]
+            singletons += found[1]
+            adapters += found[2]
+            errors += found[3]
+        with open(out / "functors.tsv", "w", encoding="utf-8") as f:
+            f.write("# section\tclass\tmember signature\tscript names\n")
+            for section, cls, type_, names in functors:
+                f.write(f"{section}\t{cls}\t{type_}\t{','.join(names)}\n")
+        with open(out / "singletons.tsv", "w", encoding="utf-8") as f:
+            f.write("# section\ttable\tclass\tmember signature\tnames\n")
+            for section, table, cls, type_, names in singletons:
+                f.write(f"{section}\t{table}\t{cls}\t{type_}\t{','.join(names)}\n")
+        with open(out / "catalogue.tsv", "w", encoding="utf-8") as f:
+            f.write("# section\tgroup\tadapter signature\tengine functions\n")
+            for section, group, type_, members in adapters:
+                f.write(f"{section}\t{group}\t{type_}\t{','.join(members)}\n")
     for error in errors:
         print(error, file=sys.stderr)
     return 1 if errors else 0

@@ -425,7 +425,8 @@ void LuaInterface::bindClassMemberFunction(std::string_view functionName, std::t
 {
     static_assert(std::is_base_of_v<D, T>, "the member belongs to neither the class nor one of its bases");
     const std::string className = stdext::demangle_type<T>();
-    recordBinding({ className, std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
+    recordBinding({ className, std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
+                    LuaBinding::Kind::Function, true });
     pushBindingTable(className, functionName);
     pushAdapter(luabinder::member_adapter(member));
     setField(functionName);
@@ -442,7 +443,8 @@ template<typename Sig, typename D>
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName,
                                          std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object)
 {
-    recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
+    recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
+                    LuaBinding::Kind::Function, true });
     pushBindingTable(globalName, functionName);
     pushAdapter(luabinder::singleton_adapter(member, object));
     setField(functionName);

@@ -4,8 +4,9 @@
 
 namespace Kvc {
 
-// How a map view chooses the floors above its camera.
-enum FloorViewMode : uint8_t
+// How a map view chooses the floors above its camera. Scripts pass and read
+// it as a 32-bit number.
+enum FloorViewMode : int32_t
 {
     Normal = 0,
     Fade = 1,

@@ -31,8 +31,9 @@
 
 class FlexRunMemo;
 
-// Text spans a widget answers to; the values are part of the script interface.
-enum WidgetEvents : uint8_t
+// Text spans a widget answers to; the values are part of the script interface,
+// which reads them as 32-bit numbers.
+enum WidgetEvents : int32_t
 {
     EVENT_TEXT_CLICK = 1,
     EVENT_TEXT_HOVER = 2
@@ -40,7 +41,7 @@ enum WidgetEvents : uint8_t
 
 constexpr WidgetEvents operator|(WidgetEvents a, WidgetEvents b)
 {
-    return static_cast<WidgetEvents>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+    return static_cast<WidgetEvents>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
 }
 
 // The node of the user-interface tree. Always owned by a shared pointer: the

@@ -54,7 +54,7 @@ void UIWidget::setEventListener(WidgetEvents events)
 {
     if (hasEventListener(events))
         return;
-    m_eventListeners |= events;
+    m_eventListeners |= static_cast<uint8_t>(events);
     if ((events == EVENT_TEXT_CLICK || events == EVENT_TEXT_HOVER) && m_textEventAreas.empty() && m_rect.isValid())
         updateGlyphRects();
 }

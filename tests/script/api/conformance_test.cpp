@@ -5,6 +5,7 @@
 // still bound by hand stands in Pending and is reported skipped; one in neither
 // set fails, so every new registration has to join one of them.
 
+#include "apilistfields.h"
 #include "script/api/applicationapi.h"
 #include "script/api/gameapi.h"
 #include "script/luainterface.h"
@@ -214,17 +215,7 @@ struct ApiRow
     std::vector<std::string> names;
 };
 
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::stringstream stream(text);
-    std::string part;
-    while (std::getline(stream, part, separator))
-        parts.push_back(part);
-    if (!text.empty() && text.back() == separator)
-        parts.emplace_back();
-    return parts;
-}
+using apilist::split;
 
 std::vector<std::vector<std::string>> readTsv(const char* file)
 {
