@@ -116,7 +116,10 @@ TEST_F(MemberAdapterTest, ColonCallsFitTheSingletonTableAway)
     EXPECT_EQ(eval("g_map.isLookPossible({ x = 100, y = 100, z = 7 })"), "true");
     EXPECT_EQ(eval("g_map:isLookPossible({ x = 100, y = 100, z = 7 })"), "false");
     // Without parameters the table is a surplus argument.
-    EXPECT_EQ(eval("g_map:getCentralPosition() == g_map.getCentralPosition()"), "true");
+    g_map.setCentralPosition(Position(100, 100, 7));
+    EXPECT_EQ(eval("(function() local a, b = g_map:getCentralPosition(), g_map.getCentralPosition() "
+                   "return a.x .. ' ' .. a.y .. ' ' .. a.z .. ' / ' .. b.x .. ' ' .. b.y .. ' ' .. b.z end)()"),
+              "100 100 7 / 100 100 7");
     g_map.shutdown();
 }
 
