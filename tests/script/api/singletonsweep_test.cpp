@@ -120,6 +120,20 @@ TEST_F(GameSweepOnline, CancellingStillClearsTheTarget)
     EXPECT_EQ(g_game.getFollowingCreature(), nullptr);
 }
 
+TEST_F(GameSweepOnline, ATradeCountThatIsNoNumberSendsNothing)
+{
+    give("item", item(100, Position(100, 100, 7), 1));
+    const std::string error = m_script.eval("(select(2, pcall(g_game.buyItem, item, {}, true, true)))");
+    EXPECT_NE(error.find("attempt to cast a 'table' lua value to 'int'"), std::string::npos) << error;
+    EXPECT_EQ(sent(), std::vector<std::string>());
+    // Only the item and a count: both flags false.
+    ASSERT_EQ(m_script.run("g_game.buyItem(item, 3)"), "");
+    const auto requests = sent();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("sendBuyItem 100 ", 0), 0u) << requests[0];
+    EXPECT_EQ(requests[0].substr(requests[0].size() - 6), " 3 0 0") << requests[0];
+}
+
 class SingletonSweepOffline : public qentest::GameTest
 {
 protected:
