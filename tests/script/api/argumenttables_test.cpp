@@ -7,6 +7,7 @@
 #include "game/kit/poolrects.h"
 
 #include "app/core/eventdispatcher.h"
+#include "game/attachedeffect.h"
 #include "game/localplayer.h"
 #include "game/map/map.h"
 #include "game/map/mapview.h"
@@ -220,6 +221,16 @@ TEST_F(ArgumentTables, MapDrawSelfPastTheLastPoolDrawsNothing)
 
 TEST_F(ArgumentTables, NilObjects)
 {
+    // An attached effect given no effect keeps none, so a copy of it has nothing empty to copy.
+    const auto effect = std::make_shared<AttachedEffect>();
+    g_lua.pushObject(effect);
+    g_lua.setGlobal("attached");
+    EXPECT_EQ(run("attached:attachEffect(nil) attached:attachEffect(Item.create(100))"), "");
+    EXPECT_TRUE(effect->getEffects().empty());
+    EXPECT_TRUE(effect->clone()->getEffects().empty());
+    g_lua.pushNil();
+    g_lua.setGlobal("attached");
+
     LogCapture log;
     EXPECT_EQ(eval("UIWidget.getWidth(nil)"), "0");
     EXPECT_EQ(eval("UIWidget.getWidth()"), "0");

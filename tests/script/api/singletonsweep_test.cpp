@@ -73,16 +73,24 @@ std::vector<ThingPtr> thingsOf(const TilePtr& tile)
 // nil is the "no item" of a quick loot, which the server reads as loot all.
 const std::set<std::string> NilIsARequest = { "sendQuickLoot" };
 
+// Online, attacking creature 7 ("eve" to the scripts); what that sent is dropped.
 class GameSweepOnline : public qentest::ActionsTest
-{};
+{
+protected:
+    CreaturePtr attackEve()
+    {
+        const auto target = creature(7);
+        give("eve", target);
+        EXPECT_EQ(m_script.run("g_game.attack(eve)"), "");
+        sent();
+        return target;
+    }
+};
 
 TEST_F(GameSweepOnline, NilObjectsSendNothingAndChangeNothing)
 {
-    const auto target = creature(7);
-    give("eve", target);
-    ASSERT_EQ(m_script.run("g_game.attack(eve)"), "");
+    const auto target = attackEve();
     ASSERT_EQ(g_game.getAttackingCreature(), target);
-    sent();
     hooks();
     const auto calls = objectCalls("g_game");
     ASSERT_GE(calls.size(), 20u);
@@ -103,11 +111,8 @@ TEST_F(GameSweepOnline, NilObjectsSendNothingAndChangeNothing)
 
 TEST_F(GameSweepOnline, CancellingStillClearsTheTarget)
 {
-    const auto target = creature(7);
-    give("eve", target);
-    ASSERT_EQ(m_script.run("g_game.attack(eve)"), "");
+    const auto target = attackEve();
     ASSERT_EQ(g_game.getAttackingCreature(), target);
-    sent();
     ASSERT_EQ(m_script.run("g_game.cancelAttack()"), "");
     EXPECT_EQ(g_game.getAttackingCreature(), nullptr);
     EXPECT_EQ(sent().size(), 1u);
