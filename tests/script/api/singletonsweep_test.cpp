@@ -10,6 +10,7 @@
 #include "app/core/eventdispatcher.h"
 #include "game/map/map.h"
 #include "game/map/tile.h"
+#include "ui/widget/uiwidget.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"
 
@@ -137,6 +138,57 @@ TEST_F(GameSweepOnline, ATradeCountThatIsNoNumberSendsNothing)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("sendBuyItem 100 ", 0), 0u) << requests[0];
     EXPECT_EQ(requests[0].substr(requests[0].size() - 6), " 3 0 0") << requests[0];
+}
+
+// What no parameter expects: each in one slot at a time, the others as a
+// script would pass them.
+const char* const BadValues[] = { "nil", "true", "{}", "widget", "newproxy()", "0/0", "math.huge", "-math.huge", "1e20", "'a\\0b'" };
+
+// These end the session, read or write files, or wait on the network.
+bool leavesTheSession(const std::string& name)
+{
+    static const std::set<std::string> Names = { "loginWorld", "playRecord", "forceLogout", "safeLogout", "cancelLogin", "logout" };
+    return Names.contains(name) || name.starts_with("save") || name.starts_with("load");
+}
+
+TEST_F(GameSweepOnline, BadValuesInEverySlotFailBeforeAnythingIsSent)
+{
+    const auto target = attackEve();
+    g_lua.pushObject(std::make_shared<UIWidget>());
+    g_lua.setGlobal("widget");
+    size_t failed = 0;
+    for (const auto& record : g_lua.getBindings()) {
+        if ((record.table != "g_game" && record.table != "g_map") || record.kind != LuaBinding::Kind::Function ||
+            leavesTheSession(record.name))
+            continue;
+        const auto parameters = qentest::bindingParameters(record.type);
+        for (size_t slot = 0; slot < parameters.size(); ++slot) {
+            for (const char* bad : BadValues) {
+                std::string arguments;
+                for (size_t i = 0; i < parameters.size(); ++i)
+                    arguments += (i ? ", " : "") + (i == slot ? std::string(bad) : argumentFor(parameters[i]));
+                const std::string code = record.table + "." + record.name + "(" + arguments + ")";
+                SCOPED_TRACE(code + "  " + record.type);
+                const std::string error = m_script.run(code);
+                const auto requests = sent();
+                if (!error.empty()) {
+                    ++failed;
+                    // A cast, or the version setters' own refusal while online.
+                    EXPECT_TRUE(error.find("attempt to cast a '") != std::string::npos ||
+                                error.find("while online") != std::string::npos)
+                        << error;
+                    EXPECT_EQ(requests, std::vector<std::string>());
+                    EXPECT_EQ(g_game.getAttackingCreature(), target);
+                }
+                EXPECT_EQ(g_lua.stackSize(), 0);
+                if (g_game.getAttackingCreature() != target)
+                    attackEve();
+            }
+        }
+    }
+    EXPECT_GT(failed, 100u);
+    g_lua.pushNil();
+    g_lua.setGlobal("widget");
 }
 
 class SingletonSweepOffline : public qentest::GameTest
