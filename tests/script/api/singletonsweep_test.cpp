@@ -129,6 +129,10 @@ TEST_F(GameSweepOnline, CancellingStillClearsTheTarget)
 TEST_F(GameSweepOnline, ATradeCountThatIsNoNumberSendsNothing)
 {
     give("item", item(100, Position(100, 100, 7), 1));
+    // A creature where an item belongs arrives as no item.
+    give("eve", creature(7));
+    ASSERT_EQ(m_script.run("g_game.equipItem(eve) g_game.useWith(eve, item) g_game.inspectNpcTrade(eve)"), "");
+    EXPECT_EQ(sent(), std::vector<std::string>());
     const std::string error = m_script.eval("(select(2, pcall(g_game.buyItem, item, {}, true, true)))");
     EXPECT_NE(error.find("attempt to cast a 'table' lua value to 'int'"), std::string::npos) << error;
     EXPECT_EQ(sent(), std::vector<std::string>());
