@@ -56,8 +56,13 @@ bool LocalPlayer::canWalk(bool ignoreLock)
     } else if (!m_preWalks.empty() && m_preWalks.back() != Thing::getPosition()) {
         return false;
     }
-    if (isWalking())
-        return isAutoWalking() || !isPreWalking();
+    if (isWalking()) {
+        if (isAutoWalking())
+            return true;
+        if (isPreWalking())
+            return false;
+    }
+    // A step the server moves us on waits for its duration, as after a step.
     return getWalkTicksElapsed() >= getStepDuration(false, Kvc::InvalidDirection);
 }
 

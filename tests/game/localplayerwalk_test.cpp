@@ -302,6 +302,7 @@ TEST_F(WalkTest, CanWalkChecksHealthLockStepsAndTheStepDuration)
               m_player->autoWalk(Position(103, 100, 7));
               m_player->preWalk(Kvc::East);
           }, true, true },
+        { "server step in progress", [this] { m_player->Creature::walk(Start, East); m_clock.advance(299); }, true, false },
         { "step not over", [this] { m_player->Creature::walk(Start, East); m_player->Creature::stopWalk(); m_clock.advance(299); },
           true, false },
         { "step over", [this] { m_player->Creature::walk(Start, East); m_player->Creature::stopWalk(); m_clock.advance(300); },

@@ -5,14 +5,19 @@
 // first opcode and overall. A move (0x6D) brings the rows that came into
 // view: their tiles and things are new objects. Beside it a plain byte walker reads the same messages field by
 // field with the 772 layouts and no model; the ratio of the two is printed.
-// Last, the failure path: the messages cut short in a flood, each a line of
+// The allocation gate: each message may allocate no more than the game
+// objects and texts it made (a census of the model before and after it);
+// every opcode over that is counted ("over budget messages") and named on
+// stderr. Last, the failure path: the messages cut short in a flood, each a line of
 // "packet.log", which stays under its cap.
+#include "modelcensus.h"
 #include "worldsession.h"
 
 #include "../../allocations.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/stdext/format.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/kit/capturingprotocolgame.h"
@@ -228,33 +233,54 @@ void BM_RecordedPlaysOnRecv(benchmark::State& state)
 
     std::map<uint8_t, std::vector<double>> byOpcode;
     std::map<uint8_t, size_t> allocationsByOpcode;
+    std::map<uint8_t, size_t> madeByOpcode;
+    std::map<uint8_t, size_t> overBudget;
     std::vector<double> all;
     size_t allocations = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < messages.size(); ++i) {
+            const auto opcode = static_cast<uint8_t>(plays[i][0]);
+            // Taken outside the counted span: the census allocates.
+            const protocolbench::ModelCensus earlier;
             const size_t before = benchheap::allocations.load();
             const auto start = Clock::now();
             session.receive(messages[i]);
             const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
             const size_t made = benchheap::allocations.load() - before;
+            const size_t objects = protocolbench::ModelCensus().madeSince(earlier);
             allocations += made;
-            allocationsByOpcode[static_cast<uint8_t>(plays[i][0])] += made;
-            byOpcode[static_cast<uint8_t>(plays[i][0])].push_back(micros);
+            allocationsByOpcode[opcode] += made;
+            madeByOpcode[opcode] += objects;
+            // Each object and text a message makes may cost one allocation;
+            // a message that makes none may cost none.
+            if (made > objects)
+                ++overBudget[opcode];
+            byOpcode[opcode].push_back(micros);
             all.push_back(micros);
         }
     }
     const double total = static_cast<double>(state.iterations()) * static_cast<double>(messages.size());
     state.counters["allocs/message"] = static_cast<double>(allocations) / total;
+    std::string over;
+    size_t overMessages = 0;
     for (auto& [opcode, micros] : byOpcode) {
         char prefix[16];
         std::snprintf(prefix, sizeof(prefix), "0x%02X ", opcode);
-        state.counters[std::string(prefix) + "allocs/message"] =
-            static_cast<double>(allocationsByOpcode[opcode]) / static_cast<double>(micros.size());
+        const auto count = static_cast<double>(micros.size());
+        state.counters[std::string(prefix) + "allocs/message"] = static_cast<double>(allocationsByOpcode[opcode]) / count;
+        state.counters[std::string(prefix) + "objects/message"] = static_cast<double>(madeByOpcode[opcode]) / count;
         reportTimes(state, prefix, micros);
+        if (overBudget[opcode] > 0) {
+            over += stdext::format(" 0x{:02X} ({} of {})", opcode, overBudget[opcode], micros.size());
+            overMessages += overBudget[opcode];
+        }
     }
     reportTimes(state, "", all);
+    state.counters["over budget messages"] = static_cast<double>(overMessages);
     g_onRecvMean = state.counters["mean_us"];
     state.SetItemsProcessed(static_cast<int64_t>(total));
+    if (!over.empty())
+        std::fprintf(stderr, "over budget: messages allocated more than the objects and texts they made:%s\n", over.c_str());
 }
 BENCHMARK(BM_RecordedPlaysOnRecv)->Unit(benchmark::kMicrosecond);
 

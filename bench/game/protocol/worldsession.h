@@ -38,22 +38,27 @@ struct WorldSession
                                    Kvc::GameLevelU16, Kvc::GameSoul })
             g_game.enableFeature(static_cast<uint8_t>(feature));
         g_map.init();
+        // The map's text tasks run as the client's text thread runs them.
+        g_textDispatcher.init();
         protocol = std::make_shared<qentest::CapturingProtocolGame>();
     }
     ~WorldSession()
     {
         g_map.shutdown();
         g_dispatcher.poll();
+        g_textDispatcher.poll();
         g_things.clear();
     }
 
     // Runs the message once per call, read from its start each time; the
-    // events it posted run after it, as the processing loop would run them.
+    // events and text tasks it posted run after it, as the processing loop
+    // and the text thread would run them.
     void receive(const InputMessagePtr& message)
     {
         message->setReadPos(message->getHeaderPos());
         protocol->receive(message);
         g_dispatcher.poll();
+        g_textDispatcher.poll();
     }
 
     BenchFiles files{ "protocol" };

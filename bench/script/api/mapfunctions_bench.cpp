@@ -34,13 +34,13 @@ struct GameState : scriptcompare::ScriptState
 
 const char* const Locals = "local g_map, player = g_map, player local pos = { x = 101, y = 100, z = 7 }";
 
-void timeLoop(benchmark::State& state, const std::string& body)
+void timeLoop(benchmark::State& state, const std::string& body, int callsPerLoop = scriptcompare::Calls)
 {
     GameState lua;
-    const int loop = scriptcompare::loadLoop(Locals, body);
+    const int loop = scriptcompare::loadLoop(Locals, body, callsPerLoop);
     scriptcompare::timedRun(loop);
     const auto [ns, allocations] = scriptcompare::timedRuns(state, loop);
-    const double calls = static_cast<double>(state.iterations()) * scriptcompare::Calls;
+    const double calls = static_cast<double>(state.iterations()) * callsPerLoop;
     state.counters["ns/call"] = ns / calls;
     state.counters["allocs/call"] = static_cast<double>(allocations) / calls;
 }
@@ -55,3 +55,8 @@ BENCHMARK(BM_PlayerCanWalkFromLua)->Unit(benchmark::kMillisecond);
 
 static void BM_PlayerHasSightFromLua(benchmark::State& state) { timeLoop(state, "player:hasSight(pos)"); }
 BENCHMARK(BM_PlayerHasSightFromLua)->Unit(benchmark::kMillisecond);
+
+// A thousand seeded geometry cases per call, a hundred calls per loop: the
+// generator lives on the call's stack.
+static void BM_ImageryGeometryCheckFromLua(benchmark::State& state) { timeLoop(state, "g_mapImagery.geometryCheck(1000)", 100); }
+BENCHMARK(BM_ImageryGeometryCheckFromLua)->Unit(benchmark::kMillisecond);

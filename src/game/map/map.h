@@ -163,7 +163,7 @@ public:
     // An item takes the colour; a creature passes it to the top thing of its tile.
     void colorizeThing(const ThingPtr& thing, const Color& color);
     void removeThingColor(const ThingPtr& thing);
-    // The opacity everything is painted with until endGhostMode.
+    // The opacity everything is painted with until endGhostMode; NaN changes nothing.
     void beginGhostMode(float opacity);
     void endGhostMode();
 

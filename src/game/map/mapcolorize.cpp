@@ -4,6 +4,8 @@
 #include "game/map/tile.h"
 #include "graphics/painter.h"
 
+#include <cmath>
+
 void Map::colorizeThing(const ThingPtr& thing, const Color& color)
 {
     if (!thing)
@@ -25,7 +27,8 @@ void Map::removeThingColor(const ThingPtr& thing) { colorizeThing(thing, Color::
 
 void Map::beginGhostMode(float opacity)
 {
-    if (g_painter)
+    // A NaN opacity would leave everything drawn after it undefined.
+    if (g_painter && !std::isnan(opacity))
         g_painter->setOpacity(opacity);
 }
 

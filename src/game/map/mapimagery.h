@@ -38,6 +38,8 @@ public:
 
 private:
     struct Floor;
+    // Lets a test hold the mutex from another thread.
+    friend struct MapImageryLockHolder;
 
     static constexpr size_t MaxDrawSamples = 600;
 

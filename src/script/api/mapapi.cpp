@@ -48,12 +48,6 @@ void registerPathFindTables()
 
 using Route = std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult>;
 
-// One array { path, result }: a bare tuple would come back as two values.
-std::tuple<Route> findPath(const Position& start, const Position& destination, int maxComplexity, int flags)
-{
-    return { g_map.findPath(start, destination, maxComplexity, flags) };
-}
-
 } // namespace
 
 void registerMapApi()
@@ -90,7 +84,8 @@ void registerMapApi()
     g_lua.bindSingletonFunction<Creatures(const Position&, const std::string&, Kvc::Direction) const>(
         g, "getSpectatorsByPattern", &Map::getSpectatorsByPattern, map);
     g_lua.bindSingletonFunction<Map::ItemsByPosition(uint16_t, uint32_t) const>(g, "findItemsById", &Map::findItemsById, map);
-    g_lua.bindSingletonFunction<std::tuple<Route>(const Position&, const Position&, int, int), Map>(g, "findPath", &findPath);
+    // Two results: the steps, then the outcome.
+    g_lua.bindSingletonFunction<Route(const Position&, const Position&, int, int) const>(g, "findPath", &Map::findPath, map);
     g_lua.bindSingletonFunction<Map::EveryPath(const Position&, int, const std::map<std::string, std::string>&) const>(
         g, "findEveryPath", &Map::findEveryPath, map);
     g_lua.bindSingletonFunction<void(const std::shared_ptr<AnimatedText>&, const Position&)>(g, "addAnimatedText", &Map::addAnimatedText,

@@ -2,6 +2,7 @@
 #include "game/kit/servermessagebuilder.h"
 
 #include "app/core/crypt.h"
+#include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,8 @@ TEST_F(LoginPacketTest, NewestVersionsAnswerTheChallengeOnce)
     ASSERT_EQ(sent.size(), 1u);
     const std::string block =
         Bytes().u8(0).raw(xteaWords()).u8(0).string("session-key").string("Knight").u32(0xA1B2C3D4).u8(0x5E).bytes();
-    const std::string clear = Bytes().u8(0x0A).u16(g_game.getOs()).u16(1334).u32(1334).string("1334").string("").u8(0).bytes();
+    const std::string clear =
+        Bytes().u8(0x0A).u16(g_game.getOs()).u16(1334).u32(1334).string("1334").string(g_things.getAppearancesHash()).u8(0).bytes();
     EXPECT_EQ(deciphered(sent[0]), clear + padded(block));
     EXPECT_TRUE(m_game->getFraming().isXteaEnabled());
     EXPECT_TRUE(m_game->getFraming().isChecksumEnabled());
@@ -94,10 +96,12 @@ TEST_F(LoginPacketTest, OptionalClearFields)
         ProtocolShape shape;
         std::string clear;
     };
+    // The revision and the appearances hash are whatever the thing types last read.
     const std::vector<Case> cases = {
-        { "content revision below 1334", ProtocolShape(1100, { 63, 65 }), Bytes().u8(0x0A).u16(0).u16(1100).u16(0).bytes() },
+        { "content revision below 1334", ProtocolShape(1100, { 63, 65 }),
+          Bytes().u8(0x0A).u16(0).u16(1100).u16(g_things.getContentRevision()).bytes() },
         { "no content revision from 1334", ProtocolShape(1334, { 63, 65 }),
-          Bytes().u8(0x0A).u16(0).u16(1334).string("1334").string("").bytes() },
+          Bytes().u8(0x0A).u16(0).u16(1334).string("1334").string(g_things.getAppearancesHash()).bytes() },
         { "client version text from 1281", ProtocolShape(1281, { 63, 64 }),
           Bytes().u8(0x0A).u16(0).u16(1281).u32(1281).string("1281").bytes() },
     };

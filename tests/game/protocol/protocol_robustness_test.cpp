@@ -1,10 +1,12 @@
 #include "game/kit/casetabletest.h"
+#include "game/kit/modeldigest.h"
 #include "game/kit/protocolcasetables.h"
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
 #include "app/stdext/format.h"
 #include "fuzz/protocolgameselector.h"
+#include "game/map/map.h"
 #include "game/protocol/protocolgame.h"
 #include "net/gamefeature.h"
 #include "resources/resourcemanager.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,9 +108,90 @@ TEST(ProtocolRobustness, EveryRowOfTheOpcodeTableHasAFixturePerBranch)
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
+// The cases of a table grouped by the shape they are read with and the
+// message they need first.
+using Shape = std::tuple<uint16_t, uint16_t, std::vector<F>, std::string>;
+
+std::map<Shape, std::vector<const ProtocolCase*>> byShape(const std::vector<ProtocolCase>& cases)
+{
+    std::map<Shape, std::vector<const ProtocolCase*>> groups;
+    for (const ProtocolCase& c : cases) {
+        std::vector<F> features = c.features;
+        std::sort(features.begin(), features.end());
+        groups[{ c.clientVersion, c.protocol(), features, c.before }].push_back(&c);
+    }
+    return groups;
+}
+
+// The selector of a fixture names the nearest shape the fuzzer reads.
+TEST(ProtocolRobustness, ASelectorNamesTheNearestShape)
+{
+    namespace selector = protocolgameselector;
+    struct Row
+    {
+        const char* name;
+        uint16_t clientVersion;
+        std::vector<uint8_t> features;
+        uint8_t hooks;
+        uint16_t protocolVersion;
+        uint16_t readVersion;
+        uint16_t readProtocol;
+        bool itemFeatures;
+    };
+    const std::vector<Row> rows = {
+        { "a version between two listed", 1100, {}, selector::NoHooks, 0, 1098, 1098, false },
+        { "the protocol of the client", 772, {}, selector::WalkingHooks, 772, 772, 772, false },
+        { "a protocol of its own", 1310, { Kvc::GameThingPodium }, selector::FailingHooks, 1412, 1281, 1410, true },
+        { "hooks on the opcode too", 1405, {}, selector::LogoutHooks | selector::OpcodeHookBit, 1500, 1405, 1500, false },
+        { "a protocol below the client's", 1200, {}, selector::NoHooks, 1100, 1200, 1100, false },
+        { "a protocol below every one listed follows the client", 1098, {}, selector::NoHooks, 1000, 1098, 1098, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto bytes = selector::selectorFor(row.clientVersion, row.features, row.hooks, row.protocolVersion);
+        const uint16_t version = selector::Versions[bytes[0] & 7];
+        EXPECT_EQ(version, row.readVersion);
+        EXPECT_EQ(selector::protocolVersionOf(bytes[3], version), row.readProtocol);
+        EXPECT_EQ((bytes[3] & selector::ItemFeaturesBit) != 0, row.itemFeatures);
+        EXPECT_EQ(bytes[3] & (selector::HookModeBits | selector::OpcodeHookBit), row.hooks);
+        EXPECT_EQ(bytes[3] & selector::SequenceBit, 0);
+    }
+}
+
+// A fuzz seed: the selector, then the messages, each behind its size when
+// there are several.
+std::string seedOf(std::array<uint8_t, protocolgameselector::SelectorSize> selector, std::vector<std::string> messages)
+{
+    namespace selectors = protocolgameselector;
+    if (messages.size() > 1)
+        selector[3] |= selectors::SequenceBit;
+    // From 1405 the first message of a connection starts with a padding byte.
+    if (selectors::Versions[selector[0] & 7] >= 1405)
+        messages.front().insert(messages.front().begin(), '\0');
+    std::string seed(selector.begin(), selector.end());
+    for (const std::string& message : messages) {
+        if (selector[3] & selectors::SequenceBit) {
+            seed += static_cast<char>(message.size() & 0xFF);
+            seed += static_cast<char>(message.size() >> 8);
+        }
+        seed += message;
+    }
+    return seed;
+}
+
+void writeSeed(const std::string& folder, const std::string& name, const std::string& seed)
+{
+    std::ofstream file(std::filesystem::path(folder) / name, std::ios::binary);
+    file << seed;
+    ASSERT_TRUE(file.good());
+}
+
 // Writes every fixture behind the selector nearest to its shape, as a seed
 // of the receive fuzzer, into the folder QEN_FUZZ_SEED_DIR names
-// (scripts/write-protocol-seeds.sh); the hook modes take turns.
+// (scripts/write-protocol-seeds.sh); the hook modes take turns, on g_game
+// alone and with the protocol's own hook. A fixture with a message read
+// first is a sequence of the two; the fixtures of one shape are also one
+// sequence, without hooks.
 TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
 {
     const char* folder = std::getenv("QEN_FUZZ_SEED_DIR");
@@ -122,17 +206,33 @@ TEST(ProtocolRobustness, FixturesAsFuzzSeeds)
         for (size_t i = 0; i < cases.size(); ++i) {
             const ProtocolCase& c = cases[i];
             std::vector<uint8_t> features(c.features.begin(), c.features.end());
-            const auto hooks = static_cast<selector::HookMode>(written % 4);
-            const auto bytes = selector::selectorFor(c.clientVersion, features, hooks);
-            std::string seed(bytes.begin(), bytes.end());
-            // From 1405 the first message of a connection starts with a padding byte.
-            if (selector::Versions[bytes[0] & 7] >= 1405)
-                seed += '\0';
-            seed += c.before + c.message;
-            std::ofstream file(std::filesystem::path(folder) / stdext::format("fixture-{}-{}", stem, i), std::ios::binary);
-            file << seed;
-            ASSERT_TRUE(file.good());
+            const auto turn = static_cast<uint8_t>(written % 8);
+            const auto hooks = static_cast<uint8_t>((turn & selector::HookModeBits) | (turn >= 4 ? selector::OpcodeHookBit : 0));
+            std::vector<std::string> messages{ c.message };
+            if (!c.before.empty())
+                messages.insert(messages.begin(), c.before);
+            writeSeed(folder, stdext::format("fixture-{}-{}", stem, i),
+                      seedOf(selector::selectorFor(c.clientVersion, features, hooks, c.protocolVersion), messages));
             ++written;
+        }
+        // A few messages each: a long seed is slow to run and to mutate.
+        constexpr size_t SequenceLength = 6;
+        size_t sequences = 0;
+        for (const auto& [shape, shapeCases] : byShape(cases)) {
+            const ProtocolCase& first = *shapeCases.front();
+            std::vector<uint8_t> features(first.features.begin(), first.features.end());
+            const auto bytes = selector::selectorFor(first.clientVersion, features, selector::NoHooks, first.protocolVersion);
+            for (size_t at = 0; at < shapeCases.size(); at += SequenceLength) {
+                std::vector<std::string> messages;
+                if (!first.before.empty())
+                    messages.push_back(first.before);
+                for (size_t i = at; i < std::min(at + SequenceLength, shapeCases.size()); ++i)
+                    messages.push_back(shapeCases[i]->message);
+                if (messages.size() < 2)
+                    continue;
+                writeSeed(folder, stdext::format("fixture-{}-sequence-{}", stem, sequences++), seedOf(bytes, messages));
+                ++written;
+            }
         }
     }
     EXPECT_GT(written, 0u);
@@ -227,14 +327,32 @@ protected:
         return reading;
     }
 
-    // The cases that one handler reads to their end alone, logging nothing,
-    // and that raise the same hooks when read again.
+    // The message a case needs first, on an empty map: its tiles are
+    // those of this message alone.
+    void readBefore(const std::string& before)
+    {
+        if (before.empty())
+            return;
+        g_map.cleanSession();
+        read(before);
+    }
+
+    // A case's message after the one it needs first, which is read apart.
+    Reading readAfterItsBefore(const ProtocolCase& c)
+    {
+        readBefore(c.before);
+        return read(c.message);
+    }
+
+    // The cases that one handler reads to their end alone (after the
+    // message each needs first), logging nothing, and that raise the same
+    // hooks when read again.
     std::vector<const ProtocolCase*> alone(const std::vector<const ProtocolCase*>& shapeCases)
     {
         std::vector<const ProtocolCase*> kept;
         for (const ProtocolCase* c : shapeCases) {
-            const Reading first = read(c->message);
-            const Reading second = read(c->message);
+            const Reading first = readAfterItsBefore(*c);
+            const Reading second = readAfterItsBefore(*c);
             const std::vector<int> whole{ static_cast<int>(c->message.size()) };
             if (first.ends == whole && second.ends == whole && first.lines.empty() && second.lines.empty() &&
                 first.hooks == second.hooks)
@@ -243,58 +361,39 @@ protected:
         return kept;
     }
 
-    // The local player and the map as the messages leave them.
-    static std::string modelText()
-    {
-        const LocalPlayerPtr& player = g_game.getLocalPlayer();
-        std::string text = stdext::format("tiles {}", g_map.getTiles(-1).size());
-        if (player)
-            text += stdext::format(" player {} {}/{} {}/{} level {} capacity {} soul {} stamina {} states {}",
-                                   player->getPosition().toString(), player->getHealth(), player->getMaxHealth(), player->getMana(),
-                                   player->getMaxMana(), player->getLevel(), player->getFreeCapacity(), player->getSoul(),
-                                   player->getStamina(), player->getStates());
-        return text;
-    }
-
-    // The pack read one by one, then as one message: the same hooks and
-    // model, each handler ending at its own message's end, and nothing
-    // logged.
+    // The pack read one by one, then as one message: the same hooks, lines
+    // and model, each handler ending at its own message's end, and no
+    // unhandled opcode. A pack whose cases need a message first reads it
+    // first both times, apart. (Cases that change the same tile are read
+    // in the same order both times, so what one does to the next is the
+    // same.)
     void expectPackReadsLikeItsParts(const std::vector<const ProtocolCase*>& pack)
     {
+        const std::string& before = pack.front()->before;
+        readBefore(before);
         std::string joined;
+        std::vector<std::string> lines;
         std::string bytes;
         for (const ProtocolCase* c : pack) {
             const Reading part = read(c->message);
             if (!part.hooks.empty())
                 joined += (joined.empty() ? "" : "; ") + part.hooks;
+            lines.insert(lines.end(), part.lines.begin(), part.lines.end());
             bytes += c->message;
         }
-        const std::string model = modelText();
+        const std::string model = modelDigest();
+        readBefore(before);
         const Reading whole = read(bytes);
         EXPECT_EQ(boundaryFault(pack, whole.ends), "");
         EXPECT_EQ(whole.hooks, joined);
-        EXPECT_EQ(modelText(), model);
-        EXPECT_EQ(whole.lines, std::vector<std::string>{});
+        EXPECT_EQ(modelDigest(), model);
+        EXPECT_EQ(whole.lines, lines);
+        for (const std::string& line : whole.lines)
+            EXPECT_EQ(line.find("Unhandled opcode"), std::string::npos) << line;
     }
 
     std::unique_ptr<TempDir> m_tableTypes;
 };
-
-// The cases of a table grouped by the shape they are read with, but those
-// that need a message before them.
-std::map<std::tuple<uint16_t, uint16_t, std::vector<F>>, std::vector<const ProtocolCase*>> byShape(
-    const std::vector<ProtocolCase>& cases)
-{
-    std::map<std::tuple<uint16_t, uint16_t, std::vector<F>>, std::vector<const ProtocolCase*>> groups;
-    for (const ProtocolCase& c : cases) {
-        if (!c.before.empty())
-            continue;
-        std::vector<F> features = c.features;
-        std::sort(features.begin(), features.end());
-        groups[{ c.clientVersion, c.protocol(), features }].push_back(&c);
-    }
-    return groups;
-}
 
 TEST_F(ProtocolRobustnessTest, MessagesPackedIntoOneInShuffledOrdersReadAsOneByOne)
 {

@@ -1,3 +1,5 @@
+#include "classifiedsessiontest.h"
+
 #include "game/kit/assetmessages.h"
 #include "game/kit/casetabletest.h"
 #include "game/kit/classifieditems.h"
@@ -35,18 +37,14 @@ const std::string next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
 // arguments (last[1], last[2], ...).
 using Case = ProtocolCase;
 
-class CyclopediaTest : public CaseTableTest<ProtocolGameTest>
+class CyclopediaTest : public ClassifiedSessionTest
 {
 protected:
     void SetUp() override
     {
-        CaseTableTest::SetUp();
-        ASSERT_TRUE(g_resources.addSearchPath(m_assets.str(), true));
-        g_things.init();
-        ASSERT_TRUE(loadClassifiedItems(m_assets.path()));
-        openSession();
-        // The first message of a connection may carry a padding byte.
-        m_game->receive("");
+        ClassifiedSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(m_script.run(R"(
             local plainShow = show
             function show(value)
@@ -65,13 +63,6 @@ protected:
                                   "onParseCharacterInspection", "onParseItemDetail", "onPreyTimeLeft" })
             ASSERT_EQ(m_script.run(std::string("keep('") + hook + "')"), "");
         takeLog();
-        m_next = next;
-        m_nextHooks = "onPreyTimeLeft 1 2";
-    }
-    void TearDown() override
-    {
-        CaseTableTest::TearDown();
-        g_things.clear();
     }
 
     void use(const Case& c) override
@@ -80,7 +71,6 @@ protected:
         ASSERT_EQ(m_script.run("last = nil"), "");
     }
 
-    TempDir m_assets;
 };
 
 std::string info(uint8_t type) { return Bytes().u8(0xDA).u8(type).u8(0).bytes(); }

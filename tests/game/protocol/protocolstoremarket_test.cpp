@@ -1,3 +1,5 @@
+#include "classifiedsessiontest.h"
+
 #include "game/kit/assetmessages.h"
 #include "game/kit/casetabletest.h"
 #include "game/kit/classifieditems.h"
@@ -34,17 +36,14 @@ const std::string next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
 
 using Case = ProtocolCase;
 
-class StoreMarketTest : public CaseTableTest<ProtocolGameTest>
+class StoreMarketTest : public ClassifiedSessionTest
 {
 protected:
     void SetUp() override
     {
-        CaseTableTest::SetUp();
-        ASSERT_TRUE(g_resources.addSearchPath(m_assets.str(), true));
-        g_things.init();
-        ASSERT_TRUE(loadClassifiedItems(m_assets.path()));
-        openSession();
-        m_game->receive("");
+        ClassifiedSessionTest::SetUp();
+        if (HasFatalFailure())
+            return;
         listenAll({ "onParseStoreGetCategories", "onParseStoreGetCoin", "onParseStoreGetPurchaseStatus",
                     "onParseStoreError", "onParseStoreOfferDescriptions", "onParseStoreGetHistory",
                     "onParseStoreCreateHome", "onParseStoreCreateProducts", "onMarketEnter", "onMarketReadOffer",
@@ -62,14 +61,11 @@ protected:
                   "");
         MarketClock::setSource([] { return Now; });
         takeLog();
-        m_next = next;
-        m_nextHooks = "onPreyTimeLeft 1 2";
     }
     void TearDown() override
     {
         MarketClock::setSource({});
-        CaseTableTest::TearDown();
-        g_things.clear();
+        ClassifiedSessionTest::TearDown();
     }
 
     using CaseTableTest::use;
@@ -85,7 +81,6 @@ protected:
         EXPECT_EQ(c.hooks.rfind(raised, 0), 0u) << raised;
     }
 
-    TempDir m_assets;
 };
 
 // A category of the 1291+ layout without highlights.

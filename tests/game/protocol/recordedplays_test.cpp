@@ -1,10 +1,8 @@
+#include "game/kit/modeldigest.h"
 #include "game/kit/protocolgametest.h"
 #include "game/kit/worldtypes.h"
 
-#include "game/creature.h"
-#include "game/localplayer.h"
 #include "game/map/map.h"
-#include "game/map/tile.h"
 #include "game/things/thingtypemanager.h"
 #include "net/connection.h"
 #include "net/gamefeature.h"
@@ -15,19 +13,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qentest {
 namespace {
 
-// What a play left: the map's tiles with their things, the player, the
-// hooks raised and the lines logged.
+// What a play left: the model (tiles, things, creatures, containers, VIPs
+// and the player), the hooks raised and the lines logged.
 struct PlayOutcome
 {
-    std::string map;
-    std::string player;
+    std::string model;
     std::string hooks;
     std::vector<std::string> lines;
     uint32_t messages{ 0 };
@@ -49,8 +45,7 @@ protected:
         // The end of the play ends the game, which empties the map: its
         // state is taken as the game ends.
         g_lua.bindGlobalFunction("notePlayEnd", [this](LuaInterface*) {
-            m_endMap = mapText();
-            m_endPlayer = playerText();
+            m_endModel = modelDigest();
             return 0;
         });
         ASSERT_EQ(m_script.run(R"(
@@ -76,27 +71,6 @@ protected:
         g_things.clear();
     }
 
-    static std::string mapText()
-    {
-        std::ostringstream text;
-        for (const TilePtr& tile : g_map.getTiles(-1)) {
-            text << tile->getPosition().toString() << ':';
-            for (const ThingPtr& thing : tile->getThings())
-                text << ' ' << (thing->isCreature() ? std::static_pointer_cast<Creature>(thing)->getName() : std::to_string(thing->getId()));
-            text << '\n';
-        }
-        return text.str();
-    }
-
-    static std::string playerText()
-    {
-        const LocalPlayerPtr& player = g_game.getLocalPlayer();
-        std::ostringstream text;
-        text << player->getName() << ' ' << player->getId() << ' ' << player->getPosition().toString() << ' '
-             << static_cast<int>(player->getDirection()) << ' ' << player->getHealth() << '/' << player->getMaxHealth();
-        return text.str();
-    }
-
     // Plays the record at 772 until every message it received has been read.
     PlayOutcome play(const std::filesystem::path& record)
     {
@@ -108,23 +82,21 @@ protected:
             received += line.rfind("< ", 0) == 0 ? 1 : 0;
 
         useShape(ProtocolShape::client772());
-        m_endMap.clear();
-        m_endPlayer.clear();
+        m_endModel.clear();
         g_game.playRecord(RecordName);
         const std::shared_ptr<CapturingProtocolGame> protocol = m_game;
-        for (int step = 0; step < 1000 && m_endPlayer.empty(); ++step) {
+        for (int step = 0; step < 1000 && m_endModel.empty(); ++step) {
             m_clock.advance(100);
             Connection::poll();
         }
-        PlayOutcome outcome{ m_endMap, m_endPlayer, hooks(), takeLog(), protocol ? protocol->getReceivedPacketsCount() : 0 };
+        PlayOutcome outcome{ m_endModel, hooks(), takeLog(), protocol ? protocol->getReceivedPacketsCount() : 0 };
         EXPECT_EQ(outcome.messages, received);
         return outcome;
     }
 
     static constexpr const char* RecordName = "replayed772";
     TempDir m_types;
-    std::string m_endMap;
-    std::string m_endPlayer;
+    std::string m_endModel;
 };
 
 TEST_F(RecordedPlaysTest, EachPlayReplaysTwiceToTheSameMapPlayerAndHooksReadingEveryMessageWhole)
@@ -142,10 +114,9 @@ TEST_F(RecordedPlaysTest, EachPlayReplaysTwiceToTheSameMapPlayerAndHooksReadingE
         const PlayOutcome second = play(record);
         // A message read past its end or with bytes left over logs a line.
         EXPECT_EQ(first.lines, std::vector<std::string>{});
-        EXPECT_NE(first.map, "");
+        EXPECT_EQ(first.model.rfind("0 tiles", 0), std::string::npos) << first.model;
         EXPECT_NE(first.hooks.find("onGameStart"), std::string::npos) << first.hooks;
-        EXPECT_EQ(second.map, first.map);
-        EXPECT_EQ(second.player, first.player);
+        EXPECT_EQ(second.model, first.model);
         EXPECT_EQ(second.hooks, first.hooks);
         EXPECT_EQ(second.lines, first.lines);
     }

@@ -1,30 +1,89 @@
-// The map functions whose behaviour the client registration owns: colouring
-// through a creature, tiles far apart keeping their own slots, and the
-// minimap geometry self-test.
+// The functions whose behaviour the client registration owns, seen from a
+// script: the map's getters, colouring and tile slots, the local player's
+// walk lock, sight and auto-walk stop, the imagery's floors and geometry
+// self-test, the factories, Shift reaching the map views and the two hook
+// records.
 
 #include "game/kit/gamescript.h"
 #include "game/kit/gameclock.h"
+#include "game/kit/fakemapservices.h"
 #include "game/kit/gametest.h"
 
 #include "app/core/eventdispatcher.h"
+#include "app/platform/platformwindow.h"
 #include "game/effect.h"
+#include "game/game.h"
 #include "game/gameluavalues.h"
 #include "game/inspectionrecords.h"
 #include "game/item.h"
 #include "game/localplayer.h"
 #include "game/map/map.h"
 #include "game/map/mapimagery.h"
+#include "game/map/mapview.h"
 #include "game/map/tile.h"
 #include "game/monster.h"
+#include "script/luaglobalfield.h"
 #include "script/luainterface.h"
+#include "script/luavaluecasts_containers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+// Holds the imagery mutex on a thread of its own until released, or until
+// it gives up waiting, which means the caller was stuck on the mutex.
+struct MapImageryLockHolder
+{
+    explicit MapImageryLockHolder(MapImagery& imagery)
+    {
+        std::future<void> locked = m_locked.get_future();
+        m_thread = std::thread([this, &imagery, released = m_released.get_future()] {
+            const std::lock_guard lock(imagery.m_mutex);
+            m_locked.set_value();
+            m_gaveUp = released.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+        });
+        locked.wait();
+    }
+    ~MapImageryLockHolder()
+    {
+        if (m_thread.joinable())
+            release();
+    }
+    MapImageryLockHolder(const MapImageryLockHolder&) = delete;
+    MapImageryLockHolder& operator=(const MapImageryLockHolder&) = delete;
+
+    // False when the holder had to give up.
+    bool release()
+    {
+        m_released.set_value();
+        m_thread.join();
+        return !m_gaveUp;
+    }
+
+private:
+    std::promise<void> m_locked;
+    std::promise<void> m_released;
+    std::thread m_thread;
+    bool m_gaveUp{ false };
+};
 
 namespace {
+
+// Reaches the window's own delivery to its input listeners.
+struct WindowInput : PlatformWindow
+{
+    static void send(int modifiers)
+    {
+        (g_window.*&WindowInput::setKeyboardModifiers)(modifiers);
+        (g_window.*&WindowInput::notifyInputListeners)();
+    }
+};
 
 using qentest::FixtureType;
 using qentest::FixtureTypes;
@@ -167,7 +226,7 @@ TEST_F(ClientFunctionsTest, BadArgumentsEndInCastErrorsOrChangeNothing)
     EXPECT_EQ(run("Creature.setNameShader(nil, 'glow')"), "");
     EXPECT_EQ(eval("Creature.getNameShader(nil) == nil or Creature.getNameShader(nil) == ''"), "true");
     EXPECT_EQ(creature->getNameShader(), "outline");
-    EXPECT_NE(run("g_map.getTile(nil)"), "");
+    EXPECT_NE(run("g_map.getTile(nil)").find("attempt to cast a 'nil' lua value to 'Position'"), std::string::npos);
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
@@ -224,6 +283,86 @@ TEST_F(ClientFunctionsTest, PlayerQueriesAnswerByTheirRules)
     EXPECT_EQ(sees(range.x, 0, 0), "false");
     EXPECT_EQ(sees(0, -range.y, 0), "false");
     EXPECT_EQ(sees(0, 0, 1), "false");
+
+    // With no extent the player sees nothing, not even its own square.
+    g_map.applyAwareRange(AwareRange{});
+    EXPECT_EQ(sees(0, 0, 0), "false");
+    g_map.restoreDefaultAwareRange();
+}
+
+TEST_F(ClientFunctionsTest, StoppingAnAutoWalkCancelsItsScheduledRetry)
+{
+    qentest::GameClock clock;
+    qentest::FakeMapServices map;
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition(Position(100, 100, 7));
+    setGlobal("player", player);
+    for (const bool stop : { true, false }) {
+        SCOPED_TRACE(stop ? "stopped" : "left alone");
+        ASSERT_TRUE(player->autoWalk(Position(105, 100, 7)));
+        ASSERT_EQ(map.takePathSearches().size(), 1u);
+        ASSERT_TRUE(player->retryAutoWalk());
+        if (stop) {
+            ASSERT_EQ(run("player:stopAutoWalk()"), "");
+        }
+        clock.advance(100);
+        // The retry searches again; once cancelled it never runs.
+        EXPECT_EQ(map.takePathSearches().size(), stop ? 0u : 1u);
+        EXPECT_EQ(eval("player:isAutoWalking()"), stop ? "false" : "true");
+        player->stopAutoWalk();
+    }
+}
+
+TEST_F(ClientFunctionsTest, ShiftReachesTheMapViewsInTheOrderTheyWereAdded)
+{
+    std::string heard;
+    const auto view = [&](char name) {
+        auto made = std::make_shared<MapView>();
+        MapViewPlatform platform;
+        // A view refreshes its cursor only when its Shift state changed.
+        platform.isCursorChanged = [&heard, name] {
+            heard += name;
+            return true;
+        };
+        made->setPlatform(platform);
+        return made;
+    };
+    const auto a = view('a');
+    const auto b = view('b');
+    g_map.registerMapView(a);
+    g_map.registerMapView(b);
+    const struct
+    {
+        int modifiers;
+        const char* heard;
+    } presses[] = { { Fw::KeyboardShiftModifier, "ab" }, { Fw::KeyboardShiftModifier | Fw::KeyboardCtrlModifier, "" },
+                    { Fw::KeyboardCtrlModifier, "ab" }, { Fw::KeyboardNoModifier, "" } };
+    for (const auto& press : presses) {
+        heard.clear();
+        WindowInput::send(press.modifiers);
+        EXPECT_EQ(heard, press.heard) << press.modifiers;
+        EXPECT_EQ(a->isShiftHeld(), (press.modifiers & Fw::KeyboardShiftModifier) != 0);
+        EXPECT_EQ(b->isShiftHeld(), a->isShiftHeld());
+    }
+    // Added again, a comes after b.
+    g_map.unregisterMapView(a);
+    g_map.registerMapView(a);
+    heard.clear();
+    WindowInput::send(Fw::KeyboardShiftModifier);
+    EXPECT_EQ(heard, "ba");
+    WindowInput::send(Fw::KeyboardNoModifier);
+    g_map.unregisterMapView(a);
+    g_map.unregisterMapView(b);
+}
+
+TEST_F(ClientFunctionsTest, FloorsOutsideTheImageryAnswerWhileTheMutexIsHeld)
+{
+    MapImageryLockHolder holder(g_mapImagery);
+    for (const char* floor : { "16", "-1", "2^31", "-2^31" })
+        EXPECT_EQ(eval(std::string("g_mapImagery.hasFloor(") + floor + ")"), "false") << floor;
+    ASSERT_TRUE(holder.release());
+    // Inside the range the answer waits for the mutex; no floor is loaded.
+    EXPECT_EQ(eval("g_mapImagery.hasFloor(0) or g_mapImagery.hasFloor(15)"), "false");
 }
 
 TEST_F(ClientFunctionsTest, MinimapColourWalksTheTileFromTheTop)
@@ -269,6 +408,18 @@ TEST_F(ClientFunctionsTest, HookRecordsReachScriptsAsTables)
                    "tracker.slots[1].name .. ' ' .. tostring(tracker.slots[2]) .. ' ' .. tracker.slots[3].id .. tracker.slots[3].name .. "
                    "tracker.slots[3].iconId .. ' ' .. tracker.slots[3].duration .. ' ' .. tostring(tracker.slots[3].state)"),
               "4 3 nil 0Vampirism nil 2Strike14 60 false");
+
+    // The hooks get the record, and the tracker's list from index 1.
+    ASSERT_EQ(run("g_game.onParseItemDetail = function(d) heard = d.name .. ' ' .. tostring(d.item ~= nil) end "
+                  "g_game.onUpdateImbuementTracker = function(list) heard = #list .. ' ' .. list[1].slot .. ' ' .. list[2].slot end"),
+              "");
+    g_game.processItemDetail(detail);
+    EXPECT_EQ(eval("heard"), "sword true");
+    ImbuementTrackerItem second;
+    second.slot = 9;
+    g_lua.callGlobalField("g_game", "onUpdateImbuementTracker", std::vector<ImbuementTrackerItem>{ tracker, second });
+    EXPECT_EQ(eval("heard"), "2 4 9");
+    ASSERT_EQ(run("g_game.onParseItemDetail = nil g_game.onUpdateImbuementTracker = nil"), "");
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 

@@ -79,7 +79,6 @@ constexpr const char* Inherited = "the engine declares the member in Thing and I
 constexpr const char* ThingWidget = "the engine declares the member in UIThingWidget, the base the effect and missile widgets share";
 constexpr const char* NameAndCategory = "the engine keeps the name as std::string and the category as its byte; a script passes the same string and number";
 constexpr const char* PositionHash = "the map hashes positions with the standard hash declared for Position";
-constexpr const char* OneArray = "the pair is wrapped once so that a script receives one two-element array, not two values";
 constexpr const char* TileArray = "an array either way; the map collects the tiles in a vector";
 constexpr const char* ThingStack = "a tile keeps its first things inside itself; a script gets the same array of things";
 
@@ -133,7 +132,6 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "g_attachedEffects.registerByImage", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string, std::string, bool)", Text } },
     { "g_attachedEffects.registerByThing", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string, unsigned short, unsigned char)", NameAndCategory } },
     { "g_map.findItemsById", { "boost::unordered_flat_map<Position, std::shared_ptr<Item>> (unsigned short, unsigned int)", PositionHash } },
-    { "g_map.findPath", { "std::tuple<std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult>> (const Position&, const Position&, int, int)", OneArray } },
     { "g_map.getTiles", { "std::vector<std::shared_ptr<Tile>> (signed char)", TileArray } },
     { "g_game.addVip", { "void (std::string)", Text } },
     { "g_game.bountyPreferredAction", { "void (unsigned char, unsigned int, unsigned int)", TaskBoard } },
