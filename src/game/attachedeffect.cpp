@@ -128,7 +128,8 @@ int AttachedEffect::waveValue(const Wave& wave, float scale) const
 
 void AttachedEffect::attachEffect(const AttachedEffectPtr& effect)
 {
-    m_effects.push_back(effect);
+    if (effect)
+        m_effects.push_back(effect);
 }
 
 void AttachedEffect::move(const Position& from, const Position& to)

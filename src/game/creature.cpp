@@ -456,9 +456,9 @@ void Creature::runDisappear()
         setPosition(Position());
     m_oldPosition = Position();
     if (g_game.getAttackingCreature() == creature)
-        g_game.attack(nullptr);
+        g_game.cancelAttack();
     else if (g_game.getFollowingCreature() == creature)
-        g_game.follow(nullptr);
+        g_game.cancelFollow();
 }
 
 void Creature::onEffectAttaching(const AttachedEffectPtr& effect)

@@ -321,8 +321,8 @@ public:
     // Attacking, following, fight modes (gamecombat.cpp).
     void attack(CreaturePtr creature);
     void follow(CreaturePtr creature);
-    void cancelAttack() { attack(nullptr); }
-    void cancelFollow() { follow(nullptr); }
+    void cancelAttack() { requestTarget(nullptr, true); }
+    void cancelFollow() { requestTarget(nullptr, false); }
     void cancelAttackAndFollow();
     void processClearTarget(uint32_t sequence);
     void processWalkCancel(Kvc::Direction direction);

@@ -84,7 +84,7 @@ void Game::stop()
     if (!canAct())
         return;
     if (isFollowing())
-        follow(nullptr);
+        cancelFollow();
     m_protocolGame->sendStop();
 }
 
@@ -97,7 +97,7 @@ void Game::autoWalk(const std::vector<Kvc::Direction>& directions, const Positio
         return;
     }
     if (isFollowing())
-        follow(nullptr);
+        cancelFollow();
 
     // Only the eight steps move the player ahead of the server.
     const Kvc::Direction first = directions.front();

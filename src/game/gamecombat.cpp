@@ -44,14 +44,17 @@ uint32_t Game::nextActionSequence(const CreaturePtr& creature)
     return m_actionSequence;
 }
 
+// No creature is nothing to attack; cancelAttack ends a target.
 void Game::attack(CreaturePtr creature)
 {
-    requestTarget(std::move(creature), true);
+    if (creature)
+        requestTarget(std::move(creature), true);
 }
 
 void Game::follow(CreaturePtr creature)
 {
-    requestTarget(std::move(creature), false);
+    if (creature)
+        requestTarget(std::move(creature), false);
 }
 
 void Game::requestTarget(CreaturePtr creature, bool attacking)
@@ -63,9 +66,9 @@ void Game::requestTarget(CreaturePtr creature, bool attacking)
         creature = nullptr;
     // One target at a time: the other request ends first.
     if (creature && attacking && isFollowing())
-        follow(nullptr);
+        cancelFollow();
     else if (creature && !attacking && isAttacking())
-        attack(nullptr);
+        cancelAttack();
     if (attacking)
         setAttackingCreature(creature);
     else
@@ -94,7 +97,7 @@ void Game::cancelAttackAndFollow()
 void Game::processClearTarget(uint32_t sequence)
 {
     if (isAttacking() && (sequence == 0 || sequence == m_actionSequence))
-        attack(nullptr);
+        cancelAttack();
 }
 
 void Game::processWalkCancel(Kvc::Direction direction)

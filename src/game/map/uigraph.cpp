@@ -46,22 +46,22 @@ void UIGraph::clear()
     m_needsUpdate = true;
 }
 
-UIGraph::Graph* UIGraph::graphAt(int index, const char* operation)
+UIGraph::Graph* UIGraph::graphAt(size_t index, const char* operation)
 {
-    if (index >= 1 && static_cast<size_t>(index) <= m_graphs.size())
-        return &m_graphs[static_cast<size_t>(index) - 1];
+    if (index >= 1 && index <= m_graphs.size())
+        return &m_graphs[index - 1];
     g_logger.warning(stdext::format("[UIGraph::{} ({})] Graph of index {} out of bounds.", operation, getId(), index));
     return nullptr;
 }
 
-const UIGraph::Graph* UIGraph::getGraph(int index) const
+const UIGraph::Graph* UIGraph::getGraph(size_t index) const
 {
-    return index >= 1 && static_cast<size_t>(index) <= m_graphs.size() ? &m_graphs[static_cast<size_t>(index) - 1] : nullptr;
+    return index >= 1 && index <= m_graphs.size() ? &m_graphs[index - 1] : nullptr;
 }
 
-void UIGraph::addValue(int index, int value, bool ignoreSmallValues)
+void UIGraph::addValue(size_t index, int value, bool ignoreSmallValues)
 {
-    if (index < 1 || static_cast<size_t>(index) > m_graphs.size()) {
+    if (index < 1 || index > m_graphs.size()) {
         g_logger.warning(stdext::format("[UIGraph::addValue ({})] Graph of index {} out of bounds. Use:\n"
                                         "    if graph:getGraphsCount() == 0 then\n"
                                         "        graph:createGraph()\n"
@@ -72,7 +72,7 @@ void UIGraph::addValue(int index, int value, bool ignoreSmallValues)
                                         getId(), index));
         return;
     }
-    Graph& graph = m_graphs[static_cast<size_t>(index) - 1];
+    Graph& graph = m_graphs[index - 1];
     if (ignoreSmallValues) {
         if (!graph.values.empty() && graph.values.back() <= 2 && value <= 2 && ++m_smallValueRun <= MaxSmallValueRun)
             return;
@@ -90,7 +90,7 @@ void UIGraph::setCapacity(int capacity)
     m_needsUpdate = true;
 }
 
-void UIGraph::setLineWidth(int index, int width)
+void UIGraph::setLineWidth(size_t index, int width)
 {
     if (Graph* graph = graphAt(index, "setLineWidth")) {
         graph->lineWidth = width;
@@ -98,31 +98,31 @@ void UIGraph::setLineWidth(int index, int width)
     }
 }
 
-void UIGraph::setLineColor(int index, const Color& color)
+void UIGraph::setLineColor(size_t index, const Color& color)
 {
     if (Graph* graph = graphAt(index, "setLineColor"))
         graph->lineColor = color;
 }
 
-void UIGraph::setInfoText(int index, const std::string& text)
+void UIGraph::setInfoText(size_t index, const std::string& text)
 {
     if (Graph* graph = graphAt(index, "setInfoText"))
         graph->infoText = text;
 }
 
-void UIGraph::setInfoLineColor(int index, const Color& color)
+void UIGraph::setInfoLineColor(size_t index, const Color& color)
 {
     if (Graph* graph = graphAt(index, "setInfoLineColor"))
         graph->infoLineColor = color;
 }
 
-void UIGraph::setTextBackground(int index, const Color& color)
+void UIGraph::setTextBackground(size_t index, const Color& color)
 {
     if (Graph* graph = graphAt(index, "setTextBackground"))
         graph->textBackground = color;
 }
 
-void UIGraph::setGraphVisible(int index, bool visible)
+void UIGraph::setGraphVisible(size_t index, bool visible)
 {
     if (Graph* graph = graphAt(index, "setGraphVisible"))
         graph->visible = visible;

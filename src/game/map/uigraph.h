@@ -44,22 +44,22 @@ public:
     size_t createGraph();
     size_t getGraphsCount() const { return m_graphs.size(); }
     void clear();
-    void addValue(int index, int value, bool ignoreSmallValues = false);
+    void addValue(size_t index, int value, bool ignoreSmallValues = false);
     // A negative capacity widens to a huge one; nothing is reserved for it.
     void setCapacity(int capacity);
     size_t getCapacity() const { return m_capacity; }
     void setTitle(const std::string& title) { m_title = title; }
     void setShowLabels(bool show) { m_showLabels = show; }
     void setShowInfo(bool show) { m_showInfo = show; }
-    void setLineWidth(int index, int width);
-    void setLineColor(int index, const Color& color);
-    void setInfoText(int index, const std::string& text);
-    void setInfoLineColor(int index, const Color& color);
-    void setTextBackground(int index, const Color& color);
-    void setGraphVisible(int index, bool visible);
+    void setLineWidth(size_t index, int width);
+    void setLineColor(size_t index, const Color& color);
+    void setInfoText(size_t index, const std::string& text);
+    void setInfoLineColor(size_t index, const Color& color);
+    void setTextBackground(size_t index, const Color& color);
+    void setGraphVisible(size_t index, bool visible);
 
     // Null for an index outside 1 to the count.
-    const Graph* getGraph(int index) const;
+    const Graph* getGraph(size_t index) const;
     const std::string& getMinText() const { return m_minText; }
     const std::string& getMaxText() const { return m_maxText; }
     const std::string& getLastText() const { return m_lastText; }
@@ -83,7 +83,7 @@ public:
 
 private:
     // Logs the out-of-bounds warning of the operation for a bad index.
-    Graph* graphAt(int index, const char* operation);
+    Graph* graphAt(size_t index, const char* operation);
     void drawLines();
     void drawInfo(bool infoChanged);
     void drawLabels();

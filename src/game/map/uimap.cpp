@@ -55,6 +55,9 @@ UIMap::~UIMap()
 
 void UIMap::drawSelf(DrawPoolType drawPane)
 {
+    // A script may pass any byte; only the pools there are get drawn.
+    if (drawPane >= DrawPoolCount)
+        return;
     UIWidget::drawSelf(drawPane);
     if (drawPane != DrawPoolForeground)
         return;

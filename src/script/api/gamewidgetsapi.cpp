@@ -73,17 +73,17 @@ void registerGraphWidget()
     graph.bind<size_t()>("createGraph", &W::createGraph);
     graph.bind<size_t() const>("getGraphsCount", &W::getGraphsCount);
     graph.bind<void()>("clear", &W::clear);
-    graph.bind<void(int, int, bool)>("addValue", &W::addValue);
+    graph.bind<void(size_t, int, bool)>("addValue", &W::addValue);
     graph.bind<void(int)>("setCapacity", &W::setCapacity);
     graph.bind<void(const std::string&)>("setTitle", &W::setTitle);
     graph.bind<void(bool)>("setShowLabels", &W::setShowLabels);
     graph.bind<void(bool)>("setShowInfo", &W::setShowInfo);
-    graph.bind<void(int, int)>("setLineWidth", &W::setLineWidth);
-    graph.bind<void(int, const Color&)>("setLineColor", &W::setLineColor);
-    graph.bind<void(int, const std::string&)>("setInfoText", &W::setInfoText);
-    graph.bind<void(int, const Color&)>("setInfoLineColor", &W::setInfoLineColor);
-    graph.bind<void(int, const Color&)>("setTextBackground", &W::setTextBackground);
-    graph.bind<void(int, bool)>("setGraphVisible", &W::setGraphVisible);
+    graph.bind<void(size_t, int)>("setLineWidth", &W::setLineWidth);
+    graph.bind<void(size_t, const Color&)>("setLineColor", &W::setLineColor);
+    graph.bind<void(size_t, const std::string&)>("setInfoText", &W::setInfoText);
+    graph.bind<void(size_t, const Color&)>("setInfoLineColor", &W::setInfoLineColor);
+    graph.bind<void(size_t, const Color&)>("setTextBackground", &W::setTextBackground);
+    graph.bind<void(size_t, bool)>("setGraphVisible", &W::setGraphVisible);
 }
 
 void registerProgressRectWidget()

@@ -134,7 +134,7 @@ TEST_F(GraphTest, BadIndicesWarnAndChangeNothing)
     graph->addValue(0, 5);
     graph->addValue(2, 5);
     graph->setLineWidth(0, 4);
-    graph->setLineColor(-1, Color::red);
+    graph->setLineColor(5, Color::red);
     graph->setGraphVisible(9, false);
     graph->setInfoLineColor(0, Color::red);
     graph->setTextBackground(0, Color::red);
@@ -150,7 +150,7 @@ TEST_F(GraphTest, BadIndicesWarnAndChangeNothing)
               std::string::npos)
         << text;
     for (const char* line : { "[UIGraph::setLineWidth (graph)] Graph of index 0 out of bounds.",
-                              "[UIGraph::setLineColor (graph)] Graph of index -1 out of bounds.",
+                              "[UIGraph::setLineColor (graph)] Graph of index 5 out of bounds.",
                               "[UIGraph::setGraphVisible (graph)] Graph of index 9 out of bounds.",
                               "[UIGraph::setInfoLineColor (graph)] Graph of index 0 out of bounds.",
                               "[UIGraph::setTextBackground (graph)] Graph of index 0 out of bounds.",

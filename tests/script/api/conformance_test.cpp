@@ -82,7 +82,6 @@ constexpr const char* NameAndCategory = "the engine keeps the name as std::strin
 constexpr const char* PositionHash = "the map hashes positions with the standard hash declared for Position";
 constexpr const char* TileArray = "an array either way; the map collects the tiles in a vector";
 constexpr const char* ThingStack = "a tile keeps its first things inside itself; a script gets the same array of things";
-constexpr const char* GraphIndex = "the widget numbers its graphs with int; createGraph's numbers stay far below its range";
 
 const std::map<std::string, TypeChange> TypeChanges = {
     { "AttachedEffect.setDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
@@ -126,13 +125,6 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "UICreature.setDirection", { "void (unsigned char)", EnumNumber } },
     { "UIEffect.isVirtual", { "", ThingWidget, "UIThingWidget" } },
     { "UIEffect.setVirtual", { "", ThingWidget, "UIThingWidget" } },
-    { "UIGraph.addValue", { "void (int, int, bool)", GraphIndex } },
-    { "UIGraph.setGraphVisible", { "void (int, bool)", GraphIndex } },
-    { "UIGraph.setInfoLineColor", { "void (int, Color)", GraphIndex } },
-    { "UIGraph.setInfoText", { "void (int, std::string)", GraphIndex } },
-    { "UIGraph.setLineColor", { "void (int, Color)", GraphIndex } },
-    { "UIGraph.setLineWidth", { "void (int, int)", GraphIndex } },
-    { "UIGraph.setTextBackground", { "void (int, Color)", GraphIndex } },
     { "UIMap.getMaxZoomIn", { "unsigned short ()", Width } },
     { "UIMap.getMaxZoomOut", { "unsigned short ()", Width } },
     { "UIMap.getZoom", { "unsigned short ()", Width } },
