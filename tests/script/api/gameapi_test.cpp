@@ -15,6 +15,7 @@
 #include "game/npc.h"
 #include "game/player.h"
 #include "script/luainterface.h"
+#include "sound/soundmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,10 @@ TEST_F(GameApiTest, SoundsKeepTheFrameworkFunctions)
                               "createSoundEffect", "isEaxEnabled", "loadClientFiles", "refreshProtocolSoundSettings",
                               "toggleDebugMode", "isDebugMode" })
         EXPECT_EQ(eval(std::string("type(g_sounds.") + name + ")"), "function") << name;
-    EXPECT_EQ(eval("g_sounds.isDebugMode()"), "false");
+    // Another test may have left debug mode on: a toggle shows both functions reach the manager.
+    const bool debug = g_sounds.isDebugMode();
+    EXPECT_EQ(eval("(function() g_sounds.toggleDebugMode() return g_sounds.isDebugMode() end)()"), debug ? "false" : "true");
+    g_sounds.toggleDebugMode();
 }
 
 // Step 8 adds it to the framework's table.

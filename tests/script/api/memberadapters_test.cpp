@@ -130,6 +130,8 @@ TEST_F(MemberAdapterTest, SharedSignaturesStillCallTheirOwnMember)
     using Debug = decltype(luabinder::singleton_adapter(&SoundManager::isDebugMode, &g_sounds));
     static_assert(std::is_same_v<Audio, Debug>);
     g_sounds.setEaxEnabledForTesting(true);
+    if (g_sounds.isDebugMode())
+        g_sounds.toggleDebugMode();
     EXPECT_EQ(eval("tostring(g_sounds.isAudioEnabled()) .. ' ' .. tostring(g_sounds.isEaxEnabled()) .. ' ' .. "
                    "tostring(g_sounds.isDebugMode())"),
               "false true false");
