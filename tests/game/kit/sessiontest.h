@@ -6,6 +6,7 @@
 #include "game/kit/gameclock.h"
 #include "game/kit/gamescript.h"
 
+#include "app/core/eventdispatcher.h"
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/messagemode.h"
@@ -61,6 +62,8 @@ protected:
     void TearDown() override
     {
         g_game.terminate();
+        // Work a session posted (its first ping) runs now, on the ended game, not in the next test.
+        g_dispatcher.poll();
         CapturingGameProtocol::removeFactory();
         resetGlobals();
     }
