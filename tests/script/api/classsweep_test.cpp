@@ -5,6 +5,7 @@
 // call is skipped with one warning and the default of its result. Then the
 // game objects of the kit take hostile arguments in every position.
 
+#include "bindingparameters.h"
 #include "gamescripttest.h"
 
 #include "app/core/eventdispatcher.h"
@@ -83,23 +84,10 @@ struct Signature
 Signature parse(const std::string& type)
 {
     Signature out;
-    const size_t open = type.find(" (");
-    const size_t close = type.rfind(')');
-    out.result = valueType(type.substr(0, open));
-    int depth = 0;
-    std::string current;
-    for (size_t i = open + 2; i < close; ++i) {
-        const char c = type[i];
-        depth += c == '<' || c == '(' ? 1 : c == '>' || c == ')' ? -1 : 0;
-        if (c == ',' && depth == 0) {
-            out.parameters.push_back(valueType(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!trim(current).empty())
-        out.parameters.push_back(valueType(current));
+    out.result = valueType(type.substr(0, type.find(" (")));
+    for (const std::string& parameter : bindingParameters(type))
+        if (!trim(parameter).empty())
+            out.parameters.push_back(valueType(parameter));
     return out;
 }
 
