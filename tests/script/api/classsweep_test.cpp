@@ -85,7 +85,7 @@ Signature parse(const std::string& type)
 {
     Signature out;
     out.result = valueType(type.substr(0, type.find(" (")));
-    for (const std::string& parameter : bindingParameters(type))
+    for (const std::string& parameter : qentest::bindingParameters(type))
         if (!trim(parameter).empty())
             out.parameters.push_back(valueType(parameter));
     return out;
