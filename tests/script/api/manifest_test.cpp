@@ -330,13 +330,16 @@ TEST_F(ScriptApiManifest, AdaptersMatchTheCatalogue)
     expectExplained("adapter", unlisted, unbound, bound);
 }
 
-// The engine functions named behind each adapter run through that adapter,
-// wherever a script table binds them under their own name.
+// The engine functions and script functions named behind each adapter run
+// through that adapter, wherever a script table binds them.
 TEST_F(ScriptApiManifest, ListedEngineFunctionsRunThroughTheirAdapter)
 {
+    // An engine member "Class::name", or a script function "table.name".
     std::map<std::string, std::vector<const LuaBinding*>> byMember;
-    for (const auto* record : typedFunctions())
+    for (const auto* record : typedFunctions()) {
         byMember[(record->member ? record->declaringClass + "::" : std::string()) + record->name].push_back(record);
+        byMember[record->table + "." + record->name].push_back(record);
+    }
 
     std::set<Entry> unbound;
     std::set<Entry> unlisted;
