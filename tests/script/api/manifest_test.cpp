@@ -348,6 +348,10 @@ TEST_F(ScriptApiManifest, ListedEngineFunctionsRunThroughTheirAdapter)
     for (const auto& cells : readList("catalogue.tsv", 4))
         for (const auto& member : split(cells[3], ',')) {
             const auto records = byMember.find(member);
+            // A script function the list names must be bound; an engine
+            // member may stay unbound or be bound under another name.
+            if (member.find('.') != std::string::npos && records == byMember.end())
+                unbound.insert({ "member", member, cells[2] });
             if (member.empty() || records == byMember.end())
                 continue;
             for (const auto* record : records->second) {
