@@ -40,6 +40,12 @@ per-result totals. These go
 to OUTDIR/functors.tsv (section, class, member signature),
 OUTDIR/singletons.tsv (section, table, class, member signature, names) and
 OUTDIR/catalogue.tsv (section, group, adapter signature, engine members).
+Adapter tables ("| Arguments | Script functions |" rows, with the class of
+the object from a "Class" column or a "`X`:" or "**`X`**" heading, the
+result from a "`R` results:" heading, else none) go to catalogue.tsv as well,
+with the script functions as "table.name" in place of the engine members;
+their section's stated total ("holds the 17 instances", "the thirty-eight
+bound-function adapters") and counts per result are checked.
 All types are written in the notation of the binding texts (see normalise).
 """
 
@@ -668,9 +674,11 @@ def read_adapter_tables(section, lines, objects, errors):
         if first is None or further is None or names is None or ("Class" in row and not re.fullmatch(r"`\w+`", row["Class"])):
             continue  # a row that reads as prose is no adapter
         params = ([owner] if owner else []) + first + further
-        parts = (result, params, False)
-        text = signature_text(parts, objects | {p[16:-1] for p in params if p.startswith("std::shared_ptr<")}, decay=True)
-        entries.append((owner or (first[0][16:-1] if first and first[0].startswith("std::shared_ptr<") else label), text, names))
+        # A pointer the table spells out is an object, held by its class like a bare one.
+        pointed = [p[len("std::shared_ptr<"):-1] for p in params if p.startswith("std::shared_ptr<") and p.endswith(">")]
+        text = signature_text((result, params, False), objects | set(pointed), decay=True)
+        group = owner or (pointed[0] if first and pointed else label)
+        entries.append((group, text, names))
     text = "\n".join(lines)
     total = ADAPTER_TOTAL.search(text)
     if total and count_of(total.group(1)) != len(entries):
