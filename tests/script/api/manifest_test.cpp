@@ -187,7 +187,7 @@ protected:
         }
         // Printed as lines for the file; a place that is one function pairs its two sides.
         std::map<std::string, std::pair<std::string, std::string>> open;
-        const bool onePlace = list == "singleton" || list == "member";
+        const bool onePlace = list == "singleton" || list == "member" || list == "served";
         int lone = 0;
         for (const auto& entry : unbound)
             if (!explainedListed.contains(entry)) {
@@ -368,12 +368,69 @@ TEST_F(ScriptApiManifest, ListedEngineFunctionsRunThroughTheirAdapter)
     expectExplained("member", unlisted, unbound, bound);
 }
 
+// The other way: every script function that runs through an adapter the
+// tables list is among that adapter's functions. Where a long row leaves
+// some unnamed, the count of the functions it serves is held instead.
+TEST_F(ScriptApiManifest, AListedAdapterServesOnlyItsListedFunctions)
+{
+    struct Listing
+    {
+        std::set<std::string> named;
+        int unnamed = 0;
+    };
+    std::map<std::string, Listing> byAdapter;
+    std::set<std::string> byMembers;
+    for (const auto& cells : readList("catalogue.tsv", 5)) {
+        if (cells[4].empty()) {
+            byMembers.insert(cells[2]);
+            continue;
+        }
+        auto& listing = byAdapter[cells[2]];
+        for (const auto& name : split(cells[3], ','))
+            listing.named.insert(name);
+        listing.unnamed += std::stoi(cells[4]);
+    }
+    ASSERT_FALSE(byAdapter.empty());
+    std::map<std::string, std::set<std::string>> carried;
+    for (const auto* record : typedFunctions())
+        carried[adapterOf(*record, onObject(*record))].insert(record->table + "." + record->name);
+
+    std::set<Entry> unbound;
+    std::set<Entry> unlisted;
+    std::set<Entry> bound;
+    for (const auto& [adapter, listing] : byAdapter) {
+        // An adapter the engine-member lists share is not the tables' alone.
+        if (byMembers.contains(adapter))
+            continue;
+        std::set<std::string> extra;
+        for (const auto& function : carried[adapter])
+            if (!listing.named.contains(function))
+                extra.insert(function);
+        if (listing.unnamed > 0) {
+            const Entry listedCount{ "served", adapter, std::to_string(listing.unnamed) + " unnamed" };
+            const Entry boundCount{ "served", adapter, std::to_string(extra.size()) + " unnamed" };
+            bound.insert(boundCount);
+            if (listedCount != boundCount) {
+                unbound.insert(listedCount);
+                unlisted.insert(boundCount);
+            }
+            continue;
+        }
+        for (const auto& function : extra) {
+            bound.insert({ "served", function, adapter });
+            unlisted.insert({ "served", function, adapter });
+        }
+    }
+    expectExplained("served", unlisted, unbound, bound);
+}
+
 TEST_F(ScriptApiManifest, EveryDifferenceHasAKnownReason)
 {
     const auto keys = reasons();
     for (const auto& line : differences()) {
         EXPECT_TRUE(keys.contains(line[4])) << line[0] << " " << line[1] << ": no reason '" << line[4] << "'";
-        EXPECT_TRUE(line[0] == "functor" || line[0] == "singleton" || line[0] == "adapter" || line[0] == "member") << line[0];
+        EXPECT_TRUE(line[0] == "functor" || line[0] == "singleton" || line[0] == "adapter" || line[0] == "member" || line[0] == "served")
+            << line[0];
     }
 }
 
