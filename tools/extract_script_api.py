@@ -40,6 +40,13 @@ per-result totals. These go
 to OUTDIR/functors.tsv (section, class, member signature),
 OUTDIR/singletons.tsv (section, table, class, member signature, names) and
 OUTDIR/catalogue.tsv (section, group, adapter signature, engine members).
+Adapter tables ("| Arguments | Script functions |" rows, with the class of
+the object from a "Class" column or a "`X`:" or "**`X`**" heading, the
+result from a "`R` results:" heading, else none) go to catalogue.tsv as well,
+with the script functions as "table.name" in place of the engine members
+and a fifth column counting the functions a long row leaves unnamed;
+their section's stated total ("holds the 17 instances", "the thirty-eight
+bound-function adapters") and counts per result are checked.
 All types are written in the notation of the binding texts (see normalise).
 """
 
@@ -572,10 +579,133 @@ def read_wrappers(section, lines, objects, errors):
     return functors, singletons
 
 
+# "| Class | Arguments after the object | Script functions |", "| first argument |
+# further arguments | Script functions |" or "| Arguments | Script functions |".
+ADAPTER_TABLE_HEAD = re.compile(r"^\| (?:Class \| )?(?:first argument \| )?(?:further arguments|Arguments[^|]*) \| [Ss]cript functions \|")
+# "`UIMap`:" or "**`Item`**": the class of the object the rows below take first.
+CLASS_HEADING = re.compile(r"^(?:`(\w+)`:|\*\*`(\w+)`\*\*)$")
+RESULT_HEADING = re.compile(r"^`([^`]+)` results:$")
+PLAIN_HEADING = re.compile(r"^([A-Z][\w ,-]*):$")
+NUMBER_WORDS = {w: i for i, w in enumerate(
+    "zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
+    "sixteen seventeen eighteen nineteen".split())}
+NUMBER_WORDS.update({w: 10 * (i + 2) for i, w in enumerate("twenty thirty forty fifty sixty seventy eighty ninety".split())})
+ADAPTER_TOTAL = re.compile(r"(?:holds the|There are) ([\w-]+) (?:instances|bound-function adapters)\b")
+RESULT_TOTAL = re.compile(r"(\d+) with an? `([^`]+)` result")
+OTHERS = re.compile(r",? and (\d+) others$")
+
+
+def count_of(text):
+    """A count written in digits or in words ("thirty-eight"), or None."""
+    if text.isdigit():
+        return int(text)
+    parts = text.lower().split("-")
+    if not all(p in NUMBER_WORDS for p in parts):
+        return None
+    return sum(NUMBER_WORDS[p] for p in parts)
+
+
+def argument_types(cell):
+    """The types of an arguments cell, or None when the cell is prose."""
+    if cell in ("none", "no arguments"):
+        return []
+    types = [t.strip().strip("`") for t in split_top(cell, [","])]
+    return types if all(is_type(t) and "`" not in t for t in types) else None
+
+
+def script_functions(cell, table):
+    """The script functions of a names cell as "table.name" and the count of
+    those it leaves unnamed ("and 19 others"), or None when the cell is prose.
+    A segment may name its table before ("`g_game`: `use`") or after ("`use`
+    of `g_game`"); a bare name belongs to the class table."""
+    out, others = [], 0
+    for segment in cell.split("; "):
+        segment = segment.strip()
+        unnamed = OTHERS.search(segment)
+        if unnamed:
+            others += int(unnamed.group(1))
+            segment = segment[: unnamed.start()]
+        owner = table
+        before = re.match(r"^`(\w+)`: ", segment)
+        if before:
+            owner, segment = before.group(1), segment[before.end():]
+        after = re.search(r" of `(\w+)`$", segment)
+        if after:
+            owner, segment = after.group(1), segment[: after.start()]
+        names = re.split(r", (?:and )?| and ", segment)
+        if not all(re.fullmatch(r"`\w+(?:\.\w+)?`", n) for n in names):
+            return None
+        for name in (n.strip("`") for n in names):
+            if "." not in name and not owner:
+                return None
+            out.append(name if "." in name else f"{owner}.{name}")
+    return out, others
+
+
+def read_adapter_tables(section, lines, objects, errors):
+    """Adapter signatures (group, signature, script functions, unnamed count) of a section
+    that lists its instances as tables of arguments and script functions,
+    grouped under class or result headings. The section's stated totals
+    (in all and per result) are checked."""
+    entries = []
+    result, cls, label, columns = "void", None, "", None
+    for line in lines:
+        heading = RESULT_HEADING.match(line) or CLASS_HEADING.match(line) or PLAIN_HEADING.match(line)
+        if heading and not line.startswith("|"):
+            columns = None
+            if heading.re is RESULT_HEADING:
+                result, cls, label = heading.group(1), None, line[:-1].replace("`", "")
+            elif heading.re is CLASS_HEADING:
+                cls = label = heading.group(1) or heading.group(2)
+            else:
+                cls, label = None, heading.group(1)
+            continue
+        if ADAPTER_TABLE_HEAD.match(line):
+            columns = [c.strip() for c in line.strip().strip("|").split("|")]
+            continue
+        if not line.startswith("|"):
+            if line.strip():
+                columns = None
+            continue
+        if columns is None or line.startswith("|---"):
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) != len(columns):
+            continue
+        row = dict(zip(columns, cells))
+        owner = row["Class"].strip("`") if "Class" in row else cls
+        first = argument_types(row["first argument"]) if "first argument" in row else []
+        further = argument_types(cells[-2])
+        functions = script_functions(cells[-1], owner)
+        if first is None or further is None or functions is None or ("Class" in row and not re.fullmatch(r"`\w+`", row["Class"])):
+            continue  # a row that reads as prose is no adapter
+        params = ([owner] if owner else []) + first + further
+        # A pointer the table spells out is an object, held by its class like a bare one.
+        pointed = [p[len("std::shared_ptr<"):-1] for p in params if p.startswith("std::shared_ptr<") and p.endswith(">")]
+        text = signature_text((result, params, False), objects | set(pointed), decay=True)
+        group = owner or (pointed[0] if first and pointed else label)
+        entries.append((group, text) + functions)
+    text = "\n".join(lines)
+    total = ADAPTER_TOTAL.search(text)
+    if total and count_of(total.group(1)) != len(entries):
+        errors.append(f"{section}: says {total.group(1)} in all, lists {len(entries)}")
+    by_result = {}
+    for _, signature, _, _ in entries:
+        found = split_signature(signature)[0]
+        by_result[found] = by_result.get(found, 0) + 1
+    for count, result_ in RESULT_TOTAL.findall(text):
+        if by_result.get(result_, 0) != int(count):
+            errors.append(f"{section}: says {count} with a {result_} result, lists {by_result.get(result_, 0)}")
+    return entries
+
+
 def read_catalogues(path, wanted, objects):
     """Functors per class, singleton members per table and adapter signatures."""
     functors, singletons, adapters, errors = [], [], [], []
     for section, lines in sections(path, wanted):
+        if any(ADAPTER_TABLE_HEAD.match(line) for line in lines):
+            adapters += [(section,) + entry for entry in read_adapter_tables(section, lines, objects, errors)]
+            continue
         if any(SINGLETON_LINE.match(line) for line in lines):
             singletons += read_singletons(section, lines, objects, errors)
             continue
@@ -591,7 +721,7 @@ def read_catalogues(path, wanted, objects):
             if of_members:
                 functors.append((section, group, signature_text(parts, objects, decay=False), []))
             else:
-                adapters.append((section, group, signature_text(parts, objects, decay=True), members))
+                adapters.append((section, group, signature_text(parts, objects, decay=True), members, None))
     return functors, singletons, adapters, [f"{path}: {e}" for e in errors]
 
 
@@ -651,9 +781,10 @@ def main():
             for section, table, cls, type_, names in singletons:
                 f.write(f"{section}\t{table}\t{cls}\t{type_}\t{','.join(names)}\n")
         with open(out / "catalogue.tsv", "w", encoding="utf-8") as f:
-            f.write("# section\tgroup\tadapter signature\tengine functions\n")
-            for section, group, type_, members in adapters:
-                f.write(f"{section}\t{group}\t{type_}\t{','.join(members)}\n")
+            f.write("# section\tgroup\tadapter signature\tengine functions or script functions\t[unnamed script functions]\n")
+            for section, group, type_, members, others in adapters:
+                unnamed = "" if others is None else f"\t{others}"
+                f.write(f"{section}\t{group}\t{type_}\t{','.join(members)}{unnamed}\n")
     for error in errors:
         print(error, file=sys.stderr)
     return 1 if errors else 0

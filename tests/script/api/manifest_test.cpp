@@ -187,7 +187,7 @@ protected:
         }
         // Printed as lines for the file; a place that is one function pairs its two sides.
         std::map<std::string, std::pair<std::string, std::string>> open;
-        const bool onePlace = list == "singleton" || list == "member";
+        const bool onePlace = list == "singleton" || list == "member" || list == "served";
         int lone = 0;
         for (const auto& entry : unbound)
             if (!explainedListed.contains(entry)) {
@@ -330,13 +330,16 @@ TEST_F(ScriptApiManifest, AdaptersMatchTheCatalogue)
     expectExplained("adapter", unlisted, unbound, bound);
 }
 
-// The engine functions named behind each adapter run through that adapter,
-// wherever a script table binds them under their own name.
+// The engine functions and script functions named behind each adapter run
+// through that adapter, wherever a script table binds them.
 TEST_F(ScriptApiManifest, ListedEngineFunctionsRunThroughTheirAdapter)
 {
+    // An engine member "Class::name", or a script function "table.name".
     std::map<std::string, std::vector<const LuaBinding*>> byMember;
-    for (const auto* record : typedFunctions())
+    for (const auto* record : typedFunctions()) {
         byMember[(record->member ? record->declaringClass + "::" : std::string()) + record->name].push_back(record);
+        byMember[record->table + "." + record->name].push_back(record);
+    }
 
     std::set<Entry> unbound;
     std::set<Entry> unlisted;
@@ -345,6 +348,10 @@ TEST_F(ScriptApiManifest, ListedEngineFunctionsRunThroughTheirAdapter)
     for (const auto& cells : readList("catalogue.tsv", 4))
         for (const auto& member : split(cells[3], ',')) {
             const auto records = byMember.find(member);
+            // A script function the list names must be bound; an engine
+            // member may stay unbound or be bound under another name.
+            if (member.find('.') != std::string::npos && records == byMember.end())
+                unbound.insert({ "member", member, cells[2] });
             if (member.empty() || records == byMember.end())
                 continue;
             for (const auto* record : records->second) {
@@ -361,12 +368,69 @@ TEST_F(ScriptApiManifest, ListedEngineFunctionsRunThroughTheirAdapter)
     expectExplained("member", unlisted, unbound, bound);
 }
 
+// The other way: every script function that runs through an adapter the
+// tables list is among that adapter's functions. Where a long row leaves
+// some unnamed, the count of the functions it serves is held instead.
+TEST_F(ScriptApiManifest, AListedAdapterServesOnlyItsListedFunctions)
+{
+    struct Listing
+    {
+        std::set<std::string> named;
+        int unnamed = 0;
+    };
+    std::map<std::string, Listing> byAdapter;
+    std::set<std::string> byMembers;
+    for (const auto& cells : readList("catalogue.tsv", 5)) {
+        if (cells[4].empty()) {
+            byMembers.insert(cells[2]);
+            continue;
+        }
+        auto& listing = byAdapter[cells[2]];
+        for (const auto& name : split(cells[3], ','))
+            listing.named.insert(name);
+        listing.unnamed += std::stoi(cells[4]);
+    }
+    ASSERT_FALSE(byAdapter.empty());
+    std::map<std::string, std::set<std::string>> carried;
+    for (const auto* record : typedFunctions())
+        carried[adapterOf(*record, onObject(*record))].insert(record->table + "." + record->name);
+
+    std::set<Entry> unbound;
+    std::set<Entry> unlisted;
+    std::set<Entry> bound;
+    for (const auto& [adapter, listing] : byAdapter) {
+        // An adapter the engine-member lists share is not the tables' alone.
+        if (byMembers.contains(adapter))
+            continue;
+        std::set<std::string> extra;
+        for (const auto& function : carried[adapter])
+            if (!listing.named.contains(function))
+                extra.insert(function);
+        if (listing.unnamed > 0) {
+            const Entry listedCount{ "served", adapter, std::to_string(listing.unnamed) + " unnamed" };
+            const Entry boundCount{ "served", adapter, std::to_string(extra.size()) + " unnamed" };
+            bound.insert(boundCount);
+            if (listedCount != boundCount) {
+                unbound.insert(listedCount);
+                unlisted.insert(boundCount);
+            }
+            continue;
+        }
+        for (const auto& function : extra) {
+            bound.insert({ "served", function, adapter });
+            unlisted.insert({ "served", function, adapter });
+        }
+    }
+    expectExplained("served", unlisted, unbound, bound);
+}
+
 TEST_F(ScriptApiManifest, EveryDifferenceHasAKnownReason)
 {
     const auto keys = reasons();
     for (const auto& line : differences()) {
         EXPECT_TRUE(keys.contains(line[4])) << line[0] << " " << line[1] << ": no reason '" << line[4] << "'";
-        EXPECT_TRUE(line[0] == "functor" || line[0] == "singleton" || line[0] == "adapter" || line[0] == "member") << line[0];
+        EXPECT_TRUE(line[0] == "functor" || line[0] == "singleton" || line[0] == "adapter" || line[0] == "member" || line[0] == "served")
+            << line[0];
     }
 }
 
