@@ -5,6 +5,15 @@ if(QEN_WERROR)
   target_compile_options(qen_options INTERFACE -Werror)
 endif()
 
+# Compressed debug sections: the same backtraces and debugging at about a
+# third of the disk (one test binary links the whole engine).
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-gz QEN_HAS_COMPRESSED_DEBUG)
+if(QEN_HAS_COMPRESSED_DEBUG)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
+
 if(QEN_SANITIZE AND QEN_TSAN)
   message(FATAL_ERROR "QEN_SANITIZE and QEN_TSAN cannot be combined")
 endif()
