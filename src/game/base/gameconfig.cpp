@@ -1,8 +1,8 @@
-#include "game/gameconfig.h"
+#include "game/base/gameconfig.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/string.h"
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "net/gamehook.h"
 #include "resources/config/configmanager.h"
 #include "resources/kvml/kvmldocument.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/util/size.h"
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 
 #include <cstdint>
 #include <string>

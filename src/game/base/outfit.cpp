@@ -1,4 +1,4 @@
-#include "game/outfit.h"
+#include "game/base/outfit.h"
 
 #include <array>
 

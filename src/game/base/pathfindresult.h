@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/direction.h"
-#include "game/position.h"
+#include "game/base/direction.h"
+#include "game/base/position.h"
 
 #include <cstdint>
 #include <memory>

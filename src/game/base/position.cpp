@@ -1,6 +1,6 @@
-#include "game/position.h"
+#include "game/base/position.h"
 
-#include "game/gameconfig.h"
+#include "game/base/gameconfig.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/direction.h"
+#include "game/base/direction.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include "app/util/light.h"
 #include "app/util/point.h"
 #include "app/util/rect.h"
-#include "game/direction.h"
-#include "game/outfit.h"
-#include "game/thing.h"
-#include "graphics/cachedtext.h"
+#include "game/base/direction.h"
+#include "game/base/outfit.h"
+#include "game/objects/thing.h"
+#include "graphics/text/cachedtext.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "game/creaturefactory.h"
+#include "game/creatures/creaturefactory.h"
 
-#include "game/monster.h"
-#include "game/npc.h"
-#include "game/player.h"
+#include "game/creatures/monster.h"
+#include "game/creatures/npc.h"
+#include "game/creatures/player.h"
 
 CreaturePtr createCreatureOfType(uint8_t type)
 {

@@ -1,8 +1,8 @@
 // The paperdolls a creature wears.
-#include "game/creature.h"
+#include "game/creatures/creature.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/paperdoll.h"
+#include "game/creatures/paperdoll.h"
 #include "script/luaobjectfield.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The creature's step, foot, speed and jump animations.
-#include "game/creature.h"
+#include "game/creatures/creature.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/game.h"
-#include "game/localplayer.h"
-#include "game/gameconfig.h"
-#include "game/mapservices.h"
+#include "game/session/game.h"
+#include "game/creatures/localplayer.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
 #include "game/things/thingtype.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"

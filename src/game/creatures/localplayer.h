@@ -1,9 +1,9 @@
 #pragma once
 
-#include "game/item.h"
-#include "game/localplayerenums.h"
-#include "game/pathfindresult.h"
-#include "game/player.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayerenums.h"
+#include "game/base/pathfindresult.h"
+#include "game/creatures/player.h"
 
 #include <array>
 #include <cstdint>

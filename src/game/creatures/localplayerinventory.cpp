@@ -1,7 +1,7 @@
-#include "game/localplayer.h"
+#include "game/creatures/localplayer.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
+#include "game/session/game.h"
 #include "net/gamefeature.h"
 #include "script/luaglobalfield.h"
 #include "script/luaobjectfield.h"

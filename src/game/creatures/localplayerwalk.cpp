@@ -1,12 +1,12 @@
-#include "game/localplayer.h"
+#include "game/creatures/localplayer.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/gameluavalues.h"
-#include "game/mapservices.h"
-#include "game/tileupdateoperation.h"
+#include "game/session/game.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/session/mapservices.h"
+#include "game/base/tileupdateoperation.h"
 #include "script/luaobjectfield.h"
 
 #include <algorithm>

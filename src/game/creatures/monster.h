@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/creature.h"
+#include "game/creatures/creature.h"
 
 // Monsters, summons and hidden creatures.
 class Monster : public Creature

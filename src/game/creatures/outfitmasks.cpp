@@ -1,8 +1,8 @@
-#include "game/outfitmasks.h"
+#include "game/creatures/outfitmasks.h"
 
 #include "game/things/thingtype.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/painter.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/painter.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "game/paperdoll.h"
+#include "game/creatures/paperdoll.h"
 
 #include "app/core/clock.h"
-#include "game/outfit.h"
-#include "game/outfitmasks.h"
+#include "game/base/outfit.h"
+#include "game/creatures/outfitmasks.h"
 #include "game/things/animator.h"
 #include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/painter.h"
-#include "graphics/shadermanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/painter.h"
+#include "graphics/shaders/shadermanager.h"
 
 #include <algorithm>
 #include <cmath>

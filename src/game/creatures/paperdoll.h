@@ -4,8 +4,8 @@
 #include "app/core/timer.h"
 #include "app/util/color.h"
 #include "app/util/point.h"
-#include "game/declarations.h"
-#include "game/direction.h"
+#include "game/base/declarations.h"
+#include "game/base/direction.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "game/paperdollmanager.h"
+#include "game/creatures/paperdollmanager.h"
 
 #include "app/core/logger.h"
 #include "game/things/thingtypemanager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/paperdoll.h"
+#include "game/creatures/paperdoll.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/creature.h"
+#include "game/creatures/creature.h"
 
 #include <cstdint>
 

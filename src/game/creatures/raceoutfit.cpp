@@ -1,4 +1,4 @@
-#include "game/raceoutfit.h"
+#include "game/creatures/raceoutfit.h"
 
 Outfit raceOutfit(const RaceLook& look)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/outfit.h"
+#include "game/base/outfit.h"
 #include "game/things/racetype.h"
 
 // The outfit a race is shown in: its creature type, or the item it stands

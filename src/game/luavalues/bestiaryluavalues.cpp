@@ -1,4 +1,4 @@
-#include "game/bestiaryluavalues.h"
+#include "game/luavalues/bestiaryluavalues.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

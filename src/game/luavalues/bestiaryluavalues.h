@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/bestiaryrecords.h"
+#include "game/records/bestiaryrecords.h"
 
 // Script tables of the bestiary and charm records, keyed by their field
 // names. A monster's keys from charmValue on are there only above level 1,

@@ -1,4 +1,4 @@
-#include "game/chatluavalues.h"
+#include "game/luavalues/chatluavalues.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

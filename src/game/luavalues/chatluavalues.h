@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/chatrecords.h"
+#include "game/records/chatrecords.h"
 
 // {npcIds = {...}, buttons = {{id = ..., text = ...}, ...}}; ids are numbers.
 int push_luavalue(const NpcChatButton& button);

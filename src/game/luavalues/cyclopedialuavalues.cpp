@@ -1,4 +1,4 @@
-#include "game/cyclopedialuavalues.h"
+#include "game/luavalues/cyclopedialuavalues.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

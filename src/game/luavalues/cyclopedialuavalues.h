@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/cyclopediarecords.h"
+#include "game/records/cyclopediarecords.h"
 
 // Script tables of the character pages, keyed by their field names; the
 // experience goes under "xperiencee", a number exact below 2^53, as are

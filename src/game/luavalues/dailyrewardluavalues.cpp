@@ -1,4 +1,4 @@
-#include "game/dailyrewardluavalues.h"
+#include "game/luavalues/dailyrewardluavalues.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

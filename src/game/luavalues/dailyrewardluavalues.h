@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/dailyrewardrecords.h"
+#include "game/records/dailyrewardrecords.h"
 
 // Script tables of the daily reward records, keyed by their field names.
 int push_luavalue(const DailyRewardItem& item);

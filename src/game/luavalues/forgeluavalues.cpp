@@ -1,4 +1,4 @@
-#include "game/forgeluavalues.h"
+#include "game/luavalues/forgeluavalues.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

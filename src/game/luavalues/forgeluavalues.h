@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/forgerecords.h"
+#include "game/records/forgerecords.h"
 
 // Script tables of the forge records, keyed by their field names; prices
 // are numbers, exact below 2^53. The convergence dust keys are there only

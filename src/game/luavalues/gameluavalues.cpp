@@ -1,7 +1,7 @@
-#include "game/gameluavalues.h"
+#include "game/luavalues/gameluavalues.h"
 
-#include "game/game.h"
-#include "game/item.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "game/game.h"
-#include "game/inspectionrecords.h"
-#include "game/outfit.h"
-#include "game/position.h"
+#include "game/session/game.h"
+#include "game/records/inspectionrecords.h"
+#include "game/base/outfit.h"
+#include "game/base/position.h"
 
 // Script values of the game's records. A position is a table {x, y, z}; the
 // invalid position is nil, and a value that is no table does not convert.

@@ -1,4 +1,4 @@
-#include "game/marketluavalues.h"
+#include "game/luavalues/marketluavalues.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

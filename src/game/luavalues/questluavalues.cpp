@@ -1,6 +1,6 @@
-#include "game/questluavalues.h"
+#include "game/luavalues/questluavalues.h"
 
-#include "game/gameluavalues.h"
+#include "game/luavalues/gameluavalues.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/questrecords.h"
+#include "game/records/questrecords.h"
 
 // Script tables of the quest, bosstiary, soulseal and blessing records,
 // keyed by their field names. A boss slot's data key is there only when the

@@ -1,6 +1,6 @@
-#include "game/storeluavalues.h"
+#include "game/luavalues/storeluavalues.h"
 
-#include "game/game.h"
+#include "game/session/game.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

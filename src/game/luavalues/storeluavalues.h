@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/storerecords.h"
+#include "game/records/storerecords.h"
 
 // Script tables of the store records. Which keys a store offer carries
 // depends on the client version the game runs with.

@@ -1,4 +1,4 @@
-#include "game/trackerluavalues.h"
+#include "game/luavalues/trackerluavalues.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

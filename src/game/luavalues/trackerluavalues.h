@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/trackerrecords.h"
+#include "game/records/trackerrecords.h"
 
 // Script tables of the tracker records, keyed by their field names.
 int push_luavalue(const PartyMemberData& data);

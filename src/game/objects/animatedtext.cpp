@@ -1,10 +1,10 @@
-#include "game/animatedtext.h"
+#include "game/objects/animatedtext.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/graphicalapplication.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/mapservices.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
 #include "net/gamefeature.h"
 
 #include <charconv>

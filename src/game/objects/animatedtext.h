@@ -4,8 +4,8 @@
 #include "app/util/color.h"
 #include "app/util/point.h"
 #include "app/util/rect.h"
-#include "game/position.h"
-#include "graphics/cachedtext.h"
+#include "game/base/position.h"
+#include "graphics/text/cachedtext.h"
 #include "script/luaobject.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "app/core/luaobject.h"
 #include "app/util/point.h"
-#include "game/attachedeffect.h"
+#include "game/objects/attachedeffect.h"
 
 #include <memory>
 #include <string>

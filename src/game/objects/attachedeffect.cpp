@@ -1,17 +1,17 @@
-#include "game/attachedeffect.h"
+#include "game/objects/attachedeffect.h"
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
-#include "game/gameconfig.h"
+#include "game/base/gameconfig.h"
 #include "game/things/animator.h"
 #include "game/things/lightsink.h"
 #include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
-#include "graphics/animatedtexture.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/shadermanager.h"
-#include "graphics/texturemanager.h"
+#include "graphics/textures/animatedtexture.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/shaders/shadermanager.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,10 @@
 #include "app/util/light.h"
 #include "app/util/point.h"
 #include "app/util/size.h"
-#include "game/direction.h"
-#include "game/outfit.h"
-#include "game/position.h"
-#include "graphics/drawpool.h"
+#include "game/base/direction.h"
+#include "game/base/outfit.h"
+#include "game/base/position.h"
+#include "graphics/drawpool/drawpool.h"
 #include "game/things/thingcategory.h"
 
 #include <array>

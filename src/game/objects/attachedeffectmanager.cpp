@@ -1,4 +1,4 @@
-#include "game/attachedeffectmanager.h"
+#include "game/objects/attachedeffectmanager.h"
 
 #include "app/core/logger.h"
 #include "game/things/thingtypemanager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/attachedeffect.h"
+#include "game/objects/attachedeffect.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

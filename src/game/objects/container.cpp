@@ -1,7 +1,7 @@
-#include "game/container.h"
+#include "game/objects/container.h"
 
 #include "app/core/logger.h"
-#include "game/item.h"
+#include "game/objects/item.h"
 #include "script/luaobjectfield.h"
 
 #include <algorithm>

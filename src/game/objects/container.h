@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/luaobject.h"
-#include "game/declarations.h"
-#include "game/position.h"
+#include "game/base/declarations.h"
+#include "game/base/position.h"
 
 #include <cstdint>
 #include <deque>

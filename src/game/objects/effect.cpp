@@ -1,14 +1,14 @@
-#include "game/effect.h"
+#include "game/objects/effect.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
-#include "game/gameconfig.h"
-#include "game/mapservices.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
 #include "game/things/animator.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/util/color.h"
-#include "game/thing.h"
+#include "game/objects/thing.h"
 
 #include <cstdint>
 #include <memory>

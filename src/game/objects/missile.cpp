@@ -1,11 +1,11 @@
-#include "game/missile.h"
+#include "game/objects/missile.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/gameconfig.h"
-#include "game/mapservices.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/timer.h"
-#include "game/position.h"
-#include "game/thing.h"
+#include "game/base/position.h"
+#include "game/objects/thing.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
-#include "game/statictext.h"
+#include "game/objects/statictext.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
 #include "app/core/scheduledevent.h"
-#include "game/gameconfig.h"
-#include "game/mapservices.h"
-#include "graphics/fontmanager.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
+#include "graphics/text/fontmanager.h"
 
 #include <algorithm>
 #include <cmath>

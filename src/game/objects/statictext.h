@@ -2,9 +2,9 @@
 
 #include "app/util/color.h"
 #include "app/util/rect.h"
-#include "game/messagemode.h"
-#include "game/position.h"
-#include "graphics/cachedtext.h"
+#include "game/records/messagemode.h"
+#include "game/base/position.h"
+#include "graphics/text/cachedtext.h"
 #include "script/luaobject.h"
 
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "game/thing.h"
+#include "game/objects/thing.h"
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
 #include "app/core/stats.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/mapservices.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
-#include "graphics/shadermanager.h"
+#include "graphics/shaders/shadermanager.h"
 #include "net/gamehook.h"
 
 #include <cmath>

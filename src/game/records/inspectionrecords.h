@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/outfit.h"
+#include "game/base/outfit.h"
 
 #include <cstdint>
 #include <map>

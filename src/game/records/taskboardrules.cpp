@@ -1,4 +1,4 @@
-#include "game/taskboardrules.h"
+#include "game/records/taskboardrules.h"
 
 namespace taskboard {
 

@@ -1,4 +1,4 @@
-#include "game/wheelgemdata.h"
+#include "game/records/wheelgemdata.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -1,19 +1,19 @@
 #pragma once
 
 #include "app/core/scheduledevent.h"
-#include "game/declarations.h"
-#include "game/bestiaryrecords.h"
-#include "game/cyclopediarecords.h"
-#include "game/gameenums.h"
-#include "game/gameprotocol.h"
-#include "game/highscorerecords.h"
-#include "game/inspectionrecords.h"
-#include "game/localplayerenums.h"
-#include "game/messagemode.h"
-#include "game/position.h"
-#include "game/windowrecords.h"
+#include "game/base/declarations.h"
+#include "game/records/bestiaryrecords.h"
+#include "game/records/cyclopediarecords.h"
+#include "game/base/gameenums.h"
+#include "game/session/gameprotocol.h"
+#include "game/records/highscorerecords.h"
+#include "game/records/inspectionrecords.h"
+#include "game/creatures/localplayerenums.h"
+#include "game/records/messagemode.h"
+#include "game/base/position.h"
+#include "game/records/windowrecords.h"
 
-#include "game/questrecords.h"
+#include "game/records/questrecords.h"
 
 #include <boost/system/error_code.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>

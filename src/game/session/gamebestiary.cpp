@@ -1,6 +1,6 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
-#include "game/bestiaryluavalues.h"
+#include "game/luavalues/bestiaryluavalues.h"
 #include "script/luaglobalfield.h"
 
 void Game::processBestiaryRaces(const std::vector<BestiaryClass>& classes)

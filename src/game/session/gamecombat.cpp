@@ -1,8 +1,8 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
-#include "game/creature.h"
-#include "game/localplayer.h"
-#include "game/gameluavalues.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/localplayer.h"
+#include "game/luavalues/gameluavalues.h"
 #include "script/luaglobalfield.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
-#include "game/cyclopedialuavalues.h"
-#include "game/gameluavalues.h"
-#include "game/item.h"
+#include "game/luavalues/cyclopedialuavalues.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/objects/item.h"
 #include "script/luaglobalfield.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
-#include "game/container.h"
-#include "game/gameluavalues.h"
-#include "game/item.h"
-#include "game/localplayer.h"
+#include "game/objects/container.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
 #include "net/gamefeature.h"
 #include "script/luaglobalfield.h"
 

@@ -1,8 +1,8 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
-#include "game/gameprotocol.h"
+#include "game/session/gameprotocol.h"
 #include "net/gamefeature.h"
 #include "script/luaglobalfield.h"
 

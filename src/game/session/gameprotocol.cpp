@@ -1,4 +1,4 @@
-#include "game/gameprotocol.h"
+#include "game/session/gameprotocol.h"
 
 namespace {
 

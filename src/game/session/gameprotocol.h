@@ -1,10 +1,10 @@
 #pragma once
 
-#include "game/declarations.h"
-#include "game/direction.h"
-#include "game/gameenums.h"
-#include "game/messagemode.h"
-#include "game/position.h"
+#include "game/base/declarations.h"
+#include "game/base/direction.h"
+#include "game/base/gameenums.h"
+#include "game/records/messagemode.h"
+#include "game/base/position.h"
 #include "net/packetplayer.h"
 #include "net/packetrecorder.h"
 

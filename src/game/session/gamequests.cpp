@@ -1,6 +1,6 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
-#include "game/questluavalues.h"
+#include "game/luavalues/questluavalues.h"
 #include "script/luaglobalfield.h"
 
 void Game::processQuestLog(const std::vector<QuestEntry>& quests)

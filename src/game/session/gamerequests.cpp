@@ -1,11 +1,11 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
 #include "app/core/logger.h"
-#include "game/container.h"
-#include "game/creature.h"
-#include "game/item.h"
+#include "game/objects/container.h"
+#include "game/creatures/creature.h"
+#include "game/objects/item.h"
 #include "game/things/thingtypemanager.h"
-#include "game/gameluavalues.h"
+#include "game/luavalues/gameluavalues.h"
 #include "script/luaglobalfield.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "game/gamesoundhooks.h"
+#include "game/session/gamesoundhooks.h"
 
-#include "game/installedservice.h"
+#include "game/session/installedservice.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
 void Game::talk(const std::string& text)
 {

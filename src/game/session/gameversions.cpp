@@ -1,9 +1,9 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
-#include "game/gameconfig.h"
-#include "game/messagemode.h"
+#include "game/base/gameconfig.h"
+#include "game/records/messagemode.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "script/luaglobalfield.h"

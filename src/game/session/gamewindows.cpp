@@ -1,10 +1,10 @@
-#include "game/game.h"
+#include "game/session/game.h"
 
-#include "game/attachedeffect.h"
-#include "game/creature.h"
-#include "game/item.h"
-#include "game/localplayer.h"
-#include "game/outfit.h"
+#include "game/objects/attachedeffect.h"
+#include "game/creatures/creature.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/base/outfit.h"
 #include "net/gamefeature.h"
 #include "script/luaglobalfield.h"
 

@@ -1,6 +1,6 @@
-#include "game/mapservices.h"
+#include "game/session/mapservices.h"
 
-#include "game/installedservice.h"
+#include "game/session/installedservice.h"
 
 namespace {
 

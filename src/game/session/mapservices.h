@@ -2,9 +2,9 @@
 
 #include "app/util/light.h"
 #include "app/util/point.h"
-#include "game/declarations.h"
-#include "game/pathfindresult.h"
-#include "game/position.h"
+#include "game/base/declarations.h"
+#include "game/base/pathfindresult.h"
+#include "game/base/position.h"
 
 #include <functional>
 #include <memory>

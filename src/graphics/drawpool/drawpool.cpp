@@ -1,10 +1,10 @@
-#include "graphics/drawpool.h"
+#include "graphics/drawpool/drawpool.h"
 
 #include "app/core/logger.h"
-#include "graphics/drawhash.h"
-#include "graphics/painter.h"
-#include "graphics/paintershaderprogram.h"
-#include "graphics/textureatlas.h"
+#include "graphics/drawpool/drawhash.h"
+#include "graphics/painter/painter.h"
+#include "graphics/painter/paintershaderprogram.h"
+#include "graphics/textures/textureatlas.h"
 
 #include <GL/glew.h>
 

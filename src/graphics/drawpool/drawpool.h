@@ -2,10 +2,10 @@
 
 #include "app/core/applicationdrawevents.h"
 #include "app/core/timer.h"
-#include "graphics/drawmethod.h"
-#include "graphics/framebuffer.h"
-#include "graphics/pooledallocator.h"
-#include "graphics/poolstate.h"
+#include "graphics/painter/drawmethod.h"
+#include "graphics/painter/framebuffer.h"
+#include "graphics/drawpool/pooledallocator.h"
+#include "graphics/drawpool/poolstate.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

@@ -1,9 +1,9 @@
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include "app/core/logger.h"
-#include "graphics/animatedtexture.h"
-#include "graphics/graphics.h"
-#include "graphics/painter.h"
+#include "graphics/textures/animatedtexture.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/painter/painter.h"
 #include "resources/config/configmanager.h"
 
 #include <GL/glew.h>

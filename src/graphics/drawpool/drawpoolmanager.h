@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/core/applicationdrawevents.h"
-#include "graphics/drawpool.h"
-#include "graphics/paintershaderprogram.h"
-#include "graphics/textureatlas.h"
+#include "graphics/drawpool/drawpool.h"
+#include "graphics/painter/paintershaderprogram.h"
+#include "graphics/textures/textureatlas.h"
 
 #include <array>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 
 #include <algorithm>
 

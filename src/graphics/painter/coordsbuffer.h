@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/drawmethod.h"
-#include "graphics/vertexarray.h"
+#include "graphics/painter/drawmethod.h"
+#include "graphics/painter/vertexarray.h"
 
 #include <memory>
 

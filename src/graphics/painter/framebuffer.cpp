@@ -1,12 +1,12 @@
-#include "graphics/framebuffer.h"
+#include "graphics/painter/framebuffer.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
-#include "graphics/glthread.h"
-#include "graphics/graphics.h"
-#include "graphics/image.h"
-#include "graphics/painter.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/textures/image.h"
+#include "graphics/painter/painter.h"
 
 #include <GL/glew.h>
 

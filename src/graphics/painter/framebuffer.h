@@ -3,9 +3,9 @@
 #include "app/util/color.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
-#include "graphics/coordsbuffer.h"
-#include "graphics/matrix3.h"
-#include "graphics/texture.h"
+#include "graphics/painter/coordsbuffer.h"
+#include "graphics/painter/matrix3.h"
+#include "graphics/textures/texture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "graphics/glblending.h"
+#include "graphics/painter/glblending.h"
 
 #include <GL/glew.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/glcounters.h"
+#include "graphics/painter/glcounters.h"
 
 GlCounters& GlCounters::get()
 {

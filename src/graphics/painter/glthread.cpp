@@ -1,4 +1,4 @@
-#include "graphics/glthread.h"
+#include "graphics/painter/glthread.h"
 
 #include <atomic>
 #include <cstdio>

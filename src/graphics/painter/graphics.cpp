@@ -1,10 +1,10 @@
-#include "graphics/graphics.h"
+#include "graphics/painter/graphics.h"
 
 #include "app/core/logger.h"
-#include "graphics/glthread.h"
-#include "graphics/imagelimits.h"
-#include "graphics/painter.h"
-#include "graphics/texturemanager.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/textures/imagelimits.h"
+#include "graphics/painter/painter.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <GL/glew.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/matrix3.h"
+#include "graphics/painter/matrix3.h"
 
 #include <functional>
 

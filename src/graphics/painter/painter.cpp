@@ -1,10 +1,10 @@
-#include "graphics/painter.h"
+#include "graphics/painter/painter.h"
 
 #include "app/platform/platformwindow.h"
-#include "graphics/glcounters.h"
-#include "graphics/glthread.h"
-#include "graphics/shadersources.h"
-#include "graphics/texturemanager.h"
+#include "graphics/painter/glcounters.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/shaders/shadersources.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <GL/glew.h>
 

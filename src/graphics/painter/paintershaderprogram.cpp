@@ -1,10 +1,10 @@
-#include "graphics/paintershaderprogram.h"
+#include "graphics/painter/paintershaderprogram.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "graphics/glthread.h"
-#include "graphics/texturemanager.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <GL/glew.h>
 

@@ -2,9 +2,9 @@
 
 #include "app/util/color.h"
 #include "app/util/size.h"
-#include "graphics/matrix3.h"
-#include "graphics/shaderprogram.h"
-#include "graphics/texture.h"
+#include "graphics/painter/matrix3.h"
+#include "graphics/shaders/shaderprogram.h"
+#include "graphics/textures/texture.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "graphics/particle.h"
+#include "graphics/particles/particle.h"
 
-#include "graphics/drawpoolmanager.h"
-#include "graphics/particlemath.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/particles/particlemath.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "app/util/point.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
-#include "graphics/particletype.h"
+#include "graphics/particles/particletype.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "graphics/particleaffector.h"
+#include "graphics/particles/particleaffector.h"
 
 #include "app/stdext/random.h"
-#include "graphics/particle.h"
-#include "graphics/particlelimits.h"
-#include "graphics/particletype.h"
+#include "graphics/particles/particle.h"
+#include "graphics/particles/particlelimits.h"
+#include "graphics/particles/particletype.h"
 #include "resources/kvml/kvmlnode.h"
 
 #include <cmath>

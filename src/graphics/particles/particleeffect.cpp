@@ -1,4 +1,4 @@
-#include "graphics/particleeffect.h"
+#include "graphics/particles/particleeffect.h"
 
 #include "app/stdext/exception.h"
 #include "resources/kvml/kvmlnode.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/particleeffecttype.h"
-#include "graphics/particlesystem.h"
+#include "graphics/particles/particleeffecttype.h"
+#include "graphics/particles/particlesystem.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "graphics/particleeffecttype.h"
+#include "graphics/particles/particleeffecttype.h"
 
 #include "resources/kvml/kvmlnode.h"
 

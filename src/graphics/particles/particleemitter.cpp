@@ -1,12 +1,12 @@
-#include "graphics/particleemitter.h"
+#include "graphics/particles/particleemitter.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
 #include "app/stdext/random.h"
-#include "graphics/particlemanager.h"
-#include "graphics/particlelimits.h"
-#include "graphics/particlemath.h"
-#include "graphics/particlesystem.h"
+#include "graphics/particles/particlemanager.h"
+#include "graphics/particles/particlelimits.h"
+#include "graphics/particles/particlemath.h"
+#include "graphics/particles/particlesystem.h"
 #include "resources/kvml/kvmlnode.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/util/point.h"
-#include "graphics/particletype.h"
+#include "graphics/particles/particletype.h"
 #include "resources/kvml/declarations.h"
 
 #include <string>

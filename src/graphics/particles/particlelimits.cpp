@@ -1,4 +1,4 @@
-#include "graphics/particlelimits.h"
+#include "graphics/particles/particlelimits.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/format.h"

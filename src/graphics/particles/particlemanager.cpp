@@ -1,4 +1,4 @@
-#include "graphics/particlemanager.h"
+#include "graphics/particles/particlemanager.h"
 
 #include "app/core/logger.h"
 #include "resources/kvml/kvmldocument.h"

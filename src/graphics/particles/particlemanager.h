@@ -1,8 +1,8 @@
 #pragma once
 
-#include "graphics/particleeffect.h"
-#include "graphics/particleeffecttype.h"
-#include "graphics/particletype.h"
+#include "graphics/particles/particleeffect.h"
+#include "graphics/particles/particleeffecttype.h"
+#include "graphics/particles/particletype.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

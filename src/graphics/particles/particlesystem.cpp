@@ -1,8 +1,8 @@
-#include "graphics/particlesystem.h"
+#include "graphics/particles/particlesystem.h"
 
 #include "app/core/clock.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/particlelimits.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/particles/particlelimits.h"
 #include "resources/kvml/kvmlnode.h"
 
 #include <algorithm>

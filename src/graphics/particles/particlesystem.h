@@ -1,8 +1,8 @@
 #pragma once
 
-#include "graphics/particle.h"
-#include "graphics/particleaffector.h"
-#include "graphics/particleemitter.h"
+#include "graphics/particles/particle.h"
+#include "graphics/particles/particleaffector.h"
+#include "graphics/particles/particleemitter.h"
 #include "resources/kvml/declarations.h"
 
 #include <cstdint>

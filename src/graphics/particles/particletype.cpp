@@ -1,12 +1,12 @@
-#include "graphics/particletype.h"
+#include "graphics/particles/particletype.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/string.h"
-#include "graphics/glthread.h"
-#include "graphics/graphics.h"
-#include "graphics/particlelimits.h"
-#include "graphics/texturemanager.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/particles/particlelimits.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/kvml/kvmlnode.h"
 
 #include <array>

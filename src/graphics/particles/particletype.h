@@ -3,8 +3,8 @@
 #include "app/util/color.h"
 #include "app/util/point.h"
 #include "app/util/size.h"
-#include "graphics/animatedtexture.h"
-#include "graphics/texture.h"
+#include "graphics/textures/animatedtexture.h"
+#include "graphics/textures/texture.h"
 #include "resources/kvml/declarations.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
-#include "graphics/shader.h"
+#include "graphics/shaders/shader.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "graphics/glthread.h"
-#include "graphics/graphics.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/painter/graphics.h"
 #include "resources/resourcemanager.h"
 
 #include <GL/glew.h>

@@ -1,10 +1,10 @@
-#include "graphics/shadermanager.h"
+#include "graphics/shaders/shadermanager.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/shader.h"
-#include "graphics/shadersources.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/shaders/shader.h"
+#include "graphics/shaders/shadersources.h"
 #include "resources/resourcemanager.h"
 
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/paintershaderprogram.h"
+#include "graphics/painter/paintershaderprogram.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

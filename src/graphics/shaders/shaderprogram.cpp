@@ -1,11 +1,11 @@
-#include "graphics/shaderprogram.h"
+#include "graphics/shaders/shaderprogram.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "graphics/glcounters.h"
-#include "graphics/glthread.h"
-#include "graphics/graphics.h"
-#include "graphics/matrix3.h"
+#include "graphics/painter/glcounters.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/painter/matrix3.h"
 
 #include <GL/glew.h>
 

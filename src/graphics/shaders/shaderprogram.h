@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/shader.h"
+#include "graphics/shaders/shader.h"
 #include "script/luaobject.h"
 
 #include <array>

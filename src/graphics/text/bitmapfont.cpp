@@ -1,12 +1,12 @@
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/format.h"
 #include "app/stdext/string.h"
-#include "graphics/codepages.h"
-#include "graphics/glthread.h"
-#include "graphics/image.h"
-#include "graphics/texturemanager.h"
+#include "graphics/text/codepages.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/kvml/kvmlexception.h"
 #include "resources/kvml/kvmlnode.h"
 

@@ -3,10 +3,10 @@
 #include "app/const.h"
 #include "app/util/color.h"
 #include "app/util/rect.h"
-#include "graphics/coordsbuffer.h"
-#include "graphics/texture.h"
-#include "graphics/textglyphs.h"
-#include "graphics/textwrapoptions.h"
+#include "graphics/painter/coordsbuffer.h"
+#include "graphics/textures/texture.h"
+#include "graphics/text/textglyphs.h"
+#include "graphics/text/textwrapoptions.h"
 #include "resources/kvml/declarations.h"
 
 #include <array>

@@ -1,6 +1,6 @@
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <unordered_map>
 

@@ -1,4 +1,4 @@
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 
 #include <algorithm>
 

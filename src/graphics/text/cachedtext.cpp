@@ -1,6 +1,6 @@
-#include "graphics/cachedtext.h"
+#include "graphics/text/cachedtext.h"
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 CachedText::CachedText() = default;
 

@@ -1,4 +1,4 @@
-#include "graphics/codepages.h"
+#include "graphics/text/codepages.h"
 
 namespace codepages {
 

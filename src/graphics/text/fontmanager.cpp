@@ -1,10 +1,10 @@
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
 #include "app/stdext/string.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/ttfloader.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
 #include "resources/resourcemanager.h"

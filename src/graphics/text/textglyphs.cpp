@@ -1,6 +1,6 @@
-#include "graphics/textglyphs.h"
+#include "graphics/text/textglyphs.h"
 
-#include "graphics/codepages.h"
+#include "graphics/text/codepages.h"
 
 #include <algorithm>
 #include <string>

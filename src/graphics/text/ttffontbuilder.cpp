@@ -1,7 +1,7 @@
-#include "graphics/ttffontbuilder.h"
+#include "graphics/text/ttffontbuilder.h"
 
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "graphics/bitmapfont.h"
-#include "graphics/ttfglyphs.h"
-#include "graphics/ttfoptions.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/text/ttfglyphs.h"
+#include "graphics/text/ttfoptions.h"
 
 // Turns rendered glyph lists into a bitmap font: the vertical metrics that
 // centre the text optically in its glyph box, and one texture with the

@@ -1,10 +1,10 @@
-#include "graphics/ttfloader.h"
+#include "graphics/text/ttfloader.h"
 
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
-#include "graphics/imagelimits.h"
-#include "graphics/ttffontbuilder.h"
-#include "graphics/ttfrasterizer.h"
+#include "graphics/textures/imagelimits.h"
+#include "graphics/text/ttffontbuilder.h"
+#include "graphics/text/ttfrasterizer.h"
 #include "resources/resourcemanager.h"
 
 #include <ft2build.h>

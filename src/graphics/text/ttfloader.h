@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/bitmapfont.h"
-#include "graphics/ttfoptions.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/text/ttfoptions.h"
 
 #include <string>
 #include <string_view>

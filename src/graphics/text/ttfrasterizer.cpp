@@ -1,6 +1,6 @@
-#include "graphics/ttfrasterizer.h"
+#include "graphics/text/ttfrasterizer.h"
 
-#include "graphics/imagelimits.h"
+#include "graphics/textures/imagelimits.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/ttfglyphs.h"
-#include "graphics/ttfoptions.h"
+#include "graphics/text/ttfglyphs.h"
+#include "graphics/text/ttfoptions.h"
 
 #include <string>
 

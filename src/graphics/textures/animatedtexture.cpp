@@ -1,4 +1,4 @@
-#include "graphics/animatedtexture.h"
+#include "graphics/textures/animatedtexture.h"
 
 #include "app/core/eventdispatcher.h"
 

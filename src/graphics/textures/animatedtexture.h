@@ -2,7 +2,7 @@
 
 #include "app/core/applicationdrawevents.h"
 #include "app/core/timer.h"
-#include "graphics/texture.h"
+#include "graphics/textures/texture.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "graphics/apngchunks.h"
+#include "graphics/textures/apngchunks.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,9 @@
-#include "graphics/apngcodec.h"
+#include "graphics/textures/apngcodec.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
-#include "graphics/apngchunks.h"
-#include "graphics/imagelimits.h"
+#include "graphics/textures/apngchunks.h"
+#include "graphics/textures/imagelimits.h"
 
 #include <png.h>
 

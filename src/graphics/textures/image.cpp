@@ -1,11 +1,11 @@
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
-#include "graphics/apngcodec.h"
-#include "graphics/imagefailurelog.h"
-#include "graphics/imagelimits.h"
+#include "graphics/textures/apngcodec.h"
+#include "graphics/textures/imagefailurelog.h"
+#include "graphics/textures/imagelimits.h"
 #include "resources/resourcemanager.h"
 
 #include <qrcodegen.hpp>

@@ -1,4 +1,4 @@
-#include "graphics/imagefailurelog.h"
+#include "graphics/textures/imagefailurelog.h"
 
 #include <boost/unordered/unordered_flat_set.hpp>
 

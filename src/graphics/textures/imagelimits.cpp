@@ -1,4 +1,4 @@
-#include "graphics/imagelimits.h"
+#include "graphics/textures/imagelimits.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
-#include "graphics/imagepixelloader.h"
+#include "graphics/textures/imagepixelloader.h"
 
 #include "app/platform/pixelimageloader.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 void ImagePixelLoader::install()
 {

@@ -1,14 +1,14 @@
-#include "graphics/texture.h"
+#include "graphics/textures/texture.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "app/core/stats.h"
-#include "graphics/glthread.h"
-#include "graphics/graphics.h"
-#include "graphics/imagelimits.h"
-#include "graphics/painter.h"
-#include "graphics/texturemanager.h"
+#include "graphics/painter/glthread.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/textures/imagelimits.h"
+#include "graphics/painter/painter.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <GL/glew.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/util/size.h"
-#include "graphics/atlasregion.h"
-#include "graphics/image.h"
+#include "graphics/textures/atlasregion.h"
+#include "graphics/textures/image.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "graphics/textureatlas.h"
+#include "graphics/textures/textureatlas.h"
 
 #include "app/stdext/format.h"
-#include "graphics/painter.h"
+#include "graphics/painter/painter.h"
 
 #include <GL/glew.h>
 

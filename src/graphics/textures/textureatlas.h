@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/util/size.h"
-#include "graphics/atlasregion.h"
-#include "graphics/framebuffer.h"
-#include "graphics/texture.h"
+#include "graphics/textures/atlasregion.h"
+#include "graphics/painter/framebuffer.h"
+#include "graphics/textures/texture.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

@@ -1,11 +1,11 @@
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
-#include "graphics/apngcodec.h"
-#include "graphics/imagefailurelog.h"
+#include "graphics/textures/apngcodec.h"
+#include "graphics/textures/imagefailurelog.h"
 #include "resources/resourcemanager.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "app/core/scheduledevent.h"
 #include "app/util/size.h"
-#include "graphics/animatedtexture.h"
-#include "graphics/matrix3.h"
-#include "graphics/texture.h"
+#include "graphics/textures/animatedtexture.h"
+#include "graphics/painter/matrix3.h"
+#include "graphics/textures/texture.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

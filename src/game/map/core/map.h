@@ -3,12 +3,12 @@
 #include "app/util/color.h"
 #include "app/util/light.h"
 #include "app/util/size.h"
-#include "game/map/mapblock.h"
-#include "game/mapplacement.h"
-#include "game/map/maptilelookup.h"
-#include "game/map/pathfindresult.h"
-#include "game/map/mapview.h"
-#include "game/map/tileservices.h"
+#include "game/map/core/mapblock.h"
+#include "game/base/mapplacement.h"
+#include "game/map/core/maptilelookup.h"
+#include "game/map/core/pathfindresult.h"
+#include "game/map/view/mapview.h"
+#include "game/map/core/tileservices.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/declarations.h"
-#include "game/position.h"
+#include "game/base/declarations.h"
+#include "game/base/position.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

@@ -1,12 +1,12 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
-#include "game/gameconfig.h"
-#include "game/map/minimap.h"
-#include "game/map/pathheap.h"
-#include "game/map/pathnodes.h"
-#include "game/map/tile.h"
+#include "game/base/gameconfig.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/core/pathheap.h"
+#include "game/map/core/pathnodes.h"
+#include "game/map/core/tile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
 #include "app/platform/platformwindow.h"
-#include "game/creature.h"
-#include "game/gamesoundhooks.h"
+#include "game/creatures/creature.h"
+#include "game/session/gamesoundhooks.h"
 #include "script/luainterface.h"
 #include "ui/widget/uiwidget.h"
 

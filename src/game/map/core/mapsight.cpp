@@ -1,7 +1,7 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
-#include "game/map/minimap.h"
-#include "game/map/tile.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/core/tile.h"
 
 #include <algorithm>
 #include <cstdlib>

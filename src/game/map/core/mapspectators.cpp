@@ -1,8 +1,8 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
 #include "app/core/logger.h"
-#include "game/creature.h"
-#include "game/map/tile.h"
+#include "game/creatures/creature.h"
+#include "game/map/core/tile.h"
 
 #include <cstdint>
 #include <limits>

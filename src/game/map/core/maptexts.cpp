@@ -1,9 +1,9 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
 #include "app/core/graphicalapplication.h"
-#include "game/animatedtext.h"
-#include "game/gameconfig.h"
-#include "game/statictext.h"
+#include "game/objects/animatedtext.h"
+#include "game/base/gameconfig.h"
+#include "game/objects/statictext.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
-#include "game/creature.h"
-#include "game/gamesoundhooks.h"
-#include "game/item.h"
-#include "game/map/tile.h"
-#include "game/missile.h"
+#include "game/creatures/creature.h"
+#include "game/session/gamesoundhooks.h"
+#include "game/objects/item.h"
+#include "game/map/core/tile.h"
+#include "game/objects/missile.h"
 
 #include <algorithm>
 

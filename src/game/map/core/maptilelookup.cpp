@@ -1,6 +1,6 @@
-#include "game/map/maptilelookup.h"
+#include "game/map/core/maptilelookup.h"
 
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
 TilePtr MapTileLookup::getTile(const Position& position) const
 {

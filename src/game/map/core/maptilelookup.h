@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/map/tilelookup.h"
+#include "game/map/core/tilelookup.h"
 
 class Map;
 

@@ -1,3 +1,3 @@
 #pragma once
 
-#include "game/pathfindresult.h"
+#include "game/base/pathfindresult.h"

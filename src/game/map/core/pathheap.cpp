@@ -1,4 +1,4 @@
-#include "game/map/pathheap.h"
+#include "game/map/core/pathheap.h"
 
 void PathHeap::push(uint32_t node, float estimate)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/direction.h"
-#include "game/map/pathheap.h"
-#include "game/position.h"
+#include "game/base/direction.h"
+#include "game/map/core/pathheap.h"
+#include "game/base/position.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

@@ -1,4 +1,4 @@
-#include "game/map/thinglist.h"
+#include "game/map/core/thinglist.h"
 
 #include <algorithm>
 #include <memory>

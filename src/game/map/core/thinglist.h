@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/declarations.h"
+#include "game/base/declarations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include "app/util/color.h"
 #include "app/util/point.h"
-#include "game/attachableobject.h"
-#include "game/declarations.h"
-#include "game/map/thinglist.h"
-#include "game/position.h"
+#include "game/objects/attachableobject.h"
+#include "game/base/declarations.h"
+#include "game/map/core/thinglist.h"
+#include "game/base/position.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "game/map/tilelookup.h"
+#include "game/map/core/tilelookup.h"
 
 #include <atomic>
 

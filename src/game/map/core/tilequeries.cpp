@@ -1,10 +1,10 @@
-#include "game/map/tile.h"
+#include "game/map/core/tile.h"
 
-#include "game/creature.h"
-#include "game/game.h"
-#include "game/item.h"
-#include "game/localplayer.h"
-#include "game/map/tilelookup.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/tilelookup.h"
 #include "game/things/thingtype.h"
 
 #include <algorithm>

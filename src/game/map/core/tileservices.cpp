@@ -1,8 +1,8 @@
-#include "game/map/tileservices.h"
+#include "game/map/core/tileservices.h"
 
-#include "game/map/client.h"
-#include "game/map/tile.h"
-#include "game/map/tilelookup.h"
+#include "game/map/widgets/client.h"
+#include "game/map/core/tile.h"
+#include "game/map/core/tilelookup.h"
 
 TilePtr TileServices::getTile(const Position& position) const
 {

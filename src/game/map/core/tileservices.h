@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/mapservices.h"
+#include "game/session/mapservices.h"
 
 // The tile facts of the map's services, answered by the tiles themselves;
 // the map derives its services from this.

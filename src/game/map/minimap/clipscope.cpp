@@ -1,6 +1,6 @@
-#include "game/map/clipscope.h"
+#include "game/map/minimap/clipscope.h"
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 ClipScope::ClipScope(const Rect& clip) : m_pool(g_drawPool.getCurrentPool())
 {

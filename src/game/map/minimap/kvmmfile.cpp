@@ -1,4 +1,4 @@
-#include "game/map/kvmmfile.h"
+#include "game/map/minimap/kvmmfile.h"
 
 #include "app/stdext/exception.h"
 

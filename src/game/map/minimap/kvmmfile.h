@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/map/minimapblock.h"
+#include "game/map/minimap/minimapblock.h"
 
 #include <cstdint>
 #include <string>

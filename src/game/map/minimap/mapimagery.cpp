@@ -1,4 +1,4 @@
-#include "game/map/mapimagery.h"
+#include "game/map/minimap/mapimagery.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "game/map/mapimagery.h"
+#include "game/map/minimap/mapimagery.h"
 
-#include "game/map/minimap.h"
+#include "game/map/minimap/minimap.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "game/map/mapimagerystore.h"
+#include "game/map/minimap/mapimagerystore.h"
 
 #include "resources/resourcemanager.h"
 

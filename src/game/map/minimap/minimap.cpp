@@ -1,13 +1,13 @@
-#include "game/map/minimap.h"
+#include "game/map/minimap/minimap.h"
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
-#include "game/gameconfig.h"
-#include "game/map/clipscope.h"
-#include "game/map/kvmmfile.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/image.h"
+#include "game/base/gameconfig.h"
+#include "game/map/minimap/clipscope.h"
+#include "game/map/minimap/kvmmfile.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/image.h"
 #include "resources/resourcemanager.h"
 
 

@@ -4,8 +4,8 @@
 #include "app/util/color.h"
 #include "app/util/point.h"
 #include "app/util/rect.h"
-#include "game/map/minimapblock.h"
-#include "game/position.h"
+#include "game/map/minimap/minimapblock.h"
+#include "game/base/position.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

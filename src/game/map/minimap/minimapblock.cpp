@@ -1,4 +1,4 @@
-#include "game/map/minimapblock.h"
+#include "game/map/minimap/minimapblock.h"
 
 bool MinimapBlock::setTile(int index, const MinimapTile& tile)
 {

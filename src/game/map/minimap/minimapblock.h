@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 
 #include <array>
 #include <cstdint>

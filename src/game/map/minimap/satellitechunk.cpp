@@ -1,4 +1,4 @@
-#include "game/map/satellitechunk.h"
+#include "game/map/minimap/satellitechunk.h"
 
 #include "app/core/logger.h"
 #include "resources/lzmastream.h"

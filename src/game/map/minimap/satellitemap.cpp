@@ -1,9 +1,9 @@
-#include "game/map/satellitemap.h"
+#include "game/map/minimap/satellitemap.h"
 
 #include "app/core/logger.h"
-#include "game/gameconfig.h"
-#include "game/map/clipscope.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/base/gameconfig.h"
+#include "game/map/minimap/clipscope.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/resourcemanager.h"
 
 #include <cmath>

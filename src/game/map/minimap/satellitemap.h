@@ -2,8 +2,8 @@
 
 #include "app/util/color.h"
 #include "app/util/rect.h"
-#include "game/map/satellitechunk.h"
-#include "game/position.h"
+#include "game/map/minimap/satellitechunk.h"
+#include "game/base/position.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

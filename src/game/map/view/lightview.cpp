@@ -1,13 +1,13 @@
-#include "game/map/lightview.h"
+#include "game/map/view/lightview.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/stdext/spinlock.h"
-#include "game/gameconfig.h"
-#include "graphics/drawhash.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/graphics.h"
-#include "graphics/painter.h"
-#include "graphics/texture.h"
+#include "game/base/gameconfig.h"
+#include "graphics/drawpool/drawhash.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/painter/painter.h"
+#include "graphics/textures/texture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "app/util/rect.h"
 #include "app/util/size.h"
 #include "game/things/lightsink.h"
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 
 #include <atomic>
 #include <cstdint>

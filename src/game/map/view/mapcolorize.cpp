@@ -1,8 +1,8 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
-#include "game/item.h"
-#include "game/map/tile.h"
-#include "graphics/painter.h"
+#include "game/objects/item.h"
+#include "game/map/core/tile.h"
+#include "graphics/painter/painter.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
-#include "game/map/mapview.h"
+#include "game/map/view/mapview.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "game/creature.h"
-#include "game/gameconfig.h"
-#include "game/map/lightview.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/graphics.h"
+#include "game/creatures/creature.h"
+#include "game/base/gameconfig.h"
+#include "game/map/view/lightview.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/graphics.h"
 
 #include <algorithm>
 

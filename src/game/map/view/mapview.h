@@ -6,12 +6,12 @@
 #include "app/util/point.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
-#include "game/declarations.h"
-#include "game/mapplacement.h"
-#include "game/map/mapviewmodes.h"
-#include "game/map/mapviewplatform.h"
-#include "game/position.h"
-#include "game/tileupdateoperation.h"
+#include "game/base/declarations.h"
+#include "game/base/mapplacement.h"
+#include "game/map/view/mapviewmodes.h"
+#include "game/map/view/mapviewplatform.h"
+#include "game/base/position.h"
+#include "game/base/tileupdateoperation.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "game/map/mapview.h"
+#include "game/map/view/mapview.h"
 
-#include "game/creature.h"
-#include "game/game.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
 #include "net/gamefeature.h"
 
 #include <string>

@@ -1,16 +1,16 @@
-#include "game/map/mapview.h"
+#include "game/map/view/mapview.h"
 
 #include "app/core/graphicalapplication.h"
-#include "game/animatedtext.h"
-#include "game/gameconfig.h"
-#include "game/map/lightview.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
-#include "game/missile.h"
-#include "game/statictext.h"
+#include "game/objects/animatedtext.h"
+#include "game/base/gameconfig.h"
+#include "game/map/view/lightview.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
+#include "game/objects/missile.h"
+#include "game/objects/statictext.h"
 #include "game/things/thingdrawtarget.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/texture.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/texture.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "game/map/mapview.h"
+#include "game/map/view/mapview.h"
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <algorithm>
 #include <mutex>

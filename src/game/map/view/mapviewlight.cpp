@@ -1,15 +1,15 @@
-#include "game/map/mapview.h"
+#include "game/map/view/mapview.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/gameconfig.h"
-#include "game/map/lightview.h"
-#include "game/map/map.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/graphics.h"
-#include "graphics/painter.h"
-#include "graphics/paintershaderprogram.h"
-#include "graphics/shadermanager.h"
-#include "graphics/texturemanager.h"
+#include "game/base/gameconfig.h"
+#include "game/map/view/lightview.h"
+#include "game/map/core/map.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/painter/painter.h"
+#include "graphics/painter/paintershaderprogram.h"
+#include "graphics/shaders/shadermanager.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "game/map/mapviewplatform.h"
+#include "game/map/view/mapviewplatform.h"
 
 #include "app/core/graphicalapplication.h"
 #include "app/platform/platformwindow.h"
-#include "graphics/graphics.h"
+#include "graphics/painter/graphics.h"
 #include "resources/mouse/mouse.h"
 
 MapViewPlatform MapViewPlatform::system()

@@ -1,10 +1,10 @@
-#include "game/map/mapview.h"
+#include "game/map/view/mapview.h"
 
 #include "app/core/threadpool.h"
-#include "game/gameconfig.h"
-#include "game/map/lightview.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
+#include "game/base/gameconfig.h"
+#include "game/map/view/lightview.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
 
 #include <algorithm>
 #include <cmath>

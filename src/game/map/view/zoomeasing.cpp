@@ -1,4 +1,4 @@
-#include "game/map/zoomeasing.h"
+#include "game/map/view/zoomeasing.h"
 
 #include <cmath>
 

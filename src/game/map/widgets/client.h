@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/applicationdrawevents.h"
-#include "game/map/uimap.h"
+#include "game/map/widgets/uimap.h"
 
 #include <array>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 
-#include "game/creature.h"
-#include "game/game.h"
-#include "game/map/mapview.h"
-#include "game/map/tile.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/map/view/mapview.h"
+#include "game/map/core/tile.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "net/gamefeature.h"
 #include "ui/widget/uiwidget.h"
 

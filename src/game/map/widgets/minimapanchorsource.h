@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/util/rect.h"
-#include "game/position.h"
+#include "game/base/position.h"
 
 // What a position anchor reads of the minimap widget that owns its layout:
 // where the minimap draws, the tile at its centre and its pixels per tile.

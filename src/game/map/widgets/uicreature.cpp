@@ -1,6 +1,6 @@
-#include "game/map/uicreature.h"
+#include "game/map/widgets/uicreature.h"
 
-#include "game/map/widgetthing.h"
+#include "game/map/widgets/widgetthing.h"
 #include "resources/kvml/kvmlnode.h"
 
 void UICreature::setCreature(const CreaturePtr& creature)

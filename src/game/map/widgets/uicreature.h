@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/creature.h"
-#include "game/outfit.h"
+#include "game/creatures/creature.h"
+#include "game/base/outfit.h"
 #include "ui/widget/uiwidget.h"
 
 #include <cstdint>

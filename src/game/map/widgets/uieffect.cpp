@@ -1,4 +1,4 @@
-#include "game/map/uieffect.h"
+#include "game/map/widgets/uieffect.h"
 
 #include "resources/kvml/kvmlnode.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/effect.h"
-#include "game/map/uithingwidget.h"
+#include "game/objects/effect.h"
+#include "game/map/widgets/uithingwidget.h"
 
 #include <string>
 

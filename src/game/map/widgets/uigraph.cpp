@@ -1,8 +1,8 @@
-#include "game/map/uigraph.h"
+#include "game/map/widgets/uigraph.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/format.h"
-#include "game/map/widgetthing.h"
+#include "game/map/widgets/widgetthing.h"
 #include "resources/kvml/kvmlnode.h"
 
 #include <algorithm>

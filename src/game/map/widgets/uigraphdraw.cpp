@@ -1,12 +1,12 @@
-#include "game/map/uigraph.h"
+#include "game/map/widgets/uigraph.h"
 
 #include "app/platform/platformwindow.h"
 #include "app/stdext/format.h"
-#include "game/map/widgetthing.h"
-#include "graphics/bitmapfont.h"
-#include "graphics/drawhash.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/painter.h"
+#include "game/map/widgets/widgetthing.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/drawpool/drawhash.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/painter.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "game/map/uiitem.h"
+#include "game/map/widgets/uiitem.h"
 
 #include "app/stdext/format.h"
-#include "game/gameconfig.h"
-#include "game/map/widgetthing.h"
+#include "game/base/gameconfig.h"
+#include "game/map/widgets/widgetthing.h"
 #include "game/things/thingtype.h"
-#include "graphics/bitmapfont.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/kvml/kvmlnode.h"
 #include "script/luaobjectfield.h"
 

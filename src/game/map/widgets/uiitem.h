@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/item.h"
+#include "game/objects/item.h"
 #include "ui/widget/uiwidget.h"
 
 #include <cstdint>

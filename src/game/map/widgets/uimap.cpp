@@ -1,11 +1,11 @@
-#include "game/map/uimap.h"
+#include "game/map/widgets/uimap.h"
 
-#include "game/gameconfig.h"
-#include "game/map/lightview.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/glblending.h"
+#include "game/base/gameconfig.h"
+#include "game/map/view/lightview.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/glblending.h"
 #include "resources/kvml/kvmlnode.h"
 
 #include <algorithm>

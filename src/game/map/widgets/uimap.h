@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/map/mapview.h"
+#include "game/map/view/mapview.h"
 #include "ui/widget/uiwidget.h"
 
 #include <cstdint>

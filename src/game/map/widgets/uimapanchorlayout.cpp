@@ -1,6 +1,6 @@
-#include "game/map/uimapanchorlayout.h"
+#include "game/map/widgets/uimapanchorlayout.h"
 
-#include "game/map/uipositionanchor.h"
+#include "game/map/widgets/uipositionanchor.h"
 
 void UIMapAnchorLayout::anchorToPosition(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,
                                          const Position& position, Fw::AnchorEdge hookedEdge)

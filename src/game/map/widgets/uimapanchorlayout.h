@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/position.h"
+#include "game/base/position.h"
 #include "ui/layout/uianchorlayout.h"
 
 // The anchor layout of a minimap: children may also stick to map positions.

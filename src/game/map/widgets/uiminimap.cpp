@@ -1,14 +1,14 @@
-#include "game/map/uiminimap.h"
+#include "game/map/widgets/uiminimap.h"
 
 #include "app/core/clock.h"
-#include "game/gameluavalues.h"
-#include "game/map/mapimagery.h"
-#include "game/map/minimap.h"
-#include "game/map/satellitemap.h"
-#include "game/map/zoomeasing.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/map/minimap/mapimagery.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/minimap/satellitemap.h"
+#include "game/map/view/zoomeasing.h"
 #include "resources/kvml/kvmlnode.h"
 #include "script/luaobjectfield.h"
-#include "game/map/uimapanchorlayout.h"
+#include "game/map/widgets/uimapanchorlayout.h"
 
 #include <algorithm>
 #include <cmath>

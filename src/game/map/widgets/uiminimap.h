@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/map/minimapanchorsource.h"
-#include "game/position.h"
+#include "game/map/widgets/minimapanchorsource.h"
+#include "game/base/position.h"
 #include "ui/widget/uiwidget.h"
 
 #include <climits>

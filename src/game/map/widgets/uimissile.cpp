@@ -1,4 +1,4 @@
-#include "game/map/uimissile.h"
+#include "game/map/widgets/uimissile.h"
 
 #include "resources/kvml/kvmlnode.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/map/uithingwidget.h"
-#include "game/missile.h"
+#include "game/map/widgets/uithingwidget.h"
+#include "game/objects/missile.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "game/map/uipositionanchor.h"
+#include "game/map/widgets/uipositionanchor.h"
 
-#include "game/map/minimap.h"
-#include "game/map/minimapanchorsource.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/widgets/minimapanchorsource.h"
 #include "ui/widget/uiwidget.h"
 
 UIWidgetPtr UIPositionAnchor::getHookedWidget(const UIWidgetPtr&, const UIWidgetPtr& parentWidget)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/position.h"
+#include "game/base/position.h"
 #include "ui/layout/uianchor.h"
 
 // Hooks a child of a minimap to the screen rect of a map position, so the

@@ -1,11 +1,11 @@
-#include "game/map/uiprogressrect.h"
+#include "game/map/widgets/uiprogressrect.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/scheduledevent.h"
 #include "app/stdext/format.h"
-#include "game/map/widgetthing.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/widgets/widgetthing.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/kvml/kvmlnode.h"
 #include "script/luaobjectfield.h"
 

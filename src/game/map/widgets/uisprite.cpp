@@ -1,11 +1,11 @@
-#include "game/map/uisprite.h"
+#include "game/map/widgets/uisprite.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/widgetthing.h"
+#include "game/map/widgets/widgetthing.h"
 #include "game/things/spritemanager.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 #include "resources/kvml/kvmlnode.h"
 
 void UISprite::setSpriteId(int id)

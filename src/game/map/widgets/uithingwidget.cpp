@@ -1,7 +1,7 @@
-#include "game/map/uithingwidget.h"
+#include "game/map/widgets/uithingwidget.h"
 
-#include "game/map/widgetthing.h"
-#include "game/thing.h"
+#include "game/map/widgets/widgetthing.h"
+#include "game/objects/thing.h"
 #include "resources/kvml/kvmlnode.h"
 
 UIThingWidget::UIThingWidget()

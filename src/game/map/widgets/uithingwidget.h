@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/declarations.h"
+#include "game/base/declarations.h"
 #include "ui/widget/uiwidget.h"
 
 #include <string>

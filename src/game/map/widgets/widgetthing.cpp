@@ -1,10 +1,10 @@
-#include "game/map/widgetthing.h"
+#include "game/map/widgets/widgetthing.h"
 
-#include "game/gameconfig.h"
-#include "game/thing.h"
+#include "game/base/gameconfig.h"
+#include "game/objects/thing.h"
 #include "game/things/thingtype.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/shadermanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/shaders/shadermanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "game/protocol/packetlog.h"
+#include "game/protocol/core/packetlog.h"
 
 #include "resources/resourcemanager.h"
 

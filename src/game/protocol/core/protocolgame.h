@@ -1,11 +1,11 @@
 #pragma once
 
-#include "game/declarations.h"
-#include "game/gameprotocol.h"
-#include "game/inspectionrecords.h"
-#include "game/marketrecords.h"
-#include "game/outfit.h"
-#include "game/position.h"
+#include "game/base/declarations.h"
+#include "game/session/gameprotocol.h"
+#include "game/records/inspectionrecords.h"
+#include "game/records/marketrecords.h"
+#include "game/base/outfit.h"
+#include "game/base/position.h"
 #include "net/declarations.h"
 #include "net/protocol.h"
 

@@ -1,10 +1,10 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
-#include "game/game.h"
-#include "game/localplayer.h"
+#include "game/session/game.h"
+#include "game/creatures/localplayer.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"

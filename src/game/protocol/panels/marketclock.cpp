@@ -1,4 +1,4 @@
-#include "game/protocol/marketclock.h"
+#include "game/protocol/panels/marketclock.h"
 
 #include <chrono>
 

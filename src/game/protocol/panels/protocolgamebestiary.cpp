@@ -1,7 +1,7 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/bestiaryluavalues.h"
-#include "game/game.h"
+#include "game/luavalues/bestiaryluavalues.h"
+#include "game/session/game.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 

@@ -1,6 +1,6 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/taskboardrules.h"
+#include "game/records/taskboardrules.h"
 #include "game/things/thingtypemanager.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
-#include "game/game.h"
+#include "game/session/game.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 

@@ -1,6 +1,6 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/dailyrewardluavalues.h"
+#include "game/luavalues/dailyrewardluavalues.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 

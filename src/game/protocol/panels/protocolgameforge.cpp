@@ -1,7 +1,7 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/forgeluavalues.h"
-#include "game/game.h"
+#include "game/luavalues/forgeluavalues.h"
+#include "game/session/game.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

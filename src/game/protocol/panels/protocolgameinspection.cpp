@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/game.h"
-#include "game/gameluavalues.h"
-#include "game/item.h"
+#include "game/session/game.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/objects/item.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

@@ -1,7 +1,7 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/game.h"
-#include "game/questluavalues.h"
+#include "game/session/game.h"
+#include "game/luavalues/questluavalues.h"
 #include "game/things/thingtypemanager.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

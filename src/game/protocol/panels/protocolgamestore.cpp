@@ -1,7 +1,7 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/game.h"
-#include "game/storeluavalues.h"
+#include "game/session/game.h"
+#include "game/luavalues/storeluavalues.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

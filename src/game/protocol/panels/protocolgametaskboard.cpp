@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/core/clock.h"
-#include "game/localplayer.h"
-#include "game/taskboardrules.h"
+#include "game/creatures/localplayer.h"
+#include "game/records/taskboardrules.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 #include "app/stdext/exception.h"

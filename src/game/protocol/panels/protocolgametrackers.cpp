@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/trackerluavalues.h"
+#include "game/session/game.h"
+#include "game/luavalues/trackerluavalues.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 

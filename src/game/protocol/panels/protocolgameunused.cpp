@@ -1,6 +1,6 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/game.h"
+#include "game/session/game.h"
 #include "game/things/thingtypemanager.h"
 #include "net/inputmessage.h"
 

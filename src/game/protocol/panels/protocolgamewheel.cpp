@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/wheelgemdata.h"
+#include "game/session/game.h"
+#include "game/records/wheelgemdata.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"

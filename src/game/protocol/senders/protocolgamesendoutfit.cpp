@@ -1,7 +1,7 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/game.h"
-#include "game/outfit.h"
+#include "game/session/game.h"
+#include "game/base/outfit.h"
 #include "net/gamefeature.h"
 #include "net/outputmessage.h"
 

@@ -1,7 +1,7 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
+#include "game/session/game.h"
 #include "net/outputmessage.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "game/protocol/inventorycountfold.h"
+#include "game/protocol/world/inventorycountfold.h"
 
 #include "net/inputmessage.h"
 

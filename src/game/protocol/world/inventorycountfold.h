@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/localplayer.h"
+#include "game/creatures/localplayer.h"
 #include "net/declarations.h"
 
 #include <cstddef>

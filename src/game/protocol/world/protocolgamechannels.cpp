@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/chatluavalues.h"
-#include "game/game.h"
-#include "game/gameenums.h"
+#include "game/luavalues/chatluavalues.h"
+#include "game/session/game.h"
+#include "game/base/gameenums.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

@@ -1,13 +1,13 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/core/logger.h"
-#include "game/attachedeffect.h"
-#include "game/attachedeffectmanager.h"
-#include "game/creature.h"
-#include "game/game.h"
-#include "game/map/map.h"
-#include "game/paperdoll.h"
-#include "game/protocol/eightbitcolor.h"
+#include "game/objects/attachedeffect.h"
+#include "game/objects/attachedeffectmanager.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/map/core/map.h"
+#include "game/creatures/paperdoll.h"
+#include "game/protocol/world/eightbitcolor.h"
 #include "net/inputmessage.h"
 
 #include <string_view>

@@ -1,9 +1,9 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include "app/core/logger.h"
-#include "game/creature.h"
-#include "game/game.h"
-#include "game/map/map.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/map/core/map.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 

@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/direction.h"
-#include "game/game.h"
-#include "game/localplayer.h"
+#include "game/base/direction.h"
+#include "game/session/game.h"
+#include "game/creatures/localplayer.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 

@@ -1,8 +1,8 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/game.h"
-#include "game/localplayer.h"
-#include "game/protocol/protocolgamewidths.h"
+#include "game/session/game.h"
+#include "game/creatures/localplayer.h"
+#include "game/protocol/core/protocolgamewidths.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 

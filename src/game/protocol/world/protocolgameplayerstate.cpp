@@ -1,9 +1,9 @@
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
-#include "game/game.h"
-#include "game/item.h"
-#include "game/localplayer.h"
-#include "game/protocol/protocolgamewidths.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/protocol/core/protocolgamewidths.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 

@@ -1,5 +1,5 @@
 #include "app/core/crypt.h"
-#include "script/api/platformapi.h"
+#include "script/api/framework/platformapi.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 

@@ -1,6 +1,6 @@
-#include "script/api/fontapi.h"
+#include "script/api/framework/fontapi.h"
 
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

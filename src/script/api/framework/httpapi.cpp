@@ -1,4 +1,4 @@
-#include "script/api/httpapi.h"
+#include "script/api/framework/httpapi.h"
 
 #include "net/http/http.h"
 #include "script/luabinder.h"

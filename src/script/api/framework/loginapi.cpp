@@ -1,4 +1,4 @@
-#include "script/api/loginapi.h"
+#include "script/api/framework/loginapi.h"
 
 #include "net/login/loginhttp.h"
 #include "script/luabinder.h"

@@ -1,7 +1,7 @@
 #include "net/declarations.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
-#include "script/api/networkapi.h"
+#include "script/api/framework/networkapi.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 

@@ -1,4 +1,4 @@
-#include "script/api/moduleapi.h"
+#include "script/api/framework/moduleapi.h"
 
 #include "script/luabinder.h"
 #include "script/luainterface.h"

@@ -1,5 +1,5 @@
 #include "resources/mouse/mouse.h"
-#include "script/api/platformapi.h"
+#include "script/api/framework/platformapi.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

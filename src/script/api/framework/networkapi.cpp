@@ -1,7 +1,7 @@
-#include "script/api/networkapi.h"
+#include "script/api/framework/networkapi.h"
 
 #include "net/connection.h"
-#include "script/api/protocolapi.h"
+#include "script/api/framework/protocolapi.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 

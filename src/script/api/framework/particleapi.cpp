@@ -1,6 +1,6 @@
-#include "script/api/particleapi.h"
+#include "script/api/framework/particleapi.h"
 
-#include "graphics/particlemanager.h"
+#include "graphics/particles/particlemanager.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

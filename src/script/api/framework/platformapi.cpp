@@ -1,4 +1,4 @@
-#include "script/api/platformapi.h"
+#include "script/api/framework/platformapi.h"
 
 #include "app/platform/platform.h"
 #include "script/luabinder.h"

@@ -1,4 +1,4 @@
-#include "script/api/protocolapi.h"
+#include "script/api/framework/protocolapi.h"
 
 #include "net/connection.h"
 #include "net/outputmessage.h"

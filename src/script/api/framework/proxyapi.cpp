@@ -1,4 +1,4 @@
-#include "script/api/proxyapi.h"
+#include "script/api/framework/proxyapi.h"
 
 #include "net/proxymanager.h"
 #include "script/luabinder.h"

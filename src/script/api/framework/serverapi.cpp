@@ -1,5 +1,5 @@
 #include "net/server.h"
-#include "script/api/networkapi.h"
+#include "script/api/framework/networkapi.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 

@@ -1,7 +1,7 @@
-#include "script/api/shaderapi.h"
+#include "script/api/framework/shaderapi.h"
 
 #include "app/core/eventdispatcher.h"
-#include "graphics/shadermanager.h"
+#include "graphics/shaders/shadermanager.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

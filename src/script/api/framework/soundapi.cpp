@@ -1,10 +1,10 @@
-#include "script/api/soundapi.h"
+#include "script/api/framework/soundapi.h"
 
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"
-#include "script/api/sounddebugluavalues.h"
+#include "script/api/records/sounddebugluavalues.h"
 #include "sound/combinedsoundsource.h"
 #include "sound/soundchannel.h"
 #include "sound/soundeffect.h"

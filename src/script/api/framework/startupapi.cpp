@@ -1,4 +1,4 @@
-#include "script/api/startupapi.h"
+#include "script/api/framework/startupapi.h"
 
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"

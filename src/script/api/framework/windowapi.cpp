@@ -1,4 +1,4 @@
-#include "script/api/windowapi.h"
+#include "script/api/framework/windowapi.h"
 
 #include "app/platform/platformwindow.h"
 #include "script/luabinder.h"

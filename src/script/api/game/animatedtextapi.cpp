@@ -1,6 +1,6 @@
-#include "script/api/gameapi.h"
+#include "script/api/game/gameapi.h"
 
-#include "game/animatedtext.h"
+#include "game/objects/animatedtext.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -1,8 +1,8 @@
-#include "script/api/gameapi.h"
+#include "script/api/game/gameapi.h"
 
-#include "game/container.h"
-#include "game/gameluavalues.h"
-#include "game/item.h"
+#include "game/objects/container.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/objects/item.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -1,8 +1,8 @@
-#include "script/api/mapapi.h"
+#include "script/api/game/mapapi.h"
 
-#include "game/map/mapimagery.h"
-#include "game/map/mapimagerystore.h"
-#include "script/api/classbinding.h"
+#include "game/map/minimap/mapimagery.h"
+#include "game/map/minimap/mapimagerystore.h"
+#include "script/api/ui/classbinding.h"
 #include "script/luavaluecasts_containers.h"
 
 #include <map>

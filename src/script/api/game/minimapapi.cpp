@@ -1,7 +1,7 @@
-#include "script/api/mapapi.h"
+#include "script/api/game/mapapi.h"
 
-#include "game/gameluavalues.h"
-#include "game/map/minimap.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/map/minimap/minimap.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 

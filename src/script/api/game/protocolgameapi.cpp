@@ -1,6 +1,6 @@
-#include "script/api/gameapi.h"
+#include "script/api/game/gameapi.h"
 
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 

@@ -1,6 +1,6 @@
-#include "script/api/mapapi.h"
+#include "script/api/game/mapapi.h"
 
-#include "game/map/satellitemap.h"
+#include "game/map/minimap/satellitemap.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 

@@ -1,6 +1,6 @@
-#include "script/api/gameapi.h"
+#include "script/api/game/gameapi.h"
 
-#include "game/statictext.h"
+#include "game/objects/statictext.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

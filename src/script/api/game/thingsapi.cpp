@@ -1,10 +1,10 @@
-#include "script/api/thingsapi.h"
+#include "script/api/game/thingsapi.h"
 
-#include "game/raceluavalues.h"
+#include "script/api/records/raceluavalues.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
 #include "game/things/thingtypemanager.h"
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"
 

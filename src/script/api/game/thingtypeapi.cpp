@@ -1,8 +1,8 @@
-#include "script/api/thingtypeapi.h"
+#include "script/api/game/thingtypeapi.h"
 
 #include "game/things/thingtype.h"
-#include "script/api/classbinding.h"
-#include "script/api/thingdataconversions.h"
+#include "script/api/ui/classbinding.h"
+#include "script/api/records/thingdataconversions.h"
 
 #include <string>
 #include <vector>

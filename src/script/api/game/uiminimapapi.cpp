@@ -1,8 +1,8 @@
-#include "script/api/gamewidgetsapi.h"
+#include "script/api/game/gamewidgetsapi.h"
 
-#include "game/gameluavalues.h"
-#include "game/map/uiminimap.h"
-#include "script/api/classbinding.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/map/widgets/uiminimap.h"
+#include "script/api/ui/classbinding.h"
 #include "script/luavaluecasts.h"
 
 namespace script {

@@ -1,7 +1,7 @@
-#include "game/raceluavalues.h"
+#include "script/api/records/raceluavalues.h"
 
-#include "game/gameluavalues.h"
-#include "game/raceoutfit.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/creatures/raceoutfit.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

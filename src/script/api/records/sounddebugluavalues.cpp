@@ -1,6 +1,6 @@
-#include "script/api/sounddebugluavalues.h"
+#include "script/api/records/sounddebugluavalues.h"
 
-#include "game/gameluavalues.h"
+#include "game/luavalues/gameluavalues.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

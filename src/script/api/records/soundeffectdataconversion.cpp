@@ -1,4 +1,4 @@
-#include "script/api/soundeffectdataconversion.h"
+#include "script/api/records/soundeffectdataconversion.h"
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

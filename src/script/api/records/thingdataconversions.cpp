@@ -1,4 +1,4 @@
-#include "script/api/thingdataconversions.h"
+#include "script/api/records/thingdataconversions.h"
 
 #include "game/things/marketdata.h"
 #include "game/things/npcdata.h"

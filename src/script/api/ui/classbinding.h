@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/api/createbinding.h"
+#include "script/api/ui/createbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/base/declarations.h"

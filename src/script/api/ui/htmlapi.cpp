@@ -1,6 +1,6 @@
-#include "script/api/htmlapi.h"
+#include "script/api/ui/htmlapi.h"
 
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/widget/uiwidget.h"
 

@@ -1,7 +1,7 @@
-#include "script/api/layoutapi.h"
+#include "script/api/ui/layoutapi.h"
 
 #include "resources/kvml/kvmlnode.h"
-#include "script/api/createbinding.h"
+#include "script/api/ui/createbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -1,7 +1,7 @@
-#include "script/api/uiapi.h"
+#include "script/api/ui/uiapi.h"
 
 #include "resources/kvml/kvmlnode.h"
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "ui/layout/uianchorlayout.h"

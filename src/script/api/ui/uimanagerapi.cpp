@@ -1,7 +1,7 @@
-#include "script/api/uimanagerapi.h"
+#include "script/api/ui/uimanagerapi.h"
 
 #include "resources/kvml/kvmlnode.h"
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"
 

@@ -1,6 +1,6 @@
-#include "script/api/uiparticlesapi.h"
+#include "script/api/ui/uiparticlesapi.h"
 
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/widgets/uiparticles.h"
 
 namespace script {

@@ -1,6 +1,6 @@
-#include "script/api/uiqrcodeapi.h"
+#include "script/api/ui/uiqrcodeapi.h"
 
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/widgets/uiqrcode.h"
 
 namespace script {

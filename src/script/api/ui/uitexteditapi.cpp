@@ -1,6 +1,6 @@
-#include "script/api/uitexteditapi.h"
+#include "script/api/ui/uitexteditapi.h"
 
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/textedit/uitextedit.h"
 
 namespace script {

@@ -1,7 +1,7 @@
-#include "script/api/uiwidgetaccessorsapi.h"
+#include "script/api/ui/uiwidgetaccessorsapi.h"
 
 #include "resources/kvml/kvmlnode.h"
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/layout/uilayout.h"
 #include "ui/widget/uiwidget.h"
 

@@ -1,6 +1,6 @@
-#include "script/api/uiwidgettextapi.h"
+#include "script/api/ui/uiwidgettextapi.h"
 
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/widget/uiwidget.h"
 
 namespace script {

@@ -1,6 +1,6 @@
-#include "script/api/widgetdrawapi.h"
+#include "script/api/ui/widgetdrawapi.h"
 
-#include "script/api/classbinding.h"
+#include "script/api/ui/classbinding.h"
 #include "ui/widget/uiwidget.h"
 
 namespace script {

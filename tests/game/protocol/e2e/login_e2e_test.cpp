@@ -5,7 +5,7 @@
 
 #include "app/core/crypt.h"
 #include "app/core/eventdispatcher.h"
-#include "game/game.h"
+#include "game/session/game.h"
 #include "net/connection.h"
 
 #include <gtest/gtest.h>

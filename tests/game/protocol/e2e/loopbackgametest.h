@@ -7,8 +7,8 @@
 
 #include "app/core/crypt.h"
 #include "app/core/eventdispatcher.h"
-#include "game/game.h"
-#include "game/map/map.h"
+#include "game/session/game.h"
+#include "game/map/core/map.h"
 #include "game/things/thingtypemanager.h"
 #include "net/connection.h"
 #include "net/gamefeature.h"

@@ -1,10 +1,10 @@
 #include "game/protocol/e2e/loopbackgametest.h"
 #include "game/server/peer/sampleworld.h"
 
-#include "game/creature.h"
-#include "game/gameconfig.h"
-#include "game/localplayer.h"
-#include "game/map/tile.h"
+#include "game/creatures/creature.h"
+#include "game/base/gameconfig.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/tile.h"
 
 #include <gtest/gtest.h>
 
