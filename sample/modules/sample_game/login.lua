@@ -59,6 +59,8 @@ local function showLogin(text)
   characterWindow:hide()
   loginWindow:show()
   loginWindow:raise()
+  -- Back from the characters or the game, the keys must come here again.
+  loginWindow:focus()
   setStatus(text or "")
   passwordField:setText("")
   if accountField:getText() == "" then accountField:focus() else passwordField:focus() end
