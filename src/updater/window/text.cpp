@@ -101,6 +101,48 @@ float measureText(const FontFace& face, float pixelSize, const std::vector<uint3
     return width;
 }
 
+std::vector<uint32_t> fitCodePoints(const FontFace& face, float pixelSize, std::vector<uint32_t> codePoints, float width)
+{
+    if (!face.loaded || measureText(face, pixelSize, codePoints) <= width)
+        return codePoints;
+    // Widths of ever longer prefixes, summed in the same order as a measure
+    // of the prefix and the ellipsis would.
+    const float unitScale = pixelSize / static_cast<float>(face.unitsPerEm);
+    const float ellipsis = advanceOf(face, Ellipsis, unitScale);
+    std::vector<float> prefix(codePoints.size() + 1, 0.0f);
+    for (size_t n = 0; n < codePoints.size(); ++n) {
+        float w = prefix[n] + advanceOf(face, codePoints[n], unitScale);
+        if (codePoints[n] == Space)
+            w += 0.1f * pixelSize;
+        prefix[n + 1] = w;
+    }
+    for (size_t keep = codePoints.size(); keep-- > 0;) {
+        if (prefix[keep] + ellipsis <= width) {
+            codePoints.resize(keep);
+            codePoints.push_back(Ellipsis);
+            return codePoints;
+        }
+    }
+    return {};
+}
+
+int32_t lineBaseline(const FontFace& face, float pixelSize, const std::vector<uint32_t>& codePoints, int32_t top,
+                     int32_t height)
+{
+    int ascent = 0;
+    if (face.loaded) {
+        const float e = pixelSize / static_cast<float>(face.unitsPerEm);
+        for (const uint32_t codePoint : codePoints) {
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            const int glyph = stbtt_FindGlyphIndex(&face.info, static_cast<int>(codePoint));
+            stbtt_GetGlyphBitmapBox(&face.info, glyph, e, e, &x0, &y0, &x1, &y1);
+            if (y1 > y0)
+                ascent = std::max(ascent, -y0);
+        }
+    }
+    return top + ascent + (height - ascent) / 2;
+}
+
 void drawTextLine(Canvas& canvas, const FontFace& face, float size, int32_t scale, const std::string& text,
                   int32_t left, int32_t top, int32_t width, int32_t height, TextAlign align, Rgb colour, bool fit)
 {
@@ -111,49 +153,11 @@ void drawTextLine(Canvas& canvas, const FontFace& face, float size, int32_t scal
     std::vector<uint32_t> codePoints = decodeUtf8(text);
 
     const float limit = static_cast<float>(width);
-    if (fit && measureText(face, pixelSize, codePoints) > limit) {
-        // Widths of ever longer prefixes, summed in the same order as a
-        // measure of the prefix and the ellipsis would.
-        const float ellipsis = measureText(face, pixelSize, { Ellipsis });
-        const float unitScale = pixelSize / static_cast<float>(face.unitsPerEm);
-        std::vector<float> prefix(codePoints.size() + 1, 0.0f);
-        for (size_t n = 0; n < codePoints.size(); ++n) {
-            float w = prefix[n] + advanceOf(face, codePoints[n], unitScale);
-            if (codePoints[n] == Space)
-                w += 0.1f * pixelSize;
-            prefix[n + 1] = w;
-        }
-        size_t keep = codePoints.size();
-        bool found = false;
-        while (keep > 0) {
-            --keep;
-            if (prefix[keep] + ellipsis <= limit) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return;
-        codePoints.resize(keep);
-        codePoints.push_back(Ellipsis);
-    }
-
-    struct Placed
-    {
-        int glyph;
-        int x0, y0, x1, y1;
-    };
-    std::vector<Placed> glyphs;
-    glyphs.reserve(codePoints.size());
-    int ascent = 0;
-    for (const uint32_t codePoint : codePoints) {
-        Placed placed{ stbtt_FindGlyphIndex(&face.info, static_cast<int>(codePoint)), 0, 0, 0, 0 };
-        stbtt_GetGlyphBitmapBox(&face.info, placed.glyph, e, e, &placed.x0, &placed.y0, &placed.x1, &placed.y1);
-        if (placed.y1 > placed.y0)
-            ascent = std::max(ascent, -placed.y0);
-        glyphs.push_back(placed);
-    }
-    const int32_t baseline = top + ascent + (height - ascent) / 2;
+    if (fit)
+        codePoints = fitCodePoints(face, pixelSize, std::move(codePoints), limit);
+    if (codePoints.empty())
+        return;
+    const int32_t baseline = lineBaseline(face, pixelSize, codePoints, top, height);
 
     const float textWidth = measureText(face, pixelSize, codePoints);
     float origin = static_cast<float>(left);
@@ -165,18 +169,20 @@ void drawTextLine(Canvas& canvas, const FontFace& face, float size, int32_t scal
 
     std::vector<unsigned char> bitmap;
     for (size_t n = 0; n < codePoints.size(); ++n) {
-        const Placed& g = glyphs[n];
-        const int boxWidth = g.x1 - g.x0;
-        const int boxHeight = g.y1 - g.y0;
+        const int glyph = stbtt_FindGlyphIndex(&face.info, static_cast<int>(codePoints[n]));
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(&face.info, glyph, e, e, &x0, &y0, &x1, &y1);
+        const int boxWidth = x1 - x0;
+        const int boxHeight = y1 - y0;
         const float column = std::floor(pen + 0.5f);
         if (boxWidth > 0 && boxHeight > 0 && column > -1e9f && column < 1e9f) {
-            const int32_t x = static_cast<int32_t>(column) + g.x0;
-            const int32_t y = baseline + g.y0;
+            const int32_t x = static_cast<int32_t>(column) + x0;
+            const int32_t y = baseline + y0;
             // Glyphs wholly off the canvas are not rasterised.
             const bool visible = x < canvas.width && y < canvas.height && x + boxWidth > 0 && y + boxHeight > 0;
             if (visible) {
                 bitmap.assign(static_cast<size_t>(boxWidth) * static_cast<size_t>(boxHeight), 0);
-                stbtt_MakeGlyphBitmap(&face.info, bitmap.data(), boxWidth, boxHeight, boxWidth, e, e, g.glyph);
+                stbtt_MakeGlyphBitmap(&face.info, bitmap.data(), boxWidth, boxHeight, boxWidth, e, e, glyph);
                 for (int row = 0; row < boxHeight; ++row) {
                     for (int col = 0; col < boxWidth; ++col) {
                         const unsigned char k = bitmap[static_cast<size_t>(row) * static_cast<size_t>(boxWidth)

@@ -30,6 +30,14 @@ std::vector<uint32_t> decodeUtf8(const std::string& text);
 
 float measureText(const FontFace& face, float pixelSize, const std::vector<uint32_t>& codePoints);
 
+// The code points that fit the width: all of them, or a prefix followed by
+// the ellipsis; none when not even the ellipsis fits.
+std::vector<uint32_t> fitCodePoints(const FontFace& face, float pixelSize, std::vector<uint32_t> codePoints, float width);
+
+// The baseline that centres the line's ink above it in the rectangle.
+int32_t lineBaseline(const FontFace& face, float pixelSize, const std::vector<uint32_t>& codePoints, int32_t top,
+                     int32_t height);
+
 // One line in the rectangle: the ink above the baseline centred vertically;
 // with `fit`, shortened with an ellipsis to the width, or nothing at all.
 void drawTextLine(Canvas& canvas, const FontFace& face, float size, int32_t scale, const std::string& text,
