@@ -8,12 +8,6 @@ namespace {
 
 constexpr Rgb Highlight = rgbHex(0x86A898);
 
-uint8_t nearestByte(float value)
-{
-    const float rounded = std::round(value);
-    return static_cast<uint8_t>(rounded < 0.0f ? 0.0f : (rounded > 255.0f ? 255.0f : rounded));
-}
-
 } // namespace
 
 void Canvas::blend(int32_t x, int32_t y, Rgb colour, float coverage)

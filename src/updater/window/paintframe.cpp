@@ -31,8 +31,7 @@ constexpr int32_t BarCells = 48;
 
 uint8_t roundByte(float value)
 {
-    const float rounded = std::round(value);
-    return static_cast<uint8_t>(rounded < 0.0f ? 0.0f : (rounded > 255.0f ? 255.0f : rounded));
+    return nearestByte(value);
 }
 
 float clamp01(float v)
@@ -75,14 +74,16 @@ Rgb cardPixel(const FloatImage& banner, int32_t i, int32_t j, int32_t a)
     return { roundByte(c[0]), roundByte(c[1]), roundByte(c[2]) };
 }
 
+// Black over the freshly cleared canvas: the colour stays 0 and the alpha
+// is what blending at coverage u into 0 gives.
 void paintShadow(Canvas& canvas, const std::vector<float>& mask)
 {
-    const size_t count = std::min(mask.size(), static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height));
+    const size_t count = std::min(mask.size(), canvas.pixels.size() / 4);
+    uint8_t* pixels = canvas.pixels.data();
     for (size_t n = 0; n < count; ++n) {
         const float u = mask[n] * 0.62f;
         if (u > 0.0f)
-            canvas.blend(static_cast<int32_t>(n % static_cast<size_t>(canvas.width)),
-                         static_cast<int32_t>(n / static_cast<size_t>(canvas.width)), Black, u);
+            pixels[n * 4 + 3] = nearestByte(255.0f * (u > 1.0f ? 1.0f : u));
     }
 }
 
