@@ -5,6 +5,9 @@
 
 namespace qen::updater {
 
+// Paths and texts are UTF-8 from end to end here, so the updater has no
+// wide-to-UTF-8 conversion.
+
 // The window's language: the "--lang=" value, else the language saved in
 // the scripts' settings file, else the system's; always one of "en", "es",
 // "pl" and "pt-BR".

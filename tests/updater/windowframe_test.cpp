@@ -77,6 +77,7 @@ void writeReviewPng(const Canvas& canvas, const std::string& name)
     }
     const std::filesystem::path folder = std::filesystem::path(QEN_TEST_BINARY_DIR) / "updater-frames";
     std::filesystem::create_directories(folder);
+    stbi_write_png_compression_level = 1; // review copies: quick over small
     stbi_write_png((folder / name).c_str(), canvas.width, canvas.height, 4, straight.data(), canvas.width * 4);
 }
 

@@ -5,8 +5,10 @@
 
 namespace qen::updater {
 
-// Data compiled into the program (made by the build from the font package
-// and the window's own art).
+// Data compiled into the program by the build: DejaVu Sans and DejaVu Sans
+// Bold from fonts-dejavu-core (2048 units per em; the drawing reads the
+// number from each font's head table), and the window's two pictures drawn
+// from their descriptions in art/.
 std::span<const uint8_t> embeddedRegularFont();
 std::span<const uint8_t> embeddedBoldFont();
 std::span<const uint8_t> embeddedWordmarkPng(); // 520 × 66 RGBA
