@@ -142,6 +142,10 @@ TEST(UpdaterCanvas, ShadowSpreadsThreeBlurRadiiPastTheCard)
         EXPECT_EQ(assets.wordmarkScaled.width, 260 * c.scale);
         EXPECT_EQ(assets.bannerScaled.height, 120 * c.scale);
     }
+    // Both pictures are made at twice the base size: scale 2 copies them.
+    const UpdaterAssets& two = updaterAssets(2);
+    EXPECT_EQ(two.bannerScaled.pixels, two.banner.pixels);
+    EXPECT_EQ(two.wordmarkScaled.pixels, two.wordmark.pixels);
     // The same scale again keeps what was prepared.
     const float* mask = updaterAssets(4).shadowMask.data();
     EXPECT_EQ(updaterAssets(4).shadowMask.data(), mask);
