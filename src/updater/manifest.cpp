@@ -223,3 +223,25 @@ ManifestCheck parseManifest(const char* data, size_t length, const uint8_t* publ
 }
 
 } // namespace qen::updater
+
+namespace qen::updater {
+
+Judgement Manifest::judgeOnline(const BuildId& running, const std::string& maxSeen, bool startedUpdated) const
+{
+    if (platform != running.platform)
+        return { CheckAction::Required, Verdict::OtherPlatform };
+    if (date < running.date)
+        return { CheckAction::Continue, Verdict::OlderThanThisBuild };
+    BuildId seen;
+    if (!maxSeen.empty() && parseBuildId(maxSeen, seen) && date < seen.date)
+        return { CheckAction::Continue, Verdict::OlderThanSeen };
+    if (buildId == running.text)
+        return { CheckAction::Continue, Verdict::UpToDate };
+    if (startedUpdated)
+        return { CheckAction::Continue, Verdict::StartedUpdated };
+    if (exeIndex < 0)
+        return { CheckAction::Continue, Verdict::NewerWithoutExe };
+    return { CheckAction::Update, Verdict::NewerWithExe };
+}
+
+} // namespace qen::updater

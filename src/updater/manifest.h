@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/verdict.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +32,9 @@ struct Manifest
     std::string version;
     std::vector<ManifestFile> files;
     int32_t exeIndex{ -1 };
+
+    // How this verified manifest bears on the running build.
+    Judgement judgeOnline(const BuildId& running, const std::string& maxSeen, bool startedUpdated) const;
 };
 
 enum class ManifestStatus : int32_t

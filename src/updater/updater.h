@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/manifest.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +11,16 @@ namespace qen::updater {
 
 class Fs;
 class Transport;
+
+enum DownloadResult : int32_t
+{
+    DownloadOk = 0,
+    DownloadCancelled = 1,
+    DownloadCorrupt = 2,
+    DownloadDisk = 3,
+    DownloadReadOnly = 4,
+    DownloadHttp = 5,
+};
 
 enum class ProgressPhase : uint32_t
 {
@@ -74,6 +86,7 @@ struct Updater
     Transport* transport{ nullptr };
     IUpdaterUi* ui{ nullptr };
     const uint8_t* publicKey{ nullptr };  // 32 bytes of Ed25519 key
+    ManifestRules manifestRules;          // the executable's name and the host's root address
     std::string exePath;
     std::string cachePath;
     std::string manifestUrl;
@@ -90,6 +103,10 @@ struct Updater
     std::function<bool(const std::string&, const std::vector<std::string>&)> relaunchHook;
     std::function<void(const std::string&)> openUrlHook;
     std::function<void(const std::string&)> logHook;
+
+    // Brings the entry into the staging file, verified; a DownloadResult.
+    int32_t download(const ManifestFile& entry);
+    std::string stagingPath() const;
 
     void report(uint32_t phase, const char* status, const char* detail, uint64_t done, uint64_t total, double speed);
     uint64_t nowMs() const;
