@@ -44,11 +44,6 @@ bool prepareStagedExecutable(const std::string& staging, const Updater& updater)
 
 } // namespace
 
-std::string Updater::stagingPath() const
-{
-    return exePath + ".new";
-}
-
 std::string Updater::backupPath() const
 {
     return exePath + ".old";

@@ -114,8 +114,7 @@ struct Updater
     void sleepMs(int ms) const;
     void log(const std::string& line) const;
 
-    std::string stagingPath() const;  // exePath + ".new"
-    std::string backupPath() const;   // exePath + ".old"
+    std::string backupPath() const;  // exePath + ".old"
     // Puts the verified staging file in place of the executable, keeping the
     // previous build as the backup, and rolls back when that fails.
     InstallResult install();
