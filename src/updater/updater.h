@@ -51,6 +51,10 @@ struct ProgressState
     uint64_t total{ 0 };     // bytes expected, 0 when unknown
     double speed{ 0 };       // bytes per second, 0 while unmeasured
     std::string language{ "pt-BR" };
+
+    // Phases 0 and 2, and phase 1 while the size is unknown: the window's
+    // moving light needs its timer.
+    bool isAnimated() const;
 };
 
 class IUpdaterUi
@@ -66,6 +70,14 @@ public:
 // Stands in when no window can be shown: shows nothing, never asks anything.
 // Stateless, so one instance serves every thread.
 IUpdaterUi& nullUi();
+
+enum class InstallResult : int32_t
+{
+    Ok = 0,
+    ReadOnly = 1,       // nothing changed: the executable's folder refused the rename
+    Failed = 2,         // the previous build is in place, the staging file kept
+    RollbackFailed = 3, // nothing under the executable's name; the log names the backup
+};
 
 // The context of one updater run; it does not own what its pointers name.
 struct Updater
@@ -101,6 +113,13 @@ struct Updater
     int64_t nowSeconds() const;
     void sleepMs(int ms) const;
     void log(const std::string& line) const;
+
+    std::string backupPath() const;  // exePath + ".old"
+    // Puts the verified staging file in place of the executable, keeping the
+    // previous build as the backup, and rolls back when that fails.
+    InstallResult install();
+    // Removes a leftover backup: 30 tries 100 ms apart after an update, else one.
+    void removeOldBackup();
 };
 
 } // namespace qen::updater
