@@ -47,32 +47,25 @@ bool SpriteManager::usesSheets()
 
 bool SpriteManager::loadSpr(std::string file)
 {
-    m_isCwm = false;
+    // The store in use stays until a new one has read whole: a cut or
+    // missing file leaves the sprites served as they were.
     m_loaded = false;
-    m_signature = 0;
-    m_spritesCount = 0;
 
     const std::string cwm = g_resources.guessFilePath(file, "cwm");
-    if (g_resources.fileExists(cwm)) {
-        m_isCwm = true;
+    if (g_resources.fileExists(cwm))
         return loadCwmSpr(cwm);
-    }
-    const std::string spr = g_resources.guessFilePath(file, "spr");
-    if (!g_resources.fileExists(spr))
-        return false;
-    return loadSprFile(spr);
+    return loadSprFile(g_resources.guessFilePath(file, "spr"));
 }
 
 bool SpriteManager::loadSprFile(const std::string& file)
 {
     try {
-        m_path = g_resources.guessFilePath(file, "spr");
-        openSpriteFiles();
-        FileStream& stream = *handles()->front()->file;
-        m_signature = stream.getU32();
-        m_spritesCount = g_gameHook.getFeature(Kvc::GameSpritesU32) ? static_cast<int32_t>(stream.getU32()) : stream.getU16();
-        m_dataStart = stream.tell();
-        m_loaded = true;
+        const std::string path = g_resources.guessFilePath(file, "spr");
+        std::shared_ptr<const HandleList> list = openSpriteFiles(path);
+        FileStream& stream = *list->front()->file;
+        const uint32_t signature = stream.getU32();
+        const int32_t count = g_gameHook.getFeature(Kvc::GameSpritesU32) ? static_cast<int32_t>(stream.getU32()) : stream.getU16();
+        commit(path, false, signature, count, stream.tell(), std::move(list), {});
         g_lua.callGlobalField("g_sprites", "onLoadSpr", file);
         return true;
     } catch (const std::exception& e) {
@@ -83,34 +76,33 @@ bool SpriteManager::loadSprFile(const std::string& file)
 
 bool SpriteManager::loadCwmSpr(const std::string& file)
 {
-    m_cwmIndex.clear();
     if (g_gameHook.getSpriteSize() <= 32) {
         g_logger.error("Change your sprite size to 64x64 or larger for CWM support '{}'", file);
         return false;
     }
     try {
-        m_path = g_resources.guessFilePath(file, "cwm");
-        openSpriteFiles();
-        FileStream& stream = *handles()->front()->file;
+        const std::string path = g_resources.guessFilePath(file, "cwm");
+        std::shared_ptr<const HandleList> list = openSpriteFiles(path);
+        FileStream& stream = *list->front()->file;
         if (stream.getU8() != 1) {
             g_logger.error("Invalid CWM file version - {}", file);
             return false;
         }
-        m_spritesCount = stream.getU16();
+        const int32_t count = stream.getU16();
         const uint32_t entries = stream.getU32();
+        CwmIndex index;
         // A count the rest of the file cannot hold reserves nothing; its
         // reads fail at the end of the data.
         const uint32_t left = stream.size() - std::min(stream.tell(), stream.size());
         if (entries <= left / MinCwmEntrySize)
-            m_cwmIndex.reserve(entries);
+            index.reserve(entries);
         for (uint32_t i = 0; i < entries; ++i)
-            readCwmEntry(stream);
-        m_dataStart = stream.tell();
-        if (m_spritesCount == 0) {
+            readCwmEntry(stream, index);
+        if (count == 0) {
             g_logger.error("Failed to load sprites from '{}' - no sprites", file);
             return false;
         }
-        m_loaded = true;
+        commit(path, true, 0, count, stream.tell(), std::move(list), std::move(index));
         g_lua.callGlobalField("g_sprites", "onLoadCWMSpr", file);
         return true;
     } catch (const std::exception& e) {
@@ -119,7 +111,20 @@ bool SpriteManager::loadCwmSpr(const std::string& file)
     }
 }
 
-void SpriteManager::readCwmEntry(FileStream& stream)
+void SpriteManager::commit(const std::string& path, bool isCwm, uint32_t signature, int32_t count, uint32_t dataStart,
+                           std::shared_ptr<const HandleList> list, CwmIndex index)
+{
+    m_path = path;
+    m_isCwm = isCwm;
+    m_signature = signature;
+    m_spritesCount = count;
+    m_dataStart = dataStart;
+    m_cwmIndex = std::move(index);
+    m_handles.store(std::move(list));
+    m_loaded = true;
+}
+
+void SpriteManager::readCwmEntry(FileStream& stream, CwmIndex& index)
 {
     CwmSpriteEntry entry;
     entry.offset = stream.getU32();
@@ -127,10 +132,10 @@ void SpriteManager::readCwmEntry(FileStream& stream)
     entry.idText = stream.getString();
     entry.id = std::stoi(entry.idText);
     const auto id = static_cast<uint32_t>(entry.id);
-    m_cwmIndex.insert_or_assign(id, std::move(entry));
+    index.insert_or_assign(id, std::move(entry));
 }
 
-void SpriteManager::openSpriteFiles()
+std::shared_ptr<const SpriteManager::HandleList> SpriteManager::openSpriteFiles(const std::string& path)
 {
     // One handle per pool worker and a last one that every other thread
     // shares; without async loading one cached handle serves everyone.
@@ -139,13 +144,13 @@ void SpriteManager::openSpriteFiles()
         const size_t workers = g_threadPool ? g_threadPool->getThreadCount() : 0;
         list->resize(workers + 1);
         for (SpriteFileHandlePtr& handle : *list)
-            handle = std::make_shared<SpriteFileHandle>(g_resources.openFile(m_path));
+            handle = std::make_shared<SpriteFileHandle>(g_resources.openFile(path));
     } else {
-        FileStreamPtr stream = g_resources.openFile(m_path);
+        FileStreamPtr stream = g_resources.openFile(path);
         stream->cache();
         list->push_back(std::make_shared<SpriteFileHandle>(std::move(stream)));
     }
-    m_handles.store(std::move(list));
+    return list;
 }
 
 void SpriteManager::unload()
@@ -160,7 +165,7 @@ void SpriteManager::reload()
     if (m_path.empty())
         return;
     try {
-        openSpriteFiles();
+        m_handles.store(openSpriteFiles(m_path));
     } catch (const std::exception& e) {
         g_logger.error("Failed to load sprites from '{}': {}", m_path, e.what());
     }

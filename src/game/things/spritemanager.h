@@ -44,11 +44,15 @@ public:
 
 private:
     using HandleList = std::vector<SpriteFileHandlePtr>;
+    using CwmIndex = boost::unordered_flat_map<uint32_t, CwmSpriteEntry>;
 
     bool loadSprFile(const std::string& file);
     bool loadCwmSpr(const std::string& file);
-    void openSpriteFiles();
-    void readCwmEntry(FileStream& stream);
+    std::shared_ptr<const HandleList> openSpriteFiles(const std::string& path);
+    void readCwmEntry(FileStream& stream, CwmIndex& index);
+    // Puts a store that read whole in place of the one in use.
+    void commit(const std::string& path, bool isCwm, uint32_t signature, int32_t count, uint32_t dataStart,
+                std::shared_ptr<const HandleList> list, CwmIndex index);
     std::shared_ptr<const HandleList> handles() const { return m_handles.load(); }
 
     std::string m_path;
@@ -60,7 +64,7 @@ private:
     // Swapped whole, so a request holds the list it reads through even when
     // the list is replaced meanwhile.
     stdext::shared_slot<const HandleList> m_handles;
-    boost::unordered_flat_map<uint32_t, CwmSpriteEntry> m_cwmIndex;
+    CwmIndex m_cwmIndex;
 };
 
 extern SpriteManager g_sprites;

@@ -144,6 +144,45 @@ TEST_F(SpriteManagerTest, DamagedFilesFailWithTheirLines)
     EXPECT_FALSE(g_sprites.loadSpr("/nothing"));
 }
 
+TEST_F(SpriteManagerTest, AFailedReloadKeepsTheSpritesServed)
+{
+    constexpr std::array<uint8_t, 4> Blue{ 5, 6, 200, 255 };
+    writeFile("good.spr", sprFile(0x1234, { SprPixels().solid(0, 1024, Red).bytes(), SprPixels().solid(0, 1024, Blue).bytes() }));
+    writeFile("cut.spr", std::string("\x01\x02\x03\x04\x05", 5));
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "cut inside its header", "/cut", "Failed to load sprites from '/cut.spr': " },
+        { "missing", "/gone", "Failed to load sprites from '/gone.spr': " },
+    };
+    for (const bool async : { false, true }) {
+        g_app.setLoadingAsyncTexture(async);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (async ? ", one handle per worker" : ", one cached handle"));
+            ASSERT_TRUE(g_sprites.loadSpr("/good"));
+            LogCapture log;
+            EXPECT_FALSE(g_sprites.loadSpr(c.file));
+            EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
+            EXPECT_FALSE(g_sprites.isLoaded());
+            EXPECT_EQ(g_sprites.getSpritesCount(), 2);
+            EXPECT_EQ(g_sprites.getSprSignature(), 0x1234u);
+            const ImagePtr first = sprite(1);
+            const ImagePtr second = sprite(2);
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(pixel(*first, 1023), Red);
+            EXPECT_EQ(pixel(*second, 0), Blue);
+            // A later setting change opens the store still in use.
+            g_sprites.reload();
+            ASSERT_TRUE(sprite(2));
+            EXPECT_EQ(pixel(*sprite(2), 512), Blue);
+        }
+    }
+}
+
 TEST_F(SpriteManagerTest, CwmFilesServeImageFiles)
 {
     g_gameHook.setSpriteSize(64);
