@@ -1,8 +1,9 @@
 // A 40,000-record thing file of the main road loaded by the registry, beside
-// a plain read and hash of the same bytes.
+// a plain read, hash and walk of the same bytes into plain records.
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
 #include "game/kit/datwriter.h"
+#include "game/things/datattribute.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -61,6 +63,116 @@ private:
     std::string m_bytes;
 };
 
+// What a plain reader keeps of a record: its shape and where its sprite
+// ids start in one shared list.
+struct PlainRecord
+{
+    uint64_t attributes{ 0 };
+    uint16_t groundSpeed{ 0 };
+    uint8_t width{ 0 }, height{ 0 }, layers{ 0 }, patternX{ 0 }, patternY{ 0 }, patternZ{ 0 }, phases{ 0 };
+    uint32_t firstSprite{ 0 };
+    uint32_t spriteCount{ 0 };
+};
+
+class PlainWalker
+{
+public:
+    explicit PlainWalker(const std::string& bytes) : m_at(reinterpret_cast<const uint8_t*>(bytes.data())), m_end(m_at + bytes.size()) {}
+
+    // The records of a 772 file (one group, 16-bit sprite ids); false on a
+    // read past the end.
+    bool walk(std::vector<PlainRecord>& records, std::vector<uint32_t>& sprites)
+    {
+        records.clear();
+        sprites.clear();
+        skip(4);
+        size_t counts[4];
+        for (size_t& count : counts)
+            count = u16();
+        for (int category = 0; category < 4; ++category) {
+            for (size_t id = category == 0 ? 100 : 1; id <= counts[category]; ++id) {
+                PlainRecord& record = records.emplace_back();
+                for (uint8_t byte = u8(); byte != 0xFF && m_ok; byte = u8()) {
+                    const ThingAttr attr = translateDatAttribute(byte, 772);
+                    record.attributes |= uint64_t{ 1 } << (attr & 63);
+                    skip(payloadOf(attr, record));
+                }
+                record.width = u8();
+                record.height = u8();
+                if (record.width > 1 || record.height > 1)
+                    skip(1);
+                record.layers = u8();
+                record.patternX = u8();
+                record.patternY = u8();
+                record.patternZ = u8();
+                record.phases = u8();
+                record.firstSprite = static_cast<uint32_t>(sprites.size());
+                record.spriteCount = uint32_t{ record.width } * record.height * record.layers * record.patternX *
+                                     record.patternY * record.patternZ * record.phases;
+                for (uint32_t i = 0; i < record.spriteCount && m_ok; ++i)
+                    sprites.push_back(u16());
+            }
+        }
+        return m_ok;
+    }
+
+private:
+    size_t payloadOf(ThingAttr attr, PlainRecord& record)
+    {
+        switch (attr) {
+            case ThingAttrGround:
+                record.groundSpeed = u16();
+                return 0;
+            case ThingAttrWritable:
+            case ThingAttrWritableOnce:
+            case ThingAttrElevation:
+            case ThingAttrMinimapColor:
+            case ThingAttrLensHelp:
+            case ThingAttrCloth:
+            case ThingAttrDefaultAction:
+                return 2;
+            case ThingAttrLight:
+            case ThingAttrDisplacement:
+                return 4;
+            default:
+                return 0;
+        }
+    }
+    void skip(size_t n)
+    {
+        if (static_cast<size_t>(m_end - m_at) < n) {
+            m_ok = false;
+            m_at = m_end;
+            return;
+        }
+        m_at += n;
+    }
+    uint8_t u8()
+    {
+        if (m_at >= m_end) {
+            m_ok = false;
+            return 0xFF;
+        }
+        return *m_at++;
+    }
+    uint16_t u16()
+    {
+        uint16_t value = 0;
+        if (m_end - m_at < 2) {
+            m_ok = false;
+            m_at = m_end;
+            return value;
+        }
+        std::memcpy(&value, m_at, 2);
+        m_at += 2;
+        return value;
+    }
+
+    const uint8_t* m_at;
+    const uint8_t* m_end;
+    bool m_ok{ true };
+};
+
 void BM_DatLoad772(benchmark::State& state)
 {
     DatFixture fixture;
@@ -80,15 +192,31 @@ void BM_DatLoad772(benchmark::State& state)
     state.counters["allocs/record"] = allocations / iterations / Records;
     state.counters["peak MB"] = static_cast<double>(peak) / (1 << 20);
 
+    // A reload replaces a full registry; a first load follows a clear. Both
+    // are timed on this thread, the one that loads.
     const double load = secondsOf([] { g_things.loadDat("/bench.dat"); }, 5);
+    double first = 0;
+    for (int i = 0; i < 5; ++i) {
+        g_things.clear();
+        g_things.init();
+        first += secondsOf([] { g_things.loadDat("/bench.dat"); }, 1) / 5;
+    }
     const double hash = secondsOf([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); }, 5);
+    std::vector<PlainRecord> records;
+    std::vector<uint32_t> sprites;
+    bool walked = true;
     const double plain = secondsOf([&] {
         const std::string bytes = g_resources.readFileContents("/bench.dat");
         benchmark::DoNotOptimize(Crypt::sha256(bytes));
+        walked &= PlainWalker(bytes).walk(records, sprites);
+        benchmark::DoNotOptimize(records.data());
     }, 5);
+    if (!walked || records.size() != Records)
+        state.SkipWithError("the plain walk did not read every record");
     state.counters["load ms"] = load * 1000;
     state.counters["sha256 share"] = hash / load;
-    state.counters["load/plain read+hash"] = load / plain;
+    state.counters["load/plain read+hash+walk"] = load / plain;
+    state.counters["reload/first load"] = load / first;
 }
 BENCHMARK(BM_DatLoad772)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/timer.h"
 #include "app/stdext/random.h"
+#include "game/things/datbytes.h"
 #include "game/things/appearances.pb.h"
 #include "resources/filestream.h"
 
@@ -11,6 +12,17 @@
 #include <vector>
 
 void Animator::loadFromDat(int phases, FileStream& stream)
+{
+    readDat(phases, stream);
+}
+
+void Animator::loadFromDat(int phases, DatBytes& bytes)
+{
+    readDat(phases, bytes);
+}
+
+template<typename Reader>
+void Animator::readDat(int phases, Reader& stream)
 {
     m_phaseCount = static_cast<uint16_t>(phases);
     m_async = stream.getU8() == 0;

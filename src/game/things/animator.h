@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class DatBytes;
 class FileStream;
 class Timer;
 
@@ -29,6 +30,7 @@ public:
     // The enhanced-animation block of a thing-file frame group, whose phase
     // count the record gave before it.
     void loadFromDat(int phases, FileStream& stream);
+    void loadFromDat(int phases, DatBytes& bytes);
     void loadFromCatalogue(const kvengine::protobuf::appearances::SpriteAnimation& animation);
     void saveToDat(FileStream& stream) const;
 
@@ -60,6 +62,8 @@ public:
     uint8_t getCurrentLoop() const { return m_currentLoop; }
 
 private:
+    template<typename Reader>
+    void readDat(int phases, Reader& stream);
     void pickCurrentPhase();
     // The next phase of an endless or counted sequence; sets ends when the
     // sequence is over instead.

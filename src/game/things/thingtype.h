@@ -13,12 +13,15 @@
 #include "game/things/thingcategory.h"
 #include "resources/kvml/declarations.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class DatBytes;
 class FileStream;
 class Image;
 class LightSink;
@@ -42,6 +45,8 @@ public:
     // One record of a thing file at the stream's position, in the layout of
     // the game's client version and features; throws on a bad record.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
+    // The same from a whole file in memory.
+    void unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes);
 
     // One appearance of the appearances file; throws past 4096 sprites.
     void unserializeAppearance(uint16_t clientId, ThingCategory category,
@@ -171,15 +176,21 @@ public:
     bool isDualWield() const { return hasFlagBit(49); }
     bool hasSkillWheelGem() const { return hasFlagBit(50); }
 
-    const std::vector<TextureData>& getTextures() const { return m_textures; }
+    // Most types have one phase, kept inside the type.
+    using TextureList = boost::container::small_vector<TextureData, 1>;
+    const TextureList& getTextures() const { return m_textures; }
 
     // true clears "not pathable", false sets it.
     void setPathable(bool pathable);
 
 private:
     bool hasFlagBit(int bit) const { return (m_flags >> bit & 1) != 0; }
-    void readAttributes(FileStream& stream, uint16_t version, bool negativeOffset);
-    void readAttributePayload(ThingAttr attr, FileStream& stream, uint16_t version, bool negativeOffset);
+    template<typename Reader>
+    void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream);
+    template<typename Reader>
+    void readAttributes(Reader& stream, uint16_t version, bool negativeOffset);
+    template<typename Reader>
+    void readAttributePayload(ThingAttr attr, Reader& stream, uint16_t version, bool negativeOffset);
     // False, with one error line in the type's life, when no atlas fits it.
     bool hasDrawableSize();
     // False when the sprite store was busy or a sheet sprite was missing.
@@ -220,7 +231,7 @@ private:
     float m_opacity{ 1.0f };
     std::string m_customImage;
     std::vector<uint32_t> m_sprites;
-    std::vector<TextureData> m_textures;
+    TextureList m_textures;
     std::atomic<bool> m_loading{ false };
     std::atomic<bool> m_sizeReported{ false };
     std::atomic<uint8_t> m_exactHeight{ 0 };

@@ -168,7 +168,7 @@ bool ThingTypeManager::loadAppearances(const std::string& path)
             }
         }
 
-        m_thingTypes = std::move(lists);
+        replaceLists(std::move(lists));
         m_datLoaded = true;
         m_proficiencyThingsStale = true;
         return true;

@@ -1,4 +1,5 @@
 #include "game/things/datattribute.h"
+#include "game/things/datbytes.h"
 #include "game/things/thingtype.h"
 
 #include "app/stdext/exception.h"
@@ -28,7 +29,9 @@ struct GroupShape
 // Groups smaller than the largest are cut into frames and each frame is
 // widened to the new size, the missing tiles 0. The result holds exactly
 // `expected` ids whatever the groups held.
-std::vector<uint32_t> widenFrames(const std::vector<uint32_t>& sprites, const std::vector<GroupShape>& groups,
+using GroupShapes = boost::container::small_vector<GroupShape, 4>;
+
+std::vector<uint32_t> widenFrames(const std::vector<uint32_t>& sprites, const GroupShapes& groups,
                                   int width, int height, size_t expected)
 {
     std::vector<uint32_t> widened(expected, 0);
@@ -61,7 +64,8 @@ std::vector<uint32_t> widenFrames(const std::vector<uint32_t>& sprites, const st
 
 }
 
-void ThingType::readAttributes(FileStream& stream, uint16_t version, bool negativeOffset)
+template<typename Reader>
+void ThingType::readAttributes(Reader& stream, uint16_t version, bool negativeOffset)
 {
     for (int count = 1; count <= MaxAttributeBytes; ++count) {
         const uint8_t byte = stream.getU8();
@@ -76,7 +80,8 @@ void ThingType::readAttributes(FileStream& stream, uint16_t version, bool negati
     }
 }
 
-void ThingType::readAttributePayload(ThingAttr attr, FileStream& stream, uint16_t version, bool negativeOffset)
+template<typename Reader>
+void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t version, bool negativeOffset)
 {
     switch (attr) {
         case ThingAttrGround:
@@ -131,6 +136,17 @@ void ThingType::readAttributePayload(ThingAttr attr, FileStream& stream, uint16_
 
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
 {
+    readDatRecord(clientId, category, stream);
+}
+
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes)
+{
+    readDatRecord(clientId, category, bytes);
+}
+
+template<typename Reader>
+void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream)
+{
     const uint16_t version = g_gameHook.getClientVersion();
     const bool spritesU32 = g_gameHook.getFeature(Kvc::GameSpritesU32);
     const bool enhancedAnimations = g_gameHook.getFeature(Kvc::GameEnhancedAnimations);
@@ -150,8 +166,10 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
         return;
     }
 
-    std::vector<GroupShape> groups;
-    groups.reserve(static_cast<size_t>(groupCount));
+    GroupShapes groups;
+    // Read aside, so the type's own list is sized once.
+    thread_local std::vector<uint32_t> sprites;
+    sprites.clear();
     size_t total = 0;
     for (int i = 0; i < groupCount; ++i) {
         const uint8_t groupType = hasGroupCount ? stream.getU8() : 0;
@@ -180,9 +198,14 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
         const uint64_t count = uint64_t{ width } * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * phases;
         if (total + count > MaxSprites)
             throw stdext::exception("a thing type has more than 4096 sprites");
-        m_sprites.resize(total + count);
-        for (size_t index = total; index < total + count; ++index)
-            m_sprites[index] = spritesU32 ? stream.getU32() : stream.getU16();
+        sprites.resize(total + count);
+        if (spritesU32) {
+            for (size_t index = total; index < total + count; ++index)
+                sprites[index] = stream.getU32();
+        } else {
+            for (size_t index = total; index < total + count; ++index)
+                sprites[index] = stream.getU16();
+        }
         groups.push_back({ width, height, static_cast<size_t>(count) });
         total += count;
     }
@@ -204,9 +227,13 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
         // than any record holds.
         if (expected > MaxSprites)
             throw stdext::exception("a thing type has more than 4096 sprites");
-        if (expected != total)
-            m_sprites = widenFrames(m_sprites, groups, width, height, expected);
+        if (expected != total) {
+            m_sprites = widenFrames(sprites, groups, width, height, expected);
+            m_textures.resize(m_animationPhases);
+            return;
+        }
     }
+    m_sprites.assign(sprites.begin(), sprites.end());
 
     m_textures.resize(m_animationPhases);
 }

@@ -2,18 +2,61 @@
 
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
+#include "app/core/threadpool.h"
 #include "app/stdext/exception.h"
+#include "game/things/datbytes.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
 #include "script/luaglobalfield.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <memory_resource>
+
 ThingTypeManager g_things;
 
 namespace {
 
 constexpr uint16_t FirstItemId = 100;
+
+size_t firstIdOf(uint8_t category)
+{
+    return category == ThingCategoryItem ? FirstItemId : 1;
+}
+
+// The end of the attributes and the shape bytes of one group.
+constexpr size_t MinRecordBytes = 7;
+// Room for one type and the count block beside it.
+constexpr size_t TypeBlockSize = sizeof(ThingType) + 64;
+
+// Hands out the room of one load's arena. The arena is shared by every
+// allocator copy, and so by every type's count block: it goes with the
+// last type. Nothing is given back before then.
+template<typename T>
+class ArenaAllocator
+{
+public:
+    using value_type = T;
+
+    explicit ArenaAllocator(std::shared_ptr<std::pmr::monotonic_buffer_resource> arena) : m_arena(std::move(arena)) {}
+    template<typename U>
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept : m_arena(other.arena())
+    {}
+
+    T* allocate(size_t n) { return static_cast<T*>(m_arena->allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, size_t) noexcept {}
+
+    const std::shared_ptr<std::pmr::monotonic_buffer_resource>& arena() const { return m_arena; }
+    template<typename U>
+    bool operator==(const ArenaAllocator<U>& other) const noexcept
+    {
+        return m_arena == other.arena();
+    }
+
+private:
+    std::shared_ptr<std::pmr::monotonic_buffer_resource> m_arena;
+};
 
 }
 
@@ -25,12 +68,14 @@ void ThingTypeManager::init()
     m_nullThingType = std::make_shared<ThingType>();
     for (ThingTypeList& list : m_thingTypes)
         list.assign(1, m_nullThingType);
+    m_revision.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ThingTypeManager::clear()
 {
     for (ThingTypeList& list : m_thingTypes)
         list.clear();
+    m_revision.fetch_add(1, std::memory_order_acq_rel);
     m_proficiencyThings.clear();
     m_proficiencyThingsStale = true;
     m_proficienciesFile.clear();
@@ -58,20 +103,31 @@ bool ThingTypeManager::loadDat(std::string file)
         if (!m_nullThingType)
             m_nullThingType = std::make_shared<ThingType>();
         std::array<ThingTypeList, ThingLastCategory> lists;
-        for (ThingTypeList& list : lists)
-            list.assign(size_t{ stream->getU16() } + 1, m_nullThingType);
-
+        size_t records = 0;
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
-            const size_t firstId = category == ThingCategoryItem ? FirstItemId : 1;
+            const size_t count = stream->getU16();
+            lists[category].assign(count + 1, m_nullThingType);
+            records += count + 1 - std::min(count + 1, firstIdOf(category));
+        }
+
+        // The records are read in place from the one copy of the file, and
+        // every type of the load lives in one block of its own.
+        // A header that counts more records than the bytes left can hold
+        // sizes the block by the bytes.
+        const size_t fits = (stream->size() - stream->tell()) / MinRecordBytes + 1;
+        const auto arena = std::make_shared<std::pmr::monotonic_buffer_resource>(std::min(records, fits) * TypeBlockSize);
+        const ArenaAllocator<ThingType> allocator(arena);
+        DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
+        for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             ThingTypeList& list = lists[category];
-            for (size_t id = firstId; id < list.size(); ++id) {
-                auto type = std::make_shared<ThingType>();
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), *stream);
+            for (size_t id = firstIdOf(category); id < list.size(); ++id) {
+                auto type = std::allocate_shared<ThingType>(allocator);
+                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes);
                 list[id] = std::move(type);
             }
         }
 
-        m_thingTypes = std::move(lists);
+        replaceLists(std::move(lists));
         m_proficiencyThingsStale = true;
         m_datLoaded = true;
         g_lua.callGlobalField("g_things", "onLoadDat", file);
@@ -80,6 +136,16 @@ bool ThingTypeManager::loadDat(std::string file)
         g_logger.error("Failed to read dat '{}': {}'", file, e.what());
         return false;
     }
+}
+
+void ThingTypeManager::replaceLists(std::array<ThingTypeList, ThingLastCategory> lists)
+{
+    std::swap(m_thingTypes, lists);
+    m_revision.fetch_add(1, std::memory_order_acq_rel);
+    // Tens of thousands of types take a while to free; readers that still
+    // hold one keep it alive either way.
+    if (g_threadPool && std::any_of(lists.begin(), lists.end(), [](const ThingTypeList& list) { return list.size() > 1; }))
+        g_threadPool->submit([old = std::move(lists)]() mutable { old = {}; });
 }
 
 bool ThingTypeManager::isValid(uint16_t id, uint8_t category) const

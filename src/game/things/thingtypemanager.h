@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,14 @@ public:
     size_t getThingTypeCount(uint8_t category) const;
     // Whether id names an entry of the category, the null entry 0 included.
     bool hasThingType(uint16_t id, uint8_t category) const { return id < getThingTypeCount(category); }
+    // The entry's slot without a log line, none outside the lists. A slot
+    // stays where it is until the revision changes.
+    const ThingTypePtr* findThingType(uint16_t id, uint8_t category) const
+    {
+        return category < ThingLastCategory && id < m_thingTypes[category].size() ? &m_thingTypes[category][id] : nullptr;
+    }
+    // Changes whenever the lists are replaced (a load, init or clear).
+    uint32_t getRevision() const { return m_revision.load(std::memory_order_acquire); }
     // The idle release of one entry of a list; an entry past the list is skipped.
     void releaseIdleTextures(uint8_t category, size_t index, int64_t idleMillis) const;
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
@@ -73,12 +82,15 @@ public:
 
 private:
     bool isValid(uint16_t id, uint8_t category) const;
+    // Puts new lists in place; the old ones are freed on the worker pool.
+    void replaceLists(std::array<ThingTypeList, ThingLastCategory> lists);
     bool loadAppearanceFlags(const std::string& file);
     // The last "file" of the catalogue's entries of that type, or empty.
     std::string catalogFile(const std::string& path, std::string_view type);
 
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
+    std::atomic<uint32_t> m_revision{ 1 };
     bool m_datLoaded{ false };
     uint32_t m_datSignature{ 0 };
     uint16_t m_contentRevision{ 0 };
