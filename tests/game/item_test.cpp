@@ -153,6 +153,29 @@ TEST_F(ItemTest, IdsCountsAndSubTypes)
     }
 }
 
+TEST_F(ItemTest, AnItemSeesTheTypesOfEachLoadAndClear)
+{
+    const ItemPtr item = Item::create(100);
+    ASSERT_TRUE(item->isStackable());
+    const ThingTypePtr& held = item->getThingType();
+    EXPECT_EQ(held->getId(), 100);
+
+    // A reload that swaps the flags of 100 and 102: the same item, asked
+    // again, answers from the new registry.
+    FixtureTypes swapped;
+    swapped.items = { FixtureType().flag(ThingAttrFluidContainer), FixtureType(), FixtureType().flag(ThingAttrStackable) };
+    loadTypes(swapped);
+    EXPECT_FALSE(item->isStackable());
+    EXPECT_TRUE(item->isFluidContainer());
+    item->setId(102);
+    EXPECT_TRUE(item->isStackable());
+
+    g_things.clear();
+    g_things.init();
+    EXPECT_FALSE(item->getThingType());
+    EXPECT_FALSE(item->isStackable());
+}
+
 TEST_F(ItemTest, Countdowns)
 {
     const ItemPtr item = Item::create(106);

@@ -3,7 +3,9 @@
 // floors of 18 x 14 tiles, 3 things a tile, 20 creatures), the border rows
 // of walking north and south, and a creature stepping back and forth. CPU
 // time and heap allocations per message; the map and the rows also count
-// the objects (tiles and things) and the posted events they make.
+// the objects (tiles and things) and the posted events they make. The map
+// and a row are also read by a plain parser into plain records, in the same
+// program, for the ratio.
 #include "worldsession.h"
 
 #include "../../allocations.h"
@@ -25,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +88,213 @@ std::string creatureMove(int step)
     return ServerMessageBuilder().moveCreature(from, 1, to).bytes();
 }
 
+// The map description of the 772 road as plain records: tile positions,
+// item ids and counts, creature records.
+struct PlainItem
+{
+    uint16_t id{ 0 };
+    uint8_t count{ 0 };
+};
+
+struct PlainCreature
+{
+    uint32_t removeId{ 0 };
+    uint32_t id{ 0 };
+    std::string name;
+    uint8_t health{ 0 };
+    uint8_t direction{ 0 };
+    uint8_t lookType{ 0 };
+    uint16_t lookTypeEx{ 0 };
+    uint8_t colors[4]{};
+    uint8_t lightIntensity{ 0 };
+    uint8_t lightColor{ 0 };
+    uint16_t speed{ 0 };
+    uint8_t skull{ 0 };
+    uint8_t shield{ 0 };
+};
+
+struct PlainTile
+{
+    uint16_t x{ 0 };
+    uint16_t y{ 0 };
+    uint8_t z{ 0 };
+    uint32_t things{ 0 };
+};
+
+class PlainMapParser
+{
+public:
+    // Which item ids carry a count byte, as the loaded types say.
+    PlainMapParser()
+    {
+        const ThingTypeList& items = g_things.getThingTypes(ThingCategoryItem);
+        m_counted.resize(items.size());
+        for (size_t id = 0; id < items.size(); ++id)
+            m_counted[id] = items[id]->isStackable() || items[id]->isFluidContainer() || items[id]->isSplash() ||
+                            items[id]->isChargeable();
+    }
+
+    // A full map (0x64) or a north or south row (0x65, 0x67) about the
+    // centre it is given; false when the bytes do not read whole.
+    bool parse(const std::string& bytes, WirePosition center)
+    {
+        m_at = reinterpret_cast<const uint8_t*>(bytes.data());
+        m_end = m_at + bytes.size();
+        m_ok = true;
+        tiles.clear();
+        items.clear();
+        creatures.clear();
+        const uint8_t opcode = u8();
+        int x = center.x - 8;
+        int y = center.y - 6;
+        int height = 14;
+        if (opcode == 0x64) {
+            center = { u16(), u16(), u8() };
+            x = center.x - 8;
+            y = center.y - 6;
+        } else {
+            y = opcode == 0x65 ? center.y - 7 : center.y + 8;
+            height = 1;
+        }
+        int skip = 0;
+        for (int z = 7; z >= 0 && m_ok; --z) {
+            const int offset = center.z - z;
+            for (int nx = x + offset; nx < x + offset + 18; ++nx) {
+                for (int ny = y + offset; ny < y + offset + height; ++ny) {
+                    if (skip > 0) {
+                        --skip;
+                        continue;
+                    }
+                    skip = tile(nx, ny, z);
+                }
+            }
+        }
+        return m_ok && m_at == m_end;
+    }
+
+    std::vector<PlainTile> tiles;
+    std::vector<PlainItem> items;
+    std::vector<PlainCreature> creatures;
+
+private:
+    int tile(int x, int y, int z)
+    {
+        PlainTile& tile = tiles.emplace_back();
+        tile.x = static_cast<uint16_t>(x);
+        tile.y = static_cast<uint16_t>(y);
+        tile.z = static_cast<uint8_t>(z);
+        while (m_ok) {
+            const uint16_t id = u16();
+            if (id >= 0xFF00)
+                return id & 0xFF;
+            ++tile.things;
+            if (id == 0x61)
+                creature();
+            else
+                item(id);
+        }
+        return 0;
+    }
+
+    void item(uint16_t id)
+    {
+        PlainItem& item = items.emplace_back();
+        item.id = id;
+        if (id < m_counted.size() && m_counted[id])
+            item.count = u8();
+    }
+
+    void creature()
+    {
+        PlainCreature& c = creatures.emplace_back();
+        c.removeId = u32();
+        c.id = u32();
+        const uint16_t length = u16();
+        if (static_cast<size_t>(m_end - m_at) < length) {
+            m_ok = false;
+            return;
+        }
+        c.name.assign(reinterpret_cast<const char*>(m_at), length);
+        m_at += length;
+        c.health = u8();
+        c.direction = u8();
+        c.lookType = u8();
+        if (c.lookType != 0) {
+            for (uint8_t& color : c.colors)
+                color = u8();
+        } else {
+            c.lookTypeEx = u16();
+        }
+        c.lightIntensity = u8();
+        c.lightColor = u8();
+        c.speed = u16();
+        c.skull = u8();
+        c.shield = u8();
+    }
+
+    template<typename T>
+    T read()
+    {
+        T value{};
+        if (static_cast<size_t>(m_end - m_at) < sizeof(T)) {
+            m_ok = false;
+            m_at = m_end;
+            return value;
+        }
+        std::memcpy(&value, m_at, sizeof(T));
+        m_at += sizeof(T);
+        return value;
+    }
+    uint8_t u8() { return read<uint8_t>(); }
+    uint16_t u16() { return read<uint16_t>(); }
+    uint32_t u32() { return read<uint32_t>(); }
+
+    std::vector<bool> m_counted;
+    const uint8_t* m_at{ nullptr };
+    const uint8_t* m_end{ nullptr };
+    bool m_ok{ true };
+};
+
+// The plain parser's time and allocations per message over the same bytes,
+// and the client's ratio to it.
+void reportPlain(benchmark::State& state, const std::vector<std::string>& messages, const std::vector<WirePosition>& centers,
+                 size_t expectedTiles, double clientSeconds)
+{
+    PlainMapParser parser;
+    constexpr int Rounds = 200;
+    size_t tiles = 0;
+    bool whole = true;
+    const size_t before = benchheap::allocations.load();
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < Rounds; ++round) {
+        for (size_t i = 0; i < messages.size(); ++i) {
+            whole &= parser.parse(messages[i], centers[i]);
+            tiles += parser.tiles.size();
+            benchmark::DoNotOptimize(parser.items.data());
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double total = static_cast<double>(Rounds) * static_cast<double>(messages.size());
+    if (!whole || tiles != expectedTiles * Rounds * messages.size())
+        state.SkipWithError("the plain parser did not read the messages whole");
+    const double plain = seconds / total;
+    state.counters["plain time/message"] = benchmark::Counter(plain);
+    state.counters["plain allocs/message"] = static_cast<double>(benchheap::allocations.load() - before) / total;
+    state.counters["client/plain"] = clientSeconds / plain;
+}
+
+// Wall time of one message through the client, over a few rounds of them.
+double clientSecondsPerMessage(Session& session, const std::vector<InputMessagePtr>& messages)
+{
+    constexpr int Rounds = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < Rounds; ++round)
+        for (const InputMessagePtr& message : messages)
+            session.receive(message);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds / (Rounds * static_cast<double>(messages.size()));
+}
+
 // What the described tiles hold, and the tiles themselves.
 size_t mapObjects()
 {
@@ -125,6 +336,7 @@ void BM_ProtocolGameFullMap(benchmark::State& state)
         allocations += benchheap::allocations.load() - before;
     }
     report(state, allocations, 1);
+    reportPlain(state, { fullMap() }, { Center }, Floors * FloorTiles, clientSecondsPerMessage(session, { message }));
     state.counters["objects/message"] = static_cast<double>(mapObjects());
     state.counters["events/message"] = static_cast<double>(Floors * FloorTiles + MapEvents);
     state.counters["bytes"] = message->getMessageSize();
@@ -141,10 +353,11 @@ void BM_ProtocolGameBorderRows(benchmark::State& state)
     session.receive(qentest::serverMessage(fullMap()));
     // North, then south again from the moved centre: the centre goes back and forth.
     const WirePosition north{ Center.x, static_cast<uint16_t>(Center.y - 1), Center.z };
-    const std::vector<InputMessagePtr> rows = {
-        qentest::serverMessage(ServerMessageBuilder().mapRow(WireDirection::North, Center, {}, worldTile).bytes()),
-        qentest::serverMessage(ServerMessageBuilder().mapRow(WireDirection::South, north, {}, worldTile).bytes()),
+    const std::vector<std::string> rowBytes = {
+        ServerMessageBuilder().mapRow(WireDirection::North, Center, {}, worldTile).bytes(),
+        ServerMessageBuilder().mapRow(WireDirection::South, north, {}, worldTile).bytes(),
     };
+    const std::vector<InputMessagePtr> rows = { qentest::serverMessage(rowBytes[0]), qentest::serverMessage(rowBytes[1]) };
     for (const InputMessagePtr& row : rows)
         session.receive(row);
     // The north row enters 32 x 32 tile blocks the south row leaves empty,
@@ -162,6 +375,7 @@ void BM_ProtocolGameBorderRows(benchmark::State& state)
         allocations += benchheap::allocations.load() - before;
     }
     report(state, allocations, rows.size());
+    reportPlain(state, rowBytes, { Center, north }, Floors * RowTiles, clientSecondsPerMessage(session, rows));
     const double blocksPerRow = static_cast<double>(blocksMade) / static_cast<double>(rows.size());
     state.counters["objects/message"] = static_cast<double>(Floors * RowTiles * (1 + 3)) + blocksPerRow;
     state.counters["events/message"] = static_cast<double>(Floors * RowTiles + RowEvents);

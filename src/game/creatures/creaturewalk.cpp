@@ -180,7 +180,7 @@ void Creature::advanceFootPhase()
     if (m_outfit.getCategory() != ThingCategoryCreature)
         return;
     int phases = 0;
-    const ThingTypePtr& mount = m_outfit.getMount() != 0 ? resolveThingType(m_outfit.getMount(), ThingCategoryCreature) : nullptr;
+    const ThingTypePtr& mount = m_outfit.getMount() != 0 ? lookupThingType(m_outfit.getMount(), ThingCategoryCreature) : nullptr;
     if (mount)
         phases = mount->getAnimationPhases();
     else

@@ -1,5 +1,7 @@
 #include "game/objects/item.h"
 
+#include "app/core/recyclingallocator.h"
+
 #include "app/core/clock.h"
 #include "game/base/gameconfig.h"
 #include "game/session/mapservices.h"
@@ -28,7 +30,8 @@ bool validItemId(int id)
 
 ItemPtr Item::create(int id)
 {
-    auto item = std::make_shared<Item>();
+    // A map description makes and drops thousands at a time.
+    auto item = std::allocate_shared<Item>(recycling::Allocator<Item>());
     item->m_id = validItemId(id) ? static_cast<uint16_t>(id) : 0;
     return item;
 }

@@ -50,11 +50,30 @@ Thing::~Thing()
     g_stats.removeThing();
 }
 
+namespace {
+
+const ThingTypePtr NoThingType;
+
+}
+
+const ThingTypePtr& Thing::lookupThingType(uint16_t id, uint8_t category)
+{
+    const ThingTypePtr* slot = g_things.findThingType(id, category);
+    return slot ? *slot : NoThingType;
+}
+
 const ThingTypePtr& Thing::resolveThingType(uint16_t id, uint8_t category) const
 {
-    static const ThingTypePtr none;
-    // Always what the registry holds now, so a reloaded registry is seen at once.
-    return g_things.hasThingType(id, category) ? g_things.getThingType(id, category) : none;
+    // The registry's revision starts at 1, so no key is 0.
+    const uint64_t key = uint64_t{ g_things.getRevision() } << 32 | uint64_t{ category } << 16 | id;
+    if (m_typeKey.load(std::memory_order_acquire) == key)
+        return *m_typeSlot.load(std::memory_order_relaxed);
+    const ThingTypePtr* slot = g_things.findThingType(id, category);
+    if (!slot)
+        slot = &NoThingType;
+    m_typeSlot.store(slot, std::memory_order_relaxed);
+    m_typeKey.store(key, std::memory_order_release);
+    return *slot;
 }
 
 bool Thing::flag(int bit) const
@@ -357,9 +376,13 @@ std::shared_ptr<PainterShaderProgram> Thing::getShader() const
 
 void Thing::setMarked(const std::string& color)
 {
-    const Color marked(color);
-    if (marked.rgba() != m_markedColor.rgba())
-        m_markedColor = marked;
+    setMarkedColor(Color(color));
+}
+
+void Thing::setMarkedColor(const Color& color)
+{
+    if (color.rgba() != m_markedColor.rgba())
+        m_markedColor = color;
 }
 
 void Thing::setHighlight(const std::string& color)

@@ -12,6 +12,7 @@
 #include "game/things/npcdata.h"
 #include "game/things/thingcategory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -160,6 +161,7 @@ public:
     std::shared_ptr<PainterShaderProgram> getShader() const;
     uint8_t getShaderId() const { return m_shaderId; }
     void setMarked(const std::string& color);
+    void setMarkedColor(const Color& color);
     bool isMarked() const { return m_markedColor != Color::white; }
     // The colour blinks between 0.1 and 0.6 alpha once a second.
     Color getMarkedColor() const;
@@ -182,9 +184,11 @@ protected:
     bool flag(int bit) const;
     int area() const;
     int sizeSum() const;
-    // Looks the type up for this id; the one held is kept until the registry
-    // holds another (a reload), and only the processing thread swaps it.
+    // The thing's own type: resolved once and kept until the id, the
+    // category or the registry (a reload) changes.
     const ThingTypePtr& resolveThingType(uint16_t id, uint8_t category) const;
+    // Any other type, looked up each time.
+    static const ThingTypePtr& lookupThingType(uint16_t id, uint8_t category);
 
     uint16_t m_id{ 0 };
     Position m_position;
@@ -195,6 +199,12 @@ protected:
 
 private:
     static Color blinking(Color color);
+
+    // The registry slot last resolved and the revision, id and category it
+    // was resolved for; draw threads read them while the processing thread
+    // resolves.
+    mutable std::atomic<const ThingTypePtr*> m_typeSlot{ nullptr };
+    mutable std::atomic<uint64_t> m_typeKey{ 0 };
 
     uint8_t m_shaderId{ 0 };
     bool m_drawable{ true };

@@ -151,6 +151,40 @@ TEST_F(MapTextsTest, StaticTextsJoinTheSpeakersBubble)
     EXPECT_TRUE(g_map.getAnimatedTexts().empty());
 }
 
+TEST_F(MapTextsTest, CleanedSquaresDropTheirPlainTextsWhenTheBatchCloses)
+{
+    const Position first = Camera;
+    const Position second{ Camera.x + 1, Camera.y, 7 };
+    const Position untouched{ Camera.x + 2, Camera.y, 7 };
+    std::vector<StaticTextPtr> plain;
+    for (const Position& at : { first, second, untouched }) {
+        plain.push_back(StaticText::create());
+        plain.back()->setText("sign");
+        g_map.addStaticText(plain.back(), at);
+    }
+    const StaticTextPtr speech = spoken("Knight", MessageMode::Say, "hi");
+    g_map.addStaticText(speech, first);
+    m_clock.poll();
+    ASSERT_EQ(g_map.getStaticTexts().size(), 4u);
+    {
+        const Map::TextBatch batch(g_map);
+        g_map.cleanTile(first);
+        {
+            const Map::TextBatch inner(g_map);
+            g_map.cleanTile(second);
+        }
+        // Nothing goes before the outermost batch closes.
+        m_clock.poll();
+        EXPECT_EQ(g_map.getStaticTexts().size(), 4u);
+    }
+    m_clock.poll();
+    EXPECT_EQ(g_map.getStaticTexts(), (std::vector<StaticTextPtr>{ plain[2], speech }));
+    // Outside a batch a clean drops its square's texts by itself.
+    g_map.cleanTile(untouched);
+    m_clock.poll();
+    EXPECT_EQ(g_map.getStaticTexts(), std::vector<StaticTextPtr>{ speech });
+}
+
 TEST_F(MapTextsTest, WithTextDrawingOffNothingIsAdded)
 {
     g_app.setDrawTexts(false);

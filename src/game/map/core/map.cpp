@@ -2,6 +2,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/core/recyclingallocator.h"
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/session/gamesoundhooks.h"
@@ -15,8 +16,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 Map g_map;
+
+namespace {
+
+// A description cleans and makes thousands of tiles at a time.
+TilePtr makeTile(const Position& position)
+{
+    return std::allocate_shared<Tile>(recycling::Allocator<Tile>(), position);
+}
+
+}
 
 // By index and holding each view: a view may unregister itself when told.
 template<typename Visit>
@@ -105,7 +118,7 @@ const TilePtr& Map::createTile(const Position& position)
     TilePtr* slot = slotOf(position, true);
     if (!slot)
         return nullTile();
-    *slot = std::make_shared<Tile>(position);
+    *slot = makeTile(position);
     return *slot;
 }
 
@@ -115,7 +128,7 @@ const TilePtr& Map::acquireTile(const Position& position)
     if (!slot)
         return nullTile();
     if (!*slot)
-        *slot = std::make_shared<Tile>(position);
+        *slot = makeTile(position);
     return *slot;
 }
 
@@ -135,12 +148,39 @@ void Map::cleanTile(const Position& position)
     } else {
         g_minimap.updateTile(position, nullptr);
     }
-    postTextTask([position](Map& map) {
+    if (m_textBatchDepth > 0)
+        m_textBatchSquares.push_back(position);
+    else
+        postStaticTextsCleaned({ position });
+    gameSoundHooks().addItemAmbientPosition(position);
+}
+
+Map::TextBatch::TextBatch(Map& map) : m_map(map)
+{
+    ++m_map.m_textBatchDepth;
+}
+
+Map::TextBatch::~TextBatch()
+{
+    if (--m_map.m_textBatchDepth > 0 || m_map.m_textBatchSquares.empty())
+        return;
+    m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
+}
+
+void Map::postStaticTextsCleaned(std::vector<Position> positions)
+{
+    postTextTask([positions = std::move(positions)](Map& map) mutable {
+        if (map.m_staticTexts.empty())
+            return;
+        const auto before = [](const Position& a, const Position& b) {
+            return std::tie(a.z, a.y, a.x) < std::tie(b.z, b.y, b.x);
+        };
+        std::sort(positions.begin(), positions.end(), before);
         std::erase_if(map.m_staticTexts, [&](const std::shared_ptr<StaticText>& text) {
-            return text->getMode() == Kvc::MessageMode::None && text->getPosition() == position;
+            return text->getMode() == Kvc::MessageMode::None &&
+                   std::binary_search(positions.begin(), positions.end(), text->getPosition(), before);
         });
     });
-    gameSoundHooks().addItemAmbientPosition(position);
 }
 
 void Map::forEachTile(const std::function<bool(const TilePtr&)>& visit) const

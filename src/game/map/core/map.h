@@ -57,6 +57,20 @@ public:
     // getTile without taking a reference.
     const TilePtr& tileAt(const Position& position) const;
     void cleanTile(const Position& position);
+    // While one is open (they nest), the static texts of the squares
+    // cleaned go in one text task when the outermost closes, instead of
+    // one task per square.
+    class TextBatch
+    {
+    public:
+        explicit TextBatch(Map& map);
+        ~TextBatch();
+        TextBatch(const TextBatch&) = delete;
+        TextBatch& operator=(const TextBatch&) = delete;
+
+    private:
+        Map& m_map;
+    };
     // A negative floor collects every floor.
     std::vector<TilePtr> getTiles(int8_t floor) const;
     size_t getBlockCount(uint8_t floor) const;
@@ -195,6 +209,8 @@ private:
     // Every input event of the window reaches the views.
     void installInputListener();
     void dropUnawareStaticTexts();
+    // Drops the plain static texts standing on these squares.
+    void postStaticTextsCleaned(std::vector<Position> positions);
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
     static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds);
@@ -218,6 +234,8 @@ private:
     // The block keys of a floor while its unaware tiles go, kept for their
     // room: the map moves by a row per step.
     std::vector<uint32_t> m_blockKeys;
+    int m_textBatchDepth{ 0 };
+    std::vector<Position> m_textBatchSquares;
 };
 
 extern Map g_map;

@@ -27,8 +27,8 @@
 namespace {
 
 constexpr int MaxTimerMs = 300000;
-const std::string White = "white";
-const std::string Yellow = "yellow";
+constexpr Color White = Color::white;
+constexpr Color Yellow = Color::yellow;
 
 const std::vector<EffectPtr> NoEffects;
 const std::vector<TilePtr> NoTiles;
@@ -43,7 +43,11 @@ uint8_t Tile::cappedElevation(int sum)
 
 bool Tile::isCommonThing(const Thing& thing)
 {
-    return !thing.isGround() && !thing.isGroundBorder() && !thing.isOnBottom() && !thing.isOnTop() && !thing.isCreature();
+    if (thing.isCreature())
+        return false;
+    // Neither ground, ground border, bottom nor top: the type's first four bits.
+    const ThingTypePtr& type = thing.getThingType();
+    return !type || (type->getFlags() & 0xF) == 0;
 }
 
 Tile::Tile(const Position& position) : m_position(position) {}
@@ -172,7 +176,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     m_things.erase(it);
     m_highlightIndex = -1;
     thing->setStackPos(-1);
-    thing->setMarked(White);
+    thing->setMarkedColor(White);
     rebuildFlags();
     renumber();
     pickHighlight(TileSelectLook);
@@ -309,10 +313,10 @@ void Tile::unselect()
     markHighlighted(White);
 }
 
-void Tile::markHighlighted(const std::string& color)
+void Tile::markHighlighted(const Color& color)
 {
     if (m_highlightIndex >= 0 && m_highlightIndex < getThingCount())
-        m_things[static_cast<size_t>(m_highlightIndex)]->setMarked(color);
+        m_things[static_cast<size_t>(m_highlightIndex)]->setMarkedColor(color);
 }
 
 bool Tile::pickHighlight(TileSelectType mode)
@@ -379,41 +383,50 @@ bool Tile::pickHighlight(TileSelectType mode)
 void Tile::setThingFlags(const ThingPtr& thing)
 {
     const Thing& t = *thing;
+    // The type's flag word is read once here; each of the thing's own tests
+    // would look its type up again. They are the same tests: the ground and
+    // stack-order bits never hold for a creature.
+    const ThingTypePtr& type = t.getThingType();
+    const uint64_t bits = type ? type->getFlags() : 0;
+    const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
     if (t.hasLight())
         m_flags |= HasLight;
-    if (t.hasDisplacement())
+    if (has(25))
         m_flags |= HasDisplacement;
     if (t.isEffect())
         return;
 
-    if (isCommonThing(t))
+    const bool creature = t.isCreature();
+    const bool item = t.isItem();
+    const int area = type ? type->getSize().width * type->getSize().height : 0;
+    const int sizeSum = type ? type->getSize().width + type->getSize().height : 0;
+    if (!creature && (bits & 0xF) == 0)
         m_flags |= HasCommonItem;
-    if (t.isOnTop())
+    if (!creature && has(3))
         m_flags |= HasOnTop;
-    if (t.isCreature())
+    if (creature)
         m_flags |= HasCreature;
-    if (t.isOneTileGroundBorder())
+    if (!creature && has(1) && area == 1)
         m_flags |= HasSmallBorder;
-    if (t.isLargeGroundBorder())
+    if (!creature && has(1) && sizeSum == 4)
         m_flags |= HasLargeBorder;
-    if (t.isLyingCorpse() && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+    if (has(27) && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
         m_flags |= HasCorpseToCorrect;
-    if (t.isOnBottom()) {
+    if (!creature && has(2)) {
         m_flags |= HasOnBottom;
-        if (t.isHookSouth())
+        if (has(19))
             m_flags |= HasHookSouthBottom;
-        if (t.isHookEast())
+        if (has(20))
             m_flags |= HasHookEastBottom;
     }
     if (m_elevatedCount != 0)
         m_flags |= StackedOnElevation;
-    if (t.isIgnoreLook())
+    if (has(32))
         m_flags |= HasIgnoreLook;
 
-    const ThingTypePtr& type = t.getThingType();
     const int width = type ? type->getWidth() : 1;
     const int height = type ? type->getHeight() : 1;
-    if (t.isItem() && (!type || !t.isOneTile() || t.hasElevation() || t.hasDisplacement()))
+    if (item && (!type || area != 1 || has(26) || has(25)))
         m_flags |= HasLargeOrOffsetThing;
     if (height > 1) {
         m_flags |= HasTallThing;
@@ -425,20 +438,20 @@ void Tile::setThingFlags(const ThingPtr& thing)
         if (width > 2)
             m_flags |= HasVeryWideThing;
     }
-    if (!t.isItem())
+    if (!item)
         return;
 
     if (width > 1 && height > 1)
         m_flags |= HasLargeItem;
-    if (t.isNotWalkable())
+    if (has(13))
         m_flags |= NotWalkable;
-    if (t.isNotPathable())
+    if (has(16))
         m_flags |= NotPathable;
-    if (t.blockProjectile())
+    if (has(15))
         m_flags |= BlocksProjectile;
-    if (t.isFullGround())
+    if (has(31))
         m_flags |= HasFullGround;
-    if (t.hasElevation())
+    if (has(26))
         ++m_elevatedCount;
 }
 

@@ -161,7 +161,7 @@ private:
     void recomputeCreatureIndexes();
     void recomputeDrawElevation();
     void renumber();
-    void markHighlighted(const std::string& color);
+    void markHighlighted(const Color& color);
     void registerTexts();
     void raise(std::string_view event, const ThingPtr& thing);
 
