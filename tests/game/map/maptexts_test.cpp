@@ -162,13 +162,16 @@ TEST_F(MapTextsTest, CleanedSquaresDropTheirPlainTextsWhenTheBatchCloses)
         plain.back()->setText("sign");
         g_map.addStaticText(plain.back(), at);
     }
+    // Speech stays whatever square it stands on.
+    const Position talk{ Camera.x, Camera.y + 1, 7 };
     const StaticTextPtr speech = spoken("Knight", MessageMode::Say, "hi");
-    g_map.addStaticText(speech, first);
+    g_map.addStaticText(speech, talk);
     m_clock.poll();
     ASSERT_EQ(g_map.getStaticTexts().size(), 4u);
     {
         const Map::TextBatch batch(g_map);
         g_map.cleanTile(first);
+        g_map.cleanTile(talk);
         {
             const Map::TextBatch inner(g_map);
             g_map.cleanTile(second);
