@@ -1,7 +1,9 @@
 // Outside bytes as an updater JSON document: every string and key that the
 // reader returns must read back equal after jsonQuote, and every value's raw
-// span must lie inside the document.
+// span must lie inside the document. The same bytes as a manifest cache file
+// must read back equal after being written again.
 #include "updater/json.h"
+#include "updater/manifestcache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,5 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         visit(root, size);
     else if (error.find(" at byte ") == std::string::npos)
         std::abort();
+
+    qen::updater::ManifestCache cache;
+    if (qen::updater::parseManifestCache(reinterpret_cast<const char*>(data), size, cache)) {
+        const std::string text = qen::updater::serializeManifestCache(cache);
+        qen::updater::ManifestCache back;
+        if (text.size() <= qen::updater::MaxCacheText
+            && (!qen::updater::parseManifestCache(text.data(), text.size(), back) || back.fetchedAt != cache.fetchedAt
+                || back.maxSeen != cache.maxSeen || back.body != cache.body))
+            std::abort();
+    }
     return 0;
 }
