@@ -4,7 +4,7 @@
 #include "waitlimit.h"
 #include "app/core/eventdispatcher.h"
 #include "net/login/loginhttp.h"
-#include "script/api/loginapi.h"
+#include "script/api/framework/loginapi.h"
 #include "script/luainterface.h"
 
 #include <gtest/gtest.h>
