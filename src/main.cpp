@@ -88,6 +88,9 @@ int main(int argc, char** argv)
     g_logger.info("Application started at {}", startTime());
 
     g_platform.init(args);
+    // The platform reads the command line anew from the kernel: the
+    // updater's options are taken out again, so the engine never sees them.
+    qen::updater::parseStartupOptions(args);
     g_resources.init(args.empty() ? "" : args[0].c_str());
     applyUserDir(args);
 
