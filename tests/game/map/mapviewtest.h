@@ -33,6 +33,11 @@ enum ViewItem : uint16_t
     Lever = 106,     // usable
     Solid = 107,     // one opaque sprite
     Lamp = 108,      // a light of intensity 3
+    // Drawn, each with a texture of its own: a room and its roof.
+    RoomGround = 109,
+    RoofGround = 110,
+    Brick = 111,     // a wall
+    Chest = 112,
 };
 
 inline FixtureTypes viewTypes()
@@ -48,7 +53,12 @@ inline FixtureTypes viewTypes()
         FixtureType().flag(ThingAttrUsable),
         FixtureType().sprites({ 1 }),
         FixtureType().light(3, 215),
+        FixtureType().flag(ThingAttrGround, u16(150)).sprites({ 1 }),
+        FixtureType().flag(ThingAttrGround, u16(150)).sprites({ 1 }),
+        FixtureType().flag(ThingAttrOnBottom).flag(ThingAttrBlockProjectile).flag(ThingAttrNotWalkable).sprites({ 1 }),
+        FixtureType().flag(ThingAttrContainer).sprites({ 1 }),
     };
+    types.missiles = { FixtureType().sprites({ 1 }) };
     types.creatures = { FixtureType().patterns(4).phases(3, 100) };
     return types;
 }

@@ -1,0 +1,162 @@
+#include "game/map/mapviewtest.h"
+
+#include "game/objects/missile.h"
+#include "graphics/textures/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace {
+
+using namespace mapviewtest;
+using qentest::PoolAdd;
+
+// The order in which the map pool draws a frame, as the pool replays its
+// flushes and draw orders, not as the view adds.
+class MapViewFloorsTest : public MapViewTest
+{
+protected:
+    void SetUp() override
+    {
+        MapViewTest::SetUp();
+        loadSprites(1);
+        for (const uint16_t id : { RoomGround, RoofGround, Brick, Chest })
+            m_textures[id] = texture(id, ThingCategoryItem);
+        m_textures[0] = texture(1, ThingCategoryMissile);
+    }
+    void TearDown() override
+    {
+        g_sprites.loadSpr("/none");
+        MapViewTest::TearDown();
+    }
+
+    static Texture* texture(uint16_t id, ThingCategory category)
+    {
+        return g_things.getThingType(id, category)->getTexture(0).texture.load().get();
+    }
+
+    std::vector<PoolAdd> drawnFrame(const Size& dimension = Size(9, 9))
+    {
+        m_view->setVisibleDimension(dimension);
+        m_view->updateRect(Rect(0, 0, dimension.width * 32, dimension.height * 32));
+        m_view->prepareFrame();
+        m_pool->clear();
+        m_view->drawFloor();
+        return m_pool->drawnOrder();
+    }
+
+    bool isVeil(const PoolAdd& add) const { return !add.texture && add.dest == m_view->getBufferRect(); }
+
+    // A room of 3 x 3 on floor 7 with a wall, a chest and a missile, and
+    // its roof on floor 6 one step further up and left, as the floor above
+    // lies on the screen.
+    void buildHouse()
+    {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                place(RoomGround, Position(Room.x + dx, Room.y + dy, 7));
+                place(RoofGround, Position(Room.x + dx - 1, Room.y + dy - 1, 6));
+            }
+        place(Brick, Position(Room.x - 1, Room.y, 7));
+        place(Chest, Position(Room.x + 1, Room.y + 1, 7));
+        const MissilePtr missile = Missile::create();
+        missile->setId(1);
+        g_map.addThing(missile, Position(Room.x, Room.y - 1, 7), -1);
+    }
+
+    static constexpr Position Room{ 100, 100, 7 };
+    std::map<uint16_t, Texture*> m_textures;
+};
+
+TEST_F(MapViewFloorsTest, TheRoofComesAfterEverythingOfTheRoomBelowIt)
+{
+    buildHouse();
+    m_view->setShadowFloorIntensity(0.3f);
+    struct Case
+    {
+        const char* where;
+        Position camera;
+        Kvc::FloorViewMode mode;
+        bool veiled;
+    };
+    // Below the roof the roof is drawn only when the view ignores it.
+    const Case cases[] = {
+        { "in the room, floors always shown", Room, Kvc::Always, false },
+        { "beside the house", Position(Room.x + 3, Room.y + 3, 7), Kvc::Normal, false },
+        { "on the roof", Position(Room.x - 1, Room.y - 1, 6), Kvc::Normal, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        m_view->setFloorViewMode(c.mode);
+        m_view->setCameraPosition(c.camera);
+        const std::vector<PoolAdd> drawn = drawnFrame();
+
+        std::optional<size_t> firstRoof;
+        std::optional<size_t> lastRoom;
+        std::optional<size_t> veil;
+        std::map<Texture*, int> room;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            Texture* texture = drawn[i].texture.get();
+            if (texture == m_textures[RoofGround]) {
+                if (!firstRoof)
+                    firstRoof = i;
+            } else if (texture) {
+                ++room[texture];
+                lastRoom = i;
+            } else if (isVeil(drawn[i])) {
+                veil = i;
+            }
+        }
+        ASSERT_TRUE(firstRoof && lastRoom);
+        EXPECT_LT(*lastRoom, *firstRoof) << "floor 7 drawn over its roof";
+        for (const uint16_t id : { RoomGround, Brick, Chest })
+            EXPECT_GT(room[m_textures[id]], 0) << id;
+        EXPECT_EQ(room[m_textures[0]], 1) << "the missile";
+        ASSERT_EQ(veil.has_value(), c.veiled);
+        if (veil) {
+            EXPECT_GT(*veil, *lastRoom) << "the veil of the floor below darkens it";
+            EXPECT_LT(*veil, *firstRoof) << "the veil darkens the camera's floor";
+        }
+    }
+}
+
+TEST_F(MapViewFloorsTest, EveryFloorIsDrawnAfterTheFloorsBelowIt)
+{
+    // One tile on each floor, lifted so that floor z lands on screen
+    // column z + 2 of a 19 x 19 view; an unknown item on every tile as one
+    // whose type is still loading; the camera on each floor in turn.
+    const Size dimension(19, 19);
+    m_view->setFloorViewMode(Kvc::Always);
+    m_view->setLimitVisibleDimension(false);
+    for (int cameraZ = 0; cameraZ <= 15; ++cameraZ) {
+        SCOPED_TRACE(cameraZ);
+        g_map.init();
+        const Position camera(100, 100, static_cast<uint8_t>(cameraZ));
+        for (int z = 0; z <= 15; ++z) {
+            const int lift = cameraZ - z;
+            const Position at(camera.x + z - 8 + lift, camera.y + lift, static_cast<uint8_t>(z));
+            place(RoomGround, at);
+            place(Brick, at);
+            place(900, at);
+        }
+        m_view->setCameraPosition(camera);
+        const std::vector<PoolAdd> drawn = drawnFrame(dimension);
+        ASSERT_FALSE(drawn.empty());
+        const int column0 = m_view->getCenterOffset().x - 8;
+        int previous = 99;
+        for (const PoolAdd& add : drawn) {
+            if (!add.texture)
+                continue;
+            const int z = add.dest.left() / m_view->getTileSize() - column0;
+            ASSERT_GE(z, 0);
+            ASSERT_LE(z, 15);
+            EXPECT_LE(z, previous) << "floor " << z << " drawn before floor " << previous;
+            previous = z;
+        }
+    }
+}
+
+}
