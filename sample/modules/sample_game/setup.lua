@@ -34,6 +34,8 @@ if key then
   end
 end
 
+-- The map's names and texts in the fonts that data/setup.kvml names.
+g_gameConfig.loadFonts()
 g_gameConfig.setLastSupportedVersion(Version)
 g_game.setClientVersion(Version)
 g_game.setProtocolVersion(Version)
