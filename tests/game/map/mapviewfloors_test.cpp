@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -156,6 +157,79 @@ TEST_F(MapViewFloorsTest, EveryFloorIsDrawnAfterTheFloorsBelowIt)
             EXPECT_LE(z, previous) << "floor " << z << " drawn before floor " << previous;
             previous = z;
         }
+    }
+}
+
+TEST_F(MapViewFloorsTest, TheSamplesRoofIsDrawnWholeFromEverySquareAroundTheDoor)
+{
+    // The sample's house: walls round a stone floor on floor 7 (103..107 by
+    // 94..98, the door at 105,98, a chest at 106,97), the roof on floor 6
+    // (103..107 by 93..98) and a lookout on floor 5.
+    for (int x = 103; x <= 107; ++x)
+        for (int y = 93; y <= 98; ++y) {
+            const Position room(x, y, 7);
+            if (y >= 94) {
+                place(RoomGround, room);
+                const bool inside = x > 103 && x < 107 && y > 94 && y < 98;
+                if (!inside && room != Position(105, 98, 7))
+                    place(Brick, room);
+            }
+            place(RoofGround, Position(x, y, 6));
+        }
+    place(Chest, Position(106, 97, 7));
+    for (int x = 102; x <= 104; ++x)
+        for (int y = 95; y <= 96; ++y)
+            place(RoofGround, Position(x, y, 5));
+
+    const Size dimension(15, 11);
+    // Right in front of the door the door's square looks up at the roof:
+    // the floors above go, as they go under a roof.
+    struct Square
+    {
+        Position camera;
+        bool roofShown;
+    };
+    const Square squares[] = { { { 104, 99, 7 }, true },  { { 105, 99, 7 }, false }, { { 106, 99, 7 }, true },
+                               { { 104, 100, 7 }, true }, { { 105, 100, 7 }, true }, { { 106, 100, 7 }, true },
+                               { { 106, 101, 7 }, true }, { { 107, 101, 7 }, true }, { { 108, 100, 7 }, true } };
+    for (const auto& [camera, roofShown] : squares) {
+        SCOPED_TRACE(camera);
+        m_view->setCameraPosition(camera);
+        const std::vector<PoolAdd> drawn = drawnFrame(dimension);
+        const Point& center = m_view->getCenterOffset();
+        const Size& grid = m_view->getDrawDimension();
+        const int size = m_view->getTileSize();
+        // Every roof square whose cell the view collects, at its point.
+        std::set<std::pair<int, int>> roof;
+        for (int x = 103; x <= 107; ++x)
+            for (int y = 93; y <= 98; ++y) {
+                const int cellX = x - camera.x + center.x - 1;
+                const int cellY = y - camera.y + center.y - 1;
+                if (cellX >= 0 && cellX < grid.width && cellY >= 0 && cellY < grid.height)
+                    roof.insert({ cellX * size, cellY * size });
+            }
+        std::set<std::pair<int, int>> drawnRoof;
+        std::optional<size_t> firstRoof;
+        std::optional<size_t> lastRoom;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const Texture* texture = drawn[i].texture.get();
+            if (texture == m_textures[RoofGround]) {
+                drawnRoof.insert({ drawn[i].dest.left(), drawn[i].dest.top() });
+                if (!firstRoof)
+                    firstRoof = i;
+            } else if (texture == m_textures[RoomGround] || texture == m_textures[Brick] || texture == m_textures[Chest]) {
+                lastRoom = i;
+            }
+        }
+        ASSERT_FALSE(roof.empty());
+        if (!roofShown) {
+            EXPECT_FALSE(firstRoof);
+            continue;
+        }
+        for (const auto& [x, y] : roof)
+            EXPECT_TRUE(drawnRoof.count({ x, y })) << "no roof at point " << x << "," << y;
+        ASSERT_TRUE(firstRoof && lastRoom);
+        EXPECT_LT(*lastRoom, *firstRoof) << "the room shows through its roof";
     }
 }
 
