@@ -110,6 +110,7 @@ protected:
     {
         MapViewPlatform platform;
         platform.maxTextureSize = [this] { return m_maxTextureSize; };
+        platform.screenSize = [this] { return m_screen; };
         platform.hudScale = [this] { return m_hudScale; };
         platform.mousePosition = [this] { return m_mouse; };
         platform.cursorId = [this](const std::string& name) {
@@ -159,6 +160,7 @@ protected:
     std::shared_ptr<MapView> m_view;
     std::vector<uint32_t> m_creatureIds;
     int m_maxTextureSize{ 0 };
+    Size m_screen;
     float m_hudScale{ 1.0f };
     float m_density{ 1.0f };
     Point m_mouse;
