@@ -30,10 +30,22 @@ std::string Game::formatCreatureName(const std::string& name) const
     return formatted;
 }
 
-void Game::processUpdateNeeded(const std::string& signature) { raise("onUpdateNeeded", signature); }
-void Game::processLoginError(const std::string& error) { raise("onLoginError", error); }
+void Game::processUpdateNeeded(const std::string& signature)
+{
+    m_loginEndReported = true;
+    raise("onUpdateNeeded", signature);
+}
+void Game::processLoginError(const std::string& error)
+{
+    m_loginEndReported = true;
+    raise("onLoginError", error);
+}
 void Game::processLoginAdvice(const std::string& message) { raise("onLoginAdvice", message); }
-void Game::processLoginWait(const std::string& message, uint8_t seconds) { raise("onLoginWait", message, seconds); }
+void Game::processLoginWait(const std::string& message, uint8_t seconds)
+{
+    m_loginEndReported = true;
+    raise("onLoginWait", message, seconds);
+}
 void Game::processSessionEnd(uint8_t reason) { raise("onSessionEnd", reason); }
 void Game::processTutorialHint(uint8_t hintId) { raise("onTutorialHint", hintId); }
 void Game::processRuleViolationLock() { raise("onRuleViolationLock"); }
