@@ -127,7 +127,12 @@ public:
     void setClientVersion(uint16_t version);
 
     // Throws std::out_of_range above the last feature.
-    bool getFeature(uint8_t feature) const;
+    // Asked for each thing of a message: kept inline.
+    bool getFeature(uint8_t feature) const
+    {
+        checkFeature(feature);
+        return m_features.test(feature);
+    }
     void setFeature(uint8_t feature, bool enabled);
     void enableFeature(uint8_t feature) { setFeature(feature, true); }
     void disableFeature(uint8_t feature) { setFeature(feature, false); }

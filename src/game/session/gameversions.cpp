@@ -67,12 +67,6 @@ void Game::checkFeature(uint8_t feature)
         throw std::out_of_range(stdext::format("invalid game feature {}", feature));
 }
 
-bool Game::getFeature(uint8_t feature) const
-{
-    checkFeature(feature);
-    return m_features.test(feature);
-}
-
 void Game::setFeature(uint8_t feature, bool enabled)
 {
     checkFeature(feature);

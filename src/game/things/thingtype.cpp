@@ -31,6 +31,8 @@ constexpr std::array<uint64_t, 255> FlagTable = makeFlagTable();
 
 }
 
+ThingType::ThingType() = default;
+
 uint64_t ThingType::attrToFlag(ThingAttr attr)
 {
     return attr == ThingLastAttr ? 0 : FlagTable[attr];

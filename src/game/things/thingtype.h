@@ -37,7 +37,9 @@ class AppearanceFlags;
 class ThingType : public LuaObject
 {
 public:
-    ThingType() = default;
+    // Provided out of line: every member sets itself, so a type made by
+    // make_shared is not zero-filled first.
+    ThingType();
 
     static uint64_t attrToFlag(ThingAttr attr);
     bool hasAttribute(ThingAttr attr) const { return (m_flags & attrToFlag(attr)) != 0; }
