@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -118,20 +119,14 @@ constexpr const char* KeyAttributes = "application quennith kind secret-store-ke
 class SecretKeyringTest : public SecretStoreSession
 {
 protected:
-    static void SetUpTestSuite() { s_session = new KeyringSession(); }
-    static void TearDownTestSuite()
-    {
-        delete s_session;
-        s_session = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_session->error().empty()) << s_session->error();
+        SecretStoreSession::SetUp();
         if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             m_busAddress = address;
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", s_session->address().c_str(), 1);
-        SecretStoreSession::SetUp();
+        m_session = std::make_unique<KeyringSession>();
+        ASSERT_TRUE(m_session->error().empty()) << m_session->error();
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", m_session->address().c_str(), 1);
     }
 
     void TearDown() override
@@ -141,13 +136,12 @@ protected:
             ::setenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress->c_str(), 1);
         else
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        m_session.reset();
     }
 
-    static KeyringSession* s_session;
+    std::unique_ptr<KeyringSession> m_session;
     std::optional<std::string> m_busAddress;
 };
-
-KeyringSession* SecretKeyringTest::s_session = nullptr;
 
 TEST_F(SecretKeyringTest, TheKeyLivesInTheSecretServiceWhenOneAnswers)
 {
@@ -173,6 +167,17 @@ TEST_F(SecretKeyringTest, TheKeyLivesInTheSecretServiceWhenOneAnswers)
     g_qen.secretKeys().reset();
     EXPECT_EQ(g_qen.secretLoad("token"), "");
     EXPECT_EQ(g_qen.secretBackend("token"), "file");
+
+    // A locked keyring is asked nothing that would prompt, and no second key is made.
+    ASSERT_TRUE(g_qen.secretStore("token", "again"));
+    ASSERT_EQ(run("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+                  "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login >/dev/null")
+                  .second,
+              0);
+    g_qen.secretKeys().reset();
+    EXPECT_EQ(g_qen.secretLoad("token"), "");
+    EXPECT_FALSE(g_qen.secretStore("third", "v"));
+    EXPECT_FALSE(std::filesystem::exists(keyFile()));
 }
 
 TEST_F(SecretKeyringTest, AKeyFoundInAFileIsUsedFromThere)
@@ -182,7 +187,7 @@ TEST_F(SecretKeyringTest, AKeyFoundInAFileIsUsedFromThere)
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     ASSERT_TRUE(g_qen.secretStore("token", "s3cr3t"));
     ASSERT_TRUE(std::filesystem::exists(keyFile()));
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", s_session->address().c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", m_session->address().c_str(), 1);
 
     g_qen.secretKeys().reset();
     EXPECT_EQ(g_qen.secretLoad("token"), "s3cr3t");

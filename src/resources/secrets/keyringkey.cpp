@@ -44,6 +44,12 @@ SecretService* service()
         return nullptr;
     GError* error = nullptr;
     SecretService* proxy = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    // The service libsecret keeps may sit on a bus that has gone since.
+    if (proxy && g_dbus_connection_is_closed(g_dbus_proxy_get_connection(G_DBUS_PROXY(proxy)))) {
+        g_object_unref(proxy);
+        secret_service_disconnect();
+        proxy = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    }
     if (!proxy) {
         g_logger.info("No Secret Service: {}", error ? error->message : "unknown error");
         g_clear_error(&error);
@@ -100,7 +106,10 @@ Lookup find(std::string& key)
         return Lookup::Unavailable;
     GHashTable* table = attributes();
     GError* error = nullptr;
-    SecretValue* value = secret_service_lookup_sync(proxy, schema(), table, nullptr, &error);
+    // Without unlocking: a locked keyring would show a prompt.
+    GList* items = secret_service_search_sync(proxy, schema(), table,
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                              nullptr, &error);
     g_hash_table_unref(table);
     g_object_unref(proxy);
     if (error) {
@@ -108,18 +117,28 @@ Lookup find(std::string& key)
         g_clear_error(&error);
         return Lookup::Unavailable;
     }
-    if (!value)
-        return Lookup::Missing;
-    gsize length = 0;
-    const gchar* text = secret_value_get(value, &length);
-    const bool read = fromHex(std::string_view(text, length), key);
-    secret_value_unref(value);
-    if (!read || key.size() != 32) {
-        g_logger.warning("The Secret Service holds a damaged secret-store key");
-        secretfiles::wipe(key);
-        return Lookup::Unavailable;
+    Lookup result = Lookup::Missing;
+    for (GList* entry = items; entry && result == Lookup::Missing; entry = entry->next) {
+        SecretItem* item = SECRET_ITEM(entry->data);
+        SecretValue* value = secret_item_get_locked(item) ? nullptr : secret_item_get_secret(item);
+        if (!value) {
+            result = Lookup::Locked;
+            break;
+        }
+        gsize length = 0;
+        const gchar* text = secret_value_get(value, &length);
+        const bool read = fromHex(std::string_view(text, length), key) && key.size() == 32;
+        secret_value_unref(value);
+        if (!read) {
+            g_logger.warning("The Secret Service holds a damaged secret-store key");
+            secretfiles::wipe(key);
+            result = Lookup::Unavailable;
+        } else {
+            result = Lookup::Found;
+        }
     }
-    return Lookup::Found;
+    g_list_free_full(items, g_object_unref);
+    return result;
 }
 
 bool store(const std::string& key)
@@ -127,6 +146,18 @@ bool store(const std::string& key)
     SecretService* proxy = service();
     if (!proxy)
         return false;
+    // A locked keyring would show a prompt: the key goes to its file instead.
+    GError* aliasError = nullptr;
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(proxy, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &aliasError);
+    g_clear_error(&aliasError);
+    const bool writable = collection && !secret_collection_get_locked(collection);
+    if (collection)
+        g_object_unref(collection);
+    if (!writable) {
+        g_object_unref(proxy);
+        return false;
+    }
     std::string hex = toHex(key);
     SecretValue* value = secret_value_new(hex.data(), static_cast<gssize>(hex.size()), "text/plain");
     secretfiles::wipe(hex);

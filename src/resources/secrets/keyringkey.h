@@ -12,6 +12,7 @@ enum class Lookup
 {
     Found,
     Missing,    // the service answered and holds no key
+    Locked,     // it holds one that cannot be read without a prompt
     Unavailable // no bus, no service, or it did not answer in time
 };
 

@@ -84,6 +84,12 @@ void SecretKeyStore::lookUp(const std::string& writeDir)
         m_place = Place::Keyring;
         return;
     }
+    // The key is there but locked away: no second key is made beside it.
+    if (lookup == keyringkey::Lookup::Locked) {
+        m_place = Place::Keyring;
+        m_refused = true;
+        return;
+    }
     switch (readKeyFile(writeDir, m_key)) {
     case FileKey::Read:
         m_place = Place::File;

@@ -32,7 +32,8 @@ private:
     void lookUp(const std::string& writeDir);
 
     bool m_lookedUp{ false };
-    // A key file that exists but cannot be used: nothing replaces it.
+    // A key that exists but cannot be used (a bad key file, a locked
+    // keyring): nothing replaces it.
     bool m_refused{ false };
     bool m_keyringAnswers{ false };
     Place m_place{ Place::File };
