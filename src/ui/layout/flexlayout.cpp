@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,11 @@ private:
     bool m_wholeLength;
 };
 
+// The length a row measures of an item's content height. An item that is a
+// flex container keeps the height its line gave it, except while it is
+// measured so: then that height is only what an earlier run stretched it to.
+thread_local const SizeLength* t_measuredLength = nullptr;
+
 // Runs the pass with the size measured from the content; only the unit
 // of the length comes back afterwards.
 void measureAtFitContent(UIWidget& widget, SizeLength& length)
@@ -112,6 +118,19 @@ void measureAtFitContent(UIWidget& widget, SizeLength& length)
     markForRecompute(length);
     widget.updateHtmlLayout();
 }
+
+void measureContentHeight(UIWidget& widget, SizeLength& height)
+{
+    const SizeLength* const outer = std::exchange(t_measuredLength, &height);
+    struct Reset
+    {
+        const SizeLength* outer;
+        ~Reset() { t_measuredLength = outer; }
+    } reset{ outer };
+    measureAtFitContent(widget, height);
+}
+
+bool isBeingMeasured(const SizeLength& length) { return t_measuredLength == &length; }
 
 void layoutChildren(const UIWidgetList& children)
 {
@@ -321,7 +340,7 @@ void FlexLayout::fillItem(FlexItem& item)
     // the height an earlier run stretched the item to, and taking that would
     // let the line grow on every run.
     if (cross < 0 && m_horizontal && isContentUnit(crossLength.unit))
-        measureAtFitContent(child, child.m_height);
+        measureContentHeight(child, child.m_height);
     item.crossSize = cross < 0 ? crossRect() : cross;
 
     const Size& minSize = child.m_minSize;
@@ -426,7 +445,7 @@ void FlexLayout::resolveContainerCross()
     else
         m_crossAuto = m_style.width.unit == SizeLength::FitContent ||
                       (m_style.width.unit == SizeLength::Auto && m_style.display == DisplayInlineFlex);
-    if (m_isFlexItem && m_crossSize > 0)
+    if (m_isFlexItem && m_crossSize > 0 && !isBeingMeasured(m_horizontal ? m_container.m_height : m_container.m_width))
         m_crossAuto = false;
 
     if (!m_crossAuto) {
@@ -757,6 +776,9 @@ void FlexLayout::resizeContainer()
         }
     }
     if (!resized || c.m_positionType == PositionAbsolute || !c.m_parent)
+        return;
+    // The parent measuring this container takes the new size itself.
+    if (isBeingMeasured(c.m_height))
         return;
     UIWidget& parent = *c.m_parent;
     if (isContentUnit(parent.m_width.unit))
