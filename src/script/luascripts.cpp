@@ -3,6 +3,8 @@
 
 #include "script/luainterface.h"
 
+#include "script/dialectloader.h"
+
 #include "app/core/logger.h"
 #include "app/stdext/format.h"
 #include "resources/resourcemanager.h"
@@ -56,7 +58,7 @@ std::string popName()
 std::optional<std::string> loadNamedScript()
 {
     try {
-        g_lua.loadScript(popName());
+        g_lua.loadScriptFile(popName(), true);
         return std::nullopt;
     } catch (const std::exception& e) {
         return std::string(e.what());
@@ -82,9 +84,16 @@ void LuaInterface::installScriptLoaders()
 
     // Relative resource names follow the running script.
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(); });
+
+    dialectloader::install(m_currentState);
 }
 
 void LuaInterface::loadScript(const std::string& fileName)
+{
+    loadScriptFile(fileName, false);
+}
+
+void LuaInterface::loadScriptFile(const std::string& fileName, bool fromScript)
 {
     std::string path = fileName;
     if (path.empty() || path.front() != '/')
@@ -95,13 +104,20 @@ void LuaInterface::loadScript(const std::string& fileName)
         throw stdext::exception(stdext::format("unable to open file '{}': downloaded files are not scripts", path));
 
     const std::string code = g_resources.readFileContents(path);
-    loadBuffer(code, "@" + path);
+    loadText(code, "@" + path, fromScript);
 }
 
 void LuaInterface::loadBuffer(std::string_view buffer, std::string_view source)
 {
+    loadText(buffer, source, false);
+}
+
+void LuaInterface::loadText(std::string_view buffer, std::string_view source, bool fromScript)
+{
+    // Every chunk is dialect text; a script may hand over no precompiled dump.
     const std::string chunkName(source);
-    if (luaL_loadbuffer(m_currentState, buffer.data(), buffer.size(), chunkName.c_str()) != 0)
+    const auto origin = fromScript ? dialectloader::Origin::Script : dialectloader::Origin::Engine;
+    if (dialectloader::load(m_currentState, buffer, chunkName.c_str(), nullptr, origin) != 0)
         throw LuaException(popString(), 0);
 }
 
