@@ -20,7 +20,10 @@ const char* const WrongMode = "attempt to load chunk with wrong mode";
 
 // Type-checking fronts of the bit library: numbers and FFI integers pass to
 // it, anything else is the arithmetic error at the caller's line (level 3:
-// refuse, the front, the caller). Strings are refused, not converted.
+// refuse, the front, the caller). Strings are refused, not converted. The
+// fronts take the operand names as varargs: a vararg function never starts
+// a trace of its own (that trace would abort on its return and in the end
+// blacklist the front for every loop), yet is compiled into the loop's.
 const char* const HelpersSource = R"lua(
 local bit, type, error = ...
 local band, bor, bxor, lshift, rshift, arshift, bnot =
@@ -32,16 +35,18 @@ local function refuse(v, name)
     error("attempt to perform arithmetic on a " .. type(v) .. " value", 3)
 end
 local function front(op)
-    return function(a, b, na, nb)
+    return function(a, b, ...)
         if type(a) == "number" and type(b) == "number" then return op(a, b) end
+        local na, nb = ...
         local ta, tb = type(a), type(b)
         if ta ~= "number" and ta ~= "cdata" then refuse(a, na) end
         if tb ~= "number" and tb ~= "cdata" then refuse(b, nb) end
         return op(a, b)
     end
 end
-local function notFront(a, na)
+local function notFront(a, ...)
     if type(a) == "number" then return bnot(a) end
+    local na = ...
     local ta = type(a)
     if ta ~= "number" and ta ~= "cdata" then refuse(a, na) end
     return bnot(a)
