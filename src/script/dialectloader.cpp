@@ -51,7 +51,23 @@ local function notFront(a, ...)
     if ta ~= "number" and ta ~= "cdata" then refuse(a, na) end
     return bnot(a)
 end
-return { front(band), front(bor), front(bxor), front(lshift), front(rshift), front(arshift), notFront }
+-- One value slot for "??" and "c ? x : y": whatever runs between a store
+-- and the take stores again before the take.
+local slot
+local function isnil(v, ...)
+    slot = v
+    return v == nil
+end
+local function put(v, ...)
+    slot = v
+    return true
+end
+local function take(...)
+    local v = slot
+    slot = nil
+    return v
+end
+return { front(band), front(bor), front(bxor), front(lshift), front(rshift), front(arshift), notFront, isnil, put, take }
 )lua";
 
 // require's search of package.path, loading what it finds as dialect text.

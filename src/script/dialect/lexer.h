@@ -54,6 +54,7 @@ public:
 
     // "chunk:line: message near 'token'" (no near part for token 0).
     [[noreturn]] void error(int token, const std::string& message) const;
+    [[noreturn]] void errorNear(const std::string& message, const std::string& nearText) const { errorWithText(message, nearText); }
     std::string tokenString(int token) const;
 
 private:

@@ -12,9 +12,11 @@ namespace dialect {
 
 // The bitwise functions a translated chunk calls, one bit each.
 enum HelperBit : unsigned {
-    HelperAnd = 1, HelperOr = 2, HelperXor = 4, HelperShl = 8, HelperShr = 16, HelperSar = 32, HelperNot = 64
+    HelperAnd = 1, HelperOr = 2, HelperXor = 4, HelperShl = 8, HelperShr = 16, HelperSar = 32, HelperNot = 64,
+    // The value slot of "??" and the conditional expression: keep, put, take.
+    HelperIsNil = 128, HelperPut = 256, HelperTake = 512
 };
-constexpr int HelperCount = 7;
+constexpr int HelperCount = 10;
 // The local name under which a translated chunk reaches helper i.
 const char* helperLocalName(int index);
 
@@ -43,14 +45,40 @@ private:
         uint32_t end = 0;
         double number = 0;
         std::string_view name;  // a variable's name, or an indexed field's constant key
+        int var = -1;           // the variable's entry, for locals and upvalues
+        // An indexed value: its table expression ends at indexBegin, where
+        // "." or "[" starts; a bracket key spans keyBegin to keyEnd.
+        uint32_t indexBegin = 0;
+        uint32_t keyBegin = 0;
+        uint32_t keyEnd = 0;
+    };
+    struct Var
+    {
+        std::string_view name;
+        bool isConst = false;
+    };
+    struct Loop
+    {
+        int label = 0;  // the continue point's label number, 0 until a continue needs it
+        bool repeat = false;
+        // A repeat body's pending continues: active variables and line of each.
+        std::vector<std::pair<size_t, int>> pending;
+    };
+    // How a statement list ended: by a return, break or continue at [begin, end).
+    struct BlockEnd
+    {
+        bool ended = false;
+        uint32_t begin = 0;
+        uint32_t end = 0;
     };
     struct Function
     {
         size_t varBase = 0;
         bool vararg = false;
         int lineDefined = 0;
-        int loops = 0;
-        int breakLine = 0;  // first break outside a loop
+        std::vector<Loop> loops;
+        int breakLine = 0;     // first break outside a loop
+        int continueLine = 0;  // first continue outside a loop
     };
 
     // Tokens.
@@ -67,26 +95,33 @@ private:
     [[noreturn]] void errorLimit(int limit, const char* what);
 
     // Scopes.
-    void declare(std::string_view name) { m_vars.push_back(name); }
-    Kind lookup(std::string_view name) const;
+    void declare(std::string_view name, bool isConst = false);
+    void checkRedeclare(std::string_view name);
+    void popVars(size_t count);
+    Kind lookup(std::string_view name, int& var) const;
+    void checkAssign(const Exp& target);
     void openFunction(bool vararg, int line);
     void closeFunction();
 
     // Statements.
     bool isBlockEnd(int token) const;
-    void block();
-    void statementList();
+    BlockEnd block();
+    BlockEnd statementList();
     bool statement();
     void ifStatement(int line);
     void whileStatement(int line);
     void forStatement(int line);
     void repeatStatement(int line);
     void functionStatement(int line);
-    void localStatement();
+    void localStatement(bool isConst);
     void returnStatement();
     void labelStatement();
     void exprStatement();
-    void loopBody();
+    void loopBody(uint32_t endPos);
+    void continueStatement(int line);
+    void compoundAssignment(const Exp& target);
+    void endLoopBody(const BlockEnd& end, uint32_t labelPos);
+    void openLoop(bool repeat) { m_funcs.back().loops.push_back({ 0, repeat, {} }); }
 
     // Expressions.
     void expr(Exp& e);
@@ -97,6 +132,9 @@ private:
     void primaryExpr(Exp& e);
     void tableConstructor(Exp& e);
     void functionBody(Exp& e, bool needSelf, int line);
+    bool closureAhead() const;
+    void shortClosure(Exp& e);
+    void conditional(Exp& e, size_t mark);
     void callArguments(Exp& e);
     void bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark);
     void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark);
@@ -105,7 +143,10 @@ private:
 
     Lexer& m_lex;
     Edits& m_edits;
-    std::vector<std::string_view> m_vars;
+    std::vector<Var> m_vars;
+    size_t m_consts = 0;  // active constants: the re-declaration check runs only then
+    bool m_noMethod = false;
+    int m_labels = 0;
     std::vector<Function> m_funcs;
     int m_level = 0;
     unsigned m_helpers = 0;

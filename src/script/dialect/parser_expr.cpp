@@ -9,7 +9,7 @@ namespace {
 
 constexpr int UnaryPriority = 12;
 
-enum class Op : uint8_t { Plain, Bit };
+enum class Op : uint8_t { Plain, Bit, Coalesce };
 
 struct BinaryOp
 {
@@ -17,6 +17,21 @@ struct BinaryOp
     BitOp bit = BitOp::And;
     uint8_t left = 0;  // 0: not an infix operator
     uint8_t right = 0;
+    const char* written = nullptr;  // the host's spelling of a second written form
+};
+
+// Parse modes that parentheses, brackets, arguments and tables reset.
+class ModeReset
+{
+public:
+    explicit ModeReset(bool& noMethod, bool value = false) : m_flag(noMethod), m_saved(noMethod) { m_flag = value; }
+    ~ModeReset() { m_flag = m_saved; }
+    ModeReset(const ModeReset&) = delete;
+    ModeReset& operator=(const ModeReset&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
 };
 
 BinaryOp binaryOp(int token)
@@ -35,6 +50,10 @@ BinaryOp binaryOp(int token)
     case TK_ne: case TK_eq: case '<': case '>': case TK_ge: case TK_le: return { Op::Plain, BitOp::And, 3, 3 };
     case TK_and: return { Op::Plain, BitOp::And, 2, 2 };
     case TK_or: return { Op::Plain, BitOp::And, 1, 1 };
+    case TK_bangeq: return { Op::Plain, BitOp::And, 3, 3, "~=" };
+    case TK_andand: return { Op::Plain, BitOp::And, 2, 2, " and " };
+    case TK_oror: return { Op::Plain, BitOp::And, 1, 1, " or " };
+    case TK_coalesce: return { Op::Coalesce, BitOp::And, 1, 1 };
     default: return {};
     }
 }
@@ -48,7 +67,42 @@ int helperIndex(BitOp op)
 
 void Parser::expr(Exp& e)
 {
+    const size_t mark = m_edits.mark();
     binaryExpr(e, 0);
+    if (tok() == '?')
+        conditional(e, mark);
+}
+
+// c ? x : y keeps the chosen value in the state's value slot, so that each
+// part is evaluated once and false or nil come through as they are.
+void Parser::conditional(Exp& e, size_t)
+{
+    const uint32_t questionBegin = m_lex.tokenBegin();
+    const uint32_t questionEnd = m_lex.tokenEnd();
+    next();
+    Exp middle;
+    {
+        ModeReset mode(m_noMethod, true);
+        expr(middle);
+    }
+    if (tok() != ':')
+        errorExpected(':');
+    const uint32_t colonBegin = m_lex.tokenBegin();
+    const uint32_t colonEnd = m_lex.tokenEnd();
+    next();
+    Exp last;
+    {
+        ModeReset mode(m_noMethod);
+        expr(last);
+    }
+    m_helpers |= HelperPut | HelperTake;
+    m_edits.insertOpening(e.begin, "(__qen_take((");
+    m_edits.replace(questionBegin, questionEnd, ") and __qen_put(");
+    m_edits.replace(colonBegin, colonEnd, ") or __qen_put(");
+    m_edits.insertClosing(last.end, ")))");
+    e.kind = Kind::Other;
+    e.end = last.end;
+    e.name = {};
 }
 
 int Parser::exprList(Exp& last)
@@ -71,11 +125,21 @@ int Parser::binaryExpr(Exp& e, int limit)
     while (op.left != 0 && op.left > limit) {
         const uint32_t opBegin = m_lex.tokenBegin();
         const uint32_t opEnd = m_lex.tokenEnd();
+        if (op.written)
+            m_edits.replace(opBegin, opEnd, op.written);
         next();
         Exp right;
         const int nextToken = binaryExpr(right, op.right);
         if (op.op == Op::Bit) {
             bitwise(e, right, op.bit, opBegin, opEnd, mark);
+        } else if (op.op == Op::Coalesce) {
+            m_helpers |= HelperIsNil | HelperPut | HelperTake;
+            m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
+            m_edits.replace(opBegin, opEnd, ") and __qen_put(");
+            m_edits.insertClosing(right.end, ")))");
+            e.kind = Kind::Other;
+            e.end = right.end;
+            e.name = {};
         } else {
             e.kind = Kind::Other;
             e.end = right.end;
@@ -89,10 +153,12 @@ int Parser::binaryExpr(Exp& e, int limit)
 void Parser::unaryExpr(Exp& e)
 {
     const int t = tok();
-    if (t == TK_not || t == '-' || t == '#' || t == '~') {
+    if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!') {
         const size_t mark = m_edits.mark();
         const uint32_t opBegin = m_lex.tokenBegin();
         const uint32_t opEnd = m_lex.tokenEnd();
+        if (t == '!')
+            m_edits.replace(opBegin, opEnd, " not ");
         next();
         binaryExpr(e, UnaryPriority);
         if (t == '~') {
@@ -114,6 +180,7 @@ void Parser::simpleExpr(Exp& e)
 {
     e.begin = m_lex.tokenBegin();
     e.name = {};
+    e.var = -1;
     switch (tok()) {
     case TK_number:
         e.kind = m_lex.tokenNumberKind() == NumberKind::Plain ? Kind::Num : Kind::Cdata;
@@ -145,7 +212,15 @@ void Parser::simpleExpr(Exp& e)
         next();
         functionBody(e, false, m_lex.line());
         return;
+    case '|':
+    case TK_oror:
+        shortClosure(e);
+        return;
     default:
+        if (isNameToken(tok()) && closureAhead()) {
+            shortClosure(e);
+            return;
+        }
         primaryExpr(e);
         return;
     }
@@ -157,19 +232,24 @@ void Parser::primaryExpr(Exp& e)
 {
     e.begin = m_lex.tokenBegin();
     e.name = {};
+    e.var = -1;
     if (tok() == '(') {
         const int line = m_lex.line();
         const uint32_t begin = m_lex.tokenBegin();
         next();
-        expr(e);
+        {
+            ModeReset mode(m_noMethod);
+            expr(e);
+        }
         checkMatch(')', '(', line);
         if (e.kind != Kind::Num)
             e.kind = Kind::Other;
         e.begin = begin;
         e.name = {};
+        e.var = -1;
     } else if (isNameToken(tok())) {
         e.name = m_lex.tokenText();
-        e.kind = lookup(e.name);
+        e.kind = lookup(e.name, e.var);
         next();
     } else {
         errorSyntax("unexpected symbol");
@@ -177,20 +257,31 @@ void Parser::primaryExpr(Exp& e)
     for (;;) {
         switch (tok()) {
         case '.':
+            e.indexBegin = m_lex.tokenBegin();
             next();
             e.name = checkName();
             e.kind = Kind::Indexed;
+            e.var = -1;
             continue;
         case '[': {
+            e.indexBegin = m_lex.tokenBegin();
             next();
             Exp key;
-            expr(key);
+            {
+                ModeReset mode(m_noMethod);
+                expr(key);
+            }
+            e.keyBegin = key.begin;
+            e.keyEnd = m_lex.tokenBegin();
             check(']');
             e.kind = Kind::Indexed;
             e.name = {};
+            e.var = -1;
             continue;
         }
         case ':':
+            if (m_noMethod)
+                break;
             next();
             checkName();
             callArguments(e);
@@ -208,6 +299,78 @@ void Parser::primaryExpr(Exp& e)
     e.end = m_prevEnd;
 }
 
+bool Parser::closureAhead() const
+{
+    // A name followed by "->", blanks and line ends between.
+    const std::string_view source = m_lex.source();
+    size_t p = m_lex.tokenEnd();
+    while (p < source.size() && (source[p] == ' ' || source[p] == '\t' || source[p] == '\n' || source[p] == '\r'))
+        ++p;
+    return p + 1 < source.size() && source[p] == '-' && source[p + 1] == '>';
+}
+
+void Parser::shortClosure(Exp& e)
+{
+    const int line = m_lex.line();
+    e.begin = m_lex.tokenBegin();
+    openFunction(false, line);
+    if (tok() == TK_oror) {
+        m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "function()");
+        next();
+    } else if (tok() == '|') {
+        m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "function(");
+        next();
+        if (tok() != '|') {
+            do {
+                if (isNameToken(tok())) {
+                    declare(m_lex.tokenText());
+                    next();
+                } else if (tok() == TK_dots) {
+                    next();
+                    m_funcs.back().vararg = true;
+                    break;
+                } else {
+                    errorSyntax("<name> or '...' expected");
+                }
+            } while (testNext(','));
+        }
+        if (tok() != '|')
+            errorExpected('|');
+        m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), ")");
+        next();
+    } else {
+        const std::string_view name = m_lex.tokenText();
+        declare(name);
+        m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "function(" + std::string(name) + ")");
+        next();
+    }
+    if (tok() != TK_arrow)
+        errorExpected(TK_arrow);
+    const uint32_t arrowBegin = m_lex.tokenBegin();
+    const uint32_t arrowEnd = m_lex.tokenEnd();
+    next();
+    if (tok() == TK_do) {
+        m_edits.replace(arrowBegin, arrowEnd, " ");
+        m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
+        next();
+        {
+            ModeReset mode(m_noMethod);
+            statementList();
+        }
+        checkMatch(TK_end, TK_do, line);
+    } else {
+        m_edits.replace(arrowBegin, arrowEnd, " return ");
+        Exp body;
+        expr(body);
+        m_edits.insertClosing(body.end, " end");
+    }
+    closeFunction();
+    e.kind = Kind::Other;
+    e.name = {};
+    e.var = -1;
+    e.end = m_prevEnd;
+}
+
 void Parser::callArguments(Exp& e)
 {
     const int line = m_lex.line();
@@ -216,6 +379,7 @@ void Parser::callArguments(Exp& e)
             errorSyntax("ambiguous syntax (function call x new statement)");
         next();
         if (tok() != ')') {
+            ModeReset mode(m_noMethod);
             Exp arg;
             exprList(arg);
         }
@@ -237,6 +401,7 @@ void Parser::tableConstructor(Exp& e)
     const int line = m_lex.line();
     e.begin = m_lex.tokenBegin();
     check('{');
+    ModeReset mode(m_noMethod);
     while (tok() != '}') {
         Exp item;
         if (tok() == '[') {
@@ -279,7 +444,10 @@ void Parser::functionBody(Exp& e, bool needSelf, int line)
         } while (testNext(','));
     }
     check(')');
-    statementList();
+    {
+        ModeReset mode(m_noMethod);
+        statementList();
+    }
     if (tok() != TK_end)
         checkMatch(TK_end, TK_function, line);
     closeFunction();

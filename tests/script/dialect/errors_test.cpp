@@ -35,7 +35,7 @@ TEST(DialectErrors, BrokenChunksFailAsTheHostFailsThem)
         "for i=1 do end", "for i do end", "for 1 = 1, 2 do end", "for a, b do end", "repeat x = 1", "repeat until",
         "function f(a,) end", "function f(1) end", "function a.b:c.d() end", "function () end", "local function 1",
         "local 1 = 2", "local x y", "return return", "return 1 2", "break x = 1", "f\n(g)",
-        "x = ;", ";;", "function f() return ... end", "goto = 1 goto", "goto 1", "::a:: ::", "x = 1 .. ",
+        "x = ;", "function f() return ... end", "goto = 1 goto", "goto 1", "::a:: ::", "x = 1 .. ",
         "x = a:b", "x = a:b.c()", "x = a.1", "x = #", "x = not", "x = 'abc' y", "x = [[a\nb]] y", "x = 12 y",
         "x = 1e5 y", "x = function", "f{}.x", "do end end", "until x",
         "x = \"\\65\\066\" y", "x = \"\\u{48}i\" y", "x = '\\z  \n  a' y", std::string("x = 1\0", 6), "x = \x1b", "\x01", "x = @",

@@ -270,6 +270,11 @@ TEST(DialectIdentity, GeneratedChunksTranslateToThemselves)
     for (int round = 0; round < 3000; ++round) {
         std::vector<std::string> tokens = generator.chunk();
         if (round % 2 == 1 && tokens.size() > 1) {
+            // Broken chunks keep to the host's grammar: no words or empty
+            // statements that the dialect would read as its own statements.
+            for (std::string& t : tokens)
+                if (t == "const" || t == "continue" || t == ";")
+                    t = t == ";" ? "do end" : "k";
             const size_t at = static_cast<size_t>(generator.pick(0, static_cast<int>(tokens.size()) - 1));
             if (generator.pick(0, 1))
                 tokens.erase(tokens.begin() + static_cast<long>(at));
