@@ -51,7 +51,7 @@ while Widget.count and Widget.count > 0 do Widget.count = Widget.count - 1 end
 repeat local n = sum(1, 2, 3) until n >= 6
 )lua";
 
-const char* const BitwiseBlock = R"lua(
+const char* const DialectBlock = R"lua(
 local function pack(r, g, b, a)
   return (r & 0xFF) << 24 | (g & 0xFF) << 16 | (b & 0xFF) << 8 | a & 0xFF
 end
@@ -59,6 +59,15 @@ local function unpack(c)
   return c >> 24 & 0xFF, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF, ~c ~>> 1
 end
 local mask = 1_000 & 0x3FF
+local pick = |a, b| -> a ?? b
+local f = x -> x > 0 ? x : -x
+local n = 0
+for i = 1, 10 do
+  if i % 2 == 0 then continue end
+  n += i
+  n <<= 1
+end
+const limit = 10
 )lua";
 
 std::string largeScript(const char* block, int copies)
@@ -120,10 +129,10 @@ void BM_DialectLoadPlainScript(benchmark::State& state)
 }
 BENCHMARK(BM_DialectLoadPlainScript)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_DialectLoadBitwiseScript(benchmark::State& state)
+void BM_DialectLoadDialectHeavyScript(benchmark::State& state)
 {
-    compareLoads(state, largeScript(PlainBlock, 500) + largeScript(BitwiseBlock, 1000));
+    compareLoads(state, largeScript(PlainBlock, 500) + largeScript(DialectBlock, 1000));
 }
-BENCHMARK(BM_DialectLoadBitwiseScript)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DialectLoadDialectHeavyScript)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }

@@ -512,9 +512,17 @@ bool isCompoundOperator(int token)
 void Parser::exprStatement()
 {
     Exp v;
+    const size_t mark = m_edits.mark();
+    (void)mark;
     primaryExpr(v);
     if (v.kind == Kind::Call)
         return;
+    if (v.safeCall) {
+        // A guarded call statement: its value goes to a hidden local.
+        m_edits.insertOpening(v.begin, "do local __qen_=");
+        m_edits.insertClosing(v.end, " end");
+        return;
+    }
     auto assignable = [](const Exp& e) {
         return e.kind == Kind::Local || e.kind == Kind::Upval || e.kind == Kind::Global || e.kind == Kind::Indexed;
     };
@@ -529,7 +537,13 @@ void Parser::exprStatement()
         m_lex.errorNear("'=' expected", "!");
     int targets = 1;
     while (testNext(',')) {
-        primaryExpr(v);
+        {
+            // "?." is no suffix of a later target.
+            const bool saved = m_noSafe;
+            m_noSafe = true;
+            primaryExpr(v);
+            m_noSafe = saved;
+        }
         if (m_level + targets >= MaxLevels)
             errorLimit(MaxLevels, "variable names");
         if (!assignable(v))

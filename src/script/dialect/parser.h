@@ -51,6 +51,7 @@ private:
         uint32_t indexBegin = 0;
         uint32_t keyBegin = 0;
         uint32_t keyEnd = 0;
+        bool safeCall = false;  // ends in a call behind "?."
     };
     struct Var
     {
@@ -146,6 +147,7 @@ private:
     std::vector<Var> m_vars;
     size_t m_consts = 0;  // active constants: the re-declaration check runs only then
     bool m_noMethod = false;
+    bool m_noSafe = false;
     int m_labels = 0;
     std::vector<Function> m_funcs;
     int m_level = 0;

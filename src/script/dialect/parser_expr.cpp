@@ -254,8 +254,55 @@ void Parser::primaryExpr(Exp& e)
     } else {
         errorSyntax("unexpected symbol");
     }
+    // Safe navigation keeps the value so far in the value slot: nil ends the
+    // whole chain, anything else goes on (a false value fails as it would).
+    bool guarded = false;
+    e.safeCall = false;
     for (;;) {
         switch (tok()) {
+        case TK_safe: {
+            if (m_noSafe)
+                break;
+            const uint32_t safeBegin = m_lex.tokenBegin();
+            const uint32_t safeEnd = m_lex.tokenEnd();
+            if (guarded)
+                m_edits.insertClosing(safeBegin, ")))");
+            m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
+            m_helpers |= HelperIsNil | HelperPut | HelperTake;
+            guarded = true;
+            next();
+            const std::string resume = ") or __qen_put(__qen_take()";
+            if (isNameToken(tok())) {
+                m_edits.replace(safeBegin, safeEnd, resume + ".");
+                checkName();
+                e.kind = Kind::Other;
+            } else if (tok() == '[') {
+                m_edits.replace(safeBegin, safeEnd, resume);
+                next();
+                Exp key;
+                {
+                    ModeReset mode(m_noMethod);
+                    expr(key);
+                }
+                check(']');
+                e.kind = Kind::Other;
+            } else if (tok() == ':') {
+                if (m_noMethod)
+                    errorSyntax("unexpected symbol");
+                m_edits.replace(safeBegin, safeEnd, resume);
+                next();
+                checkName();
+                callArguments(e);
+            } else if (tok() == '(' || tok() == TK_string || tok() == '{') {
+                m_edits.replace(safeBegin, safeEnd, resume);
+                callArguments(e);
+            } else {
+                errorExpected(TK_name);
+            }
+            e.name = {};
+            e.var = -1;
+            continue;
+        }
         case '.':
             e.indexBegin = m_lex.tokenBegin();
             next();
@@ -297,6 +344,11 @@ void Parser::primaryExpr(Exp& e)
         break;
     }
     e.end = m_prevEnd;
+    if (guarded) {
+        m_edits.insertClosing(e.end, ")))");
+        e.safeCall = e.kind == Kind::Call;
+        e.kind = Kind::Other;
+    }
 }
 
 bool Parser::closureAhead() const

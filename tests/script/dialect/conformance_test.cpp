@@ -71,6 +71,13 @@ const Conformance Rows[] = {
       "return { 10, 2, 30 }" },
     { "local n = 0 for i = 1, 5 do if i < 3 then continue end n = n + i break end return { n }", "return { 3 }" },
     { "local n = 0 for i = 1, 3 do n = n + i if i > 0 then continue end return end return { n }", "return { 6 }" },
+    // Safe navigation: only nil ends the chain, later steps are unguarded.
+    { "local t, e = nil, {} local n = 0 local function h() n = n + 1 return 1 end "
+      "local r = { t?.a?.b, t?.[1], t?.f(h()), t?.:m(h()), e?.a?.b, n } t?.f(h()) "
+      "local u = { a = { b = 5 }, f = function(x) return x, 2 end, v = 3 } function u:m(x) return self.v + x end "
+      "r[7] = u?.a.b r[8] = u?.f(4) r[9] = u?.:m(1) r[10] = u?.['v'] r[11] = select('#', u?.f(4)) u?.f(h()) r[12] = n "
+      "return r",
+      "return { nil, nil, nil, nil, nil, 0, 5, 4, 4, 3, 1, 1 }" },
     // Empty statements and statements that end their block.
     { ";;; x = 1;; ; local function f() return 2;; end return { x, f() };", "return { 1, 2 }" },
     { "local t = {} ::continue:: t[#t + 1] = 1 if #t < 3 then goto continue end return t", "return { 1, 1, 1 }" },
@@ -163,6 +170,11 @@ TEST(DialectGrammarErrors, FailuresHaveTheHostsForm)
         { "x = c ? o:m() : d", "t:1: function arguments expected near '<eof>'" },
         { "n ^= 1", "t:1: '=' expected near '^'" },
         { "a, b += 1", "t:1: '=' expected near '+'" },
+        { "y, t?.x = 1, 2", "t:1: '=' expected near '?.'" },
+        { "x = t?.", "t:1: '<name>' expected near '<eof>'" },
+        { "x = t?.+", "t:1: '<name>' expected near '+'" },
+        { "x = c ? t?.:m() : 1", "t:1: unexpected symbol near ':'" },
+        { "x = o:m", "t:1: function arguments expected near '<eof>'" },
     };
     for (const auto& [code, message] : rows)
         EXPECT_EQ(dialect::translate(code, "=t").error, message) << code;
@@ -184,6 +196,13 @@ TEST_F(DialectConformance, RuntimeErrorsReportTheDialectLine)
     ASSERT_NE(lua_pcall(L, 0, 1, 0), 0);
     EXPECT_EQ(std::string(lua_tostring(L, -1)), "lines:2: attempt to perform arithmetic on local 'x' (a table value)");
     lua_settop(L, 0);
+    // Only nil ends a safe chain: false is indexed and fails.
+    for (const char* chain : { "local t = false\nreturn t?.x", "local t = { a = false }\nreturn t?.a.b" }) {
+        g_lua.loadBuffer(chain, "=lines");
+        ASSERT_NE(lua_pcall(L, 0, 1, 0), 0) << chain;
+        EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("lines:2: attempt to index", 0), 0u) << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
     g_lua.loadBuffer("local t = {}\n;;\nt.x.y += 1", "=lines");
     ASSERT_NE(lua_pcall(L, 0, 1, 0), 0);
     EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("lines:3:", 0), 0u) << lua_tostring(L, -1);
