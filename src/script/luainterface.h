@@ -62,9 +62,6 @@ public:
     // does not begin with "/" is relative to the folder of the running
     // script; ".lua" is added when missing. Chunks are named "@" and the path.
     void loadScript(const std::string& fileName);
-    // As loadScript; for a script's own dofile, loadfile and require, which
-    // refuse precompiled dumps.
-    void loadScriptFile(const std::string& fileName, bool fromScript);
     void loadBuffer(std::string_view buffer, std::string_view source);
     int runBuffer(std::string_view buffer, std::string_view source);
     void runScript(const std::string& fileName);
@@ -260,7 +257,6 @@ private:
     void rememberClass(const std::type_info& type, int mtRef);
 
     void installScriptLoaders();
-    void loadText(std::string_view buffer, std::string_view source, bool fromScript);
     static int loadModuleScript(lua_State* L);
     static int luaDoFile(lua_State* L);
     static int luaDoFiles(lua_State* L);

@@ -55,10 +55,27 @@ std::string popName()
 
 // Loads the script named by the top value onto the stack; the failure's
 // text when it does not load.
+// Set while a script's own dofile, loadfile or require loads a file: those
+// refuse precompiled dumps, which the engine's loads of the archive may use.
+bool g_loadingForScript = false;
+
+class ScriptOriginScope
+{
+public:
+    ScriptOriginScope() : m_previous(g_loadingForScript) { g_loadingForScript = true; }
+    ~ScriptOriginScope() { g_loadingForScript = m_previous; }
+    ScriptOriginScope(const ScriptOriginScope&) = delete;
+    ScriptOriginScope& operator=(const ScriptOriginScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
 std::optional<std::string> loadNamedScript()
 {
     try {
-        g_lua.loadScriptFile(popName(), true);
+        ScriptOriginScope origin;
+        g_lua.loadScript(popName());
         return std::nullopt;
     } catch (const std::exception& e) {
         return std::string(e.what());
@@ -90,11 +107,6 @@ void LuaInterface::installScriptLoaders()
 
 void LuaInterface::loadScript(const std::string& fileName)
 {
-    loadScriptFile(fileName, false);
-}
-
-void LuaInterface::loadScriptFile(const std::string& fileName, bool fromScript)
-{
     std::string path = fileName;
     if (path.empty() || path.front() != '/')
         path = getCurrentSourcePath(0) + "/" + path;
@@ -104,19 +116,14 @@ void LuaInterface::loadScriptFile(const std::string& fileName, bool fromScript)
         throw stdext::exception(stdext::format("unable to open file '{}': downloaded files are not scripts", path));
 
     const std::string code = g_resources.readFileContents(path);
-    loadText(code, "@" + path, fromScript);
+    loadBuffer(code, "@" + path);
 }
 
 void LuaInterface::loadBuffer(std::string_view buffer, std::string_view source)
 {
-    loadText(buffer, source, false);
-}
-
-void LuaInterface::loadText(std::string_view buffer, std::string_view source, bool fromScript)
-{
     // Every chunk is dialect text; a script may hand over no precompiled dump.
     const std::string chunkName(source);
-    const auto origin = fromScript ? dialectloader::Origin::Script : dialectloader::Origin::Engine;
+    const auto origin = g_loadingForScript ? dialectloader::Origin::Script : dialectloader::Origin::Engine;
     if (dialectloader::load(m_currentState, buffer, chunkName.c_str(), nullptr, origin) != 0)
         throw LuaException(popString(), 0);
 }
