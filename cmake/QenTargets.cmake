@@ -1,3 +1,94 @@
+# Build cost: precompiled headers and unity batches, set up here for every
+# target the functions below make, so a new library or test folder gets them
+# without a per-file list.
+
+# A precompiled header of one flavour (cmake/pch/<flavour>.h) is built once,
+# by a donor target that has only the flags every project target shares, and
+# reused by every target of that flavour (-Winvalid-pch in qen_options turns
+# a header the flags do not fit into an error instead of a silent slow path).
+function(qen_pch_donor flavour)
+  if(TARGET qen_pch_${flavour})
+    return()
+  endif()
+  add_library(qen_pch_${flavour} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
+  target_link_libraries(qen_pch_${flavour} PRIVATE qen_options ${ARGN})
+  target_precompile_headers(qen_pch_${flavour} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${flavour}.h)
+endfunction()
+
+function(qen_use_pch target flavour)
+  if(NOT QEN_PCH)
+    return()
+  endif()
+  set(deps Boost::headers fmt::fmt PkgConfig::LUAJIT)
+  if(flavour STREQUAL "tests")
+    list(APPEND deps GTest::gtest GTest::gmock)
+  elseif(flavour STREQUAL "bench")
+    list(APPEND deps benchmark::benchmark)
+  endif()
+  qen_pch_donor(${flavour} ${deps})
+  target_precompile_headers(${target} REUSE_FROM qen_pch_${flavour})
+endfunction()
+
+# qen_unity_sources(<out-var> <name> <sources...>)
+# With QEN_UNITY, consecutive sources are compiled QEN_UNITY_BATCH at a time
+# through generated files that include them by a path relative to the build
+# folder, so the compiler cache still hits from another checkout. A source
+# marked SKIP_UNITY_BUILD_INCLUSION, with flags of its own or including
+# Xlib, stays alone.
+function(qen_unity_sources out name)
+  set(result)
+  if(NOT QEN_UNITY OR QEN_UNITY_BATCH LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  set(batch)
+  set(index 0)
+  set(sources ${ARGN})
+  list(APPEND sources "") # the end: flushes the last batch
+  foreach(src IN LISTS sources)
+    set(alone FALSE)
+    if(src)
+      get_filename_component(src ${src} ABSOLUTE)
+      get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+      get_source_file_property(opts ${src} COMPILE_OPTIONS)
+      # Xlib's macros (None, Bool, Status, ...) would reach every source
+      # after it in the batch.
+      file(STRINGS ${src} xlib REGEX "^#include <(X11/|GL/glx)" LIMIT_COUNT 1)
+      if(skip OR defs OR opts OR xlib OR NOT src MATCHES "\\.cpp$")
+        set(alone TRUE)
+      else()
+        list(APPEND batch ${src})
+      endif()
+    endif()
+    list(LENGTH batch count)
+    if(count GREATER_EQUAL QEN_UNITY_BATCH OR (NOT src AND count GREATER 0))
+      if(count EQUAL 1)
+        list(APPEND result ${batch})
+      else()
+        set(content "// Generated: one compile for ${count} sources.\n")
+        foreach(member IN LISTS batch)
+          file(RELATIVE_PATH rel ${dir} ${member})
+          string(APPEND content "#include \"${rel}\"\n")
+        endforeach()
+        file(CONFIGURE OUTPUT ${dir}/unity_${index}.cpp CONTENT "${content}" @ONLY)
+        # GCC takes the included sources for headers, whose types must not
+        # use an anonymous namespace; in a source file they may.
+        set_source_files_properties(${dir}/unity_${index}.cpp PROPERTIES
+          COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+        list(APPEND result ${dir}/unity_${index}.cpp)
+        math(EXPR index "${index} + 1")
+      endif()
+      set(batch)
+    endif()
+    if(alone)
+      list(APPEND result ${src})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # qen_add_library(<name> DEPS <libs...>)
 # One static library per subsystem folder: every .cpp below the calling
 # folder belongs to it. Platform back ends sit in subfolders of their own.
@@ -10,9 +101,11 @@ function(qen_add_library name)
   if(NOT sources)
     return()
   endif()
+  qen_unity_sources(sources ${name} ${sources})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC qen_options ${ARG_DEPS})
+  qen_use_pch(${name} engine)
 endfunction()
 
 # qen_keep_gl_driver(<target>)
@@ -36,9 +129,11 @@ function(qen_add_tests name)
   if(NOT sources)
     return()
   endif()
+  qen_unity_sources(sources ${name} ${sources})
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE qen_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  qen_use_pch(${name} tests)
   target_compile_definitions(${name} PRIVATE QEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                              QEN_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   set(props TIMEOUT 300)
@@ -61,7 +156,9 @@ function(qen_add_benchmarks name)
   if(NOT sources)
     return()
   endif()
+  qen_unity_sources(sources ${name} ${sources})
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE qen_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  qen_use_pch(${name} bench)
 endfunction()
