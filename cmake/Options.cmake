@@ -8,6 +8,11 @@ endif()
 # not a silently slower build.
 if(QEN_PCH)
   target_compile_options(qen_options INTERFACE -Winvalid-pch)
+  # clang would refuse a header that the compiler cache brought back with
+  # other file times than it recorded.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(qen_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endif()
 
 # Compressed debug sections: the same backtraces and debugging at about a

@@ -48,6 +48,8 @@ ci_step() {
   fi
   local usage status=0
   usage=$(mktemp)
+  # What the step may use, for steps that fit their work to it.
+  export ci_step_deadline=$(($(date +%s) + limit))
   /usr/bin/time -f '%e %U %S' -o "$usage" timeout --kill-after=30 "$limit" bash -c '"$@"' ci-step "$@" || status=$?
   local wall user sys
   read -r wall user sys <"$usage" || true
@@ -68,7 +70,7 @@ ci_summary() {
   cat "$ci_times"
 }
 
-# Run on its own: .ci/run under the asked conditions, then its table.
+# Run on its own: .ci/run under the asked conditions; its table ends the run.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   cd "$(dirname "$0")/.."
@@ -93,10 +95,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   trap 'rm -f "$times"; [ -z "$cache" ] || rm -rf "$cache"' EXIT
   pin=()
   [ -z "$cores" ] || pin=(taskset -c "0-$((cores - 1))")
-  status=0
-  QEN_CI_TIMES=$times QEN_CI_STEPS="${steps[*]:-}" CI=true /usr/bin/time -f 'total wall %es, cpu %Us user %Ss sys' \
-    "${pin[@]}" bash .ci/run || status=$?
-  echo "=== per step${cold:+ (empty cache)}${cores:+ on $cores cores}"
-  cat "$times"
-  exit "$status"
+  echo "CI run${cold:+ with an empty compiler cache}${cores:+ on $cores cores}"
+  QEN_CI_TIMES=$times QEN_CI_STEPS="${steps[*]:-}" CI=true /usr/bin/time -f 'total: wall %es, cpu %Us user + %Ss sys' \
+    "${pin[@]}" bash .ci/run
 fi

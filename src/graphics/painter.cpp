@@ -9,7 +9,6 @@
 #include <GL/glew.h>
 
 #include <string>
-#include <string_view>
 
 Painter* g_painter = nullptr;
 
@@ -24,17 +23,6 @@ struct PainterReaper
         g_painter = nullptr;
     }
 } g_painterReaper;
-
-// Appended in place: GCC 12 sees a false overflow in the string moves of
-// operator+ once the shader constants are inlined beside other sources.
-std::string joined(std::string_view head, std::string_view tail)
-{
-    std::string text;
-    text.reserve(head.size() + tail.size());
-    text.append(head);
-    text.append(tail);
-    return text;
-}
 
 void countState()
 {
@@ -59,11 +47,11 @@ Painter::Painter() : m_blendEquation(GL_FUNC_ADD)
 
     using namespace shadersources;
     const std::string position = BuiltinVertexPartTwo;
-    const std::string texturedVertex = joined(BuiltinVertexPartOne, position);
-    const std::string plainVertex = joined(PlainVertexMain, position);
-    m_texturedProgram = buildProgram(texturedVertex, joined(OpacityFragmentMain, TexturedPixel));
-    m_solidColorProgram = buildProgram(plainVertex, joined(OpacityFragmentMain, SolidPixel));
-    m_replaceColorProgram = buildProgram(texturedVertex, joined(OpacityFragmentMain, ReplaceColorPixel));
+    const std::string texturedVertex = std::string(BuiltinVertexPartOne) + position;
+    const std::string plainVertex = std::string(PlainVertexMain) + position;
+    m_texturedProgram = buildProgram(texturedVertex, std::string(OpacityFragmentMain) + TexturedPixel);
+    m_solidColorProgram = buildProgram(plainVertex, std::string(OpacityFragmentMain) + SolidPixel);
+    m_replaceColorProgram = buildProgram(texturedVertex, std::string(OpacityFragmentMain) + ReplaceColorPixel);
     m_lineProgram = buildProgram(LineVertex, LineFragment);
 
     ShaderProgram::release();
