@@ -50,9 +50,10 @@ ci_step() {
   usage=$(mktemp)
   # What the step may use, for steps that fit their work to it.
   export ci_step_deadline=$(($(date +%s) + limit))
-  /usr/bin/time -f '%e %U %S' -o "$usage" timeout --kill-after=30 "$limit" bash -c '"$@"' ci-step "$@" || status=$?
+  /usr/bin/time -f '%e %U %S' -o "$usage" timeout --kill-after=30 "$limit" bash -euo pipefail -c '"$@"' ci-step "$@" || status=$?
   local wall user sys
-  read -r wall user sys <"$usage" || true
+  # A failed command's line comes first ("Command exited with ...").
+  read -r wall user sys < <(tail -n 1 "$usage") || true
   rm -f "$usage"
   local cpu
   cpu=$(awk -v u="${user:-0}" -v s="${sys:-0}" 'BEGIN { printf "%.0f", u + s }')
