@@ -5,8 +5,8 @@
 #include "game/kit/gametest.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/digesthex.h"
-#include "game/map/mapimagery.h"
+#include "game/map/minimap/digesthex.h"
+#include "game/map/minimap/mapimagery.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"
 
