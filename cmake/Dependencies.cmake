@@ -1,5 +1,7 @@
 # Every third-party library comes from Debian's packages (scripts/setup.sh).
 find_package(PkgConfig REQUIRED)
+# The unity batch planner (tools/unity_batches.py) and the include check.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)

@@ -67,11 +67,6 @@ double clampSize(double size, double minimum, double maximum)
     return std::min(std::max(size, minimum), maximum);
 }
 
-bool isFlexContainer(uint8_t display)
-{
-    return display == DisplayFlex || display == DisplayInlineFlex;
-}
-
 bool isHorizontal(uint8_t direction)
 {
     return direction == FlexDirectionRow || direction == FlexDirectionRowReverse;
@@ -217,7 +212,7 @@ void FlexLayout::readContainer()
     m_innerMaxCross = m_maxCross <= 0 ? FlexItem::Unbounded : std::max(0.0, double(m_maxCross) - m_crossPadding);
 
     const UIWidgetPtr& parent = c.m_parent;
-    m_isFlexItem = c.m_positionType != PositionAbsolute && parent && isFlexContainer(parent->m_display);
+    m_isFlexItem = c.m_positionType != PositionAbsolute && parent && htmldisplay::isFlexContainer(parent->m_display);
     m_sharesOrientation = m_isFlexItem && isHorizontal(parent->m_flexDirection) == m_horizontal;
 
     if (m_horizontal)
@@ -623,7 +618,7 @@ void FlexLayout::remeasureRowItems()
         UIWidget& child = *item.widget;
         if (!item.crossAuto || child.isDestroyed() || (!item.resized && child.m_rect.height() > 0))
             continue;
-        if (isFlexContainer(child.m_display)) {
+        if (htmldisplay::isFlexContainer(child.m_display)) {
             const bool pending = child.m_width.pending;
             child.m_width.pending = false;
             child.layoutFlex();
@@ -799,7 +794,7 @@ void FlexLayout::relayoutChangedItems()
         UIWidget& child = *item.widget;
         if (!item.rectChanged || child.m_children.empty() || child.isDestroyed())
             continue;
-        if (!isFlexContainer(child.m_display)) {
+        if (!htmldisplay::isFlexContainer(child.m_display)) {
             layoutChildren(child.m_children);
             continue;
         }
