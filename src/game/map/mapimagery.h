@@ -18,6 +18,10 @@ class MapImagery
 {
 public:
     static constexpr int FloorCount = 16;
+    // The sources the painter reads item types and sprite pixels through
+    // (services/imagery).
+    class Things;
+    class Sprites;
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
