@@ -4,6 +4,7 @@
 #include "app/platform/platformwindow.h"
 #include "game/game.h"
 #include "game/map/client.h"
+#include "game/map/minimapimagery.h"
 #include "game/protocol/protocolgame.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
@@ -24,6 +25,7 @@
 #include "script/api/applicationapi.h"
 #include "script/api/gameapi.h"
 #include "script/luainterface.h"
+#include "services/imagery/minimaplink.h"
 #include "sound/soundgamehooks.h"
 #include "sound/soundmanager.h"
 #include "ui/html/htmlmanager.h"
@@ -128,4 +130,5 @@ void connectProgramServices()
     connectThings();
     connectUi();
     connectSound();
+    g_minimapImagery.install(&imageryForMinimap());
 }

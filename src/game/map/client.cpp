@@ -4,7 +4,7 @@
 #include "game/game.h"
 #include "game/gameconfig.h"
 #include "game/map/map.h"
-#include "game/map/mapimagery.h"
+#include "game/map/minimapimagery.h"
 #include "game/map/minimap.h"
 #include "game/paperdollmanager.h"
 #include "game/things/spriteappearances.h"
@@ -36,7 +36,7 @@ void Client::terminate()
     g_game.terminate();
     g_map.shutdown();
     g_minimap.clean();
-    g_mapImagery.clear();
+    g_minimapImagery.get().terminate();
     g_things.clear();
     g_sprites.unload();
     g_spriteAppearances.unload();

@@ -1,6 +1,6 @@
 #include "script/api/mapapi.h"
 
-#include "game/map/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 #include "game/map/mapimagerystore.h"
 #include "script/api/classbinding.h"
 #include "script/luavaluecasts_containers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/map/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 #include "services/imagery/sources.h"
 
 #include <cstdint>

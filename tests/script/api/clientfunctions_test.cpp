@@ -18,7 +18,7 @@
 #include "game/item.h"
 #include "game/localplayer.h"
 #include "game/map/map.h"
-#include "game/map/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 #include "game/map/mapview.h"
 #include "game/map/tile.h"
 #include "game/monster.h"

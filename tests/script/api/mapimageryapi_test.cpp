@@ -6,7 +6,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "game/map/digesthex.h"
-#include "game/map/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"
 

@@ -1,4 +1,4 @@
-#include "game/map/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 
 #include "game/map/minimap.h"
 

@@ -1,0 +1,3 @@
+#include "game/map/minimapimagery.h"
+
+InstalledService<MinimapImagery> g_minimapImagery;
