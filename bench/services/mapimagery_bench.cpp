@@ -1,4 +1,4 @@
-#include "../../allocations.h"
+#include "../allocations.h"
 
 #include "services/imagery/mapimagery.h"
 
