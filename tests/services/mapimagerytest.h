@@ -12,6 +12,10 @@
 #include "services/imagery/levels.h"
 #include "services/imagery/mapimagery.h"
 #include "services/imagery/scaledspritecache.h"
+#include "graphics/image.h"
+#include "graphics/texture.h"
+
+#include <algorithm>
 
 #include <memory>
 #include <mutex>
@@ -60,6 +64,38 @@ struct MapImageryTestAccess
     {
         const std::lock_guard lock(imagery.m_mutex);
         ++imagery.m_frame;
+    }
+    // A painted picture, drawn before or not.
+    static std::shared_ptr<Texture> putPicture(MapImagery& imagery, uint64_t key, bool uploaded)
+    {
+        auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(256, 256), 4));
+        const std::lock_guard lock(imagery.m_mutex);
+        imagery.m_resident[key] = MapImagery::Resident{ texture, imagery.m_frame, uploaded };
+        return texture;
+    }
+    using Item = MapImagery::DrawItem;
+    // What a draw of that view at the level would hand the pool.
+    static std::vector<Item> collect(MapImagery& imagery, int z, int level, const Rect& rect, const Position& camera,
+                                     float scale, int xLo, int xHi, int yLo, int yHi)
+    {
+        const MapImagery::FloorPtr floor = imagery.getFloor(z);
+        std::vector<Item> items;
+        const std::lock_guard lock(imagery.m_mutex);
+        imagery.collectLocked(*floor, z, level, rect, camera, scale, xLo, xHi, yLo, yHi, items);
+        imagery.m_queue.clear();
+        return items;
+    }
+    static std::vector<uint64_t> queue(MapImagery& imagery)
+    {
+        const std::lock_guard lock(imagery.m_mutex);
+        return { imagery.m_queue.begin(), imagery.m_queue.end() };
+    }
+    static std::vector<uint64_t> inFlightKeys(MapImagery& imagery)
+    {
+        const std::lock_guard lock(imagery.m_mutex);
+        std::vector<uint64_t> keys(imagery.m_inFlight.begin(), imagery.m_inFlight.end());
+        std::sort(keys.begin(), keys.end());
+        return keys;
     }
     // Jobs from now on read their sprites from the given source.
     static void useSprites(MapImagery& imagery, qen::mapimg::SpriteSource& sprites)

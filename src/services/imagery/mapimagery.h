@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/util/color.h"
+#include "app/util/rect.h"
+#include "game/position.h"
 #include "services/imagery/pack.h"
 
 #include <array>
@@ -78,11 +81,23 @@ public:
     // drawn with: the same seeded cases on every run, 0 for none.
     int geometryCheck(int cases);
 
+    // The pictures of the visible part of the camera's floor over the classic
+    // minimap, asking for the missing ones nearest first; the classic minimap
+    // alone without a floor, a level or the sources. target: the scale a zoom
+    // is heading to, 0 or less when none.
+    void drawMinimap(const Rect& rect, const Position& camera, float scale, const Color& color, float target);
+
     // A job's result, on the main thread; dropped when floors or pictures
     // were dropped since the job started.
     void finishJob(uint64_t key, uint64_t generation, std::shared_ptr<Image> image, int micros);
 
 private:
+    struct DrawItem
+    {
+        Rect dest;
+        std::shared_ptr<Texture> texture;
+        Rect src;
+    };
     struct Resident
     {
         std::shared_ptr<Texture> texture;
@@ -101,6 +116,12 @@ private:
     void pumpLocked();
     void launchLocked(uint64_t key);
     void evictResidentLocked();
+    // The items of the pictures of one view, substitutes included; fills the queue.
+    void collectLocked(const Floor& floor, int z, int level, const Rect& rect, const Position& camera, float scale,
+                       int xLo, int xHi, int yLo, int yHi, std::vector<DrawItem>& items);
+    void substituteLocked(int z, int level, int px, int py, const Rect& dest, const Rect& rect, const Position& camera,
+                          float scale, std::vector<DrawItem>& items);
+    void prefetchLocked(int z, int level, int xLo, int xHi, int yLo, int yHi);
 
     void rebuildThingsTask();
     void rebuildThings();

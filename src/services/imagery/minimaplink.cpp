@@ -1,6 +1,5 @@
 #include "services/imagery/minimaplink.h"
 
-#include "game/map/minimap.h"
 #include "game/map/minimapimagery.h"
 #include "services/imagery/mapimagery.h"
 
@@ -11,10 +10,9 @@ class ImageryMinimap : public MinimapImagery
 public:
     bool isEnabled() const override { return g_mapImagery.isEnabled(); }
     bool hasFloor(int floor) const override { return g_mapImagery.hasFloor(floor); }
-    // The pictures are not drawn yet: the classic minimap stands in.
-    void draw(const Rect& screenRect, const Position& camera, float displayScale, const Color& color, float) override
+    void draw(const Rect& screenRect, const Position& camera, float displayScale, const Color& color, float zoomScale) override
     {
-        g_minimap.draw(screenRect, camera, displayScale, color);
+        g_mapImagery.drawMinimap(screenRect, camera, displayScale, color, zoomScale);
     }
     void terminate() override { g_mapImagery.terminate(); }
 };
