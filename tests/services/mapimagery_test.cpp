@@ -20,6 +20,9 @@ TEST_F(MapImageryTest, LoadFloorRefusals)
     std::string error;
     EXPECT_FALSE(m_imagery.loadFloor(16, floorPack(7), error));
     EXPECT_EQ(error, "floor out of range");
+    // A .dat that fails to read leaves none loaded.
+    writeFile("broken.dat", "x");
+    EXPECT_FALSE(g_things.loadDat("/broken"));
     EXPECT_FALSE(m_imagery.loadFloor(7, floorPack(7), error));
     EXPECT_EQ(error, "dat not loaded");
 
