@@ -1,7 +1,7 @@
 #include "script/api/mapapi.h"
 
 #include "services/imagery/mapimagery.h"
-#include "game/map/mapimagerystore.h"
+#include "services/imagery/mapimagerystore.h"
 #include "script/api/classbinding.h"
 #include "script/luavaluecasts_containers.h"
 
