@@ -4,8 +4,8 @@
 #include "../tests/graphics/imagefixtures.h"
 #include "app/core/eventdispatcher.h"
 #include "fuzzfolder.h"
-#include "graphics/fontmanager.h"
-#include "graphics/texturemanager.h"
+#include "graphics/text/fontmanager.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to layout, rect building and wrapping on a font with
 // filled tables; the first byte picks alignment, the second the wrap width.
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to image decoding (PNG, APNG, JPEG, GIF) and touches
 // what comes out; memory stays within the decoders' caps.
 #include "app/core/logger.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "fuzzfolder.h"
-#include "graphics/particlemanager.h"
-#include "graphics/particlesystem.h"
-#include "graphics/texturemanager.h"
+#include "graphics/particles/particlemanager.h"
+#include "graphics/particles/particlesystem.h"
+#include "graphics/textures/texturemanager.h"
 
 #include <cstddef>
 #include <cstdint>

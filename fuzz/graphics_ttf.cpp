@@ -3,9 +3,9 @@
 // anti-aliasing), then a text measured and wrapped in the font made.
 #include "app/core/eventdispatcher.h"
 #include "fuzzfolder.h"
-#include "graphics/fontmanager.h"
-#include "graphics/texturemanager.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/fontmanager.h"
+#include "graphics/textures/texturemanager.h"
+#include "graphics/text/ttfloader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // character by character with both the decoder and the length function.
 // The text is copied into a buffer of its exact size so that a read past
 // the end is caught by the sanitizer.
-#include "graphics/textglyphs.h"
+#include "graphics/text/textglyphs.h"
 
 #include <algorithm>
 #include <cstddef>

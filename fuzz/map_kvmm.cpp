@@ -2,7 +2,7 @@
 // what was read. Loading may fail; it must not crash or leave a torn block.
 #include "fuzzfolder.h"
 
-#include "game/map/minimap.h"
+#include "game/map/minimap/minimap.h"
 
 #include <cstddef>
 #include <cstdint>

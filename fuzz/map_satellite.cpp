@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a chunk file's name, as a whole ".bmp.lzma" chunk
 // and as the BMP inside one. Nothing may crash or allocate past the caps.
 #include "app/core/logger.h"
-#include "game/map/satellitechunk.h"
+#include "game/map/minimap/satellitechunk.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "app/core/logger.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to a clickable label as a coloured text and builds
 // its glyph rectangles and text-event areas; the first byte picks the
 // alignment and whether the label wraps.
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <cstddef>

@@ -7,7 +7,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the sample's text and the updater window's embedded fonts
+  fonts-dejavu-core
   # the reference HTML parser of the parser benchmark
   libxml2-dev
   # the include check and the script API list generator

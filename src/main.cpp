@@ -4,7 +4,7 @@
 #include "app/core/logger.h"
 #include "app/platform/platform.h"
 #include "app/platform/x11/x11display.h"
-#include "game/map/client.h"
+#include "game/map/widgets/client.h"
 #include "net/http/http.h"
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"

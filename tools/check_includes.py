@@ -13,7 +13,7 @@ import sys
 
 # Building order, lowest first; the first matching prefix names the library.
 # "program" is the executable's own files at the top of src/.
-LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "game/things", "game", "game/map",
+LIBRARIES = ["app", "updater", "resources", "script", "graphics", "ui", "net", "game/things", "game", "game/map",
              "game/protocol", "sound", "script/api", "program"]
 # Libraries whose folder lies inside another library's folder.
 NESTED = ("script/api", "game/things", "game/map", "game/protocol")
@@ -21,14 +21,30 @@ API = "script/api/"
 # The executable's wiring, which it shares with the benchmarks.
 ENTRIES = ("programservices.cpp",)
 # Libraries whose sub-folders must not include each other in a loop.
-FOLDERED = ("ui",)
-# Sub-folder loops that are part of the design, each with why it stays: every
-# one runs through the widget core, which the other folders both serve and use.
+FOLDERED = ("ui", "graphics", "game", "game/map", "game/protocol", "script/api")
+# Sub-folder loops that are part of the design, each with why it stays.
 KNOWN_LOOPS = {
+    # Each UI loop runs through the widget core, which the other folders both serve and use.
     frozenset({"ui/widget", "ui/layout"}): "a widget makes its layout from its style; a layout places widgets",
     frozenset({"ui/widget", "ui/manager"}): "the manager keeps the hovered, focused and pressed widgets that widgets report to",
     frozenset({"ui/widget", "ui/html"}): "a widget is bound to its page node; the HTML manager builds widgets",
     frozenset({"ui/widget", "ui/htmllayout"}): "widget geometry queues HTML work; the HTML passes are widget members",
+    # The GL record creates the painter and the texture manager; they in turn work on its thread.
+    frozenset({"graphics/painter", "graphics/textures"}):
+        "the painter binds textures and the GL record starts the texture manager; textures upload on the GL thread and unbind from the painter",
+    frozenset({"graphics/painter", "graphics/shaders"}):
+        "the painter draws through its shader program and its sources; programs compile on the GL thread the GL record keeps",
+    # Each game loop runs through the session, which the other folders both serve and use.
+    frozenset({"game/session", "game/creatures"}):
+        "the session owns the local player and the known creatures; creatures ask it for features and reach the map and sound through its seams",
+    frozenset({"game/session", "game/objects"}):
+        "the session handles items and containers; things ask it for features and reach the map through its seams",
+    frozenset({"game/session", "game/luavalues"}):
+        "the session raises its events with script tables; the tables follow the session's features and version",
+    # The map keeps its views, and its tile services read the client's opacities.
+    frozenset({"game/map/core", "game/map/view"}): "the map keeps the views it redraws; a view draws the map's tiles",
+    frozenset({"game/map/core", "game/map/widgets"}):
+        "tile services read the effect and missile opacities the client keeps; the widgets show the map",
 }
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 
@@ -44,12 +60,15 @@ def library_of(path, src):
     return head if head in LIBRARIES else None
 
 
-def folder_of(path):
-    """The sub-folder of a checked library a path lies in ("ui/layout"), None elsewhere."""
-    parts = path.split("/")
-    if len(parts) < 3 or parts[0] not in FOLDERED:
+def folder_of(path, src):
+    """The sub-folder of a checked library a path lies in ("ui/layout", "game/map/view"), None elsewhere."""
+    library = library_of(path, src)
+    if library not in FOLDERED:
         return None
-    return "/".join(parts[:2])
+    rest = path[len(library) + 1:].split("/")
+    if len(rest) < 2:
+        return None
+    return f"{library}/{rest[0]}"
 
 
 def loops(edges):
@@ -116,7 +135,7 @@ def check(src):
                 target = library_of(header, src)
                 if target is None:
                     continue
-                from_folder, to_folder = folder_of(path), folder_of(header)
+                from_folder, to_folder = folder_of(path, src), folder_of(header, src)
                 if from_folder and to_folder and from_folder != to_folder and own == target:
                     edges.setdefault((from_folder, to_folder), f"{path}:{line} includes {header}")
                 if header.startswith(API) and own != "script/api" and path not in ENTRIES:

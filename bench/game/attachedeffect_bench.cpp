@@ -2,7 +2,7 @@
 // their attached effects, timed per call with the heap counted.
 #include "benchtypes.h"
 
-#include "game/attachedeffect.h"
+#include "game/objects/attachedeffect.h"
 #include "game/things/animator.h"
 
 #include <benchmark/benchmark.h>

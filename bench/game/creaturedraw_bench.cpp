@@ -6,12 +6,12 @@
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
-#include "game/creature.h"
-#include "game/creaturefactory.h"
-#include "game/gameconfig.h"
-#include "game/mapplacement.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/creaturefactory.h"
+#include "game/base/gameconfig.h"
+#include "game/base/mapplacement.h"
 #include "graphics/fontfixtures.h"
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 
 #include <benchmark/benchmark.h>
 

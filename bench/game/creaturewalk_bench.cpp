@@ -4,8 +4,8 @@
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
-#include "game/creaturefactory.h"
-#include "game/creature.h"
+#include "game/creatures/creaturefactory.h"
+#include "game/creatures/creature.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // script handler, arg 1 with one.
 #include "benchtypes.h"
 
-#include "game/game.h"
+#include "game/session/game.h"
 #include "game/kit/gamescript.h"
 #include "script/luainterface.h"
 

@@ -3,7 +3,7 @@
 #include "benchtypes.h"
 
 #include "game/kit/gamescript.h"
-#include "game/localplayer.h"
+#include "game/creatures/localplayer.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

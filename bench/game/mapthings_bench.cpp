@@ -3,12 +3,12 @@
 #include "benchtypes.h"
 
 #include "app/core/graphicalapplication.h"
-#include "game/effect.h"
-#include "game/missile.h"
-#include "game/statictext.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/objects/effect.h"
+#include "game/objects/missile.h"
+#include "game/objects/statictext.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/fontfixtures.h"
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // PNG and APNG files made at run time for the benchmarks.
-#include "graphics/apngcodec.h"
+#include "graphics/textures/apngcodec.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // and 5,000 interface rects a frame, and an unchanged Foreground rebuilt.
 #include "allocationcounter.h"
 #include "app/core/clock.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <benchmark/benchmark.h>
 

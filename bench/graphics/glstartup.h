@@ -4,7 +4,7 @@
 // false without a display.
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
-#include "graphics/graphics.h"
+#include "graphics/painter/graphics.h"
 
 #include <cstdlib>
 

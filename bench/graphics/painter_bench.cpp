@@ -4,9 +4,9 @@
 #include "glstartup.h"
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
-#include "graphics/glcounters.h"
-#include "graphics/graphics.h"
-#include "graphics/painter.h"
+#include "graphics/painter/glcounters.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/painter/painter.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // ten-minute stall, which the catch-up cap bounds to 60 steps per system.
 #include "allocationcounter.h"
 #include "app/core/clock.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/particlemanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/particles/particlemanager.h"
 #include "resources/resourcemanager.h"
 
 #include <benchmark/benchmark.h>

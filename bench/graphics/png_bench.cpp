@@ -1,7 +1,7 @@
 // PNG decoding: our codec against libpng's simplified API on the same bytes,
 // and a 100-frame APNG.
 #include "apngbuilder.h"
-#include "graphics/apngcodec.h"
+#include "graphics/textures/apngcodec.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -1,9 +1,9 @@
 #include "glstartup.h"
 
 #include "app/core/logger.h"
-#include "graphics/glcounters.h"
-#include "graphics/shadermanager.h"
-#include "graphics/shadersources.h"
+#include "graphics/painter/glcounters.h"
+#include "graphics/shaders/shadermanager.h"
+#include "graphics/shaders/shadersources.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // characters, laid out and filled into a reused coordinates buffer.
 #include "allocationcounter.h"
 #include "benchfont.h"
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 
 #include <benchmark/benchmark.h>
 

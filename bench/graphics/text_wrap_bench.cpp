@@ -2,8 +2,8 @@
 // texts handed to a draw pool.
 #include "allocationcounter.h"
 #include "benchfont.h"
-#include "graphics/cachedtext.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/text/cachedtext.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <benchmark/benchmark.h>
 

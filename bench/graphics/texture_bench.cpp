@@ -2,7 +2,7 @@
 // animated textures, and live reload over 2000 unchanged entries in slices.
 #include "apngbuilder.h"
 #include "app/core/clock.h"
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/resourcemanager.h"
 
 #include <benchmark/benchmark.h>

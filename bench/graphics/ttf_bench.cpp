@@ -3,8 +3,8 @@
 // in place when the HUD scale changes.
 #include "app/core/eventdispatcher.h"
 #include "app/core/graphicalapplication.h"
-#include "graphics/fontmanager.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/fontmanager.h"
+#include "graphics/text/ttfloader.h"
 #include "resources/resourcemanager.h"
 
 #include <benchmark/benchmark.h>

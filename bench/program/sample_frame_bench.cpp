@@ -10,7 +10,7 @@
 
 #include "../allocationcounter.h"
 #include "../threadseconds.h"
-#include "graphics/glcounters.h"
+#include "graphics/painter/glcounters.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>

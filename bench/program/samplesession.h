@@ -5,7 +5,7 @@
 // framework's script API, and the sample's own "init.lua" loading its
 // modules. The loops are not run; the benchmarks step the frames
 // themselves on a pinned clock. Once per process, taken down at exit.
-#include "game/map/client.h"
+#include "game/map/widgets/client.h"
 #include "programservices.h"
 
 #include "app/core/clock.h"
@@ -14,8 +14,8 @@
 #include "app/platform/platform.h"
 #include "app/platform/platformwindow.h"
 #include "app/platform/x11/x11display.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/graphics.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/graphics.h"
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"
 #include "ui/manager/uimanager.h"

@@ -3,7 +3,7 @@
 #include "services/fakesources.h"
 #include "services/packwriter.h"
 
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "services/imagery/blockcache.h"
 #include "services/imagery/cachedstacksource.h"
 #include "services/imagery/levels.h"

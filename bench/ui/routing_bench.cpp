@@ -1,6 +1,6 @@
 #include "allocations.h"
 #include "app/core/eventdispatcher.h"
-#include "script/api/uiapi.h"
+#include "script/api/ui/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/html/htmlnode.h"
 #include "ui/manager/uimanager.h"

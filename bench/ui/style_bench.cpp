@@ -2,7 +2,7 @@
 #include "app/core/stats.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
-#include "script/api/uiapi.h"
+#include "script/api/ui/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/layout/uianchorlayout.h"
 #include "ui/manager/uimanager.h"

@@ -1,7 +1,7 @@
 #include "../graphics/benchfont.h"
 #include "allocations.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/fontmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "ui/textedit/uitextedit.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "../graphics/benchfont.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/fontmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <vector>

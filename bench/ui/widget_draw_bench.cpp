@@ -1,9 +1,9 @@
 #include "allocations.h"
 #include "app/core/eventdispatcher.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/image.h"
-#include "graphics/texture.h"
-#include "script/api/uiapi.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
+#include "script/api/ui/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/widget/uiwidget.h"
 

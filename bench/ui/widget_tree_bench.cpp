@@ -1,5 +1,5 @@
 #include "allocations.h"
-#include "script/api/uiapi.h"
+#include "script/api/ui/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/widget/uiwidget.h"
 

@@ -1,13 +1,13 @@
 #include "graphics/graphicshooks.h"
 
 #include "app/core/graphicalservices.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/fontmanager.h"
-#include "graphics/graphics.h"
-#include "graphics/image.h"
-#include "graphics/particlemanager.h"
-#include "graphics/texturemanager.h"
-#include "graphics/ttfloader.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/text/fontmanager.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/textures/image.h"
+#include "graphics/particles/particlemanager.h"
+#include "graphics/textures/texturemanager.h"
+#include "graphics/text/ttfloader.h"
 
 #include <GL/glew.h>
 

@@ -1,8 +1,8 @@
 #include "sound/itemambientcounter.h"
 
-#include "game/map/map.h"
-#include "game/map/tile.h"
-#include "game/thing.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
+#include "game/objects/thing.h"
 #include "sound/soundmanager.h"
 
 #include <algorithm>

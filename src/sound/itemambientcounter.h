@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/position.h"
+#include "game/base/position.h"
 
 #include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>

@@ -1,7 +1,7 @@
 #include "sound/itemambients.h"
 
-#include "game/game.h"
-#include "game/localplayer.h"
+#include "game/session/game.h"
+#include "game/creatures/localplayer.h"
 #include "sound/soundchannel.h"
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"

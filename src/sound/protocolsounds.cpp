@@ -2,8 +2,8 @@
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/localplayer.h"
+#include "game/session/game.h"
+#include "game/creatures/localplayer.h"
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"
 

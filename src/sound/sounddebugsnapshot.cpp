@@ -1,9 +1,9 @@
 #include "sound/sounddebugsnapshot.h"
 
 #include "app/core/clock.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
-#include "game/thing.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
+#include "game/objects/thing.h"
 #include "sound/soundchannel.h"
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/util/point.h"
-#include "game/position.h"
+#include "game/base/position.h"
 
 #include <cstdint>
 #include <string>

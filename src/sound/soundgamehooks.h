@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/gamesoundhooks.h"
+#include "game/session/gamesoundhooks.h"
 
 // What the game model calls of the sound manager, answered by g_sounds.
 class SoundGameHooks final : public GameSoundHooks

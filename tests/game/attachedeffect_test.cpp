@@ -6,9 +6,9 @@
 
 #include "app/core/eventdispatcher.h"
 #include "app/stdext/random.h"
-#include "game/attachedeffect.h"
-#include "game/attachedeffectmanager.h"
-#include "graphics/particlemanager.h"
+#include "game/objects/attachedeffect.h"
+#include "game/objects/attachedeffectmanager.h"
+#include "graphics/particles/particlemanager.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 #include "ui/widget/uiwidget.h"

@@ -2,8 +2,8 @@
 #include "kit/gamescript.h"
 #include "kit/gametest.h"
 
-#include "game/container.h"
-#include "game/item.h"
+#include "game/objects/container.h"
+#include "game/objects/item.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

@@ -2,10 +2,10 @@
 #include "kit/capturinggameprotocol.h"
 #include "kit/fakesoundhooks.h"
 
-#include "game/attachedeffect.h"
-#include "game/creaturefactory.h"
-#include "game/localplayer.h"
-#include "game/player.h"
+#include "game/objects/attachedeffect.h"
+#include "game/creatures/creaturefactory.h"
+#include "game/creatures/localplayer.h"
+#include "game/creatures/player.h"
 #include "ui/widget/uiwidget.h"
 
 #include <functional>

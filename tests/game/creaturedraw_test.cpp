@@ -3,11 +3,11 @@
 #include "kit/datwriter.h"
 
 #include "app/core/clock.h"
-#include "game/gameconfig.h"
-#include "game/localplayer.h"
-#include "game/paperdoll.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/painter.h"
+#include "game/base/gameconfig.h"
+#include "game/creatures/localplayer.h"
+#include "game/creatures/paperdoll.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/painter.h"
 
 #include <set>
 

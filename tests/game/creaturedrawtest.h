@@ -7,9 +7,9 @@
 #include "kit/recordinglightsink.h"
 #include "kit/recordingmappool.h"
 
-#include "game/creature.h"
-#include "game/creaturefactory.h"
-#include "game/game.h"
+#include "game/creatures/creature.h"
+#include "game/creatures/creaturefactory.h"
+#include "game/session/game.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamehook.h"

@@ -5,8 +5,8 @@
 #include "kit/gamescript.h"
 #include "kit/gametest.h"
 
-#include "game/creature.h"
-#include "game/game.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

@@ -1,8 +1,8 @@
 #include "creaturetest.h"
 
 #include "app/core/clock.h"
-#include "game/creaturefactory.h"
-#include "game/localplayer.h"
+#include "game/creatures/creaturefactory.h"
+#include "game/creatures/localplayer.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 

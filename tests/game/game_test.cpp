@@ -1,7 +1,7 @@
 #include "app/stdext/exception.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/messagemode.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/records/messagemode.h"
 #include "net/gamehook.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "kit/gamescript.h"
 
-#include "game/gameconfig.h"
-#include "game/gameluavalues.h"
+#include "game/base/gameconfig.h"
+#include "game/luavalues/gameluavalues.h"
 #include "script/luaexception.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -1,6 +1,6 @@
-#include "game/gameconfig.h"
+#include "game/base/gameconfig.h"
 
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "graphics/ttffixtures.h"
 #include "net/gamehook.h"
 #include "resources/config/configmanager.h"

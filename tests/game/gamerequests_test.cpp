@@ -1,7 +1,7 @@
 #include "actionstest.h"
 
 #include "app/core/logger.h"
-#include "game/container.h"
+#include "game/objects/container.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "kit/gametest.h"
 #include "kit/recordinglightsink.h"
 
-#include "game/attachedeffect.h"
-#include "game/item.h"
+#include "game/objects/attachedeffect.h"
+#include "game/objects/item.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "script/luainterface.h"

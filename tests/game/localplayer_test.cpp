@@ -3,9 +3,9 @@
 #include "kit/gametest.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/item.h"
-#include "game/localplayer.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
 #include "net/gamefeature.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -1,4 +1,4 @@
-#include "game/messagemode.h"
+#include "game/records/messagemode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "kit/gamescript.h"
 
-#include "game/game.h"
-#include "game/gameluavalues.h"
-#include "game/outfit.h"
+#include "game/session/game.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/base/outfit.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

@@ -4,12 +4,12 @@
 #include "kit/recordinglightsink.h"
 #include "kit/recordingmappool.h"
 
-#include "game/creature.h"
-#include "game/outfit.h"
-#include "game/paperdoll.h"
-#include "game/paperdollmanager.h"
+#include "game/creatures/creature.h"
+#include "game/base/outfit.h"
+#include "game/creatures/paperdoll.h"
+#include "game/creatures/paperdollmanager.h"
 #include "game/things/thingtype.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

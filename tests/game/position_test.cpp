@@ -1,5 +1,5 @@
-#include "game/gameconfig.h"
-#include "game/position.h"
+#include "game/base/gameconfig.h"
+#include "game/base/position.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "kit/gamescript.h"
 
 #include "app/core/graphicalapplication.h"
-#include "game/gameconfig.h"
-#include "game/statictext.h"
+#include "game/base/gameconfig.h"
+#include "game/objects/statictext.h"
 #include "graphics/fontfixtures.h"
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "resources/kvml_test_helpers.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "kit/gametest.h"
 #include "kit/kitthing.h"
 
-#include "game/game.h"
+#include "game/session/game.h"
 #include "game/things/thingtype.h"
 #include "resources/resources_support.h"
 

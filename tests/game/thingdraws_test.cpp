@@ -7,12 +7,12 @@
 #include "kit/recordingmappool.h"
 
 #include "app/core/clock.h"
-#include "game/attachedeffect.h"
-#include "game/effect.h"
-#include "game/item.h"
-#include "game/missile.h"
+#include "game/objects/attachedeffect.h"
+#include "game/objects/effect.h"
+#include "game/objects/item.h"
+#include "game/objects/missile.h"
 #include "game/things/thingtype.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

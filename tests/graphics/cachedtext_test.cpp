@@ -1,5 +1,5 @@
-#include "graphics/cachedtext.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/text/cachedtext.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/fontfixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "graphics/drawhash.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawhash.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/imagefixtures.h"
 
 #include "app/core/clock.h"

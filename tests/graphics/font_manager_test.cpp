@@ -1,10 +1,10 @@
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "graphics/graphicshooks.h"
 #include "graphics/imagefixtures.h"
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "graphics/ttffixtures.h"
 #include "app/core/graphicalservices.h"
-#include "script/api/fontapi.h"
+#include "script/api/framework/fontapi.h"
 #include "script/luainterface.h"
 
 #include "app/core/eventdispatcher.h"

@@ -1,6 +1,6 @@
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 #include "graphics/imagefixtures.h"
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlexception.h"
 #include "resources/kvml/kvmlnode.h"

@@ -1,5 +1,5 @@
-#include "graphics/coordsbuffer.h"
-#include "graphics/matrix3.h"
+#include "graphics/painter/coordsbuffer.h"
+#include "graphics/painter/matrix3.h"
 
 #include <gtest/gtest.h>
 

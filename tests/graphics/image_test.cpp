@@ -1,12 +1,12 @@
-#include "graphics/image.h"
-#include "graphics/imagelimits.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/imagelimits.h"
 #include "imagefixtures.h"
 #include "resources/vfs_session.h"
 
 #include "app/platform/pixelimageloader.h"
 #include "app/stdext/exception.h"
-#include "graphics/apngcodec.h"
-#include "graphics/imagepixelloader.h"
+#include "graphics/textures/apngcodec.h"
+#include "graphics/textures/imagepixelloader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "graphics/particlefixture.h"
 
-#include "graphics/drawpoolmanager.h"
-#include "graphics/particlelimits.h"
-#include "script/api/particleapi.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/particles/particlelimits.h"
+#include "script/api/framework/particleapi.h"
 #include "script/luainterface.h"
 
 #include <lua.hpp>

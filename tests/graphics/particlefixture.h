@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graphics/imagefixtures.h"
-#include "graphics/particlemanager.h"
+#include "graphics/particles/particlemanager.h"
 #include "resources/vfs_session.h"
 
 #include "app/core/clock.h"

@@ -1,6 +1,6 @@
 #include "graphics/particlefixture.h"
 
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/kvml_test_helpers.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "graphics/apngcodec.h"
-#include "graphics/imagelimits.h"
+#include "graphics/textures/apngcodec.h"
+#include "graphics/textures/imagelimits.h"
 #include "imagefixtures.h"
 
 #include "app/stdext/exception.h"

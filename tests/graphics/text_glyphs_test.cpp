@@ -1,4 +1,4 @@
-#include "graphics/textglyphs.h"
+#include "graphics/text/textglyphs.h"
 
 #include <gtest/gtest.h>
 

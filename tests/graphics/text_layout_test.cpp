@@ -1,5 +1,5 @@
-#include "graphics/bitmapfont.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/fontfixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "graphics/animatedtexture.h"
-#include "graphics/graphics.h"
+#include "graphics/textures/animatedtexture.h"
+#include "graphics/painter/graphics.h"
 #include "graphics/imagefixtures.h"
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/vfs_session.h"
 
 #include "app/core/clock.h"

@@ -1,5 +1,5 @@
-#include "graphics/drawpoolmanager.h"
-#include "graphics/textureatlas.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/textureatlas.h"
 #include "resources/config/configmanager.h"
 #include "resources/vfs_session.h"
 

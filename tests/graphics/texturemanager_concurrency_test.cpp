@@ -1,5 +1,5 @@
 #include "graphics/imagefixtures.h"
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/vfs_session.h"
 
 #include "app/core/clock.h"

@@ -1,8 +1,8 @@
 #include "graphics/imagefixtures.h"
-#include "graphics/imagelimits.h"
+#include "graphics/textures/imagelimits.h"
 #include "graphics/ttffixtures.h"
-#include "graphics/ttffontbuilder.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/ttffontbuilder.h"
+#include "graphics/text/ttfloader.h"
 
 #include <gtest/gtest.h>
 

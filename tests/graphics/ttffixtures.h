@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/graphicalapplication.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/ttfloader.h"
 #include "resources/vfs_session.h"
 
 #include <filesystem>

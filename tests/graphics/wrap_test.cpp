@@ -1,4 +1,4 @@
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 #include "graphics/fontfixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "http_support.h"
 
-#include "script/api/httpapi.h"
+#include "script/api/framework/httpapi.h"
 
 #include <gmock/gmock.h>
 #include <lua.hpp>

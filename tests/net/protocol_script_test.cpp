@@ -1,9 +1,9 @@
 #include "protocol_support.h"
 
 #include "net/connection.h"
-#include "script/api/networkapi.h"
-#include "script/api/protocolapi.h"
-#include "script/api/proxyapi.h"
+#include "script/api/framework/networkapi.h"
+#include "script/api/framework/protocolapi.h"
+#include "script/api/framework/proxyapi.h"
 
 #include <gtest/gtest.h>
 

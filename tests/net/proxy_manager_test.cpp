@@ -4,7 +4,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "net/proxymanager.h"
-#include "script/api/proxyapi.h"
+#include "script/api/framework/proxyapi.h"
 
 #include <gtest/gtest.h>
 

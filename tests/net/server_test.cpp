@@ -2,8 +2,8 @@
 
 #include "net/connection.h"
 #include "net/server.h"
-#include "script/api/networkapi.h"
-#include "script/api/protocolapi.h"
+#include "script/api/framework/networkapi.h"
+#include "script/api/framework/protocolapi.h"
 
 #include <gtest/gtest.h>
 

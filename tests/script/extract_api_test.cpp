@@ -1,6 +1,6 @@
 #include "resources/download_support.h"
 
-#include "script/api/startupapi.h"
+#include "script/api/framework/startupapi.h"
 #include "script/luainterface.h"
 
 #include <lua.hpp>

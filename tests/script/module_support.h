@@ -6,8 +6,8 @@
 #include "app/platform/platform.h"
 #include "resources/qennative.h"
 #include "resources/resourcemanager.h"
-#include "script/api/applicationapi.h"
-#include "script/api/moduleapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/framework/moduleapi.h"
 #include "script/modules/modulemanager.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 
 #include "game/kit/blockedpool.h"
 #include "game/kit/poolrects.h"
-#include "game/map/minimap.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/minimap/minimap.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 using namespace qentest;
 using qen::mapimg::pictureKey;

@@ -1,7 +1,7 @@
 #include "mapimagerytest.h"
 
 #include "game/kit/blockedpool.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 #include <algorithm>
 #include <chrono>

@@ -12,8 +12,8 @@
 #include "services/imagery/levels.h"
 #include "services/imagery/mapimagery.h"
 #include "services/imagery/scaledspritecache.h"
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "fakesources.h"
 
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "services/imagery/levels.h"
 #include "services/imagery/renderregion.h"
 #include "services/imagery/scaledspritecache.h"

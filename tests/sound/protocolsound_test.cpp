@@ -1,7 +1,7 @@
 #include "sound/soundgametest.h"
 
 #include "app/core/logger.h"
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 #include "script/luainterface.h"
 #include "sound/soundchannel.h"
 #include "sound/soundsource.h"

@@ -1,6 +1,6 @@
 #include "sound/soundtest.h"
 
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 #include "script/luainterface.h"
 #include "sound/kit/oggwriter.h"
 #include "sound/soundchannel.h"

@@ -1,8 +1,8 @@
 #include "sound/soundgametest.h"
 
-#include "script/api/applicationapi.h"
-#include "script/api/sounddebugluavalues.h"
-#include "script/api/soundapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/records/sounddebugluavalues.h"
+#include "script/api/framework/soundapi.h"
 #include "script/luadeepequal.h"
 #include "script/luainterface.h"
 #include "sound/soundchannel.h"

@@ -1,7 +1,7 @@
 #include "widgettest.h"
 
 #include "resources/kvml_test_helpers.h"
-#include "script/api/layoutapi.h"
+#include "script/api/ui/layoutapi.h"
 #include "ui/layout/uigridlayout.h"
 
 using kvmltest::parseNode;

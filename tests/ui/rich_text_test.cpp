@@ -1,6 +1,6 @@
 #include "widgettextfixture.h"
 
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 #include "ui/base/textmarkup.h"
 
 #include <gtest/gtest.h>

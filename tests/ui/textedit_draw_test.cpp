@@ -1,7 +1,7 @@
 #include "texteditfixture.h"
 
 #include "app/core/clock.h"
-#include "graphics/apngcodec.h"
+#include "graphics/textures/apngcodec.h"
 #include "resources/kvml/kvmlexception.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "widgettextfixture.h"
 
-#include "script/api/uitexteditapi.h"
+#include "script/api/ui/uitexteditapi.h"
 #include "ui/textedit/uitextedit.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
 #include "widgettest.h"
 
 #include "app/core/clock.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/particlemanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/particles/particlemanager.h"
 #include "resources/kvml_test_helpers.h"
-#include "script/api/particleapi.h"
-#include "script/api/uiparticlesapi.h"
+#include "script/api/framework/particleapi.h"
+#include "script/api/ui/uiparticlesapi.h"
 #include "ui/widgets/uiparticles.h"
 
 using kvmltest::parseNode;

@@ -1,8 +1,8 @@
 #include "widgettest.h"
 
 #include "app/stdext/geometryclamp.h"
-#include "script/api/uiwidgetaccessorsapi.h"
-#include "script/api/uiwidgettextapi.h"
+#include "script/api/ui/uiwidgetaccessorsapi.h"
+#include "script/api/ui/uiwidgettextapi.h"
 #include "ui/htmllayout/htmltasks.h"
 
 #include <cmath>

@@ -2,13 +2,13 @@
 
 #include "widgettest.h"
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/fontfixtures.h"
-#include "graphics/fontmanager.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/fontmanager.h"
+#include "graphics/text/ttfloader.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
-#include "script/api/uiwidgettextapi.h"
+#include "script/api/ui/uiwidgettextapi.h"
 
 #include <fstream>
 #include <iterator>

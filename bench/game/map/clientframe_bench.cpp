@@ -8,13 +8,13 @@
 #include "../../threadseconds.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/game.h"
-#include "game/item.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
 #include "game/kit/capturinggameprotocol.h"
 #include "game/kit/gameclock.h"
-#include "game/map/client.h"
-#include "game/map/map.h"
-#include "graphics/glcounters.h"
+#include "game/map/widgets/client.h"
+#include "game/map/core/map.h"
+#include "graphics/painter/glcounters.h"
 #include "ui/manager/uimanager.h"
 
 #include <GL/glew.h>

@@ -1,9 +1,9 @@
 #include "../benchtypes.h"
 
-#include "game/map/uicreature.h"
-#include "game/map/uigraph.h"
-#include "game/map/uiitem.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/widgets/uicreature.h"
+#include "game/map/widgets/uigraph.h"
+#include "game/map/widgets/uiitem.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <benchmark/benchmark.h>
 

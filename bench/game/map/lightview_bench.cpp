@@ -1,7 +1,7 @@
 #include "../../allocations.h"
 
-#include "game/map/lightview.h"
-#include "graphics/drawpool.h"
+#include "game/map/view/lightview.h"
+#include "graphics/drawpool/drawpool.h"
 
 #include <benchmark/benchmark.h>
 

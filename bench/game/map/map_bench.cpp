@@ -1,11 +1,11 @@
 #include "../benchtypes.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/creature.h"
-#include "game/gameconfig.h"
-#include "game/item.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
+#include "game/creatures/creature.h"
+#include "game/base/gameconfig.h"
+#include "game/objects/item.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
-#include "game/item.h"
-#include "game/map/map.h"
-#include "game/map/minimap.h"
-#include "game/map/tile.h"
+#include "game/objects/item.h"
+#include "game/map/core/map.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/core/tile.h"
 
 #include <benchmark/benchmark.h>
 

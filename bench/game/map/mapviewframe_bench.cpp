@@ -9,16 +9,16 @@
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
-#include "game/animatedtext.h"
-#include "game/effect.h"
-#include "game/item.h"
+#include "game/objects/animatedtext.h"
+#include "game/objects/effect.h"
+#include "game/objects/item.h"
 #include "game/kit/gameclock.h"
 #include "game/map/mapframe.h"
-#include "game/map/map.h"
-#include "game/map/mapview.h"
-#include "game/missile.h"
-#include "game/statictext.h"
-#include "graphics/glcounters.h"
+#include "game/map/core/map.h"
+#include "game/map/view/mapview.h"
+#include "game/objects/missile.h"
+#include "game/objects/statictext.h"
+#include "graphics/painter/glcounters.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 
 #include "../../allocations.h"
 
-#include "game/gameconfig.h"
-#include "game/map/minimap.h"
-#include "game/map/uiminimap.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/base/gameconfig.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/widgets/uiminimap.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/resourcemanager.h"
 
 #include <benchmark/benchmark.h>

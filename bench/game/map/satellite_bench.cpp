@@ -1,8 +1,8 @@
 #include "benchfolder.h"
 
 #include "game/kit/chunkwriter.h"
-#include "game/map/satellitemap.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/minimap/satellitemap.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "../benchtypes.h"
 
-#include "game/item.h"
+#include "game/objects/item.h"
 #include "game/kit/recordingdrawtarget.h"
-#include "game/mapplacement.h"
-#include "game/map/tile.h"
+#include "game/base/mapplacement.h"
+#include "game/map/core/tile.h"
 
 #include <benchmark/benchmark.h>
 

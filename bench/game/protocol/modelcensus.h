@@ -1,9 +1,9 @@
 #pragma once
 
-#include "game/container.h"
-#include "game/game.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
+#include "game/objects/container.h"
+#include "game/session/game.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,13 +6,13 @@
 #include "../../threadseconds.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
 #include "game/kit/capturingprotocolgame.h"
 #include "game/kit/gamescript.h"
 #include "game/kit/servermessagebuilder.h"
-#include "game/localplayer.h"
-#include "game/protocol/inventorycountfold.h"
+#include "game/creatures/localplayer.h"
+#include "game/protocol/world/inventorycountfold.h"
 #include "net/inputmessage.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
 #include "game/kit/capturingprotocolgame.h"
 #include "game/kit/fixturetypes.h"
 #include "game/kit/gamescript.h"

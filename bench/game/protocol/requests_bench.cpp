@@ -4,10 +4,10 @@
 #include "../../allocations.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
 #include "game/kit/gamescript.h"
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 #include "net/gamefeature.h"
 #include "net/outputmessage.h"
 

@@ -6,8 +6,8 @@
 #include "messageloop.h"
 
 #include "app/core/logger.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
 #include "game/kit/capturingprotocolgame.h"
 #include "game/kit/gamescript.h"
 #include "game/kit/servermessagebuilder.h"

@@ -4,7 +4,7 @@
 #include "game/kit/spritewriter.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 

@@ -5,7 +5,7 @@
 #include "game/kit/spritewriter.h"
 #include "game/things/spritemanager.h"
 #include "game/things/thingtype.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "net/gamehook.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"

@@ -12,16 +12,16 @@
 #include "../../allocations.h"
 #include "../../threadseconds.h"
 
-#include "game/animatedtext.h"
-#include "game/effect.h"
-#include "game/game.h"
-#include "game/localplayer.h"
-#include "game/map/map.h"
+#include "game/objects/animatedtext.h"
+#include "game/objects/effect.h"
+#include "game/session/game.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/map.h"
 #include "game/server/peer/loopbackserver.h"
 #include "game/server/peer/sampleworld.h"
-#include "game/statictext.h"
-#include "graphics/drawpool.h"
-#include "graphics/glcounters.h"
+#include "game/objects/statictext.h"
+#include "graphics/drawpool/drawpool.h"
+#include "graphics/painter/glcounters.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>

@@ -1,14 +1,14 @@
 #include "../../scriptcompare.h"
 
-#include "game/game.h"
-#include "game/item.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
-#include "game/monster.h"
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
+#include "game/creatures/monster.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 #include "script/luaobjectuserdata.h"
-#include "game/gameluavalues.h"
+#include "game/luavalues/gameluavalues.h"
 #include "script/luavaluecasts.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 #include "app/core/clock.h"
 #include "app/core/event.h"
 #include "resources/config/config.h"
-#include "script/api/applicationapi.h"
-#include "script/api/conversionapi.h"
-#include "script/api/coreapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/framework/conversionapi.h"
+#include "script/api/framework/coreapi.h"
 #include "script/luaobjectuserdata.h"
 #include "script/luavaluecasts.h"
 

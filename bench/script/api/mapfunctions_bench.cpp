@@ -1,9 +1,9 @@
 #include "../../scriptcompare.h"
 
-#include "game/localplayer.h"
-#include "game/map/map.h"
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/map.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "../../scriptcompare.h"
 
 #include "net/inputmessage.h"
-#include "script/api/networkapi.h"
+#include "script/api/framework/networkapi.h"
 #include "script/luaobjectuserdata.h"
 
 #include <benchmark/benchmark.h>

@@ -1,11 +1,11 @@
 #include "../../scriptcompare.h"
 #include "recordpushcompare.h"
 
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/storeluavalues.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/luavalues/storeluavalues.h"
 #include "game/things/npcdata.h"
-#include "script/api/thingdataconversions.h"
+#include "script/api/records/thingdataconversions.h"
 #include "script/luavaluecasts.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "../../scriptcompare.h"
 #include "recordpushcompare.h"
 
-#include "game/bestiaryluavalues.h"
-#include "game/cyclopedialuavalues.h"
+#include "game/luavalues/bestiaryluavalues.h"
+#include "game/luavalues/cyclopedialuavalues.h"
 #include "script/luavaluecasts.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "../../allocations.h"
 #include "../../scriptcompare.h"
 
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 #include "script/luainterface.h"
 
 #include <benchmark/benchmark.h>

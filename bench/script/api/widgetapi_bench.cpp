@@ -1,6 +1,6 @@
 #include "../../scriptcompare.h"
 
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 #include "script/luaobjectuserdata.h"
 #include "ui/widget/uiwidget.h"
 

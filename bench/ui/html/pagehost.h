@@ -2,7 +2,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "resources/resourcemanager.h"
-#include "script/api/uiapi.h"
+#include "script/api/ui/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/html/htmlmanager.h"
 #include "ui/htmllayout/htmltasks.h"

@@ -4,7 +4,7 @@
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
 #include "resources/lzmastream.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
 

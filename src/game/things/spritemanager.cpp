@@ -5,7 +5,7 @@
 #include "app/core/threadpool.h"
 #include "app/stdext/exception.h"
 #include "game/things/spriteappearances.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"

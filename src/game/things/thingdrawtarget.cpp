@@ -1,8 +1,8 @@
 #include "game/things/thingdrawtarget.h"
 
-#include "graphics/cachedtext.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/paintershaderprogram.h"
+#include "graphics/text/cachedtext.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/paintershaderprogram.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #include "app/util/color.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
-#include "graphics/drawpool.h"
+#include "graphics/drawpool/drawpool.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,8 +8,8 @@
 #include "game/things/spritemanager.h"
 #include "game/things/thingatlaslayout.h"
 #include "game/things/thingdrawtarget.h"
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 #include "net/gamehook.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/util/color.h"
 #include "app/util/rect.h"
-#include "game/position.h"
+#include "game/base/position.h"
 #include "services/imagery/pack.h"
 
 #include <array>

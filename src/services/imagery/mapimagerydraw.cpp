@@ -1,9 +1,9 @@
 #include "services/imagery/mapimagery.h"
 
-#include "game/map/minimap.h"
-#include "graphics/drawpool.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/texture.h"
+#include "game/map/minimap/minimap.h"
+#include "graphics/drawpool/drawpool.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/texture.h"
 #include "services/imagery/levels.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "services/imagery/mapimagery.h"
 
-#include "game/map/minimap.h"
+#include "game/map/minimap/minimap.h"
 
 #include <cstdint>
 #include <cstdlib>

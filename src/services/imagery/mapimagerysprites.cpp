@@ -1,7 +1,7 @@
 #include "services/imagery/mapimagerysprites.h"
 
 #include "game/things/spritemanager.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "resources/filestream.h"
 
 #include <algorithm>

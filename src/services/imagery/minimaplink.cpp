@@ -1,6 +1,6 @@
 #include "services/imagery/minimaplink.h"
 
-#include "game/map/minimapimagery.h"
+#include "game/map/minimap/minimapimagery.h"
 #include "services/imagery/mapimagery.h"
 
 namespace {

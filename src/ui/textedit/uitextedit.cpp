@@ -1,11 +1,11 @@
 #include "ui/textedit/uitextedit.h"
 
 #include "app/core/clock.h"
-#include "graphics/atlasregion.h"
-#include "graphics/bitmapfont.h"
-#include "graphics/coordsbuffer.h"
-#include "graphics/fontmanager.h"
-#include "graphics/textglyphs.h"
+#include "graphics/textures/atlasregion.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/painter/coordsbuffer.h"
+#include "graphics/text/fontmanager.h"
+#include "graphics/text/textglyphs.h"
 #include "script/luaobjectfield.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "app/core/logger.h"
 #include "app/stdext/string.h"
 #include "app/platform/platformwindow.h"
-#include "graphics/textglyphs.h"
+#include "graphics/text/textglyphs.h"
 #include "resources/mouse/mouse.h"
 #include "ui/textedit/uitextedit.h"
 

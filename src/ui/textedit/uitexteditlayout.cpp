@@ -1,7 +1,7 @@
 #include "ui/textedit/uitextedit.h"
 
-#include "graphics/bitmapfont.h"
-#include "graphics/textglyphs.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/text/textglyphs.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/core/logger.h"
 #include "app/core/stats.h"
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 #include "script/luainterface.h"
 #include "script/luaobjectfield.h"
 #include "ui/html/htmlnode.h"

@@ -7,7 +7,7 @@
 #include "app/util/point.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
-#include "graphics/textwrapoptions.h"
+#include "graphics/text/textwrapoptions.h"
 #include "resources/kvml/declarations.h"
 #include "script/luaobject.h"
 #include "ui/base/csstypes.h"

@@ -1,4 +1,4 @@
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 #include "script/luaobjectfield.h"
 #include "ui/base/htmldisplay.h"
 #include "ui/layout/uianchorlayout.h"

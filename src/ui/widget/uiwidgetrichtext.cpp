@@ -1,4 +1,4 @@
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 #include "ui/base/textmarkup.h"
 #include "ui/widget/uiwidget.h"
 

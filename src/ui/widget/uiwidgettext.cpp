@@ -1,6 +1,6 @@
-#include "graphics/bitmapfont.h"
+#include "graphics/text/bitmapfont.h"
 #include "app/stdext/geometryclamp.h"
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 #include "ui/base/csstypes.h"
 #include "ui/html/htmlnode.h"
 #include "ui/widget/uiwidget.h"

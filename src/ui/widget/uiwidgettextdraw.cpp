@@ -1,6 +1,6 @@
 #include "app/stdext/geometryclamp.h"
-#include "graphics/bitmapfont.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "graphics/bitmapfont.h"
-#include "graphics/coordsbuffer.h"
+#include "graphics/text/bitmapfont.h"
+#include "graphics/painter/coordsbuffer.h"
 #include "ui/base/textmarkup.h"
 #include "ui/widget/uiwidget.h"
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/uiparticles.h"
 
-#include "graphics/drawpoolmanager.h"
-#include "graphics/particlemanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/particles/particlemanager.h"
 #include "resources/kvml/kvmlnode.h"
 
 UIParticles::UIParticles()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/util/point.h"
-#include "graphics/particleeffect.h"
+#include "graphics/particles/particleeffect.h"
 #include "ui/widget/uiwidget.h"
 
 #include <string_view>

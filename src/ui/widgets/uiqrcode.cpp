@@ -1,7 +1,7 @@
 #include "ui/widgets/uiqrcode.h"
 
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 #include "resources/kvml/kvmlnode.h"
 
 void UIQrCode::setCode(const std::string& code, int border)

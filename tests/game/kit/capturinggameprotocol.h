@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/gameprotocol.h"
-#include "game/outfit.h"
+#include "game/session/gameprotocol.h"
+#include "game/base/outfit.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/protocol/protocolgame.h"
+#include "game/protocol/core/protocolgame.h"
 
 #include <memory>
 #include <string>

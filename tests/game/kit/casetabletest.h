@@ -3,7 +3,7 @@
 #include "game/kit/protocolcase.h"
 #include "game/kit/protocolshape.h"
 
-#include "game/game.h"
+#include "game/session/game.h"
 
 #include <gtest/gtest.h>
 

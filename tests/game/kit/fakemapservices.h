@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/mapservices.h"
+#include "game/session/mapservices.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/gamesoundhooks.h"
+#include "game/session/gamesoundhooks.h"
 
 #include <string>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "kitthing.h"
 
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 #include "script/luaexception.h"
 #include "script/luainterface.h"
 #include "script/scriptthread.h"

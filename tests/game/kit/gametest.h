@@ -4,7 +4,7 @@
 #include "game/kit/spritewriter.h"
 #include "game/kit/thingstest.h"
 
-#include "game/gameconfig.h"
+#include "game/base/gameconfig.h"
 #include "net/gamefeature.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/thing.h"
+#include "game/objects/thing.h"
 
 #include <memory>
 

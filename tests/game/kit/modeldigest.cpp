@@ -1,13 +1,13 @@
 #include "game/kit/modeldigest.h"
 
 #include "app/stdext/format.h"
-#include "game/container.h"
-#include "game/creature.h"
-#include "game/game.h"
-#include "game/item.h"
-#include "game/localplayer.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
+#include "game/objects/container.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
 
 #include <algorithm>
 #include <map>

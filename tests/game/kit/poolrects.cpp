@@ -1,6 +1,6 @@
 #include "poolrects.h"
 
-#include "graphics/drawpool.h"
+#include "graphics/drawpool/drawpool.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/util/color.h"
 #include "app/util/rect.h"
-#include "graphics/texture.h"
+#include "graphics/textures/texture.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "game/kit/recordingdrawtarget.h"
 
-#include "graphics/cachedtext.h"
+#include "graphics/text/cachedtext.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "game/kit/recordingmappool.h"
 
-#include "graphics/cachedtext.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/text/cachedtext.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 namespace qentest {
 

@@ -7,9 +7,9 @@
 #include "game/kit/gamescript.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/messagemode.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/records/messagemode.h"
 #include "net/gamehook.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "game/kit/spritewriter.h"
 
 #include "game/kit/bytewriter.h"
-#include "graphics/apngcodec.h"
+#include "graphics/textures/apngcodec.h"
 
 #include <lzma.h>
 

@@ -2,11 +2,11 @@
 
 #include "game/kit/capturinggameprotocol.h"
 #include "game/kit/gamescript.h"
-#include "game/map/map.h"
-#include "game/map/client.h"
-#include "game/map/lightview.h"
+#include "game/map/core/map.h"
+#include "game/map/widgets/client.h"
+#include "game/map/view/lightview.h"
 #include "game/things/thingtypemanager.h"
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "net/gamefeature.h"
 #include "ui/manager/uimanager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <vector>

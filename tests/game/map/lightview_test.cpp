@@ -1,7 +1,7 @@
-#include "game/gameconfig.h"
-#include "game/map/lightview.h"
+#include "game/base/gameconfig.h"
+#include "game/map/view/lightview.h"
 
-#include "graphics/drawpool.h"
+#include "graphics/drawpool/drawpool.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "game/kit/blockedpool.h"
 
 #include "app/core/graphicalapplication.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/localplayer.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/creatures/localplayer.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"

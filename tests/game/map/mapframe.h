@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/map/lightview.h"
-#include "game/map/mapview.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/view/lightview.h"
+#include "game/map/view/mapview.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <array>
 

@@ -7,14 +7,14 @@
 #include "game/kit/gametest.h"
 #include "game/map/tilekit.h"
 
-#include "game/creature.h"
-#include "game/game.h"
-#include "game/effect.h"
-#include "game/item.h"
-#include "game/map/map.h"
-#include "game/map/minimap.h"
-#include "game/map/tile.h"
-#include "game/missile.h"
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/objects/effect.h"
+#include "game/objects/item.h"
+#include "game/map/core/map.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/core/tile.h"
+#include "game/objects/missile.h"
 
 #include <fmt/format.h>
 

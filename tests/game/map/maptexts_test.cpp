@@ -1,15 +1,15 @@
 #include "game/map/mapviewtest.h"
 
 #include "app/core/graphicalapplication.h"
-#include "game/animatedtext.h"
+#include "game/objects/animatedtext.h"
 #include "game/kit/gamescript.h"
 #include "script/luavaluecasts.h"
-#include "game/statictext.h"
+#include "game/objects/statictext.h"
 #include "app/platform/platformwindow.h"
-#include "game/map/tile.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/core/tile.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/fontfixtures.h"
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <gtest/gtest.h>

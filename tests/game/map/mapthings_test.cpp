@@ -2,7 +2,7 @@
 
 #include "game/kit/gamescript.h"
 
-#include "game/game.h"
+#include "game/session/game.h"
 #include "net/gamehook.h"
 #include "script/luainterface.h"
 

@@ -1,6 +1,6 @@
 #include "game/map/mapviewtest.h"
 
-#include "game/map/lightview.h"
+#include "game/map/view/lightview.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
-#include "game/animatedtext.h"
-#include "game/map/uicreature.h"
-#include "game/statictext.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/objects/animatedtext.h"
+#include "game/map/widgets/uicreature.h"
+#include "game/objects/statictext.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <gtest/gtest.h>
 

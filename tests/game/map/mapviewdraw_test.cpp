@@ -1,9 +1,9 @@
 #include "game/map/mapviewtest.h"
 
 #include "app/core/threadpool.h"
-#include "game/map/lightview.h"
-#include "graphics/apngcodec.h"
-#include "graphics/texture.h"
+#include "game/map/view/lightview.h"
+#include "graphics/textures/apngcodec.h"
+#include "graphics/textures/texture.h"
 
 #include <gtest/gtest.h>
 

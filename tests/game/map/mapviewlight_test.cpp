@@ -1,8 +1,8 @@
 #include "game/map/mapviewtest.h"
 
-#include "game/game.h"
-#include "game/map/lightview.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/session/game.h"
+#include "game/map/view/lightview.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <gtest/gtest.h>
 

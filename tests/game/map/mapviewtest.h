@@ -6,9 +6,9 @@
 #include "game/kit/recordingmappool.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/mapview.h"
-#include "game/monster.h"
-#include "game/npc.h"
+#include "game/map/view/mapview.h"
+#include "game/creatures/monster.h"
+#include "game/creatures/npc.h"
 #include "resources/resources_support.h"
 
 #include <map>

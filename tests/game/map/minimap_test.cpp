@@ -1,6 +1,6 @@
 #include "game/map/minimaptest.h"
 
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 #include <gtest/gtest.h>
 

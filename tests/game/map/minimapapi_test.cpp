@@ -1,10 +1,10 @@
 #include "game/map/minimaptest.h"
 
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 #include "script/luaexception.h"
 
-#include "game/map/satellitemap.h"
+#include "game/map/minimap/satellitemap.h"
 
 #include <filesystem>
 

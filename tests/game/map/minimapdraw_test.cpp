@@ -1,7 +1,7 @@
 #include "game/kit/poolrects.h"
 #include "game/map/minimaptest.h"
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "game/map/minimap.h"
+#include "game/map/minimap/minimap.h"
 
 #include <zlib.h>
 

@@ -2,9 +2,9 @@
 #include "game/kit/poolrects.h"
 #include "game/map/minimaptest.h"
 
-#include "game/map/satellitemap.h"
-#include "game/map/zoomeasing.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/minimap/satellitemap.h"
+#include "game/map/view/zoomeasing.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "game/kit/kitthing.h"
 
-#include "game/map/thinglist.h"
+#include "game/map/core/thinglist.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include "script/luainterface.h"
 
 #include "app/core/graphicalapplication.h"
-#include "game/game.h"
-#include "game/gameconfig.h"
-#include "game/localplayer.h"
-#include "game/player.h"
-#include "game/mapplacement.h"
-#include "game/map/tileservices.h"
-#include "game/mapservices.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/creatures/localplayer.h"
+#include "game/creatures/player.h"
+#include "game/base/mapplacement.h"
+#include "game/map/core/tileservices.h"
+#include "game/session/mapservices.h"
 #include "net/gamehook.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "game/kit/gametest.h"
 #include "game/kit/kitthing.h"
 
-#include "game/creature.h"
-#include "game/effect.h"
-#include "game/item.h"
-#include "game/map/tile.h"
-#include "game/map/tilelookup.h"
+#include "game/creatures/creature.h"
+#include "game/objects/effect.h"
+#include "game/objects/item.h"
+#include "game/map/core/tile.h"
+#include "game/map/core/tilelookup.h"
 #include "game/things/thingdrawtarget.h"
 
 #include <algorithm>

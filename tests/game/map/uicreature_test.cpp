@@ -3,8 +3,8 @@
 #include "game/kit/gametest.h"
 #include "game/map/framebuffersteps.h"
 
-#include "game/map/uicreature.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/widgets/uicreature.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/kvml_test_helpers.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -1,7 +1,7 @@
 #include "game/kit/gamescript.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/uigraph.h"
+#include "game/map/widgets/uigraph.h"
 #include "resources/kvml_test_helpers.h"
 #include "resources/resources_support.h"
 

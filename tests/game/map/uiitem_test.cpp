@@ -3,10 +3,10 @@
 #include "game/kit/gametest.h"
 #include "game/map/framebuffersteps.h"
 
-#include "game/map/uieffect.h"
-#include "game/map/uiitem.h"
-#include "game/map/uimissile.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/widgets/uieffect.h"
+#include "game/map/widgets/uiitem.h"
+#include "game/map/widgets/uimissile.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/kvml_test_helpers.h"
 #include "script/luainterface.h"
 

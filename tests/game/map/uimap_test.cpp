@@ -1,8 +1,8 @@
 #include "game/map/mapviewtest.h"
 
 #include "game/kit/gamescript.h"
-#include "game/map/lightview.h"
-#include "game/map/uimap.h"
+#include "game/map/view/lightview.h"
+#include "game/map/widgets/uimap.h"
 #include "resources/kvml_test_helpers.h"
 #include "script/luainterface.h"
 

@@ -4,10 +4,10 @@
 #include "game/kit/poolrects.h"
 #include "game/map/minimaptest.h"
 
-#include "game/map/satellitemap.h"
-#include "game/map/uimapanchorlayout.h"
-#include "game/map/uiminimap.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/minimap/satellitemap.h"
+#include "game/map/widgets/uimapanchorlayout.h"
+#include "game/map/widgets/uiminimap.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/kvml_test_helpers.h"
 #include "script/luainterface.h"
 

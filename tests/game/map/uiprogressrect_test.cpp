@@ -2,9 +2,9 @@
 #include "game/kit/gamescript.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/uiprogressrect.h"
-#include "graphics/coordsbuffer.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/widgets/uiprogressrect.h"
+#include "graphics/painter/coordsbuffer.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/kvml_test_helpers.h"
 
 #include <gtest/gtest.h>

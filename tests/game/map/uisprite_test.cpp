@@ -2,8 +2,8 @@
 #include "game/kit/spritewriter.h"
 #include "game/kit/thingstest.h"
 
-#include "game/map/uisprite.h"
-#include "graphics/texture.h"
+#include "game/map/widgets/uisprite.h"
+#include "graphics/textures/texture.h"
 #include "resources/kvml_test_helpers.h"
 
 #include <gtest/gtest.h>

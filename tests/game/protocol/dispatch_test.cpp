@@ -2,7 +2,7 @@
 #include "game/kit/servermessagebuilder.h"
 
 #include "app/core/stats.h"
-#include "game/protocol/packetlog.h"
+#include "game/protocol/core/packetlog.h"
 #include "net/connection.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"

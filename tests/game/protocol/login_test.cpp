@@ -2,7 +2,7 @@
 #include "game/kit/servermessagebuilder.h"
 
 #include "app/core/crypt.h"
-#include "game/localplayer.h"
+#include "game/creatures/localplayer.h"
 #include "net/gamefeature.h"
 #include "resources/config/configmanager.h"
 

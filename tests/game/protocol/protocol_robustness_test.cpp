@@ -6,8 +6,8 @@
 
 #include "app/stdext/format.h"
 #include "fuzz/protocolgameselector.h"
-#include "game/map/map.h"
-#include "game/protocol/protocolgame.h"
+#include "game/map/core/map.h"
+#include "game/protocol/core/protocolgame.h"
 #include "net/gamefeature.h"
 #include "resources/resourcemanager.h"
 

@@ -3,8 +3,8 @@
 #include "game/protocol/readerstest.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/animatedtext.h"
-#include "game/messagemode.h"
+#include "game/objects/animatedtext.h"
+#include "game/records/messagemode.h"
 #include "net/gamefeature.h"
 #include "script/luainterface.h"
 

@@ -3,8 +3,8 @@
 #include "game/kit/bytewriter.h"
 
 #include "app/stdext/exception.h"
-#include "game/attachedeffect.h"
-#include "game/paperdoll.h"
+#include "game/objects/attachedeffect.h"
+#include "game/creatures/paperdoll.h"
 
 #include <functional>
 #include <vector>

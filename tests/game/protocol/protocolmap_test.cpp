@@ -3,9 +3,9 @@
 #include "game/kit/bytewriter.h"
 #include "game/kit/servermessagebuilder.h"
 
-#include "game/gameconfig.h"
-#include "game/item.h"
-#include "game/map/tile.h"
+#include "game/base/gameconfig.h"
+#include "game/objects/item.h"
+#include "game/map/core/tile.h"
 
 #include <string>
 #include <utility>

@@ -2,8 +2,8 @@
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
-#include "game/creature.h"
-#include "game/item.h"
+#include "game/creatures/creature.h"
+#include "game/objects/item.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>

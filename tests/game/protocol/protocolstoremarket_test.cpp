@@ -7,7 +7,7 @@
 #include "game/kit/protocolgametest.h"
 #include "game/kit/servermessagebuilder.h"
 
-#include "game/protocol/marketclock.h"
+#include "game/protocol/panels/marketclock.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"

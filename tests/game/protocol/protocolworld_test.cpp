@@ -2,12 +2,12 @@
 
 #include "game/kit/bytewriter.h"
 
-#include "game/animatedtext.h"
-#include "game/attachedeffect.h"
-#include "game/effect.h"
-#include "game/map/tile.h"
-#include "game/missile.h"
-#include "game/paperdoll.h"
+#include "game/objects/animatedtext.h"
+#include "game/objects/attachedeffect.h"
+#include "game/objects/effect.h"
+#include "game/map/core/tile.h"
+#include "game/objects/missile.h"
+#include "game/creatures/paperdoll.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,7 @@
 #include "game/kit/protocolgametest.h"
 #include "game/kit/worldtypes.h"
 
-#include "game/map/map.h"
+#include "game/map/core/map.h"
 #include "game/things/thingtypemanager.h"
 #include "net/connection.h"
 #include "net/gamefeature.h"

@@ -1,6 +1,6 @@
 #include "game/kit/protocolgametest.h"
 
-#include "game/outfit.h"
+#include "game/base/outfit.h"
 #include "net/gamefeature.h"
 #include "net/outputmessage.h"
 

@@ -1,7 +1,7 @@
 #include "game/kit/thingstest.h"
 #include "game/server/peer/sampleworld.h"
 
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "game/kit/spritewriter.h"
 #include "game/kit/thingstest.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 #include <gtest/gtest.h>
 

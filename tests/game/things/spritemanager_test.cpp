@@ -1,7 +1,7 @@
 #include "game/kit/spritewriter.h"
 #include "game/kit/thingstest.h"
 #include "app/core/threadpool.h"
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "game/kit/recordinglightsink.h"
 #include "game/kit/spritewriter.h"
 #include "game/kit/thingstest.h"
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "game/things/thingdrawtarget.h"
 
-#include "graphics/drawpoolmanager.h"
-#include "graphics/image.h"
-#include "graphics/texture.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/image.h"
+#include "graphics/textures/texture.h"
 
 #include <gtest/gtest.h>
 

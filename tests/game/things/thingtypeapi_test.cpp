@@ -2,7 +2,7 @@
 #include "game/kit/datwriter.h"
 #include "game/kit/thingstest.h"
 #include "net/gamefeature.h"
-#include "script/api/thingtypeapi.h"
+#include "script/api/game/thingtypeapi.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

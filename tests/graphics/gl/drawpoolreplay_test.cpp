@@ -1,7 +1,7 @@
 #include "glfixture.h"
 
-#include "graphics/drawpoolmanager.h"
-#include "graphics/texturemanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/textures/texturemanager.h"
 
 namespace {
 

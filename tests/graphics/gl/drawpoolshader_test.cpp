@@ -1,6 +1,6 @@
 #include "glfixture.h"
 
-#include "graphics/drawpoolmanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 
 // Draw pool rules that need real shader programs.
 class DrawPoolShaderTest : public GlFixture

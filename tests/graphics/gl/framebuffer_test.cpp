@@ -2,11 +2,11 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/core/threadpool.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/framebuffer.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/framebuffer.h"
 #include "graphics/graphicshooks.h"
 #include "graphics/imagefixtures.h"
-#include "graphics/shadersources.h"
+#include "graphics/shaders/shadersources.h"
 #include "resources/resourcemanager.h"
 
 #include <filesystem>

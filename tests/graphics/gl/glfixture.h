@@ -3,10 +3,10 @@
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"
 #include "app/platform/platformwindow.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/glcounters.h"
-#include "graphics/graphics.h"
-#include "graphics/painter.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/glcounters.h"
+#include "graphics/painter/graphics.h"
+#include "graphics/painter/painter.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "glfixture.h"
 
-#include "graphics/imagelimits.h"
+#include "graphics/textures/imagelimits.h"
 
 TEST(GraphicsStartupDeathTest, GettersBeforeInit)
 {

@@ -1,7 +1,7 @@
 #include "graphics/gl/glfixture.h"
 #include "graphics/imagefixtures.h"
-#include "graphics/particlemanager.h"
-#include "graphics/texturemanager.h"
+#include "graphics/particles/particlemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/resourcemanager.h"
 
 #include <filesystem>

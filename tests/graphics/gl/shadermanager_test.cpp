@@ -1,12 +1,12 @@
 #include "glfixture.h"
 
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 #include "graphics/imagefixtures.h"
-#include "graphics/shadermanager.h"
-#include "graphics/texturemanager.h"
+#include "graphics/shaders/shadermanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/resourcemanager.h"
-#include "script/api/graphicsapi.h"
-#include "script/api/shaderapi.h"
+#include "script/api/framework/graphicsapi.h"
+#include "script/api/framework/shaderapi.h"
 #include "script/luainterface.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "glfixture.h"
 
-#include "graphics/shadermanager.h"
+#include "graphics/shaders/shadermanager.h"
 
 #include <atomic>
 #include <string>

@@ -1,7 +1,7 @@
 #include "glfixture.h"
 
 #include "graphics/imagefixtures.h"
-#include "graphics/shadersources.h"
+#include "graphics/shaders/shadersources.h"
 #include "resources/resourcemanager.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "glfixture.h"
 
-#include "graphics/animatedtexture.h"
+#include "graphics/textures/animatedtexture.h"
 #include "graphics/imagefixtures.h"
-#include "graphics/texturemanager.h"
+#include "graphics/textures/texturemanager.h"
 #include "resources/resourcemanager.h"
 
 #include <utime.h>

@@ -1,9 +1,9 @@
 #include "glfixture.h"
 
 #include "app/core/graphicalservices.h"
-#include "graphics/fontmanager.h"
+#include "graphics/text/fontmanager.h"
 #include "graphics/graphicshooks.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/ttfloader.h"
 #include "resources/resourcemanager.h"
 
 namespace {

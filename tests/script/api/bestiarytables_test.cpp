@@ -1,10 +1,10 @@
 #include "script/api/recordtabletest.h"
-#include "script/api/thingsapi.h"
+#include "script/api/game/thingsapi.h"
 
-#include "game/bestiaryluavalues.h"
-#include "game/questluavalues.h"
-#include "game/raceluavalues.h"
-#include "game/trackerluavalues.h"
+#include "game/luavalues/bestiaryluavalues.h"
+#include "game/luavalues/questluavalues.h"
+#include "script/api/records/raceluavalues.h"
+#include "game/luavalues/trackerluavalues.h"
 #include "game/things/thingtypemanager.h"
 #include "script/luavaluecasts.h"
 

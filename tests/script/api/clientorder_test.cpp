@@ -2,8 +2,8 @@
 // and filled at once, bases first, a class's create first, the global
 // functions between their neighbours.
 
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 #include "script/luainterface.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 // set fails, so every new registration has to join one of them.
 
 #include "apilistfields.h"
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 #include "script/luainterface.h"
 
 #include <gtest/gtest.h>

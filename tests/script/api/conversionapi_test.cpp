@@ -1,4 +1,4 @@
-#include "script/api/conversionapi.h"
+#include "script/api/framework/conversionapi.h"
 
 #include "script/luatest.h"
 

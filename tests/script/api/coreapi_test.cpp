@@ -1,4 +1,4 @@
-#include "script/api/coreapi.h"
+#include "script/api/framework/coreapi.h"
 
 #include "app/core/clock.h"
 #include "app/core/eventdispatcher.h"

@@ -1,6 +1,6 @@
 #include "script/api/recordtabletest.h"
 
-#include "game/cyclopedialuavalues.h"
+#include "game/luavalues/cyclopedialuavalues.h"
 #include "script/luavaluecasts.h"
 
 #include <string>

@@ -4,11 +4,11 @@
 // changes what scripts read, so each is pinned here.
 
 #include "app/const.h"
-#include "game/direction.h"
-#include "game/gameenums.h"
-#include "game/localplayerenums.h"
-#include "game/map/mapviewmodes.h"
-#include "game/messagemode.h"
+#include "game/base/direction.h"
+#include "game/base/gameenums.h"
+#include "game/creatures/localplayerenums.h"
+#include "game/map/view/mapviewmodes.h"
+#include "game/records/messagemode.h"
 #include "game/things/thingattr.h"
 #include "game/things/thingcategory.h"
 #include "net/gamefeature.h"

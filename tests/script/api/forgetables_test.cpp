@@ -1,6 +1,6 @@
 #include "script/api/recordtabletest.h"
 
-#include "game/forgeluavalues.h"
+#include "game/luavalues/forgeluavalues.h"
 #include "script/luavaluecasts.h"
 
 #include <string>

@@ -1,14 +1,14 @@
 // Names of one function type reach their own members, statics answer through
 // their tables, and every table reaches its own engine object.
 
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 
 #include "app/core/application.h"
 #include "app/core/crypt.h"
 #include "app/core/graphicalapplication.h"
 #include "app/core/stats.h"
 #include "app/platform/platform.h"
-#include "graphics/shadermanager.h"
+#include "graphics/shaders/shadermanager.h"
 #include "resources/resourcemanager.h"
 #include "script/luatest.h"
 

@@ -4,9 +4,9 @@
 
 #include "game/kit/gamescript.h"
 
-#include "game/item.h"
-#include "game/localplayer.h"
-#include "game/game.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/session/game.h"
 #include "game/things/thingtype.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"

@@ -5,9 +5,9 @@
 #include "game/kit/poolrects.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/uimap.h"
-#include "game/map/uimapanchorlayout.h"
-#include "graphics/drawpoolmanager.h"
+#include "game/map/widgets/uimap.h"
+#include "game/map/widgets/uimapanchorlayout.h"
+#include "graphics/drawpool/drawpoolmanager.h"
 #include "script/luainterface.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 // as a line for that file.
 
 #include "apilistfields.h"
-#include "script/api/applicationapi.h"
-#include "script/api/gameapi.h"
+#include "script/api/framework/applicationapi.h"
+#include "script/api/game/gameapi.h"
 #include "script/luainterface.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "game/kit/gameclock.h"
 #include "game/kit/gametest.h"
 
-#include "game/animatedtext.h"
-#include "game/map/map.h"
-#include "game/statictext.h"
+#include "game/objects/animatedtext.h"
+#include "game/map/core/map.h"
+#include "game/objects/statictext.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "gamescripttest.h"
 
 #include "app/core/logger.h"
-#include "game/creature.h"
-#include "game/item.h"
-#include "game/localplayer.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
-#include "game/monster.h"
-#include "game/thing.h"
+#include "game/creatures/creature.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
+#include "game/creatures/monster.h"
+#include "game/objects/thing.h"
 #include "game/things/thingtype.h"
 #include "net/inputmessage.h"
 #include "resources/resourcemanager.h"
@@ -18,7 +18,7 @@
 #include "script/luainterface.h"
 #include "script/luatest.h"
 #include "sound/soundmanager.h"
-#include "graphics/graphics.h"
+#include "graphics/painter/graphics.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

@@ -1,5 +1,5 @@
-#include "script/api/loginapi.h"
-#include "script/api/networkapi.h"
+#include "script/api/framework/loginapi.h"
+#include "script/api/framework/networkapi.h"
 
 #include "net/connection.h"
 #include "net/gamehook.h"

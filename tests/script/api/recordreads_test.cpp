@@ -1,10 +1,10 @@
 #include "recordtabletest.h"
 
-#include "game/gameluavalues.h"
+#include "game/luavalues/gameluavalues.h"
 #include "game/things/marketdata.h"
 #include "game/things/npcdata.h"
-#include "game/wheelgemdata.h"
-#include "script/api/thingdataconversions.h"
+#include "game/records/wheelgemdata.h"
+#include "script/api/records/thingdataconversions.h"
 
 #include <lua.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/game.h"
+#include "game/session/game.h"
 #include "script/luadeepequal.h"
 #include "script/luatest.h"
 #include "script/luavaluecasts.h"

@@ -1,6 +1,6 @@
 #include "app/core/logger.h"
 #include "resources/config/config.h"
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 #include "script/luabinder.h"
 #include "script/luatest.h"
 

@@ -8,8 +8,8 @@
 #include "game/kit/gametest.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/map.h"
-#include "game/map/tile.h"
+#include "game/map/core/map.h"
+#include "game/map/core/tile.h"
 #include "ui/widget/uiwidget.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"

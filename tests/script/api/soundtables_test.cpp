@@ -1,6 +1,6 @@
 #include "recordtabletest.h"
 
-#include "script/api/soundeffectdataconversion.h"
+#include "script/api/records/soundeffectdataconversion.h"
 #include "sound/soundeffectdata.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "recordtabletest.h"
 
-#include "game/gameconfig.h"
-#include "game/storeluavalues.h"
+#include "game/base/gameconfig.h"
+#include "game/luavalues/storeluavalues.h"
 
 #include <lua.hpp>
 

@@ -3,7 +3,7 @@
 // ends in the nil-object warning with the default result, a cast error or a
 // quiet no-op, never in a crash, and leaves the stack as it was.
 
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 
 #include "app/core/event.h"
 #include "app/core/eventdispatcher.h"

@@ -3,7 +3,7 @@
 
 #include "app/core/graphicalapplication.h"
 #include "app/core/crypt.h"
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 #include "script/luatest.h"
 #include "tempkeyfile.h"
 #include "ui/manager/uimanager.h"

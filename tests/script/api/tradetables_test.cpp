@@ -1,14 +1,14 @@
 #include "recordtabletest.h"
 
-#include "game/chatluavalues.h"
-#include "game/dailyrewardluavalues.h"
-#include "game/gameluavalues.h"
-#include "game/questluavalues.h"
+#include "game/luavalues/chatluavalues.h"
+#include "game/luavalues/dailyrewardluavalues.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/luavalues/questluavalues.h"
 #include "game/things/marketdata.h"
 #include "game/things/npcdata.h"
-#include "game/trackerluavalues.h"
-#include "game/wheelgemdata.h"
-#include "script/api/thingdataconversions.h"
+#include "game/luavalues/trackerluavalues.h"
+#include "game/records/wheelgemdata.h"
+#include "script/api/records/thingdataconversions.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "resources/config/config.h"
-#include "script/api/applicationapi.h"
+#include "script/api/framework/applicationapi.h"
 #include "script/luatest.h"
 #include "ui/layout/uianchorlayout.h"
 #include "ui/layout/uigridlayout.h"

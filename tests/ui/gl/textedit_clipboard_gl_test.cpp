@@ -1,7 +1,7 @@
 #include "graphics/gl/glfixture.h"
 
-#include "script/api/uiapi.h"
-#include "script/api/uitexteditapi.h"
+#include "script/api/ui/uiapi.h"
+#include "script/api/ui/uitexteditapi.h"
 #include "script/luainterface.h"
 #include "ui/manager/uimanager.h"
 #include "ui/textedit/uitextedit.h"

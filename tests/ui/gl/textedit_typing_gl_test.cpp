@@ -1,7 +1,7 @@
 #include "app/gl/windowfixture.h"
 
-#include "script/api/uiapi.h"
-#include "script/api/uitexteditapi.h"
+#include "script/api/ui/uiapi.h"
+#include "script/api/ui/uitexteditapi.h"
 #include "script/luainterface.h"
 #include "ui/manager/uimanager.h"
 #include "ui/textedit/uitextedit.h"

@@ -1,10 +1,10 @@
 #include "graphics/gl/glfixture.h"
 
-#include "graphics/apngcodec.h"
+#include "graphics/textures/apngcodec.h"
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlnode.h"
 #include "resources/resourcemanager.h"
-#include "script/api/uiapi.h"
+#include "script/api/ui/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"

@@ -1,9 +1,9 @@
 #include "graphics/gl/glfixture.h"
 
-#include "graphics/fontmanager.h"
-#include "graphics/ttfloader.h"
+#include "graphics/text/fontmanager.h"
+#include "graphics/text/ttfloader.h"
 #include "resources/resourcemanager.h"
-#include "script/api/uiapi.h"
+#include "script/api/ui/uiapi.h"
 #include "script/luainterface.h"
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"

@@ -2,7 +2,7 @@
 
 #include "../widgettest.h"
 
-#include "script/api/htmlapi.h"
+#include "script/api/ui/htmlapi.h"
 #include "ui/html/globalstylesheets.h"
 #include "ui/html/htmlmanager.h"
 

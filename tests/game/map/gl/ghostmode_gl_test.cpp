@@ -1,7 +1,7 @@
 #include "graphics/gl/glfixture.h"
 
 #include "game/kit/gamescript.h"
-#include "graphics/coordsbuffer.h"
+#include "graphics/painter/coordsbuffer.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "graphics/gl/glfixture.h"
 
-#include "game/map/lightview.h"
-#include "graphics/drawpool.h"
-#include "graphics/texture.h"
+#include "game/map/view/lightview.h"
+#include "graphics/drawpool/drawpool.h"
+#include "graphics/textures/texture.h"
 
 #include <cmath>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "graphics/gl/glfixture.h"
 
-#include "game/map/map.h"
-#include "game/map/mapview.h"
-#include "graphics/framebuffer.h"
-#include "graphics/shadermanager.h"
+#include "game/map/core/map.h"
+#include "game/map/view/mapview.h"
+#include "graphics/painter/framebuffer.h"
+#include "graphics/shaders/shadermanager.h"
 
 #include <memory>
 #include <thread>

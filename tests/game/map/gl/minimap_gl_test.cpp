@@ -2,9 +2,9 @@
 #include "game/map/gl/minimapscene.h"
 #include "game/map/gl/referencepicture.h"
 
-#include "game/gameconfig.h"
-#include "game/map/minimap.h"
-#include "graphics/image.h"
+#include "game/base/gameconfig.h"
+#include "game/map/minimap/minimap.h"
+#include "graphics/textures/image.h"
 
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/map/minimap.h"
+#include "game/map/minimap/minimap.h"
 
 // The seen tiles of minimap_scene.png (tests/data/game/map/README.md).
 inline void paintMinimapScene()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphics/image.h"
+#include "graphics/textures/image.h"
 
 #include <gtest/gtest.h>
 

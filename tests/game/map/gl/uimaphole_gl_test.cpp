@@ -1,9 +1,9 @@
 #include "graphics/gl/glfixture.h"
 
 #include "game/kit/gamescript.h"
-#include "game/map/map.h"
-#include "game/map/uimap.h"
-#include "graphics/shadermanager.h"
+#include "game/map/core/map.h"
+#include "game/map/widgets/uimap.h"
+#include "graphics/shaders/shadermanager.h"
 
 #include <memory>
 #include <optional>

@@ -1,13 +1,13 @@
 #include "graphics/gl/glfixture.h"
 
-#include "game/gameconfig.h"
+#include "game/base/gameconfig.h"
 #include "game/kit/chunkwriter.h"
 #include "game/kit/gamescript.h"
 #include "game/map/gl/minimapscene.h"
 #include "game/map/gl/referencepicture.h"
-#include "game/map/minimap.h"
-#include "game/map/satellitemap.h"
-#include "game/map/uiminimap.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/minimap/satellitemap.h"
+#include "game/map/widgets/uiminimap.h"
 #include "resources/resourcemanager.h"
 #include "resources/resources_support.h"
 

@@ -1,9 +1,9 @@
 #include "game/protocol/e2e/loopbackgametest.h"
 
-#include "game/creature.h"
-#include "game/item.h"
-#include "game/localplayer.h"
-#include "game/map/tile.h"
+#include "game/creatures/creature.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/tile.h"
 
 #include <gtest/gtest.h>
 

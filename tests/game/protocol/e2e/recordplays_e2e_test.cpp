@@ -1,7 +1,7 @@
 #include "game/protocol/e2e/loopbackgametest.h"
 
-#include "game/direction.h"
-#include "game/localplayer.h"
+#include "game/base/direction.h"
+#include "game/creatures/localplayer.h"
 #include "net/packetrecordfile.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "graphics/gl/glfixture.h"
 
-#include "graphics/shadermanager.h"
-#include "script/api/applicationapi.h"
+#include "graphics/shaders/shadermanager.h"
+#include "script/api/framework/applicationapi.h"
 #include "script/luatest.h"
 
 // After gtest: it brings the X11 headers, whose macros clash with gtest.

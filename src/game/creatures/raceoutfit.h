@@ -1,0 +1,8 @@
+#pragma once
+
+#include "game/base/outfit.h"
+#include "game/things/racetype.h"
+
+// The outfit a race is shown in: its creature type, or the item it stands
+// for when it has no type, with its addons and colours.
+Outfit raceOutfit(const RaceLook& look);

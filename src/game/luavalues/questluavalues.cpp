@@ -1,0 +1,117 @@
+#include "game/luavalues/questluavalues.h"
+
+#include "game/luavalues/gameluavalues.h"
+#include "script/luainterface.h"
+#include "script/luavaluecasts.h"
+
+using luavalue::setField;
+
+namespace {
+
+void setSlotData(const char* key, const std::optional<BossSlotData>& data)
+{
+    if (data)
+        setField(key, *data);
+}
+
+} // namespace
+
+int push_luavalue(const BosstiaryEntry& entry)
+{
+    g_lua.createTable(0, 4);
+    setField("raceId", entry.raceId);
+    setField("category", entry.category);
+    setField("kills", entry.kills);
+    setField("isTrackerActived", entry.isTrackerActived);
+    return 1;
+}
+
+int push_luavalue(const BossSlotData& data)
+{
+    g_lua.createTable(0, 7);
+    setField("bossRace", data.bossRace);
+    setField("killCount", data.killCount);
+    setField("lootBonus", data.lootBonus);
+    setField("killBonus", data.killBonus);
+    setField("bossRaceRepeat", data.bossRaceRepeat);
+    setField("removePrice", data.removePrice);
+    setField("inactive", data.inactive);
+    return 1;
+}
+
+int push_luavalue(const UnlockedBoss& boss)
+{
+    g_lua.createTable(0, 2);
+    setField("bossId", boss.bossId);
+    setField("bossRace", boss.bossRace);
+    return 1;
+}
+
+int push_luavalue(const BosstiarySlots& slots)
+{
+    g_lua.createTable(0, 16);
+    setField("playerPoints", slots.playerPoints);
+    setField("totalPointsNextBonus", slots.totalPointsNextBonus);
+    setField("currentBonus", slots.currentBonus);
+    setField("nextBonus", slots.nextBonus);
+    setField("isSlotOneUnlocked", slots.isSlotOneUnlocked);
+    setField("bossIdSlotOne", slots.bossIdSlotOne);
+    setSlotData("slotOneData", slots.slotOneData);
+    setField("isSlotTwoUnlocked", slots.isSlotTwoUnlocked);
+    setField("bossIdSlotTwo", slots.bossIdSlotTwo);
+    setSlotData("slotTwoData", slots.slotTwoData);
+    setField("isTodaySlotUnlocked", slots.isTodaySlotUnlocked);
+    setField("boostedBossId", slots.boostedBossId);
+    setSlotData("todaySlotData", slots.todaySlotData);
+    setField("bossesUnlocked", slots.bossesUnlocked);
+    setField("bossesUnlockedData", slots.bossesUnlockedData);
+    return 1;
+}
+
+int push_luavalue(const SoulsealEntry& entry)
+{
+    g_lua.createTable(0, 6);
+    setField("name", entry.name);
+    setField("raceId", entry.raceId);
+    setField("soulsealPoints", entry.soulsealPoints);
+    setField("category", entry.category);
+    setField("done", entry.done);
+    setField("outfit", entry.outfit);
+    return 1;
+}
+
+int push_luavalue(const BlessEntry& entry)
+{
+    g_lua.createTable(0, 3);
+    setField("blessBitwise", entry.blessBitwise);
+    setField("playerBlessCount", entry.playerBlessCount);
+    setField("store", entry.store);
+    return 1;
+}
+
+int push_luavalue(const BlessLogEntry& entry)
+{
+    g_lua.createTable(0, 3);
+    setField("timestamp", entry.timestamp);
+    setField("colorMessage", entry.colorMessage);
+    setField("historyMessage", entry.historyMessage);
+    return 1;
+}
+
+int push_luavalue(const BlessDialogData& data)
+{
+    g_lua.createTable(0, 13);
+    setField("totalBless", data.totalBless);
+    setField("blesses", data.blesses);
+    setField("premium", data.premium);
+    setField("promotion", data.promotion);
+    setField("pvpMinXpLoss", data.pvpMinXpLoss);
+    setField("pvpMaxXpLoss", data.pvpMaxXpLoss);
+    setField("pveExpLoss", data.pveExpLoss);
+    setField("equipPvpLoss", data.equipPvpLoss);
+    setField("equipPveLoss", data.equipPveLoss);
+    setField("skull", data.skull);
+    setField("aol", data.aol);
+    setField("logs", data.logs);
+    return 1;
+}

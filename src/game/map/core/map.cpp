@@ -1,0 +1,424 @@
+#include "game/map/core/map.h"
+
+#include "app/core/eventdispatcher.h"
+#include "app/core/logger.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/session/gamesoundhooks.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/core/tile.h"
+#include "game/objects/statictext.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+
+#include <algorithm>
+#include <cmath>
+
+Map g_map;
+
+// By index and holding each view: a view may unregister itself when told.
+template<typename Visit>
+void Map::forEachView(Visit&& visit)
+{
+    for (size_t i = 0; i < m_mapViews.size(); ++i) {
+        const MapViewPtr view = m_mapViews[i];
+        visit(*view);
+    }
+}
+
+Map::Map() : m_lifetime(std::make_shared<Map*>(this)) {}
+
+Map::~Map()
+{
+    if (&mapServices() == this)
+        setMapServices(nullptr);
+    if (&tileLookup() == &m_lookup)
+        setTileLookup(nullptr);
+}
+
+void Map::init()
+{
+    m_floors.clear();
+    m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    setMapServices(this);
+    setTileLookup(&m_lookup);
+    restoreDefaultAwareRange();
+    installInputListener();
+}
+
+void Map::shutdown()
+{
+    cleanSession();
+    if (&mapServices() == this)
+        setMapServices(nullptr);
+    if (&tileLookup() == &m_lookup)
+        setTileLookup(nullptr);
+}
+
+const TilePtr& Map::nullTile()
+{
+    static const TilePtr empty;
+    return empty;
+}
+
+MapFloor* Map::floorOf(uint8_t z)
+{
+    return z < m_floors.size() ? &m_floors[z] : nullptr;
+}
+
+const MapFloor* Map::floorOf(uint8_t z) const
+{
+    return z < m_floors.size() ? &m_floors[z] : nullptr;
+}
+
+TilePtr* Map::slotOf(const Position& position, bool create)
+{
+    MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
+    if (!floor)
+        return nullptr;
+    const uint32_t key = MapBlock::keyOf(position);
+    auto it = floor->tileBlocks.find(key);
+    if (it == floor->tileBlocks.end()) {
+        if (!create)
+            return nullptr;
+        it = floor->tileBlocks.emplace(key, std::make_unique<MapBlock>()).first;
+    }
+    return &it->second->tiles[MapBlock::slotOf(position)];
+}
+
+const TilePtr& Map::tileAt(const Position& position) const
+{
+    // The floors made at init bound z, as Position::isValid would.
+    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534 || position.z >= m_floors.size())
+        return nullTile();
+    const MapFloor* floor = &m_floors[position.z];
+    const auto it = floor->tileBlocks.find(MapBlock::keyOf(position));
+    if (it == floor->tileBlocks.end())
+        return nullTile();
+    return it->second->tiles[MapBlock::slotOf(position)];
+}
+
+const TilePtr& Map::createTile(const Position& position)
+{
+    TilePtr* slot = slotOf(position, true);
+    if (!slot)
+        return nullTile();
+    *slot = std::make_shared<Tile>(position);
+    return *slot;
+}
+
+const TilePtr& Map::acquireTile(const Position& position)
+{
+    TilePtr* slot = slotOf(position, true);
+    if (!slot)
+        return nullTile();
+    if (!*slot)
+        *slot = std::make_shared<Tile>(position);
+    return *slot;
+}
+
+void Map::cleanTile(const Position& position)
+{
+    if (!position.isValid())
+        return;
+    if (TilePtr* slot = slotOf(position, false); slot && *slot) {
+        const TilePtr tile = *slot;
+        tile->clean();
+        // The clean may have run scripts that changed the slot.
+        slot = slotOf(position, false);
+        if (slot && *slot == tile && tile->isEmpty() && tile->getWalkingCreatures().empty() && tile->getEffects().empty() &&
+            !tile->hasAttachedEffects())
+            slot->reset();
+        notifyTileUpdate(position, nullptr, TileCleaned);
+    } else {
+        g_minimap.updateTile(position, nullptr);
+    }
+    postTextTask([position](Map& map) {
+        std::erase_if(map.m_staticTexts, [&](const std::shared_ptr<StaticText>& text) {
+            return text->getMode() == Kvc::MessageMode::None && text->getPosition() == position;
+        });
+    });
+    gameSoundHooks().addItemAmbientPosition(position);
+}
+
+void Map::forEachTile(const std::function<bool(const TilePtr&)>& visit) const
+{
+    for (const MapFloor& floor : m_floors)
+        for (const auto& [key, block] : floor.tileBlocks)
+            for (const TilePtr& tile : block->tiles)
+                if (tile && !visit(tile))
+                    return;
+}
+
+std::vector<TilePtr> Map::getTiles(int8_t floor) const
+{
+    std::vector<TilePtr> tiles;
+    if (floor < 0) {
+        forEachTile([&](const TilePtr& tile) {
+            tiles.push_back(tile);
+            return true;
+        });
+        return tiles;
+    }
+    if (const MapFloor* stored = floorOf(static_cast<uint8_t>(floor)))
+        for (const auto& [key, block] : stored->tileBlocks)
+            for (const TilePtr& tile : block->tiles)
+                if (tile)
+                    tiles.push_back(tile);
+    return tiles;
+}
+
+size_t Map::getBlockCount(uint8_t floor) const
+{
+    const MapFloor* stored = floorOf(floor);
+    return stored ? stored->tileBlocks.size() : 0;
+}
+
+void Map::setCentralPosition(const Position& position)
+{
+    if (position == m_centralPosition)
+        return;
+    const Position old = m_centralPosition;
+    m_centralPosition = position;
+    removeUnawareThings();
+
+    const double distance = std::hypot(static_cast<double>(position.x - old.x), static_cast<double>(position.y - old.y));
+    if (!old.isValid() || old.z != position.z || distance > 1.5)
+        gameSoundHooks().requestItemAmbientReevaluation();
+
+    g_dispatcher.addEvent([weak = std::weak_ptr<Map*>(m_lifetime)] {
+        if (const auto self = weak.lock())
+            (*self)->checkForcedPlayerPosition();
+    });
+
+    forEachView([&](MapView& view) { view.onCentralPositionChange(position); });
+}
+
+// The server may have moved the player with a message that named only the
+// new central position; the player follows it.
+void Map::checkForcedPlayerPosition()
+{
+    const LocalPlayerPtr player = g_game.getLocalPlayer();
+    if (!player)
+        return;
+    const Position position = player->getPreWalkPosition();
+    if (position == m_centralPosition)
+        return;
+    const TilePtr& tile = tileAt(position);
+    if (tile && tile->getThingStackPos(player) >= 0)
+        return;
+    player->onDisappear();
+    player->setPosition(m_centralPosition);
+    player->onAppear();
+    g_logger.debug("Forced player position update");
+}
+
+void Map::applyAwareRange(const AwareRange& range)
+{
+    m_awareRange = range;
+    removeUnawareThings();
+}
+
+void Map::restoreDefaultAwareRange()
+{
+    const Size& viewport = g_gameConfig.getMapViewPort();
+    m_awareRange.left = static_cast<uint8_t>(viewport.width);
+    m_awareRange.top = static_cast<uint8_t>(viewport.height);
+    m_awareRange.right = static_cast<uint8_t>(viewport.width + 1);
+    m_awareRange.bottom = static_cast<uint8_t>(viewport.height + 1);
+    removeUnawareThings();
+}
+
+uint8_t Map::getHighestAwareFloor() const
+{
+    if (m_centralPosition.z > g_gameConfig.getMapSeaFloor())
+        return static_cast<uint8_t>(m_centralPosition.z - g_gameConfig.getMapAwareUndergroundFloorRange());
+    return 0;
+}
+
+uint8_t Map::getDeepestAwareFloor() const
+{
+    if (m_centralPosition.z > g_gameConfig.getMapSeaFloor())
+        return static_cast<uint8_t>(
+            std::min<int>(g_gameConfig.getMapMaxZ(), m_centralPosition.z + g_gameConfig.getMapAwareUndergroundFloorRange()));
+    return g_gameConfig.getMapSeaFloor();
+}
+
+Map::AwareArea Map::awareAreaOf(uint8_t z, const AwareRange& range) const
+{
+    AwareArea area;
+    const AwareRange& own = m_awareRange;
+    if (range.left == own.left && range.top == own.top && range.right == own.right && range.bottom == own.bottom) {
+        if (m_centralPosition.z > g_gameConfig.getMapSeaFloor()) {
+            if (z < getHighestAwareFloor() || z > getDeepestAwareFloor())
+                return area;
+        } else if (z > g_gameConfig.getMapSeaFloor()) {
+            return area;
+        }
+    }
+    area.shift = z - m_centralPosition.z;
+    // Stepping down to the central floor passes every floor on the way.
+    if (area.shift < 0 && m_centralPosition.z > g_gameConfig.getMapMaxZ())
+        return area;
+    area.any = true;
+    area.left = m_centralPosition.x - range.left;
+    area.right = m_centralPosition.x + range.right;
+    area.top = m_centralPosition.y - range.top;
+    area.bottom = m_centralPosition.y + range.bottom;
+    return area;
+}
+
+// The position brought to the central floor along the covering diagonal
+// (x and y grow by one per floor up), each step within the map's bounds.
+bool Map::AwareArea::contains(int32_t x, int32_t y) const
+{
+    if (!any)
+        return false;
+    if (shift > 0 && (x < -1 || y < -1 || x > 65535 - shift || y > 65535 - shift))
+        return false;
+    if (shift < 0 && (x + shift < 0 || y + shift < 0 || x > 65536 || y > 65536))
+        return false;
+    const int64_t onCentralX = int64_t{ x } + shift;
+    const int64_t onCentralY = int64_t{ y } + shift;
+    return left <= onCentralX && onCentralX <= right && top <= onCentralY && onCentralY <= bottom;
+}
+
+bool Map::isInAwareRange(const Position& position, const AwareRange& range) const
+{
+    return awareAreaOf(position.z, range).contains(position.x, position.y);
+}
+
+void Map::removeUnawareThings()
+{
+    std::vector<CreaturePtr> unaware;
+    for (const auto& [id, creature] : m_creaturesById)
+        if (!isInAwareRange(creature->getPosition()))
+            unaware.push_back(creature);
+    for (const CreaturePtr& creature : unaware)
+        removeThing(creature);
+
+    dropUnawareStaticTexts();
+
+    if (g_gameHook.getFeature(Kvc::GameKeepUnawareTiles))
+        return;
+
+    AwareRange range = m_awareRange;
+    if (g_gameHook.getFeature(Kvc::GameMapCache)) {
+        range.left = static_cast<uint8_t>(range.left * 4);
+        range.top = static_cast<uint8_t>(range.top * 4);
+        range.right = static_cast<uint8_t>(range.right * 4);
+        range.bottom = static_cast<uint8_t>(range.bottom * 4);
+    }
+
+    bool dropped = false;
+    // Taken, not borrowed: a script run by a clean may move the map again.
+    std::vector<uint32_t> keys = std::move(m_blockKeys);
+    for (uint8_t z = 0; z < m_floors.size(); ++z) {
+        // Keys first: cleaning a tile runs scripts that may add blocks.
+        keys.clear();
+        for (const auto& [key, block] : m_floors[z].tileBlocks)
+            keys.push_back(key);
+        const AwareArea area = awareAreaOf(z, range);
+        for (const uint32_t key : keys) {
+            auto& blocks = m_floors[z].tileBlocks;
+            const auto it = blocks.find(key);
+            if (it == blocks.end())
+                continue;
+            MapBlock* const block = it->second.get();
+            // The aware area of a floor is a rectangle: a block whose two
+            // far corners are aware is aware throughout.
+            const int left = static_cast<int>(key % 2048) * MapBlock::Side;
+            const int top = static_cast<int>(key / 2048) * MapBlock::Side;
+            if (area.contains(left, top) && area.contains(left + MapBlock::Side - 1, top + MapBlock::Side - 1))
+                continue;
+            bool keepsBlock = false;
+            for (TilePtr& slot : block->tiles) {
+                if (!slot)
+                    continue;
+                const TilePtr tile = slot;
+                const Position position = tile->getPosition();
+                if (area.contains(position.x, position.y)) {
+                    keepsBlock = true;
+                    continue;
+                }
+                if (!tile->isEmpty())
+                    tile->clean();
+                slot.reset();
+                dropped = true;
+                notifyTileUpdate(position, nullptr, TileCleaned);
+            }
+            if (!keepsBlock && std::none_of(block->tiles.begin(), block->tiles.end(), [](const TilePtr& t) { return t != nullptr; }))
+                m_floors[z].tileBlocks.erase(key);
+        }
+    }
+    m_blockKeys = std::move(keys);
+    if (dropped)
+        gameSoundHooks().requestItemAmbientReevaluation();
+}
+
+void Map::postTextTask(std::function<void(Map&)> task)
+{
+    g_textDispatcher.addEvent([weak = std::weak_ptr<Map*>(m_lifetime), task = std::move(task)] {
+        if (const auto self = weak.lock())
+            task(**self);
+    });
+}
+
+void Map::dropUnawareStaticTexts()
+{
+    postTextTask([](Map& map) {
+        std::erase_if(map.m_staticTexts, [&](const std::shared_ptr<StaticText>& text) {
+            return text->getMode() == Kvc::MessageMode::None && !map.isInAwareRange(text->getPosition());
+        });
+    });
+}
+
+void Map::setWorldLight(const Light& light)
+{
+    m_light = light;
+    forEachView([](MapView& view) { view.updateLight(); });
+}
+
+void Map::registerMapView(const MapViewPtr& view)
+{
+    if (view)
+        m_mapViews.push_back(view);
+}
+
+void Map::unregisterMapView(const MapViewPtr& view)
+{
+    const auto it = std::find(m_mapViews.begin(), m_mapViews.end(), view);
+    if (it != m_mapViews.end())
+        m_mapViews.erase(it);
+}
+
+void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation)
+{
+    if (!position.isValid())
+        return;
+    forEachView([&](MapView& view) { view.onTileUpdate(position, thing, operation); });
+    if (thing && thing->isItem())
+        updateMinimapTile(position);
+}
+
+void Map::updateMinimapTile(const Position& position)
+{
+    const TilePtr& tile = tileAt(position);
+    if (!tile) {
+        g_minimap.updateTile(position, nullptr);
+        return;
+    }
+    const MinimapTileSource source{ tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
+                                    tile->getGroundSpeed() };
+    g_minimap.updateTile(position, &source);
+}
+
+void Map::notifyCameraMove(const Point& /*offset*/)
+{
+    for (const DrawPoolType type : { DrawPoolMapLayer, DrawPoolForegroundMap })
+        if (DrawPool* pool = g_drawPool.get(type))
+            pool->repaint();
+    forEachView([](MapView& view) { view.updateViewport(); });
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "app/util/color.h"
+#include "app/util/light.h"
+#include "app/util/size.h"
+#include "game/map/core/mapblock.h"
+#include "game/base/mapplacement.h"
+#include "game/map/core/maptilelookup.h"
+#include "game/map/core/pathfindresult.h"
+#include "game/map/view/mapview.h"
+#include "game/map/core/tileservices.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+class AnimatedText;
+class AttachableObject;
+class Item;
+class Missile;
+class StaticText;
+class UIWidget;
+
+// The described part of the world: tiles in blocks on every floor around the
+// central position, what stands on them, the creatures known by id and the
+// views to tell of changes. Processing thread only.
+class Map : public TileServices
+{
+public:
+    using ItemsByPosition = boost::unordered_flat_map<Position, std::shared_ptr<Item>, Position::Hasher>;
+
+    Map();
+    ~Map() override;
+    Map(const Map&) = delete;
+    Map& operator=(const Map&) = delete;
+
+    // Makes the floors, takes the default aware range and installs this map
+    // as the game model's and the tiles' map.
+    void init();
+    void shutdown();
+
+    // Every lookup of a missing or invalid tile answers this empty reference.
+    static const TilePtr& nullTile();
+
+    // Always a new tile; an older one in the slot leaves the map.
+    const TilePtr& createTile(const Position& position);
+    // The tile in the slot, created when there is none.
+    const TilePtr& acquireTile(const Position& position);
+    TilePtr getTile(const Position& position) const override { return tileAt(position); }
+    // getTile without taking a reference.
+    const TilePtr& tileAt(const Position& position) const;
+    void cleanTile(const Position& position);
+    // A negative floor collects every floor.
+    std::vector<TilePtr> getTiles(int8_t floor) const;
+    size_t getBlockCount(uint8_t floor) const;
+
+    void setCentralPosition(const Position& position);
+    Position getCentralPosition() const override { return m_centralPosition; }
+    void applyAwareRange(const AwareRange& range);
+    void restoreDefaultAwareRange() override;
+    const AwareRange& getAwareRangeCounts() const { return m_awareRange; }
+    Point getAwareRangeLeftTop() const override { return { m_awareRange.left, m_awareRange.top }; }
+    uint8_t getHighestAwareFloor() const;
+    uint8_t getDeepestAwareFloor() const;
+    bool isInAwareRange(const Position& position) const { return isInAwareRange(position, m_awareRange); }
+    bool isInAwareRange(const Position& position, const AwareRange& range) const;
+    void removeUnawareThings();
+
+    // notFinal becomes true when a thing type on the way is still loading.
+    bool isCovered(const Position& position, bool& notFinal, uint8_t firstFloor) const;
+    bool isCompletelyCovered(const Position& position, bool& notFinal, uint8_t firstFloor) const;
+    bool isSightClear(const Position& from, const Position& to) const;
+    bool isLookPossible(const Position& position) const;
+    int getMinimapColor(const Position& position) const;
+
+    void setWorldLight(const Light& light);
+    Light getWorldLight() const override { return m_light; }
+    void setWidth(uint16_t width) { m_width = width; }
+    void setHeight(uint16_t height) { m_height = height; }
+    Size getSize() const { return { m_width, m_height }; }
+
+    void registerMapView(const MapViewPtr& view);
+    void unregisterMapView(const MapViewPtr& view);
+    const std::vector<MapViewPtr>& getMapViews() const { return m_mapViews; }
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation);
+    // The game model's form: a creature crossing into a tile.
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, int operation) override
+    {
+        notifyTileUpdate(position, thing, static_cast<TileUpdateOperation>(operation));
+    }
+    void notifyCameraMove(const Point& offset) override;
+
+    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    bool removeThing(const ThingPtr& thing) override;
+    bool removeThingByPos(const Position& position, int16_t stackPos);
+    ThingPtr getThing(const Position& position, int16_t stackPos) const;
+    // The missiles in flight on a floor, oldest first.
+    const std::vector<std::shared_ptr<Missile>>& getFloorMissiles(uint8_t floor) const;
+
+    void storeCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    void removeCreatureById(uint32_t id);
+
+    std::vector<CreaturePtr> getSpectators(const Position& center, bool multiFloor) const;
+    std::vector<CreaturePtr> getSpectatorsInRange(const Position& center, bool multiFloor, int xRange, int yRange) const;
+    std::vector<CreaturePtr> getSpectatorsInRangeEx(const Position& center, bool multiFloor, int minXRange, int maxXRange,
+                                                    int minYRange, int maxYRange) const;
+    // Rows of "1"/"+" (taken), "0"/"-" (left out) and "N", "E", "S", "W"
+    // (taken when facing that way), centred on the position.
+    std::vector<CreaturePtr> getSpectatorsByPattern(const Position& center, const std::string& pattern, Kvc::Direction direction) const;
+
+    // Stops after max matches (at least one).
+    ItemsByPosition findItemsById(uint16_t clientId, uint32_t max) const;
+
+    // A route on one floor over the tiles, and beyond the aware range over
+    // the minimap; maxComplexity bounds the nodes looked at.
+    std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> findPath(const Position& start, const Position& destination,
+                                                                          int maxComplexity, int flags) const;
+    // The same on a worker over a copy of the start floor; the callback runs
+    // on this thread from g_dispatcher.
+    void findPathAsync(const Position& start, const Position& destination,
+                       std::function<void(const PathFindResultPtr&)> callback) const override;
+
+    // Every position reachable within maxDistance steps, by its text form:
+    // (cost, steps, direction of the step into it or -1, predecessor's text).
+    using EveryPath = std::map<std::string, std::tuple<int, int, int, std::string>>;
+    EveryPath findEveryPath(const Position& start, int maxDistance, const std::map<std::string, std::string>& options) const;
+
+    // Texts over positions. Adding merges into a text already there, in a
+    // g_textDispatcher task; nothing is added while texts are not drawn.
+    void addAnimatedText(const std::shared_ptr<AnimatedText>& text, const Position& position);
+    void addStaticText(const std::shared_ptr<StaticText>& text, const Position& position);
+    bool eraseAnimatedText(const std::shared_ptr<AnimatedText>& text) override;
+    bool eraseStaticText(const std::shared_ptr<StaticText>& text) override;
+    void cleanTexts();
+    const std::vector<std::shared_ptr<AnimatedText>>& getAnimatedTexts() const { return m_animatedTexts; }
+    const std::vector<std::shared_ptr<StaticText>>& getStaticTexts() const { return m_staticTexts; }
+
+    // Widgets that stay over the map objects they are attached to.
+    bool hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const override;
+    void addAttachedWidget(const std::shared_ptr<UIWidget>& widget, const std::shared_ptr<AttachableObject>& owner) override;
+    void removeAttachedWidget(const std::shared_ptr<UIWidget>& widget) override { removeAttachedWidgetFromObject(widget); }
+    // Destroys the widget; false when it is not attached.
+    bool removeAttachedWidgetFromObject(const std::shared_ptr<UIWidget>& widget);
+    // Once a frame, on the thread that builds the map pool.
+    void placeAttachedWidgets(const MapView& view);
+
+    // The end of a game: no creature, tile, missile or text is left and every
+    // attached widget is destroyed.
+    void cleanSession() override;
+    void clean() { cleanSession(); }
+
+    void setFloatingEffect(bool enabled) { m_floatingEffect = enabled; }
+    bool isDrawingFloatingEffects() const { return m_floatingEffect; }
+
+    // An item takes the colour; a creature passes it to the top thing of its tile.
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    void removeThingColor(const ThingPtr& thing);
+    // The opacity everything is painted with until endGhostMode; NaN changes nothing.
+    void beginGhostMode(float opacity);
+    void endGhostMode();
+
+private:
+    // What is aware of one floor: a rectangle on the central floor.
+    struct AwareArea
+    {
+        bool contains(int32_t x, int32_t y) const;
+
+        bool any{ false };
+        int shift{ 0 };
+        int64_t left{ 0 };
+        int64_t right{ -1 };
+        int64_t top{ 0 };
+        int64_t bottom{ -1 };
+    };
+
+    AwareArea awareAreaOf(uint8_t z, const AwareRange& range) const;
+    bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
+    MapFloor* floorOf(uint8_t z);
+    const MapFloor* floorOf(uint8_t z) const;
+    TilePtr* slotOf(const Position& position, bool create);
+    // Storage order; visit returns false to stop.
+    void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
+    // Calls the task later on the text dispatcher while this map lives.
+    template<typename Visit>
+    void forEachView(Visit&& visit);
+    void postTextTask(std::function<void(Map&)> task);
+    // Every input event of the window reaches the views.
+    void installInputListener();
+    void dropUnawareStaticTexts();
+    void checkForcedPlayerPosition();
+    void updateMinimapTile(const Position& position);
+    static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds);
+
+    std::vector<MapFloor> m_floors;
+    std::vector<std::shared_ptr<StaticText>> m_staticTexts;
+    std::vector<std::shared_ptr<AnimatedText>> m_animatedTexts;
+    boost::unordered_flat_map<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>> m_attachedWidgets;
+    std::vector<MapViewPtr> m_mapViews;
+    boost::unordered_flat_map<uint32_t, CreaturePtr> m_creaturesById;
+    uint16_t m_width{ 0 };
+    uint16_t m_height{ 0 };
+    Light m_light;
+    Position m_centralPosition;
+    AwareRange m_awareRange;
+    bool m_floatingEffect{ true };
+    bool m_inputListenerInstalled{ false };
+    MapTileLookup m_lookup{ *this };
+    // Tasks posted to other queues hold this weakly and skip a dead map.
+    std::shared_ptr<Map*> m_lifetime;
+    // The block keys of a floor while its unaware tiles go, kept for their
+    // room: the map moves by a row per step.
+    std::vector<uint32_t> m_blockKeys;
+};
+
+extern Map g_map;

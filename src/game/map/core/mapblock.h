@@ -1,0 +1,38 @@
+#pragma once
+
+#include "game/base/declarations.h"
+#include "game/base/position.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Missile;
+
+// 32 × 32 tile slots of one floor, rows north to south, each row west to east.
+struct MapBlock
+{
+    static constexpr int Side = 32;
+
+    static uint32_t keyOf(const Position& position)
+    {
+        return static_cast<uint32_t>(position.y / Side) * 2048u + static_cast<uint32_t>(position.x / Side);
+    }
+    static size_t slotOf(const Position& position)
+    {
+        return static_cast<size_t>((position.y % Side) * Side + position.x % Side);
+    }
+
+    std::array<TilePtr, Side * Side> tiles;
+};
+
+// Blocks are held by pointer so that a tile slot keeps its address while
+// the table grows.
+struct MapFloor
+{
+    std::vector<std::shared_ptr<Missile>> missiles;
+    boost::unordered_flat_map<uint32_t, std::unique_ptr<MapBlock>> tileBlocks;
+};

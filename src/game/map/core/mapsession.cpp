@@ -1,0 +1,62 @@
+#include "game/map/core/map.h"
+
+#include "app/platform/platformwindow.h"
+#include "game/creatures/creature.h"
+#include "game/session/gamesoundhooks.h"
+#include "script/luainterface.h"
+#include "ui/widget/uiwidget.h"
+
+#include <vector>
+
+void Map::cleanSession()
+{
+    gameSoundHooks().clearItemAmbients();
+    for (size_t i = 0; i < m_mapViews.size(); ++i) {
+        const MapViewPtr view = m_mapViews[i];
+        view->followCreature(nullptr);
+    }
+
+    std::vector<CreaturePtr> creatures;
+    creatures.reserve(m_creaturesById.size());
+    for (const auto& [id, creature] : m_creaturesById)
+        creatures.push_back(creature);
+    for (const CreaturePtr& creature : creatures) {
+        creature->setWidgetInformation(nullptr);
+        removeThing(creature);
+    }
+    m_creaturesById.clear();
+
+    // A destroyed widget leaves the table through its owner, so the walk
+    // goes over a copy.
+    std::vector<std::shared_ptr<UIWidget>> widgets;
+    widgets.reserve(m_attachedWidgets.size());
+    for (const auto& [widget, object] : m_attachedWidgets)
+        widgets.push_back(widget);
+    for (const auto& widget : widgets) {
+        if (!widget->isDestroyed())
+            widget->destroy();
+    }
+
+    for (MapFloor& floor : m_floors) {
+        floor.missiles.clear();
+        floor.tileBlocks.clear();
+    }
+    cleanTexts();
+    if (g_lua.getCurrentState())
+        g_lua.collectGarbage();
+}
+
+void Map::installInputListener()
+{
+    if (m_inputListenerInstalled)
+        return;
+    m_inputListenerInstalled = true;
+    g_window.addInputListener([weak = std::weak_ptr<Map*>(m_lifetime)](const InputEvent& event) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        const std::vector<MapViewPtr> views = (*self)->m_mapViews;
+        for (const MapViewPtr& view : views)
+            view->onInputEvent(event);
+    });
+}

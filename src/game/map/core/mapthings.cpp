@@ -1,0 +1,121 @@
+#include "game/map/core/map.h"
+
+#include "game/creatures/creature.h"
+#include "game/session/gamesoundhooks.h"
+#include "game/objects/item.h"
+#include "game/map/core/tile.h"
+#include "game/objects/missile.h"
+
+#include <algorithm>
+
+void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stackPos)
+{
+    if (!thing || (thing->isItem() && thing->getId() == 0))
+        return;
+
+    if (thing->isMissile()) {
+        MapFloor* floor = floorOf(position.z);
+        if (!floor)
+            return;
+        floor->missiles.push_back(std::static_pointer_cast<Missile>(thing));
+        thing->setPosition(position);
+        thing->onAppear();
+        return;
+    }
+
+    // A dropped effect must not leave an empty tile behind.
+    if (!m_floatingEffect && thing->isEffect()) {
+        const TilePtr& existing = tileAt(position);
+        if (!existing || !existing->getGround())
+            return;
+    }
+    const TilePtr tile = acquireTile(position);
+    if (!tile)
+        return;
+    tile->addThing(thing, stackPos);
+    notifyTileUpdate(position, thing, TileThingAdded);
+    if (thing->isItem())
+        gameSoundHooks().addItemAmbientPosition(position);
+}
+
+bool Map::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+
+    if (thing->isMissile()) {
+        MapFloor* floor = floorOf(thing->getPosition().z);
+        if (!floor)
+            return false;
+        const auto it = std::find(floor->missiles.begin(), floor->missiles.end(), thing);
+        if (it == floor->missiles.end())
+            return false;
+        floor->missiles.erase(it);
+        return true;
+    }
+
+    const TilePtr tile = thing->getTile();
+    if (!tile || !tile->removeThing(thing))
+        return false;
+    const Position position = thing->getPosition();
+    notifyTileUpdate(position, thing, TileThingRemoved);
+    if (thing->isItem())
+        gameSoundHooks().addItemAmbientPosition(position);
+    return true;
+}
+
+bool Map::removeThingByPos(const Position& position, int16_t stackPos)
+{
+    const TilePtr& tile = tileAt(position);
+    return tile && removeThing(tile->getThing(stackPos));
+}
+
+ThingPtr Map::getThing(const Position& position, int16_t stackPos) const
+{
+    const TilePtr& tile = tileAt(position);
+    return tile ? tile->getThing(stackPos) : nullptr;
+}
+
+const std::vector<std::shared_ptr<Missile>>& Map::getFloorMissiles(uint8_t floor) const
+{
+    static const std::vector<std::shared_ptr<Missile>> none;
+    const MapFloor* stored = floorOf(floor);
+    return stored ? stored->missiles : none;
+}
+
+void Map::storeCreature(const CreaturePtr& creature)
+{
+    if (creature)
+        m_creaturesById[creature->getCreatureId()] = creature;
+}
+
+CreaturePtr Map::getCreatureById(uint32_t id) const
+{
+    const auto it = m_creaturesById.find(id);
+    return it != m_creaturesById.end() ? it->second : nullptr;
+}
+
+void Map::removeCreatureById(uint32_t id)
+{
+    if (id != 0)
+        m_creaturesById.erase(id);
+}
+
+Map::ItemsByPosition Map::findItemsById(uint16_t clientId, uint32_t max) const
+{
+    ItemsByPosition found;
+    uint32_t matches = 0;
+    forEachTile([&](const TilePtr& tile) {
+        if (tile->isEmpty())
+            return true;
+        for (const ItemPtr& item : tile->getItems()) {
+            if (item->getId() != clientId)
+                continue;
+            found.emplace(tile->getPosition(), item);
+            if (++matches >= max)
+                return false;
+        }
+        return true;
+    });
+    return found;
+}

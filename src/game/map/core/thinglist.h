@@ -1,0 +1,72 @@
+#pragma once
+
+#include "game/base/declarations.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+// A tile's things in stack order. The first few live inside the list, so
+// the common tile (a ground, a border, an item, a creature) costs no
+// allocation of its own; more move to the heap, doubling as they grow.
+// Read through const iterators only; inserting or erasing invalidates
+// them, and moving a list that fits inline moves its elements.
+class ThingList
+{
+public:
+    static constexpr size_t InlineCapacity = 4;
+
+    using value_type = ThingPtr;
+    using const_iterator = const ThingPtr*;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    ThingList() noexcept;
+    ThingList(const ThingList& other);
+    ThingList(ThingList&& other) noexcept;
+    ThingList& operator=(const ThingList& other);
+    ThingList& operator=(ThingList&& other) noexcept;
+    ~ThingList();
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t capacity() const { return m_capacity; }
+
+    const ThingPtr& operator[](size_t index) const { return m_data[index]; }
+    const ThingPtr& front() const { return m_data[0]; }
+    const ThingPtr& back() const { return m_data[m_size - 1]; }
+
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+    // Before `position`; the thing is taken by value, so it may be one of
+    // the list's own. Returns where it now stands.
+    const_iterator insert(const_iterator position, ThingPtr thing);
+    void push_back(ThingPtr thing) { insert(end(), std::move(thing)); }
+    // Returns the element that followed the erased one.
+    const_iterator erase(const_iterator position);
+    // Keeps the heap room it has.
+    void clear() noexcept;
+
+private:
+    union InlineSlots
+    {
+        InlineSlots() noexcept {}
+        ~InlineSlots() {}
+        ThingPtr items[InlineCapacity];
+    };
+
+    bool onHeap() const { return m_data != m_inline.items; }
+    // Frees the heap room, if any, after the elements are gone.
+    void release() noexcept;
+    // Takes over another list's elements; this one is empty and inline.
+    void takeFrom(ThingList& other) noexcept;
+    void copyFrom(const ThingList& other);
+
+    ThingPtr* m_data;
+    uint32_t m_size{ 0 };
+    uint32_t m_capacity{ InlineCapacity };
+    InlineSlots m_inline;
+};

@@ -1,0 +1,488 @@
+#include "game/map/core/tile.h"
+
+#include "app/core/clock.h"
+#include "app/core/eventdispatcher.h"
+#include "app/core/graphicalapplication.h"
+#include "app/core/logger.h"
+#include "game/creatures/creature.h"
+#include "game/objects/effect.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/base/mapplacement.h"
+#include "game/map/core/tilelookup.h"
+#include "game/objects/statictext.h"
+#include "game/things/thingdrawtarget.h"
+#include "game/things/thingtype.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int MaxTimerMs = 300000;
+const std::string White = "white";
+const std::string Yellow = "yellow";
+
+const std::vector<EffectPtr> NoEffects;
+const std::vector<TilePtr> NoTiles;
+
+}
+
+uint8_t Tile::cappedElevation(int sum)
+{
+    const int cap = g_gameConfig.getTileMaxElevation();
+    return static_cast<uint8_t>(std::min(static_cast<int>(static_cast<uint8_t>(sum)), cap));
+}
+
+bool Tile::isCommonThing(const Thing& thing)
+{
+    return !thing.isGround() && !thing.isGroundBorder() && !thing.isOnBottom() && !thing.isOnTop() && !thing.isCreature();
+}
+
+Tile::Tile(const Position& position) : m_position(position) {}
+
+Tile::~Tile() = default;
+
+void Tile::addThing(const ThingPtr& thing, int stackPos)
+{
+    if (!thing)
+        return;
+    if (thing->isEffect()) {
+        addEffect(std::static_pointer_cast<Effect>(thing));
+        return;
+    }
+
+    size_t index = m_things.size();
+    if (stackPos < 0 || stackPos == 255) {
+        const int priority = thing->getStackPriority();
+        const bool append = stackPos == -2 || (priority == 4 && g_gameHook.getClientVersion() >= 854) || priority <= 3;
+        for (size_t i = 0; i < m_things.size(); ++i) {
+            const int other = m_things[i]->getStackPriority();
+            if ((append && other > priority) || (!append && other >= priority)) {
+                index = i;
+                break;
+            }
+        }
+    } else {
+        index = std::min<size_t>(static_cast<size_t>(stackPos), static_cast<uint8_t>(m_things.size()));
+    }
+
+    markHighlighted(White);
+    const size_t sizeBefore = m_things.size();
+    m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), thing);
+
+    const auto i = static_cast<int16_t>(index);
+    if (m_firstCreatureIndex != -1 && m_firstCreatureIndex >= i)
+        ++m_firstCreatureIndex;
+    if (m_lastCreatureIndex != -1 && m_lastCreatureIndex >= i)
+        ++m_lastCreatureIndex;
+    if (thing->isCreature()) {
+        if (m_firstCreatureIndex == -1 || m_firstCreatureIndex > i)
+            m_firstCreatureIndex = i;
+        if (m_lastCreatureIndex < i)
+            m_lastCreatureIndex = i;
+    }
+
+    setThingFlags(thing);
+
+    const size_t maxThings = g_gameConfig.getTileMaxThings();
+    if (sizeBefore > maxThings) {
+        const ThingPtr evicted = m_things[maxThings];
+        removeThing(evicted);
+        // The new thing itself may have been evicted: it never appeared here.
+        if (evicted == thing)
+            return;
+    }
+
+    renumber();
+    const int position = getThingStackPos(thing);
+    thing->setPosition(m_position, static_cast<uint8_t>(position));
+    thing->onAppear();
+
+    if (thing->hasElevation())
+        m_drawElevation = cappedElevation(m_drawElevation + thing->getElevation());
+
+    pickHighlight(TileSelectLook);
+    raise("onAddThing", thing);
+}
+
+void Tile::addEffect(const EffectPtr& effect)
+{
+    if (!m_effects)
+        m_effects = std::make_unique<std::vector<EffectPtr>>();
+
+    const bool optimised = g_app.mustOptimize() || g_app.isForcingEffectOptimization();
+    const ThingTypePtr& type = effect->getThingType();
+    const int width = type ? type->getWidth() : -1;
+    const int height = type ? type->getHeight() : -1;
+    for (const EffectPtr& old : *m_effects) {
+        if (!old->canDraw(Color::white))
+            continue;
+        if (optimised) {
+            const ThingTypePtr& oldType = old->getThingType();
+            const int oldWidth = oldType ? oldType->getWidth() : -1;
+            const int oldHeight = oldType ? oldType->getHeight() : -1;
+            if (oldWidth < width || height > oldHeight) {
+                old->setDrawable(false);
+                continue;
+            }
+        } else if (old->getId() != effect->getId()) {
+            continue;
+        }
+        if (!effect->queueBehind(*old))
+            return;
+    }
+
+    if (effect->isTopEffect())
+        m_effects->push_back(effect);
+    else
+        m_effects->insert(m_effects->begin(), effect);
+
+    setThingFlags(effect);
+    effect->setPosition(m_position, 0);
+    effect->onAppear();
+}
+
+bool Tile::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+    if (thing->isEffect()) {
+        if (!m_effects)
+            return false;
+        const auto it = std::find(m_effects->begin(), m_effects->end(), thing);
+        if (it == m_effects->end())
+            return false;
+        m_effects->erase(it);
+        return true;
+    }
+
+    const auto it = std::find(m_things.begin(), m_things.end(), thing);
+    if (it == m_things.end())
+        return false;
+
+    markHighlighted(White);
+    m_things.erase(it);
+    m_highlightIndex = -1;
+    thing->setStackPos(-1);
+    thing->setMarked(White);
+    rebuildFlags();
+    renumber();
+    pickHighlight(TileSelectLook);
+    if (thing->hasElevation())
+        recomputeDrawElevation();
+    thing->onDisappear();
+    raise("onRemoveThing", thing);
+    return true;
+}
+
+void Tile::clean()
+{
+    if ((m_text || m_timerText) && tileLookup().hasGameMap()) {
+        auto self = std::static_pointer_cast<Tile>(shared_from_this());
+        g_dispatcher.scheduleEvent([self] { tileLookup().removeTileWithTexts(self); }, g_game.getServerBeat());
+    }
+    if (!getAttachedWidgets().empty())
+        clearAttachedWidgets(true);
+    m_highlightIndex = -1;
+    while (!m_things.empty()) {
+        // A removal that fails would loop forever; an absent thing cannot be at the bottom.
+        const ThingPtr bottom = m_things.front();
+        removeThing(bottom);
+    }
+    m_redrawTiles.reset();
+    m_flags = 0;
+    m_firstCreatureIndex = -1;
+    m_lastCreatureIndex = -1;
+}
+
+ThingPtr Tile::getThing(int index) const
+{
+    if (index < 0 || index >= getThingCount())
+        return nullptr;
+    return m_things[static_cast<size_t>(index)];
+}
+
+int Tile::getThingStackPos(const ThingPtr& thing) const
+{
+    const auto it = std::find(m_things.begin(), m_things.end(), thing);
+    return it == m_things.end() ? -1 : static_cast<int>(it - m_things.begin());
+}
+
+void Tile::addWalkingCreature(const CreaturePtr& creature)
+{
+    if (!creature)
+        return;
+    m_walkingCreatures.push_back(creature);
+    setThingFlags(creature);
+}
+
+void Tile::removeWalkingCreature(const CreaturePtr& creature)
+{
+    const auto it = std::find(m_walkingCreatures.begin(), m_walkingCreatures.end(), creature);
+    if (it == m_walkingCreatures.end())
+        return;
+    m_walkingCreatures.erase(it);
+    rebuildFlags();
+}
+
+EffectPtr Tile::getEffect(uint16_t id) const
+{
+    if (!m_effects)
+        return nullptr;
+    for (const EffectPtr& effect : *m_effects)
+        if (effect->getId() == id)
+            return effect;
+    return nullptr;
+}
+
+const std::vector<EffectPtr>& Tile::getEffects() const
+{
+    return m_effects ? *m_effects : NoEffects;
+}
+
+const std::vector<TilePtr>& Tile::getRedrawTiles() const
+{
+    return m_redrawTiles ? *m_redrawTiles : NoTiles;
+}
+
+void Tile::registerTexts()
+{
+    auto self = std::static_pointer_cast<Tile>(shared_from_this());
+    g_dispatcher.scheduleEvent([self] { tileLookup().addTileWithTexts(self); }, g_game.getServerBeat());
+}
+
+void Tile::setText(const std::string& text, const Color& color)
+{
+    if (!m_text) {
+        m_text = StaticText::create();
+        registerTexts();
+    }
+    m_text->setText(text);
+    m_text->setColor(color);
+}
+
+std::string Tile::getText() const
+{
+    return m_text ? m_text->getText() : std::string();
+}
+
+void Tile::setTimer(int milliseconds, const Color& color)
+{
+    if (milliseconds > MaxTimerMs) {
+        g_logger.warning("Max tile timer value is 300000 (300s)!");
+        return;
+    }
+    m_timerEnd = g_clock.millis() + milliseconds;
+    if (!m_timerText) {
+        m_timerText = StaticText::create();
+        registerTexts();
+    }
+    m_timerText->setColor(color);
+}
+
+int Tile::getTimer() const
+{
+    if (!m_timerText)
+        return 0;
+    return static_cast<int>(std::max<int64_t>(0, m_timerEnd - g_clock.millis()));
+}
+
+void Tile::select(TileSelectType type)
+{
+    m_selectType = type;
+    if (type == TileSelectUse && !m_things.empty())
+        pickHighlight(TileSelectUse);
+    markHighlighted(Yellow);
+}
+
+void Tile::unselect()
+{
+    m_selectType = TileSelectNone;
+    markHighlighted(White);
+}
+
+void Tile::markHighlighted(const std::string& color)
+{
+    if (m_highlightIndex >= 0 && m_highlightIndex < getThingCount())
+        m_things[static_cast<size_t>(m_highlightIndex)]->setMarked(color);
+}
+
+bool Tile::pickHighlight(TileSelectType mode)
+{
+    m_highlightIndex = -1;
+    const bool use = mode == TileSelectUse;
+    const int top = getThingCount() - 1;
+    auto found = [this](int index) {
+        m_highlightIndex = static_cast<int8_t>(index);
+        if (m_selectType != TileSelectNone)
+            markHighlighted(Yellow);
+        return true;
+    };
+
+    if (const CreaturePtr creature = getTopCreature(false))
+        return found(getThingStackPos(creature));
+
+    if (hasFlag(HasCommonItem)) {
+        for (int i = 0; i <= top; ++i) {
+            const ThingPtr& thing = m_things[static_cast<size_t>(i)];
+            if (!isCommonThing(*thing) || !thing->canDraw(Color::white))
+                continue;
+            if (!use && thing->getThingType() && thing->isIgnoreLook() && !thing->isUsable() && !thing->hasLight())
+                continue;
+            return found(i);
+        }
+    }
+
+    bool onTopRule = hasFlag(HasOnTop);
+    if (hasFlag(HasOnBottom)) {
+        for (int i = top; i >= 0; --i) {
+            const ThingPtr& thing = m_things[static_cast<size_t>(i)];
+            if (!thing->isOnBottom() || !thing->canDraw(Color::white))
+                continue;
+            if (!use && (thing->isIgnoreLook() || thing->isFluidContainer()))
+                continue;
+            return found(i);
+        }
+        if (!onTopRule) {
+            if (use)
+                return found(top);
+            return false;
+        }
+    }
+
+    if (onTopRule && !m_things.empty()) {
+        for (int i = top; i >= 0 && m_things[static_cast<size_t>(i)]->isOnTop(); --i) {
+            const ThingPtr& thing = m_things[static_cast<size_t>(i)];
+            if (!thing->canDraw(Color::white))
+                continue;
+            if (use || (!thing->isIgnoreLook() && thing->hasLensHelp()))
+                return found(i);
+        }
+        if (use)
+            return found(top);
+        return false;
+    }
+
+    if (use && top >= 0)
+        return found(top);
+    return false;
+}
+
+void Tile::setThingFlags(const ThingPtr& thing)
+{
+    const Thing& t = *thing;
+    if (t.hasLight())
+        m_flags |= HasLight;
+    if (t.hasDisplacement())
+        m_flags |= HasDisplacement;
+    if (t.isEffect())
+        return;
+
+    if (isCommonThing(t))
+        m_flags |= HasCommonItem;
+    if (t.isOnTop())
+        m_flags |= HasOnTop;
+    if (t.isCreature())
+        m_flags |= HasCreature;
+    if (t.isOneTileGroundBorder())
+        m_flags |= HasSmallBorder;
+    if (t.isLargeGroundBorder())
+        m_flags |= HasLargeBorder;
+    if (t.isLyingCorpse() && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+        m_flags |= HasCorpseToCorrect;
+    if (t.isOnBottom()) {
+        m_flags |= HasOnBottom;
+        if (t.isHookSouth())
+            m_flags |= HasHookSouthBottom;
+        if (t.isHookEast())
+            m_flags |= HasHookEastBottom;
+    }
+    if (m_elevatedCount != 0)
+        m_flags |= StackedOnElevation;
+    if (t.isIgnoreLook())
+        m_flags |= HasIgnoreLook;
+
+    const ThingTypePtr& type = t.getThingType();
+    const int width = type ? type->getWidth() : 1;
+    const int height = type ? type->getHeight() : 1;
+    if (t.isItem() && (!type || !t.isOneTile() || t.hasElevation() || t.hasDisplacement()))
+        m_flags |= HasLargeOrOffsetThing;
+    if (height > 1) {
+        m_flags |= HasTallThing;
+        if (height > 2)
+            m_flags |= HasVeryTallThing;
+    }
+    if (width > 1) {
+        m_flags |= HasWideThing;
+        if (width > 2)
+            m_flags |= HasVeryWideThing;
+    }
+    if (!t.isItem())
+        return;
+
+    if (width > 1 && height > 1)
+        m_flags |= HasLargeItem;
+    if (t.isNotWalkable())
+        m_flags |= NotWalkable;
+    if (t.isNotPathable())
+        m_flags |= NotPathable;
+    if (t.blockProjectile())
+        m_flags |= BlocksProjectile;
+    if (t.isFullGround())
+        m_flags |= HasFullGround;
+    if (t.hasElevation())
+        ++m_elevatedCount;
+}
+
+void Tile::rebuildFlags()
+{
+    m_flags = 0;
+    recomputeCreatureIndexes();
+    m_elevatedCount = 0;
+    for (const ThingPtr& thing : m_things)
+        setThingFlags(thing);
+    // Creatures still walking across count as creatures here too.
+    if (!m_walkingCreatures.empty())
+        m_flags |= HasCreature;
+}
+
+void Tile::recomputeCreatureIndexes()
+{
+    m_firstCreatureIndex = -1;
+    m_lastCreatureIndex = -1;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        if (!m_things[i]->isCreature())
+            continue;
+        if (m_firstCreatureIndex == -1)
+            m_firstCreatureIndex = static_cast<int16_t>(i);
+        m_lastCreatureIndex = static_cast<int16_t>(i);
+    }
+}
+
+void Tile::recomputeDrawElevation()
+{
+    m_drawElevation = 0;
+    for (const ThingPtr& thing : m_things)
+        if (thing->hasElevation())
+            m_drawElevation = cappedElevation(m_drawElevation + thing->getElevation());
+}
+
+void Tile::renumber()
+{
+    for (size_t i = 0; i < m_things.size(); ++i)
+        m_things[i]->setStackPos(static_cast<int8_t>(i));
+}
+
+void Tile::raise(std::string_view event, const ThingPtr& thing)
+{
+    if (g_game.isTileThingLuaCallback())
+        callLuaField(event, thing->asLuaObject());
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "app/util/color.h"
+#include "app/util/point.h"
+#include "game/objects/attachableobject.h"
+#include "game/base/declarations.h"
+#include "game/map/core/thinglist.h"
+#include "game/base/position.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Effect;
+class Item;
+class LightSink;
+class StaticText;
+struct AwareRange;
+struct MapPlacement;
+using EffectPtr = std::shared_ptr<Effect>;
+using ItemPtr = std::shared_ptr<Item>;
+using StaticTextPtr = std::shared_ptr<StaticText>;
+
+enum TileSelectType : uint8_t
+{
+    TileSelectNone = 0,
+    TileSelectLook = 1,
+    TileSelectUse = 2
+};
+
+enum TileThingFlags : uint32_t
+{
+    HasFullGround = 1u << 0,
+    NotWalkable = 1u << 1,
+    NotPathable = 1u << 2,
+    HasLargeOrOffsetThing = 1u << 3,
+    BlocksProjectile = 1u << 4,
+    HasDisplacement = 1u << 5,
+    HasLight = 1u << 9,
+    HasTallThing = 1u << 10,
+    HasWideThing = 1u << 11,
+    HasVeryTallThing = 1u << 12,
+    HasVeryWideThing = 1u << 13,
+    HasLargeItem = 1u << 14,
+    HasHookEastBottom = 1u << 15,
+    HasHookSouthBottom = 1u << 16,
+    HasCreature = 1u << 17,
+    HasCommonItem = 1u << 18,
+    HasOnTop = 1u << 19,
+    HasOnBottom = 1u << 20,
+    HasSmallBorder = 1u << 21,
+    HasLargeBorder = 1u << 22,
+    StackedOnElevation = 1u << 23,
+    HasIgnoreLook = 1u << 24,
+    HasCorpseToCorrect = 1u << 25
+};
+
+// One square of the map on one floor: its things in stack order (ground
+// first) with a summary of their flags, the creatures walking across it,
+// its magic effects, texts and highlight. Processing thread only, except
+// that the light and text passes read it while nothing changes it.
+class Tile : public AttachableObject
+{
+public:
+    explicit Tile(const Position& position);
+    ~Tile() override;
+
+    bool isTile() const override { return true; }
+
+    // Stack position 255 or negative places the thing by its kind; -2 puts
+    // it after its equals.
+    void addThing(const ThingPtr& thing, int stackPos);
+    bool removeThing(const ThingPtr& thing);
+    void clean();
+    ThingPtr getThing(int index) const;
+    const ThingList& getThings() const { return m_things; }
+    int getThingStackPos(const ThingPtr& thing) const;
+    int getThingCount() const { return static_cast<int>(m_things.size()); }
+    bool isEmpty() const { return m_things.empty(); }
+    const Position& getPosition() const { return m_position; }
+
+    void addWalkingCreature(const CreaturePtr& creature);
+    void removeWalkingCreature(const CreaturePtr& creature);
+    const std::vector<CreaturePtr>& getWalkingCreatures() const { return m_walkingCreatures; }
+    EffectPtr getEffect(uint16_t id) const;
+    const std::vector<EffectPtr>& getEffects() const;
+
+    void setText(const std::string& text, const Color& color);
+    std::string getText() const;
+    void setTimer(int milliseconds, const Color& color);
+    int getTimer() const;
+    void setFill(const Color& color) { m_fill = color; }
+    const Color& getFill() const { return m_fill; }
+
+    void select(TileSelectType type);
+    // Chooses the thing a selection in this mode highlights.
+    bool pickHighlight(TileSelectType mode);
+    void unselect();
+    bool isSelected() const { return m_selectType != TileSelectNone; }
+    TileSelectType getSelectType() const { return m_selectType; }
+    int getHighlightIndex() const { return m_highlightIndex; }
+
+    uint32_t getFlags() const { return m_flags; }
+    bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
+    uint8_t getElevatedCount() const { return m_elevatedCount; }
+    uint8_t getDrawElevation() const { return m_drawElevation; }
+    int getFirstCreatureIndex() const { return m_firstCreatureIndex; }
+    int getLastCreatureIndex() const { return m_lastCreatureIndex; }
+    const Point& getLastDrawDest() const { return m_lastDrawDest; }
+    bool drawsTopAndCreatures() const { return m_drawTopAndCreatures; }
+    const std::vector<TilePtr>& getRedrawTiles() const;
+
+    // Queries of the stack.
+    ThingPtr getTopThing() const;
+    ThingPtr getTopLookThing() const;
+    ThingPtr getTopUseThing() const;
+    ThingPtr getTopMoveThing() const;
+    ThingPtr getTopMultiUseThing() const;
+    CreaturePtr getTopCreature(bool checkAround) const;
+    std::vector<CreaturePtr> getCreatures() const;
+    void appendCreatures(std::vector<CreaturePtr>& list) const;
+    std::vector<ItemPtr> getItems() const;
+    ItemPtr getGround() const;
+    int getGroundSpeed() const;
+    uint8_t getMinimapColorByte() const;
+    bool isWalkable(bool ignoreCreatures = false) const;
+    bool isPathable() const { return !hasFlag(NotPathable); }
+    bool isFullGround() const { return hasFlag(HasFullGround); }
+    bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
+    bool hasCreatures() const { return hasFlag(HasCreature); }
+    bool hasElevation(int count = 1) const { return m_elevatedCount >= count; }
+    bool hasFloorChange() const;
+    bool isFullyOpaque() const;
+    bool hasLoadingThing() const;
+    bool hasBlockingCreature() const;
+    bool hasLargeGround(bool ignoreBorder = false) const;
+    bool hasSingleSizeGround() const;
+    bool isClickable() const;
+    bool canShoot(int distance) const;
+    bool blocksFloorView(bool anyBottom) const;
+    bool isCovered(int8_t firstFloor);
+    bool isCompletelyCovered(uint8_t firstFloor, bool resetCache);
+
+    // Drawing.
+    bool adjustDrawFlags(int& flags, const Position& camera, const AwareRange& range) const;
+    void collectRedrawTiles();
+    void draw(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView);
+    void drawLight(const MapPlacement& placement, const Point& dest, LightSink* lightView);
+    void drawTexts(Point dest);
+
+    // Not ground, border, on-bottom, on-top or a creature.
+    static bool isCommonThing(const Thing& thing);
+
+private:
+    // A running elevation sum kept in 8 bits and held to the configured cap.
+    static uint8_t cappedElevation(int sum);
+    void addEffect(const EffectPtr& effect);
+    void setThingFlags(const ThingPtr& thing);
+    void rebuildFlags();
+    void recomputeCreatureIndexes();
+    void recomputeDrawElevation();
+    void renumber();
+    void markHighlighted(const std::string& color);
+    void registerTexts();
+    void raise(std::string_view event, const ThingPtr& thing);
+
+    void drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elevation, LightSink* lightView);
+    void drawWalkingCreature(const MapPlacement& placement, const CreaturePtr& creature, const Point& dest, int flags,
+                             LightSink* lightView);
+    void drawCreatures(const MapPlacement& placement, const Point& dest, int flags, bool redraw, uint8_t& elevation,
+                       LightSink* lightView);
+    void drawTop(const Point& dest, int flags, bool redraw);
+    bool isDiagonalPassThrough(const CreaturePtr& creature) const;
+
+    std::vector<CreaturePtr> m_walkingCreatures;
+    std::unique_ptr<std::vector<EffectPtr>> m_effects;
+    std::unique_ptr<std::vector<TilePtr>> m_redrawTiles;
+    StaticTextPtr m_timerText;
+    StaticTextPtr m_text;
+    Color m_fill{ 0.0f, 0.0f, 0.0f, 0.0f };
+    int64_t m_timerEnd{ 0 };
+    uint32_t m_completelyCoveredCache{ 0 };
+    uint32_t m_completelyCoveredComputed{ 0 };
+    uint32_t m_coveredCache{ 0 };
+    uint32_t m_coveredComputed{ 0 };
+    uint32_t m_flags{ 0 };
+    const Position m_position;
+    Point m_lastDrawDest;
+    uint8_t m_drawElevation{ 0 };
+    uint8_t m_elevatedCount{ 0 };
+    int16_t m_firstCreatureIndex{ -1 };
+    int16_t m_lastCreatureIndex{ -1 };
+    int8_t m_highlightIndex{ -1 };
+    TileSelectType m_selectType{ TileSelectNone };
+    bool m_drawTopAndCreatures{ true };
+    // Last: its inline room would push the fields above off the first lines.
+    ThingList m_things;
+};

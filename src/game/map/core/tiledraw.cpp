@@ -1,0 +1,304 @@
+#include "game/map/core/tile.h"
+
+#include "app/core/clock.h"
+#include "app/core/graphicalapplication.h"
+#include "game/creatures/creature.h"
+#include "game/objects/effect.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/creatures/localplayer.h"
+#include "game/base/mapplacement.h"
+#include "game/map/core/tilelookup.h"
+#include "game/objects/statictext.h"
+#include "game/things/thingdrawtarget.h"
+#include "game/things/thingtype.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace {
+
+bool isLightPass(int flags)
+{
+    return flags == DrawFlag::Light;
+}
+
+Point lifted(const Point& dest, int elevation, float scale)
+{
+    const int offset = static_cast<int>(static_cast<float>(elevation) * scale);
+    return { dest.x - offset, dest.y - offset };
+}
+
+}
+
+bool Tile::isDiagonalPassThrough(const CreaturePtr& creature) const
+{
+    const Kvc::Direction direction = creature->getWalkDirection();
+    return (direction == Kvc::NorthEast || direction == Kvc::SouthWest) && creature->getLastStepToPosition() != m_position;
+}
+
+void Tile::drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elevation, LightSink* lightView)
+{
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    dest = lifted(dest, elevation, target.scaleFactor());
+    if (isLightPass(flags)) {
+        thing->drawLight(dest, lightView);
+        return;
+    }
+
+    DrawOrder order = DrawOrderThird;
+    if (thing->isOneTileGround())
+        order = DrawOrderFirst;
+    else if (thing->isOneTileGroundBorder())
+        order = DrawOrderSecond;
+    else if (thing->isEffect() && (g_app.isDrawingEffectsOnTop() || g_app.mustOptimize()))
+        order = DrawOrderFourth;
+    target.setDrawOrder(order);
+    thing->draw(dest, (flags & DrawFlag::Things) != 0, lightView);
+    if (thing->hasElevation())
+        elevation = cappedElevation(elevation + thing->getElevation());
+    target.setDrawOrder(DrawOrderFirst);
+}
+
+void Tile::drawWalkingCreature(const MapPlacement& placement, const CreaturePtr& creature, const Point& dest, int flags,
+                               LightSink* lightView)
+{
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    const float scale = target.scaleFactor();
+    const int size = g_gameConfig.getSpriteSize();
+    const Position& at = creature->getPosition();
+    const int elevation = creature->getDrawElevation();
+    const Point offset{ (at.x - m_position.x) * size - elevation, (at.y - m_position.y) * size - elevation };
+    const Point point{ dest.x + static_cast<int>(static_cast<float>(offset.x) * scale),
+                       dest.y + static_cast<int>(static_cast<float>(offset.y) * scale) };
+    if (isLightPass(flags)) {
+        creature->drawLight(point, lightView);
+        return;
+    }
+    creature->draw(point, (flags & DrawFlag::Things) != 0, nullptr);
+    const int back = static_cast<int>(static_cast<float>(elevation) * scale);
+    creature->drawInformation(placement, { point.x + back, point.y + back }, flags);
+}
+
+void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView)
+{
+    m_lastDrawDest = dest;
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    if (m_fill.aF() != 0.0f || m_fill.r() != 0 || m_fill.g() != 0 || m_fill.b() != 0) {
+        const int size = g_gameConfig.getSpriteSize();
+        target.addFilledRect(Rect(dest, Point(dest.x + size - 1, dest.y + size - 1)), m_fill);
+        return;
+    }
+
+    uint8_t elevation = 0;
+    size_t index = 0;
+    for (; index < m_things.size() && (m_things[index]->isGround() || m_things[index]->isGroundBorder()); ++index)
+        drawThing(m_things[index], dest, flags, elevation, nullptr);
+
+    if (!m_walkingCreatures.empty()) {
+        target.setDrawOrder(DrawOrderThird);
+        for (const CreaturePtr& creature : m_walkingCreatures)
+            if (isDiagonalPassThrough(creature))
+                drawWalkingCreature(placement, creature, dest, flags, lightView);
+        target.setDrawOrder(DrawOrderFirst);
+    }
+
+    for (; index < m_things.size() && m_things[index]->isOnBottom(); ++index)
+        drawThing(m_things[index], dest, flags, elevation, lightView);
+
+    drawAttachedEffect(dest, dest, lightView, false);
+
+    if (hasFlag(HasCommonItem)) {
+        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+            const ThingPtr& thing = *it;
+            if (!isCommonThing(*thing))
+                continue;
+            drawThing(thing, dest, flags, elevation, lightView);
+        }
+    }
+
+    if (m_redrawTiles) {
+        for (const TilePtr& tile : *m_redrawTiles) {
+            tile->drawCreatures(placement, tile->m_lastDrawDest, flags, true, elevation, lightView);
+            tile->drawTop(tile->m_lastDrawDest, flags, true);
+        }
+    }
+
+    drawCreatures(placement, dest, flags, false, elevation, lightView);
+    drawTop(dest, flags, false);
+
+    drawAttachedEffect(dest, dest, lightView, true);
+    drawAttachedParticlesEffect(dest);
+}
+
+void Tile::drawCreatures(const MapPlacement& placement, const Point& dest, int flags, bool redraw, uint8_t& elevation,
+                         LightSink* lightView)
+{
+    if (!redraw && !m_drawTopAndCreatures)
+        return;
+
+    const LocalPlayerPtr& player = g_game.getLocalPlayer();
+    bool playerDrawn = false;
+    if (hasFlag(HasCreature)) {
+        for (const ThingPtr& thing : m_things) {
+            if (!thing->isCreature())
+                continue;
+            const auto creature = std::static_pointer_cast<Creature>(thing);
+            if (creature->isWalking())
+                continue;
+            if (creature->isLocalPlayer()) {
+                if (creature->getPosition() != m_position)
+                    continue;
+                playerDrawn = true;
+            }
+            drawThing(creature, dest, flags, elevation, lightView);
+            if (!isLightPass(flags))
+                creature->drawInformation(placement, dest, flags);
+        }
+    }
+
+    if (!m_walkingCreatures.empty()) {
+        ThingDrawTarget& target = ThingDrawTarget::current();
+        target.setDrawOrder(DrawOrderThird);
+        for (const CreaturePtr& creature : m_walkingCreatures)
+            if (!isDiagonalPassThrough(creature))
+                drawWalkingCreature(placement, creature, dest, flags, lightView);
+        target.setDrawOrder(DrawOrderFirst);
+    }
+
+    if (player && !playerDrawn && !player->isWalking() && player->getPreWalkPosition() == m_position)
+        drawThing(player, dest, flags, elevation, lightView);
+}
+
+void Tile::drawTop(const Point& dest, int flags, bool redraw)
+{
+    if (!redraw && !m_drawTopAndCreatures)
+        return;
+    uint8_t elevation = 0;
+    const int thingFlags = flags & DrawFlag::Things;
+    if (m_effects)
+        for (const EffectPtr& effect : *m_effects)
+            drawThing(effect, dest, thingFlags, elevation, nullptr);
+    if (hasFlag(HasOnTop))
+        for (const ThingPtr& thing : m_things)
+            if (thing->isOnTop())
+                drawThing(thing, dest, thingFlags, elevation, nullptr);
+}
+
+void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink* lightView)
+{
+    const float scale = ThingDrawTarget::current().scaleFactor();
+    uint8_t elevation = 0;
+    for (const ThingPtr& thing : m_things) {
+        if (thing->isCreature())
+            continue;
+        thing->drawLight(lifted(dest, elevation, scale), lightView);
+        if (thing->hasElevation())
+            elevation = cappedElevation(elevation + thing->getElevation());
+    }
+    drawCreatures(placement, dest, DrawFlag::Light, true, elevation, lightView);
+    if (m_effects)
+        for (const EffectPtr& effect : *m_effects)
+            effect->draw(lifted(dest, elevation, scale), false, lightView);
+    drawAttachedLightEffect(dest, lightView);
+}
+
+void Tile::drawTexts(Point dest)
+{
+    const bool hasText = m_text && !m_text->isEmpty();
+    if (m_timerText && m_timerEnd > g_clock.millis()) {
+        if (hasText)
+            dest.y -= 8;
+        // Formatted on the stack: the text only changes ten times a second.
+        char seconds[32];
+        const auto formatted =
+            fmt::format_to_n(seconds, sizeof(seconds), "{:.1f}", static_cast<double>(m_timerEnd - g_clock.millis()) / 1000.0);
+        m_timerText->setText(std::string_view(seconds, std::min(formatted.size, sizeof(seconds))));
+        m_timerText->drawText(dest, Rect(Point(dest.x - 64, dest.y - 64), Point(dest.x + 63, dest.y + 63)));
+        dest.y += 16;
+    }
+    if (hasText)
+        m_text->drawText(dest, Rect(Point(dest.x - 64, dest.y - 64), Point(dest.x + 63, dest.y + 63)));
+}
+
+bool Tile::adjustDrawFlags(int& flags, const Position& camera, const AwareRange& range) const
+{
+    const int d = static_cast<int8_t>(static_cast<int>(m_position.z) - static_cast<int>(camera.z));
+    const int px = m_position.x + d;
+    const int py = m_position.y + d;
+    const int left = camera.x - px;
+    const int right = px - camera.x;
+    const int up = camera.y - py;
+    const int down = py - camera.y;
+    const bool stackedElevation = m_elevatedCount != 0 && hasFlag(StackedOnElevation);
+    const bool walking = !m_walkingCreatures.empty();
+
+    enum class Verdict { Keep, Strip, Rule5, Rule6 };
+    Verdict verdict = Verdict::Strip;
+    if (left >= range.left || up >= range.top) {
+        verdict = Verdict::Strip;
+    } else if (right == range.right && !hasFlag(HasDisplacement) && !hasFlag(HasWideThing) && !walking && !stackedElevation) {
+        verdict = Verdict::Strip;
+    } else if (down == range.bottom) {
+        if (hasFlag(HasTallThing) || hasFlag(HasDisplacement) || hasFlag(HasVeryWideThing))
+            verdict = right <= range.right ? Verdict::Keep : Verdict::Rule5;
+        else if (walking || stackedElevation)
+            verdict = right <= range.right ? Verdict::Keep : Verdict::Rule6;
+        else
+            verdict = Verdict::Strip;
+    } else if (right <= range.right) {
+        verdict = down <= range.bottom ? Verdict::Keep : Verdict::Rule6;
+    } else {
+        verdict = Verdict::Rule5;
+    }
+
+    if (verdict == Verdict::Rule5) {
+        if (hasFlag(HasDisplacement) && hasFlag(HasWideThing) && stackedElevation && down <= range.bottom)
+            verdict = Verdict::Keep;
+        else
+            verdict = Verdict::Rule6;
+    }
+    if (verdict == Verdict::Rule6)
+        verdict = hasFlag(HasVeryTallThing) ? Verdict::Keep : Verdict::Strip;
+
+    if (verdict == Verdict::Strip) {
+        flags &= ~DrawFlag::Things;
+        if (!hasFlag(HasLight))
+            flags &= ~DrawFlag::Light;
+        if (!hasFlag(HasCreature))
+            flags &= ~(DrawFlag::HealthBars | DrawFlag::Names | DrawFlag::ManaBar);
+    }
+    return flags != 0;
+}
+
+void Tile::collectRedrawTiles()
+{
+    m_drawTopAndCreatures = true;
+    if (m_redrawTiles)
+        m_redrawTiles->clear();
+    if (!hasFlag(HasCorpseToCorrect))
+        return;
+
+    uint8_t a = 0;
+    uint8_t b = 0;
+    for (const ThingPtr& thing : m_things) {
+        if (!thing->isLyingCorpse())
+            continue;
+        a = std::max<uint8_t>(a, static_cast<uint8_t>(thing->getWidth() - 1));
+        b = std::max<uint8_t>(b, static_cast<uint8_t>(thing->getHeight() - 1));
+    }
+    if (!m_redrawTiles)
+        m_redrawTiles = std::make_unique<std::vector<TilePtr>>();
+    for (int i = -a; i <= 0; ++i) {
+        for (int j = -b; j <= 0; ++j) {
+            if (i == 0 && j == 0)
+                continue;
+            const TilePtr tile = tileLookup().getTile(Position(m_position.x + i, m_position.y + j, m_position.z));
+            if (!tile)
+                continue;
+            tile->m_drawTopAndCreatures = false;
+            m_redrawTiles->push_back(tile);
+        }
+    }
+}

@@ -1,0 +1,349 @@
+#include "game/map/core/tile.h"
+
+#include "game/creatures/creature.h"
+#include "game/session/game.h"
+#include "game/objects/item.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/tilelookup.h"
+#include "game/things/thingtype.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+bool isBottomKind(const Thing& thing)
+{
+    return thing.isGround() || thing.isGroundBorder() || thing.isOnBottom() || thing.isOnTop();
+}
+
+}
+
+ThingPtr Tile::getTopThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (const ThingPtr& thing : m_things)
+        if (isCommonThing(*thing))
+            return thing;
+    return m_things.back();
+}
+
+ThingPtr Tile::getTopLookThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (const ThingPtr& thing : m_things)
+        if (!thing->isIgnoreLook() && !isBottomKind(*thing))
+            return thing;
+    return m_things.front();
+}
+
+ThingPtr Tile::getTopUseThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (const ThingPtr& thing : m_things) {
+        if (thing->isForceUse())
+            return thing;
+        if (isCommonThing(*thing) && (!thing->getThingType() || !thing->isSplash()))
+            return thing;
+    }
+    for (size_t i = m_things.size() - 1; i >= 1; --i) {
+        const ThingPtr& thing = m_things[i];
+        if (!thing->isSplash() && !thing->isCreature())
+            return thing;
+    }
+    return m_things.front();
+}
+
+ThingPtr Tile::getTopMoveThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const ThingPtr& thing = m_things[i];
+        if (!isCommonThing(*thing))
+            continue;
+        if (i > 0 && !thing->isMoveable())
+            return m_things[i - 1];
+        return thing;
+    }
+    for (const ThingPtr& thing : m_things)
+        if (thing->isCreature())
+            return thing;
+    return m_things.front();
+}
+
+ThingPtr Tile::getTopMultiUseThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    if (const CreaturePtr creature = getTopCreature(false))
+        return creature;
+    for (const ThingPtr& thing : m_things)
+        if (thing->isForceUse())
+            return thing;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const ThingPtr& thing = m_things[i];
+        if (isBottomKind(*thing))
+            continue;
+        if (i > 0 && thing->isSplash())
+            return m_things[i - 1];
+        return thing;
+    }
+    for (const ThingPtr& thing : m_things)
+        if (!thing->isGround() && !thing->isOnTop())
+            return thing;
+    return m_things.front();
+}
+
+CreaturePtr Tile::getTopCreature(bool checkAround) const
+{
+    if (!hasFlag(HasCreature))
+        return nullptr;
+
+    CreaturePtr localPlayer;
+    for (const ThingPtr& thing : m_things) {
+        if (!thing->isCreature())
+            continue;
+        if (!thing->isLocalPlayer())
+            return std::static_pointer_cast<Creature>(thing);
+        if (!localPlayer)
+            localPlayer = std::static_pointer_cast<Creature>(thing);
+    }
+    if (localPlayer)
+        return localPlayer;
+    if (!m_walkingCreatures.empty())
+        return m_walkingCreatures.back();
+    if (!checkAround)
+        return nullptr;
+
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx == 0 && dy == 0)
+                continue;
+            const TilePtr tile = tileLookup().getTile(Position(m_position.x + dx, m_position.y + dy, m_position.z));
+            if (!tile)
+                continue;
+            for (const ThingPtr& thing : tile->m_things) {
+                if (!thing->isCreature())
+                    continue;
+                auto creature = std::static_pointer_cast<Creature>(thing);
+                if (creature->isWalking() && creature->getLastStepFromPosition() == m_position &&
+                    creature->getStepProgress() < 0.75f)
+                    return creature;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::vector<CreaturePtr> Tile::getCreatures() const
+{
+    std::vector<CreaturePtr> creatures;
+    if (!hasFlag(HasCreature))
+        return creatures;
+    for (const ThingPtr& thing : m_things)
+        if (thing->isCreature())
+            creatures.push_back(std::static_pointer_cast<Creature>(thing));
+    return creatures;
+}
+
+void Tile::appendCreatures(std::vector<CreaturePtr>& list) const
+{
+    if (!hasFlag(HasCreature) || m_lastCreatureIndex == -1)
+        return;
+    for (int i = m_lastCreatureIndex; i >= m_firstCreatureIndex; --i) {
+        const ThingPtr& thing = m_things[static_cast<size_t>(i)];
+        if (thing->isCreature())
+            list.push_back(std::static_pointer_cast<Creature>(thing));
+    }
+}
+
+std::vector<ItemPtr> Tile::getItems() const
+{
+    std::vector<ItemPtr> items;
+    for (const ThingPtr& thing : m_things)
+        if (thing->isItem())
+            items.push_back(std::static_pointer_cast<Item>(thing));
+    return items;
+}
+
+ItemPtr Tile::getGround() const
+{
+    if (m_things.empty() || !m_things.front()->isGround() || !m_things.front()->isItem())
+        return nullptr;
+    return std::static_pointer_cast<Item>(m_things.front());
+}
+
+int Tile::getGroundSpeed() const
+{
+    if (m_things.empty() || !m_things.front()->isGround())
+        return 100;
+    const ThingTypePtr& type = m_things.front()->getThingType();
+    return type ? type->getGroundSpeed() : 0;
+}
+
+uint8_t Tile::getMinimapColorByte() const
+{
+    for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+        const Thing& thing = **it;
+        if (thing.isCreature() || isCommonThing(thing))
+            continue;
+        if (const int color = thing.getMinimapColor(); color != 0)
+            return static_cast<uint8_t>(color);
+    }
+    return 255;
+}
+
+bool Tile::isWalkable(bool ignoreCreatures) const
+{
+    if (hasFlag(NotWalkable) || m_things.empty() || !m_things.front()->isGround())
+        return false;
+    if (ignoreCreatures || !hasFlag(HasCreature))
+        return true;
+    for (const ThingPtr& thing : m_things) {
+        if (!thing->isCreature())
+            continue;
+        const auto& creature = static_cast<const Creature&>(*thing);
+        if (!creature.isPassable() && creature.canBeSeen())
+            return false;
+    }
+    return true;
+}
+
+bool Tile::hasFloorChange() const
+{
+    return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->hasFloorChange(); });
+}
+
+bool Tile::isFullyOpaque() const
+{
+    return isFullGround() || std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->isOpaque(); });
+}
+
+bool Tile::hasLoadingThing() const
+{
+    return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->isTextureLoading(); });
+}
+
+bool Tile::hasBlockingCreature() const
+{
+    return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
+        return thing->isCreature() && !thing->isLocalPlayer() && !static_cast<const Creature&>(*thing).isPassable();
+    });
+}
+
+bool Tile::hasLargeGround(bool ignoreBorder) const
+{
+    if (!m_things.empty() && m_things.front()->isLargeGround())
+        return true;
+    return !ignoreBorder && hasFlag(HasLargeBorder);
+}
+
+bool Tile::hasSingleSizeGround() const
+{
+    if (!m_things.empty() && m_things.front()->isOneTileGround())
+        return true;
+    return hasFlag(HasSmallBorder);
+}
+
+bool Tile::isClickable() const
+{
+    for (const ThingPtr& thing : m_things) {
+        if (thing->isGround() || thing->isOnBottom())
+            return !thing->isIgnoreLook();
+        if (thing->isIgnoreLook())
+            return false;
+    }
+    return false;
+}
+
+bool Tile::canShoot(int distance) const
+{
+    const LocalPlayerPtr& player = g_game.getLocalPlayer();
+    if (!player)
+        return false;
+    const Position from = player->getPreWalkPosition();
+    const int reach = std::max(std::abs(from.x - m_position.x), std::abs(from.y - m_position.y));
+    if (distance > 0 && reach > distance)
+        return false;
+    return tileLookup().isSightClear(from, m_position);
+}
+
+bool Tile::blocksFloorView(bool anyBottom) const
+{
+    for (const ThingPtr& thing : m_things) {
+        if (isCommonThing(*thing))
+            return false;
+        if (thing->isDontHide())
+            continue;
+        if (thing->isGround())
+            return true;
+        if (thing->isOnBottom() && (anyBottom || thing->blockProjectile()))
+            return true;
+    }
+    return false;
+}
+
+bool Tile::isCovered(int8_t firstFloor)
+{
+    if (m_position.z == 0 || m_position.z == static_cast<uint8_t>(firstFloor))
+        return false;
+    // Floors outside the 32-bit caches are answered without caching.
+    const bool cacheable = firstFloor >= 0 && firstFloor < 32;
+    const uint32_t bit = cacheable ? 1u << firstFloor : 0;
+    if (cacheable && (m_coveredComputed & bit) != 0)
+        return (m_coveredCache & bit) != 0;
+
+    bool loading = false;
+    const bool covered = tileLookup().isCovered(m_position, loading, static_cast<uint8_t>(firstFloor));
+    if (loading)
+        return false;
+    if (cacheable) {
+        m_coveredComputed |= bit;
+        if (covered)
+            m_coveredCache |= bit;
+        else
+            m_coveredCache &= ~bit;
+    }
+    return covered;
+}
+
+bool Tile::isCompletelyCovered(uint8_t firstFloor, bool resetCache)
+{
+    if (firstFloor == m_position.z || m_position.z == 0)
+        return false;
+    if (resetCache) {
+        m_completelyCoveredCache = m_completelyCoveredComputed = 0;
+        m_coveredCache = m_coveredComputed = 0;
+    }
+    if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || hasFlag(HasLight))
+        return false;
+
+    const bool cacheable = firstFloor < 32;
+    const uint32_t bit = cacheable ? 1u << firstFloor : 0;
+    if (cacheable && (m_completelyCoveredComputed & bit) != 0)
+        return (m_completelyCoveredCache & bit) != 0;
+
+    bool loading = false;
+    const bool covered = tileLookup().isCompletelyCovered(m_position, loading, firstFloor);
+    if (!cacheable)
+        return !loading && covered;
+    m_completelyCoveredComputed |= bit;
+    if (loading) {
+        m_completelyCoveredCache &= ~bit;
+        m_coveredComputed &= ~bit;
+        m_coveredCache &= ~bit;
+        return false;
+    }
+    if (covered) {
+        m_completelyCoveredCache |= bit;
+        m_coveredComputed |= bit;
+        m_coveredCache |= bit;
+    } else {
+        m_completelyCoveredCache &= ~bit;
+    }
+    return covered;
+}

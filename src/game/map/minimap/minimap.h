@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/stdext/spinlock.h"
+#include "app/util/color.h"
+#include "app/util/point.h"
+#include "app/util/rect.h"
+#include "game/map/minimap/minimapblock.h"
+#include "game/base/position.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// What the minimap reads of a map tile.
+struct MinimapTileSource
+{
+    uint8_t color{ 255 };
+    bool walkable{ true };
+    bool pathable{ true };
+    int groundSpeed{ 100 };
+};
+
+// What the player has seen, by floor, in blocks of 64 × 64 tiles. Only the
+// processing thread changes it; path searches on workers read tiles through
+// getTileCopy. Blocks are looked up, created and their tiles written under
+// the spin lock, so a worker's copy never races an update.
+class Minimap
+{
+public:
+    static constexpr int RebuildsPerDraw = 16;
+    static constexpr int64_t RebuildMillisPerDraw = 250;
+
+    Minimap();
+
+    void init();
+    void clean();
+
+    // tile null: the tile is gone from the map.
+    void updateTile(const Position& position, const MinimapTileSource* tile);
+    const MinimapTile& getTile(const Position& position) const;
+    std::tuple<MinimapBlockPtr, MinimapTile> getTileCopy(const Position& position) const;
+    // Created when missing; the caller has tested the floor.
+    MinimapBlock& getBlock(const Position& position);
+    // Null when absent; processing thread.
+    MinimapBlockPtr findBlock(const Position& position) const;
+
+    void draw(const Rect& screenRect, const Position& camera, float scale, const Color& color);
+    bool isRedrawRequested() const { return m_redrawRequested; }
+
+    static Point getTileTopLeft(int x, int y, const Rect& screenRect, const Position& camera, float scale);
+    static Point getTilePoint(const Position& position, const Rect& screenRect, const Position& camera, float scale);
+    static Position getTilePosition(const Point& point, const Rect& screenRect, const Position& camera, float scale);
+    static Rect getTileRect(const Position& position, const Rect& screenRect, const Position& camera, float scale);
+
+    bool loadImage(const std::string& fileName, const Position& topLeft, float colorFactor);
+    void saveImage(const std::string& fileName, const Rect& mapRect);
+    bool loadKvmm(const std::string& fileName) { return load(fileName, false); }
+    bool loadBaseKvmm(const std::string& fileName) { return load(fileName, true); }
+    void saveKvmm(const std::string& fileName);
+
+    // The time the per-draw rebuild budget is measured on, in milliseconds;
+    // null restores the real clock.
+    void setTimeSource(std::function<int64_t()> source);
+    size_t getBlockCount(uint8_t floor) const;
+
+private:
+    using Floor = boost::unordered_flat_map<uint32_t, MinimapBlockPtr>;
+
+    bool load(const std::string& fileName, bool base);
+    bool hasFloor(int floor) const;
+    // Under the lock.
+    MinimapBlock& blockLocked(uint8_t floor, uint32_t key);
+
+    std::vector<Floor> m_floors;
+    stdext::spin_lock m_lock;
+    bool m_redrawRequested{ false };
+    std::function<int64_t()> m_timeSource;
+};
+
+extern Minimap g_minimap;

@@ -1,3 +1,0 @@
-#include "game/map/minimapimagery.h"
-
-InstalledService<MinimapImagery> g_minimapImagery;

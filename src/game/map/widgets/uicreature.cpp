@@ -1,0 +1,115 @@
+#include "game/map/widgets/uicreature.h"
+
+#include "game/map/widgets/widgetthing.h"
+#include "resources/kvml/kvmlnode.h"
+
+void UICreature::setCreature(const CreaturePtr& creature)
+{
+    m_creature = creature;
+    m_ownCreature = false;
+    if (creature) {
+        m_direction = creature->getDirection();
+        m_outfit = creature->getOutfit();
+    } else {
+        m_outfit = Outfit();
+    }
+}
+
+void UICreature::setOutfit(const Outfit& outfit)
+{
+    m_outfit = outfit;
+    if (!m_creature) {
+        m_creature = Creature::create();
+        m_ownCreature = true;
+    }
+    m_creature->setDirection(m_direction);
+    m_creature->setOutfit(outfit, true);
+    widgetthing::applyShader(m_creature.get(), m_shaderName);
+}
+
+Outfit UICreature::getOutfit()
+{
+    if (!m_creature)
+        setOutfit(Outfit());
+    return m_creature->getOutfit();
+}
+
+void UICreature::setCreatureSize(uint8_t size)
+{
+    m_creatureSize = size;
+    setRect(Rect(getRect().topLeft(), Size(size, size)));
+}
+
+void UICreature::setDirection(uint8_t direction)
+{
+    if (direction > Kvc::NorthWest)
+        return;
+    m_direction = static_cast<Kvc::Direction>(direction);
+    if (m_creature)
+        m_creature->setDirection(direction);
+}
+
+void UICreature::setShader(std::string_view name)
+{
+    m_shaderName = name;
+    widgetthing::applyShader(m_creature.get(), m_shaderName);
+}
+
+bool UICreature::hasShader() const
+{
+    return widgetthing::hasShader(m_creature.get());
+}
+
+void UICreature::applyLook()
+{
+    if (!m_creature || m_creature->getOutfit() == m_outfit)
+        return;
+    if (m_ownCreature)
+        m_creature->setOutfit(m_outfit, false);
+    else
+        m_outfit = m_creature->getOutfit();
+}
+
+void UICreature::drawSelf(DrawPoolType drawPane)
+{
+    if (drawPane != DrawPoolForeground)
+        return;
+    UIWidget::drawSelf(drawPane);
+    if (!m_creature)
+        return;
+    applyLook();
+    m_creature->drawOutfit(getPaddingRect(), m_creatureSize, m_centered);
+}
+
+void UICreature::onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode)
+{
+    for (const auto& node : styleNode->children()) {
+        const std::string& tag = node->tag();
+        if (tag == "creature-center") {
+            m_centered = node->value<bool>();
+        } else if (tag == "creature-size") {
+            setCreatureSize(static_cast<uint8_t>(node->value<int>()));
+        } else if (tag == "outfit-id") {
+            Outfit outfit = getOutfit();
+            outfit.setId(static_cast<uint16_t>(node->value<int>()));
+            setOutfit(outfit);
+        } else if (tag == "outfit-head" || tag == "outfit-body" || tag == "outfit-legs" || tag == "outfit-feet") {
+            Outfit outfit = getOutfit();
+            const auto index = static_cast<uint8_t>(node->value<int>());
+            if (tag == "outfit-head")
+                outfit.setHead(index);
+            else if (tag == "outfit-body")
+                outfit.setBody(index);
+            else if (tag == "outfit-legs")
+                outfit.setLegs(index);
+            else
+                outfit.setFeet(index);
+            setOutfit(outfit);
+        } else if (tag == "outfit-direction") {
+            const int direction = node->value<int>();
+            if (direction >= 0 && direction <= Kvc::NorthWest)
+                m_direction = static_cast<Kvc::Direction>(direction);
+        }
+    }
+    UIWidget::onStyleApply(styleName, styleNode);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "game/creatures/creature.h"
+#include "game/base/outfit.h"
+#include "ui/widget/uiwidget.h"
+
+#include <cstdint>
+#include <string>
+
+// Shows one creature in an outfit: a creature of its own, made by
+// setOutfit, or one of the map's given by setCreature.
+class UICreature : public UIWidget
+{
+public:
+    UICreature() = default;
+
+    void setCreature(const CreaturePtr& creature);
+    void setOutfit(const Outfit& outfit);
+    // The shown creature's outfit; without one a creature is made first.
+    Outfit getOutfit();
+    void setCreatureSize(uint8_t size);
+    void setDirection(uint8_t direction);
+    void setCenter(bool centered) { m_centered = centered; }
+
+    const CreaturePtr& getCreature() const { return m_creature; }
+    uint8_t getCreatureSize() const { return m_creatureSize; }
+    // Invalid (8) without a creature.
+    Kvc::Direction getDirection() const { return m_creature ? m_creature->getDirection() : Kvc::InvalidDirection; }
+    bool isCentered() const { return m_centered; }
+
+    void setShader(std::string_view name) override;
+    bool hasShader() const override;
+
+    // The widget's outfit given to a creature it made; one of the map's
+    // keeps its own, and the widget's copy follows it. The draw does it for
+    // now; the client's pre-draw step is to call it instead once it exists,
+    // so that a parallel UI pass only reads the creature.
+    void applyLook();
+
+    void drawSelf(DrawPoolType drawPane) override;
+    void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
+
+private:
+    std::string m_shaderName;
+    CreaturePtr m_creature;
+    // Whether m_creature was made here rather than given.
+    bool m_ownCreature{ false };
+    uint8_t m_creatureSize{ 0 };
+    Kvc::Direction m_direction{ Kvc::South };
+    Outfit m_outfit;
+    bool m_centered{ true };
+};

@@ -1,0 +1,196 @@
+#include "game/objects/item.h"
+
+#include "app/core/clock.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
+#include "game/things/animator.h"
+#include "game/things/thingdrawtarget.h"
+#include "game/things/thingtype.h"
+#include "game/things/thingtypemanager.h"
+#include "graphics/drawpool/drawpoolmanager.h"
+#include "graphics/painter/painter.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
+
+#include <algorithm>
+
+namespace {
+
+// The pattern value of each server fluid 1 to 20.
+constexpr uint8_t NewFluids[21] = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9 };
+
+bool validItemId(int id)
+{
+    return id >= 1 && g_things.hasThingType(id, ThingCategoryItem);
+}
+
+} // namespace
+
+ItemPtr Item::create(int id)
+{
+    auto item = std::make_shared<Item>();
+    item->m_id = validItemId(id) ? static_cast<uint16_t>(id) : 0;
+    return item;
+}
+
+void Item::setId(uint16_t id)
+{
+    m_id = validItemId(id) ? id : 0;
+}
+
+void Item::onPositionChange(const Position& /*newPosition*/, const Position& /*oldPosition*/)
+{
+    refreshPatterns();
+}
+
+void Item::setCount(int count)
+{
+    m_countOrSubType = static_cast<uint16_t>(count);
+    refreshPatterns();
+}
+
+int Item::getCount() const
+{
+    return isStackable() ? m_countOrSubType : 1;
+}
+
+int Item::getSubType() const
+{
+    if (isSplash() || isFluidContainer())
+        return m_countOrSubType;
+    return g_gameHook.getClientVersion() > 862 ? 0 : 1;
+}
+
+void Item::refreshPatterns()
+{
+    m_patternX = m_patternY = m_patternZ = 0;
+    if (!getThingType())
+        return;
+    const int nx = std::max(1, getNumPatternX());
+    const int ny = std::max(1, getNumPatternY());
+    const int nz = std::max(1, getNumPatternZ());
+
+    if (isStackable() && getNumPatternX() == 4 && getNumPatternY() == 2) {
+        const int count = m_countOrSubType;
+        if (count <= 0)
+            return;
+        if (count < 5) {
+            m_patternX = static_cast<uint8_t>(count - 1);
+        } else {
+            m_patternY = 1;
+            m_patternX = count < 10 ? 0 : count < 25 ? 1 : count < 50 ? 2 : 3;
+        }
+        return;
+    }
+    if (isHangable()) {
+        const TilePtr tile = mapServices().getTile(m_position);
+        if (!tile)
+            return;
+        if (mapServices().isTileHookSouth(tile))
+            m_patternX = getNumPatternX() > 1 ? 1 : 0;
+        else if (mapServices().isTileHookEast(tile))
+            m_patternX = getNumPatternX() > 2 ? 2 : 0;
+        return;
+    }
+    if (!isSplash() && !isFluidContainer()) {
+        m_patternX = static_cast<uint8_t>(m_position.x % nx);
+        m_patternY = static_cast<uint8_t>(m_position.y % ny);
+        m_patternZ = static_cast<uint8_t>(m_position.z % nz);
+        return;
+    }
+    int value = m_countOrSubType;
+    if (g_gameHook.getFeature(Kvc::GameNewFluids)) {
+        if (value < 1 || value > 20)
+            return;
+        value = NewFluids[value];
+    }
+    m_patternX = static_cast<uint8_t>((value % 4) % nx);
+    m_patternY = static_cast<uint8_t>((value / 4) % ny);
+}
+
+int Item::getAnimationPhase() const
+{
+    const int phases = getAnimationPhases();
+    if (phases <= 1 || !canAnimate())
+        return 0;
+    // The shared sequence moves in the map pass alone; item widgets draw
+    // beside it on another thread and only read where it stands.
+    if (const Animator* animator = getIdleAnimator()) {
+        if (ThingDrawTarget::current().currentType() != DrawPoolMap)
+            return animator->getCurrentPhase();
+        return const_cast<Animator*>(animator)->phaseToDraw();
+    }
+    const int64_t ticks = std::max<int64_t>(1, g_gameConfig.getItemTicksPerFrame());
+    return static_cast<int>(g_clock.millis() % (ticks * phases) / ticks);
+}
+
+void Item::setDurationTime(uint32_t seconds)
+{
+    m_durationSeconds = seconds;
+    if (m_durationRunning)
+        m_durationEnd = g_clock.millis() + int64_t{ seconds } * 1000;
+}
+
+void Item::setDurationRunning(bool running)
+{
+    if (running == m_durationRunning)
+        return;
+    m_durationRunning = running;
+    if (running) {
+        m_durationEnd = g_clock.millis() + int64_t{ m_durationSeconds } * 1000;
+        return;
+    }
+    const int64_t left = m_durationEnd - g_clock.millis();
+    m_durationSeconds = left > 0 ? static_cast<uint32_t>((left + 999) / 1000) : 0;
+    m_durationEnd = 0;
+}
+
+uint32_t Item::getDurationTime() const
+{
+    if (!m_durationRunning)
+        return m_durationSeconds;
+    const int64_t left = m_durationEnd - g_clock.millis();
+    return left > 0 ? static_cast<uint32_t>(left / 1000) : 0;
+}
+
+int Item::getExactSize(int layer, int /*xPattern*/, int /*yPattern*/, int /*zPattern*/, int /*animationPhase*/)
+{
+    return Thing::getExactSize(layer, m_patternX, m_patternY, m_patternZ, getAnimationPhase());
+}
+
+void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
+{
+    if (!canDraw(m_color) || isOwnerHidden())
+        return;
+    const int phase = getAnimationPhase();
+    const ThingTypePtr& type = getThingType();
+    DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
+
+    drawAttachedEffect(dest, dest, lightView, false);
+    if (pool) {
+        if (const auto shader = getShader())
+            pool->setShaderProgram(shader, true);
+    }
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+    if (pool)
+        pool->setShaderProgram(nullptr);
+    drawAttachedEffect(dest, dest, lightView, true);
+    if (drawThings)
+        drawAttachedParticlesEffect(dest);
+
+    if (!drawThings || (!isMarked() && !isHighlighted()))
+        return;
+    const Color color = isMarked() ? getMarkedColor() : getHighlightColor();
+    if (pool && g_painter)
+        pool->setShaderProgram(g_painter->getReplaceColorProgram(), true);
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, true, nullptr);
+}
+
+void Item::drawLight(const Point& dest, LightSink* lightView)
+{
+    if (!lightView)
+        return;
+    if (const ThingTypePtr& type = getThingType())
+        type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, 0, Color::white, false, lightView);
+    drawAttachedLightEffect(dest, lightView);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/util/color.h"
+#include "game/objects/thing.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Item;
+using ItemPtr = std::shared_ptr<Item>;
+
+// One item on the map, in a slot or in a container; its sprite pattern
+// follows its count, fluid, hook or position.
+class Item : public Thing
+{
+public:
+    Item() = default;
+    Item(const Item& other) = default;
+
+    // Ids beyond the item types become 0.
+    static ItemPtr create(int id);
+    // A copy with the same lists, no script fields and no events.
+    ItemPtr clone() const { return std::make_shared<Item>(*this); }
+
+    void draw(const Point& dest, bool drawThings, LightSink* lightView) override;
+    void drawLight(const Point& dest, LightSink* lightView) override;
+    // With the item's own patterns and phase; the patterns passed are ignored.
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
+    void setId(uint16_t id) override;
+    bool isItem() const override { return true; }
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
+    const ThingTypePtr& getThingType() const override { return resolveThingType(m_id, ThingCategoryItem); }
+
+    void refreshPatterns();
+    int getAnimationPhase() const;
+
+    void setCount(int count);
+    int getCount() const;
+    int getSubType() const;
+    int getCountOrSubType() const { return m_countOrSubType; }
+    void setCountOrSubType(uint16_t value) { m_countOrSubType = value; }
+
+    void setDurationTime(uint32_t seconds);
+    void setDurationRunning(bool running);
+    bool isDurationRunning() const { return m_durationRunning; }
+    uint32_t getDurationTime() const;
+
+    void setCharges(uint32_t charges) { m_charges = charges; }
+    uint32_t getCharges() const { return m_charges; }
+    void setTier(uint8_t tier) { m_tier = tier; }
+    uint8_t getTier() const { return m_tier; }
+    void setColor(const Color& color) { m_color = color; }
+    const Color& getColor() const { return m_color; }
+    void setTooltip(const std::string& tooltip) { m_tooltip = tooltip; }
+    const std::string& getTooltip() const { return m_tooltip; }
+
+private:
+    uint16_t m_countOrSubType{ 0 };
+    uint32_t m_durationSeconds{ 0 };
+    int64_t m_durationEnd{ 0 };
+    bool m_durationRunning{ false };
+    uint32_t m_charges{ 0 };
+    uint8_t m_tier{ 0 };
+    Color m_color{ Color::white };
+    std::string m_tooltip;
+};

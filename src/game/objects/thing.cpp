@@ -1,0 +1,411 @@
+#include "game/objects/thing.h"
+
+#include "app/core/clock.h"
+#include "app/core/logger.h"
+#include "app/core/stats.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/session/mapservices.h"
+#include "game/things/thingtype.h"
+#include "game/things/thingtypemanager.h"
+#include "graphics/shaders/shadermanager.h"
+#include "net/gamehook.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+const MarketData NoMarketData;
+const std::vector<NPCData> NoNpcSaleData;
+
+} // namespace
+
+Thing::Thing()
+{
+    g_stats.addThing();
+}
+
+Thing::Thing(const Thing& other) : AttachableObject(other)
+{
+    g_stats.addThing();
+    m_id = other.m_id;
+    m_position = other.m_position;
+    m_stackPos = other.m_stackPos;
+    m_patternX = other.m_patternX;
+    m_patternY = other.m_patternY;
+    m_patternZ = other.m_patternZ;
+    m_shaderId = other.m_shaderId;
+    m_drawable = other.m_drawable;
+    m_animate = other.m_animate;
+    m_markedColor = other.m_markedColor;
+    m_highlightColor = other.m_highlightColor;
+    m_scalePercent = other.m_scalePercent;
+    m_scaleDuration = other.m_scaleDuration;
+}
+
+Thing::~Thing()
+{
+    g_stats.removeThing();
+}
+
+const ThingTypePtr& Thing::resolveThingType(uint16_t id, uint8_t category) const
+{
+    static const ThingTypePtr none;
+    // Always what the registry holds now, so a reloaded registry is seen at once.
+    return g_things.hasThingType(id, category) ? g_things.getThingType(id, category) : none;
+}
+
+bool Thing::flag(int bit) const
+{
+    const ThingTypePtr& type = getThingType();
+    return type && (type->getFlags() >> bit & 1) != 0;
+}
+
+int Thing::area() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getSize().width * type->getSize().height : 0;
+}
+
+int Thing::sizeSum() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getSize().width + type->getSize().height : 0;
+}
+
+void Thing::setPosition(const Position& position, uint8_t /*stackPos*/)
+{
+    if (position == m_position)
+        return;
+    const Position oldPosition = m_position;
+    m_position = position;
+    onPositionChange(position, oldPosition);
+}
+
+Point Thing::getDisplacement() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getDisplacement() : Point();
+}
+
+Light Thing::getLight() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getLight() : Light();
+}
+
+bool Thing::isTallerThanTile(bool useRealSize) const
+{
+    const ThingTypePtr& type = getThingType();
+    if (!type)
+        return false;
+    if (useRealSize)
+        return type->getRealSize() > g_gameConfig.getSpriteSize();
+    return type->getSize().height > 1;
+}
+
+bool Thing::isOpaque() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type && type->getOpaque() == 1;
+}
+
+bool Thing::isTextureLoading() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type && type->isLoading();
+}
+
+bool Thing::isOrdinaryItem() const
+{
+    return !isGround() && !isGroundBorder() && !isOnTop() && !isCreature() && !isOnBottom();
+}
+
+namespace {
+
+// The type's value, or the fallback without a type.
+template<typename T, typename Get>
+T typeValue(const ThingTypePtr& type, Get get, T fallback)
+{
+    return type ? static_cast<T>(std::invoke(get, *type)) : fallback;
+}
+
+} // namespace
+
+Size Thing::getSize() const
+{
+    return typeValue<Size>(getThingType(), &ThingType::getSize, Size(-1, -1));
+}
+
+int Thing::getWidth() const
+{
+    return typeValue<int>(getThingType(), [](const ThingType& t) { return t.getSize().width; }, 0);
+}
+
+int Thing::getHeight() const
+{
+    return typeValue<int>(getThingType(), [](const ThingType& t) { return t.getSize().height; }, 0);
+}
+
+int Thing::getRealSize() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getRealSize, 0);
+}
+
+int Thing::getLayers() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getLayers, 0);
+}
+
+int Thing::getNumPatternX() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getNumPatternX, 0);
+}
+
+int Thing::getNumPatternY() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getNumPatternY, 0);
+}
+
+int Thing::getNumPatternZ() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getNumPatternZ, 0);
+}
+
+const Animator* Thing::getAnimator() const
+{
+    return typeValue<const Animator*>(getThingType(), &ThingType::getAnimator, nullptr);
+}
+
+const Animator* Thing::getIdleAnimator() const
+{
+    return typeValue<const Animator*>(getThingType(), &ThingType::getIdleAnimator, nullptr);
+}
+
+int Thing::getGroundSpeed() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getGroundSpeed, 0);
+}
+
+int Thing::getMaxTextLength() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getMaxTextLength, 0);
+}
+
+int Thing::getMinimapColor() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getMinimapColor, 0);
+}
+
+int Thing::getLensHelp() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getLensHelp, 0);
+}
+
+int Thing::getElevation() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getElevation, 0);
+}
+
+int Thing::getClothSlot() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getClothSlot, 0);
+}
+
+int Thing::getDefaultAction() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getDefaultAction, 0);
+}
+
+int Thing::getClassification() const
+{
+    return typeValue<int>(getThingType(), &ThingType::getClassification, 0);
+}
+
+uint32_t Thing::getCyclopediaType() const
+{
+    return typeValue<uint32_t>(getThingType(), &ThingType::getCyclopediaType, 0);
+}
+
+uint32_t Thing::getProficiencyId() const
+{
+    return typeValue<uint32_t>(getThingType(), &ThingType::getProficiencyId, 0);
+}
+
+uint32_t Thing::getWeaponType() const
+{
+    return typeValue<uint32_t>(getThingType(), &ThingType::getWeaponType, 0);
+}
+
+uint32_t Thing::getMinimumLevel() const
+{
+    return typeValue<uint32_t>(getThingType(), &ThingType::getMinimumLevel, 0);
+}
+
+uint32_t Thing::getImbueSlots() const
+{
+    return typeValue<uint32_t>(getThingType(), &ThingType::getImbueSlots, 0);
+}
+
+std::vector<uint32_t> Thing::getRestrictVocation() const
+{
+    return typeValue<std::vector<uint32_t>>(getThingType(), &ThingType::getRestrictVocation, std::vector<uint32_t>());
+}
+
+int Thing::getAnimationPhases() const
+{
+    const ThingTypePtr& type = getThingType();
+    if (!type)
+        return 0;
+    if (const Animator* animator = type->getAnimator())
+        return animator->getAnimationPhases();
+    return type->getAnimationPhases();
+}
+
+int Thing::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase)
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getExactSize(layer, xPattern, yPattern, zPattern, animationPhase) : 0;
+}
+
+const MarketData& Thing::getMarketData() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getMarketData() : NoMarketData;
+}
+
+const std::vector<NPCData>& Thing::getNpcSaleData() const
+{
+    const ThingTypePtr& type = getThingType();
+    return type ? type->getNpcSaleData() : NoNpcSaleData;
+}
+
+int Thing::getMeanPrice() const
+{
+    const ThingTypePtr& type = getThingType();
+    if (!type)
+        return 0;
+    switch (type->getId()) {
+        case 3031: return 1;
+        case 3035: return 100;
+        case 3043: return 10000;
+        default: break;
+    }
+    const auto& sales = type->getNpcSaleData();
+    if (sales.empty())
+        return 0;
+    uint64_t total = 0;
+    for (const NPCData& sale : sales)
+        total += sale.buyPrice;
+    return static_cast<int>(total / sales.size());
+}
+
+int Thing::getStackPos() const
+{
+    if (m_position.x == 65535 && isItem())
+        return m_position.z;
+    if (m_stackPos >= 0)
+        return m_stackPos;
+    g_logger.traceError("got a thing with invalid stackpos");
+    return -1;
+}
+
+int Thing::getStackPriority() const
+{
+    if (g_gameHook.getClientVersion() <= 800 && isSplash())
+        return 0;
+    if (isGround())
+        return 0;
+    if (isGroundBorder())
+        return 1;
+    if (isOnBottom())
+        return 2;
+    if (isOnTop())
+        return 3;
+    if (isCreature())
+        return 4;
+    return 5;
+}
+
+TilePtr Thing::getTile() const
+{
+    return mapServices().getTile(m_position);
+}
+
+ContainerPtr Thing::getParentContainer() const
+{
+    if (m_position.x == 65535 && (m_position.y & 64) != 0)
+        return g_game.getContainer(m_position.y & ~64);
+    return nullptr;
+}
+
+void Thing::setShader(const std::string& name)
+{
+    m_shaderId = 0;
+    if (name.empty())
+        return;
+    if (const auto program = g_shaders.getShader(name))
+        m_shaderId = program->getShaderId();
+}
+
+std::shared_ptr<PainterShaderProgram> Thing::getShader() const
+{
+    return m_shaderId == 0 ? nullptr : g_shaders.getShaderById(m_shaderId);
+}
+
+void Thing::setMarked(const std::string& color)
+{
+    const Color marked(color);
+    if (marked.rgba() != m_markedColor.rgba())
+        m_markedColor = marked;
+}
+
+void Thing::setHighlight(const std::string& color)
+{
+    const Color highlight(color);
+    if (highlight.rgba() != m_highlightColor.rgba())
+        m_highlightColor = highlight;
+}
+
+Color Thing::blinking(Color color)
+{
+    if (color == Color::white)
+        return color;
+    color.setAlpha(static_cast<float>(std::abs(500 - g_clock.millis() % 1000)) / 1000.0f + 0.1f);
+    return color;
+}
+
+Color Thing::getMarkedColor() const
+{
+    return blinking(m_markedColor);
+}
+
+Color Thing::getHighlightColor() const
+{
+    return blinking(m_highlightColor);
+}
+
+void Thing::setScaleFactor(float scale, uint16_t duration)
+{
+    m_scaleDuration = duration;
+    m_scalePercent = static_cast<uint16_t>(std::trunc(scale * 100));
+    m_scaleTimer.restart();
+}
+
+float Thing::getScaleFactor() const
+{
+    if (m_scalePercent == 100)
+        return 1.0f;
+    float scale = m_scalePercent;
+    if (m_scaleDuration != 0)
+        scale = static_cast<float>(m_scalePercent) * static_cast<float>(m_scaleTimer.ticksElapsed()) / m_scaleDuration;
+    return std::min<float>(m_scalePercent, scale) / 100.0f;
+}
+
+bool Thing::canDraw(const Color& color) const
+{
+    const ThingTypePtr& type = getThingType();
+    return type && m_drawable && getId() != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
+}

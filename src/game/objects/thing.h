@@ -1,0 +1,207 @@
+#pragma once
+
+#include "app/core/timer.h"
+#include "app/util/color.h"
+#include "app/util/light.h"
+#include "app/util/point.h"
+#include "app/util/size.h"
+#include "game/objects/attachableobject.h"
+#include "game/base/declarations.h"
+#include "game/base/position.h"
+#include "game/things/marketdata.h"
+#include "game/things/npcdata.h"
+#include "game/things/thingcategory.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Animator;
+class PainterShaderProgram;
+class ThingType;
+using ThingTypePtr = std::shared_ptr<ThingType>;
+
+// The base of every object standing on a tile. Questions about what a thing
+// is go to its thing type and answer false or 0 without one.
+class Thing : public AttachableObject
+{
+public:
+    Thing();
+    Thing(const Thing& other);
+    ~Thing() override;
+
+    bool isThing() const override { return true; }
+
+    virtual void draw(const Point& /*dest*/, bool /*drawThings*/, LightSink* /*lightView*/) {}
+    virtual void drawLight(const Point& /*dest*/, LightSink* /*lightView*/) {}
+    virtual void setId(uint16_t /*id*/) {}
+    virtual void setPosition(const Position& position, uint8_t stackPos = 0);
+    virtual uint16_t getId() const { return m_id; }
+    virtual Position getPosition() const { return m_position; }
+    virtual bool isItem() const { return false; }
+    virtual bool isEffect() const { return false; }
+    virtual bool isMissile() const { return false; }
+    virtual bool isCreature() const { return false; }
+    virtual bool isNpc() const { return false; }
+    virtual bool isMonster() const { return false; }
+    virtual bool isPlayer() const { return false; }
+    virtual bool isLocalPlayer() const { return false; }
+    virtual Point getDisplacement() const;
+    virtual int getDisplacementX() const { return getDisplacement().x; }
+    virtual int getDisplacementY() const { return getDisplacement().y; }
+    virtual Light getLight() const;
+    virtual bool hasLight() const { return flag(22); }
+    virtual bool isContainer() const { return flag(4); }
+    // The larger side of that frame's bounding box; 0 without a type.
+    virtual int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0);
+    virtual void onPositionChange(const Position& /*newPosition*/, const Position& /*oldPosition*/) {}
+    virtual void onAppear() {}
+    virtual void onDisappear() {}
+    // The type this thing shows; null while it has none.
+    virtual const ThingTypePtr& getThingType() const = 0;
+
+    bool isGround() const { return !isCreature() && flag(0); }
+    bool isGroundBorder() const { return !isCreature() && flag(1); }
+    bool isOnBottom() const { return !isCreature() && flag(2); }
+    bool isOnTop() const { return !isCreature() && flag(3); }
+    bool isStackable() const { return flag(5); }
+    bool isForceUse() const { return flag(6); }
+    bool isMultiUse() const { return flag(7); }
+    bool isWritable() const { return flag(8); }
+    bool isChargeable() const { return flag(9); }
+    bool isWritableOnce() const { return flag(10); }
+    bool isFluidContainer() const { return flag(11); }
+    bool isSplash() const { return flag(12); }
+    bool isNotWalkable() const { return flag(13); }
+    bool isNotMoveable() const { return flag(14); }
+    bool isMoveable() const { return !flag(14); }
+    bool blockProjectile() const { return flag(15); }
+    bool isNotPathable() const { return flag(16); }
+    bool isPickupable() const { return flag(17); }
+    bool isHangable() const { return flag(18); }
+    bool isHookSouth() const { return flag(19); }
+    bool isHookEast() const { return flag(20); }
+    bool isRotateable() const { return flag(21); }
+    bool isDontHide() const { return flag(23); }
+    bool isTranslucent() const { return flag(24); }
+    bool hasDisplacement() const { return flag(25); }
+    bool hasElevation() const { return flag(26); }
+    bool isLyingCorpse() const { return flag(27); }
+    bool isAnimateAlways() const { return flag(28); }
+    bool hasMiniMapColor() const { return flag(29); }
+    bool hasLensHelp() const { return flag(30); }
+    bool isFullGround() const { return flag(31); }
+    bool isIgnoreLook() const { return flag(32); }
+    bool isCloth() const { return flag(33); }
+    bool isMarketable() const { return flag(34); }
+    bool isUsable() const { return flag(35); }
+    bool isWrapable() const { return flag(36); }
+    bool isUnwrapable() const { return flag(37); }
+    bool hasWearOut() const { return flag(38); }
+    bool hasClockExpire() const { return flag(39); }
+    bool hasExpire() const { return flag(40); }
+    bool hasExpireStop() const { return flag(41); }
+    bool isPodium() const { return flag(42); }
+    bool isTopEffect() const { return flag(43); }
+    bool hasDefaultAction() const { return flag(44); }
+    bool isDecoKit() const { return flag(45); }
+    bool isAmmo() const { return flag(47); }
+    bool hasFloorChange() const { return flag(48); }
+    bool isDualWield() const { return flag(49); }
+
+    bool isOneTileGround() const { return isGround() && area() == 1; }
+    bool isOneTileGroundBorder() const { return isGroundBorder() && area() == 1; }
+    bool isLargeGround() const { return isGround() && sizeSum() == 4; }
+    bool isLargeGroundBorder() const { return isGroundBorder() && sizeSum() == 4; }
+    bool isOneTile() const { return area() == 1; }
+    bool isTallerThanTile(bool useRealSize = false) const;
+    bool isOpaque() const;
+    bool isTextureLoading() const;
+    bool hasAnimationPhases() const { return getAnimationPhases() > 1; }
+    bool isOrdinaryItem() const;
+
+    Size getSize() const;
+    int getWidth() const;
+    int getHeight() const;
+    int getRealSize() const;
+    int getLayers() const;
+    int getNumPatternX() const;
+    int getNumPatternY() const;
+    int getNumPatternZ() const;
+    int getAnimationPhases() const;
+    const Animator* getAnimator() const;
+    const Animator* getIdleAnimator() const;
+    int getGroundSpeed() const;
+    int getMaxTextLength() const;
+    int getMinimapColor() const;
+    int getLensHelp() const;
+    int getElevation() const;
+    int getClothSlot() const;
+    int getDefaultAction() const;
+    int getClassification() const;
+    uint32_t getCyclopediaType() const;
+    uint32_t getProficiencyId() const;
+    uint32_t getWeaponType() const;
+    uint32_t getMinimumLevel() const;
+    uint32_t getImbueSlots() const;
+    std::vector<uint32_t> getRestrictVocation() const;
+    const MarketData& getMarketData() const;
+    const std::vector<NPCData>& getNpcSaleData() const;
+    int getMeanPrice() const;
+
+    int getStackPos() const;
+    void setStackPos(int8_t stackPos) { m_stackPos = stackPos; }
+    int getStackPriority() const;
+    TilePtr getTile() const;
+    ContainerPtr getParentContainer() const;
+
+    void setShader(const std::string& name);
+    std::shared_ptr<PainterShaderProgram> getShader() const;
+    uint8_t getShaderId() const { return m_shaderId; }
+    void setMarked(const std::string& color);
+    bool isMarked() const { return m_markedColor != Color::white; }
+    // The colour blinks between 0.1 and 0.6 alpha once a second.
+    Color getMarkedColor() const;
+    void setHighlight(const std::string& color);
+    bool isHighlighted() const { return m_highlightColor != Color::white; }
+    Color getHighlightColor() const;
+    void setAnimate(bool animate) { m_animate = animate; }
+    bool canAnimate() const { return m_animate; }
+    bool isDrawable() const { return m_drawable; }
+    void setDrawable(bool drawable) { m_drawable = drawable; }
+    void setScaleFactor(float scale, uint16_t duration = 0);
+    float getScaleFactor() const;
+    bool canDraw(const Color& color = Color::white) const;
+
+    uint8_t getNumPatternXSelected() const { return m_patternX; }
+    uint8_t getNumPatternYSelected() const { return m_patternY; }
+    uint8_t getNumPatternZSelected() const { return m_patternZ; }
+
+protected:
+    bool flag(int bit) const;
+    int area() const;
+    int sizeSum() const;
+    // Looks the type up for this id; the one held is kept until the registry
+    // holds another (a reload), and only the processing thread swaps it.
+    const ThingTypePtr& resolveThingType(uint16_t id, uint8_t category) const;
+
+    uint16_t m_id{ 0 };
+    Position m_position;
+    int8_t m_stackPos{ -1 };
+    uint8_t m_patternX{ 0 };
+    uint8_t m_patternY{ 0 };
+    uint8_t m_patternZ{ 0 };
+
+private:
+    static Color blinking(Color color);
+
+    uint8_t m_shaderId{ 0 };
+    bool m_drawable{ true };
+    bool m_animate{ true };
+    Color m_markedColor{ Color::white };
+    Color m_highlightColor{ Color::white };
+    uint16_t m_scalePercent{ 100 };
+    uint16_t m_scaleDuration{ 0 };
+    Timer m_scaleTimer;
+};

@@ -1,0 +1,244 @@
+#include "game/protocol/core/protocolgame.h"
+
+#include "app/core/eventdispatcher.h"
+#include "app/core/logger.h"
+#include "app/stdext/exception.h"
+#include "game/session/game.h"
+#include "game/base/gameconfig.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/creatures/localplayer.h"
+#include "game/map/core/map.h"
+#include "net/gamefeature.h"
+#include "net/inputmessage.h"
+#include "script/luaglobalfield.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint16_t TileEnd = 0xFF00;
+// A tile never holds more entries than a stack position byte can name.
+constexpr int MaxTileEntries = 256;
+// The offsets of a floor change are fixed whatever the floor settings say.
+constexpr int SurfaceOffsetBase = 8;
+constexpr int UndergroundOffset = 3;
+
+// Widths and heights are counted in 8 bits, as the server counts them.
+int widthOf(const AwareRange& range)
+{
+    return static_cast<uint8_t>(range.left + range.right + 1);
+}
+
+int heightOf(const AwareRange& range)
+{
+    return static_cast<uint8_t>(range.top + range.bottom + 1);
+}
+
+void postGameEvent(const char* name)
+{
+    g_dispatcher.addEvent([name] { g_lua.callGlobalField("g_game", name); });
+}
+
+}
+
+int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Position& position)
+{
+    g_map.cleanTile(position);
+    const bool withEffect = g_game.getFeature(Kvc::GameEnvironmentEffect);
+    bool effectRead = false;
+    const int maxThings = g_gameConfig.getTileMaxThings();
+    int skip = 0;
+    for (int stackPos = 0; stackPos < MaxTileEntries; ++stackPos) {
+        if (message->peekU16() >= TileEnd) {
+            skip = message->getU16() & 0xFF;
+            break;
+        }
+        if (withEffect && !effectRead) {
+            message->getU16();
+            effectRead = true;
+            continue;
+        }
+        if (stackPos > maxThings)
+            g_logger.traceError("ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", position, stackPos);
+        const ThingPtr thing = getThing(message);
+        if (thing && thing->isLocalPlayer())
+            std::static_pointer_cast<LocalPlayer>(thing)->clearPreWalks();
+        g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
+    }
+    return skip;
+}
+
+int ProtocolGame::setFloorDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height, int offset,
+                                      int skip)
+{
+    for (int nx = x + offset; nx < x + offset + width; ++nx) {
+        for (int ny = y + offset; ny < y + offset + height; ++ny) {
+            const Position position(nx, ny, static_cast<uint8_t>(z));
+            if (skip > 0) {
+                g_map.cleanTile(position);
+                --skip;
+            } else {
+                skip = setTileDescription(message, position);
+            }
+        }
+    }
+    return skip;
+}
+
+void ProtocolGame::setMapDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height)
+{
+    if (width <= 0)
+        return;
+    const int seaFloor = g_gameConfig.getMapSeaFloor();
+    int skip = 0;
+    if (z > seaFloor) {
+        const int range = g_gameConfig.getMapAwareUndergroundFloorRange();
+        const int last = std::min(z + range, static_cast<int>(g_gameConfig.getMapMaxZ()));
+        for (int nz = z - range; nz <= last; ++nz)
+            skip = setFloorDescription(message, x, y, nz, width, height, z - nz, skip);
+    } else {
+        for (int nz = seaFloor; nz >= 0; --nz)
+            skip = setFloorDescription(message, x, y, nz, width, height, z - nz, skip);
+    }
+}
+
+Position ProtocolGame::centreMapOn(const Position& position)
+{
+    const Position oldPosition = m_localPlayer ? m_localPlayer->getPosition() : Position();
+    // Until the first map the player stands nowhere: the map places it.
+    if (!m_mapKnown && m_localPlayer)
+        m_localPlayer->setPosition(position);
+    g_map.setCentralPosition(position);
+    return oldPosition;
+}
+
+void ProtocolGame::announceMap(const Position& position, const Position& oldPosition)
+{
+    if (!m_mapKnown) {
+        postGameEvent("onMapKnown");
+        m_mapKnown = true;
+    }
+    postGameEvent("onMapDescription");
+    raiseTeleport(position, oldPosition);
+}
+
+void ProtocolGame::raiseTeleport(const Position& newPosition, const Position& oldPosition)
+{
+    g_lua.callGlobalField("g_game", "onTeleport", m_localPlayer, newPosition, oldPosition);
+}
+
+void ProtocolGame::parseMapDescription(const InputMessagePtr& message)
+{
+    const Position position = getPosition(message);
+    const Position oldPosition = centreMapOn(position);
+    const AwareRange& range = g_map.getAwareRangeCounts();
+    setMapDescription(message, position.x - range.left, position.y - range.top, position.z, widthOf(range), heightOf(range));
+    announceMap(position, oldPosition);
+}
+
+Position ProtocolGame::getMapMovePosition(const InputMessagePtr& message) const
+{
+    return g_game.getFeature(Kvc::GameMapMovePosition) ? getPosition(message) : g_map.getCentralPosition();
+}
+
+void ProtocolGame::parseMapTopRow(const InputMessagePtr& message)
+{
+    Position position = getMapMovePosition(message);
+    const AwareRange& range = g_map.getAwareRangeCounts();
+    setMapDescription(message, position.x - range.left, position.y - range.top - 1, position.z, widthOf(range), 1);
+    --position.y;
+    g_map.setCentralPosition(position);
+}
+
+void ProtocolGame::parseMapRightRow(const InputMessagePtr& message)
+{
+    Position position = getMapMovePosition(message);
+    const AwareRange& range = g_map.getAwareRangeCounts();
+    setMapDescription(message, position.x + range.right + 1, position.y - range.top, position.z, 1, heightOf(range));
+    ++position.x;
+    g_map.setCentralPosition(position);
+}
+
+void ProtocolGame::parseMapBottomRow(const InputMessagePtr& message)
+{
+    Position position = getMapMovePosition(message);
+    const AwareRange& range = g_map.getAwareRangeCounts();
+    setMapDescription(message, position.x - range.left, position.y + range.bottom + 1, position.z, widthOf(range), 1);
+    ++position.y;
+    g_map.setCentralPosition(position);
+}
+
+void ProtocolGame::parseMapLeftRow(const InputMessagePtr& message)
+{
+    Position position = getMapMovePosition(message);
+    const AwareRange& range = g_map.getAwareRangeCounts();
+    setMapDescription(message, position.x - range.left - 1, position.y - range.top, position.z, 1, heightOf(range));
+    --position.x;
+    g_map.setCentralPosition(position);
+}
+
+void ProtocolGame::parseFloorDescription(const InputMessagePtr& message)
+{
+    const Position position = getPosition(message);
+    const uint8_t floor = message->getU8();
+    if (floor == position.z)
+        announceMap(position, centreMapOn(position));
+    // An aware range 0 wide or high in 8 bits reads nothing.
+    setFloorInView(message, position, floor, position.z - floor, 0);
+}
+
+int ProtocolGame::setFloorInView(const InputMessagePtr& message, const Position& position, int floor, int offset, int skip)
+{
+    const AwareRange& range = g_map.getAwareRangeCounts();
+    return setFloorDescription(message, position.x - range.left, position.y - range.top, floor, widthOf(range), heightOf(range),
+                               offset, skip);
+}
+
+void ProtocolGame::parseFloorChangeUp(const InputMessagePtr& message)
+{
+    Position position = getMapMovePosition(message);
+    // Above the top floor there is nothing to describe, and nowhere to go.
+    if (position.z == 0 || position.z > g_gameConfig.getMapMaxZ())
+        throw stdext::exception("ProtocolGame: floor change out of range");
+    --position.z;
+
+    const int z = position.z;
+    const int seaFloor = g_gameConfig.getMapSeaFloor();
+    const int awareRange = g_gameConfig.getMapAwareUndergroundFloorRange();
+    if (z == seaFloor) {
+        int skip = 0;
+        for (int nz = z - awareRange; nz >= 0; --nz)
+            skip = setFloorInView(message, position, nz, SurfaceOffsetBase - nz, skip);
+    } else if (z > seaFloor) {
+        setFloorInView(message, position, z - awareRange, UndergroundOffset, 0);
+    }
+
+    const Position central(position.x + 1, position.y + 1, position.z);
+    g_map.setCentralPosition(central);
+    raiseTeleport(central, position);
+}
+
+void ProtocolGame::parseFloorChangeDown(const InputMessagePtr& message)
+{
+    Position position = getMapMovePosition(message);
+    const int maxZ = g_gameConfig.getMapMaxZ();
+    // Below the bottom floor there is nothing to describe, and nowhere to go.
+    if (position.z >= maxZ)
+        throw stdext::exception("ProtocolGame: floor change out of range");
+    ++position.z;
+
+    const int z = position.z;
+    const int undergroundFloor = g_gameConfig.getMapUndergroundFloorRange();
+    const int awareRange = g_gameConfig.getMapAwareUndergroundFloorRange();
+    if (z == undergroundFloor) {
+        int skip = 0;
+        for (int nz = z; nz <= z + awareRange; ++nz)
+            skip = setFloorInView(message, position, nz, -1 - (nz - z), skip);
+    } else if (z > undergroundFloor && z < maxZ - 1) {
+        setFloorInView(message, position, z + awareRange, -UndergroundOffset, 0);
+    }
+
+    const Position central(position.x - 1, position.y - 1, position.z);
+    g_map.setCentralPosition(central);
+    raiseTeleport(central, position);
+}

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "game/outfit.h"
-#include "game/things/racetype.h"
-
-// The outfit a race is shown in: its creature type, or the item it stands
-// for when it has no type, with its addons and colours.
-Outfit raceOutfit(const RaceLook& look);

@@ -1,7 +1,0 @@
-#include "graphics/glcounters.h"
-
-GlCounters& GlCounters::get()
-{
-    static GlCounters counters;
-    return counters;
-}

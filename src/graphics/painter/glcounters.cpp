@@ -1,0 +1,7 @@
+#include "graphics/painter/glcounters.h"
+
+GlCounters& GlCounters::get()
+{
+    static GlCounters counters;
+    return counters;
+}

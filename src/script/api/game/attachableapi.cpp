@@ -1,0 +1,152 @@
+#include "script/api/game/gameapi.h"
+
+#include "game/objects/attachableobject.h"
+#include "game/objects/attachedeffect.h"
+#include "game/objects/attachedeffectmanager.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/base/outfit.h"
+#include "game/objects/container.h"
+#include "game/map/core/tile.h"
+#include "game/objects/thing.h"
+#include "game/things/thingcategory.h"
+#include "script/api/records/thingdataconversions.h"
+#include "script/luabinder.h"
+#include "script/luainterface.h"
+#include "script/luavaluecasts.h"
+#include "script/luavaluecasts_containers.h"
+#include "ui/widget/uiwidget.h"
+
+#include <string>
+#include <vector>
+
+namespace script {
+
+void registerAttachableObjectApi()
+{
+    using A = AttachableObject;
+    g_lua.registerClass("AttachableObject");
+    g_lua.bindClassMemberFunction<A, const std::vector<AttachedEffectPtr>&() const>("getAttachedEffects", &A::getAttachedEffects);
+    g_lua.bindClassMemberFunction<A, void(const AttachedEffectPtr&)>("attachEffect", &A::attachEffect);
+    g_lua.bindClassMemberFunction<A, bool(const AttachedEffectPtr&)>("detachEffect", &A::detachEffect);
+    g_lua.bindClassMemberFunction<A, bool(uint16_t)>("detachEffectById", &A::detachEffectById);
+    g_lua.bindClassMemberFunction<A, AttachedEffectPtr(uint16_t) const>("getAttachedEffectById", &A::getAttachedEffectById);
+    g_lua.bindClassMemberFunction<A, void(bool)>("clearAttachedEffects", &A::clearAttachedEffects);
+    g_lua.bindClassMemberFunction<A, void(const std::string&)>("attachParticleEffect", &A::attachParticleEffect);
+    g_lua.bindClassMemberFunction<A, bool(const std::string&)>("detachParticleEffectByName", &A::detachParticleEffectByName);
+    g_lua.bindClassMemberFunction<A, void()>("clearAttachedParticlesEffect", &A::clearAttachedParticlesEffect);
+    g_lua.bindClassMemberFunction<A, const std::vector<UIWidgetPtr>&() const>("getAttachedWidgets", &A::getAttachedWidgets);
+    g_lua.bindClassMemberFunction<A, void(const UIWidgetPtr&)>("attachWidget", &A::attachWidget);
+    g_lua.bindClassMemberFunction<A, bool(const UIWidgetPtr&)>("detachWidget", &A::detachWidget);
+    g_lua.bindClassMemberFunction<A, bool(const std::string&)>("detachWidgetById", &A::detachWidgetById);
+    g_lua.bindClassMemberFunction<A, UIWidgetPtr(const std::string&) const>("getAttachedWidgetById", &A::getAttachedWidgetById);
+}
+
+void registerThingApi()
+{
+    using T = Thing;
+    g_lua.registerClass("Thing", "AttachableObject");
+    g_lua.bindClassMemberFunction<T, void(uint16_t)>("setId", &T::setId);
+    g_lua.bindClassMemberFunction<T, void(const Position&, uint8_t)>("setPosition", &T::setPosition);
+    g_lua.bindClassMemberFunction<T, uint16_t() const>("getId", &T::getId);
+    g_lua.bindClassMemberFunction<T, Position() const>("getPosition", &T::getPosition);
+    g_lua.bindClassMemberFunction<T, int() const>("getStackPos", &T::getStackPos);
+    g_lua.bindClassMemberFunction<T, int() const>("getStackPriority", &T::getStackPriority);
+    g_lua.bindClassMemberFunction<T, int() const>("getMeanPrice", &T::getMeanPrice);
+    g_lua.bindClassMemberFunction<T, int(int, int, int, int, int)>("getExactSize", &T::getExactSize);
+    g_lua.bindClassMemberFunction<T, void(const std::string&)>("setShader", &T::setShader);
+    g_lua.bindClassMemberFunction<T, void(const std::string&)>("setMarked", &T::setMarked);
+    g_lua.bindClassMemberFunction<T, bool() const>("isMarked", &T::isMarked);
+    g_lua.bindClassMemberFunction<T, void(const std::string&)>("setHighlight", &T::setHighlight);
+    g_lua.bindClassMemberFunction<T, bool() const>("isHighlighted", &T::isHighlighted);
+    g_lua.bindClassMemberFunction<T, void(bool)>("setAnimate", &T::setAnimate);
+    g_lua.bindClassMemberFunction<T, bool() const>("canAnimate", &T::canAnimate);
+    g_lua.bindClassMemberFunction<T, float() const>("getScaleFactor", &T::getScaleFactor);
+    g_lua.bindClassMemberFunction<T, void(float, uint16_t)>("setScaleFactor", &T::setScaleFactor);
+    g_lua.bindClassMemberFunction<T, int() const>("getDefaultAction", &T::getDefaultAction);
+    g_lua.bindClassMemberFunction<T, int() const>("getClassification", &T::getClassification);
+    g_lua.bindClassMemberFunction<T, uint32_t() const>("getCyclopediaType", &T::getCyclopediaType);
+    g_lua.bindClassMemberFunction<T, uint32_t() const>("getProficiencyId", &T::getProficiencyId);
+    g_lua.bindClassMemberFunction<T, TilePtr() const>("getTile", &T::getTile);
+    g_lua.bindClassMemberFunction<T, ContainerPtr() const>("getParentContainer", &T::getParentContainer);
+    g_lua.bindClassMemberFunction<T, const MarketData&() const>("getMarketData", &T::getMarketData);
+    g_lua.bindClassMemberFunction<T, const std::vector<NPCData>&() const>("getNpcSaleData", &T::getNpcSaleData);
+    using Flag = bool() const;
+    const std::pair<const char*, Flag T::*> flags[] = {
+        { "isItem", &T::isItem }, { "isEffect", &T::isEffect }, { "isMissile", &T::isMissile },
+        { "isCreature", &T::isCreature }, { "isNpc", &T::isNpc }, { "isMonster", &T::isMonster },
+        { "isPlayer", &T::isPlayer }, { "isLocalPlayer", &T::isLocalPlayer }, { "isContainer", &T::isContainer },
+        { "isGround", &T::isGround }, { "isGroundBorder", &T::isGroundBorder }, { "isOnBottom", &T::isOnBottom },
+        { "isOnTop", &T::isOnTop }, { "isStackable", &T::isStackable }, { "isForceUse", &T::isForceUse },
+        { "isMultiUse", &T::isMultiUse }, { "isNotMoveable", &T::isNotMoveable }, { "isPickupable", &T::isPickupable },
+        { "isHookSouth", &T::isHookSouth }, { "isRotateable", &T::isRotateable }, { "isTranslucent", &T::isTranslucent },
+        { "isLyingCorpse", &T::isLyingCorpse }, { "isFullGround", &T::isFullGround }, { "isIgnoreLook", &T::isIgnoreLook },
+        { "isMarketable", &T::isMarketable }, { "isUsable", &T::isUsable }, { "isWrapable", &T::isWrapable },
+        { "isUnwrapable", &T::isUnwrapable }, { "hasWearout", &T::hasWearOut }, { "hasExpireStop", &T::hasExpireStop },
+        { "isTopEffect", &T::isTopEffect }, { "isAmmo", &T::isAmmo },
+    };
+    for (const auto& [name, member] : flags)
+        g_lua.bindClassMemberFunction<T, Flag>(name, member);
+}
+
+namespace {
+
+// The category crosses as its number; the effect checks it against the stores.
+AttachedEffectPtr createAttachedEffect(uint16_t thingId, ThingCategory category) { return AttachedEffect::create(thingId, category); }
+
+}
+
+void registerAttachedEffectApi()
+{
+    using E = AttachedEffect;
+    g_lua.registerClass("AttachedEffect");
+    g_lua.bindClassStaticFunction<E, AttachedEffectPtr(uint16_t, ThingCategory)>("create", &createAttachedEffect);
+    g_lua.bindClassMemberFunction<E, AttachedEffectPtr() const>("clone", &E::clone);
+    g_lua.bindClassMemberFunction<E, uint16_t() const>("getId", &E::getId);
+    g_lua.bindClassMemberFunction<E, float() const>("getSpeed", &E::getSpeed);
+    g_lua.bindClassMemberFunction<E, void(float)>("setSpeed", &E::setSpeed);
+    g_lua.bindClassMemberFunction<E, void(float)>("setOpacity", &E::setOpacity);
+    g_lua.bindClassMemberFunction<E, uint16_t() const>("getDuration", &E::getDuration);
+    g_lua.bindClassMemberFunction<E, void(uint16_t)>("setDuration", &E::setDuration);
+    g_lua.bindClassMemberFunction<E, void(int8_t)>("setLoop", &E::setLoop);
+    g_lua.bindClassMemberFunction<E, bool() const>("isPermanent", &E::isPermanent);
+    g_lua.bindClassMemberFunction<E, void(bool)>("setPermanent", &E::setPermanent);
+    g_lua.bindClassMemberFunction<E, void(bool)>("setHideOwner", &E::setHideOwner);
+    g_lua.bindClassMemberFunction<E, void(bool)>("setTransform", &E::setTransform);
+    g_lua.bindClassMemberFunction<E, void(bool)>("setDisableWalkAnimation", &E::setDisableWalkAnimation);
+    g_lua.bindClassMemberFunction<E, void(bool)>("setFollowOwner", &E::setFollowOwner);
+    g_lua.bindClassMemberFunction<E, bool() const>("isFollowingOwner", &E::isFollowingOwner);
+    g_lua.bindClassMemberFunction<E, bool() const>("canDrawOnUI", &E::canDrawOnUI);
+    g_lua.bindClassMemberFunction<E, void(bool)>("setCanDrawOnUI", &E::setCanDrawOnUI);
+    g_lua.bindClassMemberFunction<E, void(DrawOrder)>("setDrawOrder", &E::setDrawOrder);
+    g_lua.bindClassMemberFunction<E, void(const Light&)>("setLight", &E::setLight);
+    g_lua.bindClassMemberFunction<E, void(const Size&)>("setSize", &E::setSize);
+    g_lua.bindClassMemberFunction<E, void(const std::string&)>("setShader", &E::setShader);
+    g_lua.bindClassMemberFunction<E, void(uint8_t)>("setDirection", &E::setDirection);
+    g_lua.bindClassMemberFunction<E, Kvc::Direction() const>("getDirection", &E::getDirection);
+    g_lua.bindClassMemberFunction<E, void(bool)>("setOnTop", &E::setOnTop);
+    g_lua.bindClassMemberFunction<E, void(int16_t, int16_t)>("setOffset", &E::setOffset);
+    g_lua.bindClassMemberFunction<E, void(uint8_t, int8_t, int8_t, bool)>("setDirOffset", &E::setDirOffset);
+    g_lua.bindClassMemberFunction<E, void(uint8_t, bool)>("setOnTopByDir", &E::setOnTopByDir);
+    g_lua.bindClassMemberFunction<E, void(uint8_t, uint8_t, uint16_t)>("setBounce", &E::setBounce);
+    g_lua.bindClassMemberFunction<E, void(uint8_t, uint8_t, uint16_t)>("setPulse", &E::setPulse);
+    g_lua.bindClassMemberFunction<E, void(uint8_t, uint8_t, uint16_t)>("setFade", &E::setFade);
+    g_lua.bindClassMemberFunction<E, void(const AttachedEffectPtr&)>("attachEffect", &E::attachEffect);
+    g_lua.bindClassMemberFunction<E, void(const Position&, const Position&)>("move", &E::move);
+}
+
+void registerAttachedEffectsTable()
+{
+    AttachedEffectManager* const registry = &g_attachedEffects;
+    const char* table = "g_attachedEffects";
+    using M = AttachedEffectManager;
+    g_lua.registerSingletonClass(table);
+    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t) const>(table, "getById", &M::getById, registry);
+    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, const std::string&, uint16_t, uint8_t)>(table, "registerByThing",
+                                                                                                   &M::registerByThing, registry);
+    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, const std::string&, const std::string&, bool)>(
+        table, "registerByImage", &M::registerByImage, registry);
+    g_lua.bindSingletonFunction<void(uint16_t)>(table, "remove", &M::remove, registry);
+    g_lua.bindSingletonFunction<void()>(table, "clear", &M::clear, registry);
+}
+
+} // namespace script

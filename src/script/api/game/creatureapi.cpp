@@ -1,0 +1,144 @@
+#include "script/api/game/gameapi.h"
+
+#include "game/creatures/creature.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/creatures/monster.h"
+#include "game/creatures/npc.h"
+#include "game/creatures/paperdoll.h"
+#include "game/creatures/player.h"
+#include "script/api/ui/classbinding.h"
+#include "script/luabinder.h"
+#include "script/luainterface.h"
+#include "script/luavaluecasts.h"
+#include "script/luavaluecasts_containers.h"
+#include "ui/widget/uiwidget.h"
+
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+namespace script {
+namespace {
+
+// Calls the bound setter (upvalue 1) only with a name that is text: the
+// string read would take a table or nil as "" and wipe the shader name.
+int setNameShaderChecked(lua_State* L)
+{
+    lua_settop(L, 2);
+    const int type = lua_type(L, 2);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return luaL_error(L, "attempt to cast a '%s' lua value to 'std::string'", lua_typename(L, type));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void guardNameShaderSetter()
+{
+    lua_State* L = g_lua.getCurrentState();
+    lua_getglobal(L, "Creature");
+    lua_getfield(L, -1, "setNameShader");
+    lua_pushcclosure(L, &setNameShaderChecked, 1);
+    lua_setfield(L, -2, "setNameShader");
+    lua_pop(L, 1);
+}
+
+}
+
+void registerCreatureApi()
+{
+    using C = Creature;
+    g_lua.registerClass("Creature", "Thing");
+    g_lua.bindClassStaticFunction<C, CreaturePtr()>("create", &C::create);
+    const ClassBinding<C> c;
+    c.bind<uint32_t() const>("getId", &C::getCreatureId);
+    c.bind<const std::string&() const>("getName", &C::getName);
+    c.bind<uint32_t() const>("getMasterId", &C::getMasterId);
+    c.bind<uint8_t() const>("getHealthPercent", &C::getHealthPercent);
+    c.bind<uint8_t() const>("getManaPercent", &C::getManaPercent);
+    c.bind<void(uint8_t)>("setManaPercent", &C::setManaPercent);
+    c.bind<uint16_t() const>("getSpeed", &C::getSpeed);
+    c.bind<uint16_t() const>("getBaseSpeed", &C::getBaseSpeed);
+    c.bind<uint8_t() const>("getSkull", &C::getSkull);
+    c.bind<uint8_t() const>("getShield", &C::getShield);
+    c.bind<uint8_t() const>("getEmblem", &C::getEmblem);
+    c.bind<uint8_t() const>("getType", &C::getType);
+    c.bind<uint8_t() const>("getIcon", &C::getIcon);
+    c.bind<const std::vector<C::Icon>&() const>("getIcons", &C::getIcons);
+    c.bind<const Outfit&() const>("getOutfit", &C::getOutfit);
+    c.bind<void(const Outfit&, bool)>("setOutfit", &C::setOutfit);
+    c.bind<Kvc::Direction() const>("getDirection", &C::getDirection);
+    c.bind<void(uint8_t)>("setDirection", &C::setDirection);
+    c.bind<uint8_t() const>("getVocation", &C::getVocation);
+    c.bind<void(uint8_t)>("setVocation", &C::setVocation);
+    c.bind<bool() const>("getTyping", &C::getTyping);
+    c.bind<void(bool)>("setTyping", &C::setTyping);
+    c.bind<void()>("sendTyping", &C::sendTyping);
+    c.bind<const std::string&() const>("getNameShader", &C::getNameShader);
+    c.bind<void(const std::string&)>("setNameShader", &C::setNameShader);
+    guardNameShaderSetter();
+    c.bind<void(bool)>("setDrawOutfitColor", &C::setDrawOutfitColor);
+    using Query = bool() const;
+    const std::pair<const char*, Query C::*> queries[] = {
+        { "isCovered", &C::isCovered },
+        { "isRemoved", &C::isRemoved },
+        { "isWalking", &C::isWalking },
+        { "isDead", &C::isDead },
+        { "isFullHealth", &C::isFullHealth },
+        { "isInvisible", &C::isInvisible },
+        { "canBeSeen", &C::canBeSeen },
+        { "isTimedSquareVisible", &C::isTimedSquareVisible },
+        { "isStaticSquareVisible", &C::isStaticSquareVisible },
+        { "isDisabledWalkAnimation", &C::isDisabledWalkAnimation },
+    };
+    for (const auto& [name, query] : queries)
+        c.bind<Query>(name, query);
+    c.bind<bool(int) const>("canShoot", &C::canShoot);
+    c.bind<const Color&() const>("getTimedSquareColor", &C::getTimedSquareColor);
+    c.bind<const Color&() const>("getStaticSquareColor", &C::getStaticSquareColor);
+    c.bind<void(const Color&)>("showStaticSquare", &C::showStaticSquare);
+    c.bind<void()>("hideStaticSquare", &C::hideStaticSquare);
+    using TextureSetter = void(const std::string&);
+    const std::pair<const char*, TextureSetter C::*> textures[] = {
+        { "setSkullTexture", &C::setSkullTexture }, { "setEmblemTexture", &C::setEmblemTexture },
+        { "setTypeTexture", &C::setTypeTexture },   { "setIconTexture", &C::setIconTexture },
+        { "setTypingIconTexture", &C::setTypingIconTexture },
+    };
+    for (const auto& [name, setter] : textures)
+        c.bind<TextureSetter>(name, setter);
+    c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
+    c.bind<void(const std::string&, const Rect&, uint16_t)>("setIconsTexture", &C::setIconsTexture);
+    c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
+    c.bind<void(const std::string&)>("setMountShader", &C::setMountShader);
+    c.bind<void(uint8_t, uint8_t, uint16_t)>("setBounce", &C::setBounce);
+    c.bind<void(const UIWidgetPtr&)>("setWidgetInformation", &C::setWidgetInformation);
+    c.bind<const UIWidgetPtr&() const>("getWidgetInformation", &C::getWidgetInformation);
+    c.bind<void(const std::string&, const Color&)>("setText", &C::setText);
+    c.bind<std::string() const>("getText", &C::getText);
+    c.bind<void()>("clearText", &C::clearText);
+
+    c.bind<void(int, int)>("jump", &C::jump);
+    c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
+    c.bind<uint16_t(bool, Kvc::Direction)>("getStepDuration", &C::getStepDuration);
+    c.bind<float() const>("getStepProgress", &C::getStepProgress);
+    c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
+    c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);
+
+    using Cr = Creature;
+    g_lua.bindClassMemberFunction<Cr, void(const PaperdollPtr&)>("attachPaperdoll", &Cr::attachPaperdoll);
+    g_lua.bindClassMemberFunction<Cr, bool(uint16_t)>("detachPaperdollById", &Cr::detachPaperdollById);
+    g_lua.bindClassMemberFunction<Cr, PaperdollPtr(uint16_t) const>("getPaperdollById", &Cr::getPaperdollById);
+    g_lua.bindClassMemberFunction<Cr, void()>("clearPaperdolls", &Cr::clearPaperdolls);
+    g_lua.bindClassMemberFunction<Cr, const std::vector<PaperdollPtr>&() const>("getPaperdolls", &Cr::getPaperdolls);
+}
+
+void registerPlayerClassesApi()
+{
+    g_lua.registerClass("Player", "Creature");
+    g_lua.registerClass("Npc", "Creature");
+    g_lua.registerClass("Monster", "Creature");
+}
+
+} // namespace script

@@ -1,0 +1,121 @@
+#include "script/api/game/uimapapi.h"
+
+#include "game/creatures/creature.h"
+#include "game/luavalues/gameluavalues.h"
+#include "game/map/widgets/client.h"
+#include "game/map/core/tile.h"
+#include "game/map/widgets/uimap.h"
+#include "graphics/painter/paintershaderprogram.h"
+#include "script/api/ui/classbinding.h"
+#include "script/luainterface.h"
+#include "script/luavaluecasts.h"
+
+namespace script {
+namespace {
+
+// The view's settings, through the widget's own members.
+void registerMapViewForwards(const ClassBinding<UIMap>& map)
+{
+    using W = UIMap;
+    using Creatures = std::vector<CreaturePtr>;
+    map.bind<void(int, int)>("movePixels", &W::movePixels);
+    map.bind<void(const CreaturePtr&)>("followCreature", &W::followCreature);
+    map.bind<CreaturePtr() const>("getFollowingCreature", &W::getFollowingCreature);
+    map.bind<void(const Position&)>("setCameraPosition", &W::setCameraPosition);
+    map.bind<Position() const>("getCameraPosition", &W::getCameraPosition);
+    map.bind<void(int)>("lockVisibleFloor", &W::lockVisibleFloor);
+    map.bind<void()>("unlockVisibleFloor", &W::unlockVisibleFloor);
+    map.bind<void(Kvc::FloorViewMode)>("setFloorViewMode", &W::setFloorViewMode);
+    map.bind<Kvc::FloorViewMode() const>("getFloorViewMode", &W::getFloorViewMode);
+    map.bind<void(bool)>("setDrawNames", &W::setDrawNames);
+    map.bind<void(bool)>("setDrawHealthBars", &W::setDrawHealthBars);
+    map.bind<void(bool)>("setDrawManaBar", &W::setDrawManaBar);
+    map.bind<void(bool)>("setDrawHarmony", &W::setDrawHarmony);
+    map.bind<bool() const>("isDrawingNames", &W::isDrawingNames);
+    map.bind<bool() const>("isDrawingHealthBars", &W::isDrawingHealthBars);
+    map.bind<bool() const>("isDrawingManaBar", &W::isDrawingManaBar);
+    map.bind<void(bool)>("setDrawLights", &W::setDrawLights);
+    map.bind<void(std::string_view, float, float)>("setShader", &W::setShader);
+    map.bind<std::shared_ptr<PainterShaderProgram>() const>("getShader", &W::getShader);
+    map.bind<std::shared_ptr<PainterShaderProgram>() const>("getNextShader", &W::getNextShader);
+    map.bind<bool() const>("isSwitchingShader", &W::isSwitchingShader);
+    map.bind<float() const>("getMinimumAmbientLight", &W::getMinimumAmbientLight);
+    map.bind<Size() const>("getVisibleDimension", &W::getVisibleDimension);
+    map.bind<Creatures(bool) const>("getSpectators", &W::getSpectators);
+    map.bind<Creatures(bool) const>("getSightSpectators", &W::getSightSpectators);
+    map.bind<void(const std::string&)>("setCrosshairTexture", &W::setCrosshairTexture);
+    map.bind<void(bool)>("setDrawHighlightTarget", &W::setDrawHighlightTarget);
+    map.bind<void(bool)>("setCursorAnimations", &W::setCursorAnimations);
+    map.bind<void(Kvc::AntialiasingMode)>("setAntiAliasingMode", &W::setAntiAliasingMode);
+    map.bind<void(uint16_t)>("setFloorFading", &W::setFloorFading);
+
+    map.bind<void(DrawPoolType)>("drawSelf", &W::drawSelf);
+    map.bind<void(float)>("setMinimumAmbientLight", &W::setMinimumAmbientLight);
+    map.bind<void(float)>("setShadowFloorIntensity", &W::setShadowFloorIntensity);
+    map.bind<Position(const Point&) const>("getPosition", &W::getPosition);
+    map.bind<TilePtr(const Point&) const>("getTile", &W::getTile);
+    map.bind<void()>("clearTiles", &W::clearTiles);
+}
+
+}
+
+void registerMapWidgetApi()
+{
+    using W = UIMap;
+    const auto map = registerWidgetClass<W>("UIMap");
+    map.bind<bool(int)>("setZoom", &W::setZoom);
+    map.bind<bool()>("zoomIn", &W::zoomIn);
+    map.bind<bool()>("zoomOut", &W::zoomOut);
+    map.bind<uint16_t() const>("getZoom", &W::getZoom);
+    map.bind<void(int)>("setMaxZoomIn", &W::setMaxZoomIn);
+    map.bind<void(int)>("setMaxZoomOut", &W::setMaxZoomOut);
+    map.bind<uint16_t() const>("getMaxZoomIn", &W::getMaxZoomIn);
+    map.bind<uint16_t() const>("getMaxZoomOut", &W::getMaxZoomOut);
+    map.bind<void(const Size&)>("setVisibleDimension", &W::setVisibleDimension);
+    map.bind<void(bool)>("setKeepAspectRatio", &W::setKeepAspectRatio);
+    map.bind<bool() const>("isKeepAspectRatioEnabled", &W::isKeepAspectRatioEnabled);
+    map.bind<void(bool)>("setLimitVisibleDimension", &W::setLimitVisibleDimension);
+    map.bind<bool() const>("isLimitedVisibleDimension", &W::isLimitedVisibleDimension);
+    map.bind<void(bool)>("setLimitVisibleRange", &W::setLimitVisibleRange);
+    map.bind<bool() const>("isLimitVisibleRangeEnabled", &W::isLimitVisibleRangeEnabled);
+    map.bind<void(bool)>("setDrawViewportEdge", &W::setDrawViewportEdge);
+    map.bind<bool() const>("isDrawingLights", &W::isDrawingLights);
+    map.bind<bool(const Position&) const>("isInRange", &W::isInRange);
+    map.bind<Point(const Position&) const>("getTilePoint", &W::getTilePoint);
+    map.bind<Rect(const Position&) const>("getTileRect", &W::getTileRect);
+    registerMapViewForwards(map);
+}
+
+void registerViewportEdgeApi()
+{
+    // A counted share of the client's widget for the call.
+    g_lua.bindGlobalFunction("setDrawViewportEdge", luabinder::bind_fun([](bool draw) {
+                                 if (const UIMapPtr widget = g_client.getMapWidget())
+                                     widget->setDrawViewportEdge(draw);
+                             }));
+    g_lua.bindGlobalFunction("isDrawingViewportEdge", luabinder::bind_fun([] {
+                                 const UIMapPtr widget = g_client.getMapWidget();
+                                 return widget && widget->isDrawingViewportEdge();
+                             }));
+}
+
+void registerClientApi()
+{
+    g_lua.registerSingletonClass("g_client");
+    const SingletonBinding<Client> client{ "g_client", &g_client };
+    client.bind<void(float)>("setEffectAlpha", &Client::setEffectAlpha);
+    client.bind<void(float)>("setOwnSpellEffectAlpha", &Client::setOwnSpellEffectAlpha);
+    client.bind<void(float)>("setOtherPlayerSpellEffectAlpha", &Client::setOtherPlayerSpellEffectAlpha);
+    client.bind<void(float)>("setCreatureSpellEffectAlpha", &Client::setCreatureSpellEffectAlpha);
+    client.bind<void(float)>("setBossAreaCreatureEffectAlpha", &Client::setBossAreaCreatureEffectAlpha);
+    client.bind<void(float)>("setMissileAlpha", &Client::setMissileAlpha);
+}
+
+void registerMapAnchorLayoutApi()
+{
+    // No functions of its own: objects of it find their metatable, and its
+    // look-ups continue in the anchor layout.
+    g_lua.registerClass("UIMapAnchorLayout", "UIAnchorLayout");
+}
+
+}

@@ -1,0 +1,1 @@
+#include "game/map/sight/view.h"

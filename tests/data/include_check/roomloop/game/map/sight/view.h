@@ -1,0 +1,1 @@
+#include "game/map/paths/route.h"
