@@ -43,7 +43,7 @@ public:
     // One loaded floor; shared so a running job keeps the floor it paints.
     struct Floor
     {
-        Floor(qen::mapimg::PackPtr pack);
+        explicit Floor(qen::mapimg::PackPtr pack);
         ~Floor();
         bool intersects(int x, int y, int side) const;
 
