@@ -1,4 +1,4 @@
-#include "game/map/minimap/digesthex.h"
+#include "services/imagery/digesthex.h"
 
 namespace {
 constexpr size_t DigestBytes = 32;

@@ -1,4 +1,4 @@
-#include "game/map/minimap/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 
 #include "game/map/minimap/minimap.h"
 

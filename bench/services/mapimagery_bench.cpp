@@ -1,6 +1,6 @@
-#include "../../allocations.h"
+#include "../allocations.h"
 
-#include "game/map/minimap/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 
 #include <benchmark/benchmark.h>
 
