@@ -67,28 +67,26 @@ local function take(...)
     slot = nil
     return v
 end
--- o:m?.(...): the object waits on a stack while its method is fetched and
--- checked, so that a safe method call inside __index keeps its own.
-local selves, depth = {}, 0
-local function keep(o, ...)
-    depth = depth + 1
-    selves[depth] = o
-    return o
-end
-local function kept(...)
-    local o = selves[depth]
-    selves[depth] = nil
-    depth = depth - 1
-    return o
-end
-local function misnil(f, ...)
+-- o:m?.(...): the method is fetched and checked here, and the object kept
+-- for the call once the fetch is done, so a check run by __index keeps its own.
+local object
+local function misnil(o, name, ...)
+    local t = type(o)
+    if t ~= "table" and t ~= "string" and t ~= "userdata" and t ~= "cdata" then
+        error("attempt to index a " .. t .. " value", 2)
+    end
+    local f = o[name]
     slot = f
     if f == nil then
-        selves[depth] = nil
-        depth = depth - 1
         return true
     end
+    object = o
     return false
+end
+local function kept(...)
+    local o = object
+    object = nil
+    return o
 end
 -- All results of a safe call where a list is adjusted to them. putall
 -- answers false so that the take tells a skipped call from a made one.
@@ -116,7 +114,7 @@ local function takeall(skipped, ...)
     return release(n, unpack(many, 1, n))
 end
 return { front(band), front(bor), front(bxor), front(lshift), front(rshift), front(arshift), notFront, isnil, put, take,
-    keep, kept, misnil, putall, takeall }
+    kept, misnil, putall, takeall }
 )lua";
 
 // require's search of package.path, loading what it finds as dialect text.

@@ -9,7 +9,7 @@ namespace {
 constexpr int MaxLevels = 200;
 const char* const HelperLocals[HelperCount] = {
     "__qen_band", "__qen_bor", "__qen_bxor", "__qen_bshl", "__qen_bshr", "__qen_bsar", "__qen_bnot",
-    "__qen_isnil", "__qen_put", "__qen_take", "__qen_keep", "__qen_kept", "__qen_misnil", "__qen_putall", "__qen_takeall",
+    "__qen_isnil", "__qen_put", "__qen_take", "__qen_kept", "__qen_misnil", "__qen_putall", "__qen_takeall",
 };
 }
 

@@ -15,12 +15,12 @@ enum HelperBit : unsigned {
     HelperAnd = 1, HelperOr = 2, HelperXor = 4, HelperShl = 8, HelperShr = 16, HelperSar = 32, HelperNot = 64,
     // The value slot of "??" and the conditional expression: keep, put, take.
     HelperIsNil = 128, HelperPut = 256, HelperTake = 512,
-    // o:m?.(): the object's stack and the method's check.
-    HelperKeep = 1024, HelperKept = 2048, HelperMethodIsNil = 4096,
+    // o:m?.(): the method's check and the object kept for the call.
+    HelperKept = 1024, HelperMethodIsNil = 2048,
     // Every result of a safe call in an adjusted list.
-    HelperPutAll = 8192, HelperTakeAll = 16384
+    HelperPutAll = 4096, HelperTakeAll = 8192
 };
-constexpr int HelperCount = 15;
+constexpr int HelperCount = 14;
 // The local name under which a translated chunk reaches helper i.
 const char* helperLocalName(int index);
 

@@ -285,7 +285,9 @@ void Parser::primaryExpr(Exp& e)
     // ":" name, optionally "?.", arguments.
     auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
         next();
-        checkName();
+        const uint32_t nameBegin = m_lex.tokenBegin();
+        const uint32_t nameEnd = m_lex.tokenEnd();
+        const std::string_view method = checkName();
         if (tok() != TK_safe || m_noSafe) {
             callArguments(e);
             return;
@@ -305,7 +307,7 @@ void Parser::primaryExpr(Exp& e)
             callArguments(e, "__qen_o");
             return;
         }
-        m_helpers |= HelperKeep | HelperKept | HelperMethodIsNil | HelperPut | HelperTake;
+        m_helpers |= HelperKept | HelperMethodIsNil | HelperPut | HelperTake;
         if (!pending.empty()) {
             m_edits.insertClosing(colonBegin, pending);
             pending.clear();
@@ -315,8 +317,9 @@ void Parser::primaryExpr(Exp& e)
             outerActive = false;
         }
         const int open = static_cast<int>(m_edits.mark());
-        m_edits.insertOpening(segBegin, "(__qen_take(__qen_misnil(__qen_keep(");
-        m_edits.replace(colonBegin, colonEnd, ").");
+        m_edits.insertOpening(segBegin, "(__qen_take(__qen_misnil(");
+        m_edits.replace(colonBegin, colonEnd, ",");
+        m_edits.replace(nameBegin, nameEnd, "\"" + std::string(method) + "\"");
         const int resume = static_cast<int>(m_edits.mark());
         m_edits.replace(safeBegin, safeEnd, ") or __qen_put(__qen_take()");
         callArguments(e, "__qen_kept()");
@@ -465,7 +468,7 @@ void Parser::spreadSafeCall(Exp& e, int wanted, int given)
     if (!e.safeCall || wanted <= given || e.outerClose < 0)
         return;
     m_helpers |= HelperPutAll | HelperTakeAll;
-    m_edits.setText(e.outerOpen, e.outerMethod ? "__qen_takeall(__qen_misnil(__qen_keep(" : "__qen_takeall(__qen_isnil(");
+    m_edits.setText(e.outerOpen, e.outerMethod ? "__qen_takeall(__qen_misnil(" : "__qen_takeall(__qen_isnil(");
     m_edits.setText(e.outerResume, e.outerMethod ? ") or __qen_putall(__qen_take()" : ") or __qen_putall(");
     m_edits.setText(e.outerClose, "))");
     e.safeCall = false;

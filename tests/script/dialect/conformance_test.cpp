@@ -86,6 +86,12 @@ const Conformance Rows[] = {
       "return { o:m?.(1), e:m?.(h()), obj():m?.(), made, o:m?.'s' ~= nil, o:m?.{} ~= nil, e:m?.().x, n, "
       "select('#', o:m?.()), (nil)?.:m?.(h()), o?.:m?.(2), o:m?.(o:m?.(1)), n }",
       "return { 11, nil, 10, 1, true, true, nil, 0, 1, nil, 12, 21, 0 }" },
+    // A method fetched through __index that checks a method of its own.
+    { "local inner = { m = function() return 1 end } local o "
+      "o = setmetatable({}, { __index = function(_, k) local got = inner:m?.() "
+      "return function(self, x) return self == o and got + x end end }) "
+      "return { o:m?.(1), o?.:n?.(2) }",
+      "return { 2, 3 }" },
     // A safe call gives all its results where a list is adjusted to them,
     // and one value everywhere else.
     { "local t = { f = function() return 1, 2, 3 end, it = ipairs } local z "
@@ -243,7 +249,8 @@ TEST_F(DialectConformance, RuntimeErrorsReportTheDialectLine)
         lua_settop(L, 0);
     }
     // Steps after a checked one are not guarded: a nil there fails at its line.
-    for (const char* chain : { "local t = {}\nt?.a.b = 1", "local t = {}\nt?.a.b += 1", "local t = {}\nt?.a:m?.()" }) {
+    for (const char* chain : { "local t = {}\nt?.a.b = 1", "local t = {}\nt?.a.b += 1", "local t = {}\nt?.a:m?.()",
+                               "local o = false\nreturn o:m?.()" }) {
         g_lua.loadBuffer(chain, "=lines");
         ASSERT_NE(lua_pcall(L, 0, 1, 0), 0) << chain;
         EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("lines:2: attempt to index", 0), 0u) << lua_tostring(L, -1);
