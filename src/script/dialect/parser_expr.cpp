@@ -275,12 +275,13 @@ void Parser::primaryExpr(Exp& e)
     bool outerInSegment = false;  // the outer guard is a method check of this stretch
     std::string pending;          // closings of method checks inside the outer guard
     int lastGuard = -1;           // a statement's last "if" edit
-    // A statement's next guarded value goes to `local`.
+    // A statement's next guarded value goes to `local`; two hidden locals
+    // serve the whole chain.
     auto guardValue = [&](const char* local) {
         if (e.guards == 0)
-            m_edits.insertOpening(e.begin, std::string("do local ") + local + "=");
+            m_edits.insertOpening(e.begin, std::string("do local __qen_o,__qen_s ") + local + "=");
         else
-            m_edits.setText(lastGuard, std::string(" if __qen_s~=nil then local ") + local + "=");
+            m_edits.setText(lastGuard, std::string(" if __qen_s~=nil then ") + local + "=");
     };
     // ":" name, optionally "?.", arguments.
     auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
@@ -297,7 +298,7 @@ void Parser::primaryExpr(Exp& e)
         next();
         if (statement) {
             guardValue("__qen_o");
-            m_edits.replace(colonBegin, colonEnd, " local __qen_s=__qen_o.");
+            m_edits.replace(colonBegin, colonEnd, " __qen_s=__qen_o.");
             lastGuard = static_cast<int>(m_edits.mark());
             m_edits.replace(safeBegin, safeEnd, " if __qen_s~=nil then ");
             e.segOpen = static_cast<int>(m_edits.mark());
