@@ -1,4 +1,6 @@
 #include "../benchtypes.h"
+#include "../../allocations.h"
+#include "machineload.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
@@ -103,12 +105,18 @@ void BM_FindPathWalledFloor(benchmark::State& state)
     const Position start(5, Row, 7);
     const Position goal(5 + length - 10, Row, 7);
 
+    // The first search sizes the kept node storage.
+    benchmark::DoNotOptimize(floor.map.findPath(start, goal, 10'000'000, 0));
     size_t steps = 0;
+    size_t allocations = 0;
     const auto started = Clock::now();
     for (auto _ : state) {
-        const auto [path, status] = floor.map.findPath(start, goal, 10'000'000, 0);
+        const size_t before = benchheap::threadAllocations();
+        auto [path, status] = floor.map.findPath(start, goal, 10'000'000, 0);
         steps = path.size();
         benchmark::DoNotOptimize(status);
+        // The route itself is the caller's: freed outside the count.
+        allocations += benchheap::threadAllocations() - before;
     }
     const double mapNs = std::chrono::duration<double, std::nano>(Clock::now() - started).count();
 
@@ -122,6 +130,9 @@ void BM_FindPathWalledFloor(benchmark::State& state)
     state.counters["plain steps"] = static_cast<double>(plainSteps);
     state.counters["plain A* ms"] = plainNs / 1e6 / static_cast<double>(state.iterations());
     state.counters["findPath/plain"] = mapNs / plainNs;
+    // One of them is the returned route.
+    state.counters["allocs/search"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    reportMachineLoad(state);
 }
 BENCHMARK(BM_FindPathWalledFloor)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 

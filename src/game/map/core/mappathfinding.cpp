@@ -6,6 +6,7 @@
 #include "game/map/minimap/minimap.h"
 #include "game/map/core/pathheap.h"
 #include "game/map/core/pathnodes.h"
+#include "game/map/core/pathwindow.h"
 #include "game/map/core/tile.h"
 
 #include <algorithm>
@@ -25,12 +26,27 @@ Route noRoute(Kvc::PathFindResult status)
 
 constexpr int AsyncNodeLimit = 49'999;
 
-std::vector<Kvc::Direction> directionsTo(NodeTable& nodes, uint32_t last, bool stopAtUnseen)
+// The route's steps, start first; counted before they are stored, so the
+// route is one allocation.
+template<typename Nodes>
+std::vector<Kvc::Direction> directionsTo(const Nodes& nodes, uint32_t last)
+{
+    size_t steps = 0;
+    for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev)
+        ++steps;
+    std::vector<Kvc::Direction> path(steps);
+    for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev)
+        path[--steps] = nodes[index].dir;
+    return path;
+}
+
+// The same for a search over the minimap: the route ends before its first
+// unseen position.
+std::vector<Kvc::Direction> seenDirectionsTo(NodeTable& nodes, uint32_t last)
 {
     std::vector<Kvc::Direction> path;
     for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev) {
-        // The route ends before its first unseen position.
-        if (stopAtUnseen && nodes[index].unseenRun != 0)
+        if (nodes[index].unseenRun != 0)
             path.clear();
         else
             path.push_back(nodes[index].dir);
@@ -38,6 +54,60 @@ std::vector<Kvc::Direction> directionsTo(NodeTable& nodes, uint32_t last, bool s
     std::reverse(path.begin(), path.end());
     return path;
 }
+
+// What findPath keeps of a node; its cost also sits in the window's cell.
+struct RouteNode
+{
+    Position pos;
+    float cost{ 0 };
+    uint32_t prev{ NoNode };
+    Kvc::Direction dir{ Kvc::InvalidDirection };
+};
+
+struct SearchScratch
+{
+    std::vector<RouteNode> nodes;
+    PathWindow window;
+    PathHeap open;
+};
+
+// The tiles a search reads, with the last block of each kind kept: a
+// search moves between neighbours, mostly within one block.
+class FloorReader
+{
+public:
+    const Tile* mapTile(const MapFloor* floor, const Position& position)
+    {
+        if (!floor || static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534)
+            return nullptr;
+        const uint32_t key = MapBlock::keyOf(position);
+        if (key != m_mapKey) {
+            const auto it = floor->tileBlocks.find(key);
+            m_mapBlock = it == floor->tileBlocks.end() ? nullptr : it->second.get();
+            m_mapKey = key;
+        }
+        return m_mapBlock ? m_mapBlock->tiles[MapBlock::slotOf(position)].get() : nullptr;
+    }
+    const MinimapTile& minimapTile(const Position& position)
+    {
+        if (static_cast<uint32_t>(position.x) > 65535 || static_cast<uint32_t>(position.y) > 65535)
+            return g_minimap.getTile(position);
+        const uint32_t key = MinimapBlock::keyOf(position.x, position.y);
+        if (key != m_minimapKey) {
+            m_minimapBlock = g_minimap.findBlock(position);
+            m_minimapKey = key;
+        }
+        if (!m_minimapBlock)
+            return g_minimap.getTile(position);
+        return m_minimapBlock->getTile(MinimapBlock::indexOf(position.x, position.y));
+    }
+
+private:
+    uint32_t m_mapKey{ NoNode };
+    const MapBlock* m_mapBlock{ nullptr };
+    uint32_t m_minimapKey{ NoNode };
+    MinimapBlockPtr m_minimapBlock;
+};
 
 struct AsyncRequest
 {
@@ -81,7 +151,7 @@ PathFindResultPtr searchAsync(const AsyncRequest& request)
         ++taken;
         const PathNode here = nodes[current];
         if (here.pos == goal) {
-            result->path = directionsTo(nodes, current, true);
+            result->path = seenDirectionsTo(nodes, current);
             result->status = Kvc::PathFindResultOk;
             result->complexity = taken;
             return result;
@@ -142,36 +212,53 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
     if (!isPathDestinationOk(destination, ignoreCreatures))
         return noRoute(Kvc::PathFindResultNoWay);
 
-    NodeTable nodes;
-    PathNode first;
+    // Kept per thread: a search of a size met before allocates only its route.
+    thread_local SearchScratch scratch;
+    std::vector<RouteNode>& nodes = scratch.nodes;
+    PathWindow& window = scratch.window;
+    PathHeap& open = scratch.open;
+    nodes.clear();
+    open.clear();
+    window.reset(start);
+
+    const AwareArea aware = awareAreaOf(start.z, m_awareRange);
+    const MapFloor* floor = floorOf(start.z);
+    FloorReader reader;
+
+    RouteNode first;
     first.pos = start;
-    uint32_t current = nodes.add(first);
-    PathHeap open;
+    window.slot(start) = PathWindow::Cell{ 0, 0 };
+    nodes.push_back(first);
+    uint32_t current = 0;
     for (;;) {
         if (maxComplexity < 0 || nodes.size() > static_cast<size_t>(maxComplexity))
             return noRoute(Kvc::PathFindResultTooFar);
-        const PathNode here = nodes[current];
+        const RouteNode here = nodes[current];
         if (here.pos == destination)
-            return Route(directionsTo(nodes, current, false), Kvc::PathFindResultOk);
+            return Route(directionsTo(nodes, current), Kvc::PathFindResultOk);
 
         for (const Neighbour& step : Neighbours) {
             Position next;
             if (!stepFrom(here.pos, step, next))
+                continue;
+            // A step costs nothing or more: a position reached as cheaply
+            // as here is not improved, whatever its tile says.
+            if (const PathWindow::Cell* seen = window.find(next); seen && seen->cost <= here.cost)
                 continue;
             bool known = true;
             float groundCost = 100;
             bool notPathable = true;
             bool notWalkable = true;
             bool creatureBlocked = false;
-            if (isInAwareRange(next)) {
-                if (const TilePtr& tile = tileAt(next)) {
+            if (aware.contains(next.x, next.y)) {
+                if (const Tile* tile = reader.mapTile(floor, next)) {
                     groundCost = static_cast<float>(tile->getGroundSpeed());
                     notPathable = !tile->isPathable();
                     notWalkable = !tile->isWalkable(ignoreCreatures);
                     creatureBlocked = tile->hasCreatures() && !ignoreCreatures;
                 }
             } else {
-                const MinimapTile& tile = g_minimap.getTile(next);
+                const MinimapTile& tile = reader.minimapTile(next);
                 known = (tile.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0;
                 groundCost = tile.speed * 10.0f;
                 notPathable = tile.hasFlag(MinimapNotPathable);
@@ -191,20 +278,19 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
 
             const float factor = step.dx != 0 && step.dy != 0 ? 3.0f : 1.0f;
             const float newCost = here.cost + groundCost * factor / 100.0f;
-            uint32_t index = nodes.find(next);
-            if (index != NoNode && nodes[index].cost <= newCost)
+            PathWindow::Cell& cell = window.slot(next);
+            if (cell.node != PathWindow::NoIndex && cell.cost <= newCost)
                 continue;
-            if (index == NoNode) {
-                PathNode made;
-                made.pos = next;
-                index = nodes.add(made);
+            if (cell.node == PathWindow::NoIndex) {
+                cell.node = static_cast<uint32_t>(nodes.size());
+                nodes.push_back(RouteNode{ next });
             }
-            PathNode& node = nodes[index];
+            cell.cost = newCost;
+            RouteNode& node = nodes[cell.node];
             node.prev = current;
             node.dir = step.direction;
             node.cost = newCost;
-            node.totalCost = newCost + distance(next, destination);
-            open.push(index, node.totalCost);
+            open.push(cell.node, newCost + distance(next, destination));
         }
         if (open.empty())
             return noRoute(Kvc::PathFindResultNoWay);
