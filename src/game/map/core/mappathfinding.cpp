@@ -10,6 +10,7 @@
 #include "game/map/core/tile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -55,6 +56,26 @@ std::vector<Kvc::Direction> seenDirectionsTo(NodeTable& nodes, uint32_t last)
     return path;
 }
 
+// A diagonal step costs three straight ones.
+float stepCostOf(float groundCost, bool diagonal)
+{
+    return groundCost * (diagonal ? 3.0f : 1.0f) / 100.0f;
+}
+
+// stepCostOf for every minimap speed, straight then diagonal: no division
+// per step.
+using StepCosts = std::array<std::array<float, 2>, 256>;
+StepCosts makeMinimapStepCosts()
+{
+    StepCosts made{};
+    for (size_t speed = 0; speed < made.size(); ++speed)
+        for (size_t diagonal = 0; diagonal < 2; ++diagonal)
+            made[speed][diagonal] = stepCostOf(static_cast<float>(speed) * 10.0f, diagonal != 0);
+    return made;
+}
+
+const StepCosts MinimapStepCosts = makeMinimapStepCosts();
+
 // What findPath keeps of a node; its cost also sits in the window's cell.
 struct RouteNode
 {
@@ -93,20 +114,28 @@ public:
         if (static_cast<uint32_t>(position.x) > 65535 || static_cast<uint32_t>(position.y) > 65535)
             return g_minimap.getTile(position);
         const uint32_t key = MinimapBlock::keyOf(position.x, position.y);
-        if (key != m_minimapKey) {
-            m_minimapBlock = g_minimap.findBlock(position);
-            m_minimapKey = key;
+        KeptBlock& kept = m_minimapBlocks[((key & 1023) + (key >> 10) * 4) % m_minimapBlocks.size()];
+        if (kept.key != key) {
+            kept.block = g_minimap.findBlock(position);
+            kept.key = key;
         }
-        if (!m_minimapBlock)
+        if (!kept.block)
             return g_minimap.getTile(position);
-        return m_minimapBlock->getTile(MinimapBlock::indexOf(position.x, position.y));
+        return kept.block->getTile(MinimapBlock::indexOf(position.x, position.y));
     }
 
 private:
+    struct KeptBlock
+    {
+        uint32_t key{ NoNode };
+        MinimapBlockPtr block;
+    };
+
     uint32_t m_mapKey{ NoNode };
     const MapBlock* m_mapBlock{ nullptr };
-    uint32_t m_minimapKey{ NoNode };
-    MinimapBlockPtr m_minimapBlock;
+    // A search's front spans a few minimap blocks at once; the slot of a
+    // block differs from its eight neighbours'.
+    std::array<KeptBlock, 16> m_minimapBlocks;
 };
 
 struct AsyncRequest
@@ -237,22 +266,26 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
         if (here.pos == destination)
             return Route(directionsTo(nodes, current), Kvc::PathFindResultOk);
 
+        // Away from its cell's edge every neighbour shares here's cell.
+        PathWindow::Cell* const inner = window.innerCellsAround(here.pos);
         for (const Neighbour& step : Neighbours) {
             Position next;
             if (!stepFrom(here.pos, step, next))
                 continue;
             // A step costs nothing or more: a position reached as cheaply
             // as here is not improved, whatever its tile says.
-            if (const PathWindow::Cell* seen = window.find(next); seen && seen->cost <= here.cost)
+            PathWindow::Cell& cell = inner ? inner[step.dy * PathWindow::Side + step.dx] : window.slot(next);
+            if (cell.node != PathWindow::NoIndex && cell.cost <= here.cost)
                 continue;
+            const bool diagonal = step.dx != 0 && step.dy != 0;
             bool known = true;
-            float groundCost = 100;
+            float stepCost = stepCostOf(100, diagonal);
             bool notPathable = true;
             bool notWalkable = true;
             bool creatureBlocked = false;
             if (aware.contains(next.x, next.y)) {
                 if (const Tile* tile = reader.mapTile(floor, next)) {
-                    groundCost = static_cast<float>(tile->getGroundSpeed());
+                    stepCost = stepCostOf(static_cast<float>(tile->getGroundSpeed()), diagonal);
                     notPathable = !tile->isPathable();
                     notWalkable = !tile->isWalkable(ignoreCreatures);
                     creatureBlocked = tile->hasCreatures() && !ignoreCreatures;
@@ -260,7 +293,7 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
             } else {
                 const MinimapTile& tile = reader.minimapTile(next);
                 known = (tile.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0;
-                groundCost = tile.speed * 10.0f;
+                stepCost = MinimapStepCosts[tile.speed][diagonal];
                 notPathable = tile.hasFlag(MinimapNotPathable);
                 notWalkable = tile.hasFlag(MinimapNotWalkable);
             }
@@ -276,9 +309,7 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
                 continue;
             }
 
-            const float factor = step.dx != 0 && step.dy != 0 ? 3.0f : 1.0f;
-            const float newCost = here.cost + groundCost * factor / 100.0f;
-            PathWindow::Cell& cell = window.slot(next);
+            const float newCost = here.cost + stepCost;
             if (cell.node != PathWindow::NoIndex && cell.cost <= newCost)
                 continue;
             if (cell.node == PathWindow::NoIndex) {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-// Nodes of one route search by position, in flat cells of 16 × 16
-// positions held by a directory over the searched window. The window starts
+// The nodes of one route search by position: a cell per position, in flat
+// blocks of 16 × 16 cells held by a directory over the searched window. The window starts
 // around the search's start and grows with the search; storage is kept for
 // the next search, so a search of a size seen before allocates nothing.
 // The positions of one search share a floor, so z is not looked at.
@@ -51,9 +51,22 @@ public:
         return makeSlot(position);
     }
 
-private:
     static constexpr int Shift = 4;
-    static constexpr int64_t Side = int64_t{ 1 } << Shift;
+    static constexpr int Side = 1 << Shift;
+
+    // The cell of a position, when its eight neighbours lie in the same
+    // block (offsets dy * Side + dx from it reach them); null otherwise.
+    // Valid until the next slot().
+    Cell* innerCellsAround(const Position& position)
+    {
+        const int64_t x = int64_t{ position.x } & (Side - 1);
+        const int64_t y = int64_t{ position.y } & (Side - 1);
+        if (x == 0 || y == 0 || x == Side - 1 || y == Side - 1)
+            return nullptr;
+        return &slot(position);
+    }
+
+private:
     static constexpr int64_t FirstSide = 16;
 
     static size_t offsetOf(const Position& position)
@@ -64,9 +77,9 @@ private:
     void grow(int64_t bx, int64_t by);
 
     std::vector<uint32_t> m_directory;
-    // Side × Side indexes per used cell, in the order the cells were made.
+    // Side × Side cells per used block, in the order the blocks were made.
     std::vector<Cell> m_cells;
-    std::vector<int64_t> m_cellBlocks; // bx, by of each used cell
+    std::vector<int64_t> m_cellBlocks; // bx, by of each used block
     size_t m_usedCells{ 0 };
     int64_t m_left{ 0 };
     int64_t m_top{ 0 };
