@@ -98,8 +98,6 @@ public:
     }
 
 private:
-    // One exchange. True with `next` set when an https redirect is to be
-    // followed; false when the result is final.
     // One client, with its SSL context and trusted certificates, per host
     // for the transport's lifetime; each request still opens its own
     // connection and checks the peer's certificate and name.
@@ -124,6 +122,8 @@ private:
         return client;
     }
 
+    // One exchange. True with `next` set when an https redirect is to be
+    // followed; false when the result is final.
     bool fetch(const HttpsUrl& target, uint64_t resumeFrom, Sink& sink, HttpResult& result, std::string& next)
     {
         httplib::SSLClient& client = clientFor(target);
