@@ -50,8 +50,9 @@ public:
     bool isCreature() const override { return true; }
     // The outfit's type: its look type, or its item or effect id.
     const ThingTypePtr& getThingType() const override;
-    // The server's id; getId stays the client id of the shown type.
+    // The server's id, also what getId answers for a creature.
     uint32_t getCreatureId() const { return m_creatureId; }
+    uint32_t getId() const override { return m_creatureId; }
     void setCreatureId(uint32_t id) { m_creatureId = id; }
     const Light& getOwnLight() const { return m_light; }
 
@@ -131,7 +132,7 @@ public:
     bool isDrawingOutfitColor() const { return m_drawOutfitColor; }
     void setDisableWalkAnimation(bool disable);
     bool isDisabledWalkAnimation() const { return m_disableWalkAnimation > 0; }
-    void setMountShader(const std::string& name);
+    void setMountShader(std::string_view name);
     uint8_t getMountShaderId() const { return m_mountShaderId; }
     void setBounce(uint8_t minHeight, uint8_t height, uint16_t speed);
     void setWidgetInformation(const UIWidgetPtr& widget);

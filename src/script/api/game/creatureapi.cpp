@@ -53,7 +53,7 @@ void registerCreatureApi()
     g_lua.registerClass("Creature", "Thing");
     g_lua.bindClassStaticFunction<C, CreaturePtr()>("create", &C::create);
     const ClassBinding<C> c;
-    c.bind<uint32_t() const>("getId", &C::getCreatureId);
+    c.bind<uint32_t() const>("getId", &C::getId);
     c.bind<const std::string&() const>("getName", &C::getName);
     c.bind<uint32_t() const>("getMasterId", &C::getMasterId);
     c.bind<uint8_t() const>("getHealthPercent", &C::getHealthPercent);
@@ -111,7 +111,7 @@ void registerCreatureApi()
     c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
     c.bind<void(const std::string&, const Rect&, uint16_t)>("setIconsTexture", &C::setIconsTexture);
     c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
-    c.bind<void(const std::string&)>("setMountShader", &C::setMountShader);
+    c.bind<void(std::string_view)>("setMountShader", &C::setMountShader);
     c.bind<void(uint8_t, uint8_t, uint16_t)>("setBounce", &C::setBounce);
     c.bind<void(const UIWidgetPtr&)>("setWidgetInformation", &C::setWidgetInformation);
     c.bind<const UIWidgetPtr&() const>("getWidgetInformation", &C::getWidgetInformation);
