@@ -24,6 +24,11 @@ IUpdaterUi& nullUi()
     return ui;
 }
 
+std::unique_ptr<IUpdaterUi> makeNullUi()
+{
+    return std::make_unique<NullUi>();
+}
+
 void Updater::report(uint32_t phase, const char* status, const char* detail, uint64_t done, uint64_t total, double speed)
 {
     ProgressState state;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ public:
 // Stands in when no window can be shown: shows nothing, never asks anything.
 // Stateless, so one instance serves every thread.
 IUpdaterUi& nullUi();
+// The same stand-in where an owner is wanted.
+std::unique_ptr<IUpdaterUi> makeNullUi();
 
 enum class InstallResult : int32_t
 {

@@ -36,6 +36,9 @@ if key then
   end
 end
 
+-- The map's names and texts in the fonts that data/setup.kvml names.
+g_gameConfig.loadFonts()
+
 -- The numbers of the "game-features" setting, or nil and why not.
 local function configuredFeatures()
   local settings = g_settings or g_configs.getSettings()
