@@ -69,6 +69,8 @@ struct TypeChange
 constexpr const char* ActionNumber = "the default action crosses as its number; the engine has no enumeration for it";
 constexpr const char* EnumNumber = "the enumeration crosses as its number; the engine keeps it as the byte or word it checks";
 constexpr const char* Width = "the engine's own width for the value; a script reads the same number";
+constexpr const char* TaskBoard = "the task board's values are 32-bit where the request writes them";
+constexpr const char* CoinAmount = "the coin transfer writes a 32-bit amount";
 constexpr const char* TradeAmount = "the amount is clamped to 0..65535 before it is sent, so a larger number buys the most";
 constexpr const char* GameRecord = "the record is declared inside Game; its table form is the listed one";
 constexpr const char* VipRecord = "each entry is a record pushed as the listed six-element array, keyed by its 32-bit id";
@@ -115,6 +117,11 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "g_attachedEffects.registerByThing", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string_view, unsigned short, unsigned char)", Category } },
     { "g_map.findItemsById", { "boost::unordered_flat_map<Position, std::shared_ptr<Item>> (unsigned short, unsigned int)", PositionHash } },
     { "g_map.getTiles", { "std::vector<std::shared_ptr<Tile>> (signed char)", TileArray } },
+    { "g_game.bountyPreferredAction", { "void (unsigned char, unsigned int, unsigned int)", TaskBoard } },
+    { "g_game.bountyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
+    { "g_game.taskHuntingShopPurchase", { "void (unsigned int)", TaskBoard } },
+    { "g_game.transferCoins", { "void (std::string_view, unsigned int)", CoinAmount } },
+    { "g_game.weeklyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
     { "g_game.buyItem", { "void (std::shared_ptr<Item>, int, bool, bool)", TradeAmount } },
     { "g_game.disableFeature", { "void (unsigned char)", EnumNumber } },
     { "g_game.enableFeature", { "void (unsigned char)", EnumNumber } },

@@ -79,7 +79,7 @@ void registerCreatureApi()
     g_lua.registerClass("Creature", "Thing");
     g_lua.bindClassStaticFunction<C, CreaturePtr()>("create", &C::create);
     const ClassBinding<C> c;
-    c.bind<uint32_t() const>("getId", &C::getId);
+    c.bind<uint32_t() const>("getId", &C::getCreatureId);
     c.bind<const std::string&() const>("getName", &C::getName);
     c.bind<uint32_t() const>("getMasterId", &C::getMasterId);
     c.bind<uint8_t() const>("getHealthPercent", &C::getHealthPercent);

@@ -87,7 +87,7 @@ void registerPlainRequests()
     bindRequest<&P::sendRequestTransactionHistory>("requestTransactionHistory");
     listed::Listed<void(std::string_view, std::string_view, uint8_t, uint8_t)>::request<&P::sendRequestStoreOffers>("requestStoreOffers");
     listed::Listed<void(uint8_t, std::string_view)>::request<&P::sendOpenStore>("openStore");
-    listed::Listed<void(std::string_view, uint16_t)>::request<&P::sendTransferCoins>("transferCoins");
+    listed::Listed<void(std::string_view, uint32_t)>::request<&P::sendTransferCoins>("transferCoins");
     bindRequest<&P::sendOpenTransactionHistory>("openTransactionHistory");
     bindRequest<&P::sendMarketBrowse>("browseMarket");
     bindRequest<&P::sendMarketCreate>("createMarketOffer");
@@ -216,12 +216,13 @@ void registerItemsAndTasks()
     g_lua.bindSingletonFunction<void(uint16_t, uint8_t)>(G, "equipItemId", &Game::equipItemId, game);
     g_lua.bindSingletonFunction<void(uint8_t, const ItemPtr&)>(G, "sendQuickLoot", &Game::sendQuickLoot, game);
     g_lua.bindSingletonFunction<void()>(G, "leaveMarket", &Game::leaveMarket, game);
-    listed::Listed<void(uint8_t, uint16_t)>::call<&Game::bountyTaskAction>("bountyTaskAction");
-    listed::Listed<void(uint8_t, uint16_t)>::call<&Game::weeklyTaskAction>("weeklyTaskAction");
+    g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "bountyTaskAction", &Game::bountyTaskAction, game);
+    g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "weeklyTaskAction", &Game::weeklyTaskAction, game);
     g_lua.bindSingletonFunction<void()>(G, "taskHuntingShopRequest", &Game::taskHuntingShopRequest, game);
-    listed::Listed<void(uint8_t)>::call<&Game::taskHuntingShopPurchase>("taskHuntingShopPurchase");
+    g_lua.bindSingletonFunction<void(uint32_t)>(G, "taskHuntingShopPurchase", &Game::taskHuntingShopPurchase, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "bountyTalismanUpgrade", &Game::bountyTalismanUpgrade, game);
-    listed::Listed<void(uint8_t, uint16_t, uint16_t)>::call<&Game::bountyPreferredAction>("bountyPreferredAction");
+    using Preferred = void(uint8_t, uint32_t, uint32_t);
+    g_lua.bindSingletonFunction<Preferred>(G, "bountyPreferredAction", &Game::bountyPreferredAction, game);
 }
 
 } // namespace
