@@ -32,6 +32,10 @@ packages=(
   libgl-dev libglx-dev libgl1-mesa-dri libglew-dev
   libopenal-dev libvorbis-dev libogg-dev
   libprotobuf-dev protobuf-compiler
+  # the secret store's key in the desktop's Secret Service
+  libsecret-1-dev
+  # a session bus with a keyring for the secret store's tests
+  dbus gnome-keyring libsecret-tools
   # opening web addresses and folders on the desktop
   xdg-utils
   # closing the sample's window in CI

@@ -360,8 +360,9 @@ ContainerPtr Thing::getParentContainer() const
     return nullptr;
 }
 
-void Thing::setShader(const std::string& name)
+void Thing::setShader(std::string_view shader)
 {
+    const std::string name(shader);
     m_shaderId = 0;
     if (name.empty())
         return;
@@ -374,9 +375,9 @@ std::shared_ptr<PainterShaderProgram> Thing::getShader() const
     return m_shaderId == 0 ? nullptr : g_shaders.getShaderById(m_shaderId);
 }
 
-void Thing::setMarked(const std::string& color)
+void Thing::setMarked(std::string_view color)
 {
-    setMarkedColor(Color(color));
+    setMarkedColor(Color{ std::string(color) });
 }
 
 void Thing::setMarkedColor(const Color& color)
@@ -385,9 +386,9 @@ void Thing::setMarkedColor(const Color& color)
         m_markedColor = color;
 }
 
-void Thing::setHighlight(const std::string& color)
+void Thing::setHighlight(std::string_view color)
 {
-    const Color highlight(color);
+    const Color highlight{ std::string(color) };
     if (highlight.rgba() != m_highlightColor.rgba())
         m_highlightColor = highlight;
 }
@@ -430,5 +431,5 @@ float Thing::getScaleFactor() const
 bool Thing::canDraw(const Color& color) const
 {
     const ThingTypePtr& type = getThingType();
-    return type && m_drawable && getId() != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
+    return type && m_drawable && m_id != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
 }

@@ -55,11 +55,18 @@ public:
 
     // Throws for a category above 3.
     const ThingTypeList& getThingTypes(uint8_t category) const;
-    const ThingTypePtr& getThingType(uint16_t id, uint8_t category) const;
+    // Inline: every drawn thing resolves its type through these each frame.
+    const ThingTypePtr& getThingType(uint16_t id, uint8_t category) const
+    {
+        return isValid(id, category) ? m_thingTypes[category][id] : m_nullThingType;
+    }
     ThingType* getRawThingType(uint16_t id, uint8_t category) const;
     ThingTypeList findThingTypeByAttr(ThingAttr attr, uint8_t category) const;
     // 0 for a category above 3.
-    size_t getThingTypeCount(uint8_t category) const;
+    size_t getThingTypeCount(uint8_t category) const
+    {
+        return category < ThingLastCategory ? m_thingTypes[category].size() : 0;
+    }
     // Whether id names an entry of the category, the null entry 0 included.
     bool hasThingType(uint16_t id, uint8_t category) const { return id < getThingTypeCount(category); }
     // The entry's slot without a log line, none outside the lists. A slot
@@ -81,7 +88,14 @@ public:
     const ThingTypeList& getProficiencyThings();
 
 private:
-    bool isValid(uint16_t id, uint8_t category) const;
+    bool isValid(uint16_t id, uint8_t category) const
+    {
+        if (category < ThingLastCategory && id < m_thingTypes[category].size())
+            return true;
+        reportInvalid(id, category);
+        return false;
+    }
+    void reportInvalid(uint16_t id, uint8_t category) const;
     // Puts new lists in place; the old ones are freed on the worker pool.
     void replaceLists(std::array<ThingTypeList, ThingLastCategory> lists);
     bool loadAppearanceFlags(const std::string& file);

@@ -4,8 +4,10 @@
 #include "game/creatures/creature.h"
 #include "game/map/core/tile.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <tuple>
+#include <vector>
 #include <optional>
 #include <string_view>
 
@@ -85,6 +87,20 @@ boost::unordered_flat_set<uint32_t>& seenIdsScratch(size_t knownCreatures)
     return seenIds;
 }
 
+struct PlacedBlock
+{
+    int64_t row;
+    int64_t column;
+    const MapBlock* block;
+};
+
+std::vector<PlacedBlock>& placedBlocksScratch()
+{
+    thread_local std::vector<PlacedBlock> blocks;
+    blocks.clear();
+    return blocks;
+}
+
 } // namespace
 
 void Map::appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds)
@@ -117,27 +133,50 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
     spectators.reserve(m_creaturesById.size());
     boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
 
+    // Only squares 0..65534 can hold a tile: the scan stays within them.
+    const int64_t firstX = std::max<int64_t>(int64_t{ center.x } - minXRange, 0);
+    const int64_t lastX = std::min<int64_t>(int64_t{ center.x } + maxXRange, 65534);
+    const int64_t firstY = std::max<int64_t>(int64_t{ center.y } - minYRange, 0);
+    const int64_t lastY = std::min<int64_t>(int64_t{ center.y } + maxYRange, 65534);
+
     const int firstFloor = multiFloor ? getHighestAwareFloor() : center.z;
     const int lastFloor = multiFloor ? getDeepestAwareFloor() : center.z;
     for (int z = firstFloor; z <= lastFloor; ++z) {
         const MapFloor* floor = floorOf(static_cast<uint8_t>(z));
         if (!floor || floor->tileBlocks.empty())
             continue;
-        for (int y = center.y - minYRange; y <= center.y + maxYRange; ++y) {
-            // One block probe per run of 32 columns.
-            uint32_t blockKey = std::numeric_limits<uint32_t>::max();
-            const MapBlock* block = nullptr;
-            for (int x = center.x - minXRange; x <= center.x + maxXRange; ++x) {
-                if (x < 0 || y < 0 || x > 65534 || y > 65534)
-                    continue;
-                const Position position(x, y, static_cast<uint8_t>(z));
-                if (const uint32_t key = MapBlock::keyOf(position); key != blockKey) {
-                    blockKey = key;
-                    const auto it = floor->tileBlocks.find(key);
-                    block = it != floor->tileBlocks.end() ? it->second.get() : nullptr;
+        // Scan block row by block row, visiting only the blocks that exist:
+        // a wide range costs what the floor holds, not what the range spans.
+        const int64_t side = MapBlock::Side;
+        const int64_t firstColumn = firstX / side, lastColumn = lastX / side;
+        const int64_t firstRow = firstY / side, lastRow = lastY / side;
+        const bool probe = (lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) <= static_cast<int64_t>(floor->tileBlocks.size());
+        std::vector<PlacedBlock>& blocks = placedBlocksScratch();
+        if (probe) {
+            for (int64_t row = firstRow; row <= lastRow; ++row)
+                for (int64_t column = firstColumn; column <= lastColumn; ++column)
+                    if (const auto it = floor->tileBlocks.find(static_cast<uint32_t>(row * 2048 + column)); it != floor->tileBlocks.end())
+                        blocks.push_back({ row, column, it->second.get() });
+        } else {
+            for (const auto& [key, block] : floor->tileBlocks) {
+                const int64_t row = key / 2048, column = key % 2048;
+                if (row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn)
+                    blocks.push_back({ row, column, block.get() });
+            }
+            std::sort(blocks.begin(), blocks.end(),
+                      [](const PlacedBlock& l, const PlacedBlock& r) { return std::tie(l.row, l.column) < std::tie(r.row, r.column); });
+        }
+        for (size_t first = 0, end = 0; first < blocks.size(); first = end) {
+            const int64_t row = blocks[first].row;
+            for (end = first; end < blocks.size() && blocks[end].row == row; ++end) {}
+            for (int64_t y = std::max(firstY, row * side); y <= std::min(lastY, row * side + side - 1); ++y) {
+                for (size_t i = first; i < end; ++i) {
+                    const int64_t column = blocks[i].column;
+                    for (int64_t x = std::max(firstX, column * side); x <= std::min(lastX, column * side + side - 1); ++x) {
+                        const Position position(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<uint8_t>(z));
+                        appendSpectators(blocks[i].block->tiles[MapBlock::slotOf(position)], spectators, seenIds);
+                    }
                 }
-                if (block)
-                    appendSpectators(block->tiles[MapBlock::slotOf(position)], spectators, seenIds);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/resourcemanager.h"
 
+#include <algorithm>
 #include <cmath>
 
 SatelliteMap g_satelliteMap;
@@ -24,6 +25,9 @@ void SatelliteMap::Layer::clear()
 
 bool SatelliteMap::Layer::hasFloor(int floor) const
 {
+    // Chunk names only carry floors 0..15; this also keeps floor * 100 in range.
+    if (floor < 0 || floor > 15)
+        return false;
     for (int lod : Lods) {
         if (index.contains(floor * 100 + lod))
             return true;
@@ -91,7 +95,8 @@ bool SatelliteMap::hasChunksForView(int floor) const
     const int seaFloor = g_gameConfig.getMapSeaFloor();
     if (floor > seaFloor)
         return false;
-    for (int f = floor; f <= seaFloor; ++f) {
+    // No chunk lies above floor 0: a walk from further up finds nothing more.
+    for (int f = std::max(floor, 0); f <= seaFloor; ++f) {
         if (hasChunksForFloor(f))
             return true;
     }
