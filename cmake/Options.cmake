@@ -18,12 +18,13 @@ if(QEN_SANITIZE AND QEN_TSAN)
   message(FATAL_ERROR "QEN_SANITIZE and QEN_TSAN cannot be combined")
 endif()
 if(QEN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC leaves float-to-integer casts out of "undefined"; clang too.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
   # GCC 12 reports false maybe-uninitialized warnings in instrumented std headers.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   # Mesa's software driver, which the display tests use under Xvfb.
   find_file(QEN_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
 endif()

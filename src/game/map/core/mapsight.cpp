@@ -8,9 +8,16 @@
 
 namespace {
 
-int sign(int value)
+int sign(int64_t value)
 {
     return (value > 0) - (value < 0);
+}
+
+// Sight runs over the map's squares only: past them the walk could take
+// billions of steps, and its sums would leave int64.
+bool onMap(const Position& position)
+{
+    return position.x >= 0 && position.x <= 65535 && position.y >= 0 && position.y <= 65535;
 }
 
 } // namespace
@@ -21,12 +28,14 @@ bool Map::isSightClear(const Position& from, const Position& to) const
         return true;
     const Position& start = from.z <= to.z ? from : to;
     const Position& target = from.z <= to.z ? to : from;
+    if (!onMap(start) || !onMap(target))
+        return false;
 
-    const int mx = sign(target.x - start.x);
-    const int my = sign(target.y - start.y);
+    const int mx = sign(int64_t{ target.x } - start.x);
+    const int my = sign(int64_t{ target.y } - start.y);
     // The line through both tiles: A·x + B·y + K = 0.
-    const int64_t a = target.y - start.y;
-    const int64_t b = start.x - target.x;
+    const int64_t a = int64_t{ target.y } - start.y;
+    const int64_t b = int64_t{ start.x } - target.x;
     const int64_t k = -(a * target.x + b * target.y);
 
     Position step = start;
