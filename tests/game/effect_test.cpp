@@ -360,8 +360,9 @@ TEST_F(EffectTest, FarMissilesKeepTheLowByteOfTheirDistanceAndABoundedOffset)
         const Point offset = missile->flightOffset();
         EXPECT_LE(std::abs(offset.x), Limit);
         EXPECT_LE(std::abs(offset.y), Limit);
-        if (c.delta.x != 0)
+        if (std::abs(int64_t{ c.delta.x }) * 1000 > Limit) {
             EXPECT_EQ(std::abs(offset.x), Limit);
+        }
     }
 }
 

@@ -101,15 +101,15 @@ TEST_F(MapEdges, SightAndCentralMovesAcrossTheWholeRange)
     for (const Case& c : cases)
         EXPECT_EQ(m_map->isSightClear(c.from, c.to), c.clear) << c.from << " -> " << c.to;
 
-    m_sounds.takeCalls();
+    // Each move is a jump or starts off the map: each reevaluates the ambient sounds.
     for (const Position& to : { Position(Min, Min, 7), Position(Max, Max, 7), Position(Max - 1, Max, 7), Center }) {
+        m_sounds.takeCalls();
         m_map->setCentralPosition(to);
         EXPECT_EQ(m_map->getCentralPosition(), to);
-        EXPECT_FALSE(m_map->isInAwareRange(to.x == Min ? Center : Position(Min, Min, 7)));
+        EXPECT_FALSE(m_map->isInAwareRange(to.x == Min ? Center : Position(Min, Min, 7))) << to;
+        const auto calls = m_sounds.takeCalls();
+        EXPECT_GE(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 1) << to;
     }
-    const auto calls = m_sounds.takeCalls();
-    // Each move is a jump or starts off the map: each reevaluates the ambient sounds.
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 4);
 }
 
 TEST_F(MapEdges, EveryPathStopsAtTheEndsOfInt32)

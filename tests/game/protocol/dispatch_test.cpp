@@ -190,6 +190,7 @@ TEST_F(DispatchTest, TheUnreadableLineShowsTheFirst64BytesAndPacketLogKeepsThemA
 TEST_F(DispatchTest, ABurstOfUnreadableMessagesLogsTenASecondAndCountsTheRest)
 {
     openSession();
+    m_game->limitUnreadableLines(true);
     const std::string message = unreadableMessage(2000);
     const auto burst = [&](int count) {
         for (int i = 0; i < count; ++i)

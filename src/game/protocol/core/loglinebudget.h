@@ -14,6 +14,7 @@ public:
 
     // True when the caller may log its line now; false counts it as left out.
     bool take();
+    void setLinesPerSecond(int lines) { m_state->linesPerSecond = lines; }
 
 private:
     struct State

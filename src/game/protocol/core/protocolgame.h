@@ -243,6 +243,7 @@ protected:
     void onError(const boost::system::error_code& error) override;
 
     void parseMessage(const InputMessagePtr& message);
+    void setUnreadableLinesPerSecond(int lines) { m_unreadableLines.setLinesPerSecond(lines); }
 
 private:
     friend struct ProtocolGameTable;
