@@ -1,5 +1,7 @@
 # Every third-party library comes from Debian's packages (scripts/setup.sh).
 find_package(PkgConfig REQUIRED)
+# The unity batch planner (tools/unity_batches.py) and the include check.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
@@ -17,6 +19,7 @@ find_package(GLEW REQUIRED)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
 pkg_check_modules(INIREADER REQUIRED IMPORTED_TARGET INIReader)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 if(QEN_BUILD_TESTS)
   find_package(GTest REQUIRED)

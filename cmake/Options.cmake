@@ -4,6 +4,16 @@ target_compile_options(qen_options INTERFACE -Wall -Wextra)
 if(QEN_WERROR)
   target_compile_options(qen_options INTERFACE -Werror)
 endif()
+# A precompiled header that the flags of a target do not fit is an error,
+# not a silently slower build.
+if(QEN_PCH)
+  target_compile_options(qen_options INTERFACE -Winvalid-pch)
+  # clang would refuse a header that the compiler cache brought back with
+  # other file times than it recorded.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(qen_options INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endif()
 
 # Compressed debug sections: the same backtraces and debugging at about a
 # third of the disk (one test binary links the whole engine).
@@ -17,14 +27,24 @@ endif()
 if(QEN_SANITIZE AND QEN_TSAN)
   message(FATAL_ERROR "QEN_SANITIZE and QEN_TSAN cannot be combined")
 endif()
-if(QEN_SANITIZE)
-  # GCC leaves float-to-integer casts out of "undefined"; clang too.
-  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+if(QEN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "QEN_FUZZ needs clang")
+endif()
+# AddressSanitizer + UndefinedBehaviorSanitizer, for the tests (QEN_SANITIZE)
+# and the fuzz targets (QEN_FUZZ); with both, one clang build serves the two.
+# UBSan's group leaves out float-cast-overflow, so it is named; every finding
+# stops the program.
+if(QEN_SANITIZE OR QEN_FUZZ)
+  set(qen_sanitizers address,undefined,float-cast-overflow)
+  add_compile_options(-fsanitize=${qen_sanitizers} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=${qen_sanitizers})
   # GCC 12 reports false maybe-uninitialized warnings in instrumented std headers.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
-  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+endif()
+if(QEN_SANITIZE)
   # Mesa's software driver, which the display tests use under Xvfb.
   find_file(QEN_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
 endif()
@@ -37,9 +57,7 @@ if(QEN_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 if(QEN_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "QEN_FUZZ needs clang")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Coverage for libFuzzer in every library; libFuzzer itself is linked into
+  # the fuzz targets only (fuzz/CMakeLists.txt), so the tests keep their main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

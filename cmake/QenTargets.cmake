@@ -1,3 +1,103 @@
+# Build cost: precompiled headers and unity batches, set up here for every
+# target the functions below make, so a new library or test folder gets them
+# without a per-file list.
+
+# A precompiled header of one flavour (cmake/pch/<flavour>.h) is built once,
+# by a donor target that has only the flags every project target shares, and
+# reused by every target of that flavour (-Winvalid-pch in qen_options turns
+# a header the flags do not fit into an error instead of a silent slow path).
+function(qen_pch_donor flavour)
+  if(TARGET qen_pch_${flavour})
+    return()
+  endif()
+  add_library(qen_pch_${flavour} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
+  target_link_libraries(qen_pch_${flavour} PRIVATE qen_options ${ARGN})
+  target_precompile_headers(qen_pch_${flavour} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${flavour}.h)
+endfunction()
+
+function(qen_use_pch target flavour)
+  if(NOT QEN_PCH)
+    return()
+  endif()
+  set(deps Boost::headers fmt::fmt PkgConfig::LUAJIT)
+  if(flavour STREQUAL "tests")
+    list(APPEND deps GTest::gtest GTest::gmock)
+  elseif(flavour STREQUAL "bench")
+    list(APPEND deps benchmark::benchmark)
+  endif()
+  qen_pch_donor(${flavour} ${deps})
+  target_precompile_headers(${target} REUSE_FROM qen_pch_${flavour})
+endfunction()
+
+# GCC takes the sources a batch includes for headers, whose types must not
+# use an anonymous namespace; in a source file they may. GCC 12's middle-end
+# bounds warnings misfire on libstdc++'s string moves once a batch inlines
+# more (false offsets past a short string's buffer); bounds stay checked by
+# the sanitizer build at run time, and by GCC 13 and clang at compile time.
+set(QEN_UNITY_OPTIONS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QEN_UNITY_OPTIONS -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND QEN_UNITY_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+  endif()
+endif()
+
+# qen_unity_sources(<out-var> <name> <sources...>)
+# With QEN_UNITY, sources compile up to QEN_UNITY_BATCH at a time through
+# batch files that tools/unity_batches.py plans at configure time: sources
+# that would clash (the same file-level name, different file-scope
+# "using namespace" lines, Xlib's macros) go to different batches. A clash
+# added later shows as a redefinition; rename the helper, or configure again.
+# A source marked SKIP_UNITY_BUILD_INCLUSION or with flags of its own stays
+# alone.
+function(qen_unity_sources out name)
+  if(NOT QEN_UNITY OR QEN_UNITY_BATCH LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(joining)
+  set(alone)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(src ${src} ABSOLUTE)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    get_source_file_property(generated ${src} GENERATED)
+    if(skip OR defs OR opts OR generated OR src MATCHES "\\$<" OR NOT EXISTS ${src})
+      list(APPEND alone ${src})
+    else()
+      list(APPEND joining ${src})
+    endif()
+  endforeach()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/unity_batches.py ${QEN_UNITY_BATCH} ${dir} ${joining}
+    OUTPUT_VARIABLE planned OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" planned "${planned}")
+  foreach(file IN LISTS planned)
+    if(file MATCHES "/unity_[0-9]+\\.cpp$")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "${QEN_UNITY_OPTIONS}")
+    endif()
+  endforeach()
+  set(${out} ${planned} ${alone} PARENT_SCOPE)
+endfunction()
+
+# qen_unity(<target>)
+# Plans the target's batches once its folder's CMakeLists.txt is done, so
+# sources added and properties set after the target was made count too.
+function(qen_unity target)
+  if(QEN_UNITY AND QEN_UNITY_BATCH GREATER 1)
+    # A deferred call reads its arguments when it runs: the name goes in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qen_unity_apply [[${target}]])")
+  endif()
+endfunction()
+
+function(qen_unity_apply target)
+  get_target_property(sources ${target} SOURCES)
+  qen_unity_sources(planned ${target} ${sources})
+  set_property(TARGET ${target} PROPERTY SOURCES ${planned})
+endfunction()
+
 # qen_add_library(<name> DEPS <libs...>)
 # One static library per subsystem folder: every .cpp below the calling
 # folder belongs to it. Platform back ends sit in subfolders of their own.
@@ -11,8 +111,10 @@ function(qen_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  qen_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC qen_options ${ARG_DEPS})
+  qen_use_pch(${name} engine)
 endfunction()
 
 # qen_keep_gl_driver(<target>)
@@ -37,8 +139,10 @@ function(qen_add_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  qen_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE qen_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  qen_use_pch(${name} tests)
   target_compile_definitions(${name} PRIVATE QEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                              QEN_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   set(props TIMEOUT 300)
@@ -62,6 +166,8 @@ function(qen_add_benchmarks name)
     return()
   endif()
   add_executable(${name} ${sources})
+  qen_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE qen_options ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  qen_use_pch(${name} bench)
 endfunction()

@@ -9,7 +9,8 @@
 # dictionary fuzz/<name>.dict when there is one. An input that crashes, leaks,
 # times out or runs out of memory is copied into tests/data/fuzz/<name>/ as a
 # regression case (the normal test suite replays that folder) and the script
-# fails.
+# fails. QEN_BUILD_DIR and QEN_CMAKE_ARGS (last, so they win) let it use a
+# build made for more than the fuzzers, such as CI's sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${QEN_FUZZ_SECONDS:-30}
@@ -17,7 +18,7 @@ parallel=${QEN_FUZZ_PARALLEL:-2}
 build_dir=${QEN_BUILD_DIR:-build-fuzz}
 jobs=${QEN_JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja \
-  -DQEN_FUZZ=ON -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DQEN_FUZZ=ON -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QEN_CMAKE_ARGS:-}
 names=()
 if [ -n "${QEN_FUZZ_TARGETS:-}" ]; then
   read -r -a names <<<"$QEN_FUZZ_TARGETS"

@@ -10,6 +10,10 @@
 #   --sample-server-rsa=N:E           the server's public RSA key (decimal)
 # The server is stopped when the client exits, and ends with this script
 # however it ends. A work directory of the user's own gets no server.
+#
+# The client is built here from this checkout, so it skips the start-up
+# update check ("--no-update"): a first start offline has no cached
+# manifest and would refuse to start.
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")/.."
@@ -25,7 +29,7 @@ client="$build_dir/src/quennith"
 if [ -f "$caller_dir/init.lua" ]; then
   QEN_BUILD_TARGETS=quennith bash scripts/build.sh
   cd "$caller_dir"
-  exec "$client" "$@"
+  exec "$client" --no-update "$@"
 fi
 
 work_dir="$repo/sample"
@@ -70,7 +74,7 @@ echo "The sample's game server listens on 127.0.0.1:$port"
 
 cd "$work_dir"
 status=0
-"$client" "--sample-assets=$build_dir/sample-assets" "--sample-server=127.0.0.1:$port" "--sample-server-rsa=$rsa_n:$rsa_e" "$@" &
+"$client" --no-update "--sample-assets=$build_dir/sample-assets" "--sample-server=127.0.0.1:$port" "--sample-server-rsa=$rsa_n:$rsa_e" "$@" &
 client_pid=$!
 # A trapped signal ends the first wait early; the client's own end is the
 # status that counts.

@@ -7,7 +7,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   clang libclang-rt-14-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the sample's text and the updater window's embedded fonts
+  fonts-dejavu-core
   # the reference HTML parser of the parser benchmark
   libxml2-dev
   # the include check and the script API list generator
@@ -30,6 +32,10 @@ packages=(
   libgl-dev libglx-dev libgl1-mesa-dri libglew-dev
   libopenal-dev libvorbis-dev libogg-dev
   libprotobuf-dev protobuf-compiler
+  # the secret store's key in the desktop's Secret Service
+  libsecret-1-dev
+  # a session bus with a keyring for the secret store's tests
+  dbus gnome-keyring libsecret-tools
   # opening web addresses and folders on the desktop
   xdg-utils
   # closing the sample's window in CI

@@ -8,6 +8,8 @@
 #include "net/http/http.h"
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"
+#include "updater/startup.h"
+#include "updater/updatersettings.h"
 
 #include <ctime>
 #include <iostream>
@@ -37,42 +39,6 @@ constexpr std::string_view UsageText =
     "  --dump-dat-to-json=<path|ver> Dump the specified Velka DAT file or version as JSON (requires FRAMEWORK_EDITOR build)\n"
     "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
     "    --dump-dat-compact          Emit compact (single-line) JSON\n";
-
-// Stand-in for the start-up updater until it is built: takes out its own
-// arguments and always lets the program continue.
-namespace updater {
-
-struct Options
-{
-    bool noUpdate{ false };
-    bool updated{ false };
-    std::string language;
-};
-
-Options parseStartupOptions(std::vector<std::string>& args)
-{
-    Options options;
-    std::vector<std::string> rest;
-    for (auto& arg : args) {
-        if (arg == "--no-update")
-            options.noUpdate = true;
-        else if (arg == "--updated")
-            options.updated = true;
-        else if (arg.starts_with("--lang="))
-            options.language = arg.substr(7);
-        else
-            rest.push_back(std::move(arg));
-    }
-    args = std::move(rest);
-    return options;
-}
-
-int runStartupUpdater(const std::vector<std::string>&, const Options&, std::string_view)
-{
-    return -1;
-}
-
-}
 
 std::string startTime()
 {
@@ -113,8 +79,8 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv, argv + argc);
 
     {
-        const auto options = updater::parseStartupOptions(args);
-        const int result = updater::runStartupUpdater(args, options, QEN_BUILD_ID);
+        const auto flags = qen::updater::parseStartupOptions(args);
+        const int result = qen::updater::runStartupUpdater(args, flags, QEN_BUILD_ID, qen::updater::buildUpdaterSettings());
         if (result >= 0)
             return result;
     }
@@ -122,6 +88,9 @@ int main(int argc, char** argv)
     g_logger.info("Application started at {}", startTime());
 
     g_platform.init(args);
+    // The platform reads the command line anew from the kernel: the
+    // updater's options are taken out again, so the engine never sees them.
+    qen::updater::parseStartupOptions(args);
     g_resources.init(args.empty() ? "" : args[0].c_str());
     applyUserDir(args);
 

@@ -13,7 +13,7 @@ import sys
 
 # Building order, lowest first; the first matching prefix names the library.
 # "program" is the executable's own files at the top of src/.
-LIBRARIES = ["app", "resources", "script", "graphics", "ui", "net", "game/things", "game", "game/map",
+LIBRARIES = ["app", "updater", "resources", "script", "graphics", "ui", "net", "game/things", "game", "game/map",
              "game/protocol", "sound", "script/api", "program"]
 # Libraries whose folder lies inside another library's folder.
 NESTED = ("script/api", "game/things", "game/map", "game/protocol")

@@ -10,7 +10,7 @@
 
 namespace {
 
-[[noreturn]] void throwFull() { throw stdext::exception("OutputMessage max buffer size reached"); }
+[[noreturn]] void throwOutputFull() { throw stdext::exception("OutputMessage max buffer size reached"); }
 
 }
 
@@ -33,7 +33,7 @@ void OutputMessage::setBuffer(const std::string& buffer)
 {
     reset();
     if (m_headerPos + buffer.size() > BufferSize)
-        throwFull();
+        throwOutputFull();
     std::memcpy(m_buffer.data() + m_headerPos, buffer.data(), buffer.size());
     m_writePos += static_cast<uint32_t>(buffer.size());
     m_messageSize += static_cast<uint32_t>(buffer.size());
@@ -42,7 +42,7 @@ void OutputMessage::setBuffer(const std::string& buffer)
 void OutputMessage::requireRoom(uint32_t bytes) const
 {
     if (!hasRoom(bytes))
-        throwFull();
+        throwOutputFull();
 }
 
 template<typename T>
@@ -73,7 +73,7 @@ void OutputMessage::addRawBytes(const uint8_t* bytes, uint32_t size)
 void OutputMessage::addBytes(std::string_view bytes)
 {
     if (bytes.size() > BufferSize)
-        throwFull();
+        throwOutputFull();
     addRawBytes(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -113,7 +113,7 @@ void OutputMessage::encryptRsa()
 void OutputMessage::requireHeaderRoom(uint32_t bytes) const
 {
     if (m_headerPos < bytes || static_cast<uint64_t>(m_headerPos) + m_messageSize > BufferSize)
-        throwFull();
+        throwOutputFull();
 }
 
 template<typename T>
@@ -171,5 +171,5 @@ std::string_view OutputMessage::getBuffer() const
 void OutputMessage::requireConsistentLayout() const
 {
     if (m_writePos > BufferSize || m_headerPos > m_writePos || m_writePos - m_headerPos != m_messageSize)
-        throwFull();
+        throwOutputFull();
 }

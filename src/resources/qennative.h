@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/secrets/secretkeystore.h"
+
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <optional>
@@ -24,10 +26,29 @@ public:
     // Forgets the list, so that the next check reads it again.
     void resetModuleLock();
 
+    std::string buildId() const;
+
+    // Small per-user secrets, one file each below the write directory, that
+    // open only for the same user on the same machine. Names are 1 to 32 of
+    // a-z, 0-9 and "_"; values 1 to 4096 bytes.
+    bool secretStore(const std::string& name, const std::string& value);
+    // Empty when there is none or it does not open; a file of the older
+    // form is returned and stored again (one that is not base64 throws).
+    std::string secretLoad(const std::string& name);
+    void secretDelete(const std::string& name);
+    // "file" when a non-empty secret file exists for the name.
+    std::string secretBackend(const std::string& name);
+    std::string secretFilePath(const std::string& name) const;
+    // Where the key was found; the next secret call looks again.
+    SecretKeyStore& secretKeys() { return m_secretKeys; }
+
 private:
     static std::optional<std::string> readReleaseFile(const std::string& path, std::string* error = nullptr);
 
+    std::string secretFolder() const;
+
     bool m_moduleLockLoaded{ false };
+    SecretKeyStore m_secretKeys;
     boost::unordered_flat_map<std::string, std::string> m_moduleLock;
 };
 

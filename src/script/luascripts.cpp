@@ -3,6 +3,8 @@
 
 #include "script/luainterface.h"
 
+#include "script/dialectloader.h"
+
 #include "app/core/logger.h"
 #include "app/stdext/format.h"
 #include "resources/resourcemanager.h"
@@ -53,9 +55,26 @@ std::string popName()
 
 // Loads the script named by the top value onto the stack; the failure's
 // text when it does not load.
+// Set while a script's own dofile, loadfile or require loads a file: those
+// refuse precompiled dumps, which the engine's loads of the archive may use.
+bool g_loadingForScript = false;
+
+class ScriptOriginScope
+{
+public:
+    ScriptOriginScope() : m_previous(g_loadingForScript) { g_loadingForScript = true; }
+    ~ScriptOriginScope() { g_loadingForScript = m_previous; }
+    ScriptOriginScope(const ScriptOriginScope&) = delete;
+    ScriptOriginScope& operator=(const ScriptOriginScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
 std::optional<std::string> loadNamedScript()
 {
     try {
+        ScriptOriginScope origin;
         g_lua.loadScript(popName());
         return std::nullopt;
     } catch (const std::exception& e) {
@@ -82,6 +101,8 @@ void LuaInterface::installScriptLoaders()
 
     // Relative resource names follow the running script.
     g_resources.setSourcePathHook([] { return g_lua.getCurrentSourcePath(); });
+
+    dialectloader::install(m_currentState);
 }
 
 void LuaInterface::loadScript(const std::string& fileName)
@@ -100,8 +121,10 @@ void LuaInterface::loadScript(const std::string& fileName)
 
 void LuaInterface::loadBuffer(std::string_view buffer, std::string_view source)
 {
+    // Every chunk is dialect text; a script may hand over no precompiled dump.
     const std::string chunkName(source);
-    if (luaL_loadbuffer(m_currentState, buffer.data(), buffer.size(), chunkName.c_str()) != 0)
+    const auto origin = g_loadingForScript ? dialectloader::Origin::Script : dialectloader::Origin::Engine;
+    if (dialectloader::load(m_currentState, buffer, chunkName.c_str(), nullptr, origin) != 0)
         throw LuaException(popString(), 0);
 }
 

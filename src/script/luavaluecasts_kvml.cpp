@@ -15,7 +15,7 @@ namespace {
 // exhausting the native stack.
 constexpr size_t MaxNodeDepth = 1000;
 
-lua_State* state() { return g_lua.getCurrentState(); }
+lua_State* kvmlState() { return g_lua.getCurrentState(); }
 
 void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
@@ -135,7 +135,7 @@ bool readNode(lua_State* L, int index, KVMLNodePtr& out, std::vector<const void*
 
 int push_luavalue(const KVMLNodePtr& node)
 {
-    lua_State* L = state();
+    lua_State* L = kvmlState();
     if (!node) {
         lua_pushnil(L);
         return 1;
@@ -158,10 +158,10 @@ int push_luavalue(const KVMLNodePtr& node)
     return 1;
 }
 
-void push_kvml_branch(const KVMLNodePtr& node) { pushBranch(state(), node, 1); }
+void push_kvml_branch(const KVMLNodePtr& node) { pushBranch(kvmlState(), node, 1); }
 
 bool luavalue_cast(int index, KVMLNodePtr& out)
 {
     std::vector<const void*> path;
-    return readNode(state(), index, out, path);
+    return readNode(kvmlState(), index, out, path);
 }

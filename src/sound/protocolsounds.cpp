@@ -16,7 +16,7 @@ constexpr int64_t RepeatMillis = 999;
 constexpr int64_t RecentPurgeMillis = 10000;
 constexpr double AudibleTiles = 8.0;
 constexpr float DistanceFactor = 0.125f;
-constexpr float QuietestGain = 0.001f;
+constexpr float QuietestProtocolGain = 0.001f;
 
 // The volume option of the category, none for a source that has no option.
 std::optional<int> categoryVolume(uint32_t type, uint8_t soundSource, const SoundSettings& settings)
@@ -90,7 +90,7 @@ double planeDistance(const Position& a, const Position& b)
 float distanceGain(float gain, double distance)
 {
     const float scaled = gain * (1.0f - static_cast<float>(distance) * DistanceFactor);
-    return scaled > QuietestGain ? scaled : QuietestGain;
+    return scaled > QuietestProtocolGain ? scaled : QuietestProtocolGain;
 }
 
 // The local player's position, invalid without a player.

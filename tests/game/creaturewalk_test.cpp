@@ -100,6 +100,29 @@ TEST_F(CreatureWalkTest, StepDurationsFollowSpeedGroundBeatAndVersion)
     }
 }
 
+TEST_F(CreatureWalkTest, AScriptAskingWithoutADirectionGetsTheStepUnderWay)
+{
+    // Stepped south onto grass; stone lies north of it.
+    configure(true);
+    const Position grass(From.x, From.y + 1, From.z);
+    tile(From, 100);
+    tile(grass, 200);
+    const CreaturePtr creature = walker(220, grass);
+    creature->walk(From, grass);
+    // The step's own duration, ground speed 200; north of the grass is
+    // the stone it came from.
+    const uint16_t onGrass = creature->getStepDuration(false);
+    ASSERT_EQ(onGrass, 950);
+    ASSERT_NE(onGrass, creature->getStepDuration(false, Kvc::North));
+    push_luavalue(creature);
+    g_lua.setGlobal("walker");
+    EXPECT_EQ(m_script->eval("walker:getStepDuration()"), std::to_string(onGrass));
+    EXPECT_EQ(m_script->eval("walker:getStepDuration(true)"), std::to_string(onGrass));
+    EXPECT_EQ(m_script->eval("walker:getStepDuration(false, 0)"),
+              std::to_string(creature->getStepDuration(false, Kvc::North)));
+    creature->stopWalk();
+}
+
 TEST_F(CreatureWalkTest, TheSpeedLawSetsTheStepSpeed)
 {
     g_gameHook.setFeature(Kvc::GameNewSpeedLaw, true);

@@ -86,29 +86,57 @@ TEST_F(GameSessionTest, TheSessionStatesFollowTheServerWithTheirHooksInOrder)
     EXPECT_FALSE(g_game.getLocalPlayer());
 }
 
-TEST_F(GameSessionTest, ConnectionErrorsEndTheSessionAndOnlyRealOnesAreReported)
+TEST_F(GameSessionTest, ConnectionErrorsEndTheSessionAndEachFailureIsReportedOnce)
 {
+    const auto reported = [](const boost::system::error_code& error) {
+        return "onConnectionError " + error.message() + " " + std::to_string(error.value());
+    };
+    enum class Before { Login, LoginError, LoginWait, Game };
     struct Case
     {
-        bool online;
+        const char* name;
+        Before before;
         boost::system::error_code error;
         std::string hooks;
     };
     const Case cases[] = {
-        { true, boost::asio::error::eof, "onGameEnd" },
-        { true, boost::asio::error::connection_reset, "onConnectionError " + boost::system::error_code(boost::asio::error::connection_reset).message() + " " + std::to_string(boost::asio::error::connection_reset) + "; onGameEnd" },
-        { false, boost::asio::error::eof, "" },
-        { false, boost::asio::error::connection_refused, "onConnectionError " + boost::system::error_code(boost::asio::error::connection_refused).message() + " " + std::to_string(boost::asio::error::connection_refused) },
+        // The server ends a game by closing: no error of its own.
+        { "end of the game's stream", Before::Game, boost::asio::error::eof, "onGameEnd" },
+        { "reset in the game", Before::Game, boost::asio::error::connection_reset,
+          reported(boost::asio::error::connection_reset) + "; onGameEnd" },
+        // A server that refuses a game login by closing says nothing else.
+        { "silent close of a login", Before::Login, boost::asio::error::eof, reported(boost::asio::error::eof) },
+        { "refused connection", Before::Login, boost::asio::error::connection_refused, reported(boost::asio::error::connection_refused) },
+        // The close that follows a refusal the scripts were told of.
+        { "close after a login error", Before::LoginError, boost::asio::error::eof, "onLoginError bad" },
+        { "close after the wait queue", Before::LoginWait, boost::asio::error::eof, "onLoginWait full 5" },
+        { "reset after a login error", Before::LoginError, boost::asio::error::connection_reset,
+          "onLoginError bad; " + reported(boost::asio::error::connection_reset) },
     };
+    listen("onLoginError");
+    listen("onLoginWait");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.error.message());
-        c.online ? start() : login();
+        SCOPED_TRACE(c.name);
+        c.before == Before::Game ? start() : login();
+        if (c.before == Before::LoginError)
+            g_game.processLoginError("bad");
+        if (c.before == Before::LoginWait)
+            g_game.processLoginWait("full", 5);
         g_game.processConnectionError(c.error);
         EXPECT_EQ(hooks(), c.hooks);
         EXPECT_EQ(m_protocol->takeCalls(), (std::vector<std::string>{ "disconnect" }));
         EXPECT_FALSE(g_game.getProtocolGame());
         EXPECT_FALSE(g_game.isLogging());
     }
+    // A new login forgets the last one's refusal.
+    login();
+    g_game.processLoginError("bad");
+    g_game.processConnectionError(boost::asio::error::eof);
+    EXPECT_EQ(hooks(), "onLoginError bad");
+    login();
+    g_game.processConnectionError(boost::asio::error::eof);
+    EXPECT_EQ(hooks(), reported(boost::asio::error::eof));
+    m_protocol->takeCalls();
     // Without a protocol there is nothing to end.
     g_game.processConnectionError(boost::asio::error::connection_reset);
     EXPECT_EQ(hooks(), "");

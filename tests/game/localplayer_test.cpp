@@ -356,6 +356,51 @@ TEST_F(LocalPlayerTest, EquippedItemsAndCounts)
     EXPECT_FALSE(m_player->hasEquippedItemId(200, 0));
 }
 
+TEST_F(LocalPlayerTest, InventoryCountsCoverOpenContainersUnlessTheServerCounted)
+{
+    const auto item = [](int id, int count, uint8_t tier) {
+        ItemPtr made = Item::create(id);
+        made->setCount(count);
+        made->setTier(tier);
+        return made;
+    };
+    struct Case
+    {
+        const char* name;
+        LocalPlayer::ItemCounts serverCounts;
+        uint16_t id;
+        uint8_t tier;
+        uint32_t expected;
+    };
+    // Slots: a stack of 100 (104, tier 0) and a plain 102. Containers: one
+    // of 104 tier 0, a plain 102 with a count set, and 104 of tier 2.
+    const Case cases[] = {
+        { "slot and container add up", {}, 104, 0, 101 },
+        { "a plain item counts one wherever it lies", {}, 102, 0, 2 },
+        { "tiers are told apart", {}, 104, 2, 1 },
+        { "id 0 is nothing, even when the server counted it", { { { 0, 0 }, 4 } }, 0, 0, 0 },
+        { "a server count of 0 is the answer", { { { 104, 0 }, 0 } }, 104, 0, 0 },
+        { "a server count of another tier is not", { { { 104, 1 }, 50 } }, 104, 0, 101 },
+        { "a server count of the asked tier is", { { { 104, 2 }, 50 } }, 104, 2, 50 },
+        { "an id nobody holds", {}, 200, 0, 0 },
+    };
+    m_player->setInventoryItem(Kvc::InventorySlotAmmo, item(104, 100, 0));
+    m_player->setInventoryItem(Kvc::InventorySlotLeft, item(102, 1, 0));
+    g_game.processOpenContainer(0, Item::create(102), "bag", 20, false, { item(104, 1, 0), item(102, 7, 0) }, true, false,
+                                2, 0);
+    g_game.processOpenContainer(3, Item::create(102), "box", 20, false, { item(104, 1, 2) }, true, false, 1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_player->setInventoryItems(c.serverCounts);
+        EXPECT_EQ(m_player->getInventoryCount(c.id, c.tier), c.expected);
+    }
+
+    // A closed container counts no more.
+    m_player->setInventoryItems({});
+    g_game.processCloseContainer(3);
+    EXPECT_EQ(m_player->getInventoryCount(104, 2), 0u);
+}
+
 TEST_F(LocalPlayerTest, ItemsWornWhereTheyBelongRunTheirClock)
 {
     struct Case

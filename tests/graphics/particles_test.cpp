@@ -9,7 +9,7 @@ using kvmltest::parseNode;
 
 namespace {
 
-std::string effect(const std::string& name, const std::string& emitterKeys)
+std::string effectNamed(const std::string& name, const std::string& emitterKeys)
 {
     return "Effect\n  name: " + name + "\n  System\n    Emitter\n      particle-type: p\n" + emitterKeys;
 }
@@ -65,7 +65,7 @@ TEST_F(ParticleTest, EmittersBurstOnTheirSchedule)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_particles.terminate();
-        import("fx.kvps", stillParticle("p", "100") + effect("fx", c.keys));
+        import("fx.kvps", stillParticle("p", "100") + effectNamed("fx", c.keys));
         const ParticleEffectPtr fx = g_particles.createEffect("fx");
         ASSERT_TRUE(fx);
         int done = 0;
@@ -82,7 +82,7 @@ TEST_F(ParticleTest, ParticlesShrinkByWholePixelsPerSecond)
 {
     import("fx.kvps", "Particle\n  name: p\n  duration: 3\n  velocity: 0\n  acceleration: 0\n  position-radius: 0\n"
                       "  start-size: 32 32\n  final-size: 0 0\n" +
-                          effect("fx", "      burst-count: 1\n      duration: 0.5\n"));
+                          effectNamed("fx", "      burst-count: 1\n      duration: 0.5\n"));
     const ParticleEffectPtr fx = g_particles.createEffect("fx");
     ASSERT_TRUE(fx);
     Size last;
@@ -226,7 +226,7 @@ TEST_F(ParticleTest, AffectorsPushParticles)
 
 TEST_F(ParticleTest, ManagerKeepsEffectsUntilTheyFinishOrLeave)
 {
-    import("fx.kvps", stillParticle("p", "0.1") + effect("endless", "") + effect("short", "      duration: 0.1\n"));
+    import("fx.kvps", stillParticle("p", "0.1") + effectNamed("endless", "") + effectNamed("short", "      duration: 0.1\n"));
     LogCapture log;
     const ParticleEffectPtr endless = g_particles.createEffect("endless");
     const ParticleEffectPtr brief = g_particles.createEffect("short");

@@ -88,7 +88,12 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
-    void signal(int sig) { kill(m_pid, sig); }
+    // Once reaped, the id may be another process's.
+    void signal(int sig)
+    {
+        if (!m_exited)
+            kill(m_pid, sig);
+    }
 
     // Reads until the output holds the text; false on timeout or end of output.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20))
@@ -105,6 +110,8 @@ public:
     // 128 + the signal number when a signal ended it, -1 on timeout.
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
+        if (m_exited)
+            return m_status;
         const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(timeout);
         while (readSome(deadline)) {
         }
@@ -113,7 +120,8 @@ public:
             const pid_t done = waitpid(m_pid, &status, WNOHANG);
             if (done == m_pid) {
                 m_exited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return m_status;
             }
             if (std::chrono::steady_clock::now() > deadline)
                 return -1;
@@ -156,5 +164,6 @@ private:
     pid_t m_pid{ -1 };
     int m_out{ -1 };
     bool m_exited{ false };
+    int m_status{ -1 };
     std::string m_output;
 };

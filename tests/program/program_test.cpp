@@ -11,6 +11,7 @@ const std::string WorkDir = QEN_TEST_DATA_DIR "/program/workdir";
 
 ChildProcess::Options headless(std::vector<std::string> args, std::string workDir)
 {
+    args.insert(args.begin(), "--no-update");
     return { std::move(args), std::move(workDir), { "QEN_HEADLESS=1" }, { "DISPLAY" } };
 }
 

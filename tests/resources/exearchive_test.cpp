@@ -60,7 +60,7 @@ ZipBuilder releaseArchive()
     return zip;
 }
 
-std::vector<std::string> physfsSearchPath()
+std::vector<std::string> mountedSearchPath()
 {
     std::vector<std::string> entries;
     char** list = PHYSFS_getSearchPath();
@@ -210,7 +210,7 @@ TEST_F(AppendedArchiveTest, ThreeViewsResolveFromTheFront)
     EXPECT_TRUE(g_resources.isPackaged());
     EXPECT_EQ(g_resources.getWorkDir(), (m_data.path() / "bin").generic_string() + "/");
     EXPECT_EQ(g_resources.getExecutablePath(), exe);
-    EXPECT_EQ(physfsSearchPath(), (std::vector<std::string>{ exearchive::ModulesView, exearchive::DataView, exearchive::WholeView }));
+    EXPECT_EQ(mountedSearchPath(), (std::vector<std::string>{ exearchive::ModulesView, exearchive::DataView, exearchive::WholeView }));
     EXPECT_TRUE(g_resources.getSearchPaths().empty());
 
     struct Case
@@ -318,7 +318,7 @@ TEST_F(AppendedArchiveTest, NoOrBrokenArchiveMountsNothing)
                 << text;
         }
         EXPECT_FALSE(g_resources.isPackaged());
-        EXPECT_TRUE(physfsSearchPath().empty()) << c.what;
+        EXPECT_TRUE(mountedSearchPath().empty()) << c.what;
         EXPECT_EQ(g_resources.getWorkDir(), "");
     }
 

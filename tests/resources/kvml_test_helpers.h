@@ -2,6 +2,7 @@
 
 #include "resources/kvml/kvmldocument.h"
 #include "resources/kvml/kvmlexception.h"
+#include "resources/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,24 +85,7 @@ inline std::string parseError(const std::string& text, const std::string& source
     return "no error";
 }
 
-// Captures what the logger writes while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { testing::internal::CaptureStdout(); }
-    ~LogCapture()
-    {
-        if (!m_done)
-            testing::internal::GetCapturedStdout();
-    }
-    std::string text()
-    {
-        m_done = true;
-        return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool m_done{ false };
-};
+// One capture for all the resources tests: sources compiled together see one name.
+using qentest::LogCapture;
 
 }

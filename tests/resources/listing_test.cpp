@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Strings = std::list<std::string>;
+using StringList = std::list<std::string>;
 
 }
 
@@ -25,13 +25,13 @@ TEST_F(ListingTest, RecursiveListingIsOneSortedListOfFiles)
     writeDisk(writeDir() / "config.kvml", "");
 
     EXPECT_EQ(g_resources.listDirectoryFiles("/", true, false, true),
-              (Strings{ "/Zed.txt", "/config.kvml", "/init.lua", "/modules/a.lua", "/modules/b/b.kvmod",
+              (StringList{ "/Zed.txt", "/config.kvml", "/init.lua", "/modules/a.lua", "/modules/b/b.kvmod",
                         "/modules/b/c.kvmod" }));
     EXPECT_EQ(g_resources.listDirectoryFiles("/modules", true, false, true),
-              (Strings{ "/modules/a.lua", "/modules/b/b.kvmod", "/modules/b/c.kvmod" }));
+              (StringList{ "/modules/a.lua", "/modules/b/b.kvmod", "/modules/b/c.kvmod" }));
     EXPECT_EQ(g_resources.listDirectoryFiles("/modules/", true, false, false),
-              (Strings{ "/modules//a.lua", "/modules//b" }));
-    EXPECT_EQ(g_resources.listDirectoryFiles("/modules", false, false, false), (Strings{ "a.lua", "b" }));
+              (StringList{ "/modules//a.lua", "/modules//b" }));
+    EXPECT_EQ(g_resources.listDirectoryFiles("/modules", false, false, false), (StringList{ "a.lua", "b" }));
     EXPECT_TRUE(g_resources.listDirectoryFiles("/nothing", true, false, true).empty());
 }
 

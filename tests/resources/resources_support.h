@@ -2,6 +2,7 @@
 
 #include "app/stdext/exception.h"
 #include "resources/resourcemanager.h"
+#include "resources/logcapture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -234,26 +235,6 @@ protected:
     TempDir m_data;
     TempDir m_write;
     std::filesystem::path m_cwd;
-};
-
-// Collects what the logger prints while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { ::testing::internal::CaptureStdout(); }
-    ~LogCapture()
-    {
-        if (!m_taken)
-            ::testing::internal::GetCapturedStdout();
-    }
-    std::string text()
-    {
-        m_taken = true;
-        return ::testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool m_taken{ false };
 };
 
 }

@@ -16,12 +16,6 @@ enum class BindMode : uint8_t { Idle = 0, Walking = 7 };
 class BindThing;
 class BindGame;
 
-namespace {
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-}
-
 class BindThing : public LuaObject
 {
 public:

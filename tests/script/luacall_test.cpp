@@ -11,8 +11,6 @@ using LuaCallTest = LuaTest;
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 size_t count(std::string_view text, std::string_view part)
 {
     size_t n = 0;

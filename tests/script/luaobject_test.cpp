@@ -21,8 +21,6 @@ class ScriptUnbound : public LuaObject
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 class LuaObjectTest : public LuaTest
 {
 protected:

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // A script state over a temporary work directory mounted as the virtual
 // file system.
 class LuaScriptsTest : public VfsSession

@@ -8,6 +8,11 @@
 #include <string>
 #include <string_view>
 
+inline bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
 // A fresh script state per test.
 class LuaTest : public ::testing::Test
 {

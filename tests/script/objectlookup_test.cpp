@@ -16,8 +16,6 @@ public:
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 class ObjectLookupTest : public LuaTest
 {
 protected:

@@ -257,3 +257,62 @@ TEST_F(TextEditTest, AHeldKeyRepeatsForAnEditorOnlyAfterItsDelayAndNeverReachesI
     EXPECT_EQ(parent->pressed, std::vector<int>(3, Fw::KeyUp));
     parent->destroy();
 }
+
+// A selection that a shorter text clamped to nothing (selecting was off, so
+// the change kept it) is no selection: every edit acts as without one.
+TEST_F(TextEditTest, ASelectionClampedEmptyEditsAsNoSelection)
+{
+    struct StaleCase
+    {
+        const char* name;
+        int selectionStart;
+        int selectionEnd;
+        int cursor;
+        std::function<void(EditProbe&)> act;
+        std::string text;
+        int cursorAfter;
+    };
+    const StaleCase cases[] = {
+        { "del before the cursor", 6, 9, 3, [](EditProbe& t) { t.del(false); }, "01", 2 },
+        { "del after the cursor", 6, 9, 1, [](EditProbe& t) { t.del(true); }, "02", 1 },
+        { "Backspace", 6, 9, 3, [](EditProbe& t) { EXPECT_TRUE(t.key(Fw::KeyBackspace)); }, "01", 2 },
+        { "Delete", 6, 9, 0, [](EditProbe& t) { EXPECT_TRUE(t.key(Fw::KeyDelete)); }, "12", 0 },
+        { "Ctrl+Backspace deletes the word", 6, 9, 3, [](EditProbe& t) { EXPECT_TRUE(t.key(Fw::KeyBackspace, CtrlKeys)); },
+          "", 0 },
+        { "Ctrl+X needs a selection", 6, 9, 3, [](EditProbe& t) { EXPECT_FALSE(t.key(Fw::KeyX, CtrlKeys)); }, "012", 3 },
+        { "typing within the maximum length", 6, 9, 3,
+          [](EditProbe& t) {
+              t.setMaxLength(4);
+              EXPECT_TRUE(t.onKeyText("x"));
+          },
+          "012x", 4 },
+        { "paste", 6, 9, 1, [](EditProbe& t) { t.paste("ab"); }, "0ab12", 3 },
+        { "cut gives nothing and keeps the text", 6, 9, 2, [](EditProbe& t) { EXPECT_EQ(t.cut(), ""); }, "012",
+          2 },
+        // Clamped to [1, 3): still a selection.
+        { "a selection clamped but not empty is deleted", 1, 9, 3, [](EditProbe& t) { t.del(false); }, "0", 1 },
+    };
+    for (const StaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto edit = makeEdit(Rect(0, 0, 200, 40), "0123456789");
+        edit->setSelectable(false);
+        edit->setSelection(c.selectionStart, c.selectionEnd);
+        edit->setText("012");
+        edit->setCursorPos(c.cursor);
+        EXPECT_EQ(edit->hasSelection(), c.selectionStart < 3);
+        c.act(*edit);
+        EXPECT_EQ(edit->getText(), c.text);
+        EXPECT_EQ(edit->getCursorPos(), c.cursorAfter);
+    }
+
+    // Extending from a clamped selection starts at the cursor, not at an old anchor.
+    auto edit = makeEdit(Rect(0, 0, 200, 40), "0123456789");
+    edit->setSelectable(false);
+    edit->setSelection(6, 9);
+    edit->setText("012");
+    edit->setCursorPos(3);
+    edit->setSelectable(true);
+    edit->key(Fw::KeyLeft, Fw::KeyboardShiftModifier);
+    EXPECT_EQ(edit->getSelectionStart(), 2);
+    EXPECT_EQ(edit->getSelectionEnd(), 3);
+}

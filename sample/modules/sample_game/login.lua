@@ -10,10 +10,7 @@ local KeyTab = 2
 local KeyUp = 14
 local KeyDown = 15
 local KeyF3 = 130
-local AccountLoginOpcode = 1
-local CharacterListOpcode = 0x64
-local MotdOpcode = 0x14
-local ErrorOpcode = 0x0A
+local EndOfStream = 2
 
 local say = SampleGame.say
 local root = g_ui.getRootWidget()
@@ -62,6 +59,8 @@ local function showLogin(text)
   characterWindow:hide()
   loginWindow:show()
   loginWindow:raise()
+  -- Back from the characters or the game, the keys must come here again.
+  loginWindow:focus()
   setStatus(text or "")
   passwordField:setText("")
   if accountField:getText() == "" then accountField:focus() else passwordField:focus() end
@@ -86,7 +85,14 @@ local function enter(index)
   if not c then return end
   characterWindow:hide()
   say("entering the game as " .. c.name)
-  g_game.loginWorld(account.number, account.password, c.world, account.host, c.port, c.name, "", "")
+  -- A refused login whose server has not closed yet gives way to this one.
+  if g_game.isLogging() then g_game.cancelLogin() end
+  -- The world's own host and port, as the list names them.
+  local ok, problem = pcall(g_game.loginWorld, account.number, account.password, c.world, c.host or account.host, c.port, c.name, "", "")
+  if not ok then
+    g_logger.warning("sample: the game login did not start: " .. tostring(problem))
+    showLogin("The game login did not start.")
+  end
 end
 
 local function showCharacters()
@@ -107,29 +113,9 @@ local function showCharacters()
   say("character list shows " .. #characters .. " characters")
 end
 
--- The account login: the client's version, then the key, account and
--- password under the server's RSA key; the answer is the character list.
+-- The account login (accountlogin.lua); the answer is the character list.
+local AccountLogin = SampleGame.AccountLogin
 local protocol
-local function readAnswer(message)
-  while message:getUnreadSize() > 0 do
-    local opcode = message:getU8()
-    if opcode == ErrorOpcode then
-      return nil, message:getString()
-    elseif opcode == MotdOpcode then
-      message:getString()
-    elseif opcode == CharacterListOpcode then
-      local list = {}
-      for i = 1, message:getU8() do
-        list[i] = { name = message:getString(), world = message:getString(), ip = message:getU32(), port = message:getU16() }
-      end
-      return list
-    else
-      return nil, "the server answered with an unknown message " .. opcode
-    end
-  end
-  return nil, "the server sent no character list"
-end
-
 local function login()
   local number = accountField:getText()
   local password = passwordField:getText()
@@ -143,6 +129,10 @@ local function login()
     setStatus("The port is a number from 1 to 65535.")
     return
   end
+  if #password > AccountLogin.maxPasswordLength() then
+    setStatus("The password is longer than " .. AccountLogin.maxPasswordLength() .. " characters.")
+    return
+  end
   remember(number, host, port)
   account = { number = number, password = password, host = host }
   if protocol then protocol:disconnect() end
@@ -150,25 +140,11 @@ local function login()
   protocol = current
   setStatus("Connecting to " .. host .. ":" .. port .. " ...")
   current.onConnect = function(self)
-    local message = OutputMessage.create()
-    message:addU8(AccountLoginOpcode)
-    message:addU16(g_game.getOs())
-    message:addU16(g_game.getProtocolVersion())
-    local start = message:getMessageSize()
-    self:generateXteaKey()
-    message:addU8(0)
-    for _, word in ipairs(self:getXteaKey()) do message:addU32(word) end
-    message:addU32(tonumber(number))
-    message:addString(password)
-    message:addPaddingBytes(g_crypt.rsaGetSize() - (message:getMessageSize() - start), 0)
-    message:encryptRsa()
-    self:send(message, false)
-    self:enableXteaEncryption()
-    self:recv()
+    AccountLogin.send(self, number, password)
   end
   current.onRecv = function(self, message)
     if protocol ~= self then return end
-    local list, problem = readAnswer(message)
+    local list, problem = AccountLogin.read(message)
     self:disconnect()
     protocol = nil
     if not list then
@@ -182,11 +158,12 @@ local function login()
       showCharacters()
     end
   end
-  current.onError = function(self, message)
+  current.onError = function(self, message, code)
     if protocol ~= self then return end
     self:disconnect()
     protocol = nil
-    setStatus("Could not connect: " .. message)
+    -- A server that does not take the login closes without a word.
+    setStatus(code == EndOfStream and "The server closed the connection without an answer." or ("Could not connect: " .. message))
   end
   current:connect(host, port)
 end
@@ -231,10 +208,14 @@ end
 g_game.onLoginError = function(message)
   showLogin(message)
 end
--- In the game the screen shows the error once the game has ended.
-g_game.onConnectionError = function(message)
+-- In the game the screen shows the error once the game has ended. Before
+-- it, a server that refuses the login may just close: the end of the
+-- stream is all the client hears then.
+g_game.onConnectionError = function(message, code)
   if g_game.isOnline() then
     SampleGame.connectionError = message
+  elseif code == EndOfStream then
+    showLogin("The server closed the connection before the game began.")
   else
     showLogin("Connection error: " .. message)
   end

@@ -4,8 +4,10 @@
 --   --sample-assets=DIR --sample-server=HOST:PORT --sample-server-rsa=N:E
 local Version = 772
 -- The features a 772 server speaks: ping, message statements, an encrypted
--- login packet, two-byte levels and soul.
-local Features = { 24, 45, 63, 78, 79 }
+-- login packet, two-byte levels and soul. Servers of one version differ: a
+-- "game-features" line of numbers in config.kvml replaces the list.
+local DefaultFeatures = { 24, 45, 63, 78, 79 }
+local LastFeature = 137
 
 SampleGame = {}
 
@@ -32,6 +34,36 @@ if key then
   else
     g_logger.error("sample: --sample-server-rsa wants N:E in decimal")
   end
+end
+
+-- The map's names and texts in the fonts that data/setup.kvml names.
+g_gameConfig.loadFonts()
+
+-- The numbers of the "game-features" setting, or nil and why not.
+local function configuredFeatures()
+  local settings = g_settings or g_configs.getSettings()
+  if not settings then return nil end
+  local text = settings:getValue("game-features")
+  if text == "" then text = table.concat(settings:getList("game-features"), " ") end
+  if text:match("^[%s,]*$") then return nil end
+  local list = {}
+  for word in text:gmatch("[^%s,]+") do
+    local number = tonumber(word)
+    if not number or number ~= math.floor(number) or number < 0 or number > LastFeature then
+      return nil, "'" .. word .. "' is no feature number (0 to " .. LastFeature .. ")"
+    end
+    list[#list + 1] = number
+  end
+  return list
+end
+
+local Features = DefaultFeatures
+local configured, problem = configuredFeatures()
+if configured then
+  Features = configured
+  say("game features from the settings: " .. table.concat(Features, " "))
+elseif problem then
+  g_logger.error("sample: game-features in config.kvml: " .. problem .. "; the default features are on")
 end
 
 g_gameConfig.setLastSupportedVersion(Version)

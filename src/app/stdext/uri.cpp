@@ -16,7 +16,7 @@ constexpr bool is_scheme_letter(char c)
     }
 }
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_uri_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Matches host[:port]/path from pos to the end of the text. Every part is
 // delimited by a character the part before cannot hold, so one linear pass
@@ -32,7 +32,7 @@ std::optional<url_parts> match_rest(std::string_view url, size_t pos)
     pos = hostEnd;
     if (url[pos] == ':') {
         const size_t digitsStart = ++pos;
-        while (pos < url.size() && is_digit(url[pos]))
+        while (pos < url.size() && is_uri_digit(url[pos]))
             ++pos;
         if (pos == digitsStart)
             return std::nullopt;

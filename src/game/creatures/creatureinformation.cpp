@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t HiddenType = 5;
+constexpr uint8_t InformationHiddenType = 5;
 constexpr uint8_t NoType = 255;
 constexpr uint16_t FirstVersionWithoutNpcBars = 1100;
 constexpr uint16_t FirstVersionWithIcons = 1281;
@@ -76,7 +76,7 @@ void drawMark(ThingDrawTarget& target, const TexturePtr& texture, const Point& a
 
 void Creature::drawInformation(const MapPlacement& info, const Point& dest, int flags)
 {
-    if (m_type == HiddenType || m_healthPercent == 0 || (isInvisible() && !isPlayer()) || (flags & InformationFlags) == 0)
+    if (m_type == InformationHiddenType || m_healthPercent == 0 || (isInvisible() && !isPlayer()) || (flags & InformationFlags) == 0)
         return;
 
     const Position position = getPosition();

@@ -89,7 +89,12 @@ public:
     void setStamina(uint16_t stamina);
     void setRegenerationTime(uint16_t regenerationTime);
     void setOfflineTrainingTime(uint16_t offlineTrainingTime);
-    void setStoreExpBoostTime(uint16_t storeExpBoostTime) { m_storeExpBoostTime = storeExpBoostTime; }
+    void setStoreExpBoostTime(uint16_t storeExpBoostTime)
+    {
+        if (storeExpBoostTime == m_storeExpBoostTime)
+            return;
+        m_storeExpBoostTime = storeExpBoostTime;
+    }
     void setStates(uint64_t states);
     void setPremium(bool premium);
     void setVocation(uint8_t vocation);

@@ -1,6 +1,7 @@
 #include "game/creatures/localplayer.h"
 
 #include "app/core/logger.h"
+#include "game/objects/container.h"
 #include "game/session/game.h"
 #include "net/gamefeature.h"
 #include "script/luaglobalfield.h"
@@ -46,10 +47,24 @@ uint32_t LocalPlayer::getInventoryCount(uint16_t itemId, uint8_t tier) const
         return 0;
     if (const auto it = m_inventoryItemCounts.find({ itemId, tier }); it != m_inventoryItemCounts.end())
         return it->second;
+    const auto matches = [itemId, tier](const ItemPtr& item) {
+        return item && static_cast<uint16_t>(item->getId()) == itemId && item->getTier() == tier;
+    };
     uint32_t count = 0;
     for (const ItemPtr& item : m_inventory) {
-        if (item && item->getId() == itemId && item->getTier() == tier)
+        if (matches(item))
             count += static_cast<uint32_t>(item->getCount());
+    }
+    // Copies: a count that reaches a script may open or close containers.
+    const auto containers = g_game.getContainers();
+    for (const auto& [id, container] : containers) {
+        if (!container)
+            continue;
+        const std::deque<ItemPtr> items = container->getItems();
+        for (const ItemPtr& item : items) {
+            if (matches(item))
+                count += static_cast<uint32_t>(item->getCount());
+        }
     }
     return count;
 }

@@ -145,6 +145,7 @@ void Game::resetSessionState()
     m_pvpMode = Kvc::PVPWhiteDove;
     m_safeFight = true;
     m_canReportBugs = false;
+    m_loginEndReported = false;
 
     m_followingCreature = nullptr;
     m_attackingCreature = nullptr;
@@ -252,7 +253,9 @@ void Game::processConnectionError(const boost::system::error_code& error)
 {
     if (!m_protocolGame)
         return;
-    if (!isEndOfStream(error))
+    // A close during play ends the session as the server meant; one before
+    // the game started is the only word of a server that refuses silently.
+    if (!isEndOfStream(error) || (!m_online && !m_loginEndReported))
         g_lua.callGlobalField("g_game", "onConnectionError", error.message(), error.value());
     if (m_online)
         processGameEnd();

@@ -410,6 +410,9 @@ private:
     bool m_online{ false };
     bool m_dead{ false };
     bool m_connectionFailureReported{ false };
+    // The server said why the login ends (a login error, the wait queue, an
+    // update needed): its close is then no error of its own.
+    bool m_loginEndReported{ false };
     bool m_safeFight{ true };
     bool m_canReportBugs{ false };
     bool m_canExivaOptions{ false };

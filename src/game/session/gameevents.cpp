@@ -10,7 +10,7 @@
 namespace {
 
 template<typename... T>
-void raise(std::string_view hook, const T&... values)
+void raiseGameEvent(std::string_view hook, const T&... values)
 {
     g_lua.callGlobalField("g_game", hook, values...);
 }
@@ -30,60 +30,72 @@ std::string Game::formatCreatureName(const std::string& name) const
     return formatted;
 }
 
-void Game::processUpdateNeeded(const std::string& signature) { raise("onUpdateNeeded", signature); }
-void Game::processLoginError(const std::string& error) { raise("onLoginError", error); }
-void Game::processLoginAdvice(const std::string& message) { raise("onLoginAdvice", message); }
-void Game::processLoginWait(const std::string& message, uint8_t seconds) { raise("onLoginWait", message, seconds); }
-void Game::processSessionEnd(uint8_t reason) { raise("onSessionEnd", reason); }
-void Game::processTutorialHint(uint8_t hintId) { raise("onTutorialHint", hintId); }
-void Game::processRuleViolationLock() { raise("onRuleViolationLock"); }
-void Game::processRuleViolationChannel(uint16_t channelId) { raise("onRuleViolationChannel", channelId); }
-void Game::processRuleViolationRemove(const std::string& reporter) { raise("onRuleViolationRemove", reporter); }
-void Game::processRuleViolationCancel(const std::string& reporter) { raise("onRuleViolationCancel", reporter); }
-void Game::processCloseNpcTrade() { raise("onCloseNpcTrade"); }
-void Game::processCloseTrade() { raise("onCloseTrade"); }
-void Game::processPlayerHelpers(uint16_t helpers) { raise("onPlayerHelpersUpdate", helpers); }
-void Game::processTextMessage(Kvc::MessageMode mode, const std::string& text) { raise("onTextMessage", mode, text); }
+void Game::processUpdateNeeded(const std::string& signature)
+{
+    m_loginEndReported = true;
+    raiseGameEvent("onUpdateNeeded", signature);
+}
+void Game::processLoginError(const std::string& error)
+{
+    m_loginEndReported = true;
+    raiseGameEvent("onLoginError", error);
+}
+void Game::processLoginAdvice(const std::string& message) { raiseGameEvent("onLoginAdvice", message); }
+void Game::processLoginWait(const std::string& message, uint8_t seconds)
+{
+    m_loginEndReported = true;
+    raiseGameEvent("onLoginWait", message, seconds);
+}
+void Game::processSessionEnd(uint8_t reason) { raiseGameEvent("onSessionEnd", reason); }
+void Game::processTutorialHint(uint8_t hintId) { raiseGameEvent("onTutorialHint", hintId); }
+void Game::processRuleViolationLock() { raiseGameEvent("onRuleViolationLock"); }
+void Game::processRuleViolationChannel(uint16_t channelId) { raiseGameEvent("onRuleViolationChannel", channelId); }
+void Game::processRuleViolationRemove(const std::string& reporter) { raiseGameEvent("onRuleViolationRemove", reporter); }
+void Game::processRuleViolationCancel(const std::string& reporter) { raiseGameEvent("onRuleViolationCancel", reporter); }
+void Game::processCloseNpcTrade() { raiseGameEvent("onCloseNpcTrade"); }
+void Game::processCloseTrade() { raiseGameEvent("onCloseTrade"); }
+void Game::processPlayerHelpers(uint16_t helpers) { raiseGameEvent("onPlayerHelpersUpdate", helpers); }
+void Game::processTextMessage(Kvc::MessageMode mode, const std::string& text) { raiseGameEvent("onTextMessage", mode, text); }
 
 void Game::processTalk(const std::string& name, uint16_t level, Kvc::MessageMode mode, const std::string& text,
                        uint16_t channelId, const Position& position)
 {
-    raise("onTalk", name, level, mode, text, channelId, position);
+    raiseGameEvent("onTalk", name, level, mode, text, channelId, position);
 }
 
-void Game::processOpenChannel(uint16_t channelId, const std::string& name) { raise("onOpenChannel", channelId, name); }
-void Game::processOpenPrivateChannel(const std::string& name) { raise("onOpenPrivateChannel", name); }
+void Game::processOpenChannel(uint16_t channelId, const std::string& name) { raiseGameEvent("onOpenChannel", channelId, name); }
+void Game::processOpenPrivateChannel(const std::string& name) { raiseGameEvent("onOpenPrivateChannel", name); }
 
 void Game::processOpenOwnPrivateChannel(uint16_t channelId, const std::string& name)
 {
-    raise("onOpenOwnPrivateChannel", channelId, name);
+    raiseGameEvent("onOpenOwnPrivateChannel", channelId, name);
 }
 
-void Game::processCloseChannel(uint16_t channelId) { raise("onCloseChannel", channelId); }
-void Game::processChannelList(const std::vector<Channel>& channels) { raise("onChannelList", channels); }
+void Game::processCloseChannel(uint16_t channelId) { raiseGameEvent("onCloseChannel", channelId); }
+void Game::processChannelList(const std::vector<Channel>& channels) { raiseGameEvent("onChannelList", channels); }
 
 void Game::processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description)
 {
-    raise("onAddAutomapFlag", position, icon, description);
+    raiseGameEvent("onAddAutomapFlag", position, icon, description);
 }
 
 void Game::processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description)
 {
-    raise("onRemoveAutomapFlag", position, icon, description);
+    raiseGameEvent("onRemoveAutomapFlag", position, icon, description);
 }
 
 void Game::processEditText(uint32_t windowId, uint16_t itemId, uint16_t maxLength, const std::string& text,
                            const std::string& writer, const std::string& date)
 {
-    raise("onEditText", windowId, itemId, maxLength, text, writer, date);
+    raiseGameEvent("onEditText", windowId, itemId, maxLength, text, writer, date);
 }
 
-void Game::processEditList(uint32_t windowId, uint8_t doorId, const std::string& text) { raise("onEditList", windowId, doorId, text); }
-void Game::processInspectionState(uint32_t creatureId, uint8_t state) { raise("onInspectionState", creatureId, state); }
+void Game::processEditList(uint32_t windowId, uint8_t doorId, const std::string& text) { raiseGameEvent("onEditList", windowId, doorId, text); }
+void Game::processInspectionState(uint32_t creatureId, uint8_t state) { raiseGameEvent("onInspectionState", creatureId, state); }
 
 void Game::processCyclopediaCharacterInspection(const CharacterInspectionData& data)
 {
-    raise("onParseCyclopediaCharacterInspection", data);
+    raiseGameEvent("onParseCyclopediaCharacterInspection", data);
 }
 
 void Game::processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMode, bool safeFight, Kvc::PVPModes pvpMode)
@@ -92,10 +104,10 @@ void Game::processPlayerModes(Kvc::FightModes fightMode, Kvc::ChaseModes chaseMo
     m_chaseMode = chaseMode;
     m_safeFight = safeFight;
     m_pvpMode = pvpMode;
-    raise("onFightModeChange", fightMode);
-    raise("onChaseModeChange", chaseMode);
-    raise("onSafeFightChange", safeFight);
-    raise("onPVPModeChange", pvpMode);
+    raiseGameEvent("onFightModeChange", fightMode);
+    raiseGameEvent("onChaseModeChange", chaseMode);
+    raiseGameEvent("onSafeFightChange", safeFight);
+    raiseGameEvent("onPVPModeChange", pvpMode);
 }
 
 void Game::processOpenPvpSituationsChange(uint8_t count)
@@ -103,7 +115,7 @@ void Game::processOpenPvpSituationsChange(uint8_t count)
     if (!canAct() || count == m_openPvpSituations)
         return;
     m_openPvpSituations = count;
-    raise("onOpenPvpSituationsChange", count);
+    raiseGameEvent("onOpenPvpSituationsChange", count);
 }
 
 void Game::processUnjustifiedStats(const UnjustifiedPoints& points)
@@ -111,16 +123,16 @@ void Game::processUnjustifiedStats(const UnjustifiedPoints& points)
     if (!canAct() || !getFeature(Kvc::GameUnjustifiedPoints) || points == m_unjustifiedPoints)
         return;
     m_unjustifiedPoints = points;
-    raise("onUnjustifiedPointsChange", points);
+    raiseGameEvent("onUnjustifiedPointsChange", points);
 }
 
 void Game::processGMActions(const std::vector<uint8_t>& actions)
 {
     m_gmActions = actions;
-    raise("onGMActions", actions);
+    raiseGameEvent("onGMActions", actions);
 }
 
-void Game::processPlayerGoods(uint64_t money, const PlayerGoods& goods) { raise("onPlayerGoods", money, goods); }
+void Game::processPlayerGoods(uint64_t money, const PlayerGoods& goods) { raiseGameEvent("onPlayerGoods", money, goods); }
 
 void Game::processInventoryChange(Kvc::InventorySlot slot, const ItemPtr& item)
 {
@@ -174,19 +186,19 @@ void Game::processVipAdd(uint32_t id, const std::string& name, uint32_t status, 
                          bool notifyLogin, const std::vector<uint8_t>& groups)
 {
     m_vips[id] = Vip{ name, status, description, iconId, notifyLogin, groups };
-    raise("onAddVip", id, name, status, description, iconId, notifyLogin, groups);
+    raiseGameEvent("onAddVip", id, name, status, description, iconId, notifyLogin, groups);
 }
 
 void Game::processVipStateChange(uint32_t id, uint32_t status)
 {
     Vip& vip = m_vips[id];
     vip.status = status;
-    raise("onVipStateChange", id, status, vip.groups);
+    raiseGameEvent("onVipStateChange", id, status, vip.groups);
 }
 
 void Game::processVipGroupChange(const std::vector<VipGroup>& groups, uint8_t groupsLeft)
 {
-    raise("onVipGroupChange", groups, groupsLeft);
+    raiseGameEvent("onVipGroupChange", groups, groupsLeft);
 }
 
 ContainerPtr Game::getContainer(int id) const

@@ -73,6 +73,11 @@ public:
             pool->releaseFrameBuffer(dest);
     }
     void addText(CachedText& text, const Rect& dest, const Color& color) override { text.draw(dest, color); }
+    void flush() override
+    {
+        if (DrawPool* pool = g_drawPool.getCurrentPool())
+            pool->flush();
+    }
 
 private:
     static void applyState(DrawPool& pool, const PoolState& state)

@@ -38,6 +38,9 @@ public:
     virtual void bindFrameBuffer(const Size& size) = 0;
     virtual void releaseFrameBuffer(const Rect& dest) = 0;
     virtual void addText(CachedText& text, const Rect& dest, const Color& color) = 0;
+    // Whatever comes next is drawn after everything added so far, whatever
+    // the orders of either.
+    virtual void flush() = 0;
 
     // The target things draw into now; never null.
     static ThingDrawTarget& current();

@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t MaxSprites = 4096;
 
-uint64_t bit(int n)
+uint64_t appearanceBit(int n)
 {
     return uint64_t{ 1 } << n;
 }
@@ -82,7 +82,7 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
 {
     const auto set = [this](bool condition, int n) {
         if (condition)
-            m_flags |= bit(n);
+            m_flags |= appearanceBit(n);
     };
     if (flags.has_bank()) {
         set(true, 0);

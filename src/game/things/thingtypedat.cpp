@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t MaxSprites = 4096;
+constexpr size_t MaxDatSprites = 4096;
 // At most 254 attributes stand before the end byte.
 constexpr int MaxAttributeBytes = 255;
 constexpr uint8_t EndOfAttributes = 0xFF;
@@ -178,7 +178,7 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
 
         // Seven byte counts: 64 bits hold any product.
         const uint64_t count = uint64_t{ width } * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * phases;
-        if (total + count > MaxSprites)
+        if (total + count > MaxDatSprites)
             throw stdext::exception("a thing type has more than 4096 sprites");
         m_sprites.resize(total + count);
         for (size_t index = total; index < total + count; ++index)
@@ -202,7 +202,7 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
                                 m_numPatternY * m_numPatternZ * m_animationPhases;
         // The last group's layers and patterns could ask for far more room
         // than any record holds.
-        if (expected > MaxSprites)
+        if (expected > MaxDatSprites)
             throw stdext::exception("a thing type has more than 4096 sprites");
         if (expected != total)
             m_sprites = widenFrames(m_sprites, groups, width, height, expected);

@@ -11,7 +11,7 @@ using boost::system::error_code;
 
 namespace {
 
-int64_t steadyMillis()
+int64_t sessionMillis()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -37,7 +37,7 @@ Session::Session(asio::io_context& context, uint16_t gamePort, ReceiveCallback o
     m_onError(std::move(onError))
 {
     if (!m_timing.clock)
-        m_timing.clock = &steadyMillis;
+        m_timing.clock = &sessionMillis;
 }
 
 void Session::start(int32_t maxProxies)

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string trimmed(std::string_view text)
+std::string trimmedValue(std::string_view text)
 {
     std::string out(text);
     stdext::trim(out);
@@ -20,7 +20,7 @@ std::string referenceName(std::string_view reference)
     std::string_view name = reference.substr(1);
     if (!name.empty() && name.front() == '&')
         name.remove_prefix(1);
-    return trimmed(name);
+    return trimmedValue(name);
 }
 
 bool isDefinition(const KVMLNode& node) { return !node.tag().empty() && node.tag().front() == '&'; }
@@ -48,7 +48,7 @@ void KVMLVariables::expand(const KVMLNodePtr& node, KVMLVariableMap& visible, co
     for (const auto& def : node->allChildren()) {
         if (def->isNull() || !isDefinition(*def))
             continue;
-        std::string name = trimmed(std::string_view(def->tag()).substr(1));
+        std::string name = trimmedValue(std::string_view(def->tag()).substr(1));
         if (name.empty()) {
             g_logger.error("Malformed KVML variable: {}", def->tag());
             def->setUnique(true);
@@ -101,7 +101,7 @@ void KVMLVariables::expand(const KVMLNodePtr& node, KVMLVariableMap& visible, co
 std::pair<bool, std::optional<std::string>> KVMLVariables::resolveReference(std::string_view text,
                                                                             const KVMLVariableMap& variables)
 {
-    const std::string reference = trimmed(text);
+    const std::string reference = trimmedValue(text);
     if (reference.empty() || reference.front() != '$')
         return { false, std::nullopt };
     const std::string name = referenceName(reference);

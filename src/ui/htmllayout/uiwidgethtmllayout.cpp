@@ -1,29 +1,12 @@
 #include "ui/base/csstypes.h"
+#include "ui/base/htmldisplay.h"
 #include "ui/htmllayout/htmltasks.h"
 #include "ui/widget/uiwidget.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-bool isInlineLevel(uint8_t display)
-{
-    return display == DisplayInline || display == DisplayInlineBlock || display == DisplayInlineFlex ||
-           display == DisplayInlineGrid;
-}
-
-bool isFlexContainer(uint8_t display)
-{
-    return display == DisplayFlex || display == DisplayInlineFlex;
-}
-
-int percentOf(int base, int32_t percent)
-{
-    return static_cast<int>(std::lround(static_cast<double>(base) * percent / 100.0));
-}
-
-}
+using namespace htmldisplay;
 
 bool UIWidget::hasInlineFlowSiblings() const
 {

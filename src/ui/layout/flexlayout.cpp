@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -66,11 +67,6 @@ double clampSize(double size, double minimum, double maximum)
     return std::min(std::max(size, minimum), maximum);
 }
 
-bool isFlexContainer(uint8_t display)
-{
-    return display == DisplayFlex || display == DisplayInlineFlex;
-}
-
 bool isHorizontal(uint8_t direction)
 {
     return direction == FlexDirectionRow || direction == FlexDirectionRowReverse;
@@ -103,6 +99,11 @@ private:
     bool m_wholeLength;
 };
 
+// The length a row measures of an item's content height. An item that is a
+// flex container keeps the height its line gave it, except while it is
+// measured so: then that height is only what an earlier run stretched it to.
+thread_local const SizeLength* t_measuredLength = nullptr;
+
 // Runs the pass with the size measured from the content; only the unit
 // of the length comes back afterwards.
 void measureAtFitContent(UIWidget& widget, SizeLength& length)
@@ -112,6 +113,19 @@ void measureAtFitContent(UIWidget& widget, SizeLength& length)
     markForRecompute(length);
     widget.updateHtmlLayout();
 }
+
+void measureContentHeight(UIWidget& widget, SizeLength& height)
+{
+    const SizeLength* const outer = std::exchange(t_measuredLength, &height);
+    struct Reset
+    {
+        const SizeLength* outer;
+        ~Reset() { t_measuredLength = outer; }
+    } reset{ outer };
+    measureAtFitContent(widget, height);
+}
+
+bool isBeingMeasured(const SizeLength& length) { return t_measuredLength == &length; }
 
 void layoutChildren(const UIWidgetList& children)
 {
@@ -198,7 +212,7 @@ void FlexLayout::readContainer()
     m_innerMaxCross = m_maxCross <= 0 ? FlexItem::Unbounded : std::max(0.0, double(m_maxCross) - m_crossPadding);
 
     const UIWidgetPtr& parent = c.m_parent;
-    m_isFlexItem = c.m_positionType != PositionAbsolute && parent && isFlexContainer(parent->m_display);
+    m_isFlexItem = c.m_positionType != PositionAbsolute && parent && htmldisplay::isFlexContainer(parent->m_display);
     m_sharesOrientation = m_isFlexItem && isHorizontal(parent->m_flexDirection) == m_horizontal;
 
     if (m_horizontal)
@@ -321,7 +335,7 @@ void FlexLayout::fillItem(FlexItem& item)
     // the height an earlier run stretched the item to, and taking that would
     // let the line grow on every run.
     if (cross < 0 && m_horizontal && isContentUnit(crossLength.unit))
-        measureAtFitContent(child, child.m_height);
+        measureContentHeight(child, child.m_height);
     item.crossSize = cross < 0 ? crossRect() : cross;
 
     const Size& minSize = child.m_minSize;
@@ -426,7 +440,7 @@ void FlexLayout::resolveContainerCross()
     else
         m_crossAuto = m_style.width.unit == SizeLength::FitContent ||
                       (m_style.width.unit == SizeLength::Auto && m_style.display == DisplayInlineFlex);
-    if (m_isFlexItem && m_crossSize > 0)
+    if (m_isFlexItem && m_crossSize > 0 && !isBeingMeasured(m_horizontal ? m_container.m_height : m_container.m_width))
         m_crossAuto = false;
 
     if (!m_crossAuto) {
@@ -604,7 +618,7 @@ void FlexLayout::remeasureRowItems()
         UIWidget& child = *item.widget;
         if (!item.crossAuto || child.isDestroyed() || (!item.resized && child.m_rect.height() > 0))
             continue;
-        if (isFlexContainer(child.m_display)) {
+        if (htmldisplay::isFlexContainer(child.m_display)) {
             const bool pending = child.m_width.pending;
             child.m_width.pending = false;
             child.layoutFlex();
@@ -758,6 +772,9 @@ void FlexLayout::resizeContainer()
     }
     if (!resized || c.m_positionType == PositionAbsolute || !c.m_parent)
         return;
+    // The parent measuring this container takes the new size itself.
+    if (isBeingMeasured(c.m_height))
+        return;
     UIWidget& parent = *c.m_parent;
     if (isContentUnit(parent.m_width.unit))
         markForRecompute(parent.m_width);
@@ -777,7 +794,7 @@ void FlexLayout::relayoutChangedItems()
         UIWidget& child = *item.widget;
         if (!item.rectChanged || child.m_children.empty() || child.isDestroyed())
             continue;
-        if (!isFlexContainer(child.m_display)) {
+        if (!htmldisplay::isFlexContainer(child.m_display)) {
             layoutChildren(child.m_children);
             continue;
         }

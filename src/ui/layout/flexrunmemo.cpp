@@ -87,7 +87,10 @@ bool FlexRunMemo::isPlainBox(const UIWidgetPtr& child)
     // Their pass, measuring and text layout read the values kept here and
     // write nothing outside them; a widget class of its own may do more in
     // its overrides.
-    if (!child || typeid(*child) != typeid(UIWidget) || !child->m_children.empty() || !child->m_text.empty() ||
+    if (!child)
+        return false;
+    const UIWidget& widget = *child;
+    if (typeid(widget) != typeid(UIWidget) || !child->m_children.empty() || !child->m_text.empty() ||
         child->m_layout || child->m_inFlexLayout || child->m_positionType == PositionAbsolute)
         return false;
     const uint8_t display = child->m_display;

@@ -46,7 +46,9 @@ public:
     void setSelection(int start, int end);
     int getSelectionStart() const { return m_selectionStart; }
     int getSelectionEnd() const { return m_selectionEnd; }
-    bool hasSelection() const { return m_selectionStart < m_selectionEnd; }
+    // Clamped to the text: a selection that a shorter text (set while
+    // selecting was off) left holding nothing is none.
+    bool hasSelection() const { return selectedLength() > 0; }
     std::string getSelection() const;
     void selectAll() { setSelection(0, textLength()); }
     void clearSelection() { setSelection(0, 0); }

@@ -17,7 +17,7 @@ UITextEdit::Clipboard& clipboard()
     return instance;
 }
 
-bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
+bool isUtf8Continuation(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 bool isWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
 
@@ -192,7 +192,7 @@ void UITextEdit::removeCharacter(bool right)
         const int b = std::min(m_cursorPos, length) - 1;
         int from = b;
         for (int q = b; b > 0 && q >= 0 && q >= b - 3; --q) {
-            if (isContinuation(static_cast<unsigned char>(m_text[q])))
+            if (isUtf8Continuation(static_cast<unsigned char>(m_text[q])))
                 continue;
             int charLength = 0;
             decodeUtf8Char(m_text.data() + q, m_text.data() + length, charLength);

@@ -85,6 +85,7 @@ public:
     void bindFrameBuffer(const Size& size) override;
     void releaseFrameBuffer(const Rect& dest) override;
     void addText(CachedText& text, const Rect& dest, const Color& color) override;
+    void flush() override {}
 
 private:
     void record(RecordedDraw draw);

@@ -3,6 +3,8 @@
 #include "graphics/text/cachedtext.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 
+#include <algorithm>
+
 namespace qentest {
 
 RecordingMapPool::RecordingMapPool(DrawPoolType type)
@@ -41,6 +43,7 @@ PoolAdd& RecordingMapPool::record(PoolAdd::Kind kind, const Rect& dest, const Co
     add.compositionMode = state.compositionMode;
     add.program = state.shaderProgram;
     add.pool = pool.getType();
+    add.flushes = m_flushes;
     return add;
 }
 
@@ -112,6 +115,21 @@ void RecordingMapPool::addText(CachedText& text, const Rect& dest, const Color& 
 {
     record(PoolAdd::Kind::Text, dest, color).text = text.getText();
     selected().resetOnlyOnceParameters();
+}
+
+void RecordingMapPool::flush()
+{
+    ++m_flushes;
+    selected().flush();
+}
+
+std::vector<PoolAdd> RecordingMapPool::drawnOrder() const
+{
+    std::vector<PoolAdd> drawn = m_adds;
+    std::stable_sort(drawn.begin(), drawn.end(), [](const PoolAdd& a, const PoolAdd& b) {
+        return a.flushes != b.flushes ? a.flushes < b.flushes : a.drawOrder < b.drawOrder;
+    });
+    return drawn;
 }
 
 }

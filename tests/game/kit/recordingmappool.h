@@ -34,6 +34,8 @@ struct PoolAdd
     PainterShaderProgram* program{ nullptr };
     Kind kind{ Kind::Rect };
     DrawPoolType pool{ DrawPoolMap };
+    // How many flushes of the pool came before the add.
+    uint32_t flushes{ 0 };
     uint16_t lineWidth{ 0 };
     Size bufferSize;
     std::string text;
@@ -57,10 +59,14 @@ public:
     const std::vector<PoolAdd>& adds() const { return m_adds; }
     // Everything, frame buffers, bounding rects and texts included.
     const std::vector<PoolAdd>& records() const { return m_records; }
+    // The adds in the order the pool draws them: flush by flush, each
+    // flush's orders one after the other.
+    std::vector<PoolAdd> drawnOrder() const;
     void clear()
     {
         m_adds.clear();
         m_records.clear();
+        m_flushes = 0;
     }
 
     float scaleFactor() const override;
@@ -78,6 +84,7 @@ public:
     void bindFrameBuffer(const Size& size) override;
     void releaseFrameBuffer(const Rect& dest) override;
     void addText(CachedText& text, const Rect& dest, const Color& color) override;
+    void flush() override;
 
 private:
     DrawPool& selected() const;
@@ -86,6 +93,7 @@ private:
     DrawPool* m_pool{ nullptr };
     std::vector<PoolAdd> m_adds;
     std::vector<PoolAdd> m_records;
+    uint32_t m_flushes{ 0 };
 };
 
 }

@@ -141,6 +141,46 @@ TEST_F(MapViewTest, ARefusedZoomOutKeepsTheWholeGeometry)
     EXPECT_EQ(m_view->getVisibleDimension(), Size(17, 11));
 }
 
+TEST_F(MapViewTest, NoDimensionOutgrowsTheScreenNorShrinksASquareBelowAPixel)
+{
+    struct Case
+    {
+        Size screen;
+        int side;
+        bool taken;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { 1280, 1024 }, 0, false, "visible dimension must be odd" },
+        { { 1280, 1024 }, 201, true, "" },
+        { { 1280, 1024 }, 1023, true, "" },
+        { { 1280, 1024 }, 1025, false, "reached max zoom out" },
+        { { 1280, 1024 }, 1601, false, "reached max zoom out" },
+        { { 1280, 1024 }, 3201, false, "reached max zoom out" },
+        { { 1280, 1024 }, 100001, false, "reached max zoom out" },
+        // Before the window knows its screen.
+        { {}, 4095, true, "" },
+        { {}, 100001, false, "reached max zoom out" },
+    };
+    m_view->setLimitVisibleDimension(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        m_screen = c.screen;
+        m_view->setVisibleDimension({ 13, 9 });
+        LogCapture log;
+        m_view->setVisibleDimension({ c.side, c.side });
+        EXPECT_EQ(m_view->getVisibleDimension() == Size(c.side, c.side), c.taken);
+        if (*c.message) {
+            EXPECT_NE(log.text().find(c.message), std::string::npos) << log.text();
+        }
+        EXPECT_GE(m_view->getTileSize(), 1);
+    }
+    // Six halvings of 4095 leave half a pixel of a 32-pixel sprite.
+    m_screen = Size();
+    m_view->setVisibleDimension({ 4095, 4095 });
+    EXPECT_EQ(m_view->getTileSize(), 1);
+}
+
 TEST_F(MapViewTest, MovingTheFreeCameraKeepsThePixelRemainder)
 {
     struct Case

@@ -33,6 +33,11 @@ enum ViewItem : uint16_t
     Lever = 106,     // usable
     Solid = 107,     // one opaque sprite
     Lamp = 108,      // a light of intensity 3
+    // Drawn, each with a texture of its own: a room and its roof.
+    RoomGround = 109,
+    RoofGround = 110,
+    Brick = 111,     // a wall
+    Chest = 112,
 };
 
 inline FixtureTypes viewTypes()
@@ -48,7 +53,12 @@ inline FixtureTypes viewTypes()
         FixtureType().flag(ThingAttrUsable),
         FixtureType().sprites({ 1 }),
         FixtureType().light(3, 215),
+        FixtureType().flag(ThingAttrGround, u16(150)).sprites({ 1 }),
+        FixtureType().flag(ThingAttrGround, u16(150)).sprites({ 1 }),
+        FixtureType().flag(ThingAttrOnBottom).flag(ThingAttrBlockProjectile).flag(ThingAttrNotWalkable).sprites({ 1 }),
+        FixtureType().flag(ThingAttrContainer).sprites({ 1 }),
     };
+    types.missiles = { FixtureType().sprites({ 1 }) };
     types.creatures = { FixtureType().patterns(4).phases(3, 100) };
     return types;
 }
@@ -100,6 +110,7 @@ protected:
     {
         MapViewPlatform platform;
         platform.maxTextureSize = [this] { return m_maxTextureSize; };
+        platform.screenSize = [this] { return m_screen; };
         platform.hudScale = [this] { return m_hudScale; };
         platform.mousePosition = [this] { return m_mouse; };
         platform.cursorId = [this](const std::string& name) {
@@ -149,6 +160,7 @@ protected:
     std::shared_ptr<MapView> m_view;
     std::vector<uint32_t> m_creatureIds;
     int m_maxTextureSize{ 0 };
+    Size m_screen;
     float m_hudScale{ 1.0f };
     float m_density{ 1.0f };
     Point m_mouse;

@@ -95,6 +95,10 @@ std::string loginPacket(uint8_t opcode, const loopback::RsaKeyPair& key, const L
 {
     qentest::ByteWriter packet;
     packet.u8(opcode).u16(2).u16(fields.version);
+    if (!game && fields.signatures) {
+        for (const uint32_t signature : *fields.signatures)
+            packet.u32(signature);
+    }
     const size_t blockStart = packet.size();
     packet.u8(0);
     for (const uint32_t word : xtea)

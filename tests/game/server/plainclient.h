@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,9 @@ struct LoginFields
     std::string password;
     // Bytes before the zero padding, as the login hook of a script adds them.
     std::string extra;
+    // The account login's .dat, .spr and third signature before the RSA
+    // block; none writes the block right after the version.
+    std::optional<std::array<uint32_t, 3>> signatures{ std::array<uint32_t, 3>{ 0x4C0FFEE1, 0x5B1D0A02, 0 } };
 };
 std::string accountLoginPacket(const loopback::RsaKeyPair& key, const LoginFields& fields, const FrameCodec::Key& xtea = TestKey);
 std::string gameLoginPacket(const loopback::RsaKeyPair& key, const LoginFields& fields, const FrameCodec::Key& xtea = TestKey);

@@ -81,5 +81,45 @@ TEST_F(ServerFaultTest, ADisconnectMidMessageSendsHalfAFrameAndCloses)
     EXPECT_TRUE(client->closedByServer());
 }
 
+// The login faults end the connection before any game: nothing, or half a
+// frame, comes back.
+TEST_F(ServerFaultTest, TheLoginFaultsCloseWithoutAWholeAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        Fault fault;
+        bool game;
+        const char* dropped;
+    };
+    const std::vector<Case> cases = {
+        { "account login", Fault::CloseAccountLogin, false, "account login closed without an answer" },
+        { "character list", Fault::CutCharacterList, false, "" },
+        { "game login", Fault::CloseGameLogin, true, "game login closed without a word" },
+    };
+    const LoginFields login{ 772, loopback::sampleworld::AccountNumber, loopback::sampleworld::CharacterName,
+                             loopback::sampleworld::Password, {} };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFault(c.fault);
+        auto client = connect();
+        client->sendFrame(c.game ? gameLoginPacket(server->key(), login) : accountLoginPacket(server->key(), login));
+        client->codec().setKey(TestKey);
+        EXPECT_FALSE(client->receive());
+        if (*c.dropped)
+            EXPECT_TRUE(sawEvent(ServerEvent::Kind::Dropped, c.dropped));
+        else
+            EXPECT_TRUE(sawEvent(ServerEvent::Kind::AccountLogin));
+    }
+    // Any other fault leaves both logins whole.
+    useFault(Fault::UnknownOpcode);
+    auto account = connect();
+    account->sendFrame(accountLoginPacket(server->key(), login));
+    account->codec().setKey(TestKey);
+    const std::optional<std::string> list = account->receive();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(static_cast<uint8_t>((*list)[0]), loopback::accountlogin::CharacterList);
+}
+
 }
 }

@@ -24,7 +24,10 @@ using Kind = ServerEvent::Kind;
 TEST_F(ServerTest, AccountLoginListsTheCharactersAndCloses)
 {
     auto client = connect();
-    client->sendFrame(accountLoginPacket(server->key(), goodLogin()));
+    const std::string packet = accountLoginPacket(server->key(), goodLogin());
+    // Opcode, system, version, three signatures, the RSA block.
+    ASSERT_EQ(packet.size(), 1 + 2 + 2 + 12 + server->key().size());
+    client->sendFrame(packet);
     client->codec().setKey(TestKey);
     const std::optional<std::string> answer = client->receive();
     ASSERT_TRUE(answer);
@@ -40,7 +43,35 @@ TEST_F(ServerTest, AccountLoginListsTheCharactersAndCloses)
     EXPECT_EQ(in.u16(), 30);
     EXPECT_TRUE(in.atEnd());
     EXPECT_TRUE(client->closedByServer());
-    EXPECT_TRUE(sawEvent(Kind::AccountLogin, std::to_string(world::AccountNumber)));
+    EXPECT_TRUE(sawEvent(Kind::AccountLogin, std::to_string(world::AccountNumber) + " signatures 4C0FFEE1 5B1D0A02 00000000"));
+}
+
+TEST_F(ServerTest, AnAccountLoginOfAnyOtherLayoutIsClosedWithoutAWord)
+{
+    struct Case
+    {
+        const char* name;
+        LoginFields fields;
+        const char* reason;
+    };
+    LoginFields bare = goodLogin();
+    bare.signatures = std::nullopt;
+    LoginFields longer = goodLogin();
+    longer.extra = std::string(200, 'x');
+    const std::vector<Case> cases = {
+        { "the block right after the version", bare, "holds 116 bytes after the signatures, not the 128 of the RSA block" },
+        { "more than the block", longer, "bytes after the signatures, not the 128" },
+    };
+    ASSERT_EQ(server->key().size(), 128u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = connect();
+        client->sendFrame(accountLoginPacket(server->key(), c.fields));
+        client->codec().setKey(TestKey);
+        EXPECT_FALSE(client->receive());
+        EXPECT_TRUE(sawEvent(Kind::Dropped, c.reason));
+    }
+    EXPECT_FALSE(sawEvent(Kind::AccountLogin));
 }
 
 TEST_F(ServerTest, ExtendedDataBeforeThePaddingStillLogsIn)

@@ -14,7 +14,7 @@
 // are logged and shut-down is clean.
 TEST(ProgramGraphicsTest, StartsGraphicsAndLogsTheDriver)
 {
-    ChildProcess program(QEN_PROGRAM, { {}, QEN_TEST_DATA_DIR "/program/workdir", { "QEN_HEADLESS=1", "QEN_TEST_MODE=exit" }, {} });
+    ChildProcess program(QEN_PROGRAM, { { "--no-update" }, QEN_TEST_DATA_DIR "/program/workdir", { "QEN_HEADLESS=1", "QEN_TEST_MODE=exit" }, {} });
     EXPECT_EQ(program.wait(), 0) << program.output();
     const std::string out = program.output();
     EXPECT_NE(out.find("GPU "), std::string::npos) << out;
@@ -30,7 +30,7 @@ TEST(ProgramGraphicsTest, AScreenshotShowsTheInterfaceAsItWasAskedFor)
     std::string pattern = (fs::temp_directory_path() / "qen-shot-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path userDir = pattern;
-    ChildProcess program(QEN_PROGRAM, { { "--user-dir=" + userDir.string() }, QEN_TEST_DATA_DIR "/program/screenshot",
+    ChildProcess program(QEN_PROGRAM, { { "--no-update", "--user-dir=" + userDir.string() }, QEN_TEST_DATA_DIR "/program/screenshot",
                                         { "QEN_HEADLESS=1" }, {} });
     EXPECT_EQ(program.wait(), 0) << program.output();
     ASSERT_NE(program.output().find("screenshot asked"), std::string::npos) << program.output();

@@ -43,7 +43,7 @@ std::vector<size_t> positions(const std::string& out, const std::vector<std::str
 
 TEST_F(ModulesRunTest, StartsTheModulesByPriorityAndLeavesWhenOneCallsExit)
 {
-    ChildProcess program(QEN_PROGRAM, { { "--user-dir=" + m_userDir.string() }, WorkDir, { "QEN_HEADLESS=1" }, {} });
+    ChildProcess program(QEN_PROGRAM, { { "--no-update", "--user-dir=" + m_userDir.string() }, WorkDir, { "QEN_HEADLESS=1" }, {} });
     ASSERT_TRUE(program.started());
     ASSERT_EQ(program.wait(), 0) << program.output();
     const std::string& out = program.output();

@@ -13,6 +13,7 @@ const std::string WorkDir = QEN_TEST_DATA_DIR "/program/workdir";
 
 ChildProcess::Options withMode(const std::string& mode, std::vector<std::string> args = {})
 {
+    args.insert(args.begin(), "--no-update");
     return { std::move(args), WorkDir, { "QEN_HEADLESS=1", "QEN_TEST_MODE=" + mode }, {} };
 }
 
@@ -70,7 +71,7 @@ TEST(ProgramRunTest, TwoInterruptsGiveOneCloseAndARefusedCloseKeepsRunning)
 
 TEST(ProgramRunTest, AFailingStartScriptIsFatal)
 {
-    ChildProcess program(QEN_PROGRAM, { {}, QEN_TEST_DATA_DIR "/program/failing", { "QEN_HEADLESS=1" }, {} });
+    ChildProcess program(QEN_PROGRAM, { { "--no-update" }, QEN_TEST_DATA_DIR "/program/failing", { "QEN_HEADLESS=1" }, {} });
     EXPECT_EQ(program.wait(), 255);
     const std::string& out = program.output();
     EXPECT_NE(out.find("Failed to load script 'init.lua'"), std::string::npos) << out;

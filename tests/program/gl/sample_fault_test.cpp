@@ -1,6 +1,8 @@
 #include "samplegametest.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef QEN_GAME_SERVER
@@ -76,6 +78,73 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{ "CrowdedView", "crowded-view", "", true },
                       FaultCase{ "DisconnectMidMessage", "disconnect-mid-message", "", false }),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+struct LoginFaultCase
+{
+    const char* name;
+    const char* fault;
+    // The faults of the account server strike before the character list.
+    bool beforeTheList;
+    const char* shown;
+};
+
+class SampleLoginFaultTest : public SampleGameTest, public ::testing::WithParamInterface<LoginFaultCase>
+{
+protected:
+    std::vector<std::string> serverOptions() const override { return { "--sample", "--fault", GetParam().fault }; }
+
+    // The password typed and sent, then the character list taken when it comes.
+    void tryOnce()
+    {
+        type("sample");
+        tap(XK_Return);
+        if (!GetParam().beforeTheList) {
+            ASSERT_TRUE(waitFor("sample: character list shows 2 characters", m_program->count("sample: character list shows") + 1))
+                << m_program->output();
+            tap(XK_Return);
+        }
+    }
+};
+
+// A server that closes at a login: one clear line in the login window a
+// try, the settings kept, and the next try meets the same end, no crash.
+TEST_P(SampleLoginFaultTest, EachTryShowsOneLineAndTheWindowTakesTheNext)
+{
+    const LoginFaultCase& c = GetParam();
+    const std::string shown = std::string("sample: login window shows '") + c.shown + "'";
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
+    type("772001");
+    tap(XK_Return);
+    ASSERT_NO_FATAL_FAILURE(tryOnce());
+    ASSERT_TRUE(waitFor(shown)) << m_program->output();
+    // The account window keeps the password it sent; the game's failure brings the window back without it.
+    if (c.beforeTheList) {
+        tap(XK_Return);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(tryOnce());
+    }
+    ASSERT_TRUE(waitFor(shown, 2)) << m_program->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_program->count(shown), 2u) << m_program->output();
+    EXPECT_EQ(m_program->count("sample: login window shows 'The server"), 2u) << m_program->output();
+    EXPECT_EQ(m_program->count("sample: login window shows 'Connection error"), 0u) << m_program->output();
+    EXPECT_EQ(m_program->count("sample: game screen shown"), 0u) << m_program->output();
+
+    m_x->sendDeleteWindow(m_window);
+    EXPECT_EQ(m_program->wait(), 0) << m_program->output();
+    EXPECT_EQ(m_program->output().find("runtime error:"), std::string::npos) << m_program->output();
+    const std::string settings = readText(m_userDir / "config.kvml");
+    EXPECT_NE(settings.find("login-account: 772001"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("login-port: " + m_port), std::string::npos) << settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SampleLoginFaultTest,
+    ::testing::Values(LoginFaultCase{ "CloseAccountLogin", "close-account-login", true, "The server closed the connection without an answer." },
+                      LoginFaultCase{ "CutCharacterList", "cut-character-list", true, "The server closed the connection without an answer." },
+                      LoginFaultCase{ "CloseGameLogin", "close-game-login", false, "The server closed the connection before the game began." }),
+    [](const ::testing::TestParamInfo<LoginFaultCase>& info) { return std::string(info.param.name); });
 
 }
 

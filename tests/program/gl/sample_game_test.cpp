@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,8 +113,17 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
     m_server->signal(SIGTERM);
     EXPECT_EQ(m_server->wait(), 0);
     const std::vector<std::string> seen = events(m_server->output());
+    // The account login carries the generated files' signatures.
+    const auto signature = [](const char* file) {
+        const std::string bytes = readText(fs::path(QEN_SAMPLE_ASSETS_DIR) / "things" / "772" / file).substr(0, 4);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%02X%02X%02X%02X", static_cast<uint8_t>(bytes[3]), static_cast<uint8_t>(bytes[2]),
+                      static_cast<uint8_t>(bytes[1]), static_cast<uint8_t>(bytes[0]));
+        return std::string(text);
+    };
     const std::vector<std::string> expected{ "account-login-refused 0 0 0 Account number or password is not correct.",
-                                             "account-login 0 0 0 772001",
+                                             "account-login 0 0 0 772001 signatures " + signature("sample.dat") + " " +
+                                                 signature("sample.spr") + " 00000000",
                                              "game-login 105 99 7 Aria",
                                              "walk 105 98 7 ",
                                              "walk 105 97 7 ",

@@ -87,7 +87,7 @@ protected:
     void start(const std::string& workDir = SampleDir)
     {
         m_program = std::make_unique<ChildProcess>(
-            QEN_PROGRAM, ChildProcess::Options{ { "--user-dir=" + m_userDir.string() }, workDir,
+            QEN_PROGRAM, ChildProcess::Options{ { "--no-update", "--user-dir=" + m_userDir.string() }, workDir,
                                                 { "QEN_HEADLESS=1", "DISPLAY=" + m_display, LeakCheckOff }, { "QEN_SCREENSHOT" } });
         ASSERT_TRUE(m_program->started());
         ASSERT_TRUE(m_program->waitForOutput("sample: running until the window is closed")) << m_program->output();

@@ -38,7 +38,7 @@ TEST(SampleRunTest, OpensItsWindowAndLeavesWhenTheWindowIsClosed)
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path userDir = pattern;
 
-    ChildProcess program(QEN_PROGRAM, { { "--user-dir=" + userDir.string() }, SampleDir, { "QEN_HEADLESS=1" }, {} });
+    ChildProcess program(QEN_PROGRAM, { { "--no-update", "--user-dir=" + userDir.string() }, SampleDir, { "QEN_HEADLESS=1" }, {} });
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitForOutput("sample: running until the window is closed")) << program.output();
 

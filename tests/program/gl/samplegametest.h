@@ -118,7 +118,7 @@ protected:
     void start()
     {
         m_program = std::make_unique<ChildProcess>(
-            QEN_PROGRAM, ChildProcess::Options{ { "--user-dir=" + m_userDir.string(), "--sample-assets=" QEN_SAMPLE_ASSETS_DIR,
+            QEN_PROGRAM, ChildProcess::Options{ { "--no-update", "--user-dir=" + m_userDir.string(), "--sample-assets=" QEN_SAMPLE_ASSETS_DIR,
                                                   "--sample-server=127.0.0.1:" + m_port, "--sample-server-rsa=" + m_key },
                                                 SampleDir,
                                                 // Sound on, through OpenAL's null device; set at all,

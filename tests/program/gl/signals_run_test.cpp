@@ -69,7 +69,7 @@ void expectWholeLog(const std::filesystem::path& log, const std::string& out)
 
 ChildProcess::Options loggedRun(const UserDir& user)
 {
-    return { { user.arg() }, LoggedDir, { "QEN_HEADLESS=1" }, {} };
+    return { { "--no-update", user.arg() }, LoggedDir, { "QEN_HEADLESS=1" }, {} };
 }
 
 TEST(SignalRunTest, SignalsAcrossStartUpAndShutDownEndInOrder)
@@ -105,7 +105,7 @@ TEST(SignalRunTest, SignalsAcrossStartUpAndShutDownEndInOrder)
 TEST(SignalRunTest, AStartScriptThatNeverReturnsEndsOnSigterm)
 {
     UserDir user;
-    ChildProcess program(QEN_PROGRAM, { { user.arg() }, BusyDir, { "QEN_HEADLESS=1" }, {} });
+    ChildProcess program(QEN_PROGRAM, { { "--no-update", user.arg() }, BusyDir, { "QEN_HEADLESS=1" }, {} });
     ASSERT_TRUE(program.waitForOutput("busy: start")) << program.output();
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(std::chrono::seconds(10)), 128 + SIGTERM) << program.output();
@@ -145,7 +145,7 @@ TEST(SignalRunTest, WithoutAWriteDirectoryTheStartScriptsOpenNoLogFile)
 {
     for (const std::string& dir : { LoggedDir, ModulesDir }) {
         SCOPED_TRACE(dir);
-        ChildProcess program(QEN_PROGRAM, { { "--user-dir=/dev/null/qen" }, dir, { "QEN_HEADLESS=1" }, {} });
+        ChildProcess program(QEN_PROGRAM, { { "--no-update", "--user-dir=/dev/null/qen" }, dir, { "QEN_HEADLESS=1" }, {} });
         ASSERT_TRUE(program.started());
         if (dir == LoggedDir) {
             ASSERT_TRUE(program.waitForOutput("logged: running until closed")) << program.output();

@@ -31,7 +31,7 @@ TEST(ProgramTestCardTest, ScreenshotMatchesTheReference)
 {
     const fs::path userDir = fs::temp_directory_path() / ("qen-testcard-" + std::to_string(::getpid()));
     fs::remove_all(userDir);
-    ChildProcess program(QEN_PROGRAM, { { "--user-dir=" + userDir.string() }, QEN_TEST_DATA_DIR "/program/testcard",
+    ChildProcess program(QEN_PROGRAM, { { "--no-update", "--user-dir=" + userDir.string() }, QEN_TEST_DATA_DIR "/program/testcard",
                                         { "QEN_HEADLESS=1", "QEN_SCREENSHOT=testcard.png",
                                           std::string("QEN_SAMPLE_DIR=") + QEN_TEST_DATA_DIR "/../../sample" },
                                         {} });

@@ -30,7 +30,7 @@ TEST(UiRootInputTest, AClickAndAKeyReachTheHandlersOfADisplayedPanel)
     ASSERT_TRUE(server.waitForOutput("\n")) << server.output();
     const std::string display = ":" + server.output().substr(0, server.output().find('\n'));
 
-    ChildProcess program(QEN_PROGRAM, { {}, WorkDir, { "QEN_HEADLESS=1", "DISPLAY=" + display }, {} });
+    ChildProcess program(QEN_PROGRAM, { { "--no-update" }, WorkDir, { "QEN_HEADLESS=1", "DISPLAY=" + display }, {} });
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitForOutput("ready panel")) << program.output();
 

@@ -47,10 +47,12 @@ const std::set<std::string> Checked = {
     "g_map",           "g_mapImagery", "g_mapImageryStore", "g_minimap", "g_satelliteMap", "g_attachedEffects",
     "g_paperdolls",    "AttachedEffect", "Paperdoll", "Tile", "Container", "UIItem", "UIEffect", "UIMissile",
     "UISprite",        "UICreature", "UIMap", "UIMinimap", "UIProgressRect", "UIGraph", "UIMapAnchorLayout",
+    // The product's native services.
+    "g_qen",
 };
 
 // Registered, still bound by hand or only in part.
-const std::set<std::string> Pending = { "g_qen" };
+const std::set<std::string> Pending = {};
 
 // Listed names of checked tables whose engine side comes with another piece
 // of work: reported, not failed, until they are bound; bound, they must leave

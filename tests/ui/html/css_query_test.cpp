@@ -15,17 +15,14 @@
 
 namespace {
 
+using htmltest::byId;
+
 std::string ids(const std::vector<HtmlNodePtr>& nodes)
 {
     std::string out;
     for (const auto& node : nodes)
         out += (out.empty() ? "" : " ") + (node->isText() ? "'" + node->text + "'" : node->getAttr("id"));
     return out;
-}
-
-HtmlNodePtr byId(const HtmlNodePtr& root, const std::string& id)
-{
-    return root->idIndex[id].lock();
 }
 
 TEST(CssQuery, ResultsFollowCandidateOrder)

@@ -12,12 +12,8 @@
 namespace {
 
 using htmltest::checkTree;
+using htmltest::byId;
 using htmltest::dumpTree;
-
-HtmlNodePtr byId(const HtmlNodePtr& root, const std::string& id)
-{
-    return root->idIndex[id].lock();
-}
 
 TEST(HtmlWrite, ToHtml)
 {

@@ -2,6 +2,7 @@
 
 #include "../widgettextfixture.h"
 
+#include "app/stdext/format.h"
 #include "app/stdext/saturate.h"
 #include "ui/html/htmlnode.h"
 #include "ui/htmllayout/htmltasks.h"
@@ -76,6 +77,38 @@ TEST_F(HtmlPageLayoutTest, AnAutoHeightFlexItemIsMeasuredByItsContentNotItsLastS
     settlePage();
     EXPECT_EQ(byId("b")->getHeight(), single);
     EXPECT_EQ(box->getHeight(), single);
+}
+
+TEST_F(HtmlPageLayoutTest, StretchedFlexContainerItemsKeepTheirRectanglesOverRelayouts)
+{
+    // Items that are flex containers themselves, on two lines that share the
+    // container's free height: a relayout with unchanged inputs must measure
+    // them from their content again, not from the height they were stretched to.
+    loadPage("<style>div { display: block; font: synthetic; }"
+             " #box { display: flex; flex-wrap: wrap; align-content: stretch; width: 200px; height: 300px; }"
+             " .item { display: flex; width: 90px; height: auto; padding: 2px; }</style>"
+             "<html><div id='top'><div id='box'><div id='a' class='item'><div>some</div><div>two</div></div>"
+             "<div id='b' class='item'><div>short</div></div><div id='c' class='item'><div>alone</div></div>"
+             "</div></div></html>");
+    settlePage();
+    const auto rects = [] {
+        std::string out;
+        for (const char* id : { "a", "b", "c" }) {
+            const Rect r = byId(id)->getRect();
+            out += stdext::format("{} {},{} {}x{}; ", id, r.x1, r.y1, r.width(), r.height());
+        }
+        return out;
+    };
+    // Content 16 + 4 on each line, and half of the 260 pixels left over.
+    const std::string first = rects();
+    EXPECT_EQ(first, "a 0,0 94x150; b 94,0 94x150; c 0,150 94x150; ");
+    for (int run = 0; run < 5; ++run) {
+        byId("b")->setMarginTop(5);
+        settlePage();
+        byId("b")->setMarginTop(0);
+        settlePage();
+        EXPECT_EQ(rects(), first) << "relayout " << run;
+    }
 }
 
 TEST_F(HtmlPageLayoutTest, NodeAndWidgetOfAnInsertLandAtTheSamePlace)

@@ -92,6 +92,12 @@ inline std::string dumpTree(const HtmlNodePtr& root)
     return out;
 }
 
+// The node the document's id index holds for the id.
+inline HtmlNodePtr byId(const HtmlNodePtr& root, const std::string& id)
+{
+    return root->idIndex[id].lock();
+}
+
 // Verifies the links of every node below root, that the tag and class lists
 // of root hold exactly the tree's elements (expired entries ignored) and
 // that each id entry names an element of the tree carrying that id.

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char Title[] = "FATAL ERROR";
 constexpr int Margin = 16;
 constexpr int IconSize = 32;
 constexpr int MaxTextWidth = 560;
@@ -84,7 +83,8 @@ unsigned long namedColor(Display* display, int screen, const char* name, unsigne
 class Box
 {
 public:
-    Box(Display* display, std::string_view message, Window owner) : m_display(display)
+    Box(Display* display, std::string_view message, Window owner, std::string_view caption, FatalErrorBox::Sign sign)
+        : m_display(display), m_caption(caption), m_sign(sign)
     {
         m_screen = DefaultScreen(display);
         m_font = XLoadQueryFont(display, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1");
@@ -109,6 +109,7 @@ public:
         const unsigned long black = BlackPixel(display, m_screen);
         const unsigned long white = WhitePixel(display, m_screen);
         m_red = namedColor(display, m_screen, "red3", black);
+        m_yellow = namedColor(display, m_screen, "gold", white);
         m_grey = namedColor(display, m_screen, "grey85", white);
 
         const int x = std::max(0, (DisplayWidth(display, m_screen) - m_width) / 2);
@@ -119,10 +120,10 @@ public:
         m_window = XCreateWindow(display, RootWindow(display, m_screen), x, y, m_width, m_height, 0, CopyFromParent,
                                  InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
 
-        XStoreName(display, m_window, Title);
+        XStoreName(display, m_window, m_caption.c_str());
         const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
         XChangeProperty(display, m_window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(Title), sizeof(Title) - 1);
+                        reinterpret_cast<const unsigned char*>(m_caption.data()), static_cast<int>(m_caption.size()));
         if (owner)
             XSetTransientForHint(display, m_window, owner);
         Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
@@ -211,12 +212,8 @@ private:
         return x >= m_buttonX && x < m_buttonX + ButtonWidth && y >= m_buttonY && y < m_buttonY + ButtonHeight;
     }
 
-    void draw()
+    void drawErrorSign(unsigned long white)
     {
-        const unsigned long black = BlackPixel(m_display, m_screen);
-        const unsigned long white = WhitePixel(m_display, m_screen);
-        XClearWindow(m_display, m_window);
-
         XSetForeground(m_display, m_gc, m_red);
         XFillArc(m_display, m_window, m_gc, Margin, Margin, IconSize, IconSize, 0, 360 * 64);
         XSetForeground(m_display, m_gc, white);
@@ -226,6 +223,36 @@ private:
                   Margin + IconSize - inset);
         XDrawLine(m_display, m_window, m_gc, Margin + IconSize - inset, Margin + inset, Margin + inset,
                   Margin + IconSize - inset);
+    }
+
+    // A yellow triangle with a black exclamation mark.
+    void drawWarningSign(unsigned long black)
+    {
+        XPoint corners[3] = { { static_cast<short>(Margin + IconSize / 2), static_cast<short>(Margin) },
+                              { static_cast<short>(Margin + IconSize), static_cast<short>(Margin + IconSize) },
+                              { static_cast<short>(Margin), static_cast<short>(Margin + IconSize) } };
+        XSetForeground(m_display, m_gc, m_yellow);
+        XFillPolygon(m_display, m_window, m_gc, corners, 3, Convex, CoordModeOrigin);
+        XSetForeground(m_display, m_gc, black);
+        XDrawLines(m_display, m_window, m_gc, corners, 3, CoordModeOrigin);
+        XDrawLine(m_display, m_window, m_gc, corners[2].x, corners[2].y, corners[0].x, corners[0].y);
+        const int middle = Margin + IconSize / 2;
+        XSetLineAttributes(m_display, m_gc, 3, LineSolid, CapRound, JoinRound);
+        XDrawLine(m_display, m_window, m_gc, middle, Margin + IconSize / 3, middle, Margin + IconSize * 2 / 3);
+        XSetLineAttributes(m_display, m_gc, 1, LineSolid, CapButt, JoinMiter);
+        XFillArc(m_display, m_window, m_gc, middle - 2, Margin + IconSize - 8, 4, 4, 0, 360 * 64);
+    }
+
+    void draw()
+    {
+        const unsigned long black = BlackPixel(m_display, m_screen);
+        const unsigned long white = WhitePixel(m_display, m_screen);
+        XClearWindow(m_display, m_window);
+
+        if (m_sign == FatalErrorBox::Sign::Warning)
+            drawWarningSign(black);
+        else
+            drawErrorSign(white);
         XSetLineAttributes(m_display, m_gc, 1, LineSolid, CapButt, JoinMiter);
 
         XSetForeground(m_display, m_gc, black);
@@ -248,6 +275,8 @@ private:
     }
 
     Display* m_display;
+    std::string m_caption;
+    FatalErrorBox::Sign m_sign;
     int m_screen{ 0 };
     XFontStruct* m_font{ nullptr };
     bool m_fontLoaded{ false };
@@ -259,6 +288,7 @@ private:
     int m_buttonY{ 0 };
     bool m_buttonDown{ false };
     unsigned long m_red{ 0 };
+    unsigned long m_yellow{ 0 };
     unsigned long m_grey{ 0 };
     Window m_window{ 0 };
     GC m_gc{ nullptr };
@@ -267,7 +297,7 @@ private:
 
 }
 
-void FatalErrorBox::show(std::string_view message, unsigned long ownerWindow)
+void FatalErrorBox::show(std::string_view message, unsigned long ownerWindow, std::string_view caption, Sign sign)
 {
     const char* headless = std::getenv("QEN_HEADLESS");
     if (headless && *headless)
@@ -276,7 +306,7 @@ void FatalErrorBox::show(std::string_view message, unsigned long ownerWindow)
     if (!display)
         return;
     {
-        Box box(display, message, ownerWindow);
+        Box box(display, message, ownerWindow, caption, sign);
         box.run();
     }
     XCloseDisplay(display);

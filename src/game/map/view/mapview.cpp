@@ -17,6 +17,8 @@ namespace {
 constexpr int LargeViewTiles = 115;
 constexpr int HalfScaleTiles = 100;
 constexpr int WideViewportTiles = 510;
+// Before a window tells its screen: wider than any screen's pixels.
+constexpr int UnknownScreenTiles = 4095;
 
 } // namespace
 
@@ -55,6 +57,14 @@ void MapView::setVisibleDimension(const Size& dimension)
         return;
     }
 
+    // A square narrower than a pixel shows nothing and only costs time.
+    const Size screen = m_platform.screenSize ? m_platform.screenSize() : Size();
+    const Size most = screen.width > 0 && screen.height > 0 ? screen : Size(UnknownScreenTiles, UnknownScreenTiles);
+    if (dimension.width > most.width || dimension.height > most.height) {
+        g_logger.traceError("reached max zoom out");
+        return;
+    }
+
     bool edge = m_drawViewportEdge;
     const AwareRange& aware = g_map.getAwareRangeCounts();
     if (dimension.height > aware.top * 2 || dimension.width > aware.left * 2) {
@@ -79,7 +89,7 @@ MapView::Geometry MapView::geometryOf(const Size& dimension, Kvc::AntialiasingMo
         geometry.scale *= 0.5f;
         larger /= 2;
     }
-    geometry.tileSize = static_cast<uint16_t>(g_gameConfig.getSpriteSize() * geometry.scale);
+    geometry.tileSize = static_cast<uint16_t>(std::max(1.0f, g_gameConfig.getSpriteSize() * geometry.scale));
     geometry.bufferSize = Size(geometry.tileSize * (dimension.width + 3), geometry.tileSize * (dimension.height + 3));
     return geometry;
 }

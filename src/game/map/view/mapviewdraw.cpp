@@ -138,6 +138,9 @@ void MapView::drawFloor()
         }
         if (fading && pool)
             pool->setOpacity(1.0f);
+        // The pool draws order by order: without this a lower floor's
+        // walls, missiles and veil would land on the floors above it.
+        target.flush();
     }
     drawCrosshair();
 }

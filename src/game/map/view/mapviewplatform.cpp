@@ -9,6 +9,7 @@ MapViewPlatform MapViewPlatform::system()
 {
     MapViewPlatform platform;
     platform.maxTextureSize = [] { return g_graphics.getMaxTextureSize(); };
+    platform.screenSize = [] { return g_window.getDisplaySize(); };
     platform.hudScale = [] { return g_app.getHUDScale(); };
     platform.mousePosition = [] { return g_window.getMousePosition(); };
     platform.cursorId = [](const std::string& name) { return g_mouse.getCursorId(name); };

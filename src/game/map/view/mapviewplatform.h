@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/util/point.h"
+#include "app/util/size.h"
 
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@ struct MapViewPlatform
 
     // 0 or less: not known yet, so nothing is refused.
     std::function<int()> maxTextureSize;
+    // The screen in pixels; empty when not known.
+    std::function<Size()> screenSize;
     std::function<float()> hudScale;
     std::function<Point()> mousePosition;
     // -1 for a name never registered.

@@ -15,6 +15,7 @@ public:
     ~UIMap() override;
 
     void drawSelf(DrawPoolType drawPane) override;
+    using UIWidget::draw;
     // The map pools: 0 (with 1), 2 and 3; the client calls it.
     void draw(DrawPoolType poolType);
     void updateMapViewRect();

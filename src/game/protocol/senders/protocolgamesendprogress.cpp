@@ -32,9 +32,9 @@ constexpr uint8_t PreyRequest = 0xED;
 constexpr uint8_t ImbuementItemAction = 1;
 constexpr uint8_t ProficiencyApply = 3;
 constexpr uint16_t ImbuementFlagUntil = 1510;
-constexpr uint32_t ByteMax = std::numeric_limits<uint8_t>::max();
+constexpr uint32_t ProgressByteMax = std::numeric_limits<uint8_t>::max();
 
-uint8_t byteOrMax(uint32_t value) { return static_cast<uint8_t>(std::min(value, ByteMax)); }
+uint8_t byteOrMax(uint32_t value) { return static_cast<uint8_t>(std::min(value, ProgressByteMax)); }
 
 } // namespace
 
@@ -42,7 +42,7 @@ void ProtocolGame::sendPreyAction(uint8_t slot, uint8_t action, uint16_t index)
 {
     const bool byteValue = action == 2 || action == 5;
     // The value would reach the server as another prey choice.
-    if (byteValue && index > ByteMax) {
+    if (byteValue && index > ProgressByteMax) {
         g_logger.error("ProtocolGame::sendPreyAction: value {} does not fit its field", index);
         return;
     }
@@ -77,7 +77,7 @@ void ProtocolGame::sendForgeRequest(Kvc::ForgeAction_t action, bool a, uint16_t 
 void ProtocolGame::sendForgeBrowseHistory(uint16_t page)
 {
     // A cut page number would browse another page.
-    if (page > ByteMax) {
+    if (page > ProgressByteMax) {
         g_logger.error("ProtocolGame::sendForgeBrowseHistory: page {} does not fit its field", page);
         return;
     }
@@ -122,7 +122,7 @@ void ProtocolGame::sendWeaponProficiencyAction(uint8_t action, uint16_t itemId)
 void ProtocolGame::sendWeaponProficiencyApply(uint16_t itemId, const Bytes& a, const Bytes& b)
 {
     // The count is one byte: never announce fewer pairs than follow.
-    const size_t pairs = std::min({ a.size(), b.size(), size_t{ ByteMax } });
+    const size_t pairs = std::min({ a.size(), b.size(), size_t{ ProgressByteMax } });
     const auto message = requestOf(clientop::WeaponProficiency);
     message->addU8(ProficiencyApply);
     message->addU16(itemId);
@@ -140,7 +140,7 @@ void ProtocolGame::sendOpenRewardHistory() { sendOpcode(clientop::OpenRewardHist
 void ProtocolGame::sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& itemCounts)
 {
     // The count is one byte: never announce fewer entries than follow.
-    const size_t entries = std::min(itemCounts.size(), size_t{ ByteMax });
+    const size_t entries = std::min(itemCounts.size(), size_t{ ProgressByteMax });
     const auto message = requestOf(clientop::GetRewardDaily);
     message->addU8(bonusShrine);
     message->addU8(static_cast<uint8_t>(entries));

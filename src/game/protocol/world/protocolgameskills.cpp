@@ -31,7 +31,7 @@ uint16_t readPercent(const InputMessagePtr& message, uint16_t version)
     return message->getU16() / 100;
 }
 
-void readMagicLevel(const InputMessagePtr& message, const LocalPlayerPtr& player)
+void readSkillsMagicLevel(const InputMessagePtr& message, const LocalPlayerPtr& player)
 {
     const uint16_t magicLevel = message->getU16();
     const uint16_t baseMagicLevel = message->getU16();
@@ -157,7 +157,7 @@ void ProtocolGame::parsePlayerSkills(const InputMessagePtr& message)
 {
     const uint16_t version = g_game.getClientVersion();
     if (version >= 1281)
-        readMagicLevel(message, m_localPlayer);
+        readSkillsMagicLevel(message, m_localPlayer);
     readClassicSkills(message, m_localPlayer, version);
     if (g_game.getFeature(Kvc::GameAdditionalSkills))
         readAdditionalSkills(message, m_localPlayer);

@@ -38,8 +38,6 @@
 namespace script {
 namespace {
 
-std::string buildId() { return g_app.getBuildId(); }
-
 // Scripts read the limits as 8 bits: a stored limit above 255 reads
 // truncated, as their setters still take 16.
 unsigned char maxFps() { return static_cast<unsigned char>(g_app.getMaxFps()); }
@@ -201,7 +199,12 @@ void registerApplicationApi()
 void registerQenApi()
 {
     g_lua.registerSingletonClass("g_qen");
-    g_lua.bindSingletonFunction<std::string(), QenNative>("g_qen", "buildId", &buildId);
+    g_lua.bindSingletonFunction<std::string() const>("g_qen", "buildId", &QenNative::buildId, &g_qen);
+    g_lua.bindSingletonFunction<bool(const std::string&, const std::string&)>("g_qen", "secretStore", &QenNative::secretStore,
+                                                                              &g_qen);
+    g_lua.bindSingletonFunction<std::string(const std::string&)>("g_qen", "secretLoad", &QenNative::secretLoad, &g_qen);
+    g_lua.bindSingletonFunction<void(const std::string&)>("g_qen", "secretDelete", &QenNative::secretDelete, &g_qen);
+    g_lua.bindSingletonFunction<std::string(const std::string&)>("g_qen", "secretBackend", &QenNative::secretBackend, &g_qen);
     g_lua.bindSingletonFunction<bool() const>("g_qen", "enforcesModuleLock", &QenNative::enforcesModuleLock, &g_qen);
 }
 

@@ -45,6 +45,32 @@ void guardNameShaderSetter()
     lua_pop(L, 1);
 }
 
+// Calls the bound getStepDuration (upvalue 1) with the invalid direction in
+// place of a missing one, so that it answers for the step under way as the
+// engine's own calls do, not for a step north.
+int getStepDurationOfCurrentStep(lua_State* L)
+{
+    lua_settop(L, 3);
+    if (lua_isnil(L, 3)) {
+        lua_pushinteger(L, Kvc::InvalidDirection);
+        lua_replace(L, 3);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 3, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void fillMissingStepDirection()
+{
+    lua_State* L = g_lua.getCurrentState();
+    lua_getglobal(L, "Creature");
+    lua_getfield(L, -1, "getStepDuration");
+    lua_pushcclosure(L, &getStepDurationOfCurrentStep, 1);
+    lua_setfield(L, -2, "getStepDuration");
+    lua_pop(L, 1);
+}
+
 }
 
 void registerCreatureApi()
@@ -122,6 +148,7 @@ void registerCreatureApi()
     c.bind<void(int, int)>("jump", &C::jump);
     c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
     c.bind<uint16_t(bool, Kvc::Direction)>("getStepDuration", &C::getStepDuration);
+    fillMissingStepDirection();
     c.bind<float() const>("getStepProgress", &C::getStepProgress);
     c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
     c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);

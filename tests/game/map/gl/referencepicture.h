@@ -12,7 +12,11 @@
 // A picture of tests/data/game/map/, decoded; null when missing.
 inline ImagePtr referencePicture(const std::string& name)
 {
-    std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/game/map/" + name, std::ios::binary);
+    // Appended in place: GCC 12 sees a false overflow in the moves of a
+    // chain of operator+ on a short string.
+    std::string path = QEN_TEST_DATA_DIR "/game/map/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     const std::string data = bytes.str();

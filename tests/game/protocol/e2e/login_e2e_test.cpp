@@ -8,6 +8,7 @@
 #include "game/session/game.h"
 #include "net/connection.h"
 
+#include <boost/asio/error.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +33,9 @@ TEST_F(ProtocolLoginE2e, AccountLoginThenTheGame)
             message:addU8(1)
             message:addU16(g_game.getOs())
             message:addU16(772)
+            message:addU32(0x0DA7F11E)
+            message:addU32(0x05B2F11E)
+            message:addU32(0)
             local start = message:getMessageSize()
             self:generateXteaKey()
             message:addU8(0)
@@ -58,6 +62,7 @@ TEST_F(ProtocolLoginE2e, AccountLoginThenTheGame)
     ASSERT_EQ(m_script.eval("characters.error"), "nil");
     EXPECT_EQ(m_script.eval("characters[1].name"), world::CharacterName);
     EXPECT_EQ(m_script.eval("characters[1].port"), std::to_string(server->port()));
+    EXPECT_TRUE(sawServerEvent(loopback::ServerEvent::Kind::AccountLogin, std::to_string(world::AccountNumber) + " signatures 0DA7F11E 05B2F11E 00000000"));
 
     ASSERT_EQ(m_script.run("local c = characters[1] "
                            "g_game.loginWorld(tostring(ACCOUNT), PASSWORD, c.world, '127.0.0.1', c.port, c.name, '', '')"),
@@ -107,6 +112,36 @@ TEST_F(ProtocolLoginE2e, AWrongPasswordIsALoginError)
     EXPECT_EQ(takeSeen(), std::string("onLoginError ") + loopback::logintext::WrongPassword);
     EXPECT_TRUE(pollUntil([] { return !g_game.getProtocolGame(); })) << "the server's close ends the session";
     EXPECT_EQ(takeSeen(), "") << "an orderly close raises no connection error";
+}
+
+class SilentServerLoginE2e : public LoopbackGameTest
+{
+protected:
+    loopback::GameWorld makeWorld() override
+    {
+        loopback::GameWorld world = loopback::GameWorld::makeDefault();
+        world.fault = loopback::GameWorld::Fault::CloseGameLogin;
+        return world;
+    }
+};
+
+// A server that refuses a game login by closing: the end of the stream is
+// the one word the scripts get, once a try, and the client may try again.
+TEST_F(SilentServerLoginE2e, AClosedGameLoginIsAConnectionErrorOnce)
+{
+    const std::string endOfStream = boost::system::error_code(boost::asio::error::eof).message();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        g_game.loginWorld(std::to_string(world::AccountNumber), world::Password, "Loopback", "127.0.0.1", server->port(),
+                          world::CharacterName, "", "");
+        ASSERT_TRUE(logged("onConnectionError"));
+        EXPECT_FALSE(g_game.isLogging());
+        EXPECT_FALSE(g_game.getProtocolGame());
+        // Anything more would have arrived by now.
+        pollUntil([] { return false; }, std::chrono::milliseconds(200));
+        logged("");
+        EXPECT_EQ(takeSeen(), "onConnectionError " + endOfStream + " 2");
+    }
 }
 
 }

@@ -16,12 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qentest {
 
@@ -75,9 +77,9 @@ protected:
     }
 
     // Polls the network and the dispatcher until the condition holds.
-    static bool pollUntil(const std::function<bool()>& done)
+    static bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = testwait::scaled(std::chrono::milliseconds(5000)))
     {
-        const auto deadline = std::chrono::steady_clock::now() + testwait::scaled(std::chrono::milliseconds(5000));
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -99,6 +101,16 @@ protected:
         });
     }
     std::string takeSeen() { return std::exchange(m_seen, {}); }
+
+    bool sawServerEvent(loopback::ServerEvent::Kind kind, const std::string& detail)
+    {
+        return server->events().waitFor(
+            [&](const std::vector<loopback::ServerEvent>& events) {
+                return std::any_of(events.begin(), events.end(),
+                                   [&](const loopback::ServerEvent& e) { return e.kind == kind && e.detail == detail; });
+            },
+            testwait::scaled(std::chrono::milliseconds(3000)));
+    }
 
     std::unique_ptr<loopback::LoopbackServer> server;
     std::string m_seen;

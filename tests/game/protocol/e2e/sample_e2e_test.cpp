@@ -5,6 +5,8 @@
 #include "game/base/gameconfig.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/tile.h"
+#include "game/things/spritemanager.h"
+#include "app/stdext/format.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,8 @@ protected:
         g_gameConfig.terminate();
     }
 
-    void enterGame()
+    // The island's thing types and the real map.
+    void loadIsland()
     {
         // The floors of the packaged setup file, which the sample's is.
         writeDiskFile(m_types.path() / "data" / "setup.kvml", "game\n  map\n    underground-floor: 8\n");
@@ -61,6 +64,11 @@ protected:
         ASSERT_TRUE(g_things.loadDat("/things/772/sample.dat"));
         g_map.init();
         m_worldLoaded = true;
+    }
+
+    void enterGame()
+    {
+        ASSERT_NO_FATAL_FAILURE(loadIsland());
         listen("onTextMessage");
         g_game.loginWorld(std::to_string(sample::AccountNumber), sample::Password, "Sample", "127.0.0.1", server->port(),
                           sample::CharacterName, "", "");
@@ -88,6 +96,53 @@ protected:
         return count;
     }
 };
+
+// The sample's own account login, with the generated assets' signatures,
+// then the game on the host and port of the character list.
+TEST_F(SampleE2e, TheSampleAccountLoginSignsWithTheAssetsAndListsTheWorld)
+{
+    ASSERT_NO_FATAL_FAILURE(loadIsland());
+    ASSERT_TRUE(g_sprites.loadSpr("/things/772/sample.spr"));
+    struct Unload
+    {
+        ~Unload() { g_sprites.unload(); }
+    } unload;
+    ASSERT_EQ(m_script.run("SampleGame = {}"), "");
+    ASSERT_EQ(m_script.run(readDiskFile(QEN_TEST_DATA_DIR "/../../sample/modules/sample_game/accountlogin.lua")), "");
+    ASSERT_EQ(m_script.run("ACCOUNT, PASSWORD, PORT = " + std::to_string(sample::AccountNumber) + ", '" + sample::Password + "', " +
+                           std::to_string(server->port())),
+              "");
+    ASSERT_EQ(m_script.run(R"(
+        local protocol = Protocol.create()
+        protocol.onConnect = function(self) SampleGame.AccountLogin.send(self, ACCOUNT, PASSWORD) end
+        protocol.onRecv = function(self, message)
+            characters, problem = SampleGame.AccountLogin.read(message)
+            self:disconnect()
+        end
+        protocol:connect('127.0.0.1', PORT)
+        accountProtocol = protocol
+    )"),
+              "");
+    ASSERT_TRUE(pollUntil([&] { return m_script.eval("characters ~= nil or problem ~= nil") == "true"; }));
+    ASSERT_EQ(m_script.eval("problem"), "nil");
+    EXPECT_EQ(m_script.eval("#characters"), "2");
+    EXPECT_EQ(m_script.eval("characters[1].name"), sample::CharacterName);
+    EXPECT_EQ(m_script.eval("characters[1].host"), "127.0.0.1");
+    EXPECT_EQ(m_script.eval("characters[1].port"), std::to_string(server->port()));
+
+    const auto hex = [](uint32_t value) { return stdext::format("{:08X}", value); };
+    const uint32_t dat = g_things.getDatSignature();
+    const uint32_t spr = g_sprites.getSprSignature();
+    ASSERT_NE(dat, 0u);
+    ASSERT_NE(spr, 0u);
+    EXPECT_TRUE(sawServerEvent(Kind::AccountLogin,
+                               std::to_string(sample::AccountNumber) + " signatures " + hex(dat) + " " + hex(spr) + " 00000000"));
+
+    ASSERT_EQ(m_script.run("local c = characters[1] "
+                           "g_game.loginWorld(tostring(ACCOUNT), PASSWORD, c.world, c.host, c.port, c.name, '', '')"),
+              "");
+    ASSERT_TRUE(logged("onGameStart")) << m_all;
+}
 
 TEST_F(SampleE2e, TheIslandTheBarsAndTheWelcomeArriveAtLogin)
 {

@@ -31,6 +31,13 @@ std::string hexByte(uint8_t value)
     return text;
 }
 
+std::string hexWord(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%08X", value);
+    return text;
+}
+
 struct Step
 {
     int dx;
@@ -201,6 +208,15 @@ GameSession::LoginRequest GameSession::readLogin(ByteReader& in, bool game)
     LoginRequest request;
     in.u16(); // operating system
     request.version = in.u16();
+    if (!game) {
+        // Like a server of the game's own: the three signatures in the clear,
+        // then exactly the RSA block.
+        for (uint32_t& signature : request.signatures)
+            signature = in.u32();
+        if (in.remaining() != m_key.size())
+            throw MalformedMessage("account login holds " + std::to_string(in.remaining()) + " bytes after the signatures, not the " +
+                                   std::to_string(m_key.size()) + " of the RSA block");
+    }
     std::string plain = openLoginBlock(in);
     ByteReader block(plain);
     block.u8();
@@ -231,6 +247,11 @@ std::string GameSession::refusalOf(const LoginRequest& request, const GameWorld:
 void GameSession::accountLogin(ByteReader& in)
 {
     const LoginRequest request = readLogin(in, false);
+    if (m_world.fault == GameWorld::Fault::CloseAccountLogin) {
+        record(Kind::Dropped, "account login closed without an answer");
+        close();
+        return;
+    }
     const GameWorld::Account* account = nullptr;
     const std::string refusal = refusalOf(request, account);
     ServerMessageBuilder answer = message();
@@ -242,7 +263,15 @@ void GameSession::accountLogin(ByteReader& in)
         for (const GameWorld::Character& character : account->characters)
             answer.string(character.name).string(m_world.name).u32(0x0100007F).u16(m_gamePort);
         answer.u16(account->premiumDays);
-        record(Kind::AccountLogin, std::to_string(request.account));
+        std::string detail = std::to_string(request.account) + " signatures";
+        for (const uint32_t signature : request.signatures)
+            detail += " " + hexWord(signature);
+        record(Kind::AccountLogin, detail);
+    }
+    if (m_world.fault == GameWorld::Fault::CutCharacterList) {
+        const std::string frame = m_codec.frame(answer.bytes());
+        sendRawAndClose(frame.substr(0, frame.size() / 2));
+        return;
     }
     sendAndClose(answer.bytes());
 }
@@ -250,6 +279,11 @@ void GameSession::accountLogin(ByteReader& in)
 void GameSession::gameLogin(ByteReader& in)
 {
     const LoginRequest request = readLogin(in, true);
+    if (m_world.fault == GameWorld::Fault::CloseGameLogin) {
+        record(Kind::Dropped, "game login closed without a word");
+        close();
+        return;
+    }
     const GameWorld::Account* account = nullptr;
     std::string refusal = refusalOf(request, account);
     const GameWorld::Character* character = nullptr;

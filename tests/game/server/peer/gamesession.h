@@ -59,6 +59,8 @@ private:
         uint32_t account{ 0 };
         std::string character;
         std::string password;
+        // The account login's: the .dat's, the .spr's and a third (0 for none).
+        std::array<uint32_t, 3> signatures{};
     };
 
     // The clear bytes and the deciphered RSA part of a login packet, from

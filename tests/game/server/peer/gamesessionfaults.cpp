@@ -19,6 +19,9 @@ void GameSession::commitFault()
 {
     switch (m_world.fault) {
     case Fault::None:
+    case Fault::CloseAccountLogin:
+    case Fault::CutCharacterList:
+    case Fault::CloseGameLogin:
         return;
     case Fault::CutMap: {
         const std::string map = message().fullMap(m_center, m_world.awareRange, tiles()).bytes();

@@ -108,7 +108,8 @@ struct GameWorld
     // The world's light, sent at login when set.
     std::optional<Light> light;
     // A fault the server commits once, right after the first message of a
-    // game, for the client's tests against a hostile server.
+    // game (or at the login, for the three login faults), for the client's
+    // tests against a hostile server.
     enum class Fault : uint8_t {
         None,
         // A second full map that stops halfway through.
@@ -123,6 +124,13 @@ struct GameWorld
         CrowdedView,
         // The header and half a message, then the connection closes.
         DisconnectMidMessage,
+        // The account login is read and the connection closed without an answer.
+        CloseAccountLogin,
+        // Half the character list, then the connection closes.
+        CutCharacterList,
+        // The game login is read and the connection closed without a word,
+        // as a server that refuses it silently does.
+        CloseGameLogin,
     };
     Fault fault{ Fault::None };
     // The crowd of Fault::CrowdedView: ids from CrowdFirstId on.

@@ -18,12 +18,12 @@ namespace loopback {
 
 class GameSession;
 
-// Account login, in a layout of this server's own. The client's first
-// frame (no cipher yet):
-//   uint8 0x01, uint16 operating system, uint16 protocol version, then the
-//   RSA block: uint8 0, four uint32 XTEA words, uint32 account number,
-//   string password, zero bytes to the key's size; the block's last
-//   key-size bytes are RSA-enciphered.
+// Account login. The client's first frame (no cipher yet):
+//   uint8 0x01, uint16 operating system, uint16 protocol version, uint32
+//   .dat signature, uint32 .spr signature, uint32 third signature (0 for
+//   none), then exactly the RSA block: uint8 0, four uint32 XTEA words,
+//   uint32 account number, string password, zero bytes to the key's size,
+//   all RSA-enciphered. Any other size is dropped without an answer.
 // The one answer is XTEA-framed under the sent key, and the server closes:
 //   uint8 0x0A, string error text; or
 //   uint8 0x64, uint8 character count, per character string name, string

@@ -8,7 +8,9 @@
 //               "event KIND X Y Z DETAIL" line each, for tests of a client
 //   --fault F   commit one fault right after the first message of each
 //               game: cut-map, unknown-opcode, unknown-creature,
-//               floor-past-top, crowded-view or disconnect-mid-message
+//               floor-past-top, crowded-view or disconnect-mid-message;
+//               or at each login: close-account-login, cut-character-list
+//               or close-game-login
 
 #include "game/server/peer/loopbackserver.h"
 
@@ -38,6 +40,9 @@ bool parseFault(const char* text, loopback::GameWorld::Fault& fault)
         { "floor-past-top", Fault::FloorPastTop },
         { "crowded-view", Fault::CrowdedView },
         { "disconnect-mid-message", Fault::DisconnectMidMessage },
+        { "close-account-login", Fault::CloseAccountLogin },
+        { "cut-character-list", Fault::CutCharacterList },
+        { "close-game-login", Fault::CloseGameLogin },
     };
     for (const auto& [name, value] : Names) {
         if (std::strcmp(text, name) == 0) {

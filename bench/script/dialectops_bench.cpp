@@ -1,0 +1,84 @@
+#include "script/dialectloader.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+#include <luajit.h>
+
+#include <chrono>
+#include <string>
+
+// Dialect operators in hot loops beside the plain script text a programmer
+// would write for them: the bitwise table of 10^7 rounds beside bit.* calls
+// (target: at most 1.2 with the compiler on; the interpreter's ratio is
+// printed too), and the conditional and "??" beside hand-written if forms.
+
+namespace {
+
+constexpr int Rounds = 10000000;
+
+double run(lua_State* L, const std::string& body, bool jit)
+{
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (jit ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+    const std::string code = "local n = ... local sum = 0\n"
+                             "for i = 1, n do\n"
+                             "  local a, b, c = i, 3, -i\n"
+                             "  " + body + "\n"
+                             "end\n"
+                             "return sum";
+    if (dialectloader::load(L, code, "=bench", nullptr, dialectloader::Origin::Engine) != 0)
+        return -1;
+    lua_pushinteger(L, Rounds);
+    const auto start = std::chrono::steady_clock::now();
+    if (lua_pcall(L, 1, 1, 0) != 0)
+        return -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lua_settop(L, 0);
+    return seconds;
+}
+
+void compare(benchmark::State& state, const std::string& dialect, const std::string& plain)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    dialectloader::install(L);
+    double jitDialect = 0, jitPlain = 0, interpDialect = 0, interpPlain = 0;
+    for (auto _ : state) {
+        jitDialect += run(L, dialect, true);
+        jitPlain += run(L, plain, true);
+        interpDialect += run(L, dialect, false);
+        interpPlain += run(L, plain, false);
+    }
+    if (jitDialect < 0 || jitPlain < 0 || interpDialect < 0 || interpPlain < 0)
+        state.SkipWithError("a loop failed");
+    state.counters["jit_ratio"] = jitDialect / jitPlain;
+    state.counters["interp_ratio"] = interpDialect / interpPlain;
+    state.counters["jit_dialect_ms"] = jitDialect * 1e3 / static_cast<double>(state.iterations());
+    lua_close(L);
+}
+
+void BM_BitwiseTableBesideBitLibrary(benchmark::State& state)
+{
+    compare(state,
+            "sum = sum + (a & b) + (a | b) + (a ~ b) + ~a + (b << 31) + (b << 32) + (c >> 28) + (c >> 0) "
+            "+ (c ~>> 2) + (a | 0) + (a + 5 & 7) + (a + 0.5 | 0)",
+            "sum = sum + bit.band(a, b) + bit.bor(a, b) + bit.bxor(a, b) + bit.bnot(a) + bit.lshift(b, 31) "
+            "+ bit.lshift(b, 32) + bit.rshift(c, 28) + bit.rshift(c, 0) + bit.arshift(c, 2) + bit.bor(a, 0) "
+            "+ bit.band(a + 5, 7) + bit.bor(a + 0.5, 0)");
+}
+BENCHMARK(BM_BitwiseTableBesideBitLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ConditionalBesideIf(benchmark::State& state)
+{
+    compare(state, "sum = sum + (a % 2 == 0 ? a : b)",
+            "local v if a % 2 == 0 then v = a else v = b end sum = sum + v");
+}
+BENCHMARK(BM_ConditionalBesideIf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CoalesceBesideIf(benchmark::State& state)
+{
+    compare(state, "local x = a % 3 ~= 0 and a or nil sum = sum + (x ?? b)",
+            "local x = a % 3 ~= 0 and a or nil local v = x if v == nil then v = b end sum = sum + v");
+}
+BENCHMARK(BM_CoalesceBesideIf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}

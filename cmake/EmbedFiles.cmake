@@ -1,0 +1,27 @@
+# cmake -DOUTPUT=<file.cpp> -DHEADER=<include> -DNAMESPACE=<ns> -DENTRIES="<accessor>=<file>|..." -P EmbedFiles.cmake
+# Writes a C++ source that holds each file as a byte array behind an
+# accessor returning std::span<const uint8_t>.
+set(body "// Made by the build from the files named below; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n\nnamespace {\n\n")
+set(accessors "")
+string(REPLACE "|" ";" entries "${ENTRIES}")
+foreach(entry IN LISTS entries)
+  string(FIND "${entry}" "=" split)
+  string(SUBSTRING "${entry}" 0 ${split} accessor)
+  math(EXPR from "${split} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 file)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  if(digits EQUAL 0)
+    message(FATAL_ERROR "${file} is empty or missing")
+  endif()
+  # 32 bytes a line.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REPEAT "0x..," 32 line)
+  string(REGEX REPLACE "(${line})" "\\1\n" hex "${hex}")
+  get_filename_component(name "${file}" NAME)
+  string(APPEND body "// ${name}\nconst uint8_t ${accessor}Data[] = {\n${hex}\n};\n\n")
+  string(APPEND accessors "std::span<const uint8_t> ${accessor}()\n{\n    return { ${accessor}Data, sizeof ${accessor}Data };\n}\n\n")
+endforeach()
+string(APPEND body "} // namespace\n\n${accessors}} // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}.part" "${body}")
+file(RENAME "${OUTPUT}.part" "${OUTPUT}")

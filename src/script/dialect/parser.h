@@ -1,0 +1,159 @@
+#pragma once
+
+#include "script/dialect/bitfold.h"
+#include "script/dialect/edits.h"
+#include "script/dialect/lexer.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace dialect {
+
+// The bitwise functions a translated chunk calls, one bit each.
+enum HelperBit : unsigned {
+    HelperAnd = 1, HelperOr = 2, HelperXor = 4, HelperShl = 8, HelperShr = 16, HelperSar = 32, HelperNot = 64,
+    // The value slot of "??" and the conditional expression: keep, put, take.
+    HelperIsNil = 128, HelperPut = 256, HelperTake = 512
+};
+constexpr int HelperCount = 10;
+// The local name under which a translated chunk reaches helper i.
+const char* helperLocalName(int index);
+
+// Recursive-descent parser of the script host's grammar with the dialect's
+// additions. It checks the chunk with the host's messages and records, as
+// edits, what must change for the host to read it; everything else is kept.
+class Parser
+{
+public:
+    Parser(Lexer& lexer, Edits& edits);
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    void parseChunk();
+
+    unsigned helpers() const { return m_helpers; }
+    // The end of the chunk's last token (0 when it has none).
+    uint32_t lastTokenEnd() const { return m_lastTokenEnd; }
+
+private:
+    enum class Kind : uint8_t { Nil, False, True, Str, Num, Cdata, Local, Upval, Global, Indexed, Call, Vararg, Other };
+    struct Exp
+    {
+        Kind kind = Kind::Other;
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        double number = 0;
+        std::string_view name;  // a variable's name, or an indexed field's constant key
+        int var = -1;           // the variable's entry, for locals and upvalues
+        // An indexed value: its table expression ends at indexBegin, where
+        // "." or "[" starts; a bracket key spans keyBegin to keyEnd.
+        uint32_t indexBegin = 0;
+        uint32_t keyBegin = 0;
+        uint32_t keyEnd = 0;
+        bool safeCall = false;  // ends in a call behind "?."
+    };
+    struct Var
+    {
+        std::string_view name;
+        bool isConst = false;
+    };
+    struct Loop
+    {
+        int label = 0;  // the continue point's label number, 0 until a continue needs it
+        bool repeat = false;
+        // A repeat body's pending continues: active variables and line of each.
+        std::vector<std::pair<size_t, int>> pending;
+    };
+    // How a statement list ended: by a return, break or continue at [begin, end).
+    struct BlockEnd
+    {
+        bool ended = false;
+        uint32_t begin = 0;
+        uint32_t end = 0;
+    };
+    struct Function
+    {
+        size_t varBase = 0;
+        bool vararg = false;
+        int lineDefined = 0;
+        std::vector<Loop> loops;
+        int breakLine = 0;     // first break outside a loop
+        int continueLine = 0;  // first continue outside a loop
+    };
+
+    // Tokens.
+    int tok() const { return m_lex.token(); }
+    void next();
+    bool testNext(int token);
+    void check(int token);
+    void checkMatch(int what, int who, int line);
+    std::string_view checkName();
+    [[noreturn]] void errorExpected(int token);
+    [[noreturn]] void errorSyntax(const char* message);
+    void enterLevel();
+    void leaveLevel() { --m_level; }
+    [[noreturn]] void errorLimit(int limit, const char* what);
+
+    // Scopes.
+    void declare(std::string_view name, bool isConst = false);
+    void checkRedeclare(std::string_view name);
+    void popVars(size_t count);
+    Kind lookup(std::string_view name, int& var) const;
+    void checkAssign(const Exp& target);
+    void openFunction(bool vararg, int line);
+    void closeFunction();
+
+    // Statements.
+    bool isBlockEnd(int token) const;
+    BlockEnd block();
+    BlockEnd statementList();
+    bool statement();
+    void ifStatement(int line);
+    void whileStatement(int line);
+    void forStatement(int line);
+    void repeatStatement(int line);
+    void functionStatement(int line);
+    void localStatement(bool isConst);
+    void returnStatement();
+    void labelStatement();
+    void exprStatement();
+    void loopBody(uint32_t endPos);
+    void continueStatement(int line);
+    void compoundAssignment(const Exp& target);
+    void endLoopBody(const BlockEnd& end, uint32_t labelPos);
+    void openLoop(bool repeat) { m_funcs.back().loops.push_back({ 0, repeat, {} }); }
+
+    // Expressions.
+    void expr(Exp& e);
+    int exprList(Exp& last);
+    int binaryExpr(Exp& e, int limit);
+    void unaryExpr(Exp& e);
+    void simpleExpr(Exp& e);
+    void primaryExpr(Exp& e);
+    void tableConstructor(Exp& e);
+    void functionBody(Exp& e, bool needSelf, int line);
+    bool closureAhead() const;
+    void shortClosure(Exp& e);
+    void conditional(Exp& e, size_t mark);
+    void callArguments(Exp& e);
+    void bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark);
+    void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark);
+    std::string describe(const Exp& e) const;
+    void foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark);
+
+    Lexer& m_lex;
+    Edits& m_edits;
+    std::vector<Var> m_vars;
+    size_t m_consts = 0;  // active constants: the re-declaration check runs only then
+    bool m_noMethod = false;
+    bool m_noSafe = false;
+    int m_labels = 0;
+    std::vector<Function> m_funcs;
+    int m_level = 0;
+    unsigned m_helpers = 0;
+    uint32_t m_prevEnd = 0;
+    uint32_t m_lastTokenEnd = 0;
+};
+
+}

@@ -1,0 +1,232 @@
+#include "secret_support.h"
+
+#include "app/core/crypt.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Without a session bus the key is kept in its own file.
+class SecretStoreTest : public SecretStoreSession
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            m_busAddress = address;
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // The older form's cipher keeps its own key beside the test's files.
+        static const std::filesystem::path cryptHome = [] {
+            std::string pattern = (std::filesystem::temp_directory_path() / "qen-crypt-XXXXXX").string();
+            return std::filesystem::path(::mkdtemp(pattern.data()));
+        }();
+        ::setenv("XDG_DATA_HOME", cryptHome.c_str(), 1);
+        SecretStoreSession::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SecretStoreSession::TearDown();
+        if (m_busAddress)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress->c_str(), 1);
+    }
+
+    std::optional<std::string> m_busAddress;
+};
+
+TEST_F(SecretStoreTest, StoresReadsAndDeletesWithinItsLimits)
+{
+    ASSERT_TRUE(g_qen.secretStore("token", "s3cr3t"));
+    EXPECT_EQ(g_qen.secretLoad("token"), "s3cr3t");
+    EXPECT_EQ(g_qen.secretBackend("token"), "file");
+
+    // Inside the write directory though its name has no trailing separator.
+    EXPECT_EQ(g_qen.secretFilePath("token"), (secretsDir() / "token").string());
+    EXPECT_TRUE(std::filesystem::exists(secretsDir() / "token"));
+    EXPECT_FALSE(std::filesystem::exists(writeDir().string() + "secrets"));
+    EXPECT_FALSE(std::filesystem::exists(secretsDir() / "token.tmp"));
+    EXPECT_EQ(readDisk(secretsDir() / "token").substr(0, 10), "QENLXSEC1:");
+    EXPECT_EQ(readDisk(secretsDir() / "token").find("s3cr3t"), std::string::npos);
+
+    EXPECT_EQ(modeOf(secretsDir()), 0700);
+    EXPECT_EQ(modeOf(secretsDir() / "token"), 0600);
+    EXPECT_EQ(modeOf(keyFile().parent_path()), 0700);
+    EXPECT_EQ(modeOf(keyFile()), 0600);
+    EXPECT_EQ(std::filesystem::file_size(keyFile()), 32u);
+
+    // A key found is used from there on the next start.
+    g_qen.secretKeys().reset();
+    EXPECT_EQ(g_qen.secretLoad("token"), "s3cr3t");
+    EXPECT_EQ(g_qen.secretKeys().place(), SecretKeyStore::Place::File);
+
+    g_qen.secretDelete("token");
+    EXPECT_EQ(g_qen.secretLoad("token"), "");
+    EXPECT_EQ(g_qen.secretBackend("token"), "");
+    g_qen.secretDelete("token");
+
+    struct Case
+    {
+        std::string name;
+        std::string value;
+        bool stored;
+    };
+    const Case cases[] = {
+        { std::string(32, 'a'), "v", true },
+        { std::string(33, 'a'), "v", false },
+        { "a_9", std::string(4096, '\xff'), true },
+        { "big", std::string(4097, 'x'), false },
+        { "empty", "", false },
+        { "Upper", "v", false },
+        { "a-b", "v", false },
+        { "a.b", "v", false },
+        { "", "v", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(g_qen.secretStore(c.name, c.value), c.stored);
+        EXPECT_EQ(g_qen.secretLoad(c.name), c.stored ? c.value : "");
+        EXPECT_EQ(g_qen.secretBackend(c.name), c.stored ? "file" : "");
+        EXPECT_FALSE(std::filesystem::exists(secretsDir() / (c.name + ".tmp")));
+    }
+    // A refused name reaches no file, not even to delete it.
+    writeDisk(secretsDir() / "a.b", "kept");
+    EXPECT_EQ(g_qen.secretBackend("a.b"), "");
+    g_qen.secretDelete("a.b");
+    EXPECT_EQ(readDisk(secretsDir() / "a.b"), "kept");
+}
+
+TEST_F(SecretStoreTest, AFileThatDoesNotOpenHereReadsEmpty)
+{
+    using Mutate = std::function<void(std::string& file)>;
+    struct Case
+    {
+        const char* name;
+        Mutate mutate;
+    };
+    const Case cases[] = {
+        { "another machine", [this](std::string&) { setIdentity(secretprotector::Identity{ "machine-two", 1000 }); } },
+        { "another user", [this](std::string&) { setIdentity(secretprotector::Identity{ "machine-one", 1001 }); } },
+        { "no machine id", [this](std::string&) { setIdentity(std::nullopt); } },
+        { "another key", [this](std::string&) {
+              writeDisk(keyFile(), std::string(32, 'k'));
+              g_qen.secretKeys().reset();
+          } },
+        { "a flipped nonce byte", [](std::string& file) { file[10] ^= 1; } },
+        { "a flipped ciphertext byte", [](std::string& file) { file[22] ^= 0x80; } },
+        { "a flipped tag byte", [](std::string& file) { file.back() ^= 1; } },
+        { "cut to tag, nonce and GCM tag", [](std::string& file) { file.resize(10 + 12 + 16); } },
+        { "cut inside the nonce", [](std::string& file) { file.resize(15); } },
+        { "the other platform's tag", [](std::string& file) { file.replace(0, 10, "QENDPAPI1:"); } },
+        { "a key file of the wrong size", [this](std::string&) {
+              writeDisk(keyFile(), std::string(31, 'k'));
+              g_qen.secretKeys().reset();
+          } },
+        { "no key at all", [this](std::string&) {
+              std::filesystem::remove(keyFile());
+              g_qen.secretKeys().reset();
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(writeDir() / "secret-key");
+        g_qen.secretKeys().reset();
+        setIdentity(secretprotector::Identity{ "machine-one", 1000 });
+        ASSERT_TRUE(g_qen.secretStore("token", "s3cr3t"));
+        std::string file = readDisk(secretsDir() / "token");
+        c.mutate(file);
+        writeDisk(secretsDir() / "token", file);
+
+        EXPECT_EQ(g_qen.secretLoad("token"), "");
+        EXPECT_EQ(g_qen.secretBackend("token"), "file");
+        // Neither deleted nor rewritten.
+        EXPECT_EQ(readDisk(secretsDir() / "token"), file);
+    }
+
+    // Without a machine id nothing is stored.
+    setIdentity(std::nullopt);
+    EXPECT_FALSE(g_qen.secretStore("other", "v"));
+    EXPECT_FALSE(std::filesystem::exists(secretsDir() / "other"));
+
+    // A key file that cannot be used is not replaced: nothing is stored.
+    setIdentity(secretprotector::Identity{ "machine-one", 1000 });
+    writeDisk(keyFile(), "short");
+    g_qen.secretKeys().reset();
+    EXPECT_FALSE(g_qen.secretStore("other", "v"));
+    EXPECT_EQ(readDisk(keyFile()), "short");
+    std::filesystem::permissions(keyFile(), std::filesystem::perms(0644));
+    std::filesystem::resize_file(keyFile(), 0);
+    writeDisk(keyFile(), std::string(32, 'k'));
+    std::filesystem::permissions(keyFile(), std::filesystem::perms(0644));
+    g_qen.secretKeys().reset();
+    EXPECT_FALSE(g_qen.secretStore("other", "v")) << "a key others may read";
+}
+
+TEST_F(SecretStoreTest, TheOlderFormIsReadOnceAndStoredAgain)
+{
+    writeDisk(secretsDir() / "token", g_crypt.encrypt("from before", true));
+    EXPECT_EQ(g_qen.secretLoad("token"), "from before");
+    EXPECT_EQ(readDisk(secretsDir() / "token").substr(0, 10), "QENLXSEC1:");
+    EXPECT_EQ(g_qen.secretLoad("token"), "from before");
+
+    // Text that is not base64, and the tag alone, raise; the file stays.
+    for (const std::string& content : { std::string("not base64!"), std::string("QENLXSEC1:") }) {
+        SCOPED_TRACE(content);
+        writeDisk(secretsDir() / "token", content);
+        EXPECT_THROW(g_qen.secretLoad("token"), std::exception);
+        EXPECT_EQ(readDisk(secretsDir() / "token"), content);
+    }
+    // Base64 that does not open is empty and left alone.
+    writeDisk(secretsDir() / "token", "AAAAAAAA");
+    EXPECT_EQ(g_qen.secretLoad("token"), "");
+    EXPECT_EQ(readDisk(secretsDir() / "token"), "AAAAAAAA");
+}
+
+TEST_F(SecretStoreTest, AFailedStoreKeepsTheOldFile)
+{
+    ASSERT_TRUE(g_qen.secretStore("token", "old"));
+    const std::string old = readDisk(secretsDir() / "token");
+
+    // The temporary file cannot be made.
+    std::filesystem::create_directories(secretsDir() / "token.tmp" / "inside");
+    EXPECT_FALSE(g_qen.secretStore("token", "new"));
+    EXPECT_EQ(readDisk(secretsDir() / "token"), old);
+    std::filesystem::remove_all(secretsDir() / "token.tmp");
+
+    // A write that fails half way (even for root: a file size limit).
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool stored = g_qen.secretStore("token", std::string(4000, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(readDisk(secretsDir() / "token"), old);
+    EXPECT_FALSE(std::filesystem::exists(secretsDir() / "token.tmp"));
+    EXPECT_EQ(g_qen.secretLoad("token"), "old");
+
+    // A folder that is not this user's own: a link to another one.
+    std::filesystem::rename(secretsDir(), writeDir() / "elsewhere");
+    std::filesystem::create_directory_symlink(writeDir() / "elsewhere", secretsDir());
+    EXPECT_FALSE(g_qen.secretStore("token", "new"));
+    EXPECT_EQ(g_qen.secretLoad("token"), "");
+    EXPECT_EQ(readDisk(writeDir() / "elsewhere" / "token"), old);
+    if (::geteuid() == 0) {
+        std::filesystem::remove(secretsDir());
+        std::filesystem::rename(writeDir() / "elsewhere", secretsDir());
+        ASSERT_EQ(::chown(secretsDir().c_str(), 4242, 4242), 0);
+        EXPECT_FALSE(g_qen.secretStore("token", "new"));
+        EXPECT_EQ(readDisk(secretsDir() / "token"), old);
+    }
+}
+
+}

@@ -1,0 +1,124 @@
+#include "script/dialect/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace dialect;
+
+namespace {
+
+// The chunk's tokens as text, separated by blanks.
+std::string tokens(std::string_view source)
+{
+    Lexer lexer(source, "=t");
+    std::string out;
+    for (lexer.next(); lexer.token() != TK_eof; lexer.next()) {
+        if (!out.empty())
+            out += ' ';
+        const int t = lexer.token();
+        out += t == TK_name || t == TK_number || t == TK_string ? std::string(lexer.tokenText()) : lexer.tokenString(t);
+    }
+    return out;
+}
+
+std::string lexError(std::string_view source)
+{
+    try {
+        tokens(source);
+    } catch (const SyntaxError& e) {
+        return e.message;
+    }
+    return "no error";
+}
+
+TEST(DialectLexer, SymbolsAreFormedGreedily)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        { "a!=b", "a != b" },      { "a! =b", "a ! = b" },     { "a~>>b", "a ~>> b" },
+        { "a~=b", "a ~= b" },      { "x?.5", "x ?. 5" },       { "a->b", "a -> b" },
+        { "a- >b", "a - > b" },    { "a&&&b", "a && & b" },    { "a<<=b", "a << = b" },
+        { "a|||b", "a || | b" },   { "a-->b", "a" },           { "a??b?c", "a ?? b ? c" },
+        { "_1", "_1" },            { "._", ". _" },            { "a>>=b", "a >> = b" },
+        { "a..=b", "a .. = b" },   { "a...b", "a ... b" },     { "::l::", ":: l ::" },
+        { "--[==[ x ]==] y", "y" }, { "[=[a]]b]=]", "[=[a]]b]=]" }, { "'\\'' \"\\\"\"", "'\\'' \"\\\"\"" },
+    };
+    for (const auto& [source, expected] : rows)
+        EXPECT_EQ(tokens(source), expected) << source;
+}
+
+TEST(DialectLexer, ConstAndContinueAreReservedWordsAtTokenLevel)
+{
+    Lexer lexer("const continue goto constant", "=t");
+    std::vector<int> codes;
+    for (lexer.next(); lexer.token() != TK_eof; lexer.next())
+        codes.push_back(lexer.token());
+    EXPECT_EQ(codes, (std::vector<int>{ 259, 260, 268, 298 }));
+    EXPECT_EQ(lexer.tokenString(TK_oror), "||");
+    EXPECT_EQ(lexer.tokenString(TK_eof), "<eof>");
+    EXPECT_EQ(lexer.tokenString(7), "char(7)");
+}
+
+TEST(DialectLexer, NumbersDropTheirUnderscores)
+{
+    const std::pair<const char*, double> rows[] = {
+        { "1_000_000", 1000000 }, { "0x_FF", 255 }, { "0_x10", 16 }, { "1__0", 10 }, { "1_", 1 },
+        { "1e_-5", 0.00001 },     { "3._5", 3.5 },  { ".5", 0.5 },   { "0x1p4", 16 }, { "0x.8", 0.5 },
+        { "1e+2", 100 },          { "0xA_B.8p1", 343 },
+    };
+    for (const auto& [source, value] : rows) {
+        Lexer lexer(source, "=t");
+        lexer.next();
+        ASSERT_EQ(lexer.token(), TK_number) << source;
+        EXPECT_DOUBLE_EQ(lexer.tokenNumber(), value) << source;
+        lexer.next();
+        EXPECT_EQ(lexer.token(), TK_eof) << source;
+    }
+    Lexer ffi("1_0LL 0xFFull 2i", "=t");
+    const NumberKind kinds[] = { NumberKind::Int64, NumberKind::UInt64, NumberKind::Imaginary };
+    for (NumberKind kind : kinds) {
+        ffi.next();
+        EXPECT_EQ(ffi.tokenNumberKind(), kind);
+    }
+}
+
+TEST(DialectLexer, FourLineEndsEachEndOneLine)
+{
+    Lexer lexer("a\nb\rc\r\nd\n\re\n\nf\r\rg", "=t");
+    std::vector<int> lines;
+    for (lexer.next(); lexer.token() != TK_eof; lexer.next())
+        lines.push_back(lexer.line());
+    EXPECT_EQ(lines, (std::vector<int>{ 1, 2, 3, 4, 5, 7, 9 }));
+}
+
+TEST(DialectLexer, LexicalErrorsHaveTheHostsForm)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        { "a ~> b", "t:1: unexpected symbol near '~'" },
+        { "x = 1_x", "t:1: malformed number near '1x'" },
+        { "x = 0x_", "t:1: malformed number near '0x'" },
+        { "x = \"ab\\q\"", "t:1: invalid escape sequence near '\"ab'" },
+        { "x = 'a\\tb\n'", "t:1: unfinished string near ''a\tb'" },
+        { "\n x = [==[ a", "t:2: unfinished long string near '<eof>'" },
+        { "--[[ \n\n", "t:3: unfinished long comment near '<eof>'" },
+        { "x = [=x", "t:1: invalid long string delimiter near '[='" },
+    };
+    for (const auto& [source, message] : rows)
+        EXPECT_EQ(lexError(source), message) << source;
+}
+
+TEST(DialectLexer, HeadersAndDumpsAreRecognised)
+{
+    Lexer bom("\xEF\xBB\xBFx", "=t");
+    EXPECT_EQ(bom.codeStart(), 3u);
+    Lexer shebang("#!/bin/lua\nx", "=t");
+    EXPECT_EQ(shebang.codeStart(), 11u);
+    shebang.next();
+    EXPECT_EQ(shebang.line(), 2);
+    EXPECT_TRUE(Lexer("\x1bLJ", "=t").isBinary());
+    EXPECT_TRUE(Lexer("#x\n\x1bLJ", "=t").isBinary());
+    EXPECT_FALSE(Lexer("x = '\x1b'", "=t").isBinary());
+}
+
+}
