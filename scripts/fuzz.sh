@@ -7,7 +7,7 @@
 # starts first. Each target starts from
 # its seeds and regression cases in tests/data/fuzz/<name>/, with the
 # dictionary fuzz/<name>.dict when there is one. An input that crashes, leaks,
-# times out or runs out of memory is copied into tests/data/fuzz/<name>/ as a
+# shows undefined behaviour, times out or runs out of memory is copied into tests/data/fuzz/<name>/ as a
 # regression case (the normal test suite replays that folder) and the script
 # fails. QEN_BUILD_DIR and QEN_CMAKE_ARGS (last, so they win) let it use a
 # build made for more than the fuzzers, such as CI's sanitizer build.
@@ -31,6 +31,8 @@ else
 fi
 [ ${#names[@]} -gt 0 ] || exit 0
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
+# A runtime error of the undefined-behaviour checks fails the run, with a stack.
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 cmake --build "$build_dir" -j"$jobs" --target "${names[@]/#/fuzz_}"
 
 # One target's run; its output goes to a log of its own, shown when it ends.

@@ -3,6 +3,7 @@
 #include "app/core/graphicalapplication.h"
 #include "app/platform/platformwindow.h"
 #include "game/session/game.h"
+#include "game/map/minimap/minimapimagery.h"
 #include "game/map/widgets/client.h"
 #include "game/protocol/core/protocolgame.h"
 #include "game/things/spriteappearances.h"
@@ -24,9 +25,12 @@
 #include "script/api/framework/applicationapi.h"
 #include "script/api/game/gameapi.h"
 #include "script/luainterface.h"
+#include "services/imagery/mapimagerystore.h"
+#include "services/imagery/minimaplink.h"
 #include "sound/soundgamehooks.h"
 #include "sound/soundmanager.h"
 #include "ui/html/htmlmanager.h"
+#include "updater/updatersettings.h"
 #include "ui/base/uidrawhooks.h"
 #include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"
@@ -128,4 +132,6 @@ void connectProgramServices()
     connectThings();
     connectUi();
     connectSound();
+    g_minimapImagery.install(&imageryForMinimap());
+    g_mapImageryStore.setPinnedPrefix(qen::updater::buildUpdaterSettings().imageryPrefix());
 }

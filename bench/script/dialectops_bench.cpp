@@ -20,6 +20,7 @@ double run(lua_State* L, const std::string& body, bool jit)
 {
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (jit ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
     const std::string code = "local n = ... local sum = 0\n"
+                             "local o = { v = 1, m = function(self, x) return self.v + x end }\n"
                              "for i = 1, n do\n"
                              "  local a, b, c = i, 3, -i\n"
                              "  " + body + "\n"
@@ -80,5 +81,28 @@ void BM_CoalesceBesideIf(benchmark::State& state)
             "local x = a % 3 ~= 0 and a or nil local v = x if v == nil then v = b end sum = sum + v");
 }
 BENCHMARK(BM_CoalesceBesideIf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SafeNavigationBesideIf(benchmark::State& state)
+{
+    compare(state, "local t = a % 3 ~= 0 and o or nil sum = sum + (t?.v ?? b)",
+            "local t = a % 3 ~= 0 and o or nil local v if t ~= nil then v = t.v end if v == nil then v = b end "
+            "sum = sum + v");
+}
+BENCHMARK(BM_SafeNavigationBesideIf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SafeStatementsBesideIf(benchmark::State& state)
+{
+    compare(state, "local t = a % 3 ~= 0 and o or nil t?.v = b t?.:m?.(a) o:m?.(b)",
+            "local t = a % 3 ~= 0 and o or nil if t ~= nil then t.v = b end "
+            "if t ~= nil then local f = t.m if f ~= nil then f(t, a) end end local f = o.m if f ~= nil then f(o, b) end");
+}
+BENCHMARK(BM_SafeStatementsBesideIf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SafeMethodValueBesideIf(benchmark::State& state)
+{
+    compare(state, "sum = sum + (o:m?.(a) ?? b)",
+            "local f, v = o.m if f ~= nil then v = f(o, a) end if v == nil then v = b end sum = sum + v");
+}
+BENCHMARK(BM_SafeMethodValueBesideIf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }

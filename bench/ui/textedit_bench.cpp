@@ -1,5 +1,6 @@
 #include "../graphics/benchfont.h"
 #include "allocations.h"
+#include "app/core/eventdispatcher.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/text/fontmanager.h"
 #include "ui/textedit/uitextedit.h"
@@ -72,6 +73,7 @@ void BM_TypeIntoBook(benchmark::State& state)
     state.counters["allocs/key"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(counted));
     state.counters["glyphRects"] = static_cast<double>(edit->getGlyphRects().size());
     edit->destroy();
+    g_dispatcher.poll();
     g_fonts.clearFonts();
 }
 BENCHMARK(BM_TypeIntoBook)->Arg(1024)->Arg(10240)->Iterations(2000)->Unit(benchmark::kMicrosecond);
@@ -113,6 +115,7 @@ void BM_PoolBuildOfTwentyEditors(benchmark::State& state)
     state.counters["rebuilds/frame"] = benchmark::Counter(static_cast<double>(rebuilds) / static_cast<double>(frames));
     for (const auto& edit : edits)
         edit->destroy();
+    g_dispatcher.poll();
     g_drawPool.resetSelectedPool();
     g_drawPool.terminate();
     g_fonts.clearFonts();
@@ -155,9 +158,12 @@ void largeTextSizes(benchmark::internal::Benchmark* bench)
     bench->Args({ 100, 0 })->Args({ 10000, 0 })->Args({ 1, 1 << 20 })->Unit(benchmark::kMillisecond);
 }
 
+// The editor's deferred events run here, before a later benchmark starts a
+// script state that knows no such class.
 void dropLargeTextEdit(const std::shared_ptr<TypingEdit>& edit)
 {
     edit->destroy();
+    g_dispatcher.poll();
     g_fonts.clearFonts();
 }
 

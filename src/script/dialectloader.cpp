@@ -25,7 +25,7 @@ const char* const WrongMode = "attempt to load chunk with wrong mode";
 // a trace of its own (that trace would abort on its return and in the end
 // blacklist the front for every loop), yet is compiled into the loop's.
 const char* const HelpersSource = R"lua(
-local bit, type, error = ...
+local bit, type, error, select, unpack = ...
 local band, bor, bxor, lshift, rshift, arshift, bnot =
     bit.band, bit.bor, bit.bxor, bit.lshift, bit.rshift, bit.arshift, bit.bnot
 local function refuse(v, name)
@@ -67,7 +67,54 @@ local function take(...)
     slot = nil
     return v
 end
-return { front(band), front(bor), front(bxor), front(lshift), front(rshift), front(arshift), notFront, isnil, put, take }
+-- o:m?.(...): the method is fetched and checked here, and the object kept
+-- for the call once the fetch is done, so a check run by __index keeps its own.
+local object
+local function misnil(o, name, ...)
+    local t = type(o)
+    if t ~= "table" and t ~= "string" and t ~= "userdata" and t ~= "cdata" then
+        error("attempt to index a " .. t .. " value", 2)
+    end
+    local f = o[name]
+    slot = f
+    if f == nil then
+        return true
+    end
+    object = o
+    return false
+end
+local function kept(...)
+    local o = object
+    object = nil
+    return o
+end
+-- All results of a safe call where a list is adjusted to them. putall
+-- answers false so that the take tells a skipped call from a made one.
+local many, count = {}, 0
+local function putall(...)
+    count = select("#", ...)
+    for i = 1, count do
+        many[i] = (select(i, ...))
+    end
+    return false
+end
+local function release(n, ...)
+    for i = 1, n do
+        many[i] = nil
+    end
+    return ...
+end
+local function takeall(skipped, ...)
+    slot = nil
+    if skipped then
+        return nil
+    end
+    local n = count
+    count = 0
+    return release(n, unpack(many, 1, n))
+end
+return { front(band), front(bor), front(bxor), front(lshift), front(rshift), front(arshift), notFront, isnil, put, take,
+    kept, misnil, putall, takeall }
 )lua";
 
 // require's search of package.path, loading what it finds as dialect text.
@@ -197,7 +244,9 @@ void install(lua_State* L)
     lua_getglobal(L, "bit");
     lua_getglobal(L, "type");
     lua_getglobal(L, "error");
-    runSetup(L, HelpersSource, "=dialect bitwise", 3);
+    lua_getglobal(L, "select");
+    lua_getglobal(L, "unpack");
+    runSetup(L, HelpersSource, "=dialect bitwise", 5);
     lua_pushlightuserdata(L, &helpersKey);
     lua_insert(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);

@@ -297,7 +297,7 @@ private:
                 return fail("expected :");
             ++m_offset;
             skipWhitespace();
-            out.members.emplace_back(std::move(key), JsonValue{});
+            out.members.push_back({ std::move(key), JsonValue{} });
             if (!parseValue(out.members.back().second, depth + 1))
                 return false;
             skipWhitespace();

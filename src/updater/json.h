@@ -8,6 +8,8 @@
 
 namespace qen::updater {
 
+struct JsonMember;
+
 // A parsed JSON value that keeps the byte range of its raw text, so a
 // signature can be checked over the exact bytes of a member.
 struct JsonValue
@@ -26,7 +28,8 @@ struct JsonValue
     bool boolValue{ false };
     std::string text;  // a string's decoded bytes, a number's token as written
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    // A pair would need the value complete here, which clang's library checks.
+    std::vector<JsonMember> members;
     uint64_t rawStart{ 0 };
     uint64_t rawEnd{ 0 };
 
@@ -34,6 +37,12 @@ struct JsonValue
     const JsonValue* find(const std::string& key) const;
     // A token of 1 to 19 plain digits; out is left alone otherwise.
     bool toUnsigned(uint64_t& out) const;
+};
+
+struct JsonMember
+{
+    std::string first;
+    JsonValue second;
 };
 
 // Nesting is limited to 32 levels below the root and duplicate keys are

@@ -182,7 +182,20 @@ TEST_F(SoundDebugSnapshotTest, RecordsKeepTheirFullValues)
     EXPECT_TRUE(luaDeepEqual(L, -1, "{itemId = 65535, effectId = 7, audioFileId = 0, itemCount = 0, distance = 0, fileName = ''}"))
         << "the invalid position leaves the key out";
     lua_pop(L, 1);
+    // 32-bit ids from 2^31 up stay positive.
+    item.effectId = 0x80000000u;
+    item.audioFileId = 0xFFFFFFFFu;
+    push_luavalue(item);
+    EXPECT_TRUE(luaDeepEqual(L, -1,
+                             "{itemId = 65535, effectId = 2147483648, audioFileId = 4294967295, itemCount = 0, distance = 0, fileName = ''}"));
+    lua_pop(L, 1);
     SoundEventStats event;
+    event.audioFileId = 0x80000001u;
+    push_luavalue(event);
+    lua_getfield(L, -1, "audioFileId");
+    EXPECT_EQ(lua_tonumber(L, -1), 2147483649.0);
+    lua_pop(L, 2);
+    event = {};
     event.timestamp = (uint64_t{ 1 } << 63) + 4096;
     event.position = Position(1, 2, 3);
     push_luavalue(event);

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "ui/layout/uianchorlayout.h"
+#include "ui/layout/uiverticallayout.h"
 
 #include <chrono>
 
@@ -28,6 +29,23 @@ protected:
         ++passes;
         return UIAnchorLayout::internalUpdate();
     }
+};
+
+// Counts the placement passes of a vertical box, shared by a whole tree.
+class CountingVerticalLayout : public UIVerticalLayout
+{
+public:
+    CountingVerticalLayout(UIWidgetPtr parent, int& passes) : UIVerticalLayout(std::move(parent)), m_passes(passes) {}
+
+protected:
+    bool internalUpdate() override
+    {
+        ++m_passes;
+        return UIVerticalLayout::internalUpdate();
+    }
+
+private:
+    int& m_passes;
 };
 
 class LayoutSettleTest : public WidgetTest
@@ -196,4 +214,34 @@ TEST_F(FlexOverflowTest, ChangingTheDisplaySchedulesTheRelayoutOfThePage)
     settle();
     EXPECT_FALSE(item->hasProperty(FlagHtmlRelayoutPending));
     page->destroy();
+}
+
+TEST_F(LayoutSettleTest, NestedFittingBoxesSettleInPassesLinearInTheirDepth)
+{
+    // Each box fits its one child, which has a top margin: every level grows
+    // the one above it. Building and settling take a few passes a box, whatever
+    // the depth (a fit served one level a turn took about 27 D squared in all).
+    for (const int depth : { 8, 32, 128 }) {
+        int passes = 0;
+        auto root = makeWidget("root", Rect(0, 0, 100, 5000));
+        std::vector<UIWidgetPtr> boxes;
+        UIWidgetPtr box = root;
+        for (int level = 0; level < depth; ++level) {
+            auto boxLayout = std::make_shared<CountingVerticalLayout>(nullptr, passes);
+            boxLayout->setFitChildren(true);
+            box->setLayout(boxLayout);
+            boxes.push_back(box);
+            auto inner = makeWidget({}, Rect(0, 0, 10, level + 1 == depth ? 10 : 1));
+            inner->setMargin({ 1, 0, 0, 0 });
+            box->addChild(inner);
+            box = inner;
+        }
+        for (int turn = 0; turn < 4 * depth + 8; ++turn)
+            g_dispatcher.poll();
+        for (int level = 0; level < depth; ++level)
+            EXPECT_EQ(boxes[level]->getHeight(), 10 + depth - level) << "depth " << depth << ", level " << level;
+        EXPECT_EQ(boxes.back()->getChildByIndex(1)->getRect().y1, root->getRect().y1 + depth) << depth;
+        EXPECT_LE(passes, 10 * depth) << depth;
+        root->destroy();
+    }
 }

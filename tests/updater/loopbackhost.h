@@ -76,6 +76,7 @@ public:
     LoopbackHost& operator=(const LoopbackHost&) = delete;
 
     std::string caPem() const { return m_identity.ca.pem(); }
+    const LoopbackIdentity& identity() const { return m_identity; }
     std::string root() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/"; }
     std::string url(const std::string& path) const { return root() + path; }
     int port() const { return m_port; }

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace qen::updater;
@@ -330,3 +336,110 @@ TEST(UpdaterContentRange, ReadsTheRangeRules)
 }
 
 } // namespace
+
+namespace {
+
+// Sets or clears an environment variable for a scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value.empty())
+            ::unsetenv(name);
+        else
+            ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had{ false };
+};
+
+// A certificate folder as OpenSSL looks it up: "<subject hash>.0".
+void writeHashed(const std::filesystem::path& folder, const testtls::Identity& ca)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.0", X509_NAME_hash(X509_get_subject_name(ca.cert)));
+    std::ofstream(folder / name) << ca.pem();
+}
+
+} // namespace
+
+// Without a CA of its own the transport trusts the system's store: the
+// certificate folder, or the bundle file where there is no folder.
+TEST(UpdaterTransportTls, TrustsTheSystemStore)
+{
+    LoopbackHost host(routes);
+    updatertest::LoopbackIdentity stranger;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("qen-transport-store-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "trusted");
+    std::filesystem::create_directories(root / "others");
+    writeHashed(root / "trusted", host.identity().ca);
+    writeHashed(root / "others", stranger.ca);
+    std::ofstream(root / "bundle.pem") << host.caPem();
+
+    struct Case
+    {
+        const char* what;
+        std::string dir;
+        std::string file;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "folder holding the host's CA", (root / "trusted").string(), "", true },
+        { "folder of other CAs", (root / "others").string(), "", false },
+        // The folder wins over a bundle when both are named.
+        { "other CAs' folder beside a bundle", (root / "others").string(), (root / "bundle.pem").string(), false },
+        { "no folder, the bundle", (root / "missing").string(), (root / "bundle.pem").string(), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv dir("SSL_CERT_DIR", c.dir);
+        ScopedEnv file("SSL_CERT_FILE", c.file);
+        RecordingSink sink;
+        const HttpResult result = makeHttplibTransport()->get(host.url("sized"), 0, sink);
+        EXPECT_EQ(result.complete, c.trusted) << result.error;
+        EXPECT_EQ(result.status, c.trusted ? 200 : 0);
+    }
+    std::filesystem::remove_all(root);
+}
+
+// One transport keeps its client per host: a refused, a cancelled, a cut and
+// a redirected exchange leave nothing behind for the next request.
+TEST_F(UpdaterTransport, ReusedAcrossRequests)
+{
+    const auto transport = makeHttplibTransport(options);
+    for (const char* path : { "missing", "big", "cut", "hop", "sized" }) {
+        SCOPED_TRACE(path);
+        RecordingSink first;
+        first.acceptStatus = std::string(path) != "missing";
+        first.acceptChunks = std::string(path) == "big" ? 1 : -1;
+        transport->get(host.url(path), 0, first);
+
+        RecordingSink next;
+        const HttpResult result = transport->get(host.url("sized"), 0, next);
+        EXPECT_TRUE(result.complete) << result.error;
+        EXPECT_EQ(result.status, 200);
+        EXPECT_EQ(next.body, std::string(900, 's'));
+    }
+    // Resuming on the same client still sends its range.
+    RecordingSink resumed;
+    transport->get(host.url("sized"), 0, resumed);
+    transport->get(host.url("sized"), 700, resumed);
+    EXPECT_EQ(host.seen().back().header("Range"), "bytes=700-");
+}

@@ -201,6 +201,34 @@ void BM_MapSpectators(benchmark::State& state)
 }
 BENCHMARK(BM_MapSpectators)->Unit(benchmark::kMicrosecond);
 
+// One floor of the aware area with 200 creatures, asked with a growing range:
+// the cost follows the squares that exist, not the squares the range spans.
+void BM_MapSpectatorsInRange(benchmark::State& state)
+{
+    BenchMap bench;
+    fill(bench.map, Center.x - 8, Center.y - 6, 18, 15, 7, 7);
+    std::mt19937 random(3);
+    for (uint32_t id = 1; id <= 200; ++id) {
+        auto creature = std::make_shared<Creature>();
+        creature->setCreatureId(id);
+        bench.map.storeCreature(creature);
+        bench.map.addThing(creature,
+                           Position(Center.x - 8 + static_cast<int>(random() % 18), Center.y - 6 + static_cast<int>(random() % 14), 7),
+                           -1);
+    }
+    const int range = static_cast<int>(state.range(0));
+    size_t found = 0;
+    size_t allocations = 0;
+    for (auto _ : state) {
+        const size_t before = benchheap::allocations.load();
+        found = bench.map.getSpectatorsInRange(Center, false, range, range).size();
+        allocations += benchheap::allocations.load() - before;
+    }
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["allocs/call"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MapSpectatorsInRange)->ArgName("range")->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 // What stays allocated in blocks after the player walked 10,000 tiles east,
 // the view's area described at every step.
 void BM_MapBlockBytesAfterWalk(benchmark::State& state)

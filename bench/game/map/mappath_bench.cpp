@@ -1,4 +1,6 @@
 #include "../benchtypes.h"
+#include "../../allocations.h"
+#include "machineload.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
@@ -9,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <queue>
@@ -103,27 +106,48 @@ void BM_FindPathWalledFloor(benchmark::State& state)
     const Position start(5, Row, 7);
     const Position goal(5 + length - 10, Row, 7);
 
+    // The first search sizes the kept node storage.
+    benchmark::DoNotOptimize(floor.map.findPath(start, goal, 10'000'000, 0));
     size_t steps = 0;
-    const auto started = Clock::now();
+    size_t plainSteps = 0;
+    size_t allocations = 0;
+    // Each round times both searches back to back, so a busy machine slows
+    // both alike; the ratio is of the medians.
+    std::vector<double> mapNs;
+    std::vector<double> plainNs;
     for (auto _ : state) {
-        const auto [path, status] = floor.map.findPath(start, goal, 10'000'000, 0);
+        const size_t before = benchheap::threadAllocations();
+        const auto started = Clock::now();
+        auto [path, status] = floor.map.findPath(start, goal, 10'000'000, 0);
+        const auto ended = Clock::now();
+        allocations += benchheap::threadAllocations() - before;
         steps = path.size();
         benchmark::DoNotOptimize(status);
-    }
-    const double mapNs = std::chrono::duration<double, std::nano>(Clock::now() - started).count();
-
-    size_t plainSteps = 0;
-    const auto plainStarted = Clock::now();
-    for (int64_t i = 0; i < state.iterations(); ++i)
+        state.PauseTiming();
+        const auto plainStarted = Clock::now();
         plainSteps = plainAStar(start.x, start.y, goal.x, goal.y);
-    const double plainNs = std::chrono::duration<double, std::nano>(Clock::now() - plainStarted).count();
+        const auto plainEnded = Clock::now();
+        mapNs.push_back(std::chrono::duration<double, std::nano>(ended - started).count());
+        plainNs.push_back(std::chrono::duration<double, std::nano>(plainEnded - plainStarted).count());
+        state.ResumeTiming();
+    }
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double mapMedian = median(mapNs);
+    const double plainMedian = median(plainNs);
 
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["plain steps"] = static_cast<double>(plainSteps);
-    state.counters["plain A* ms"] = plainNs / 1e6 / static_cast<double>(state.iterations());
-    state.counters["findPath/plain"] = mapNs / plainNs;
+    state.counters["plain A* ms"] = plainMedian / 1e6;
+    state.counters["findPath ms"] = mapMedian / 1e6;
+    state.counters["findPath/plain"] = mapMedian / plainMedian;
+    // One of them is the returned route.
+    state.counters["allocs/search"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    reportMachineLoad(state);
 }
-BENCHMARK(BM_FindPathWalledFloor)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPathWalledFloor)->Arg(50)->Arg(200)->Arg(1000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // The copy of the start floor that an asynchronous search takes on the
 // calling thread; the search itself ends at once (start is the destination).

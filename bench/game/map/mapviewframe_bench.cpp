@@ -6,6 +6,7 @@
 #include "../benchtypes.h"
 #include "../../graphics/glstartup.h"
 #include "../../threadseconds.h"
+#include "machineload.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
@@ -245,6 +246,7 @@ void BM_MapViewFrame(benchmark::State& state)
     state.counters["build p50 us"] = percentile(buildSamples, 0.5) * 1e6;
     state.counters["build p99 us"] = percentile(buildSamples, 0.99) * 1e6;
     state.counters["build allocs/frame"] = static_cast<double>(buildAllocations) / frames;
+    reportMachineLoad(state);
     if (replay) {
         state.counters["replay p50 us"] = percentile(replaySamples, 0.5) * 1e6;
         state.counters["replay p99 us"] = percentile(replaySamples, 0.99) * 1e6;

@@ -70,7 +70,7 @@ Creature::Creature()
 
 Creature::~Creature()
 {
-    if (m_widgetInformation && !m_widgetInformation->isDestroyed())
+    if (m_widgetInformation)
         mapServices().removeAttachedWidget(m_widgetInformation);
     // Events still queued hold only a raw pointer to walk updates and disappearing.
     if (m_walkUpdateEvent)
@@ -350,8 +350,9 @@ void Creature::setDisableWalkAnimation(bool disable)
         --m_disableWalkAnimation;
 }
 
-void Creature::setMountShader(const std::string& name)
+void Creature::setMountShader(std::string_view shaderName)
 {
+    const std::string name(shaderName);
     const auto shader = name.empty() ? nullptr : g_shaders.getShader(name);
     m_mountShaderId = shader ? shader->getShaderId() : 0;
 }
@@ -368,7 +369,8 @@ void Creature::setWidgetInformation(const UIWidgetPtr& widget)
 {
     if (widget == m_widgetInformation)
         return;
-    if (m_widgetInformation && !m_widgetInformation->isDestroyed())
+    // Destroyed or not, the old widget leaves the map's table.
+    if (m_widgetInformation)
         mapServices().removeAttachedWidget(m_widgetInformation);
     m_widgetInformation = widget;
     if (widget) {

@@ -131,7 +131,7 @@ public:
     bool isDrawingOutfitColor() const { return m_drawOutfitColor; }
     void setDisableWalkAnimation(bool disable);
     bool isDisabledWalkAnimation() const { return m_disableWalkAnimation > 0; }
-    void setMountShader(const std::string& name);
+    void setMountShader(std::string_view name);
     uint8_t getMountShaderId() const { return m_mountShaderId; }
     void setBounce(uint8_t minHeight, uint8_t height, uint16_t speed);
     void setWidgetInformation(const UIWidgetPtr& widget);

@@ -210,7 +210,7 @@ bool AttachableObject::hasAttachedWidget(const UIWidgetPtr& widget) const
 
 void AttachableObject::attachWidget(const UIWidgetPtr& widget)
 {
-    if (!widget || hasAttachedWidget(widget))
+    if (!widget || widget->isDestroyed() || hasAttachedWidget(widget))
         return;
     if (mapServices().hasAttachedWidget(widget)) {
         g_logger.error("Failed to attach widget {}, this widget is already attached to map.", widget->getId());

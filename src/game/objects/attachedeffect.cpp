@@ -70,9 +70,9 @@ void AttachedEffect::setImage(const std::string& path, bool smooth)
     m_smooth = smooth;
 }
 
-void AttachedEffect::setShader(const std::string& name)
+void AttachedEffect::setShader(std::string_view name)
 {
-    m_shader = g_shaders.getShader(name);
+    m_shader = g_shaders.getShader(std::string(name));
 }
 
 void AttachedEffect::setDirection(uint8_t direction)

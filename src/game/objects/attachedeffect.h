@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ public:
     void setLight(const Light& light) { m_light = light; }
     const Size& getSize() const { return m_size; }
     void setSize(const Size& size) { m_size = size; }
-    void setShader(const std::string& name);
+    void setShader(std::string_view name);
     const std::shared_ptr<PainterShaderProgram>& getShader() const { return m_shader; }
 
     Kvc::Direction getDirection() const { return m_direction; }

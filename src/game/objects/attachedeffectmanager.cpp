@@ -24,8 +24,9 @@ AttachedEffectPtr AttachedEffectManager::getById(uint16_t id) const
     return prototype->clone();
 }
 
-AttachedEffectPtr AttachedEffectManager::registerByThing(uint16_t id, const std::string& name, uint16_t thingId, uint8_t category)
+AttachedEffectPtr AttachedEffectManager::registerByThing(uint16_t id, std::string_view nameText, uint16_t thingId, uint8_t category)
 {
+    const std::string name(nameText);
     if (m_effects.contains(id)) {
         g_logger.error("AttachedEffectManager::registerByThing({}, {}): has already been registered.", id, name);
         return nullptr;
@@ -38,8 +39,10 @@ AttachedEffectPtr AttachedEffectManager::registerByThing(uint16_t id, const std:
     return effect;
 }
 
-AttachedEffectPtr AttachedEffectManager::registerByImage(uint16_t id, const std::string& name, const std::string& path, bool smooth)
+AttachedEffectPtr AttachedEffectManager::registerByImage(uint16_t id, std::string_view nameText, std::string_view pathText, bool smooth)
 {
+    const std::string name(nameText);
+    const std::string path(pathText);
     if (m_effects.contains(id)) {
         g_logger.error("AttachedEffectManager::registerByImage({}, {}): has already been registered.", id, name);
         return nullptr;

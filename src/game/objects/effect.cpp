@@ -27,10 +27,10 @@ int wrapped(int value, int count)
 
 } // namespace
 
-void Effect::setId(uint16_t id)
+void Effect::setId(uint32_t id)
 {
-    if (id >= 1 && g_things.hasThingType(id, ThingCategoryEffect))
-        m_id = id;
+    if (id >= 1 && id <= 0xFFFF && g_things.hasThingType(static_cast<uint16_t>(id), ThingCategoryEffect))
+        m_id = static_cast<uint16_t>(id);
 }
 
 void Effect::setPosition(const Position& position, uint8_t stackPos)

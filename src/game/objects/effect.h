@@ -18,7 +18,7 @@ public:
 
     void draw(const Point& dest, bool drawThings, LightSink* lightView) override;
     // Only ids of existing effect types are taken.
-    void setId(uint16_t id) override;
+    void setId(uint32_t id) override;
     void setPosition(const Position& position, uint8_t stackPos = 0) override;
     bool isEffect() const override { return true; }
     void onAppear() override;

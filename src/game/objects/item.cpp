@@ -33,9 +33,9 @@ ItemPtr Item::create(int id)
     return item;
 }
 
-void Item::setId(uint16_t id)
+void Item::setId(uint32_t id)
 {
-    m_id = validItemId(id) ? id : 0;
+    m_id = id <= 0xFFFF && validItemId(static_cast<uint16_t>(id)) ? static_cast<uint16_t>(id) : 0;
 }
 
 void Item::onPositionChange(const Position& /*newPosition*/, const Position& /*oldPosition*/)

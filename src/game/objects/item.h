@@ -27,7 +27,7 @@ public:
     void drawLight(const Point& dest, LightSink* lightView) override;
     // With the item's own patterns and phase; the patterns passed are ignored.
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
-    void setId(uint16_t id) override;
+    void setId(uint32_t id) override;
     bool isItem() const override { return true; }
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
     const ThingTypePtr& getThingType() const override { return resolveThingType(m_id, ThingCategoryItem); }

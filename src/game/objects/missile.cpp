@@ -21,9 +21,9 @@ constexpr uint8_t PatternY[8] = { 0, 1, 2, 1, 0, 2, 2, 0 };
 
 } // namespace
 
-void Missile::setId(uint16_t id)
+void Missile::setId(uint32_t id)
 {
-    m_id = id >= 1 && g_things.hasThingType(id, ThingCategoryMissile) ? id : 0;
+    m_id = id >= 1 && id <= 0xFFFF && g_things.hasThingType(static_cast<uint16_t>(id), ThingCategoryMissile) ? static_cast<uint16_t>(id) : 0;
 }
 
 void Missile::setDirectionAndPattern(Kvc::Direction direction)

@@ -19,7 +19,7 @@ public:
 
     void draw(const Point& dest, bool drawThings, LightSink* lightView) override;
     // Ids beyond the missile types fall back to 0.
-    void setId(uint16_t id) override;
+    void setId(uint32_t id) override;
     bool isMissile() const override { return true; }
     const ThingTypePtr& getThingType() const override { return resolveThingType(m_id, ThingCategoryMissile); }
 

@@ -30,8 +30,10 @@ StaticText::StaticText()
 
 StaticText::~StaticText() = default;
 
-bool StaticText::addMessage(const std::string& name, Kvc::MessageMode mode, const std::string& text)
+bool StaticText::addMessage(std::string_view nameText, Kvc::MessageMode mode, std::string_view lineText)
 {
+    const std::string name(nameText);
+    const std::string text(lineText);
     using Kvc::MessageMode;
     if (m_messages.empty()) {
         m_name = name;

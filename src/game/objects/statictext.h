@@ -31,7 +31,7 @@ public:
     static StaticTextPtr create() { return std::make_shared<StaticText>(); }
 
     // False when the text belongs to another speaker or mode.
-    bool addMessage(const std::string& name, Kvc::MessageMode mode, const std::string& text);
+    bool addMessage(std::string_view name, Kvc::MessageMode mode, std::string_view text);
     void setText(std::string_view text) { m_cachedText.setText(text); }
     void setFont(std::string_view name);
     void setColor(const Color& color) { m_color = color; }

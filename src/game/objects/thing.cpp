@@ -341,8 +341,9 @@ ContainerPtr Thing::getParentContainer() const
     return nullptr;
 }
 
-void Thing::setShader(const std::string& name)
+void Thing::setShader(std::string_view shader)
 {
+    const std::string name(shader);
     m_shaderId = 0;
     if (name.empty())
         return;
@@ -355,16 +356,16 @@ std::shared_ptr<PainterShaderProgram> Thing::getShader() const
     return m_shaderId == 0 ? nullptr : g_shaders.getShaderById(m_shaderId);
 }
 
-void Thing::setMarked(const std::string& color)
+void Thing::setMarked(std::string_view color)
 {
-    const Color marked(color);
+    const Color marked{ std::string(color) };
     if (marked.rgba() != m_markedColor.rgba())
         m_markedColor = marked;
 }
 
-void Thing::setHighlight(const std::string& color)
+void Thing::setHighlight(std::string_view color)
 {
-    const Color highlight(color);
+    const Color highlight{ std::string(color) };
     if (highlight.rgba() != m_highlightColor.rgba())
         m_highlightColor = highlight;
 }
@@ -407,5 +408,5 @@ float Thing::getScaleFactor() const
 bool Thing::canDraw(const Color& color) const
 {
     const ThingTypePtr& type = getThingType();
-    return type && m_drawable && getId() != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
+    return type && m_drawable && m_id != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
 }

@@ -13,6 +13,7 @@
 #include "game/things/thingcategory.h"
 
 #include <cstdint>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +36,10 @@ public:
 
     virtual void draw(const Point& /*dest*/, bool /*drawThings*/, LightSink* /*lightView*/) {}
     virtual void drawLight(const Point& /*dest*/, LightSink* /*lightView*/) {}
-    virtual void setId(uint16_t /*id*/) {}
+    // 32-bit as scripts pass ids; a thing keeps only the ids its types can have.
+    virtual void setId(uint32_t /*id*/) {}
     virtual void setPosition(const Position& position, uint8_t stackPos = 0);
-    virtual uint16_t getId() const { return m_id; }
+    virtual uint32_t getId() const { return m_id; }
     virtual Position getPosition() const { return m_position; }
     virtual bool isItem() const { return false; }
     virtual bool isEffect() const { return false; }
@@ -156,14 +158,14 @@ public:
     TilePtr getTile() const;
     ContainerPtr getParentContainer() const;
 
-    void setShader(const std::string& name);
+    void setShader(std::string_view name);
     std::shared_ptr<PainterShaderProgram> getShader() const;
     uint8_t getShaderId() const { return m_shaderId; }
-    void setMarked(const std::string& color);
+    void setMarked(std::string_view color);
     bool isMarked() const { return m_markedColor != Color::white; }
     // The colour blinks between 0.1 and 0.6 alpha once a second.
     Color getMarkedColor() const;
-    void setHighlight(const std::string& color);
+    void setHighlight(std::string_view color);
     bool isHighlighted() const { return m_highlightColor != Color::white; }
     Color getHighlightColor() const;
     void setAnimate(bool animate) { m_animate = animate; }

@@ -21,7 +21,7 @@ constexpr uint16_t CreatureThingId = 99;
 
 uint16_t thingIdOf(const ThingPtr& thing)
 {
-    return thing->isCreature() ? CreatureThingId : thing->getId();
+    return thing->isCreature() ? CreatureThingId : static_cast<uint16_t>(thing->getId());
 }
 
 uint8_t stackPosOf(const ThingPtr& thing)
@@ -145,13 +145,13 @@ void Game::moveToParentContainer(const ThingPtr& thing, int count)
 void Game::rotate(const ThingPtr& thing)
 {
     if (canAct() && thing)
-        m_protocolGame->sendRotateItem(thing->getPosition(), thing->getId(), stackPosOf(thing));
+        m_protocolGame->sendRotateItem(thing->getPosition(), thingIdOf(thing), stackPosOf(thing));
 }
 
 void Game::wrap(const ThingPtr& thing)
 {
     if (canAct() && thing)
-        m_protocolGame->sendWrapItem(thing->getPosition(), thing->getId(), stackPosOf(thing));
+        m_protocolGame->sendWrapItem(thing->getPosition(), thingIdOf(thing), stackPosOf(thing));
 }
 
 void Game::use(const ThingPtr& thing)
@@ -160,8 +160,8 @@ void Game::use(const ThingPtr& thing)
         return;
     const Position position = usePositionOf(thing);
     const uint8_t stackPos = stackPosOf(thing);
-    m_protocolGame->sendUseItem(position, thing->getId(), stackPos, static_cast<uint8_t>(firstFreeContainerId()));
-    g_lua.callGlobalField("g_game", "onUse", position, thing->getId(), stackPos, 0);
+    m_protocolGame->sendUseItem(position, thingIdOf(thing), stackPos, static_cast<uint8_t>(firstFreeContainerId()));
+    g_lua.callGlobalField("g_game", "onUse", position, thingIdOf(thing), stackPos, 0);
 }
 
 void Game::useWith(const ItemPtr& item, const ThingPtr& target)
@@ -173,7 +173,7 @@ void Game::useWith(const ItemPtr& item, const ThingPtr& target)
     if (target->isCreature())
         m_protocolGame->sendUseOnCreature(from, item->getId(), stackPos, std::static_pointer_cast<Creature>(target)->getCreatureId());
     else
-        m_protocolGame->sendUseItemWith(from, item->getId(), stackPos, target->getPosition(), target->getId(), stackPosOf(target));
+        m_protocolGame->sendUseItemWith(from, item->getId(), stackPos, target->getPosition(), thingIdOf(target), stackPosOf(target));
     g_lua.callGlobalField("g_game", "onUseWith", from, item->getId(), target, stackPos);
 }
 
@@ -198,7 +198,7 @@ void Game::useInventoryItemWith(uint16_t itemId, const ThingPtr& target)
     if (target->isCreature())
         m_protocolGame->sendUseOnCreature(InventoryPosition, itemId, 0, std::static_pointer_cast<Creature>(target)->getCreatureId());
     else
-        m_protocolGame->sendUseItemWith(InventoryPosition, itemId, 0, target->getPosition(), target->getId(), stackPosOf(target));
+        m_protocolGame->sendUseItemWith(InventoryPosition, itemId, 0, target->getPosition(), thingIdOf(target), stackPosOf(target));
     g_lua.callGlobalField("g_game", "onUseWith", InventoryPosition, itemId, target, 0);
 }
 

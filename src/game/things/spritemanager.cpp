@@ -273,7 +273,7 @@ ImagePtr SpriteManager::getSpriteImageFromCwm(uint32_t id, const FileStreamPtr& 
     }
 }
 
-FileStreamPtr SpriteManager::getSpriteFile() const
+FileStreamPtr SpriteManager::openSpriteStream() const
 {
     if (!m_loaded || m_path.empty() || usesSheets())
         return nullptr;

@@ -28,6 +28,8 @@ public:
     void reload();
 
     bool isLoaded() const { return m_loaded; }
+    // The loaded file is a CWM file (read with getSpriteImageFromCwm).
+    bool isCwm() const { return m_isCwm; }
     uint32_t getSprSignature() const { return m_signature; }
     int32_t getSpritesCount() const { return m_spritesCount; }
 
@@ -36,8 +38,10 @@ public:
     ImagePtr getSpriteImage(uint32_t id, bool& loading);
     ImagePtr getSpriteImageFromSpr(uint32_t id, const FileStreamPtr& file);
     ImagePtr getSpriteImageFromCwm(uint32_t id, const FileStreamPtr& file);
-    // A handle of its own for a caller that serialises its reads.
-    FileStreamPtr getSpriteFile() const;
+    // A new uncached stream on the loaded file for a caller that serialises
+    // its reads; none when sprites come from the sheets. Throws when the file
+    // can no longer be opened.
+    FileStreamPtr openSpriteStream() const;
 
     // Sprites come from the sprite sheets, one image per cell.
     static bool usesSheets();

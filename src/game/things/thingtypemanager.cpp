@@ -82,12 +82,9 @@ bool ThingTypeManager::loadDat(std::string file)
     }
 }
 
-bool ThingTypeManager::isValid(uint16_t id, uint8_t category) const
+void ThingTypeManager::reportInvalid(uint16_t id, uint8_t category) const
 {
-    if (category < ThingLastCategory && id < m_thingTypes[category].size())
-        return true;
     g_logger.error("Invalid thing type client id {} in category {}", id, static_cast<int>(category));
-    return false;
 }
 
 const ThingTypeList& ThingTypeManager::getThingTypes(uint8_t category) const
@@ -97,19 +94,9 @@ const ThingTypeList& ThingTypeManager::getThingTypes(uint8_t category) const
     return m_thingTypes[category];
 }
 
-const ThingTypePtr& ThingTypeManager::getThingType(uint16_t id, uint8_t category) const
-{
-    return isValid(id, category) ? m_thingTypes[category][id] : m_nullThingType;
-}
-
 ThingType* ThingTypeManager::getRawThingType(uint16_t id, uint8_t category) const
 {
     return isValid(id, category) ? m_thingTypes[category][id].get() : nullptr;
-}
-
-size_t ThingTypeManager::getThingTypeCount(uint8_t category) const
-{
-    return category < ThingLastCategory ? m_thingTypes[category].size() : 0;
 }
 
 void ThingTypeManager::releaseIdleTextures(uint8_t category, size_t index, int64_t idleMillis) const

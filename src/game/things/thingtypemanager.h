@@ -54,11 +54,18 @@ public:
 
     // Throws for a category above 3.
     const ThingTypeList& getThingTypes(uint8_t category) const;
-    const ThingTypePtr& getThingType(uint16_t id, uint8_t category) const;
+    // Inline: every drawn thing resolves its type through these each frame.
+    const ThingTypePtr& getThingType(uint16_t id, uint8_t category) const
+    {
+        return isValid(id, category) ? m_thingTypes[category][id] : m_nullThingType;
+    }
     ThingType* getRawThingType(uint16_t id, uint8_t category) const;
     ThingTypeList findThingTypeByAttr(ThingAttr attr, uint8_t category) const;
     // 0 for a category above 3.
-    size_t getThingTypeCount(uint8_t category) const;
+    size_t getThingTypeCount(uint8_t category) const
+    {
+        return category < ThingLastCategory ? m_thingTypes[category].size() : 0;
+    }
     // Whether id names an entry of the category, the null entry 0 included.
     bool hasThingType(uint16_t id, uint8_t category) const { return id < getThingTypeCount(category); }
     // The idle release of one entry of a list; an entry past the list is skipped.
@@ -72,7 +79,14 @@ public:
     const ThingTypeList& getProficiencyThings();
 
 private:
-    bool isValid(uint16_t id, uint8_t category) const;
+    bool isValid(uint16_t id, uint8_t category) const
+    {
+        if (category < ThingLastCategory && id < m_thingTypes[category].size())
+            return true;
+        reportInvalid(id, category);
+        return false;
+    }
+    void reportInvalid(uint16_t id, uint8_t category) const;
     bool loadAppearanceFlags(const std::string& file);
     // The last "file" of the catalogue's entries of that type, or empty.
     std::string catalogFile(const std::string& path, std::string_view type);

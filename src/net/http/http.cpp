@@ -383,6 +383,14 @@ HttpResultPtr Http::getFile(std::string name)
     return it == m_downloads.end() ? nullptr : it->second;
 }
 
+void Http::eraseFile(std::string name)
+{
+    if (!name.empty() && name.front() == '/')
+        name.erase(0, 1);
+    std::lock_guard lock(m_mutex);
+    m_downloads.erase(name);
+}
+
 std::shared_ptr<const std::string> Http::getFileBody(std::string name)
 {
     HttpResultPtr result = getFile(std::move(name));

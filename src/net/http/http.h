@@ -67,6 +67,8 @@ public:
     void setWebSocketTimings(const WebSocketTimings& timings) { m_wsTimings = timings; }
 
     HttpResultPtr getFile(std::string name);
+    // Forgets a finished download (one leading "/" of the name is dropped).
+    void eraseFile(std::string name);
     // The body of a finished download, sharing the result's lifetime: what the
     // resource manager's download lookup serves.
     std::shared_ptr<const std::string> getFileBody(std::string name);

@@ -19,6 +19,8 @@ public:
     void replace(uint32_t begin, uint32_t end, std::string text) { add(begin, end, Replace, std::move(text)); }
 
     size_t mark() const { return m_edits.size(); }
+    // The edit made when mark() gave `index` gets other text.
+    void setText(size_t index, std::string text) { m_edits[index].text = std::move(text); }
     void dropFrom(size_t mark) { m_edits.resize(mark); }
     bool empty() const { return m_edits.empty(); }
 

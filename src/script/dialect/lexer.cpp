@@ -143,6 +143,13 @@ void Lexer::next()
     m_lastScanned = &m_tok;
 }
 
+void Lexer::nextAfterEquals()
+{
+    m_p = m_tok.end + 1;
+    m_hasAhead = false;
+    next();
+}
+
 int Lexer::lookahead()
 {
     scan(m_ahead);

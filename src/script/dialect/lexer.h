@@ -32,6 +32,8 @@ public:
     uint32_t codeStart() const { return m_codeStart; }
 
     void next();
+    // Reads past the "=" right after the current token, then to the next token.
+    void nextAfterEquals();
     int lookahead();
 
     int token() const { return m_tok.token; }

@@ -9,7 +9,7 @@ namespace {
 constexpr int MaxLevels = 200;
 const char* const HelperLocals[HelperCount] = {
     "__qen_band", "__qen_bor", "__qen_bxor", "__qen_bshl", "__qen_bshr", "__qen_bsar", "__qen_bnot",
-    "__qen_isnil", "__qen_put", "__qen_take",
+    "__qen_isnil", "__qen_put", "__qen_take", "__qen_kept", "__qen_misnil", "__qen_putall", "__qen_takeall",
 };
 }
 
@@ -382,7 +382,7 @@ void Parser::forStatement(int line)
         while (testNext(','))
             names.push_back(checkName());
         check(TK_in);
-        exprList(e);
+        spreadSafeCall(e, 3, exprList(e));
         check(TK_do);
         for (std::string_view name : names)
             declare(name);
@@ -463,7 +463,7 @@ void Parser::localStatement(bool isConst)
     popVars(saved);
     if (testNext('=')) {
         Exp e;
-        exprList(e);
+        spreadSafeCall(e, static_cast<int>(names.size()), exprList(e));
     }
     for (std::string_view name : names) {
         m_vars.push_back({ name, isConst });
@@ -512,17 +512,14 @@ bool isCompoundOperator(int token)
 void Parser::exprStatement()
 {
     Exp v;
-    const size_t mark = m_edits.mark();
-    (void)mark;
+    m_statement = true;
     primaryExpr(v);
-    if (v.kind == Kind::Call)
-        return;
-    if (v.safeCall) {
-        // A guarded call statement: its value goes to a hidden local.
-        m_edits.insertOpening(v.begin, "do local __qen_=");
-        m_edits.insertClosing(v.end, " end");
+    if (v.kind == Kind::Call) {
+        closeGuards(v, v.end);
         return;
     }
+    if (v.guards > 0 && tok() == ',')
+        errorSyntax("syntax error");
     auto assignable = [](const Exp& e) {
         return e.kind == Kind::Local || e.kind == Kind::Upval || e.kind == Kind::Global || e.kind == Kind::Indexed;
     };
@@ -531,28 +528,32 @@ void Parser::exprStatement()
     checkAssign(v);
     if (isCompoundOperator(tok())) {
         compoundAssignment(v);
+        closeGuards(v, m_prevEnd);
         return;
     }
     if (tok() == TK_bangeq)
         m_lex.errorNear("'=' expected", "!");
     int targets = 1;
+    Exp more;
     while (testNext(',')) {
         {
             // "?." is no suffix of a later target.
             const bool saved = m_noSafe;
             m_noSafe = true;
-            primaryExpr(v);
+            primaryExpr(more);
             m_noSafe = saved;
         }
         if (m_level + targets >= MaxLevels)
             errorLimit(MaxLevels, "variable names");
-        if (!assignable(v))
+        if (!assignable(more))
             errorSyntax("syntax error");
-        checkAssign(v);
+        checkAssign(more);
         ++targets;
     }
     check('=');
-    exprList(v);
+    Exp last;
+    spreadSafeCall(last, targets, exprList(last));
+    closeGuards(v, m_prevEnd);
 }
 
 // t[k] op= e reads and stores through hidden locals, so that the table and
@@ -565,17 +566,25 @@ void Parser::compoundAssignment(const Exp& target)
     if (op == TK_ne) {
         next();
     } else {
+        // The "=" is a character of its own: "+==" reads on from the second "=".
         if (m_lex.charAfterToken() != '=')
             errorExpected('=');
-        next();
-        assignEnd = m_lex.tokenEnd();
-        check('=');
+        assignEnd = m_lex.tokenEnd() + 1;
+        m_prevEnd = m_lastTokenEnd = assignEnd;
+        m_lex.nextAfterEquals();
     }
     Exp rhs;
     expr(rhs);
 
+    // Behind guards the value the last "?." checked is already a local.
+    const bool direct = target.guards > 0 && target.safeDirect;
+    const bool directKey = direct && target.name.empty();
     std::string place;
-    if (target.kind != Kind::Indexed)
+    if (directKey)
+        place = "__qen_s[__qen_k]";
+    else if (direct)
+        place = "__qen_s." + std::string(target.name);
+    else if (target.kind != Kind::Indexed)
         place = std::string(target.name);
     else if (target.keyEnd > target.keyBegin)
         place = "__qen_t[__qen_k]";
@@ -608,17 +617,25 @@ void Parser::compoundAssignment(const Exp& target)
         close = ")";
     }
 
-    if (target.kind != Kind::Indexed) {
+    if (directKey) {
+        m_edits.setText(target.segOpen, "local __qen_k=");
+        m_edits.replace(target.indexBegin, target.indexBegin + 1, "");
+        m_edits.replace(target.keyEnd, assignEnd, ";" + place + open);
+        m_edits.insertClosing(rhs.end, close);
+        return;
+    }
+    if (target.kind != Kind::Indexed || direct) {
         m_edits.replace(opBegin, assignEnd, open);
         m_edits.insertClosing(rhs.end, close);
         return;
     }
+    const uint32_t begin = target.guards > 0 ? target.segBegin : target.begin;
     if (target.keyEnd > target.keyBegin) {
-        m_edits.insertOpening(target.begin, "do local __qen_t,__qen_k=");
+        m_edits.insertOpening(begin, "do local __qen_t,__qen_k=");
         m_edits.replace(target.indexBegin, target.indexBegin + 1, ",");
         m_edits.replace(target.keyEnd, assignEnd, ";" + place + open);
     } else {
-        m_edits.insertOpening(target.begin, "do local __qen_t=");
+        m_edits.insertOpening(begin, "do local __qen_t=");
         m_edits.replace(target.indexBegin, assignEnd, ";" + place + open);
     }
     m_edits.insertClosing(rhs.end, close + " end");

@@ -14,9 +14,13 @@ namespace dialect {
 enum HelperBit : unsigned {
     HelperAnd = 1, HelperOr = 2, HelperXor = 4, HelperShl = 8, HelperShr = 16, HelperSar = 32, HelperNot = 64,
     // The value slot of "??" and the conditional expression: keep, put, take.
-    HelperIsNil = 128, HelperPut = 256, HelperTake = 512
+    HelperIsNil = 128, HelperPut = 256, HelperTake = 512,
+    // o:m?.(): the method's check and the object kept for the call.
+    HelperKept = 1024, HelperMethodIsNil = 2048,
+    // Every result of a safe call in an adjusted list.
+    HelperPutAll = 4096, HelperTakeAll = 8192
 };
-constexpr int HelperCount = 10;
+constexpr int HelperCount = 14;
 // The local name under which a translated chunk reaches helper i.
 const char* helperLocalName(int index);
 
@@ -52,6 +56,20 @@ private:
         uint32_t keyBegin = 0;
         uint32_t keyEnd = 0;
         bool safeCall = false;  // ends in a call behind "?."
+        // The outermost guard of a safe chain in an expression: its opening,
+        // resuming and closing edits, which a list adjusted to all the call's
+        // results rewrites.
+        int outerOpen = -1;
+        int outerResume = -1;
+        int outerClose = -1;
+        bool outerMethod = false;
+        // A statement behind guards: how many "if"s to close, where the
+        // last unguarded stretch starts, and the opening that names the
+        // guarded value there. safeDirect: the last step is the one "?." begins.
+        int guards = 0;
+        uint32_t segBegin = 0;
+        int segOpen = -1;
+        bool safeDirect = false;
     };
     struct Var
     {
@@ -136,7 +154,9 @@ private:
     bool closureAhead() const;
     void shortClosure(Exp& e);
     void conditional(Exp& e, size_t mark);
-    void callArguments(Exp& e);
+    void callArguments(Exp& e, const char* self = nullptr);
+    void spreadSafeCall(Exp& e, int wanted, int given);
+    void closeGuards(const Exp& e, uint32_t pos);
     void bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark);
     void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark);
     std::string describe(const Exp& e) const;
@@ -148,6 +168,7 @@ private:
     size_t m_consts = 0;  // active constants: the re-declaration check runs only then
     bool m_noMethod = false;
     bool m_noSafe = false;
+    bool m_statement = false;  // the next primary expression begins a statement
     int m_labels = 0;
     std::vector<Function> m_funcs;
     int m_level = 0;

@@ -103,6 +103,7 @@ void Parser::conditional(Exp& e, size_t)
     e.kind = Kind::Other;
     e.end = last.end;
     e.name = {};
+    e.safeCall = false;
 }
 
 int Parser::exprList(Exp& last)
@@ -144,6 +145,7 @@ int Parser::binaryExpr(Exp& e, int limit)
             e.kind = Kind::Other;
             e.end = right.end;
         }
+        e.safeCall = false;
         op = binaryOp(nextToken);
     }
     leaveLevel();
@@ -152,6 +154,7 @@ int Parser::binaryExpr(Exp& e, int limit)
 
 void Parser::unaryExpr(Exp& e)
 {
+    e.safeCall = false;
     const int t = tok();
     if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!') {
         const size_t mark = m_edits.mark();
@@ -161,6 +164,7 @@ void Parser::unaryExpr(Exp& e)
             m_edits.replace(opBegin, opEnd, " not ");
         next();
         binaryExpr(e, UnaryPriority);
+        e.safeCall = false;
         if (t == '~') {
             bitwiseNot(e, opBegin, opEnd, mark);
             return;
@@ -230,6 +234,8 @@ void Parser::simpleExpr(Exp& e)
 
 void Parser::primaryExpr(Exp& e)
 {
+    const bool statement = m_statement;
+    m_statement = false;
     e.begin = m_lex.tokenBegin();
     e.name = {};
     e.var = -1;
@@ -254,10 +260,80 @@ void Parser::primaryExpr(Exp& e)
     } else {
         errorSyntax("unexpected symbol");
     }
-    // Safe navigation keeps the value so far in the value slot: nil ends the
-    // whole chain, anything else goes on (a false value fails as it would).
-    bool guarded = false;
+    // In an expression, safe navigation keeps the value so far in the value
+    // slot: nil ends the whole chain, anything else goes on (a false value
+    // fails as it would). A statement instead keeps each guarded value in a
+    // hidden local and runs the rest under "if", so nil skips it whole.
     e.safeCall = false;
+    e.outerOpen = e.outerResume = e.outerClose = -1;
+    e.outerMethod = false;
+    e.guards = 0;
+    e.segOpen = -1;
+    e.safeDirect = false;
+    uint32_t segBegin = e.begin;
+    bool outerActive = false;
+    bool outerInSegment = false;  // the outer guard is a method check of this stretch
+    std::string pending;          // closings of method checks inside the outer guard
+    int lastGuard = -1;           // a statement's last "if" edit
+    // A statement's next guarded value goes to `local`; two hidden locals
+    // serve the whole chain.
+    auto guardValue = [&](const char* local) {
+        if (e.guards == 0)
+            m_edits.insertOpening(e.begin, std::string("do local __qen_o,__qen_s ") + local + "=");
+        else
+            m_edits.setText(lastGuard, std::string(" if __qen_s~=nil then ") + local + "=");
+    };
+    // ":" name, optionally "?.", arguments.
+    auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
+        next();
+        const uint32_t nameBegin = m_lex.tokenBegin();
+        const uint32_t nameEnd = m_lex.tokenEnd();
+        const std::string_view method = checkName();
+        if (tok() != TK_safe || m_noSafe) {
+            callArguments(e);
+            return;
+        }
+        const uint32_t safeBegin = m_lex.tokenBegin();
+        const uint32_t safeEnd = m_lex.tokenEnd();
+        next();
+        if (statement) {
+            guardValue("__qen_o");
+            m_edits.replace(colonBegin, colonEnd, " __qen_s=__qen_o.");
+            lastGuard = static_cast<int>(m_edits.mark());
+            m_edits.replace(safeBegin, safeEnd, " if __qen_s~=nil then ");
+            e.segOpen = static_cast<int>(m_edits.mark());
+            m_edits.insertOpening(safeEnd, "__qen_s");
+            ++e.guards;
+            segBegin = safeEnd;
+            callArguments(e, "__qen_o");
+            return;
+        }
+        m_helpers |= HelperKept | HelperMethodIsNil | HelperPut | HelperTake;
+        if (!pending.empty()) {
+            m_edits.insertClosing(colonBegin, pending);
+            pending.clear();
+        }
+        if (outerActive && outerInSegment) {
+            m_edits.insertClosing(colonBegin, ")))");
+            outerActive = false;
+        }
+        const int open = static_cast<int>(m_edits.mark());
+        m_edits.insertOpening(segBegin, "(__qen_take(__qen_misnil(");
+        m_edits.replace(colonBegin, colonEnd, ",");
+        m_edits.replace(nameBegin, nameEnd, "\"" + std::string(method) + "\"");
+        const int resume = static_cast<int>(m_edits.mark());
+        m_edits.replace(safeBegin, safeEnd, ") or __qen_put(__qen_take()");
+        callArguments(e, "__qen_kept()");
+        if (outerActive) {
+            pending = ")))";
+        } else {
+            outerActive = true;
+            outerInSegment = true;
+            e.outerOpen = open;
+            e.outerResume = resume;
+            e.outerMethod = true;
+        }
+    };
     for (;;) {
         switch (tok()) {
         case TK_safe: {
@@ -265,50 +341,72 @@ void Parser::primaryExpr(Exp& e)
                 break;
             const uint32_t safeBegin = m_lex.tokenBegin();
             const uint32_t safeEnd = m_lex.tokenEnd();
-            if (guarded)
-                m_edits.insertClosing(safeBegin, ")))");
-            m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
-            m_helpers |= HelperIsNil | HelperPut | HelperTake;
-            guarded = true;
             next();
-            const std::string resume = ") or __qen_put(__qen_take()";
-            if (isNameToken(tok())) {
-                m_edits.replace(safeBegin, safeEnd, resume + ".");
-                checkName();
-                e.kind = Kind::Other;
-            } else if (tok() == '[') {
-                m_edits.replace(safeBegin, safeEnd, resume);
+            const int step = tok();
+            const bool name = isNameToken(step);
+            if (!name && step != '[' && step != ':' && step != '(' && step != TK_string && step != '{')
+                errorExpected(TK_name);
+            if (step == ':' && m_noMethod)
+                errorSyntax("unexpected symbol");
+            if (statement) {
+                guardValue("__qen_s");
+                lastGuard = static_cast<int>(m_edits.mark());
+                m_edits.replace(safeBegin, safeEnd, " if __qen_s~=nil then ");
+                e.segOpen = static_cast<int>(m_edits.mark());
+                m_edits.insertOpening(safeEnd, name ? "__qen_s." : "__qen_s");
+                ++e.guards;
+            } else {
+                m_helpers |= HelperIsNil | HelperPut | HelperTake;
+                if (!pending.empty())
+                    m_edits.insertClosing(safeBegin, pending);
+                pending.clear();
+                if (outerActive)
+                    m_edits.insertClosing(safeBegin, ")))");
+                outerActive = true;
+                outerInSegment = false;
+                e.outerOpen = static_cast<int>(m_edits.mark());
+                m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
+                e.outerResume = static_cast<int>(m_edits.mark());
+                m_edits.replace(safeBegin, safeEnd, ") or __qen_put(");
+                m_edits.insertOpening(safeEnd, name ? "__qen_take()." : "__qen_take()");
+                e.outerMethod = false;
+            }
+            segBegin = safeEnd;
+            e.safeDirect = true;
+            e.var = -1;
+            if (name) {
+                e.keyBegin = e.keyEnd = 0;
+                e.name = checkName();
+                e.kind = Kind::Indexed;
+            } else if (step == '[') {
+                e.indexBegin = m_lex.tokenBegin();
                 next();
                 Exp key;
                 {
                     ModeReset mode(m_noMethod);
                     expr(key);
                 }
+                e.keyBegin = key.begin;
+                e.keyEnd = m_lex.tokenBegin();
                 check(']');
-                e.kind = Kind::Other;
-            } else if (tok() == ':') {
-                if (m_noMethod)
-                    errorSyntax("unexpected symbol");
-                m_edits.replace(safeBegin, safeEnd, resume);
-                next();
-                checkName();
-                callArguments(e);
-            } else if (tok() == '(' || tok() == TK_string || tok() == '{') {
-                m_edits.replace(safeBegin, safeEnd, resume);
-                callArguments(e);
+                e.kind = Kind::Indexed;
+                e.name = {};
+            } else if (step == ':') {
+                const uint32_t colonBegin = m_lex.tokenBegin();
+                methodCall(colonBegin, m_lex.tokenEnd());
             } else {
-                errorExpected(TK_name);
+                callArguments(e);
             }
-            e.name = {};
-            e.var = -1;
             continue;
         }
         case '.':
             e.indexBegin = m_lex.tokenBegin();
+            e.keyBegin = e.keyEnd = 0;
             next();
             e.name = checkName();
             e.kind = Kind::Indexed;
             e.var = -1;
+            e.safeDirect = false;
             continue;
         case '[': {
             e.indexBegin = m_lex.tokenBegin();
@@ -324,19 +422,22 @@ void Parser::primaryExpr(Exp& e)
             e.kind = Kind::Indexed;
             e.name = {};
             e.var = -1;
+            e.safeDirect = false;
             continue;
         }
-        case ':':
+        case ':': {
             if (m_noMethod)
                 break;
-            next();
-            checkName();
-            callArguments(e);
+            const uint32_t colonBegin = m_lex.tokenBegin();
+            methodCall(colonBegin, m_lex.tokenEnd());
+            e.safeDirect = false;
             continue;
+        }
         case '(':
         case TK_string:
         case '{':
             callArguments(e);
+            e.safeDirect = false;
             continue;
         default:
             break;
@@ -344,11 +445,44 @@ void Parser::primaryExpr(Exp& e)
         break;
     }
     e.end = m_prevEnd;
-    if (guarded) {
-        m_edits.insertClosing(e.end, ")))");
-        e.safeCall = e.kind == Kind::Call;
-        e.kind = Kind::Other;
+    e.segBegin = segBegin;
+    if (statement || !outerActive) {
+        if (!statement)
+            e.safeDirect = false;
+        return;
     }
+    if (!pending.empty())
+        m_edits.insertClosing(e.end, pending);
+    e.outerClose = static_cast<int>(m_edits.mark());
+    m_edits.insertClosing(e.end, ")))");
+    e.safeCall = e.kind == Kind::Call;
+    e.kind = Kind::Other;
+    e.name = {};
+    e.var = -1;
+    e.safeDirect = false;
+}
+
+// Where a list is adjusted to more results than it has expressions, a safe
+// call as its last one gives all its results (nils when skipped).
+void Parser::spreadSafeCall(Exp& e, int wanted, int given)
+{
+    if (!e.safeCall || wanted <= given || e.outerClose < 0)
+        return;
+    m_helpers |= HelperPutAll | HelperTakeAll;
+    m_edits.setText(e.outerOpen, e.outerMethod ? "__qen_takeall(__qen_misnil(" : "__qen_takeall(__qen_isnil(");
+    m_edits.setText(e.outerResume, e.outerMethod ? ") or __qen_putall(__qen_take()" : ") or __qen_putall(");
+    m_edits.setText(e.outerClose, "))");
+    e.safeCall = false;
+}
+
+void Parser::closeGuards(const Exp& e, uint32_t pos)
+{
+    if (e.guards == 0)
+        return;
+    std::string ends;
+    for (int i = 0; i <= e.guards; ++i)
+        ends += " end";
+    m_edits.insertClosing(pos, ends);
 }
 
 bool Parser::closureAhead() const
@@ -423,24 +557,36 @@ void Parser::shortClosure(Exp& e)
     e.end = m_prevEnd;
 }
 
-void Parser::callArguments(Exp& e)
+// `self`: the text of a first argument to add (a checked method's object).
+void Parser::callArguments(Exp& e, const char* self)
 {
     const int line = m_lex.line();
+    const uint32_t begin = m_lex.tokenBegin();
     if (tok() == '(') {
         if (line != m_lex.lastLine())
             errorSyntax("ambiguous syntax (function call x new statement)");
         next();
         if (tok() != ')') {
+            if (self)
+                m_edits.replace(begin, begin + 1, std::string("(") + self + ",");
             ModeReset mode(m_noMethod);
             Exp arg;
             exprList(arg);
+        } else if (self) {
+            m_edits.replace(begin, begin + 1, std::string("(") + self);
         }
         checkMatch(')', '(', line);
-    } else if (tok() == '{') {
-        Exp table;
-        tableConstructor(table);
-    } else if (tok() == TK_string) {
-        next();
+    } else if (tok() == '{' || tok() == TK_string) {
+        if (self)
+            m_edits.insertOpening(begin, std::string("(") + self + ",");
+        if (tok() == '{') {
+            Exp table;
+            tableConstructor(table);
+        } else {
+            next();
+        }
+        if (self)
+            m_edits.insertClosing(m_prevEnd, ")");
     } else {
         errorSyntax("function arguments expected");
     }

@@ -2,6 +2,8 @@
 
 #include "ui/layout/uilayout.h"
 
+#include "app/util/rect.h"
+
 #include <cstdint>
 
 // Spacing and fit-children shared by the box layouts.
@@ -22,6 +24,20 @@ public:
     bool isFitChildren() const { return m_fitChildren; }
 
 protected:
+    // Resizes the owner around its children on the next dispatcher turn.
+    // Requests of that turn are served together, the deepest boxes first
+    // and from the children as they stand then, so nested fitting boxes
+    // settle at once instead of one level a turn.
+    void requestFit();
+    // The owner's rectangle resized to hold its visible children; a box of no
+    // direction keeps it.
+    virtual Rect fittedRect() const;
+
     int8_t m_spacing{ 0 };
     bool m_fitChildren{ false };
+
+private:
+    static void fitRequested();
+
+    bool m_fitRequested{ false };
 };

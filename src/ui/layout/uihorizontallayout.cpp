@@ -1,6 +1,5 @@
 #include "ui/layout/uihorizontallayout.h"
 
-#include "app/core/eventdispatcher.h"
 #include "resources/kvml/kvmlnode.h"
 #include "ui/widget/uiwidget.h"
 
@@ -50,12 +49,13 @@ bool UIHorizontalLayout::internalUpdate()
             changed = true;
     };
 
-    // Handlers of the moved children may change the list; this pass places
-    // the children as they stood.
-    const UIWidgetList children = parent->getChildren();
+    // A moved child's handlers may change the list: it is read by index and
+    // each child held while it is placed, without a copy of the whole list.
+    const UIWidgetList& children = parent->getChildren();
     if (!m_alignRight) {
         int cursor = area.x1;
-        for (const auto& child : children) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            const UIWidgetPtr child = children[i];
             if (!child->isExplicitlyVisible())
                 continue;
             const EdgeSizes& margin = child->getMargin();
@@ -69,8 +69,10 @@ bool UIHorizontalLayout::internalUpdate()
         // The last child ends one pixel inside the row, as the column form
         // does at its bottom.
         int cursor = area.x2;
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            const UIWidgetPtr& child = *it;
+        for (size_t i = children.size(); i-- > 0;) {
+            if (i >= children.size())
+                continue;
+            const UIWidgetPtr child = children[i];
             if (!child->isExplicitlyVisible())
                 continue;
             const EdgeSizes& margin = child->getMargin();
@@ -84,13 +86,20 @@ bool UIHorizontalLayout::internalUpdate()
 
     if (m_fitChildren) {
         const EdgeSizes& padding = parent->getPadding();
-        const int needed = extent - m_spacing + padding.left + padding.right;
-        if (needed != parent->getRect().width()) {
-            g_dispatcher.deferEvent([parent, needed] {
-                const Rect& rect = parent->getRect();
-                parent->setRect(Rect::fromCorners(rect.x1, rect.y1, rect.x1 + needed - 1, rect.y2));
-            });
-        }
+        if (extent - m_spacing + padding.left + padding.right != parent->getRect().width())
+            requestFit();
     }
     return changed;
+}
+
+Rect UIHorizontalLayout::fittedRect() const
+{
+    const Rect& rect = m_parentWidget->getRect();
+    const EdgeSizes& padding = m_parentWidget->getPadding();
+    int needed = padding.left + padding.right - m_spacing;
+    for (const auto& child : m_parentWidget->getChildren()) {
+        if (child->isExplicitlyVisible())
+            needed += child->getMargin().left + child->getRect().width() + child->getMargin().right + m_spacing;
+    }
+    return Rect::fromCorners(rect.x1, rect.y1, rect.x1 + needed - 1, rect.y2);
 }

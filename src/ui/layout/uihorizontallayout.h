@@ -17,6 +17,7 @@ public:
 
 protected:
     bool internalUpdate() override;
+    Rect fittedRect() const override;
 
 private:
     bool m_alignRight{ false };

@@ -1,6 +1,5 @@
 #include "ui/layout/uiverticallayout.h"
 
-#include "app/core/eventdispatcher.h"
 #include "resources/kvml/kvmlnode.h"
 #include "ui/widget/uiwidget.h"
 
@@ -53,12 +52,13 @@ bool UIVerticalLayout::internalUpdate()
             changed = true;
     };
 
-    // Children can be removed by their own geometry handlers later on; this
-    // pass works on the list as it stands.
-    const UIWidgetList children = parent->getChildren();
+    // A moved child's handlers may change the list: it is read by index and
+    // each child held while it is placed, without a copy of the whole list.
+    const UIWidgetList& children = parent->getChildren();
     if (!m_alignBottom) {
         int y = area.y1 + padding.top;
-        for (const auto& child : children) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            const UIWidgetPtr child = children[i];
             if (!child->isExplicitlyVisible())
                 continue;
             const EdgeSizes& margin = child->getMargin();
@@ -70,8 +70,10 @@ bool UIVerticalLayout::internalUpdate()
         }
     } else {
         int bottom = area.y2 - padding.bottom;
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            const UIWidgetPtr& child = *it;
+        for (size_t i = children.size(); i-- > 0;) {
+            if (i >= children.size())
+                continue;
+            const UIWidgetPtr child = children[i];
             if (!child->isExplicitlyVisible())
                 continue;
             const EdgeSizes& margin = child->getMargin();
@@ -83,14 +85,19 @@ bool UIVerticalLayout::internalUpdate()
         }
     }
 
-    if (m_fitChildren) {
-        const int needed = contentHeight - m_spacing + padding.top + padding.bottom;
-        if (needed != area.height()) {
-            g_dispatcher.deferEvent([parent, needed] {
-                const Rect& rect = parent->getRect();
-                parent->setRect(Rect::fromCorners(rect.x1, rect.y1, rect.x2, rect.y1 + needed - 1));
-            });
-        }
-    }
+    if (m_fitChildren && contentHeight - m_spacing + padding.top + padding.bottom != area.height())
+        requestFit();
     return changed;
+}
+
+Rect UIVerticalLayout::fittedRect() const
+{
+    const Rect& rect = m_parentWidget->getRect();
+    const EdgeSizes& padding = m_parentWidget->getPadding();
+    int needed = padding.top + padding.bottom - m_spacing;
+    for (const auto& child : m_parentWidget->getChildren()) {
+        if (child->isExplicitlyVisible())
+            needed += child->getMargin().top + child->getRect().height() + child->getMargin().bottom + m_spacing;
+    }
+    return Rect::fromCorners(rect.x1, rect.y1, rect.x2, rect.y1 + needed - 1);
 }

@@ -16,6 +16,7 @@ public:
 
 protected:
     bool internalUpdate() override;
+    Rect fittedRect() const override;
 
 private:
     bool m_alignBottom{ false };

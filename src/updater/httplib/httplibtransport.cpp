@@ -9,6 +9,10 @@
 #include <openssl/x509.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
 
 namespace qen::updater {
 
@@ -33,6 +37,23 @@ X509_STORE* storeOf(const std::string& pem)
     }
     BIO_free(bio);
     return store;
+}
+
+// The system's trusted certificates through OpenSSL's hashed folder, which
+// reads a certificate only when a chain needs it: loading the whole bundle
+// file costs tens of milliseconds on every start. The bundle is the fallback
+// where there is no such folder.
+void trustSystemStore(httplib::SSLClient& client)
+{
+    const char* dirEnv = std::getenv(X509_get_default_cert_dir_env());
+    const std::string dir = dirEnv && *dirEnv ? dirEnv : X509_get_default_cert_dir();
+    std::error_code error;
+    if (std::filesystem::is_directory(dir, error)) {
+        client.set_ca_cert_path("", dir.c_str());
+        return;
+    }
+    const char* fileEnv = std::getenv(X509_get_default_cert_file_env());
+    client.set_ca_cert_path(fileEnv && *fileEnv ? fileEnv : X509_get_default_cert_file(), "");
 }
 
 // Where a redirect leads: an absolute address, or a path on the same host.
@@ -77,13 +98,19 @@ public:
     }
 
 private:
-    // One exchange. True with `next` set when an https redirect is to be
-    // followed; false when the result is final.
-    bool fetch(const HttpsUrl& target, uint64_t resumeFrom, Sink& sink, HttpResult& result, std::string& next)
+    // One client, with its SSL context and trusted certificates, per host
+    // for the transport's lifetime; each request still opens its own
+    // connection and checks the peer's certificate and name.
+    httplib::SSLClient& clientFor(const HttpsUrl& target)
     {
-        httplib::SSLClient client(target.host, target.port);
+        std::unique_ptr<httplib::SSLClient>& slot = m_clients[{ target.host, target.port }];
+        if (slot)
+            return *slot;
+        slot = std::make_unique<httplib::SSLClient>(target.host, target.port);
+        httplib::SSLClient& client = *slot;
         if (!m_options.caPem.empty())
             client.set_ca_cert_store(storeOf(m_options.caPem));
+        trustSystemStore(client);
         client.enable_server_certificate_verification(true);
         SSL_CTX_set_min_proto_version(client.ssl_context(), TLS1_2_VERSION);
         client.set_follow_location(false);
@@ -92,6 +119,14 @@ private:
         client.set_connection_timeout(std::chrono::milliseconds(m_options.connectMs));
         client.set_write_timeout(std::chrono::milliseconds(m_options.sendMs));
         client.set_read_timeout(std::chrono::milliseconds(m_options.receiveMs));
+        return client;
+    }
+
+    // One exchange. True with `next` set when an https redirect is to be
+    // followed; false when the result is final.
+    bool fetch(const HttpsUrl& target, uint64_t resumeFrom, Sink& sink, HttpResult& result, std::string& next)
+    {
+        httplib::SSLClient& client = clientFor(target);
 
         httplib::Headers headers{ { "User-Agent", UserAgent }, { "Accept-Encoding", "identity" } };
         if (resumeFrom > 0)
@@ -165,6 +200,7 @@ private:
     }
 
     TransportOptions m_options;
+    std::map<std::pair<std::string, int>, std::unique_ptr<httplib::SSLClient>> m_clients;
 };
 
 } // namespace

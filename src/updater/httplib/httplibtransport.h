@@ -9,7 +9,7 @@ namespace qen::updater {
 
 struct TransportOptions
 {
-    // PEM certificates to trust instead of the system's store (tests).
+    // PEM certificates to trust besides the system's store (tests).
     std::string caPem;
     int connectMs{ 10000 };
     int sendMs{ 15000 };

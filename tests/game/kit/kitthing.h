@@ -15,7 +15,7 @@ public:
         m_id = id;
     }
 
-    void setId(uint16_t id) override { m_id = id; }
+    void setId(uint32_t id) override { m_id = static_cast<uint16_t>(id); }
     bool isItem() const override { return m_item; }
     bool isCreature() const override { return m_category == ThingCategoryCreature; }
     const ThingTypePtr& getThingType() const override { return resolveThingType(m_id, m_category); }

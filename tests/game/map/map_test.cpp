@@ -1,5 +1,7 @@
 #include "game/map/maptest.h"
 
+#include <limits>
+
 #include "game/kit/blockedpool.h"
 
 #include "app/core/graphicalapplication.h"
@@ -317,6 +319,37 @@ TEST_F(MapSight, LineOfSight)
         { { 96, 100, 7 }, { 100, 100, 7 }, false },
         { { 100, 100, 7 }, { 104, 100, 7 }, true },
     };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_map->isSightClear(c.from, c.to), c.clear) << c.from << " -> " << c.to;
+}
+
+// Ends far off the map walk only the map's own squares, with the same answer.
+TEST_F(MapSight, FarEndsWalkOnlyTheMapsSquares)
+{
+    constexpr int32_t Far = std::numeric_limits<int32_t>::max();
+    constexpr int32_t FarBack = std::numeric_limits<int32_t>::min();
+    const struct
+    {
+        Position from;
+        Position to;
+        bool clear;
+    } cases[] = {
+        { { 100, 100, 7 }, { Far, 100, 7 }, false },
+        { { 100, 100, 7 }, { 100, Far, 7 }, true },
+        { { FarBack, 100, 7 }, { 105, 100, 7 }, false },
+        { { Far, 100, 7 }, { 105, 100, 7 }, true },
+        { { -1000000000, -1000000000, 7 }, { 100, 100, 7 }, false },
+        { { 100, 100, 7 }, { 1000000000, 1000000000, 7 }, true },
+        { { FarBack, FarBack, 7 }, { Far, Far, 7 }, false },
+        { { FarBack, 5, 7 }, { FarBack + 10, Far, 7 }, true },
+        // Off the map from start to end.
+        { { -500, -500, 7 }, { -10, FarBack, 7 }, true },
+        // The floors below the start still count.
+        { { Far, 100, 6 }, { 102, 102, 7 }, false },
+    };
+    place(Wall, Position(102, 100, 7));
+    place(Wall, Position(50, 50, 7));
+    place(Grass, Position(102, 102, 6));
     for (const auto& c : cases)
         EXPECT_EQ(m_map->isSightClear(c.from, c.to), c.clear) << c.from << " -> " << c.to;
 }

@@ -99,6 +99,44 @@ TEST_F(MapPath, RoutesOverTilesAndMinimap)
     EXPECT_EQ(std::get<1>(m_map->findPath(Position(100, 100, 16), Position(101, 100, 16), 1000, 0)), Kvc::PathFindResultNoWay);
 }
 
+// Routes far longer than a search's first window, west and north of their
+// start, and searches run one after another on the same storage: each one
+// starts from nothing the one before it left.
+TEST_F(MapPath, LongRoutesAndSearchesInARow)
+{
+    seeMinimap(2000, 2000, 2600, 2000);
+    seeMinimap(2000, 1500, 2000, 2000);
+    const Position east(2600, 2000, 7);
+    const Position north(2000, 1500, 7);
+    std::vector<D> westThenNorth(600, Kvc::West);
+    westThenNorth.insert(westThenNorth.end(), 500, Kvc::North);
+    std::vector<D> southThenEast(500, Kvc::South);
+    southThenEast.insert(southThenEast.end(), 600, Kvc::East);
+
+    const struct
+    {
+        Position from;
+        Position to;
+        int complexity;
+        Kvc::PathFindResult status;
+        std::vector<D> path;
+    } searches[] = {
+        { east, north, 100000, Kvc::PathFindResultOk, westThenNorth },
+        { east, north, 100000, Kvc::PathFindResultOk, westThenNorth },
+        { north, east, 100000, Kvc::PathFindResultOk, southThenEast },
+        { east, north, 1000, Kvc::PathFindResultTooFar, {} },
+        { Center, Position(102, 100, 7), 1000, Kvc::PathFindResultOk, { Kvc::East, Kvc::East } },
+        { east, Position(2300, 2000, 7), 100000, Kvc::PathFindResultOk, std::vector<D>(300, Kvc::West) },
+        // Off the strip: the search runs out of ground.
+        { east, Position(2300, 2001, 7), 100000, Kvc::PathFindResultNoWay, {} },
+    };
+    for (const auto& search : searches) {
+        const auto [path, status] = m_map->findPath(search.from, search.to, search.complexity, 0);
+        EXPECT_EQ(status, search.status) << search.from << " -> " << search.to;
+        EXPECT_EQ(path, search.path) << search.from << " -> " << search.to;
+    }
+}
+
 TEST_F(MapPath, AsyncSearchAnswersAfterThePoll)
 {
     const PathFindResultPtr near = searchAsync(Center, Position(103, 100, 7));

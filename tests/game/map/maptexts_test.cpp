@@ -271,6 +271,47 @@ TEST_F(MapTextsTest, CleanSessionLeavesAnEmptyMapAndDestroysEveryWidget)
     m_view->onMouseMove(Camera);
 }
 
+// A widget destroyed anywhere leaves the table at once, one destroyed before
+// it is handed over never joins it, and cleaning reaches creatures the map
+// never knew: nothing is left for the map to free after the graphics.
+TEST_F(MapTextsTest, DestroyedWidgetsLeaveTheTableAndCleanReachesEveryCreature)
+{
+    const CreaturePtr stranger = Creature::create();
+    const CreaturePtr other = Creature::create();
+    const ItemPtr item = Item::create(Common);
+
+    const auto information = widget();
+    stranger->setWidgetInformation(information);
+    ASSERT_TRUE(g_map.hasAttachedWidget(information));
+    information->destroy();
+    EXPECT_FALSE(g_map.hasAttachedWidget(information));
+
+    const auto early = widget();
+    early->destroy();
+    other->setWidgetInformation(early);
+    item->attachWidget(early);
+    EXPECT_FALSE(g_map.hasAttachedWidget(early));
+    EXPECT_FALSE(item->hasAttachedWidget(early));
+
+    const auto badge = widget();
+    item->attachWidget(badge);
+    badge->destroy();
+    EXPECT_FALSE(g_map.hasAttachedWidget(badge));
+    EXPECT_FALSE(item->hasAttachedWidget(badge));
+
+    const auto kept = widget();
+    const auto label = widget();
+    other->setWidgetInformation(kept);
+    item->attachWidget(label);
+    ASSERT_TRUE(g_map.hasAttachedWidget(kept));
+    g_map.cleanSession();
+    EXPECT_FALSE(g_map.hasAttachedWidget(kept));
+    EXPECT_FALSE(g_map.hasAttachedWidget(label));
+    EXPECT_TRUE(kept->isDestroyed());
+    EXPECT_TRUE(label->isDestroyed());
+    EXPECT_FALSE(other->getWidgetInformation());
+}
+
 TEST_F(MapTextsTest, ScriptsAddAndCleanTexts)
 {
     qentest::GameScript script;

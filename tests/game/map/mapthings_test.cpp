@@ -1,5 +1,7 @@
 #include "game/map/maptest.h"
 
+#include <limits>
+
 #include "game/kit/gamescript.h"
 
 #include "game/session/game.h"
@@ -193,6 +195,40 @@ TEST_F(MapSpectators, RangeScansFloorsRowsAndColumnsOnce)
     stand(10, Position(100, 100, 12));
     EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Position(100, 100, 2), true, 0, 0)), (std::vector<uint32_t>{ 4, 3, 7, 9 }));
     EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Position(100, 100, 12), false, 0, 0)), (std::vector<uint32_t>{ 10 }));
+}
+
+// Ranges up to the whole int span scan only the squares that exist, in the
+// same order: rows north to south across blocks, each row west to east.
+TEST_F(MapSpectators, HugeRangesKeepTheOrderAndTheirCreatures)
+{
+    stand(1, Position(130, 90, 7));
+    stand(2, Position(20, 95, 7));
+    stand(3, Position(65534, 95, 7));
+    stand(4, Position(0, 100, 7));
+    stand(5, Position(100, 65534, 7));
+    stand(6, Position(100, 100, 6));
+    const std::vector<uint32_t> everyone{ 1, 2, 3, 4, 5 };
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const struct
+    {
+        int minX, maxX, minY, maxY;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        { 65535, 65535, 65535, 65535, everyone },
+        { Max, Max, Max, Max, everyone },
+        { 100, 65434, 10, 65434, everyone },
+        { 0, Max, 0, Max, { 5 } },
+        { Max, 0, Max, 0, { 2, 4 } },
+        { Max, Max, 5, 5, { 2, 3, 4 } },
+        { Min, Max, 0, 0, {} },
+        { Min, Min, Min, Min, {} },
+        { -30, 31, 10, -5, { 1 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(idsOf(m_map->getSpectatorsInRangeEx(Center, false, c.minX, c.maxX, c.minY, c.maxY)), c.ids)
+            << c.minX << " " << c.maxX << " " << c.minY << " " << c.maxY;
+    EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Center, true, Max, Max)), (std::vector<uint32_t>{ 6, 1, 2, 3, 4, 5 }));
 }
 
 TEST_F(MapSpectators, PatternsFaceWithoutRotating)

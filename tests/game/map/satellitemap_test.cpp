@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace {
@@ -136,6 +138,12 @@ TEST_F(SatelliteMapTest, TheIndexGrowsByFloorRangesOfOneDirectory)
     EXPECT_TRUE(g_satelliteMap.hasMinimapChunksForFloor(15));
     EXPECT_FALSE(g_satelliteMap.hasChunksForView(8)) << "underground, though floor 8 has chunks";
     EXPECT_TRUE(g_satelliteMap.hasChunksForView(5)) << "floor 7 is in view from 5";
+    // Floors no chunk can have answer at once, as from above floor 0.
+    for (const int floor : { std::numeric_limits<int>::min(), -1 })
+        EXPECT_TRUE(g_satelliteMap.hasChunksForView(floor)) << floor;
+    for (const int floor : { std::numeric_limits<int>::min(), -1, 16, std::numeric_limits<int>::max() })
+        EXPECT_FALSE(g_satelliteMap.hasChunksForFloor(floor)) << floor;
+    EXPECT_FALSE(g_satelliteMap.hasChunksForView(std::numeric_limits<int>::max()));
 
     EXPECT_EQ(g_satelliteMap.loadDirectory("/chunks"), 4) << "the same index in one call";
     EXPECT_EQ(g_satelliteMap.getChunkCount(Kind::Satellite), 3u);

@@ -223,7 +223,7 @@ TEST_F(SpriteManagerTest, AsyncLoadingGivesEveryWorkerAHandle)
     for (auto& result : results)
         EXPECT_TRUE(result.get());
     EXPECT_TRUE(sprite(1));
-    EXPECT_TRUE(g_sprites.getSpriteFile());
+    EXPECT_TRUE(g_sprites.openSpriteStream());
 }
 
 }

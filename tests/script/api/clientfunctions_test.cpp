@@ -18,7 +18,7 @@
 #include "game/objects/item.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/map.h"
-#include "game/map/minimap/mapimagery.h"
+#include "services/imagery/mapimagery.h"
 #include "game/map/view/mapview.h"
 #include "game/map/core/tile.h"
 #include "game/creatures/monster.h"

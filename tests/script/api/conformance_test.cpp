@@ -68,8 +68,6 @@ struct TypeChange
     std::string declaringClass = {};
 };
 
-constexpr const char* Text = "the engine keeps the text as std::string; a script passes the same string";
-constexpr const char* ThingIds = "thing ids are 16-bit in the engine, as the asset files number them";
 constexpr const char* ActionNumber = "the default action crosses as its number; the engine has no enumeration for it";
 constexpr const char* EnumNumber = "the enumeration crosses as its number; the engine keeps it as the byte or word it checks";
 constexpr const char* Width = "the engine's own width for the value; a script reads the same number";
@@ -80,7 +78,7 @@ constexpr const char* GameRecord = "the record is declared inside Game; its tabl
 constexpr const char* VipRecord = "each entry is a record pushed as the listed six-element array, keyed by its 32-bit id";
 constexpr const char* Inherited = "the engine declares the member in Thing and Item inherits it unchanged";
 constexpr const char* ThingWidget = "the engine declares the member in UIThingWidget, the base the effect and missile widgets share";
-constexpr const char* NameAndCategory = "the engine keeps the name as std::string and the category as its byte; a script passes the same string and number";
+constexpr const char* Category = "the engine keeps the category as its byte; a script passes the same number";
 constexpr const char* PositionHash = "the map hashes positions with the standard hash declared for Position";
 constexpr const char* TileArray = "an array either way; the map collects the tiles in a vector";
 constexpr const char* ThingStack = "a tile keeps its first things inside itself; a script gets the same array of things";
@@ -89,17 +87,13 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "AttachedEffect.setDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
     { "AttachedEffect.setDirection", { "void (unsigned char)", EnumNumber } },
     { "AttachedEffect.setOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
-    { "AttachedEffect.setShader", { "void (std::string)", Text } },
     { "Container.getCapacity", { "unsigned char ()", Width } },
     { "Container.getFirstIndex", { "unsigned short ()", Width } },
     { "Container.getId", { "unsigned char ()", Width } },
     { "Container.getSize", { "unsigned short ()", Width } },
     { "Creature.setDirection", { "void (unsigned char)", EnumNumber } },
-    { "Creature.setMountShader", { "void (std::string)", Text } },
-    { "Effect.setId", { "void (unsigned short)", ThingIds } },
     { "Item.getClothSlot", { "", Inherited, "Thing" } },
     { "Item.getCyclopediaType", { "", Inherited, "Thing" } },
-    { "Item.getId", { "unsigned short ()", ThingIds } },
     { "Item.getImbueSlots", { "", Inherited, "Thing" } },
     { "Item.getMinimumLevel", { "", Inherited, "Thing" } },
     { "Item.getProficiencyId", { "", Inherited, "Thing" } },
@@ -109,47 +103,30 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "Item.hasExpire", { "", Inherited, "Thing" } },
     { "Item.hasExpireStop", { "", Inherited, "Thing" } },
     { "Item.hasWearOut", { "", Inherited, "Thing" } },
-    { "Missile.setId", { "void (unsigned short)", ThingIds } },
     { "Paperdoll.setDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
     { "Paperdoll.setMountDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
     { "Paperdoll.setMountOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
     { "Paperdoll.setOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
-    { "StaticText.addMessage", { "bool (std::string, Kvc::MessageMode, std::string)", Text } },
     { "Thing.getClassification", { "int ()", Width } },
     { "Tile.getThings", { "ThingList ()", ThingStack } },
     { "Thing.getDefaultAction", { "int ()", ActionNumber } },
-    { "Thing.getId", { "unsigned short ()", ThingIds } },
-    { "Thing.setHighlight", { "void (std::string)", Text } },
-    { "Thing.setId", { "void (unsigned short)", ThingIds } },
-    { "Thing.setMarked", { "void (std::string)", Text } },
-    { "Thing.setShader", { "void (std::string)", Text } },
     { "ThingType.getDefaultAction", { "unsigned char ()", ActionNumber } },
     { "UICreature.setDirection", { "void (unsigned char)", EnumNumber } },
     { "UIEffect.isVirtual", { "", ThingWidget, "UIThingWidget" } },
     { "UIEffect.setVirtual", { "", ThingWidget, "UIThingWidget" } },
-    { "UIMap.getMaxZoomIn", { "unsigned short ()", Width } },
-    { "UIMap.getMaxZoomOut", { "unsigned short ()", Width } },
-    { "UIMap.getZoom", { "unsigned short ()", Width } },
     { "UIMissile.isVirtual", { "", ThingWidget, "UIThingWidget" } },
     { "UIMissile.setVirtual", { "", ThingWidget, "UIThingWidget" } },
-    { "g_attachedEffects.registerByImage", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string, std::string, bool)", Text } },
-    { "g_attachedEffects.registerByThing", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string, unsigned short, unsigned char)", NameAndCategory } },
+    { "g_attachedEffects.registerByThing", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string_view, unsigned short, unsigned char)", Category } },
     { "g_map.findItemsById", { "boost::unordered_flat_map<Position, std::shared_ptr<Item>> (unsigned short, unsigned int)", PositionHash } },
     { "g_map.getTiles", { "std::vector<std::shared_ptr<Tile>> (signed char)", TileArray } },
-    { "g_game.addVip", { "void (std::string)", Text } },
     { "g_game.bountyPreferredAction", { "void (unsigned char, unsigned int, unsigned int)", TaskBoard } },
     { "g_game.bountyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
+    { "g_game.taskHuntingShopPurchase", { "void (unsigned int)", TaskBoard } },
+    { "g_game.transferCoins", { "void (std::string_view, unsigned int)", CoinAmount } },
+    { "g_game.weeklyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
     { "g_game.buyItem", { "void (std::shared_ptr<Item>, int, bool, bool)", TradeAmount } },
-    { "g_game.buyStoreOffer", { "void (unsigned int, unsigned char, std::string, unsigned char, std::string)", Text } },
-    { "g_game.closeRuleViolation", { "void (std::string)", Text } },
-    { "g_game.debugReport", { "void (std::string, std::string, std::string, std::string)", Text } },
     { "g_game.disableFeature", { "void (unsigned char)", EnumNumber } },
-    { "g_game.editList", { "void (unsigned int, unsigned char, std::string)", Text } },
-    { "g_game.editText", { "void (unsigned int, std::string)", Text } },
-    { "g_game.editVip", { "void (unsigned int, std::string, unsigned int, bool, std::vector<unsigned char>)", Text } },
-    { "g_game.editVipGroups", { "void (Kvc::GroupsEditInfoType_t, unsigned char, std::string)", Text } },
     { "g_game.enableFeature", { "void (unsigned char)", EnumNumber } },
-    { "g_game.excludeFromOwnChannel", { "void (std::string)", Text } },
     { "g_game.forgeRequest", { "void (unsigned char, bool, unsigned short, unsigned char, unsigned short, bool, bool)", EnumNumber } },
     { "g_game.getClientVersion", { "unsigned short ()", Width } },
     { "g_game.getFeature", { "bool (unsigned char)", EnumNumber } },
@@ -162,28 +139,10 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "g_game.getServerBeat", { "unsigned short ()", Width } },
     { "g_game.getUnjustifiedPoints", { "Game::UnjustifiedPoints ()", GameRecord } },
     { "g_game.getVips", { "boost::unordered_flat_map<unsigned int, Game::Vip> ()", VipRecord } },
-    { "g_game.inviteToOwnChannel", { "void (std::string)", Text } },
-    { "g_game.loginWorld", { "void (std::string, std::string, std::string, std::string, int, std::string, std::string, std::string, std::string)", Text } },
-    { "g_game.openPrivateChannel", { "void (std::string)", Text } },
-    { "g_game.openRuleViolation", { "void (std::string)", Text } },
-    { "g_game.openStore", { "void (unsigned char, std::string)", Text } },
-    { "g_game.playRecord", { "void (std::string)", Text } },
-    { "g_game.reportBug", { "void (std::string)", Text } },
-    { "g_game.reportRuleViolation", { "void (std::string, unsigned char, unsigned char, std::string, std::string, unsigned short, bool)", Text } },
-    { "g_game.requestBestiaryOverview", { "void (std::string, bool, std::vector<unsigned short>)", Text } },
-    { "g_game.requestHighscore", { "void (unsigned char, unsigned char, unsigned int, std::string, unsigned char, unsigned char, unsigned short, unsigned char)", Text } },
-    { "g_game.requestStoreOffers", { "void (std::string, std::string, unsigned char, unsigned char)", Text } },
     { "g_game.sellItem", { "void (std::shared_ptr<Item>, int, bool)", TradeAmount } },
     { "g_game.sendCyclopediaHouseAuction", { "void (unsigned char, unsigned int, unsigned int, unsigned long long, std::string)", EnumNumber } },
-    { "g_game.sendRequestStoreSearch", { "void (std::string, unsigned char, unsigned char)", Text } },
     { "g_game.setCustomOs", { "void (unsigned short)", EnumNumber } },
     { "g_game.setFeature", { "void (unsigned char, bool)", EnumNumber } },
-    { "g_game.talk", { "void (std::string)", Text } },
-    { "g_game.talkChannel", { "void (Kvc::MessageMode, unsigned short, std::string)", Text } },
-    { "g_game.talkPrivate", { "void (Kvc::MessageMode, std::string, std::string)", Text } },
-    { "g_game.taskHuntingShopPurchase", { "void (unsigned int)", TaskBoard } },
-    { "g_game.transferCoins", { "void (std::string, unsigned int)", CoinAmount } },
-    { "g_game.weeklyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
 };
 
 // Stored by the registration itself rather than listed per table.

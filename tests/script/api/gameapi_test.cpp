@@ -11,6 +11,7 @@
 #include "game/creatures/localplayer.h"
 #include "game/map/core/map.h"
 #include "game/objects/missile.h"
+#include "game/objects/statictext.h"
 #include "game/creatures/monster.h"
 #include "game/creatures/npc.h"
 #include "game/creatures/player.h"
@@ -156,6 +157,19 @@ TEST_F(GameApiTest, SharedThingNamesReachTheVirtualMembers)
     EXPECT_EQ(eval("Effect.setId ~= Thing.setId and Item.getId ~= nil"), "true");
     // A creature's own getId is its server id.
     EXPECT_EQ(eval("creature:getId()"), std::to_string(0x40000010));
+    // Ids past 16 bits name no type: they are not cut down to one that does.
+    ASSERT_EQ(m_script->run("Thing.setId(item, 65536 + 100) Thing.setId(effect, 65536 + 1) Effect.setId(effect, 65536 + 1)"), "");
+    EXPECT_EQ(eval("item:getId() .. ' ' .. effect:getId()"), "0 1");
+}
+
+// Text parameters of the game objects are views: a zero byte ends them.
+TEST_F(GameApiTest, GameObjectTextsEndAtTheFirstZeroByte)
+{
+    const auto text = StaticText::create();
+    setGlobal("text", text);
+    ASSERT_EQ(m_script->run("text:addMessage('Kn\\0ight', 1, 'hi\\0there')"), "");
+    EXPECT_EQ(text->getName(), "Kn");
+    EXPECT_EQ(text->getFirstMessage(), "hi");
 }
 
 TEST_F(GameApiTest, ItemsHaveBothWearOutSpellingsAndCreaturesOnlyThings)

@@ -5,8 +5,8 @@
 #include "game/kit/gametest.h"
 
 #include "app/core/eventdispatcher.h"
-#include "game/map/minimap/digesthex.h"
-#include "game/map/minimap/mapimagery.h"
+#include "services/imagery/digesthex.h"
+#include "services/imagery/mapimagery.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"
 
@@ -122,20 +122,21 @@ TEST_F(MapImageryApiTest, TheEnabledFlagIsReadBackAndNoFloorIsEverThere)
               "0 0 0");
 }
 
-TEST_F(MapImageryApiTest, TheStoreAnswersWithoutTouchingFiles)
+TEST_F(MapImageryApiTest, TheStoreAnswersWithStatusWords)
 {
     const std::string dir = eval("g_mapImageryStore.dir()");
     EXPECT_EQ(std::filesystem::path(dir).filename(), "mapimg");
     EXPECT_EQ(std::filesystem::path(dir).parent_path().filename(), "cache");
     EXPECT_FALSE(std::filesystem::exists(dir));
-    ASSERT_EQ(run("big = string.rep('f', 65536)"), "");
-    EXPECT_EQ(eval("g_mapImageryStore.verify(7, 'floor-7.pack', 'abc', 10)"), "missing");
-    EXPECT_EQ(eval("g_mapImageryStore.verify(7, big, big, 2^31)"), "missing");
-    EXPECT_EQ(eval("g_mapImageryStore.load(7, 'floor-7.pack', 'abc', 10, big, big)"), "missing");
-    EXPECT_EQ(eval("g_mapImageryStore.store(7, '/floor-7.pack', 'floor-7.pack', 'abc', 10)"), "write");
-    EXPECT_EQ(eval("g_mapImageryStore.prune({ 'floor-7.pack' }) .. ' ' .. g_mapImageryStore.prune({})"), "0 0");
-    EXPECT_EQ(eval("g_mapImageryStore.verify(nil, nil, nil, nil)"), "missing");
-    EXPECT_EQ(eval("g_mapImageryStore.verify()"), "missing");
+    ASSERT_EQ(run("big = string.rep('f', 65536) sha = string.rep('ab', 32) name = '7.' .. sha:sub(1, 16) .. '.bin'"), "");
+    EXPECT_EQ(eval("g_mapImageryStore.verify(7, 'floor-7.pack', 'abc', 10)"), "name");
+    EXPECT_EQ(eval("g_mapImageryStore.verify(7, big, big, 2^31)"), "name");
+    EXPECT_EQ(eval("g_mapImageryStore.verify(7, name, sha, 10)"), "missing");
+    EXPECT_EQ(eval("g_mapImageryStore.load(7, name, sha, 10, big, big)"), "missing");
+    EXPECT_EQ(eval("g_mapImageryStore.store(7, '/floor-7.pack', name, sha, 10)"), "missing");
+    EXPECT_EQ(eval("g_mapImageryStore.prune({ name }) .. ' ' .. g_mapImageryStore.prune({})"), "0 0");
+    EXPECT_EQ(eval("g_mapImageryStore.verify(nil, nil, nil, nil)"), "name");
+    EXPECT_EQ(eval("g_mapImageryStore.verify()"), "name");
     EXPECT_EQ(g_lua.stackSize(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir));
 }

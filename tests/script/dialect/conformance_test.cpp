@@ -78,6 +78,41 @@ const Conformance Rows[] = {
       "r[7] = u?.a.b r[8] = u?.f(4) r[9] = u?.:m(1) r[10] = u?.['v'] r[11] = select('#', u?.f(4)) u?.f(h()) r[12] = n "
       "return r",
       "return { nil, nil, nil, nil, nil, 0, 5, 4, 4, 3, 1, 1 }" },
+    // A method checked after its name: the object is evaluated once, the
+    // arguments only when the method is there; later steps are skipped too.
+    { "local n, made = 0, 0 local function h() n = n + 1 return n end "
+      "local o = { v = 10, m = function(self, x) return self.v + (type(x) == 'number' and x or 0), 'two' end } "
+      "local function obj() made = made + 1 return o end local e = {} "
+      "return { o:m?.(1), e:m?.(h()), obj():m?.(), made, o:m?.'s' ~= nil, o:m?.{} ~= nil, e:m?.().x, n, "
+      "select('#', o:m?.()), (nil)?.:m?.(h()), o?.:m?.(2), o:m?.(o:m?.(1)), n }",
+      "return { 11, nil, 10, 1, true, true, nil, 0, 1, nil, 12, 21, 0 }" },
+    // A method fetched through __index that checks a method of its own.
+    { "local inner = { m = function() return 1 end } local o "
+      "o = setmetatable({}, { __index = function(_, k) local got = inner:m?.() "
+      "return function(self, x) return self == o and got + x end end }) "
+      "return { o:m?.(1), o?.:n?.(2) }",
+      "return { 2, 3 }" },
+    // A safe call gives all its results where a list is adjusted to them,
+    // and one value everywhere else.
+    { "local t = { f = function() return 1, 2, 3 end, it = ipairs } local z "
+      "local a, b = t?.f() local c, d = z?.f() local e, f, g = 0, t?.f() local h, i = t?.f() ?? 0 "
+      "local o = { m = function(self) return self, 5 end } local p, q = o:m?.() local r, s = o:n?.() "
+      "local u, v, w = z?.a.f() "
+      "local sum = 0 for _, x in t?.it({ 4, 5 }) do sum = sum + x end "
+      "local j, k j, k = t?.f() "
+      "return { a, b, c, d, e, f, g, h, i, p == o, q, r, s, u, v, w, sum, j, k, { t?.f() }, (t?.f()) }",
+      "return { 1, 2, nil, nil, 0, 1, 2, 1, nil, true, 5, nil, nil, nil, nil, nil, 9, 1, 2, { 1 }, 1 }" },
+    // Guarded statements are skipped whole when a checked value is nil.
+    { "local n = 0 local function h() n = n + 1 return n end local t, z = { a = {}, v = 1 }, nil "
+      "z?.x = h() z?.f(h()) z?.a?.b = h() z?.x += h() z?.[h()] = 1 t:m?.(h()) z?.:m?.(h()) z?.(h()) "
+      "t?.x = h() t?.a?.b = h() t?.a.c = h() t?.v += 10 t?.['w'] = h() t?.a?.e?.d ..= 'q' "
+      "local k = 0 local function key() k = k + 1 return 'v' end t?.[key()] *= 3 t?.a[key()] = 'z' t?.a[key()] ..= 'y' "
+      "local o = { s = 0, m = function(self, x) self.s = self.s + x end } o:m?.(h()) o?.:m?.(2) "
+      "local calls = 0 local function obj() calls = calls + 1 return o end obj():m?.(1) obj()?.:m?.(1) "
+      "return { n, t.x, t.a.b, t.a.c, t.v, t.w, t.a.d, k, t.a.v, o.s, calls }",
+      "return { 5, 1, 2, 3, 33, 4, nil, 3, 'zy', 9, 2 }" },
+    // Compound steps after an ordinary index keep the right table.
+    { "local t = { { x = 1 } } t[1].x += 2 local k = 'x' t[1][k] ..= '!' return t", "return { { x = '3!' } }" },
     // Empty statements and statements that end their block.
     { ";;; x = 1;; ; local function f() return 2;; end return { x, f() };", "return { 1, 2 }" },
     { "local t = {} ::continue:: t[#t + 1] = 1 if #t < 3 then goto continue end return t", "return { 1, 1, 1 }" },
@@ -175,6 +210,16 @@ TEST(DialectGrammarErrors, FailuresHaveTheHostsForm)
         { "x = t?.+", "t:1: '<name>' expected near '+'" },
         { "x = c ? t?.:m() : 1", "t:1: unexpected symbol near ':'" },
         { "x = o:m", "t:1: function arguments expected near '<eof>'" },
+        { "x = o:m?.", "t:1: function arguments expected near '<eof>'" },
+        { "o:m?.x = 1", "t:1: function arguments expected near 'x'" },
+        { "y, o:m?.() = 1", "t:1: function arguments expected near '?.'" },
+        { "t?.x, y = 1, 2", "t:1: syntax error near ','" },
+        { "\nt?.a?.b, y = 1, 2", "t:2: syntax error near ','" },
+        { "t?.a", "t:1: '=' expected near '<eof>'" },
+        { "x +== 1", "t:1: unexpected symbol near '='" },
+        { "t.x ..== 1", "t:1: unexpected symbol near '='" },
+        { "x << = 1", "t:1: '=' expected near '<<'" },
+        { "const k = 1 t?.x = k k += 1", "t:1: attempt to assign to const variable 'k'" },
     };
     for (const auto& [code, message] : rows)
         EXPECT_EQ(dialect::translate(code, "=t").error, message) << code;
@@ -198,6 +243,14 @@ TEST_F(DialectConformance, RuntimeErrorsReportTheDialectLine)
     lua_settop(L, 0);
     // Only nil ends a safe chain: false is indexed and fails.
     for (const char* chain : { "local t = false\nreturn t?.x", "local t = { a = false }\nreturn t?.a.b" }) {
+        g_lua.loadBuffer(chain, "=lines");
+        ASSERT_NE(lua_pcall(L, 0, 1, 0), 0) << chain;
+        EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("lines:2: attempt to index", 0), 0u) << lua_tostring(L, -1);
+        lua_settop(L, 0);
+    }
+    // Steps after a checked one are not guarded: a nil there fails at its line.
+    for (const char* chain : { "local t = {}\nt?.a.b = 1", "local t = {}\nt?.a.b += 1", "local t = {}\nt?.a:m?.()",
+                               "local o = false\nreturn o:m?.()" }) {
         g_lua.loadBuffer(chain, "=lines");
         ASSERT_NE(lua_pcall(L, 0, 1, 0), 0) << chain;
         EXPECT_EQ(std::string(lua_tostring(L, -1)).rfind("lines:2: attempt to index", 0), 0u) << lua_tostring(L, -1);

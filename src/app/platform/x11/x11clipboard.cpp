@@ -2,6 +2,7 @@
 
 #include "app/core/logger.h"
 #include "app/platform/x11/x11display.h"
+#include "app/platform/x11/x11selectionread.h"
 #include "app/stdext/string.h"
 
 #include <X11/Xatom.h>
@@ -233,32 +234,27 @@ void X11Clipboard::dropPropertyEvents()
 
 std::string X11Clipboard::readProperty(unsigned long property, unsigned long& type, bool& refused)
 {
+    unsigned char* last = nullptr;
+    const auto fetch = [this, property, &last](long offset, x11selection::PropertyChunk& chunk) {
+        if (last)
+            XFree(last);
+        last = nullptr;
+        Atom actualType = None;
+        const bool read = XGetWindowProperty(m_readDisplay, m_readWindow, property, offset, 1 << 20, False,
+                                             AnyPropertyType, &actualType, &chunk.format, &chunk.count,
+                                             &chunk.remaining, &last) == Success &&
+            last;
+        chunk.type = actualType;
+        chunk.data = last;
+        return read;
+    };
     std::string result;
-    long offset = 0;
-    unsigned long remaining = 1;
     type = None;
-    refused = false;
-    while (remaining > 0) {
-        int format = 0;
-        unsigned long count = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_readDisplay, m_readWindow, property, offset, 1 << 20, False, AnyPropertyType, &type,
-                               &format, &count, &remaining, &data) != Success ||
-            !data)
-            return {};
-        const size_t bytes = count * static_cast<size_t>(format / 8);
-        // Longs come as longs whatever their format says.
-        const size_t stored = format == 32 ? count * sizeof(long) : bytes;
-        if (result.size() + bytes > MaxTextBytes) {
-            XFree(data);
-            refused = true;
-            return {};
-        }
-        result.append(reinterpret_cast<const char*>(data), stored);
-        XFree(data);
-        offset += static_cast<long>(bytes / 4);
-    }
-    return result;
+    const x11selection::ReadResult read = x11selection::readProperty(fetch, MaxTextBytes, type, result);
+    if (last)
+        XFree(last);
+    refused = read == x11selection::ReadResult::Refused;
+    return read == x11selection::ReadResult::Read ? result : std::string();
 }
 
 std::string X11Clipboard::readInParts(unsigned long property, size_t announced)
@@ -278,27 +274,26 @@ std::string X11Clipboard::readInParts(unsigned long property, size_t announced)
     dropPropertyEvents();
     XDeleteProperty(display, m_readWindow, property);
     XFlush(display);
-    std::string result;
-    while (true) {
+    size_t received = 0;
+    const auto next = [&](bool& refused) -> std::optional<std::string> {
         XEvent event;
         if (!waitForEvent(PropertyNotify, newPart, PartTimeout, event)) {
             g_logger.warning("Clipboard text from another program not read: no part came for {} ms after {} bytes",
-                             PartTimeout.count(), result.size());
-            return {};
+                             PartTimeout.count(), received);
+            return std::nullopt;
         }
         unsigned long type = None;
-        bool refused = false;
-        const std::string part = readProperty(property, type, refused);
+        std::string part = readProperty(property, type, refused);
         XDeleteProperty(display, m_readWindow, property);
         XFlush(display);
-        if (refused || result.size() + part.size() > MaxTextBytes) {
-            g_logger.warning("Clipboard text refused: texts of more than {} bytes are not read", MaxTextBytes);
-            return {};
-        }
-        if (part.empty())
-            return result;
-        result += part;
-    }
+        received += part.size();
+        return part;
+    };
+    bool refused = false;
+    std::string result = x11selection::readParts(next, MaxTextBytes, refused);
+    if (refused)
+        g_logger.warning("Clipboard text refused: texts of more than {} bytes are not read", MaxTextBytes);
+    return result;
 }
 
 std::string X11Clipboard::utf8Text()

@@ -198,17 +198,6 @@ private:
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
     static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds);
-    static constexpr uint32_t BlocksPerRow = 2048;
-    struct SquareArea
-    {
-        int64_t left, right, top, bottom;
-    };
-    struct KeyedBlock
-    {
-        uint32_t key;
-        const MapBlock* block;
-    };
-    static std::vector<KeyedBlock> blocksIn(const MapFloor& floor, const SquareArea& area);
     static void releaseWalkingCreatures(const TilePtr& tile);
 
     std::vector<MapFloor> m_floors;

@@ -6,9 +6,11 @@
 #include "game/map/minimap/minimap.h"
 #include "game/map/core/pathheap.h"
 #include "game/map/core/pathnodes.h"
+#include "game/map/core/pathwindow.h"
 #include "game/map/core/tile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -25,12 +27,27 @@ Route noRoute(Kvc::PathFindResult status)
 
 constexpr int AsyncNodeLimit = 49'999;
 
-std::vector<Kvc::Direction> directionsTo(NodeTable& nodes, uint32_t last, bool stopAtUnseen)
+// The route's steps, start first; counted before they are stored, so the
+// route is one allocation.
+template<typename Nodes>
+std::vector<Kvc::Direction> directionsTo(const Nodes& nodes, uint32_t last)
+{
+    size_t steps = 0;
+    for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev)
+        ++steps;
+    std::vector<Kvc::Direction> path(steps);
+    for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev)
+        path[--steps] = nodes[index].dir;
+    return path;
+}
+
+// The same for a search over the minimap: the route ends before its first
+// unseen position.
+std::vector<Kvc::Direction> seenDirectionsTo(NodeTable& nodes, uint32_t last)
 {
     std::vector<Kvc::Direction> path;
     for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev) {
-        // The route ends before its first unseen position.
-        if (stopAtUnseen && nodes[index].unseenRun != 0)
+        if (nodes[index].unseenRun != 0)
             path.clear();
         else
             path.push_back(nodes[index].dir);
@@ -38,6 +55,88 @@ std::vector<Kvc::Direction> directionsTo(NodeTable& nodes, uint32_t last, bool s
     std::reverse(path.begin(), path.end());
     return path;
 }
+
+// A diagonal step costs three straight ones.
+float stepCostOf(float groundCost, bool diagonal)
+{
+    return groundCost * (diagonal ? 3.0f : 1.0f) / 100.0f;
+}
+
+// stepCostOf for every minimap speed, straight then diagonal: no division
+// per step.
+using StepCosts = std::array<std::array<float, 2>, 256>;
+StepCosts makeMinimapStepCosts()
+{
+    StepCosts made{};
+    for (size_t speed = 0; speed < made.size(); ++speed)
+        for (size_t diagonal = 0; diagonal < 2; ++diagonal)
+            made[speed][diagonal] = stepCostOf(static_cast<float>(speed) * 10.0f, diagonal != 0);
+    return made;
+}
+
+const StepCosts MinimapStepCosts = makeMinimapStepCosts();
+
+// What findPath keeps of a node; its cost also sits in the window's cell.
+struct RouteNode
+{
+    Position pos;
+    float cost{ 0 };
+    uint32_t prev{ NoNode };
+    Kvc::Direction dir{ Kvc::InvalidDirection };
+};
+
+struct SearchScratch
+{
+    std::vector<RouteNode> nodes;
+    PathWindow window;
+    PathHeap open;
+};
+
+// The tiles a search reads, with the last block of each kind kept: a
+// search moves between neighbours, mostly within one block.
+class FloorReader
+{
+public:
+    const Tile* mapTile(const MapFloor* floor, const Position& position)
+    {
+        if (!floor || static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534)
+            return nullptr;
+        const uint32_t key = MapBlock::keyOf(position);
+        if (key != m_mapKey) {
+            const auto it = floor->tileBlocks.find(key);
+            m_mapBlock = it == floor->tileBlocks.end() ? nullptr : it->second.get();
+            m_mapKey = key;
+        }
+        return m_mapBlock ? m_mapBlock->tiles[MapBlock::slotOf(position)].get() : nullptr;
+    }
+    const MinimapTile& minimapTile(const Position& position)
+    {
+        if (static_cast<uint32_t>(position.x) > 65535 || static_cast<uint32_t>(position.y) > 65535)
+            return g_minimap.getTile(position);
+        const uint32_t key = MinimapBlock::keyOf(position.x, position.y);
+        KeptBlock& kept = m_minimapBlocks[((key & 1023) + (key >> 10) * 4) % m_minimapBlocks.size()];
+        if (kept.key != key) {
+            kept.block = g_minimap.findBlock(position);
+            kept.key = key;
+        }
+        if (!kept.block)
+            return g_minimap.getTile(position);
+        return kept.block->getTile(MinimapBlock::indexOf(position.x, position.y));
+    }
+
+private:
+    struct KeptBlock
+    {
+        uint32_t key{ NoNode };
+        MinimapBlockPtr block;
+    };
+
+    uint32_t m_mapKey{ NoNode };
+    const MapBlock* m_mapBlock{ nullptr };
+    // A search's front spans a few minimap blocks at once; the slot of a
+    // block differs from its eight neighbours'.
+    std::array<KeptBlock, 16> m_minimapBlocks;
+};
 
 struct AsyncRequest
 {
@@ -81,7 +180,7 @@ PathFindResultPtr searchAsync(const AsyncRequest& request)
         ++taken;
         const PathNode here = nodes[current];
         if (here.pos == goal) {
-            result->path = directionsTo(nodes, current, true);
+            result->path = seenDirectionsTo(nodes, current);
             result->status = Kvc::PathFindResultOk;
             result->complexity = taken;
             return result;
@@ -142,38 +241,59 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
     if (!isPathDestinationOk(destination, ignoreCreatures))
         return noRoute(Kvc::PathFindResultNoWay);
 
-    NodeTable nodes;
-    PathNode first;
+    // Kept per thread: a search of a size met before allocates only its route.
+    thread_local SearchScratch scratch;
+    std::vector<RouteNode>& nodes = scratch.nodes;
+    PathWindow& window = scratch.window;
+    PathHeap& open = scratch.open;
+    nodes.clear();
+    open.clear();
+    window.reset(start);
+
+    const AwareArea aware = awareAreaOf(start.z, m_awareRange);
+    const MapFloor* floor = floorOf(start.z);
+    FloorReader reader;
+
+    RouteNode first;
     first.pos = start;
-    uint32_t current = nodes.add(first);
-    PathHeap open;
+    window.slot(start) = PathWindow::Cell{ 0, 0 };
+    nodes.push_back(first);
+    uint32_t current = 0;
     for (;;) {
         if (maxComplexity < 0 || nodes.size() > static_cast<size_t>(maxComplexity))
             return noRoute(Kvc::PathFindResultTooFar);
-        const PathNode here = nodes[current];
+        const RouteNode here = nodes[current];
         if (here.pos == destination)
-            return Route(directionsTo(nodes, current, false), Kvc::PathFindResultOk);
+            return Route(directionsTo(nodes, current), Kvc::PathFindResultOk);
 
+        // Away from its cell's edge every neighbour shares here's cell.
+        PathWindow::Cell* const inner = window.innerCellsAround(here.pos);
         for (const Neighbour& step : Neighbours) {
             Position next;
             if (!stepFrom(here.pos, step, next))
                 continue;
+            // A step costs nothing or more: a position reached as cheaply
+            // as here is not improved, whatever its tile says.
+            PathWindow::Cell& cell = inner ? inner[step.dy * PathWindow::Side + step.dx] : window.slot(next);
+            if (cell.node != PathWindow::NoIndex && cell.cost <= here.cost)
+                continue;
+            const bool diagonal = step.dx != 0 && step.dy != 0;
             bool known = true;
-            float groundCost = 100;
+            float stepCost = stepCostOf(100, diagonal);
             bool notPathable = true;
             bool notWalkable = true;
             bool creatureBlocked = false;
-            if (isInAwareRange(next)) {
-                if (const TilePtr& tile = tileAt(next)) {
-                    groundCost = static_cast<float>(tile->getGroundSpeed());
+            if (aware.contains(next.x, next.y)) {
+                if (const Tile* tile = reader.mapTile(floor, next)) {
+                    stepCost = stepCostOf(static_cast<float>(tile->getGroundSpeed()), diagonal);
                     notPathable = !tile->isPathable();
                     notWalkable = !tile->isWalkable(ignoreCreatures);
                     creatureBlocked = tile->hasCreatures() && !ignoreCreatures;
                 }
             } else {
-                const MinimapTile& tile = g_minimap.getTile(next);
+                const MinimapTile& tile = reader.minimapTile(next);
                 known = (tile.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0;
-                groundCost = tile.speed * 10.0f;
+                stepCost = MinimapStepCosts[tile.speed][diagonal];
                 notPathable = tile.hasFlag(MinimapNotPathable);
                 notWalkable = tile.hasFlag(MinimapNotWalkable);
             }
@@ -189,22 +309,19 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
                 continue;
             }
 
-            const float factor = step.dx != 0 && step.dy != 0 ? 3.0f : 1.0f;
-            const float newCost = here.cost + groundCost * factor / 100.0f;
-            uint32_t index = nodes.find(next);
-            if (index != NoNode && nodes[index].cost <= newCost)
+            const float newCost = here.cost + stepCost;
+            if (cell.node != PathWindow::NoIndex && cell.cost <= newCost)
                 continue;
-            if (index == NoNode) {
-                PathNode made;
-                made.pos = next;
-                index = nodes.add(made);
+            if (cell.node == PathWindow::NoIndex) {
+                cell.node = static_cast<uint32_t>(nodes.size());
+                nodes.push_back(RouteNode{ next });
             }
-            PathNode& node = nodes[index];
+            cell.cost = newCost;
+            RouteNode& node = nodes[cell.node];
             node.prev = current;
             node.dir = step.direction;
             node.cost = newCost;
-            node.totalCost = newCost + distance(next, destination);
-            open.push(index, node.totalCost);
+            open.push(cell.node, newCost + distance(next, destination));
         }
         if (open.empty())
             return noRoute(Kvc::PathFindResultNoWay);

@@ -27,16 +27,24 @@ void Map::cleanSession()
     }
     m_creaturesById.clear();
 
-    // A destroyed widget leaves the table through its owner, so the walk
-    // goes over a copy.
+    // A destroyed widget leaves the table, so the walk goes over a copy.
+    // Creatures the map never knew (made by scripts) may still hold their
+    // information widget: they drop it too, and nothing stays in the table.
     std::vector<std::shared_ptr<UIWidget>> widgets;
+    std::vector<CreaturePtr> holders;
     widgets.reserve(m_attachedWidgets.size());
-    for (const auto& [widget, object] : m_attachedWidgets)
+    for (const auto& [widget, object] : m_attachedWidgets) {
         widgets.push_back(widget);
+        if (auto holder = std::dynamic_pointer_cast<Creature>(object); holder && holder->getWidgetInformation() == widget)
+            holders.push_back(std::move(holder));
+    }
     for (const auto& widget : widgets) {
         if (!widget->isDestroyed())
             widget->destroy();
     }
+    for (const CreaturePtr& holder : holders)
+        holder->setWidgetInformation(nullptr);
+    m_attachedWidgets.clear();
 
     for (MapFloor& floor : m_floors) {
         floor.missiles.clear();

@@ -4,6 +4,8 @@
 #include "game/map/core/tile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -13,11 +15,34 @@ int sign(int64_t value)
     return (value > 0) - (value < 0);
 }
 
-// Sight runs over the map's squares only: past them the walk could take
-// billions of steps, and its sums would leave int64.
-bool onMap(const Position& position)
+// Squares outside 0..65534 hold no tile; the margin keeps the walk's first
+// steps into that range as they would be from the far end.
+constexpr int64_t FirstSquare = -2;
+constexpr int64_t LastSquare = 65536;
+
+// How far along start..target (0..1) the line reaches the map's squares; above
+// 1 when it never does.
+double entryAlong(int64_t from, int64_t to)
 {
-    return position.x >= 0 && position.x <= 65535 && position.y >= 0 && position.y <= 65535;
+    if (from >= FirstSquare && from <= LastSquare)
+        return 0;
+    const int64_t edge = from < FirstSquare ? FirstSquare : LastSquare;
+    if ((from < FirstSquare && to < FirstSquare) || (from > LastSquare && to > LastSquare))
+        return 2;
+    return static_cast<double>(edge - from) / static_cast<double>(to - from);
+}
+
+// The square of the line at that fraction, kept between both ends so the walk
+// still meets the target's row and column.
+int32_t squareAlong(int32_t from, int32_t to, double along)
+{
+    const double at = std::round(static_cast<double>(from) + along * (static_cast<double>(to) - from));
+    return static_cast<int32_t>(std::clamp(at, static_cast<double>(std::min(from, to)), static_cast<double>(std::max(from, to))));
+}
+
+bool leftTheMap(int64_t at, int direction)
+{
+    return (at < 0 && direction <= 0) || (at > 65534 && direction >= 0);
 }
 
 } // namespace
@@ -28,8 +53,6 @@ bool Map::isSightClear(const Position& from, const Position& to) const
         return true;
     const Position& start = from.z <= to.z ? from : to;
     const Position& target = from.z <= to.z ? to : from;
-    if (!onMap(start) || !onMap(target))
-        return false;
 
     const int mx = sign(int64_t{ target.x } - start.x);
     const int my = sign(int64_t{ target.y } - start.y);
@@ -38,8 +61,20 @@ bool Map::isSightClear(const Position& from, const Position& to) const
     const int64_t b = int64_t{ start.x } - target.x;
     const int64_t k = -(a * target.x + b * target.y);
 
+    // Squares away from the map hold nothing: the walk starts where the line
+    // reaches the map and ends once it has left it.
     Position step = start;
+    const double along = std::max(entryAlong(start.x, target.x), entryAlong(start.y, target.y));
+    if (along > 1) {
+        step.x = target.x;
+        step.y = target.y;
+    } else if (along > 0) {
+        step.x = squareAlong(start.x, target.x, along);
+        step.y = squareAlong(start.y, target.y, along);
+    }
     while (step.x != target.x || step.y != target.y) {
+        if (leftTheMap(step.x, mx) || leftTheMap(step.y, my))
+            break;
         if (step.y == target.y) {
             step.x += mx;
         } else if (step.x == target.x) {

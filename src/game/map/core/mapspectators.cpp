@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <tuple>
+#include <vector>
 #include <optional>
 #include <string_view>
 
@@ -86,6 +87,20 @@ boost::unordered_flat_set<uint32_t>& seenIdsScratch(size_t knownCreatures)
     return seenIds;
 }
 
+struct PlacedBlock
+{
+    int64_t row;
+    int64_t column;
+    const MapBlock* block;
+};
+
+std::vector<PlacedBlock>& placedBlocksScratch()
+{
+    thread_local std::vector<PlacedBlock> blocks;
+    blocks.clear();
+    return blocks;
+}
+
 } // namespace
 
 void Map::appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds)
@@ -118,11 +133,11 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
     spectators.reserve(m_creaturesById.size());
     boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
 
-    // The range cut to the map: a script may pass any centre and any range.
-    const SquareArea area{ std::max<int64_t>(0, int64_t{ center.x } - minXRange), std::min<int64_t>(65534, int64_t{ center.x } + maxXRange),
-                           std::max<int64_t>(0, int64_t{ center.y } - minYRange), std::min<int64_t>(65534, int64_t{ center.y } + maxYRange) };
-    if (area.left > area.right || area.top > area.bottom)
-        return spectators;
+    // Only squares 0..65534 can hold a tile: the scan stays within them.
+    const int64_t firstX = std::max<int64_t>(int64_t{ center.x } - minXRange, 0);
+    const int64_t lastX = std::min<int64_t>(int64_t{ center.x } + maxXRange, 65534);
+    const int64_t firstY = std::max<int64_t>(int64_t{ center.y } - minYRange, 0);
+    const int64_t lastY = std::min<int64_t>(int64_t{ center.y } + maxYRange, 65534);
 
     const int firstFloor = multiFloor ? getHighestAwareFloor() : center.z;
     const int lastFloor = multiFloor ? getDeepestAwareFloor() : center.z;
@@ -130,59 +145,42 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
         const MapFloor* floor = floorOf(static_cast<uint8_t>(z));
         if (!floor || floor->tileBlocks.empty())
             continue;
-        const std::vector<KeyedBlock> blocks = blocksIn(*floor, area);
-        // Row by row, west to east: one run of blocks per row of blocks.
-        for (size_t first = 0; first < blocks.size();) {
-            const uint32_t blockRow = blocks[first].key / BlocksPerRow;
-            size_t end = first;
-            while (end < blocks.size() && blocks[end].key / BlocksPerRow == blockRow)
-                ++end;
-            const int64_t top = std::max<int64_t>(area.top, int64_t{ blockRow } * MapBlock::Side);
-            const int64_t bottom = std::min<int64_t>(area.bottom, int64_t{ blockRow } * MapBlock::Side + MapBlock::Side - 1);
-            for (int64_t y = top; y <= bottom; ++y) {
+        // Scan block row by block row, visiting only the blocks that exist:
+        // a wide range costs what the floor holds, not what the range spans.
+        const int64_t side = MapBlock::Side;
+        const int64_t firstColumn = firstX / side, lastColumn = lastX / side;
+        const int64_t firstRow = firstY / side, lastRow = lastY / side;
+        const bool probe = (lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) <= static_cast<int64_t>(floor->tileBlocks.size());
+        std::vector<PlacedBlock>& blocks = placedBlocksScratch();
+        if (probe) {
+            for (int64_t row = firstRow; row <= lastRow; ++row)
+                for (int64_t column = firstColumn; column <= lastColumn; ++column)
+                    if (const auto it = floor->tileBlocks.find(static_cast<uint32_t>(row * 2048 + column)); it != floor->tileBlocks.end())
+                        blocks.push_back({ row, column, it->second.get() });
+        } else {
+            for (const auto& [key, block] : floor->tileBlocks) {
+                const int64_t row = key / 2048, column = key % 2048;
+                if (row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn)
+                    blocks.push_back({ row, column, block.get() });
+            }
+            std::sort(blocks.begin(), blocks.end(),
+                      [](const PlacedBlock& l, const PlacedBlock& r) { return std::tie(l.row, l.column) < std::tie(r.row, r.column); });
+        }
+        for (size_t first = 0, end = 0; first < blocks.size(); first = end) {
+            const int64_t row = blocks[first].row;
+            for (end = first; end < blocks.size() && blocks[end].row == row; ++end) {}
+            for (int64_t y = std::max(firstY, row * side); y <= std::min(lastY, row * side + side - 1); ++y) {
                 for (size_t i = first; i < end; ++i) {
-                    const int64_t blockColumn = blocks[i].key % BlocksPerRow;
-                    const int64_t left = std::max<int64_t>(area.left, blockColumn * MapBlock::Side);
-                    const int64_t right = std::min<int64_t>(area.right, blockColumn * MapBlock::Side + MapBlock::Side - 1);
-                    for (int64_t x = left; x <= right; ++x) {
+                    const int64_t column = blocks[i].column;
+                    for (int64_t x = std::max(firstX, column * side); x <= std::min(lastX, column * side + side - 1); ++x) {
                         const Position position(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<uint8_t>(z));
                         appendSpectators(blocks[i].block->tiles[MapBlock::slotOf(position)], spectators, seenIds);
                     }
                 }
             }
-            first = end;
         }
     }
     return spectators;
-}
-
-// The floor's blocks that overlap the area, by key (north to south, then west
-// to east): probed one by one for a small area, filtered from the floor's own
-// list for a large one.
-std::vector<Map::KeyedBlock> Map::blocksIn(const MapFloor& floor, const SquareArea& area)
-{
-    const int64_t firstColumn = area.left / MapBlock::Side;
-    const int64_t lastColumn = area.right / MapBlock::Side;
-    const int64_t firstRow = area.top / MapBlock::Side;
-    const int64_t lastRow = area.bottom / MapBlock::Side;
-    std::vector<KeyedBlock> blocks;
-    if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) <= static_cast<int64_t>(floor.tileBlocks.size())) {
-        for (int64_t row = firstRow; row <= lastRow; ++row)
-            for (int64_t column = firstColumn; column <= lastColumn; ++column) {
-                const auto key = static_cast<uint32_t>(row * BlocksPerRow + column);
-                if (const auto it = floor.tileBlocks.find(key); it != floor.tileBlocks.end())
-                    blocks.push_back({ key, it->second.get() });
-            }
-        return blocks;
-    }
-    for (const auto& [key, block] : floor.tileBlocks) {
-        const int64_t row = key / BlocksPerRow;
-        const int64_t column = key % BlocksPerRow;
-        if (row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn)
-            blocks.push_back({ key, block.get() });
-    }
-    std::sort(blocks.begin(), blocks.end(), [](const KeyedBlock& a, const KeyedBlock& b) { return a.key < b.key; });
-    return blocks;
 }
 
 std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& center, const std::string& pattern, Kvc::Direction direction) const
@@ -194,16 +192,12 @@ std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& center, con
     spectators.reserve(m_creaturesById.size());
     boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
 
-    const int64_t top = int64_t{ center.y } - static_cast<int64_t>(rows->size() / 2);
-    const int64_t left = int64_t{ center.x } - static_cast<int64_t>(rows->front().size() / 2);
-    for (size_t r = 0; r < rows->size(); ++r) {
-        const int64_t y = top + static_cast<int64_t>(r);
-        for (size_t c = 0; c < (*rows)[r].size(); ++c) {
-            const int64_t x = left + static_cast<int64_t>(c);
-            // No tile lies past the ends of int32.
-            if ((*rows)[r][c] && x >= 0 && y >= 0 && x <= std::numeric_limits<int32_t>::max() && y <= std::numeric_limits<int32_t>::max())
-                appendSpectators(tileAt(Position(static_cast<int32_t>(x), static_cast<int32_t>(y), center.z)), spectators, seenIds);
-        }
-    }
+    const int top = center.y - static_cast<int>(rows->size() / 2);
+    const int left = center.x - static_cast<int>(rows->front().size() / 2);
+    for (size_t r = 0; r < rows->size(); ++r)
+        for (size_t c = 0; c < (*rows)[r].size(); ++c)
+            if ((*rows)[r][c])
+                appendSpectators(tileAt(Position(left + static_cast<int>(c), top + static_cast<int>(r), center.z)), spectators,
+                                 seenIds);
     return spectators;
 }

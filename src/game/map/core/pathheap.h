@@ -8,7 +8,7 @@
 // smallest estimate first. Ties are broken as the searches expect: a pop
 // moves the hole towards the right child when both children are equal, and
 // an entry rises only past a strictly greater parent. A node improved later
-// is pushed again rather than moved.
+// is pushed again rather than moved. Inline: it is the searches' inner loop.
 class PathHeap
 {
 public:
@@ -20,12 +20,48 @@ public:
 
     bool empty() const { return m_entries.empty(); }
     void clear() { m_entries.clear(); }
-    void push(uint32_t node, float estimate);
+    void push(uint32_t node, float estimate)
+    {
+        m_entries.push_back({ node, estimate });
+        rise(m_entries.size() - 1);
+    }
     // Undefined on an empty heap.
-    uint32_t pop();
+    uint32_t pop()
+    {
+        const uint32_t top = m_entries.front().node;
+        const Entry last = m_entries.back();
+        m_entries.pop_back();
+        const size_t count = m_entries.size();
+        if (count == 0)
+            return top;
+        size_t hole = 0;
+        for (;;) {
+            const size_t left = 2 * hole + 1;
+            if (left >= count)
+                break;
+            const size_t right = left + 1;
+            const size_t child = right < count && m_entries[right].estimate <= m_entries[left].estimate ? right : left;
+            m_entries[hole] = m_entries[child];
+            hole = child;
+        }
+        m_entries[hole] = last;
+        rise(hole);
+        return top;
+    }
 
 private:
-    void rise(size_t index);
+    void rise(size_t index)
+    {
+        const Entry entry = m_entries[index];
+        while (index > 0) {
+            const size_t parent = (index - 1) / 2;
+            if (!(m_entries[parent].estimate > entry.estimate))
+                break;
+            m_entries[index] = m_entries[parent];
+            index = parent;
+        }
+        m_entries[index] = entry;
+    }
 
     std::vector<Entry> m_entries;
 };

@@ -9,6 +9,7 @@
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/resourcemanager.h"
 
+#include <algorithm>
 #include <cmath>
 
 SatelliteMap g_satelliteMap;
@@ -27,6 +28,9 @@ void SatelliteMap::Layer::clear()
 
 bool SatelliteMap::Layer::hasFloor(int floor) const
 {
+    // Chunk names only carry floors 0..15; this also keeps floor * 100 in range.
+    if (floor < 0 || floor > 15)
+        return false;
     for (int lod : Lods) {
         // A floor far outside int's hundredths names no chunk.
         const int64_t key = int64_t{ floor } * 100 + lod;
@@ -96,7 +100,8 @@ bool SatelliteMap::hasChunksForView(int floor) const
     const int seaFloor = g_gameConfig.getMapSeaFloor();
     if (floor > seaFloor)
         return false;
-    for (int f = floor; f <= seaFloor; ++f) {
+    // No chunk lies above floor 0: a walk from further up finds nothing more.
+    for (int f = std::max(floor, 0); f <= seaFloor; ++f) {
         if (hasChunksForFloor(f))
             return true;
     }

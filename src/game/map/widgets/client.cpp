@@ -4,7 +4,7 @@
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/map/core/map.h"
-#include "game/map/minimap/mapimagery.h"
+#include "game/map/minimap/minimapimagery.h"
 #include "game/map/minimap/minimap.h"
 #include "game/creatures/paperdollmanager.h"
 #include "game/things/spriteappearances.h"
@@ -36,7 +36,7 @@ void Client::terminate()
     g_game.terminate();
     g_map.shutdown();
     g_minimap.clean();
-    g_mapImagery.clear();
+    g_minimapImagery.get().terminate();
     g_things.clear();
     g_sprites.unload();
     g_spriteAppearances.unload();

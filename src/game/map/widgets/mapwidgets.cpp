@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr const char* AttachedWidgetDestroyCallback = "map-attached-widget-destroy";
+
 // Where a creature's widget follows it as it is drawn: stepping, raised by
 // its ground and jumping.
 Point creatureShift(const Creature& creature)
@@ -34,8 +36,20 @@ bool Map::hasAttachedWidget(const std::shared_ptr<UIWidget>& widget) const
 
 void Map::addAttachedWidget(const std::shared_ptr<UIWidget>& widget, const std::shared_ptr<AttachableObject>& owner)
 {
-    if (widget)
-        m_attachedWidgets.emplace(widget, owner);
+    // A destroyed widget would never leave the table again.
+    if (!widget || widget->isDestroyed())
+        return;
+    if (!m_attachedWidgets.emplace(widget, owner).second)
+        return;
+    // However it is destroyed (by a script, its owner or its parent), its
+    // entry goes with it rather than outliving the graphics in the map.
+    widget->addOnDestroyCallback(AttachedWidgetDestroyCallback,
+                                 [weak = std::weak_ptr<Map*>(m_lifetime), weakWidget = std::weak_ptr<UIWidget>(widget)] {
+                                     const auto self = weak.lock();
+                                     const auto destroyed = weakWidget.lock();
+                                     if (self && destroyed)
+                                         (*self)->m_attachedWidgets.erase(destroyed);
+                                 });
 }
 
 bool Map::removeAttachedWidgetFromObject(const std::shared_ptr<UIWidget>& widget)

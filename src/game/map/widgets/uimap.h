@@ -25,11 +25,11 @@ public:
     bool setZoom(int zoom);
     bool zoomIn();
     bool zoomOut();
-    uint16_t getZoom() const { return m_zoom; }
+    int getZoom() const { return m_zoom; }
     void setMaxZoomIn(int maxZoomIn);
     void setMaxZoomOut(int maxZoomOut);
-    uint16_t getMaxZoomIn() const { return m_maxZoomIn; }
-    uint16_t getMaxZoomOut() const { return m_maxZoomOut; }
+    int getMaxZoomIn() const { return m_maxZoomIn; }
+    int getMaxZoomOut() const { return m_maxZoomOut; }
 
     void setVisibleDimension(const Size& dimension);
     void setKeepAspectRatio(bool enable);

@@ -2,7 +2,7 @@
 
 #include "app/core/clock.h"
 #include "game/luavalues/gameluavalues.h"
-#include "game/map/minimap/mapimagery.h"
+#include "game/map/minimap/minimapimagery.h"
 #include "game/map/minimap/minimap.h"
 #include "game/map/minimap/satellitemap.h"
 #include "game/map/view/zoomeasing.h"
@@ -212,10 +212,10 @@ void UIMinimap::drawPicture()
         g_satelliteMap.drawSatellite(rect, m_cameraPosition, m_displayScale, m_color, m_floorSeparatorOpacity);
     else if (m_useStaticMinimap && g_satelliteMap.hasMinimapChunksForFloor(floor))
         g_satelliteMap.drawMinimapChunks(rect, m_cameraPosition, m_displayScale, m_color);
-    else if (!g_mapImagery.isEnabled() || !g_mapImagery.hasFloor(floor))
+    else if (MinimapImagery& imagery = g_minimapImagery.get(); !imagery.isEnabled() || !imagery.hasFloor(floor))
         g_minimap.draw(rect, m_cameraPosition, m_displayScale, m_color);
     else
-        g_mapImagery.draw(rect, m_cameraPosition, m_displayScale, m_color, m_scale);
+        imagery.draw(rect, m_cameraPosition, m_displayScale, m_color, m_scale);
 }
 
 void UIMinimap::onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode)

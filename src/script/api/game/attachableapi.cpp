@@ -45,18 +45,18 @@ void registerThingApi()
 {
     using T = Thing;
     g_lua.registerClass("Thing", "AttachableObject");
-    g_lua.bindClassMemberFunction<T, void(uint16_t)>("setId", &T::setId);
+    g_lua.bindClassMemberFunction<T, void(uint32_t)>("setId", &T::setId);
     g_lua.bindClassMemberFunction<T, void(const Position&, uint8_t)>("setPosition", &T::setPosition);
-    g_lua.bindClassMemberFunction<T, uint16_t() const>("getId", &T::getId);
+    g_lua.bindClassMemberFunction<T, uint32_t() const>("getId", &T::getId);
     g_lua.bindClassMemberFunction<T, Position() const>("getPosition", &T::getPosition);
     g_lua.bindClassMemberFunction<T, int() const>("getStackPos", &T::getStackPos);
     g_lua.bindClassMemberFunction<T, int() const>("getStackPriority", &T::getStackPriority);
     g_lua.bindClassMemberFunction<T, int() const>("getMeanPrice", &T::getMeanPrice);
     g_lua.bindClassMemberFunction<T, int(int, int, int, int, int)>("getExactSize", &T::getExactSize);
-    g_lua.bindClassMemberFunction<T, void(const std::string&)>("setShader", &T::setShader);
-    g_lua.bindClassMemberFunction<T, void(const std::string&)>("setMarked", &T::setMarked);
+    g_lua.bindClassMemberFunction<T, void(std::string_view)>("setShader", &T::setShader);
+    g_lua.bindClassMemberFunction<T, void(std::string_view)>("setMarked", &T::setMarked);
     g_lua.bindClassMemberFunction<T, bool() const>("isMarked", &T::isMarked);
-    g_lua.bindClassMemberFunction<T, void(const std::string&)>("setHighlight", &T::setHighlight);
+    g_lua.bindClassMemberFunction<T, void(std::string_view)>("setHighlight", &T::setHighlight);
     g_lua.bindClassMemberFunction<T, bool() const>("isHighlighted", &T::isHighlighted);
     g_lua.bindClassMemberFunction<T, void(bool)>("setAnimate", &T::setAnimate);
     g_lua.bindClassMemberFunction<T, bool() const>("canAnimate", &T::canAnimate);
@@ -120,7 +120,7 @@ void registerAttachedEffectApi()
     g_lua.bindClassMemberFunction<E, void(DrawOrder)>("setDrawOrder", &E::setDrawOrder);
     g_lua.bindClassMemberFunction<E, void(const Light&)>("setLight", &E::setLight);
     g_lua.bindClassMemberFunction<E, void(const Size&)>("setSize", &E::setSize);
-    g_lua.bindClassMemberFunction<E, void(const std::string&)>("setShader", &E::setShader);
+    g_lua.bindClassMemberFunction<E, void(std::string_view)>("setShader", &E::setShader);
     g_lua.bindClassMemberFunction<E, void(uint8_t)>("setDirection", &E::setDirection);
     g_lua.bindClassMemberFunction<E, Kvc::Direction() const>("getDirection", &E::getDirection);
     g_lua.bindClassMemberFunction<E, void(bool)>("setOnTop", &E::setOnTop);
@@ -141,9 +141,9 @@ void registerAttachedEffectsTable()
     using M = AttachedEffectManager;
     g_lua.registerSingletonClass(table);
     g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t) const>(table, "getById", &M::getById, registry);
-    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, const std::string&, uint16_t, uint8_t)>(table, "registerByThing",
+    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, std::string_view, uint16_t, uint8_t)>(table, "registerByThing",
                                                                                                    &M::registerByThing, registry);
-    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, const std::string&, const std::string&, bool)>(
+    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, std::string_view, std::string_view, bool)>(
         table, "registerByImage", &M::registerByImage, registry);
     g_lua.bindSingletonFunction<void(uint16_t)>(table, "remove", &M::remove, registry);
     g_lua.bindSingletonFunction<void()>(table, "clear", &M::clear, registry);

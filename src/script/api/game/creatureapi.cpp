@@ -137,7 +137,7 @@ void registerCreatureApi()
     c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
     c.bind<void(const std::string&, const Rect&, uint16_t)>("setIconsTexture", &C::setIconsTexture);
     c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
-    c.bind<void(const std::string&)>("setMountShader", &C::setMountShader);
+    c.bind<void(std::string_view)>("setMountShader", &C::setMountShader);
     c.bind<void(uint8_t, uint8_t, uint16_t)>("setBounce", &C::setBounce);
     c.bind<void(const UIWidgetPtr&)>("setWidgetInformation", &C::setWidgetInformation);
     c.bind<const UIWidgetPtr&() const>("getWidgetInformation", &C::getWidgetInformation);

@@ -1,4 +1,5 @@
 #include "script/api/game/gameapi.h"
+#include "script/api/game/listedgamebinding.h"
 
 #include "game/objects/container.h"
 #include "game/creatures/creature.h"
@@ -12,6 +13,8 @@
 #include "script/luavaluecasts.h"
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace script {
@@ -56,18 +59,18 @@ void registerPlainRequests()
     bindRequest<&P::sendShareExperience>("partyShareExperience");
     bindRequest<&P::sendRequestOutfit>("requestOutfit");
     bindRequest<&P::sendChangeOutfit>("changeOutfit");
-    bindRequest<&P::sendEditVipGroups>("editVipGroups");
+    listed::Listed<void(Kvc::GroupsEditInfoType_t, uint8_t, std::string_view)>::request<&P::sendEditVipGroups>("editVipGroups");
     bindRequest<&P::sendCloseNpcTrade>("closeNpcTrade");
     bindRequest<&P::sendInspectTrade>("inspectTrade");
     bindRequest<&P::sendAcceptTrade>("acceptTrade");
     bindRequest<&P::sendRejectTrade>("rejectTrade");
-    bindRequest<&P::sendOpenRuleViolation>("openRuleViolation");
-    bindRequest<&P::sendCloseRuleViolation>("closeRuleViolation");
+    listed::Listed<void(std::string_view)>::request<&P::sendOpenRuleViolation>("openRuleViolation");
+    listed::Listed<void(std::string_view)>::request<&P::sendCloseRuleViolation>("closeRuleViolation");
     bindRequest<&P::sendCancelRuleViolation>("cancelRuleViolation");
-    bindRequest<&P::sendBugReport>("reportBug");
-    bindRequest<&P::sendRuleViolation>("reportRuleViolation");
-    bindRequest<&P::sendEditText>("editText");
-    bindRequest<&P::sendEditList>("editList");
+    listed::Listed<void(std::string_view)>::request<&P::sendBugReport>("reportBug");
+    listed::Listed<void(std::string_view, uint8_t, uint8_t, std::string_view, std::string_view, uint16_t, bool)>::request<&P::sendRuleViolation>("reportRuleViolation");
+    listed::Listed<void(uint32_t, std::string_view)>::request<&P::sendEditText>("editText");
+    listed::Listed<void(uint32_t, uint8_t, std::string_view)>::request<&P::sendEditList>("editList");
     bindRequest<&P::sendRequestQuestLog>("requestQuestLog");
     bindRequest<&P::sendRequestQuestLine>("requestQuestLine");
     bindRequest<&P::sendMountStatus>("mount");
@@ -75,16 +78,16 @@ void registerPlainRequests()
     bindRequest<&P::sendAnswerModalDialog>("answerModalDialog");
     bindRequest<&P::sendBrowseField>("browseField");
     bindRequest<&P::sendSeekInContainer>("seekInContainer");
-    bindRequest<&P::sendBuyStoreOffer>("buyStoreOffer");
-    bindRequest<&P::sendRequestStoreSearch>("sendRequestStoreSearch");
+    listed::Listed<void(uint32_t, uint8_t, std::string_view, uint8_t, std::string_view)>::request<&P::sendBuyStoreOffer>("buyStoreOffer");
+    listed::Listed<void(std::string_view, uint8_t, uint8_t)>::request<&P::sendRequestStoreSearch>("sendRequestStoreSearch");
     bindRequest<&P::sendRequestStoreOfferById>("sendRequestStoreOfferById");
     bindRequest<&P::sendRequestStorePremiumBoost>("sendRequestStorePremiumBoost");
     bindRequest<&P::sendRequestUsefulThings>("sendRequestUsefulThings");
     bindRequest<&P::sendRequestStoreHome>("sendRequestStoreHome");
     bindRequest<&P::sendRequestTransactionHistory>("requestTransactionHistory");
-    bindRequest<&P::sendRequestStoreOffers>("requestStoreOffers");
-    bindRequest<&P::sendOpenStore>("openStore");
-    bindRequest<&P::sendTransferCoins>("transferCoins");
+    listed::Listed<void(std::string_view, std::string_view, uint8_t, uint8_t)>::request<&P::sendRequestStoreOffers>("requestStoreOffers");
+    listed::Listed<void(uint8_t, std::string_view)>::request<&P::sendOpenStore>("openStore");
+    listed::Listed<void(std::string_view, uint32_t)>::request<&P::sendTransferCoins>("transferCoins");
     bindRequest<&P::sendOpenTransactionHistory>("openTransactionHistory");
     bindRequest<&P::sendMarketBrowse>("browseMarket");
     bindRequest<&P::sendMarketCreate>("createMarketOffer");
@@ -100,7 +103,7 @@ void registerPlainRequests()
     bindRequest<&P::sendCloseImbuingWindow>("closeImbuingWindow");
     bindRequest<&P::sendStashWithdraw>("stashWithdraw");
     bindRequest<&P::sendStashStowItem>("stashStowItem");
-    bindRequest<&P::sendRequestHighscore>("requestHighscore");
+    listed::Listed<void(uint8_t, uint8_t, uint32_t, std::string_view, uint8_t, uint8_t, uint16_t, uint8_t)>::request<&P::sendRequestHighscore>("requestHighscore");
     bindRequest<&P::sendImbuementDurations>("imbuementDurations");
     bindRequest<&P::sendRequestBless>("requestBless");
     bindRequest<&P::sendQuickLootBlackWhitelist>("requestQuickLootBlackWhiteList");
@@ -109,7 +112,7 @@ void registerPlainRequests()
     bindRequest<&P::sendInspectionNormalObject>("inspectionNormalObject");
     bindRequest<&P::sendInspectionObject>("inspectionObject");
     bindRequest<&P::sendRequestBestiary>("requestBestiary");
-    bindRequest<&P::sendRequestBestiaryOverview>("requestBestiaryOverview");
+    listed::Listed<void(std::string_view, bool, std::vector<uint16_t>)>::request<&P::sendRequestBestiaryOverview>("requestBestiaryOverview");
     bindRequest<&P::sendRequestBestiarySearch>("requestBestiarySearch");
     bindRequest<&P::sendBuyCharmRune>("BuyCharmRune");
     bindRequest<&P::sendRequestCharacterInfo>("requestCharacterInfo");
@@ -138,11 +141,11 @@ void registerCheckedRequests()
     g_lua.bindSingletonFunction<ContainerRequest>(G, "openParent", &Game::openParent, game);
     g_lua.bindSingletonFunction<ContainerRequest>(G, "close", &Game::close, game);
     g_lua.bindSingletonFunction<ContainerRequest>(G, "refreshContainer", &Game::refreshContainer, game);
-    using NameRequest = void(const std::string&);
-    g_lua.bindSingletonFunction<NameRequest>(G, "openPrivateChannel", &Game::openPrivateChannel, game);
-    g_lua.bindSingletonFunction<NameRequest>(G, "inviteToOwnChannel", &Game::inviteToOwnChannel, game);
-    g_lua.bindSingletonFunction<NameRequest>(G, "excludeFromOwnChannel", &Game::excludeFromOwnChannel, game);
-    g_lua.bindSingletonFunction<NameRequest>(G, "addVip", &Game::addVip, game);
+    using NameRequest = listed::Listed<void(std::string_view)>;
+    NameRequest::call<&Game::openPrivateChannel>("openPrivateChannel");
+    NameRequest::call<&Game::inviteToOwnChannel>("inviteToOwnChannel");
+    NameRequest::call<&Game::excludeFromOwnChannel>("excludeFromOwnChannel");
+    NameRequest::call<&Game::addVip>("addVip");
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "soulsealFightAction", &Game::soulsealFightAction, game);
     g_lua.bindSingletonFunction<void(uint32_t, uint8_t)>(G, "inspectCharacter", &Game::inspectCharacter, game);
     using Names = const std::vector<std::string>&;
@@ -154,8 +157,7 @@ void registerCheckedRequests()
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerReset", +[] { g_game.sendPartyAnalyzerAction(0); });
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceType", +[] { g_game.sendPartyAnalyzerAction(1); });
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceValue", +[] { g_game.sendPartyAnalyzerAction(2); });
-    using Strings4 = void(const std::string&, const std::string&, const std::string&, const std::string&);
-    g_lua.bindSingletonFunction<Strings4>(G, "debugReport", &Game::debugReport, game);
+    listed::Listed<void(std::string_view, std::string_view, std::string_view, std::string_view)>::call<&Game::debugReport>("debugReport");
 }
 
 void registerMovesAndUses()
@@ -194,14 +196,12 @@ void registerCombatAndTalk()
     g_lua.bindSingletonFunction<void(bool)>(G, "setSafeFight", &Game::setSafeFight, game);
     g_lua.bindSingletonFunction<void(Kvc::PVPModes)>(G, "setPVPMode", &Game::setPVPMode, game);
 
-    g_lua.bindSingletonFunction<void(const std::string&)>(G, "talk", &Game::talk, game);
-    using TalkChannel = void(Kvc::MessageMode, uint16_t, const std::string&);
-    g_lua.bindSingletonFunction<TalkChannel>(G, "talkChannel", &Game::talkChannel, game);
-    using TalkPrivate = void(Kvc::MessageMode, const std::string&, const std::string&);
-    g_lua.bindSingletonFunction<TalkPrivate>(G, "talkPrivate", &Game::talkPrivate, game);
+    listed::Listed<void(std::string_view)>::call<&Game::talk>("talk");
+    listed::Listed<void(Kvc::MessageMode, uint16_t, std::string_view)>::call<&Game::talkChannel>("talkChannel");
+    listed::Listed<void(Kvc::MessageMode, std::string_view, std::string_view)>::call<&Game::talkPrivate>("talkPrivate");
     g_lua.bindSingletonFunction<void(uint32_t)>(G, "removeVip", &Game::removeVip, game);
-    using EditVip = void(uint32_t, const std::string&, uint32_t, bool, const std::vector<uint8_t>&);
-    g_lua.bindSingletonFunction<EditVip>(G, "editVip", &Game::editVip, game);
+    using EditVip = void(uint32_t, std::string_view, uint32_t, bool, const std::vector<uint8_t>&);
+    listed::Listed<EditVip>::call<&Game::editVip>("editVip");
 }
 
 void registerItemsAndTasks()

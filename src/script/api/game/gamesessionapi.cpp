@@ -1,4 +1,5 @@
 #include "script/api/game/gameapi.h"
+#include "script/api/game/listedgamebinding.h"
 
 #include "game/objects/container.h"
 #include "game/session/game.h"
@@ -10,6 +11,7 @@
 #include "script/luavaluecasts.h"
 
 #include <string>
+#include <string_view>
 
 namespace script {
 namespace {
@@ -29,10 +31,10 @@ void registerGameSessionApi()
     using Feature = void(uint8_t);
     g_lua.registerSingletonClass(G);
 
-    using Login = void(const std::string&, const std::string&, const std::string&, const std::string&, int, const std::string&,
-                       const std::string&, const std::string&, const std::string&);
-    g_lua.bindSingletonFunction<Login>(G, "loginWorld", &Game::loginWorld, game);
-    g_lua.bindSingletonFunction<void(const std::string&)>(G, "playRecord", &Game::playRecord, game);
+    using Login = void(std::string_view, std::string_view, std::string_view, std::string_view, int, std::string_view, std::string_view,
+                       std::string_view, std::string_view);
+    listed::Listed<Login>::call<&Game::loginWorld>("loginWorld");
+    listed::Listed<void(std::string_view)>::call<&Game::playRecord>("playRecord");
     g_lua.bindSingletonFunction<void()>(G, "cancelLogin", &Game::cancelLogin, game);
     g_lua.bindSingletonFunction<void()>(G, "forceLogout", &Game::forceLogout, game);
     g_lua.bindSingletonFunction<void()>(G, "safeLogout", &Game::safeLogout, game);

@@ -25,7 +25,7 @@ void registerItemApi()
     g_lua.bindClassMemberFunction<I, int() const>("getCount", &I::getCount);
     g_lua.bindClassMemberFunction<I, int() const>("getSubType", &I::getSubType);
     g_lua.bindClassMemberFunction<I, int() const>("getCountOrSubType", &I::getCountOrSubType);
-    g_lua.bindClassMemberFunction<I, uint16_t() const>("getId", &I::getId);
+    g_lua.bindClassMemberFunction<I, uint32_t() const>("getId", &I::getId);
     g_lua.bindClassMemberFunction<I, void(const std::string&)>("setTooltip", &I::setTooltip);
     g_lua.bindClassMemberFunction<I, const std::string&() const>("getTooltip", &I::getTooltip);
     g_lua.bindClassMemberFunction<I, void(uint8_t)>("setTier", &I::setTier);
@@ -57,13 +57,13 @@ void registerEffectApi()
 {
     g_lua.registerClass("Effect", "Thing");
     g_lua.bindClassStaticFunction<Effect, EffectPtr()>("create", &Effect::create);
-    g_lua.bindClassMemberFunction<Effect, void(uint16_t)>("setId", &Effect::setId);
+    g_lua.bindClassMemberFunction<Effect, void(uint32_t)>("setId", &Effect::setId);
     g_lua.bindClassMemberFunction<Effect, void(bool)>("setPermanent", &Effect::setPermanent);
     g_lua.bindClassMemberFunction<Effect, bool() const>("isPermanent", &Effect::isPermanent);
 
     g_lua.registerClass("Missile", "Thing");
     g_lua.bindClassStaticFunction<Missile, MissilePtr()>("create", &Missile::create);
-    g_lua.bindClassMemberFunction<Missile, void(uint16_t)>("setId", &Missile::setId);
+    g_lua.bindClassMemberFunction<Missile, void(uint32_t)>("setId", &Missile::setId);
     g_lua.bindClassMemberFunction<Missile, void(const Position&, const Position&)>("setPath", &Missile::setPath);
 }
 

@@ -1,7 +1,7 @@
 #include "script/api/game/mapapi.h"
 
-#include "game/map/minimap/mapimagery.h"
-#include "game/map/minimap/mapimagerystore.h"
+#include "services/imagery/mapimagery.h"
+#include "services/imagery/mapimagerystore.h"
 #include "script/api/ui/classbinding.h"
 #include "script/luavaluecasts_containers.h"
 

@@ -12,7 +12,7 @@ void registerStaticTextApi()
     using S = StaticText;
     g_lua.registerClass("StaticText");
     g_lua.bindClassStaticFunction<S, StaticTextPtr()>("create", &S::create);
-    g_lua.bindClassMemberFunction<S, bool(const std::string&, Kvc::MessageMode, const std::string&)>("addMessage", &S::addMessage);
+    g_lua.bindClassMemberFunction<S, bool(std::string_view, Kvc::MessageMode, std::string_view)>("addMessage", &S::addMessage);
     g_lua.bindClassMemberFunction<S, void(std::string_view)>("setText", &S::setText);
     g_lua.bindClassMemberFunction<S, void(std::string_view)>("setFont", &S::setFont);
     g_lua.bindClassMemberFunction<S, void(const Color&)>("setColor", &S::setColor);

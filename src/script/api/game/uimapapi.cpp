@@ -66,11 +66,11 @@ void registerMapWidgetApi()
     map.bind<bool(int)>("setZoom", &W::setZoom);
     map.bind<bool()>("zoomIn", &W::zoomIn);
     map.bind<bool()>("zoomOut", &W::zoomOut);
-    map.bind<uint16_t() const>("getZoom", &W::getZoom);
+    map.bind<int() const>("getZoom", &W::getZoom);
     map.bind<void(int)>("setMaxZoomIn", &W::setMaxZoomIn);
     map.bind<void(int)>("setMaxZoomOut", &W::setMaxZoomOut);
-    map.bind<uint16_t() const>("getMaxZoomIn", &W::getMaxZoomIn);
-    map.bind<uint16_t() const>("getMaxZoomOut", &W::getMaxZoomOut);
+    map.bind<int() const>("getMaxZoomIn", &W::getMaxZoomIn);
+    map.bind<int() const>("getMaxZoomOut", &W::getMaxZoomOut);
     map.bind<void(const Size&)>("setVisibleDimension", &W::setVisibleDimension);
     map.bind<void(bool)>("setKeepAspectRatio", &W::setKeepAspectRatio);
     map.bind<bool() const>("isKeepAspectRatioEnabled", &W::isKeepAspectRatioEnabled);

@@ -24,8 +24,8 @@ void setStringField(const char* key, const std::string& value)
     g_lua.setField(key);
 }
 
-// Integer fields go through the host's 32-bit integer push, as every record's do.
-void setUnsignedField(const char* key, uint32_t value) { luavalue::setIntField(key, static_cast<int32_t>(value)); }
+// Ids are 32-bit unsigned: a number keeps those from 2^31 up positive.
+void setUnsignedField(const char* key, uint32_t value) { setNumberField(key, static_cast<double>(value)); }
 
 template<typename T>
 void setListField(const char* key, const std::vector<T>& elements)

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of the build folder once, each benchmark for a
+# minimal time (those with a fixed iteration count run them): a program that
+# crashes, aborts at exit or ends with another status fails the script. Only
+# that is checked; the figures are not. QEN_BUILD_DIR names the build folder
+# (build by default), QEN_BENCH_TARGETS some programs only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${QEN_BUILD_DIR:-build}
+names=()
+if [ -n "${QEN_BENCH_TARGETS:-}" ]; then
+  read -r -a names <<<"$QEN_BENCH_TARGETS"
+else
+  while IFS= read -r binary; do
+    names+=("$(basename "$binary")")
+  done < <(find "$build_dir/bench" -maxdepth 1 -type f -name 'bench_*' -perm -u+x | sort)
+fi
+if [ ${#names[@]} -eq 0 ]; then
+  echo "No benchmark programs in $build_dir/bench: build with -DQEN_BUILD_BENCH=ON first." >&2
+  exit 1
+fi
+logs="$build_dir/bench-smoke"
+mkdir -p "$logs"
+failed=()
+for name in "${names[@]}"; do
+  status=0
+  start=$SECONDS
+  QEN_HEADLESS=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    "$build_dir/bench/$name" --benchmark_min_time=0.001 >"$logs/$name.log" 2>&1 || status=$?
+  echo "--- $name: exit $status ($((SECONDS - start)) s)"
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$logs/$name.log"
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Benchmark programs that did not run whole: ${failed[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,3 @@
+#include "game/map/minimap/minimapimagery.h"
+
+InstalledService<MinimapImagery> g_minimapImagery;
