@@ -93,10 +93,11 @@ TEST_F(MapEdges, SightAndCentralMovesAcrossTheWholeRange)
         { { 0, 65535, 7 }, { 65535, 0, 7 }, true },
         { { 0, 30000, 7 }, { 65535, 30000, 7 }, false },
         { { 0, 30001, 7 }, { 65535, 30001, 7 }, true },
-        // Off the map sight reaches nothing.
+        // From and to far off the map: the walk over the map's part of the line.
         { { Min, Min, 7 }, { Max, Max, 7 }, false },
-        { { 100, 100, 7 }, { -1000000000, 100, 7 }, false },
-        { { Max, 100, 7 }, { 100, 100, 8 }, false },
+        { { 100, 100, 7 }, { -1000000000, 100, 7 }, true },
+        { { Max, 100, 7 }, { 100, 100, 8 }, true },
+        { { Max, 30000, 7 }, { 100, 30000, 7 }, false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_map->isSightClear(c.from, c.to), c.clear) << c.from << " -> " << c.to;
