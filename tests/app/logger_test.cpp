@@ -216,6 +216,23 @@ TEST_F(LoggerTest, KeepsTheLastThousandLinesForTheListener)
     EXPECT_EQ(fired.back(), "line 1001");
 }
 
+TEST_F(LoggerTest, TheLastLinesKeepLongLinesCutAtACharacter)
+{
+    const size_t limit = Logger::MaxLastMessageLength;
+    // "é" is two bytes: the first sits on the limit's last byte.
+    const std::string accented = std::string(limit - 1, 'a') + "\xC3\xA9" + std::string(100, 'b');
+    const std::string exact(limit, 'x');
+    const std::string shown = console([&] {
+        g_logger.info(accented);
+        g_logger.info(exact);
+    });
+    EXPECT_NE(shown.find(accented), std::string::npos) << "the console keeps the whole line";
+    const auto& lines = g_logger.getLastMessages();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.end()[-2].message, std::string(limit - 1, 'a') + "...");
+    EXPECT_EQ(lines.back().message, exact);
+}
+
 TEST_F(LoggerTest, TraceLinesEndWithTheShortNameOfTheirFunction)
 {
     console([] { g_logger.traceError("plain"); });

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -299,6 +300,13 @@ TEST_F(AttachedEffectTest, WavesAndMoves)
     effect->setDuration(500);
     effect->move(Position(100, 100, 7), Position(101, 100, 7));
     EXPECT_EQ(effect->getMoveOffset(), Point(32, 0));
+    // Far moves, to the ends of int32, keep an offset the drawing can scale.
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    effect->move(Position(0, 65535, 7), Position(65535, 0, 7));
+    EXPECT_EQ(effect->getMoveOffset(), Point(65535 * 32, -65535 * 32));
+    effect->move(Position(Min, Max, 7), Position(Max, Min, 7));
+    EXPECT_EQ(effect->getMoveOffset(), Point(1 << 28, -(1 << 28)));
 }
 
 TEST_F(AttachedEffectTest, WidgetsAttachedToOneOwnerOnly)

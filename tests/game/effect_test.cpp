@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -318,6 +320,49 @@ TEST_F(EffectTest, MissileOffsetsAndZeroPaths)
     for (const auto& [direction, pattern] : directions) {
         missile->setDirection(static_cast<Kvc::Direction>(direction));
         EXPECT_EQ(Point(missile->getNumPatternXSelected(), missile->getNumPatternYSelected()), pattern) << direction;
+    }
+}
+
+TEST_F(EffectTest, FarMissilesKeepTheLowByteOfTheirDistanceAndABoundedOffset)
+{
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    constexpr int Limit = 1 << 28;
+    const int ticks = g_gameConfig.getMissileTicksPerFrame();
+    struct Case
+    {
+        const char* name;
+        Position from;
+        Position to;
+        uint8_t distance;
+        Point delta;
+    };
+    const Case cases[] = {
+        { "300 squares", Position(100, 100, 7), Position(400, 100, 7), 44, Point(300 * 32, 0) },
+        { "500 squares on a diagonal", Position(100, 100, 7), Position(400, 500, 7), 500 & 0xFF, Point(300 * 32, 400 * 32) },
+        { "100,000 squares", Position(0, 100, 7), Position(100000, 100, 7), 160, Point(100000 * 32, 0) },
+        { "the ends of int32", Position(Min, Min, 7), Position(Max, Max, 7), 102, Point(Limit, Limit) },
+        { "the ends of int32 backwards", Position(Max, 0, 7), Position(Min, 0, 7), static_cast<uint8_t>(4294967295u & 0xFF),
+          Point(-Limit, 0) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto missile = Missile::create();
+        missile->setId(1);
+        missile->setPath(c.from, c.to);
+        const double d = std::hypot(static_cast<double>(c.to.x) - c.from.x, static_cast<double>(c.to.y) - c.from.y);
+        EXPECT_EQ(missile->getDistance(), c.distance);
+        EXPECT_EQ(missile->getPixelDelta(), c.delta);
+        EXPECT_FLOAT_EQ(missile->getDuration(), static_cast<float>(ticks * 2 * std::sqrt(d)));
+        // Drawn long after its flight (the fraction is not capped), the offset stays within the limit.
+        m_clock.advance(static_cast<int64_t>(missile->getDuration()) * 1000);
+        EXPECT_TRUE(removed(missile));
+        const Point offset = missile->flightOffset();
+        EXPECT_LE(std::abs(offset.x), Limit);
+        EXPECT_LE(std::abs(offset.y), Limit);
+        if (std::abs(int64_t{ c.delta.x }) * 1000 > Limit) {
+            EXPECT_EQ(std::abs(offset.x), Limit);
+        }
     }
 }
 

@@ -88,6 +88,30 @@ TEST(Position, StepsByDirection)
         EXPECT_EQ(start.translatedToDirection(static_cast<Kvc::Direction>(direction)), end) << direction;
 }
 
+TEST(Position, StepsAndPixelDeltasAtTheEndsOfInt32)
+{
+    constexpr int32_t Min = INT32_MIN;
+    constexpr int32_t Max = INT32_MAX;
+    // A step past the end wraps rather than overflows; such a position is off the map either way.
+    EXPECT_EQ(Position(Max, Min, 7).translatedToDirection(Kvc::NorthEast), Position(Min, Max, 7));
+    EXPECT_EQ(Position(Min, Max, 7).translatedToDirection(Kvc::SouthWest), Position(Max, Min, 7));
+
+    struct Case
+    {
+        Position from;
+        Position to;
+        Point delta;
+    };
+    constexpr int Limit = 1 << 28;
+    for (const auto& [from, to, delta] : {
+             Case{ { 100, 100, 7 }, { 103, 98, 7 }, { 96, -64 } },
+             Case{ { 0, 0, 7 }, { 65534, 65534, 7 }, { 65534 * 32, 65534 * 32 } },
+             Case{ { Min, Max, 7 }, { Max, Min, 7 }, { Limit, -Limit } },
+             Case{ { -1000000000, 0, 7 }, { 1000000000, 0, 7 }, { Limit, 0 } },
+         })
+        EXPECT_EQ(pixelDelta(from, to, 32), delta) << from.toString() << " to " << to.toString();
+}
+
 TEST(Position, HashAndText)
 {
     EXPECT_EQ(Position::Hasher()({ 1, 2, 3 }), 131107u);

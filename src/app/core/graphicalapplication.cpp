@@ -344,9 +344,9 @@ void GraphicalApplication::poll()
     Application::poll();
     callIfSet(m_graphics.pollSound);
     callIfSet(m_graphics.pollParticles);
-    // While the window shows, the client polls it in its draw step.
-    if (!isWindowVisible())
-        g_textDispatcher.poll();
+    // Every frame, whatever the interface shows: the map posts its text tasks
+    // whether or not a map widget draws. No draw task runs during the poll.
+    g_textDispatcher.poll();
 }
 
 void GraphicalApplication::collectCaches()

@@ -233,6 +233,18 @@ namespace {
 // every poll.
 thread_local bool t_inListener = false;
 
+// A thousand lines of a hostile peer's dumps would hold hundreds of megabytes.
+std::string historyLine(const std::string& message)
+{
+    if (message.size() <= Logger::MaxLastMessageLength)
+        return message;
+    size_t end = Logger::MaxLastMessageLength;
+    // Never inside a UTF-8 sequence.
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80)
+        --end;
+    return message.substr(0, end) + "...";
+}
+
 }
 
 void Logger::remember(Fw::LogLevel level, std::string message)
@@ -241,7 +253,7 @@ void Logger::remember(Fw::LogLevel level, std::string message)
     bool hasListener;
     {
         std::lock_guard lock(m_mutex);
-        m_logMessages.push_back({ level, message, now });
+        m_logMessages.push_back({ level, historyLine(message), now });
         if (m_logMessages.size() > MaxLastMessages)
             m_logMessages.pop_front();
         hasListener = static_cast<bool>(m_onLog) && !t_inListener;

@@ -24,6 +24,8 @@ public:
     using FatalDisplayHook = std::function<void(std::string_view)>;
 
     static constexpr size_t MaxLastMessages = 1000;
+    // Longer lines are kept cut to this many bytes (and "...") in the last lines.
+    static constexpr size_t MaxLastMessageLength = 4096;
 
     struct LogMessage
     {

@@ -1,5 +1,6 @@
 #include "game/base/position.h"
 
+#include "app/stdext/geometryclamp.h"
 #include "game/base/gameconfig.h"
 
 #include <cmath>
@@ -73,18 +74,23 @@ bool Position::coveredDown(int8_t floors)
 
 Position Position::translatedToDirection(Kvc::Direction direction) const
 {
-    Position moved = *this;
+    int dx = 0;
+    int dy = 0;
     switch (direction) {
-        case Kvc::North: --moved.y; break;
-        case Kvc::East: ++moved.x; break;
-        case Kvc::South: ++moved.y; break;
-        case Kvc::West: --moved.x; break;
-        case Kvc::NorthEast: ++moved.x; --moved.y; break;
-        case Kvc::SouthEast: ++moved.x; ++moved.y; break;
-        case Kvc::SouthWest: --moved.x; ++moved.y; break;
-        case Kvc::NorthWest: --moved.x; --moved.y; break;
+        case Kvc::North: dy = -1; break;
+        case Kvc::East: dx = 1; break;
+        case Kvc::South: dy = 1; break;
+        case Kvc::West: dx = -1; break;
+        case Kvc::NorthEast: dx = 1; dy = -1; break;
+        case Kvc::SouthEast: dx = 1; dy = 1; break;
+        case Kvc::SouthWest: dx = -1; dy = 1; break;
+        case Kvc::NorthWest: dx = -1; dy = -1; break;
         default: break;
     }
+    // Wraps at the ends of int32 instead of overflowing; such a position is far off the map either way.
+    Position moved = *this;
+    moved.x = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(dx));
+    moved.y = static_cast<int32_t>(static_cast<uint32_t>(y) + static_cast<uint32_t>(dy));
     return moved;
 }
 
@@ -119,4 +125,9 @@ Kvc::Direction getDirectionFromPos(const Position& from, const Position& to)
                                                    Kvc::West, Kvc::SouthWest, Kvc::South, Kvc::SouthEast };
     const double degrees = angleBetween(from, to) * DegreesPerRadian;
     return BySector[static_cast<int>((degrees + 22.5) / 45.0) % 8];
+}
+
+Point pixelDelta(const Position& from, const Position& to, int spriteSize)
+{
+    return { stdext::clampGeometry((int64_t{ to.x } - from.x) * spriteSize), stdext::clampGeometry((int64_t{ to.y } - from.y) * spriteSize) };
 }

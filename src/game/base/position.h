@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/util/point.h"
 #include "game/base/direction.h"
 
 #include <cstddef>
@@ -47,6 +48,9 @@ public:
 // Angle in radians counter-clockwise from east, in 0..2π; -1 when both share x and y.
 double getAngleFromPos(const Position& from, const Position& to);
 Kvc::Direction getDirectionFromPos(const Position& from, const Position& to);
+// (to − from) × sprite size in pixels, computed wide and held within the
+// geometry limit, so that any two positions give a usable offset.
+Point pixelDelta(const Position& from, const Position& to, int spriteSize);
 
 template<>
 struct fmt::formatter<Position> : fmt::formatter<std::string_view>

@@ -169,6 +169,8 @@ public:
     const Position& getLastStepToPosition() const { return m_lastStepTo; }
     Kvc::Direction getWalkDirection() const { return m_lastStepDirection; }
     const TilePtr& getWalkingTile() const { return m_walkingTile; }
+    // The walking tile and the creature hold each other; a map being cleaned breaks the pair.
+    void leaveWalkingTile();
     void setStaticWalking(uint16_t interval);
     uint16_t getStaticWalkingInterval() const { return m_staticWalkInterval; }
     // Pixels the tile drawing lifts the creature by.

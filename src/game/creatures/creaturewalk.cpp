@@ -271,6 +271,12 @@ void Creature::setWalkingTile(const TilePtr& tile)
         mapServices().addWalkingCreature(tile, self());
 }
 
+void Creature::leaveWalkingTile()
+{
+    if (m_walkingTile)
+        setWalkingTile(nullptr);
+}
+
 uint8_t Creature::getDrawElevation() const
 {
     MapServices& map = mapServices();

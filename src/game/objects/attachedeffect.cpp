@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
+#include "app/stdext/geometryclamp.h"
 #include "game/base/gameconfig.h"
 #include "game/things/animator.h"
 #include "game/things/lightsink.h"
@@ -135,7 +136,7 @@ void AttachedEffect::attachEffect(const AttachedEffectPtr& effect)
 void AttachedEffect::move(const Position& from, const Position& to)
 {
     const int size = g_gameConfig.getSpriteSize();
-    m_moveOffset = Point((to.x - from.x) * size, (to.y - from.y) * size);
+    m_moveOffset = pixelDelta(from, to, size);
     m_animationTimer.restart();
 }
 
@@ -241,8 +242,8 @@ void AttachedEffect::draw(const Point& dest, bool onTop, LightSink* lightView, b
     Point position = dest - Point(static_cast<int>(placement.x * scale), static_cast<int>(placement.y * scale));
     if (!m_moveOffset.isNull() && m_duration != 0) {
         const float progress = std::min(1.0f, static_cast<float>(m_animationTimer.ticksElapsed()) / m_duration);
-        position += Point(static_cast<int>(static_cast<int>(m_moveOffset.x * progress) * scale),
-                          static_cast<int>(static_cast<int>(m_moveOffset.y * progress) * scale));
+        position += Point(stdext::clampGeometry(static_cast<double>(static_cast<int>(m_moveOffset.x * progress) * scale)),
+                          stdext::clampGeometry(static_cast<double>(static_cast<int>(m_moveOffset.y * progress) * scale)));
     }
     if (m_bounce.isActive()) {
         const int bounce = waveValue(m_bounce, scale);

@@ -1,13 +1,17 @@
 #include "game/objects/missile.h"
 
 #include "app/core/eventdispatcher.h"
+#include "app/stdext/geometryclamp.h"
 #include "game/base/gameconfig.h"
 #include "game/session/mapservices.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -42,9 +46,9 @@ void Missile::setDirection(Kvc::Direction direction)
 void Missile::setPath(const Position& from, const Position& to)
 {
     m_position = from;
-    const int dx = to.x - from.x;
-    const int dy = to.y - from.y;
-    const double distance = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    const double dx = static_cast<double>(to.x) - from.x;
+    const double dy = static_cast<double>(to.y) - from.y;
+    const double distance = std::sqrt(dx * dx + dy * dy);
     const MissilePtr self = std::static_pointer_cast<Missile>(asLuaObject());
     const auto remove = [self] { mapServices().removeThing(self); };
     if (distance == 0) {
@@ -54,17 +58,18 @@ void Missile::setPath(const Position& from, const Position& to)
     setDirectionAndPattern(getDirectionFromPos(from, to));
 
     m_duration = static_cast<float>(g_gameConfig.getMissileTicksPerFrame() * 2 * std::sqrt(distance));
-    const int size = g_gameConfig.getSpriteSize();
-    m_delta = Point(dx * size, dy * size);
+    m_delta = pixelDelta(from, to, g_gameConfig.getSpriteSize());
     m_flightTimer.restart();
-    m_distance = static_cast<uint8_t>(distance);
-    g_dispatcher.scheduleEvent(remove, static_cast<int>(m_duration));
+    // The whole squares kept in a byte: 300 squares leave 44. Two int32
+    // positions lie less than 2^33 apart, so the wide cast is exact.
+    m_distance = static_cast<uint8_t>(static_cast<uint64_t>(distance) & 0xFF);
+    g_dispatcher.scheduleEvent(remove, static_cast<int>(std::min<double>(m_duration, std::numeric_limits<int>::max())));
 }
 
 Point Missile::flightOffset() const
 {
     const float fraction = m_duration > 0 ? static_cast<float>(m_flightTimer.ticksElapsed()) / m_duration : 1.0f;
-    return { static_cast<int>(m_delta.x * fraction), static_cast<int>(m_delta.y * fraction) };
+    return { stdext::clampGeometry(static_cast<double>(m_delta.x * fraction)), stdext::clampGeometry(static_cast<double>(m_delta.y * fraction)) };
 }
 
 void Missile::draw(const Point& dest, bool drawThings, LightSink* lightView)
@@ -89,7 +94,9 @@ void Missile::draw(const Point& dest, bool drawThings, LightSink* lightView)
     }
     const float scale = pool ? pool->getScaleFactor() : 1.0f;
     const float fraction = m_duration > 0 ? static_cast<float>(m_flightTimer.ticksElapsed()) / m_duration : 1.0f;
-    const Point position = dest + Point(static_cast<int>(m_delta.x * fraction * scale), static_cast<int>(m_delta.y * fraction * scale));
+    // The fraction is not capped: a missile drawn past its flight keeps moving, held within the geometry limit.
+    const Point position = dest + Point(stdext::clampGeometry(static_cast<double>(m_delta.x * fraction * scale)),
+                                        stdext::clampGeometry(static_cast<double>(m_delta.y * fraction * scale)));
     type->draw(position, 0, m_patternX, m_patternY, 0, 0, Color::white, drawThings, lightView);
     if (mapPool)
         pool->setDrawOrder(DrawOrderFirst);

@@ -31,8 +31,11 @@ bool isEndOfStream(const boost::system::error_code& error)
 
 void Game::terminate()
 {
+    // The connection's pending read holds the protocol, which holds the
+    // connection: ending it breaks the pair.
+    if (const auto protocol = std::move(m_protocolGame))
+        protocol->disconnect();
     resetSessionState();
-    m_protocolGame = nullptr;
 }
 
 void Game::checkLoginAllowed() const

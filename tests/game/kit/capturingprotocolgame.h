@@ -2,6 +2,7 @@
 
 #include "game/protocol/core/protocolgame.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,15 @@ namespace qentest {
 class CapturingProtocolGame : public ProtocolGame
 {
 public:
+    CapturingProtocolGame() { limitUnreadableLines(false); }
+
     void send(const OutputMessagePtr& message, bool raw = false) override;
+    // The case tables cut messages at every byte, hundreds in one pinned
+    // millisecond, and look at each line: the rate limit is off unless asked for.
+    void limitUnreadableLines(bool on)
+    {
+        setUnreadableLinesPerSecond(on ? MaxUnreadableLinesPerSecond : std::numeric_limits<int>::max());
+    }
     bool isConnected() const override { return m_passThrough ? ProtocolGame::isConnected() : m_connected && !isDisconnected(); }
 
     // As when the connection is established.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 
 namespace qentest {
 namespace {
@@ -142,6 +145,84 @@ TEST_F(DispatchTest, AnUnreadableMessageIsLoggedOnceAndTheNextOneIsRead)
     m_game->receive(Bytes().u8(0x18).u8(2).bytes());
     EXPECT_EQ(hooks(), "onSessionEnd 2");
     EXPECT_TRUE(g_game.getProtocolGame());
+}
+
+// A login-wait text that claims more bytes than follow: unreadable, with `unread` bytes left after its length.
+std::string unreadableMessage(int unread)
+{
+    Bytes message;
+    message.u8(0x16).u16(static_cast<uint16_t>(unread + 1));
+    for (int i = 0; i < unread; ++i)
+        message.u8(static_cast<uint8_t>(i));
+    return message.bytes();
+}
+
+std::string hexOf(int first, int count)
+{
+    std::string text;
+    for (int i = first; i < first + count; ++i)
+        text += fmt::format("{:02X} ", static_cast<uint8_t>(i));
+    return text;
+}
+
+TEST_F(DispatchTest, TheUnreadableLineShowsTheFirst64BytesAndPacketLogKeepsThemAll)
+{
+    openSession();
+    for (const int unread : { 64, 65, 3000 }) {
+        SCOPED_TRACE(unread);
+        std::filesystem::remove(m_dir.path() / "packet.log");
+        m_game->receive(unreadableMessage(unread));
+        const std::vector<std::string> log = takeLog();
+        ASSERT_EQ(log.size(), 1u);
+        const std::string head = fmt::format("ProtocolGame parse message exception ({} bytes, {} unread at pos 11, last opcode: 0x16 (22), "
+                                             "prev opcode: 0x-1 (-1), protocol: 772): ",
+                                             unread + 3, unread);
+        EXPECT_EQ(log[0].rfind(head, 0), 0u) << log[0];
+        const std::string rest = unread > 64 ? fmt::format("and {} more bytes", unread - 64) : "";
+        const std::string tail = "\nNext unread bytes: " + hexOf(0, 64) + rest + "\n";
+        ASSERT_GE(log[0].size(), tail.size());
+        EXPECT_EQ(log[0].substr(log[0].size() - tail.size()), tail);
+        const std::string packetLog = readDiskFile(m_dir.path() / "packet.log");
+        EXPECT_NE(packetLog.find("\nBytes: " + hexOf(0, unread) + "\n"), std::string::npos);
+    }
+}
+
+TEST_F(DispatchTest, ABurstOfUnreadableMessagesLogsTenASecondAndCountsTheRest)
+{
+    openSession();
+    m_game->limitUnreadableLines(true);
+    const std::string message = unreadableMessage(2000);
+    const auto burst = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            m_game->receive(message);
+        return takeLog();
+    };
+    const auto parseLines = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind("ProtocolGame parse message exception", 0) == 0; });
+    };
+
+    const std::vector<std::string> first = burst(1000);
+    EXPECT_EQ(parseLines(first), ProtocolGame::MaxUnreadableLinesPerSecond);
+    size_t logged = 0;
+    for (const std::string& line : first)
+        logged += line.size();
+    EXPECT_LT(logged, 1u << 20);
+    // Every message still reaches packet.log, which keeps itself bounded.
+    EXPECT_LE(std::filesystem::file_size(m_dir.path() / "packet.log"), 4u << 20);
+
+    // The second ends with one line for what it left out, and the next one logs again.
+    m_clock.advance(999);
+    EXPECT_TRUE(takeLog().empty());
+    m_clock.advance(1);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "990 more unreadable messages were left out of the log" }));
+    const std::vector<std::string> next = burst(12);
+    EXPECT_EQ(parseLines(next), ProtocolGame::MaxUnreadableLinesPerSecond);
+    m_clock.advance(1000);
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "2 more unreadable messages were left out of the log" }));
+    // The connection stays: the next message is read.
+    m_game->receive(Bytes().u8(0x18).u8(2).bytes());
+    EXPECT_EQ(hooks(), "onSessionEnd 2");
 }
 
 TEST_F(DispatchTest, AReadPositionMovedPastTheEndIsTheParseErrorAndNothingAfterItIsRead)

@@ -3,10 +3,13 @@
 #include "game/kit/bytewriter.h"
 #include "game/kit/servermessagebuilder.h"
 
+#include "app/core/eventdispatcher.h"
+#include "app/core/graphicalapplication.h"
 #include "game/base/gameconfig.h"
 #include "game/objects/item.h"
 #include "game/map/core/tile.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +145,29 @@ TEST_F(ProtocolMap, AFullMapReadsTheFloorsSeenFromItsFloorWithTheirOffsets)
             EXPECT_EQ(markAt(Position(100 + offset, 100 + offset, static_cast<uint8_t>(floor))), static_cast<int>(i + 1))
                 << "floor " << floor;
         }
+    }
+}
+
+TEST_F(ProtocolMap, TheTextTasksOfEachMapRunInTheNextFrameWithoutAMapWidget)
+{
+    // A shown window and no "gameMapPanel": the draw step that polled the texts never runs.
+    struct Shown
+    {
+        std::function<bool()>& hook;
+        std::function<bool()> before;
+        ~Shown() { hook = std::move(before); }
+    } shown{ g_app.getGraphicalServices().isWindowVisible, std::exchange(g_app.getGraphicalServices().isWindowVisible, [] { return true; }) };
+    int drained = 0;
+    for (int frame = 1; frame <= 200; ++frame) {
+        ByteWriter bytes;
+        position(bytes.u8(0x64), Position(100, 100, 7));
+        for (uint8_t floor = 0; floor < 8; ++floor)
+            marked(bytes, static_cast<uint8_t>(floor + 1)).u16(TileEnd);
+        receive(bytes);
+        // Queued behind the map's tasks: it runs only when they all have.
+        g_textDispatcher.addEvent([&drained] { ++drained; });
+        g_app.poll();
+        ASSERT_EQ(drained, frame);
     }
 }
 

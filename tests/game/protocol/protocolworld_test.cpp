@@ -405,6 +405,17 @@ TEST_F(ProtocolWorld, MissilesAndTexts)
     EXPECT_EQ(missilesOn(7), "77/0 100,100,7>103,98,7");
     clearPlaced();
 
+    // Ends 300 and 92,539 squares apart: the flight length keeps its low byte.
+    for (const auto& [far, distance] : { std::pair{ Position(400, 100, 7), 44 }, std::pair{ Position(65535, 65535, 7), 123 } }) {
+        ByteWriter message;
+        position(position(message.u8(0x85), Here), far).u8(77);
+        expectInStep(message.bytes());
+        ASSERT_EQ(g_map.getFloorMissiles(7).size(), 1u) << far.toString();
+        EXPECT_EQ(g_map.getFloorMissiles(7).front()->getDistance(), distance) << far.toString();
+        EXPECT_EQ(missilesOn(7), "77/0 100,100,7>" + far.toString());
+        clearPlaced();
+    }
+
     use({ 772, { DistanceEffectU16Feature } });
     ByteWriter wide;
     position(position(wide.u8(0x85), Here), to).u16(77);

@@ -224,7 +224,7 @@ void Map::setCentralPosition(const Position& position)
     m_centralPosition = position;
     removeUnawareThings();
 
-    const double distance = std::hypot(static_cast<double>(position.x - old.x), static_cast<double>(position.y - old.y));
+    const double distance = std::hypot(static_cast<double>(position.x) - old.x, static_cast<double>(position.y) - old.y);
     if (!old.isValid() || old.z != position.z || distance > 1.5)
         gameSoundHooks().requestItemAmbientReevaluation();
 
@@ -303,10 +303,10 @@ Map::AwareArea Map::awareAreaOf(uint8_t z, const AwareRange& range) const
     if (area.shift < 0 && m_centralPosition.z > g_gameConfig.getMapMaxZ())
         return area;
     area.any = true;
-    area.left = m_centralPosition.x - range.left;
-    area.right = m_centralPosition.x + range.right;
-    area.top = m_centralPosition.y - range.top;
-    area.bottom = m_centralPosition.y + range.bottom;
+    area.left = int64_t{ m_centralPosition.x } - range.left;
+    area.right = int64_t{ m_centralPosition.x } + range.right;
+    area.top = int64_t{ m_centralPosition.y } - range.top;
+    area.bottom = int64_t{ m_centralPosition.y } + range.bottom;
     return area;
 }
 

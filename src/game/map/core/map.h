@@ -214,6 +214,7 @@ private:
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
     static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds);
+    static void releaseWalkingCreatures(const TilePtr& tile);
 
     std::vector<MapFloor> m_floors;
     std::vector<std::shared_ptr<StaticText>> m_staticTexts;

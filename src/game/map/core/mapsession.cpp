@@ -2,6 +2,7 @@
 
 #include "app/platform/platformwindow.h"
 #include "game/creatures/creature.h"
+#include "game/map/core/tile.h"
 #include "game/session/gamesoundhooks.h"
 #include "script/luainterface.h"
 #include "ui/widget/uiwidget.h"
@@ -47,11 +48,27 @@ void Map::cleanSession()
 
     for (MapFloor& floor : m_floors) {
         floor.missiles.clear();
+        for (const auto& [key, block] : floor.tileBlocks)
+            for (const TilePtr& tile : block->tiles)
+                if (tile)
+                    releaseWalkingCreatures(tile);
         floor.tileBlocks.clear();
     }
     cleanTexts();
     if (g_lua.getCurrentState())
         g_lua.collectGarbage();
+}
+
+// A creature in mid-step and its walking tile hold each other.
+void Map::releaseWalkingCreatures(const TilePtr& tile)
+{
+    const std::vector<CreaturePtr> walking = tile->getWalkingCreatures();
+    for (const CreaturePtr& creature : walking) {
+        if (creature && creature->getWalkingTile() == tile)
+            creature->leaveWalkingTile();
+        else
+            tile->removeWalkingCreature(creature);
+    }
 }
 
 void Map::installInputListener()

@@ -28,11 +28,16 @@ constexpr Neighbour Neighbours[] = {
     { 0, 1, Kvc::South },       { 1, -1, Kvc::NorthEast }, { 1, 0, Kvc::East },  { 1, 1, Kvc::SouthEast },
 };
 
-// The neighbour one step away; false past the map's west or north edge.
+// The neighbour one step away; false past the map's west or north edge, and
+// past the end of int32 where no position can name it.
 inline bool stepFrom(const Position& from, const Neighbour& step, Position& next)
 {
-    next = Position(from.x + step.dx, from.y + step.dy, from.z);
-    return next.x >= 0 && next.y >= 0;
+    const int64_t x = int64_t{ from.x } + step.dx;
+    const int64_t y = int64_t{ from.y } + step.dy;
+    if (x < 0 || y < 0 || x > std::numeric_limits<int32_t>::max() || y > std::numeric_limits<int32_t>::max())
+        return false;
+    next = Position(static_cast<int32_t>(x), static_cast<int32_t>(y), from.z);
+    return true;
 }
 
 constexpr uint32_t NoNode = std::numeric_limits<uint32_t>::max();
@@ -80,8 +85,8 @@ inline void improve(PathNode& node, uint32_t index, const PathNode& from, uint32
 
 inline float distance(const Position& a, const Position& b)
 {
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
+    const double dx = static_cast<double>(a.x) - b.x;
+    const double dy = static_cast<double>(a.y) - b.y;
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 

@@ -1,5 +1,8 @@
 #include "game/map/minimap/satellitemap.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "app/core/logger.h"
 #include "game/base/gameconfig.h"
 #include "game/map/minimap/clipscope.h"
@@ -29,7 +32,9 @@ bool SatelliteMap::Layer::hasFloor(int floor) const
     if (floor < 0 || floor > 15)
         return false;
     for (int lod : Lods) {
-        if (index.contains(floor * 100 + lod))
+        // A floor far outside int's hundredths names no chunk.
+        const int64_t key = int64_t{ floor } * 100 + lod;
+        if (key >= std::numeric_limits<int>::min() && key <= std::numeric_limits<int>::max() && index.contains(static_cast<int>(key)))
             return true;
     }
     return false;

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int StatsTypeProtocol = 6;
 constexpr int MaxUnhandledDumpBytes = 32;
+// A hostile server sends unreadable messages as fast as it likes: the log
+// shows the head of each ("packet.log" keeps them whole).
+constexpr int MaxUnreadableDumpBytes = 64;
 
 // Formatted once: the loop names its statistics scope for every opcode.
 const std::array<std::string, ProtocolGame::OpcodeCount>& opcodeStatsNames()
@@ -197,19 +200,25 @@ void ProtocolGame::logUnhandled(int opcode, int previous, const InputMessagePtr&
                                 g_game.getClientVersion(), opcode, opcode, unread, previous, previous, next));
 }
 
-void ProtocolGame::logUnreadable(int opcode, int previous, const InputMessagePtr& message, const char* what) const
+void ProtocolGame::logUnreadable(int opcode, int previous, const InputMessagePtr& message, const char* what)
 {
     // A skip may have left the read position past the end: the dump stays inside the message.
     const int unread = std::max(message->getUnreadSize(), 0);
     const uint32_t position = message->getReadPos();
-    const std::string next = hexDump(message->data() + std::min<uint32_t>(position, InputMessage::BufferSize), unread);
+    const uint8_t* next = message->data() + std::min<uint32_t>(position, InputMessage::BufferSize);
     const uint16_t protocolVersion = g_game.getProtocolVersion();
-    g_logger.log(Fw::LogError,
-                 stdext::format("ProtocolGame parse message exception ({} bytes, {} unread at pos {}, last opcode: 0x{:02X} ({:d}), "
-                                "prev opcode: 0x{:02X} ({:d}), protocol: {}): {}\nNext unread bytes: {}\n",
-                                message->getMessageSize(), unread, position, opcode, opcode, previous, previous, protocolVersion,
-                                what, next));
+    if (m_unreadableLines.take()) {
+        const int shown = std::min(unread, MaxUnreadableDumpBytes);
+        std::string head = hexDump(next, shown);
+        if (unread > shown)
+            head += stdext::format("and {} more bytes", unread - shown);
+        g_logger.log(Fw::LogError,
+                     stdext::format("ProtocolGame parse message exception ({} bytes, {} unread at pos {}, last opcode: 0x{:02X} ({:d}), "
+                                    "prev opcode: 0x{:02X} ({:d}), protocol: {}): {}\nNext unread bytes: {}\n",
+                                    message->getMessageSize(), unread, position, opcode, opcode, previous, previous, protocolVersion,
+                                    what, head));
+    }
     appendPacketLog(stdext::format("[EXCEPTION] {} unread bytes at pos: {}, protocol: {}, current: 0x{:02X} ({:d}), "
                                    "prev: 0x{:02X} ({:d}), error: {}\nBytes: {}\n",
-                                   unread, position, protocolVersion, opcode, opcode, previous, previous, what, next));
+                                   unread, position, protocolVersion, opcode, opcode, previous, previous, what, hexDump(next, unread)));
 }

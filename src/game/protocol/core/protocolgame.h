@@ -6,6 +6,7 @@
 #include "game/records/marketrecords.h"
 #include "game/base/outfit.h"
 #include "game/base/position.h"
+#include "game/protocol/core/loglinebudget.h"
 #include "net/declarations.h"
 #include "net/protocol.h"
 
@@ -222,6 +223,9 @@ public:
     // x and y as u16, z as u8.
     static void addPosition(const OutputMessagePtr& message, const Position& position);
 
+    // Lines about unreadable messages that reach the log in a second.
+    static constexpr int MaxUnreadableLinesPerSecond = 10;
+
     bool isExtendedOpcodesEnabled() const { return m_extendedOpcodesEnabled; }
     bool isGameInitialized() const { return m_gameInitialized; }
     bool isMapKnown() const { return m_mapKnown; }
@@ -239,6 +243,7 @@ protected:
     void onError(const boost::system::error_code& error) override;
 
     void parseMessage(const InputMessagePtr& message);
+    void setUnreadableLinesPerSecond(int lines) { m_unreadableLines.setLinesPerSecond(lines); }
 
 private:
     friend struct ProtocolGameTable;
@@ -262,7 +267,7 @@ private:
     bool isSessionProtocol() const;
     bool offerToScript(uint8_t opcode, const InputMessagePtr& message);
     void logUnhandled(int opcode, int previous, const InputMessagePtr& message) const;
-    void logUnreadable(int opcode, int previous, const InputMessagePtr& message, const char* what) const;
+    void logUnreadable(int opcode, int previous, const InputMessagePtr& message, const char* what);
     void refuseLogin(const std::string& reason);
     void buildAndSendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
     void wipeSecrets();
@@ -601,6 +606,7 @@ private:
 
     bool m_extendedOpcodesEnabled{ false };
     bool m_gameInitialized{ false };
+    LogLineBudget m_unreadableLines{ MaxUnreadableLinesPerSecond, "{} more unreadable messages were left out of the log" };
     bool m_mapKnown{ false };
     bool m_firstRecv{ true };
     bool m_challengeAnswered{ false };

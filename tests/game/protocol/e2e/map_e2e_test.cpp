@@ -41,5 +41,25 @@ TEST_F(MapE2e, AfterLoginTheWorldsMapIsInTheMapAndThePlayerPlaced)
     EXPECT_EQ(guide->getName(), "Guide");
 }
 
+// What the client does when the window closes in the game: the protocol, its
+// connection and the local player go, and under the leak checker nothing stays.
+TEST_F(MapE2e, QuittingInTheGameLetsTheProtocolAndItsConnectionGo)
+{
+    loadWorld();
+    g_game.loginWorld(std::to_string(world::AccountNumber), world::Password, "Loopback", "127.0.0.1", server->port(),
+                      world::CharacterName, "", "");
+    ASSERT_TRUE(pollUntil([&] { return m_game && m_game->isMapKnown(); }));
+    const std::weak_ptr<CapturingProtocolGame> protocol = m_game;
+    const std::weak_ptr<LocalPlayer> player = g_game.getLocalPlayer();
+    m_game.reset();
+
+    g_game.terminate();
+    EXPECT_FALSE(g_game.getProtocolGame());
+    EXPECT_TRUE(pollUntil([&] { return protocol.expired(); }));
+    g_map.shutdown();
+    EXPECT_TRUE(player.expired());
+    g_map.init();
+}
+
 }
 }
