@@ -70,12 +70,12 @@ WindowLayout layoutWindow(const ProgressState& state, uint32_t scale)
     layout.buttons.resize(specs.size());
     int32_t right = 468 * a;
     for (size_t n = specs.size(); n-- > 0;) {
-        const ButtonSpec& spec = specs[n];
+        const ButtonSpec& row = specs[n];
         LayoutButton& button = layout.buttons[n];
-        button.id = spec.id;
-        button.primary = spec.primary;
-        button.enabled = spec.enabled;
-        button.label = lookupText(state.language, spec.key);
+        button.id = row.id;
+        button.primary = row.primary;
+        button.enabled = row.enabled;
+        button.label = lookupText(state.language, row.key);
         int32_t width = 96 * a;
         if (assets.ready) {
             const float measured = measureText(assets.bold, 15.0f * static_cast<float>(a), decodeUtf8(button.label));
