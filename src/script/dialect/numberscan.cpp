@@ -42,57 +42,33 @@ bool scanNumber(std::string_view text, double& value, NumberKind& kind)
     bool integral = true;
     size_t digits = 0;
     size_t mantissaEnd = 0;
-    if (hex) {
-        i = 2;
-        bool point = false;
-        for (; i < text.size(); ++i) {
-            if (isHex(text[i]))
-                ++digits;
-            else if (text[i] == '.' && !point)
-                point = true;
-            else
-                break;
-        }
-        integral = !point;
-        if (digits == 0)
-            return false;
-        mantissaEnd = i;
-        if (i < text.size() && lower(text[i]) == 'p') {
-            integral = false;
+    // Hex and decimal numbers differ only in their digits and exponent letter.
+    const auto isMantissaDigit = hex ? isHex : isDigit;
+    const char exponent = hex ? 'p' : 'e';
+    i = hex ? 2 : 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (isMantissaDigit(text[i]))
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    integral = !point;
+    if (digits == 0)
+        return false;
+    mantissaEnd = i;
+    if (i < text.size() && lower(text[i]) == exponent) {
+        integral = false;
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             ++i;
-            if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-                ++i;
-            const size_t start = i;
-            while (i < text.size() && isDigit(text[i]))
-                ++i;
-            if (i == start)
-                return false;
-        }
-    } else {
-        bool point = false;
-        for (; i < text.size(); ++i) {
-            if (isDigit(text[i]))
-                ++digits;
-            else if (text[i] == '.' && !point)
-                point = true;
-            else
-                break;
-        }
-        integral = !point;
-        if (digits == 0)
-            return false;
-        mantissaEnd = i;
-        if (i < text.size() && lower(text[i]) == 'e') {
-            integral = false;
+        const size_t start = i;
+        while (i < text.size() && isDigit(text[i]))
             ++i;
-            if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-                ++i;
-            const size_t start = i;
-            while (i < text.size() && isDigit(text[i]))
-                ++i;
-            if (i == start)
-                return false;
-        }
+        if (i == start)
+            return false;
     }
     const std::string_view rest = text.substr(i);
     const std::string_view body = text.substr(0, i);
