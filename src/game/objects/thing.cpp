@@ -11,6 +11,7 @@
 #include "graphics/shaders/shadermanager.h"
 #include "net/gamehook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -414,7 +415,9 @@ Color Thing::getHighlightColor() const
 void Thing::setScaleFactor(float scale, uint16_t duration)
 {
     m_scaleDuration = duration;
-    m_scalePercent = static_cast<uint16_t>(std::trunc(scale * 100));
+    // Scripts may pass any number: NaN gives 0 and the ends saturate.
+    const float percent = std::trunc(scale * 100);
+    m_scalePercent = std::isnan(percent) ? 0 : static_cast<uint16_t>(std::clamp(percent, 0.0f, 65535.0f));
     m_scaleTimer.restart();
 }
 
