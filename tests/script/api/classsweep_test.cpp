@@ -249,6 +249,9 @@ TEST_F(ClassSweep, NilForeignAndNonObjectsFollowTheSignature)
             });
             // Ends the capture, so a failure below is printed.
             const std::string logged = log.text();
+            if (!outcome.error.empty()) {
+                EXPECT_TRUE(outcome.error.starts_with("C++ call failed: ")) << outcome.error;
+            }
             if (!refusal.empty()) {
                 const std::string name = refusal.substr(0, refusal.find('<'));
                 EXPECT_NE(outcome.error.find("attempt to cast a 'nil' lua value to '" + name), std::string::npos) << outcome.error;
@@ -328,11 +331,10 @@ std::set<std::string> sweepLive(const std::map<std::string, std::function<LuaObj
                     return static_cast<int>(count) + 1;
                 });
                 log.text(); // ends the capture, so a failure below is printed
-                // A cast error, or the engine's own refusal passed on as a script error.
+                // A cast error or the engine's own refusal, both passed on as a
+                // failed engine call.
                 if (!outcome.error.empty()) {
-                    EXPECT_TRUE(outcome.error.find("attempt to cast a '") != std::string::npos
-                                || outcome.error.starts_with("C++ call failed: "))
-                        << outcome.error.substr(0, 300);
+                    EXPECT_TRUE(outcome.error.starts_with("C++ call failed: ")) << outcome.error.substr(0, 300);
                 }
                 lua_settop(L, 0);
             }
