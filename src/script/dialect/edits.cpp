@@ -6,7 +6,9 @@ namespace dialect {
 
 std::string Edits::apply(std::string_view source)
 {
-    std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) {
+    // The sequence number breaks every tie, so the order is total and a
+    // plain sort gives what a stable one would.
+    std::sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) {
         if (a.pos != b.pos)
             return a.pos < b.pos;
         if (a.kind != b.kind)
@@ -15,13 +17,14 @@ std::string Edits::apply(std::string_view source)
         return a.kind == Opening ? a.seq > b.seq : a.seq < b.seq;
     });
     std::string out;
-    out.reserve(source.size() + source.size() / 4 + 64);
+    out.reserve(source.size() + m_text.size());
+    const std::string_view texts = m_text;
     uint32_t cursor = 0;
     for (const Edit& e : m_edits) {
         if (e.pos < cursor)
             continue;  // inside a replaced range
         out.append(source.substr(cursor, e.pos - cursor));
-        out += e.text;
+        out.append(texts.substr(e.textBegin, e.textEnd - e.textBegin));
         cursor = e.pos;
         if (e.kind == Replace) {
             for (uint32_t i = e.pos; i < e.end; ++i)

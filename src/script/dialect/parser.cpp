@@ -228,7 +228,7 @@ void Parser::endLoopBody(const BlockEnd& end, uint32_t labelPos)
         m_edits.insertOpening(end.begin, "do ");
         m_edits.insertClosing(end.end, " end");
     }
-    m_edits.insertOpening(labelPos, " ::__qen_continue" + std::to_string(loop.label) + ":: ");
+    m_edits.insertOpening(labelPos, " ::__qen_continue", std::to_string(loop.label), ":: ");
 }
 
 void Parser::loopBody(uint32_t)
@@ -332,7 +332,7 @@ void Parser::continueStatement(int line)
         loop.label = ++m_labels;
     if (loop.repeat)
         loop.pending.push_back({ m_vars.size(), line });
-    m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "goto __qen_continue" + std::to_string(loop.label));
+    m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "goto __qen_continue", std::to_string(loop.label));
     next();
 }
 
@@ -620,7 +620,7 @@ void Parser::compoundAssignment(const Exp& target)
     if (directKey) {
         m_edits.setText(target.segOpen, "local __qen_k=");
         m_edits.replace(target.indexBegin, target.indexBegin + 1, "");
-        m_edits.replace(target.keyEnd, assignEnd, ";" + place + open);
+        m_edits.replace(target.keyEnd, assignEnd, ";", place, open);
         m_edits.insertClosing(rhs.end, close);
         return;
     }
@@ -633,12 +633,12 @@ void Parser::compoundAssignment(const Exp& target)
     if (target.keyEnd > target.keyBegin) {
         m_edits.insertOpening(begin, "do local __qen_t,__qen_k=");
         m_edits.replace(target.indexBegin, target.indexBegin + 1, ",");
-        m_edits.replace(target.keyEnd, assignEnd, ";" + place + open);
+        m_edits.replace(target.keyEnd, assignEnd, ";", place, open);
     } else {
         m_edits.insertOpening(begin, "do local __qen_t=");
-        m_edits.replace(target.indexBegin, assignEnd, ";" + place + open);
+        m_edits.replace(target.indexBegin, assignEnd, ";", place, open);
     }
-    m_edits.insertClosing(rhs.end, close + " end");
+    m_edits.insertClosing(rhs.end, close, " end");
 }
 
 }

@@ -152,13 +152,22 @@ private:
     void tableConstructor(Exp& e);
     void functionBody(Exp& e, bool needSelf, int line);
     bool closureAhead() const;
+    void parameterList(int closer);
     void shortClosure(Exp& e);
     void conditional(Exp& e, size_t mark);
+    void bracketIndex(Exp& e);
     void callArguments(Exp& e, const char* self = nullptr);
     void spreadSafeCall(Exp& e, int wanted, int given);
     void closeGuards(const Exp& e, uint32_t pos);
     void bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark);
     void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark);
+    // How an error message names an operand: "local" and "a"; no kind for none.
+    struct OperandName
+    {
+        std::string_view kind;
+        std::string_view name;
+    };
+    OperandName operandName(const Exp& e) const;
     std::string describe(const Exp& e) const;
     void foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark);
 
