@@ -657,17 +657,6 @@ Parser::OperandName Parser::operandName(const Exp& e) const
     }
 }
 
-std::string Parser::describe(const Exp& e) const
-{
-    const OperandName n = operandName(e);
-    if (n.kind.empty())
-        return {};
-    std::string text;
-    text.reserve(n.kind.size() + n.name.size() + 5);
-    text.append("\"").append(n.kind).append(" '").append(n.name).append("'\"");
-    return text;
-}
-
 void Parser::foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark)
 {
     m_edits.dropFrom(mark);
