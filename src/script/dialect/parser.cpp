@@ -584,18 +584,22 @@ void Parser::compoundAssignment(const Exp& target)
     // Behind guards the value the last "?." checked is already a local.
     const bool direct = target.guards > 0 && target.safeDirect;
     const bool directKey = direct && target.name.empty();
+    // The place assigned: a base, then the name of a variable or field.
     std::string_view placeBase;
     std::string_view placeName;
-    if (directKey)
+    if (directKey) {
         placeBase = "__qen_s[__qen_k]";
-    else if (direct)
-        placeBase = "__qen_s.", placeName = target.name;
-    else if (target.kind != Kind::Indexed)
+    } else if (direct) {
+        placeBase = "__qen_s.";
         placeName = target.name;
-    else if (target.keyEnd > target.keyBegin)
+    } else if (target.kind != Kind::Indexed) {
+        placeName = target.name;
+    } else if (target.keyEnd > target.keyBegin) {
         placeBase = "__qen_t[__qen_k]";
-    else
-        placeBase = "__qen_t.", placeName = target.name;
+    } else {
+        placeBase = "__qen_t.";
+        placeName = target.name;
+    }
 
     // Both texts are composed in buffers the parser keeps, so that the
     // edits below allocate nothing.
