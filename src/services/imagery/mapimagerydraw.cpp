@@ -44,13 +44,16 @@ void MapImagery::drawMinimap(const Rect& rect, const Position& camera, float sca
     const int level = qen::mapimg::levelForScale(target > 0 ? target : scale);
     if (level < 0)
         return classic();
+    bool sourcesReady = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_things || !m_scaledSprites) {
+        sourcesReady = m_things && m_scaledSprites;
+        if (!sourcesReady)
             ensureThings();
-            return classic();
-        }
     }
+    // The classic draw records itself, which takes the lock again.
+    if (!sourcesReady)
+        return classic();
 
     const Point origin = Minimap::getTileTopLeft(0, 0, rect, camera, scale);
     const int xLo = std::max(0, static_cast<int>(std::floor(static_cast<float>(rect.left() - origin.x) / scale)));
