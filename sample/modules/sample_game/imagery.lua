@@ -38,7 +38,8 @@ local function loadFloor(i)
   if not floor then return end
   local store = g_mapImageryStore
   local status = store.verify(floor.z, floor.file, floor.sha, floor.size)
-  if status == "missing" and cachePack(floor) then
+  -- A damaged copy was deleted by the check: copy it again.
+  if (status == "missing" or status == "size" or status == "hash") and cachePack(floor) then
     status = store.verify(floor.z, floor.file, floor.sha, floor.size)
   end
   if status == "ok" then
