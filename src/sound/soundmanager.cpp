@@ -177,7 +177,7 @@ void SoundManager::pollStreamFiles()
         std::future<SoundFilePtr> file = std::move(it->second);
         m_streamFiles.erase(it);
         if (SoundFilePtr loaded = file.get())
-            stream->setSoundFile(loaded);
+            stream->receiveSoundFile(loaded);
         else
             stream->stop();
     }
@@ -207,9 +207,16 @@ SoundSourcePtr SoundManager::createSoundSource(const std::string& name)
             return source;
         }
         auto stream = std::make_shared<StreamSoundSource>();
-        auto open = [path]() -> SoundFilePtr {
+        // The first chunks are decoded along with the opening, so that the
+        // poll that hands the file over starts it without decoding.
+        auto open = [path, decoder = stream->getDecoder()]() -> SoundFilePtr {
             try {
-                return SoundFile::loadSoundFile(path);
+                SoundFilePtr file = SoundFile::loadSoundFile(path);
+                if (file) {
+                    decoder->setFile(file, false);
+                    decoder->decodeAhead();
+                }
+                return file;
             } catch (const std::exception& e) {
                 g_logger.error(e.what());
                 return nullptr;
