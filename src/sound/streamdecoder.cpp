@@ -84,6 +84,8 @@ void StreamDecoder::cancel()
     std::lock_guard lock(m_mutex);
     m_cancelled = true;
     m_ready = 0;
+    // A decode still running holds its own reference.
+    m_file.reset();
     ++m_generation;
 }
 

@@ -18,8 +18,8 @@ using StreamDecoderPtr = std::shared_ptr<StreamDecoder>;
 // worker pool, so that the processing thread only hands finished chunks to
 // the library. Only whoever holds the file lock touches the file; a result
 // decoded under settings changed meanwhile is dropped and decoded again
-// from where it began. The stream's end cancels it; a decode still running
-// keeps the decoder (and its file) alive until it returns.
+// from where it began. The stream's end cancels it and lets the file go; a
+// decode still running keeps the decoder and the file until it returns.
 class StreamDecoder : public std::enable_shared_from_this<StreamDecoder>
 {
 public:
