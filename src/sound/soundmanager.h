@@ -73,6 +73,9 @@ public:
     // Tests reach the standard reverb, which OpenAL Soft never needs: a set
     // value answers isEaxEnabled in place of the library.
     void setEaxEnabledForTesting(std::optional<bool> enabled) { m_eaxForTesting = enabled; }
+    // The next poll runs whatever the clock says: benchmarks move between a
+    // pinned clock and the real one.
+    void resetPollTimeForTesting() { m_lastPoll = 0; }
     SoundEffectPtr createSoundEffect();
 
     void stopAll();
