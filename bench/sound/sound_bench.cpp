@@ -193,6 +193,6 @@ void BM_PollRealTimeStreams(benchmark::State& state)
     bench.nextPoll();
     g_sounds.poll();
 }
-BENCHMARK(BM_PollRealTimeStreams)->Arg(20)->Arg(50)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollRealTimeStreams)->Arg(0)->Arg(20)->Arg(50)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }

@@ -143,10 +143,12 @@ void SoundManager::poll()
 
     // Order is kept: the list is the order in which the sounds started.
     const size_t before = m_sources.size();
+    StreamSoundSource::setRefillBudget(StreamRefillsPerPoll);
     std::erase_if(m_sources, [](const SoundSourcePtr& source) {
         source->update();
         return !source->isPlaying();
     });
+    StreamSoundSource::setRefillBudget(-1);
     const size_t removed = before - m_sources.size();
     m_removedSinceCollect = static_cast<uint8_t>(std::min<size_t>(m_removedSinceCollect + removed, 255));
 

@@ -32,6 +32,9 @@ public:
     // Decoded sizes up to this are kept in memory by preload; the rest stream.
     static constexpr int MaxBufferedSize = 100000;
     static constexpr int UIChannel = 10;
+    // Stream buffers a poll refills ahead of need; one that is about to run
+    // dry is refilled whatever the count.
+    static constexpr int StreamRefillsPerPoll = 6;
 
     void init();
     void terminate();

@@ -191,6 +191,12 @@ void StreamSoundSource::update()
     if (std::exchange(m_refilledWhileStopped, false))
         processed = 0;
     for (ALint i = 0; i < processed; ++i) {
+        // Over the budget, a stream with enough still to play waits a poll.
+        const int unplayed = getQueuedCount() - (processed - i);
+        if (s_refillBudget == 0 && unplayed >= 2)
+            break;
+        if (s_refillBudget > 0)
+            --s_refillBudget;
         ALuint name = 0;
         alSourceUnqueueBuffers(m_sourceId, 1, &name);
         const auto it = std::find_if(m_buffers.begin(), m_buffers.end(), [&](const SoundBufferPtr& b) { return b->getBufferId() == name; });

@@ -44,6 +44,10 @@ public:
     int getQueuedCount() const;
     // The decoder a file-opening task fills before the hand-over.
     const StreamDecoderPtr& getDecoder() const { return m_decoder; }
+    // Refills of buffers that still have at least two queued behind them
+    // that the updates may make until the next call; negative: no limit.
+    // Spreads the refills of streams started together over several polls.
+    static void setRefillBudget(int budget) { s_refillBudget = budget; }
     // Blocks until the decodes asked for have run (tests).
     void waitForDecoder() { m_decoder->waitIdle(); }
 
@@ -58,6 +62,8 @@ private:
     void start(bool mayDecode);
     void handOver(const SoundFilePtr& soundFile, bool mayDecode);
     void unqueueAll();
+
+    static inline int s_refillBudget = -1;
 
     SoundFilePtr m_soundFile;
     StreamDecoderPtr m_decoder;
