@@ -9,10 +9,14 @@
 #include "sound/streamsoundsource.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -175,6 +179,69 @@ TEST_F(StreamConcurrency, ADestroyedStreamLetsItsFileGoOnceTheDecodeReturns)
     decoders.clear();
     for (size_t i = 0; i < released.size(); ++i)
         EXPECT_TRUE(*released[i]) << "the stream's end lets its file go: " << i;
+}
+
+// Reads wait at a gate that the test opens, and note the threads they ran on.
+class GatedFile : public CountingFile
+{
+public:
+    using CountingFile::CountingFile;
+    int read(void* buffer, int bytes) override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_opened.wait_for(lock, std::chrono::seconds(3), [this] { return m_open; });
+            if (std::this_thread::get_id() == m_testThread)
+                m_readOnTestThread = true;
+        }
+        return CountingFile::read(buffer, bytes);
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+    bool readOnTestThread()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_readOnTestThread;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open{ false };
+    bool m_readOnTestThread{ false };
+    const std::thread::id m_testThread{ std::this_thread::get_id() };
+};
+
+TEST_F(StreamConcurrency, TheHandOverAndTheUpdatesNeverWaitForADecode)
+{
+    g_sounds.init();
+    ASSERT_TRUE(g_sounds.isAudioEnabled());
+    const auto file = std::make_shared<GatedFile>(44100 * 20);
+    auto stream = std::make_shared<StreamSoundSource>();
+    stream->play();
+    stream->receiveSoundFile(file);
+    ALint queued = -1;
+    alGetSourcei(stream->getSourceId(), AL_BUFFERS_QUEUED, &queued);
+    EXPECT_EQ(queued, 0);
+    EXPECT_TRUE(stream->isPlaying());
+    stream->update();
+    alGetSourcei(stream->getSourceId(), AL_BUFFERS_QUEUED, &queued);
+    EXPECT_EQ(queued, 0) << "nothing decoded yet";
+
+    file->open();
+    stream->waitForDecoder();
+    stream->update();
+    alGetSourcei(stream->getSourceId(), AL_BUFFERS_QUEUED, &queued);
+    EXPECT_EQ(queued, StreamSoundSource::BufferCount);
+    ALint state = 0;
+    alGetSourcei(stream->getSourceId(), AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_PLAYING);
+    EXPECT_FALSE(file->readOnTestThread());
+    stream->stop();
 }
 
 class StreamPlayConcurrency : public SoundTest

@@ -66,6 +66,7 @@ protected:
     }
     void TearDown() override
     {
+        StreamSoundSource::setRefillBudget(-1);
         m_stream.reset();
         m_loopback.reset();
         SoundTest::TearDown();
@@ -287,6 +288,29 @@ TEST_F(StreamSoundSourceTest, PlayAgainWhileSomeBuffersAreQueuedRefillsOnlyTheFr
     m_stream->play();
     EXPECT_EQ(log.text(), "") << "a queued buffer was refilled";
     EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 4);
+}
+
+TEST_F(StreamSoundSourceTest, OverTheRefillBudgetOnlyAStreamAboutToRunDryRefills)
+{
+    m_stream = std::make_shared<StreamSoundSource>();
+    m_stream->setSoundFile(tone(2, 20 * FramesPerBuffer));
+    m_stream->play();
+    StreamSoundSource::setRefillBudget(0);
+    m_loopback->render(FramesPerBuffer + 64);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 1) << "three still to play: it waits";
+    m_loopback->render(2 * FramesPerBuffer);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 2) << "one left to play: refilled until two are";
+    EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 4);
+
+    StreamSoundSource::setRefillBudget(1);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 1) << "one refill spent";
+    StreamSoundSource::setRefillBudget(-1);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 0);
+    EXPECT_EQ(sourceInt(AL_SOURCE_STATE), AL_PLAYING);
 }
 
 TEST_F(StreamSoundSourceTest, ALoopOverNothingEndsInsteadOfSpinning)
