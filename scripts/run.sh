@@ -34,7 +34,7 @@ fi
 
 work_dir="$repo/sample"
 echo "No init.lua in $caller_dir: starting the sample in $work_dir"
-QEN_BUILD_TARGETS="quennith qen-game-server sample_assets" bash scripts/build.sh
+QEN_BUILD_TARGETS="quennith qen-game-server sample_assets sample_imagery" bash scripts/build.sh
 
 server_out=$(mktemp)
 server_pid=

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int Rounds = 10000000;
+constexpr int JitRounds = 5;
 
 double run(lua_State* L, const std::string& body, bool jit)
 {
@@ -43,13 +44,27 @@ void compare(benchmark::State& state, const std::string& dialect, const std::str
     luaL_openlibs(L);
     dialectloader::install(L);
     double jitDialect = 0, jitPlain = 0, interpDialect = 0, interpPlain = 0;
+    bool failed = false;
     for (auto _ : state) {
-        jitDialect += run(L, dialect, true);
-        jitPlain += run(L, plain, true);
-        interpDialect += run(L, dialect, false);
-        interpPlain += run(L, plain, false);
+        // The best of several interleaved rounds of the compiled loops: one
+        // round is short enough for a busy machine's stalls to move it far.
+        double dialectBest = -1, plainBest = -1;
+        for (int round = 0; round < JitRounds && !failed; ++round) {
+            const double d = run(L, dialect, true);
+            const double p = run(L, plain, true);
+            failed = d < 0 || p < 0;
+            dialectBest = dialectBest < 0 || d < dialectBest ? d : dialectBest;
+            plainBest = plainBest < 0 || p < plainBest ? p : plainBest;
+        }
+        jitDialect += dialectBest;
+        jitPlain += plainBest;
+        const double d = run(L, dialect, false);
+        const double p = run(L, plain, false);
+        failed = failed || d < 0 || p < 0;
+        interpDialect += d;
+        interpPlain += p;
     }
-    if (jitDialect < 0 || jitPlain < 0 || interpDialect < 0 || interpPlain < 0)
+    if (failed)
         state.SkipWithError("a loop failed");
     state.counters["jit_ratio"] = jitDialect / jitPlain;
     state.counters["interp_ratio"] = interpDialect / interpPlain;

@@ -198,6 +198,33 @@ TEST_F(DrawMinimapTest, PrefetchStopsAtTwelvePictures)
         EXPECT_EQ(qen::mapimg::keyFloor(key), 6);
 }
 
+TEST_F(DrawMinimapTest, FirstDrawStartsTheSourcesAndDrawsClassic)
+{
+    // Imagery whose sources were never built, with the item types and sprites loaded.
+    MapImagery fresh;
+    PackHeader header;
+    std::string error;
+    ASSERT_TRUE(fresh.loadFloor(7, packFile({ packBlock(15, 15, blockRecord({})) }, header), error)) << error;
+    BlockedPool blocked;
+    pool().publishFrame();
+    pool().resetState();
+    fresh.drawMinimap(View, Camera, 1.0f, Tint, 0);
+    std::vector<PoolRect> rects = poolRects(pool());
+    EXPECT_TRUE(std::none_of(rects.begin(), rects.end(), [](const PoolRect& r) { return r.texture != nullptr; }));
+    EXPECT_EQ(fresh.stats().at("drawCalls"), 1);
+    EXPECT_EQ(fresh.stats().at("inflight"), 1) << "the rebuild";
+    EXPECT_EQ(fresh.stats().at("queued"), 0);
+    blocked.release();
+    EXPECT_EQ(fresh.stats().at("inflight"), 0);
+    // Now the pictures in view are asked for.
+    fresh.drawMinimap(View, Camera, 1.0f, Tint, 0);
+    EXPECT_EQ(fresh.stats().at("drawCalls"), 2);
+    EXPECT_GT(fresh.stats().at("inflight") + fresh.stats().at("queued"), 0);
+    g_threadPool->wait();
+    g_mainDispatcher.poll();
+    fresh.clear();
+}
+
 TEST_F(DrawMinimapTest, ClassicMinimapWhenTheImageryCannotDraw)
 {
     struct Case

@@ -154,6 +154,14 @@ TEST_F(KvuiTest, FailuresLogTheirMessageAndGiveNothing)
     EXPECT_EQ(g_ui.loadUI("/ui/emptytag", nullptr), nullptr);
     // Styles imported before a failure stay.
     EXPECT_EQ(g_ui.getStyleClass("Good"), "UIPanel");
+
+    // What a failed load built part way is gone, from the parent too.
+    const UIWidgetPtr parent = g_ui.createWidget("UIPanel", nullptr);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(g_ui.loadUI("/ui/deep", parent), nullptr);
+    EXPECT_EQ(g_ui.createWidget("Loop", parent), nullptr);
+    EXPECT_EQ(parent->getChildCount(), 0);
+    parent->destroy();
 }
 
 TEST_F(KvuiTest, ScriptFunctionsLoadAndCreate)

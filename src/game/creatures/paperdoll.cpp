@@ -1,6 +1,7 @@
 #include "game/creatures/paperdoll.h"
 
 #include "app/core/clock.h"
+#include "app/stdext/saturate.h"
 #include "game/base/outfit.h"
 #include "game/creatures/outfitmasks.h"
 #include "game/things/animator.h"
@@ -13,20 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-namespace {
-
-// Float times 100, truncated, kept in a byte as the setters always did;
-// what has no integer value (NaN, infinities) becomes 0.
-uint8_t percentOf(float value)
-{
-    const double percent = static_cast<double>(value) * 100.0;
-    if (!std::isfinite(percent))
-        return 0;
-    return static_cast<uint8_t>(static_cast<int64_t>(std::clamp(percent, -1e18, 1e18)));
-}
-
-} // namespace
 
 void Paperdoll::reset()
 {
@@ -53,12 +40,12 @@ void Paperdoll::setColorByOutfit(const Outfit& outfit)
 
 void Paperdoll::setSpeed(float speed)
 {
-    m_speed = percentOf(speed);
+    m_speed = stdext::percent_byte(speed);
 }
 
 void Paperdoll::setOpacity(float opacity)
 {
-    m_opacity = percentOf(opacity);
+    m_opacity = stdext::percent_byte(opacity);
 }
 
 void Paperdoll::setOnTop(bool onTop)

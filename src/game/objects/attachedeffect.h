@@ -2,6 +2,7 @@
 
 #include "app/core/luaobject.h"
 #include "app/core/timer.h"
+#include "app/stdext/saturate.h"
 #include "app/util/light.h"
 #include "app/util/point.h"
 #include "app/util/size.h"
@@ -64,9 +65,9 @@ public:
     const std::shared_ptr<Texture>& getTexture() const { return m_texture; }
 
     float getSpeed() const { return m_speed / 100.0f; }
-    void setSpeed(float speed) { m_speed = static_cast<uint8_t>(static_cast<int>(speed * 100)); }
+    void setSpeed(float speed) { m_speed = stdext::percent_byte(speed); }
     float getOpacity() const { return m_opacity / 100.0f; }
-    void setOpacity(float opacity) { m_opacity = static_cast<uint8_t>(static_cast<int>(opacity * 100)); }
+    void setOpacity(float opacity) { m_opacity = stdext::percent_byte(opacity); }
     int8_t getLoop() const { return m_loop; }
     void setLoop(int8_t loop) { m_loop = loop; }
     DrawOrder getDrawOrder() const { return m_drawOrder; }

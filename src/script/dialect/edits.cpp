@@ -6,22 +6,42 @@ namespace dialect {
 
 std::string Edits::apply(std::string_view source)
 {
-    std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) {
+    // The sequence number breaks every tie, so the order is total.
+    const auto before = [](const Edit& a, const Edit& b) {
         if (a.pos != b.pos)
             return a.pos < b.pos;
         if (a.kind != b.kind)
             return a.kind < b.kind;
         // Openings made later enclose the earlier ones.
         return a.kind == Opening ? a.seq > b.seq : a.seq < b.seq;
-    });
+    };
+    // The parser records edits nearly in source order (an opening goes back
+    // only over the edits of its own expression), so insertion costs those
+    // few steps; long chains that go far back fall back to a full sort.
+    size_t budget = 8 * m_edits.size() + 64;
+    for (size_t i = 1; i < m_edits.size(); ++i) {
+        const Edit edit = m_edits[i];
+        size_t j = i;
+        while (j > 0 && before(edit, m_edits[j - 1]) && budget > 0) {
+            m_edits[j] = m_edits[j - 1];
+            --j;
+            --budget;
+        }
+        m_edits[j] = edit;
+        if (budget == 0) {
+            std::sort(m_edits.begin(), m_edits.end(), before);
+            break;
+        }
+    }
     std::string out;
-    out.reserve(source.size() + source.size() / 4 + 64);
+    out.reserve(source.size() + m_text.size());
+    const std::string_view texts = m_text;
     uint32_t cursor = 0;
     for (const Edit& e : m_edits) {
         if (e.pos < cursor)
             continue;  // inside a replaced range
         out.append(source.substr(cursor, e.pos - cursor));
-        out += e.text;
+        out.append(texts.substr(e.textBegin, e.textEnd - e.textBegin));
         cursor = e.pos;
         if (e.kind == Replace) {
             for (uint32_t i = e.pos; i < e.end; ++i)

@@ -10,17 +10,29 @@ namespace dialect {
 // Changes to the source, applied in one pass that copies every other byte.
 // At one position, closing insertions come first (inner before outer),
 // then opening insertions (outer before inner), then a replacement.
+// An edit's text is the concatenation of the pieces given; all texts share
+// one buffer, so recording an edit allocates nothing once the buffers are grown.
 class Edits
 {
 public:
-    void insertOpening(uint32_t pos, std::string text) { add(pos, pos, Opening, std::move(text)); }
-    void insertClosing(uint32_t pos, std::string text) { add(pos, pos, Closing, std::move(text)); }
+    template<typename... Pieces>
+    void insertOpening(uint32_t pos, const Pieces&... text) { add(pos, pos, Opening, text...); }
+    template<typename... Pieces>
+    void insertClosing(uint32_t pos, const Pieces&... text) { add(pos, pos, Closing, text...); }
     // The replaced bytes' line ends stay, so no line moves.
-    void replace(uint32_t begin, uint32_t end, std::string text) { add(begin, end, Replace, std::move(text)); }
+    template<typename... Pieces>
+    void replace(uint32_t begin, uint32_t end, const Pieces&... text) { add(begin, end, Replace, text...); }
 
     size_t mark() const { return m_edits.size(); }
     // The edit made when mark() gave `index` gets other text.
-    void setText(size_t index, std::string text) { m_edits[index].text = std::move(text); }
+    template<typename... Pieces>
+    void setText(size_t index, const Pieces&... text)
+    {
+        Edit& e = m_edits[index];
+        e.textBegin = static_cast<uint32_t>(m_text.size());
+        (m_text.append(std::string_view(text)), ...);
+        e.textEnd = static_cast<uint32_t>(m_text.size());
+    }
     void dropFrom(size_t mark) { m_edits.resize(mark); }
     bool empty() const { return m_edits.empty(); }
 
@@ -32,16 +44,21 @@ private:
     {
         uint32_t pos;
         uint32_t end;
-        Kind kind;
         uint32_t seq;
-        std::string text;
+        uint32_t textBegin;
+        uint32_t textEnd;
+        Kind kind;
     };
-    void add(uint32_t pos, uint32_t end, Kind kind, std::string text)
+    template<typename... Pieces>
+    void add(uint32_t pos, uint32_t end, Kind kind, const Pieces&... text)
     {
-        m_edits.push_back({ pos, end, kind, static_cast<uint32_t>(m_edits.size()), std::move(text) });
+        const auto begin = static_cast<uint32_t>(m_text.size());
+        (m_text.append(std::string_view(text)), ...);
+        m_edits.push_back({ pos, end, static_cast<uint32_t>(m_edits.size()), begin, static_cast<uint32_t>(m_text.size()), kind });
     }
 
     std::vector<Edit> m_edits;
+    std::string m_text;
 };
 
 }

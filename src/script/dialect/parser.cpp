@@ -115,8 +115,8 @@ void Parser::popVars(size_t count)
         m_vars.pop_back();
     }
     // A pending continue of a repeat body now stands where the ended block began.
-    for (Loop& loop : m_funcs.back().loops)
-        for (auto& pending : loop.pending)
+    for (size_t i = m_funcs.back().loopBase; i < m_loops.size(); ++i)
+        for (auto& pending : m_loops[i].pending)
             if (pending.first > count)
                 pending.first = count;
 }
@@ -146,6 +146,7 @@ void Parser::openFunction(bool vararg, int line)
     f.varBase = m_vars.size();
     f.vararg = vararg;
     f.lineDefined = line;
+    f.loopBase = m_loops.size();
     m_funcs.push_back(f);
 }
 
@@ -219,7 +220,7 @@ Parser::BlockEnd Parser::block()
 
 void Parser::endLoopBody(const BlockEnd& end, uint32_t labelPos)
 {
-    const Loop& loop = m_funcs.back().loops.back();
+    const Loop& loop = m_loops.back();
     if (loop.label == 0)
         return;
     // The continue point is a label; a statement that must end its block
@@ -228,7 +229,7 @@ void Parser::endLoopBody(const BlockEnd& end, uint32_t labelPos)
         m_edits.insertOpening(end.begin, "do ");
         m_edits.insertClosing(end.end, " end");
     }
-    m_edits.insertOpening(labelPos, " ::__qen_continue" + std::to_string(loop.label) + ":: ");
+    m_edits.insertOpening(labelPos, " ::__qen_continue", std::to_string(loop.label), ":: ");
 }
 
 void Parser::loopBody(uint32_t)
@@ -236,7 +237,7 @@ void Parser::loopBody(uint32_t)
     openLoop(false);
     const BlockEnd end = block();
     endLoopBody(end, m_lex.tokenBegin());
-    m_funcs.back().loops.pop_back();
+    m_loops.pop_back();
 }
 
 bool Parser::statement()
@@ -273,7 +274,7 @@ bool Parser::statement()
     case TK_break: {
         next();
         Function& f = m_funcs.back();
-        if (f.loops.empty() && f.breakLine == 0)
+        if (!inLoop() && f.breakLine == 0)
             f.breakLine = line;
         return true;
     }
@@ -321,18 +322,18 @@ bool Parser::statement()
 void Parser::continueStatement(int line)
 {
     Function& f = m_funcs.back();
-    if (f.loops.empty()) {
+    if (!inLoop()) {
         if (f.continueLine == 0)
             f.continueLine = line;
         next();
         return;
     }
-    Loop& loop = f.loops.back();
+    Loop& loop = m_loops.back();
     if (loop.label == 0)
         loop.label = ++m_labels;
     if (loop.repeat)
         loop.pending.push_back({ m_vars.size(), line });
-    m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "goto __qen_continue" + std::to_string(loop.label));
+    m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "goto __qen_continue", std::to_string(loop.label));
     next();
 }
 
@@ -378,14 +379,16 @@ void Parser::forStatement(int line)
         check(TK_do);
         declare(first);
     } else if (tok() == ',' || tok() == TK_in) {
-        std::vector<std::string_view> names{ first };
+        const size_t firstName = m_names.size();
+        m_names.push_back(first);
         while (testNext(','))
-            names.push_back(checkName());
+            m_names.push_back(checkName());
         check(TK_in);
         spreadSafeCall(e, 3, exprList(e));
         check(TK_do);
-        for (std::string_view name : names)
-            declare(name);
+        for (size_t i = firstName; i < m_names.size(); ++i)
+            declare(m_names[i]);
+        m_names.resize(firstName);
     } else {
         errorSyntax("'=' or 'in' expected");
     }
@@ -401,7 +404,7 @@ void Parser::repeatStatement(int line)
     next();
     openLoop(true);
     const BlockEnd end = statementList();
-    const Loop& loop = m_funcs.back().loops.back();
+    const Loop& loop = m_loops.back();
     // The condition sees the body's locals: a continue may not skip one.
     for (const auto& [slot, continueLine] : loop.pending) {
         if (slot < m_vars.size()) {
@@ -411,7 +414,7 @@ void Parser::repeatStatement(int line)
     }
     if (tok() == TK_until)
         endLoopBody(end, m_lex.tokenBegin());
-    m_funcs.back().loops.pop_back();
+    m_loops.pop_back();
     checkMatch(TK_until, TK_repeat, line);
     expr(e);
     popVars(saved);
@@ -450,26 +453,28 @@ void Parser::localStatement(bool isConst)
         functionBody(body, false, m_lex.line());
         return;
     }
-    std::vector<std::string_view> names;
+    const size_t first = m_names.size();
     const size_t saved = m_vars.size();
     do {
-        names.push_back(checkName());
+        m_names.push_back(checkName());
         // The names of one constant declaration meet each other in the check.
         if (isConst)
-            declare(names.back(), true);
+            declare(m_names.back(), true);
         else
-            checkRedeclare(names.back());
+            checkRedeclare(m_names.back());
     } while (testNext(','));
     popVars(saved);
     if (testNext('=')) {
         Exp e;
-        spreadSafeCall(e, static_cast<int>(names.size()), exprList(e));
+        spreadSafeCall(e, static_cast<int>(m_names.size() - first), exprList(e));
     }
-    for (std::string_view name : names) {
-        m_vars.push_back({ name, isConst });
+    // The expressions' own local statements have taken their names off again.
+    for (size_t i = first; i < m_names.size(); ++i) {
+        m_vars.push_back({ m_names[i], isConst });
         if (isConst)
             ++m_consts;
     }
+    m_names.resize(first);
 }
 
 void Parser::returnStatement()
@@ -579,20 +584,29 @@ void Parser::compoundAssignment(const Exp& target)
     // Behind guards the value the last "?." checked is already a local.
     const bool direct = target.guards > 0 && target.safeDirect;
     const bool directKey = direct && target.name.empty();
-    std::string place;
-    if (directKey)
-        place = "__qen_s[__qen_k]";
-    else if (direct)
-        place = "__qen_s." + std::string(target.name);
-    else if (target.kind != Kind::Indexed)
-        place = std::string(target.name);
-    else if (target.keyEnd > target.keyBegin)
-        place = "__qen_t[__qen_k]";
-    else
-        place = "__qen_t." + std::string(target.name);
+    // The place assigned: a base, then the name of a variable or field.
+    std::string_view placeBase;
+    std::string_view placeName;
+    if (directKey) {
+        placeBase = "__qen_s[__qen_k]";
+    } else if (direct) {
+        placeBase = "__qen_s.";
+        placeName = target.name;
+    } else if (target.kind != Kind::Indexed) {
+        placeName = target.name;
+    } else if (target.keyEnd > target.keyBegin) {
+        placeBase = "__qen_t[__qen_k]";
+    } else {
+        placeBase = "__qen_t.";
+        placeName = target.name;
+    }
 
-    std::string open;
-    std::string close;
+    // Both texts are composed in buffers the parser keeps, so that the
+    // edits below allocate nothing.
+    std::string& open = m_compoundOpen;
+    std::string& close = m_compoundClose;
+    open.clear();
+    close.clear();
     BitOp bit = BitOp::And;
     bool isBit = true;
     switch (op) {
@@ -607,20 +621,22 @@ void Parser::compoundAssignment(const Exp& target)
     if (isBit) {
         const int index = static_cast<int>(bit);
         m_helpers |= 1u << index;
-        const std::string name = target.kind == Kind::Indexed ? std::string() : describe(target);
-        open = "=(" + std::string(helperLocalName(index)) + "(" + place + ",(";
-        close = ")" + (name.empty() ? std::string() : "," + name) + "))";
+        const OperandName name = target.kind == Kind::Indexed ? OperandName{} : operandName(target);
+        open.append("=(").append(helperLocalName(index)).append("(").append(placeBase).append(placeName).append(",(");
+        close.append(")");
+        if (!name.kind.empty())
+            close.append(",\"").append(name.kind).append(" '").append(name.name).append("'\"");
+        close.append("))");
     } else {
-        const char* written = op == TK_concat ? ".." : nullptr;
-        const std::string symbol = written ? std::string(written) : std::string(1, static_cast<char>(op));
-        open = "=" + place + " " + symbol + " (";
-        close = ")";
+        const char symbol[] = { static_cast<char>(op), '\0' };
+        open.append("=").append(placeBase).append(placeName).append(" ").append(op == TK_concat ? ".." : symbol).append(" (");
+        close.append(")");
     }
 
     if (directKey) {
         m_edits.setText(target.segOpen, "local __qen_k=");
         m_edits.replace(target.indexBegin, target.indexBegin + 1, "");
-        m_edits.replace(target.keyEnd, assignEnd, ";" + place + open);
+        m_edits.replace(target.keyEnd, assignEnd, ";", placeBase, placeName, open);
         m_edits.insertClosing(rhs.end, close);
         return;
     }
@@ -633,12 +649,12 @@ void Parser::compoundAssignment(const Exp& target)
     if (target.keyEnd > target.keyBegin) {
         m_edits.insertOpening(begin, "do local __qen_t,__qen_k=");
         m_edits.replace(target.indexBegin, target.indexBegin + 1, ",");
-        m_edits.replace(target.keyEnd, assignEnd, ";" + place + open);
+        m_edits.replace(target.keyEnd, assignEnd, ";", placeBase, placeName, open);
     } else {
         m_edits.insertOpening(begin, "do local __qen_t=");
-        m_edits.replace(target.indexBegin, assignEnd, ";" + place + open);
+        m_edits.replace(target.indexBegin, assignEnd, ";", placeBase, placeName, open);
     }
-    m_edits.insertClosing(rhs.end, close + " end");
+    m_edits.insertClosing(rhs.end, close, " end");
 }
 
 }

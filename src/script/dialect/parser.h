@@ -5,6 +5,7 @@
 #include "script/dialect/lexer.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,7 +96,7 @@ private:
         size_t varBase = 0;
         bool vararg = false;
         int lineDefined = 0;
-        std::vector<Loop> loops;
+        size_t loopBase = 0;  // where its loops start in the parser's loop stack
         int breakLine = 0;     // first break outside a loop
         int continueLine = 0;  // first continue outside a loop
     };
@@ -140,7 +141,8 @@ private:
     void continueStatement(int line);
     void compoundAssignment(const Exp& target);
     void endLoopBody(const BlockEnd& end, uint32_t labelPos);
-    void openLoop(bool repeat) { m_funcs.back().loops.push_back({ 0, repeat, {} }); }
+    void openLoop(bool repeat) { m_loops.push_back({ 0, repeat, {} }); }
+    bool inLoop() const { return m_loops.size() > m_funcs.back().loopBase; }
 
     // Expressions.
     void expr(Exp& e);
@@ -152,14 +154,22 @@ private:
     void tableConstructor(Exp& e);
     void functionBody(Exp& e, bool needSelf, int line);
     bool closureAhead() const;
+    void parameterList(int closer);
     void shortClosure(Exp& e);
     void conditional(Exp& e, size_t mark);
+    void bracketIndex(Exp& e);
     void callArguments(Exp& e, const char* self = nullptr);
     void spreadSafeCall(Exp& e, int wanted, int given);
     void closeGuards(const Exp& e, uint32_t pos);
     void bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark);
     void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark);
-    std::string describe(const Exp& e) const;
+    // How an error message names an operand: "local" and "a"; no kind for none.
+    struct OperandName
+    {
+        std::string_view kind;
+        std::string_view name;
+    };
+    OperandName operandName(const Exp& e) const;
     void foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark);
 
     Lexer& m_lex;
@@ -171,6 +181,13 @@ private:
     bool m_statement = false;  // the next primary expression begins a statement
     int m_labels = 0;
     std::vector<Function> m_funcs;
+    // The loops of every open function, and the names of the local
+    // statements being read: stacks kept for the whole chunk, so that
+    // ordinary code allocates nothing per loop or statement.
+    std::vector<Loop> m_loops;
+    std::vector<std::string_view> m_names;
+    std::string m_compoundOpen;
+    std::string m_compoundClose;
     int m_level = 0;
     unsigned m_helpers = 0;
     uint32_t m_prevEnd = 0;

@@ -279,9 +279,9 @@ void Parser::primaryExpr(Exp& e)
     // serve the whole chain.
     auto guardValue = [&](const char* local) {
         if (e.guards == 0)
-            m_edits.insertOpening(e.begin, std::string("do local __qen_o,__qen_s ") + local + "=");
+            m_edits.insertOpening(e.begin, "do local __qen_o,__qen_s ", local, "=");
         else
-            m_edits.setText(lastGuard, std::string(" if __qen_s~=nil then ") + local + "=");
+            m_edits.setText(lastGuard, " if __qen_s~=nil then ", local, "=");
     };
     // ":" name, optionally "?.", arguments.
     auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
@@ -320,7 +320,7 @@ void Parser::primaryExpr(Exp& e)
         const int open = static_cast<int>(m_edits.mark());
         m_edits.insertOpening(segBegin, "(__qen_take(__qen_misnil(");
         m_edits.replace(colonBegin, colonEnd, ",");
-        m_edits.replace(nameBegin, nameEnd, "\"" + std::string(method) + "\"");
+        m_edits.replace(nameBegin, nameEnd, "\"", method, "\"");
         const int resume = static_cast<int>(m_edits.mark());
         m_edits.replace(safeBegin, safeEnd, ") or __qen_put(__qen_take()");
         callArguments(e, "__qen_kept()");
@@ -379,18 +379,7 @@ void Parser::primaryExpr(Exp& e)
                 e.name = checkName();
                 e.kind = Kind::Indexed;
             } else if (step == '[') {
-                e.indexBegin = m_lex.tokenBegin();
-                next();
-                Exp key;
-                {
-                    ModeReset mode(m_noMethod);
-                    expr(key);
-                }
-                e.keyBegin = key.begin;
-                e.keyEnd = m_lex.tokenBegin();
-                check(']');
-                e.kind = Kind::Indexed;
-                e.name = {};
+                bracketIndex(e);
             } else if (step == ':') {
                 const uint32_t colonBegin = m_lex.tokenBegin();
                 methodCall(colonBegin, m_lex.tokenEnd());
@@ -409,19 +398,7 @@ void Parser::primaryExpr(Exp& e)
             e.safeDirect = false;
             continue;
         case '[': {
-            e.indexBegin = m_lex.tokenBegin();
-            next();
-            Exp key;
-            {
-                ModeReset mode(m_noMethod);
-                expr(key);
-            }
-            e.keyBegin = key.begin;
-            e.keyEnd = m_lex.tokenBegin();
-            check(']');
-            e.kind = Kind::Indexed;
-            e.name = {};
-            e.var = -1;
+            bracketIndex(e);
             e.safeDirect = false;
             continue;
         }
@@ -460,6 +437,24 @@ void Parser::primaryExpr(Exp& e)
     e.name = {};
     e.var = -1;
     e.safeDirect = false;
+}
+
+// "[" key "]" after the value so far.
+void Parser::bracketIndex(Exp& e)
+{
+    e.indexBegin = m_lex.tokenBegin();
+    next();
+    Exp key;
+    {
+        ModeReset mode(m_noMethod);
+        expr(key);
+    }
+    e.keyBegin = key.begin;
+    e.keyEnd = m_lex.tokenBegin();
+    check(']');
+    e.kind = Kind::Indexed;
+    e.name = {};
+    e.var = -1;
 }
 
 // Where a list is adjusted to more results than it has expressions, a safe
@@ -506,20 +501,7 @@ void Parser::shortClosure(Exp& e)
     } else if (tok() == '|') {
         m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "function(");
         next();
-        if (tok() != '|') {
-            do {
-                if (isNameToken(tok())) {
-                    declare(m_lex.tokenText());
-                    next();
-                } else if (tok() == TK_dots) {
-                    next();
-                    m_funcs.back().vararg = true;
-                    break;
-                } else {
-                    errorSyntax("<name> or '...' expected");
-                }
-            } while (testNext(','));
-        }
+        parameterList('|');
         if (tok() != '|')
             errorExpected('|');
         m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), ")");
@@ -527,7 +509,7 @@ void Parser::shortClosure(Exp& e)
     } else {
         const std::string_view name = m_lex.tokenText();
         declare(name);
-        m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "function(" + std::string(name) + ")");
+        m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "function(", name, ")");
         next();
     }
     if (tok() != TK_arrow)
@@ -557,6 +539,25 @@ void Parser::shortClosure(Exp& e)
     e.end = m_prevEnd;
 }
 
+// Names, optionally ending in "...", up to the closing token (not read).
+void Parser::parameterList(int closer)
+{
+    if (tok() == closer)
+        return;
+    do {
+        if (isNameToken(tok())) {
+            declare(m_lex.tokenText());
+            next();
+        } else if (tok() == TK_dots) {
+            next();
+            m_funcs.back().vararg = true;
+            return;
+        } else {
+            errorSyntax("<name> or '...' expected");
+        }
+    } while (testNext(','));
+}
+
 // `self`: the text of a first argument to add (a checked method's object).
 void Parser::callArguments(Exp& e, const char* self)
 {
@@ -568,17 +569,17 @@ void Parser::callArguments(Exp& e, const char* self)
         next();
         if (tok() != ')') {
             if (self)
-                m_edits.replace(begin, begin + 1, std::string("(") + self + ",");
+                m_edits.replace(begin, begin + 1, "(", self, ",");
             ModeReset mode(m_noMethod);
             Exp arg;
             exprList(arg);
         } else if (self) {
-            m_edits.replace(begin, begin + 1, std::string("(") + self);
+            m_edits.replace(begin, begin + 1, "(", self);
         }
         checkMatch(')', '(', line);
     } else if (tok() == '{' || tok() == TK_string) {
         if (self)
-            m_edits.insertOpening(begin, std::string("(") + self + ",");
+            m_edits.insertOpening(begin, "(", self, ",");
         if (tok() == '{') {
             Exp table;
             tableConstructor(table);
@@ -627,20 +628,7 @@ void Parser::functionBody(Exp& e, bool needSelf, int line)
     check('(');
     if (needSelf)
         declare("self");
-    if (tok() != ')') {
-        do {
-            if (isNameToken(tok())) {
-                declare(m_lex.tokenText());
-                next();
-            } else if (tok() == TK_dots) {
-                next();
-                m_funcs.back().vararg = true;
-                break;
-            } else {
-                errorSyntax("<name> or '...' expected");
-            }
-        } while (testNext(','));
-    }
+    parameterList(')');
     check(')');
     {
         ModeReset mode(m_noMethod);
@@ -655,15 +643,15 @@ void Parser::functionBody(Exp& e, bool needSelf, int line)
     e.end = m_prevEnd;
 }
 
-std::string Parser::describe(const Exp& e) const
+Parser::OperandName Parser::operandName(const Exp& e) const
 {
     switch (e.kind) {
-    case Kind::Local: return "\"local '" + std::string(e.name) + "'\"";
-    case Kind::Upval: return "\"upvalue '" + std::string(e.name) + "'\"";
-    case Kind::Global: return "\"global '" + std::string(e.name) + "'\"";
+    case Kind::Local: return { "local", e.name };
+    case Kind::Upval: return { "upvalue", e.name };
+    case Kind::Global: return { "global", e.name };
     case Kind::Indexed:
         if (!e.name.empty())
-            return "\"field '" + std::string(e.name) + "'\"";
+            return { "field", e.name };
         return {};
     default: return {};
     }
@@ -672,7 +660,7 @@ std::string Parser::describe(const Exp& e) const
 void Parser::foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark)
 {
     m_edits.dropFrom(mark);
-    m_edits.replace(begin, end, "(" + std::to_string(value) + ")");
+    m_edits.replace(begin, end, "(", std::to_string(value), ")");
     e.kind = Kind::Num;
     e.number = value;
     e.begin = begin;
@@ -689,16 +677,20 @@ void Parser::bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, ui
     const int index = helperIndex(op);
     m_helpers |= 1u << index;
     // Parentheses keep the call out of tail position, so an error names the caller's line.
-    m_edits.insertOpening(left.begin, std::string("(") + helperLocalName(index) + "(");
+    m_edits.insertOpening(left.begin, "(", helperLocalName(index), "(");
     m_edits.replace(opBegin, opEnd, ",");
-    const std::string leftName = describe(left);
-    const std::string rightName = describe(right);
-    std::string closing;
-    if (!rightName.empty())
-        closing = "," + (leftName.empty() ? std::string("nil") : leftName) + "," + rightName;
-    else if (!leftName.empty())
-        closing = "," + leftName;
-    m_edits.insertClosing(right.end, closing + "))");
+    // The operands' names follow as strings for the error message; a
+    // nameless left one before a named right one is nil.
+    const OperandName l = operandName(left);
+    const OperandName r = operandName(right);
+    if (!r.kind.empty() && !l.kind.empty())
+        m_edits.insertClosing(right.end, ",\"", l.kind, " '", l.name, "'\",\"", r.kind, " '", r.name, "'\"))");
+    else if (!r.kind.empty())
+        m_edits.insertClosing(right.end, ",nil,\"", r.kind, " '", r.name, "'\"))");
+    else if (!l.kind.empty())
+        m_edits.insertClosing(right.end, ",\"", l.kind, " '", l.name, "'\"))");
+    else
+        m_edits.insertClosing(right.end, "))");
     left.kind = Kind::Other;
     left.end = right.end;
     left.name = {};
@@ -712,9 +704,12 @@ void Parser::bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark)
     }
     const int index = helperIndex(BitOp::Not);
     m_helpers |= 1u << index;
-    m_edits.replace(opBegin, opEnd, std::string("(") + helperLocalName(index) + "(");
-    const std::string name = describe(e);
-    m_edits.insertClosing(e.end, (name.empty() ? std::string() : "," + name) + "))");
+    m_edits.replace(opBegin, opEnd, "(", helperLocalName(index), "(");
+    const OperandName n = operandName(e);
+    if (n.kind.empty())
+        m_edits.insertClosing(e.end, "))");
+    else
+        m_edits.insertClosing(e.end, ",\"", n.kind, " '", n.name, "'\"))");
     e.kind = Kind::Other;
     e.begin = opBegin;
     e.name = {};

@@ -35,7 +35,7 @@ Translation translate(std::string_view source, std::string_view chunkName)
                 names += helperLocalName(i);
             }
         }
-        edits.insertOpening(lexer.codeStart(), "local " + names + "=...;return function(...) ");
+        edits.insertOpening(lexer.codeStart(), "local ", names, "=...;return function(...) ");
         edits.insertClosing(parser.lastTokenEnd(), " end");
     }
     result.code = edits.apply(source);

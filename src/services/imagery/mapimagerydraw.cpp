@@ -44,13 +44,16 @@ void MapImagery::drawMinimap(const Rect& rect, const Position& camera, float sca
     const int level = qen::mapimg::levelForScale(target > 0 ? target : scale);
     if (level < 0)
         return classic();
+    bool sourcesReady = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_things || !m_scaledSprites) {
+        sourcesReady = m_things && m_scaledSprites;
+        if (!sourcesReady)
             ensureThings();
-            return classic();
-        }
     }
+    // The classic draw records itself, which takes the lock again.
+    if (!sourcesReady)
+        return classic();
 
     const Point origin = Minimap::getTileTopLeft(0, 0, rect, camera, scale);
     const int xLo = std::max(0, static_cast<int>(std::floor(static_cast<float>(rect.left() - origin.x) / scale)));
@@ -58,8 +61,10 @@ void MapImagery::drawMinimap(const Rect& rect, const Position& camera, float sca
     const int yLo = std::max(0, static_cast<int>(std::floor(static_cast<float>(rect.top() - origin.y) / scale)));
     const int yHi = std::min(MaxTile, static_cast<int>(std::ceil(static_cast<float>(rect.bottom() + 1 - origin.y) / scale)));
 
-    // The items keep their textures alive past a concurrent eviction.
-    std::vector<DrawItem> items;
+    // The items keep their textures alive past a concurrent eviction; the
+    // list is kept per thread so a steady draw allocates nothing.
+    static thread_local std::vector<DrawItem> items;
+    items.clear();
     {
         const std::lock_guard lock(m_mutex);
         ++m_frame;
@@ -81,6 +86,7 @@ void MapImagery::drawMinimap(const Rect& rect, const Position& camera, float sca
     if (pool)
         pool->setClipRect(previousClip, false);
     recordDraw(static_cast<int>(qen::imgcache::threadCpuMicros() - start));
+    items.clear();
 }
 
 void MapImagery::collectLocked(const Floor& floor, int z, int level, const Rect& rect, const Position& camera, float scale,
@@ -89,7 +95,8 @@ void MapImagery::collectLocked(const Floor& floor, int z, int level, const Rect&
     const int side = qen::mapimg::levelParams(level).tilesPerSide;
     const int cameraPx = static_cast<int>(camera.x) / side;
     const int cameraPy = static_cast<int>(camera.y) / side;
-    std::vector<std::pair<int64_t, uint64_t>> candidates;
+    static thread_local std::vector<std::pair<int64_t, uint64_t>> candidates;
+    candidates.clear();
     for (int py = yLo / side; py <= yHi / side; ++py) {
         for (int px = xLo / side; px <= xHi / side; ++px) {
             if (!floor.intersects(px * side, py * side, side))

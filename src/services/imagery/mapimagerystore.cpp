@@ -66,7 +66,12 @@ std::string MapImageryStore::store(int floor, const std::string& path, const std
 {
     if (!validPackName(floor, file, hash, size))
         return statusWord(BadName);
+#ifdef QEN_NO_HTTP_CLIENT
+    // Fuzzing builds leave the HTTP client out (src/net/CMakeLists.txt).
+    const HttpResultPtr result;
+#else
     const HttpResultPtr result = g_http.getFile(path);
+#endif
     if (!result)
         return statusWord(Missing);
     int status = Ok;
@@ -79,7 +84,9 @@ std::string MapImageryStore::store(int floor, const std::string& path, const std
     else
         status = writeAtomically(cacheDir(), file, result->response);
     // A failed download is not offered again.
+#ifndef QEN_NO_HTTP_CLIENT
     g_http.eraseFile(path);
+#endif
     return statusWord(status);
 }
 

@@ -129,6 +129,7 @@ private:
     // `level` counts the new widget and every widget above it; a node that
     // the caller owns is merged without copying its subtree.
     UIWidgetPtr buildWidget(const KVMLNodePtr& widgetNode, const UIWidgetPtr& parent, bool ownsNode, size_t level);
+    void setUpBuiltWidget(const UIWidgetPtr& widget, const KVMLNodePtr& node, size_t level);
     KVMLDocumentPtr parseDocument(const std::string& file);
     KVMLNodePtr loadVariant(const std::string& file, const std::string& shortName, std::string_view kind);
     void registerStyle(const std::string& name, const KVMLNodePtr& style);

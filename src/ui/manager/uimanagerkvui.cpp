@@ -270,6 +270,20 @@ UIWidgetPtr UIManager::buildWidget(const KVMLNodePtr& widgetNode, const UIWidget
         }
     }
 
+    // A load that fails part way leaves nothing behind: not in the parent,
+    // and no half-built tree held together by its parent links.
+    try {
+        setUpBuiltWidget(widget, node, level);
+    } catch (...) {
+        if (!widget->isDestroyed())
+            widget->destroy();
+        throw;
+    }
+    return widget;
+}
+
+void UIManager::setUpBuiltWidget(const UIWidgetPtr& widget, const KVMLNodePtr& node, size_t level)
+{
     widget->callLuaField("onCreate");
     widget->setStyleFromNode(node);
 
@@ -290,7 +304,6 @@ UIWidgetPtr UIManager::buildWidget(const KVMLNodePtr& widgetNode, const UIWidget
     }
 
     widget->callLuaField("onSetup");
-    return widget;
 }
 
 UIWidgetPtr UIManager::createWidget(std::string_view styleName, const UIWidgetPtr& parent)

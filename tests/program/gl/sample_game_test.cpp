@@ -32,6 +32,9 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(waitFor("sample: loaded the thing types and sprites of client 772")) << m_program->output();
+    // The island's imagery packs are cached and loaded for the minimap.
+    for (const char* floor : { "5", "6", "7" })
+        ASSERT_TRUE(waitFor(std::string("sample: imagery of floor ") + floor + ": ok")) << m_program->output();
     ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
 
     // Enter moves from the account to the password and logs in from there;

@@ -316,6 +316,8 @@ for _, class in ipairs({ 'UIWidget', 'UILayout', 'UIBoxLayout', 'UIVerticalLayou
     local object, parent = fresh(class)
     expect('nil arguments', pcall(f, object, nil, nil, nil, nil, nil, nil))
     parent:destroy()
+    -- A call that took the object out of its parent leaves it to us.
+    if not class:find('Layout') and not object:isDestroyed() then object:destroy() end
   end
 end
 )lua");

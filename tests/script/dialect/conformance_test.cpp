@@ -176,6 +176,33 @@ TEST_F(DialectConformance, HotLoopsKeepTheirResults)
     EXPECT_EQ(results[1], expected);
 }
 
+// Long left-leaning chains put each new opening before all the earlier
+// ones: the edits then go far back, past what the near-order pass takes.
+TEST_F(DialectConformance, LongChainsKeepTheirOrder)
+{
+    std::string coalesce = "n";
+    std::string bits = "x";
+    std::string mixed = "x";
+    int expectedBits = 0;
+    int expectedMixed = 0;
+    for (int i = 1; i <= 30; ++i) {
+        coalesce += i == 20 ? " ?? 'hit'" : " ?? n";
+        bits += " | " + std::to_string(1 << (i % 31));
+        expectedBits |= 1 << (i % 31);
+        if (i <= 12)
+            mixed = "(" + mixed + (i % 2 ? " ~ " : " + ") + std::to_string(i) + " ?? n)";
+        if (i <= 12)
+            expectedMixed = i % 2 ? expectedMixed ^ i : expectedMixed + i;
+    }
+    const std::string code = "local n, x = nil, 0 return { " + coalesce + ", " + bits + ", " + mixed + " }";
+    lua_State* L = g_lua.getCurrentState();
+    g_lua.loadBuffer(code, "=chains");
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1) << "\n" << dialect::translate(code, "=d").code;
+    EXPECT_TRUE(luaDeepEqual(L, -1, "{ 'hit', " + std::to_string(expectedBits) + ", " + std::to_string(expectedMixed) + " }"))
+        << dialect::translate(code, "=d").code;
+    lua_settop(L, 0);
+}
+
 TEST(DialectGrammarErrors, FailuresHaveTheHostsForm)
 {
     const std::pair<const char*, const char*> rows[] = {

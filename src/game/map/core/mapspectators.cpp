@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <vector>
 #include <optional>
@@ -192,12 +193,20 @@ std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& center, con
     spectators.reserve(m_creaturesById.size());
     boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
 
-    const int top = center.y - static_cast<int>(rows->size() / 2);
-    const int left = center.x - static_cast<int>(rows->front().size() / 2);
-    for (size_t r = 0; r < rows->size(); ++r)
-        for (size_t c = 0; c < (*rows)[r].size(); ++c)
-            if ((*rows)[r][c])
-                appendSpectators(tileAt(Position(left + static_cast<int>(c), top + static_cast<int>(r), center.z)), spectators,
+    // A centre at the edge of int puts part of the pattern outside every map.
+    const int64_t top = int64_t(center.y) - static_cast<int64_t>(rows->size() / 2);
+    const int64_t left = int64_t(center.x) - static_cast<int64_t>(rows->front().size() / 2);
+    constexpr int64_t Low = std::numeric_limits<int32_t>::min(), High = std::numeric_limits<int32_t>::max();
+    for (size_t r = 0; r < rows->size(); ++r) {
+        const int64_t y = top + static_cast<int64_t>(r);
+        if (y < Low || y > High)
+            continue;
+        for (size_t c = 0; c < (*rows)[r].size(); ++c) {
+            const int64_t x = left + static_cast<int64_t>(c);
+            if ((*rows)[r][c] && x >= Low && x <= High)
+                appendSpectators(tileAt(Position(static_cast<int32_t>(x), static_cast<int32_t>(y), center.z)), spectators,
                                  seenIds);
+        }
+    }
     return spectators;
 }

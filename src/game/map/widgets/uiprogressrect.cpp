@@ -105,9 +105,14 @@ void UIProgressRect::updateProgress()
 
 void UIProgressRect::scheduleNextUpdate()
 {
-    auto self = std::static_pointer_cast<UIProgressRect>(shared_from_this());
+    // The widget holds its event: a strong hold back would keep both for ever
+    // once the dispatcher lets the event go.
+    std::weak_ptr<UIProgressRect> weak = std::static_pointer_cast<UIProgressRect>(shared_from_this());
     m_updateEvent = g_dispatcher.scheduleEvent(
-        [self] {
+        [weak] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
             self->m_updateEvent = nullptr;
             // A destroyed widget counts no further.
             if (self->isDestroyed()) {
