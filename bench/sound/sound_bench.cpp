@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -154,5 +155,44 @@ void BM_Poll200SourcesAnd20Streams(benchmark::State& state)
     g_sounds.poll();
 }
 BENCHMARK(BM_Poll200SourcesAnd20Streams)->Unit(benchmark::kMicrosecond);
+
+// The poll as the processing loop meets it: 200 looping buffered sources and
+// N looping streams of ten-second Ogg files, with real time passing between
+// polls so that the device plays the queues out and every stream refills.
+void BM_PollRealTimeStreams(benchmark::State& state)
+{
+    auto& bench = SoundBench::get();
+    g_clock.pinForTesting(-1);
+    g_clock.update();
+    g_sounds.resetPollTimeForTesting();
+    g_sounds.preload("/beep");
+    std::vector<SoundSourcePtr> sources;
+    for (int i = 0; i < 200; ++i) {
+        sources.push_back(g_sounds.play("/beep", 0, 0.1f));
+        sources.back()->setLooping(true);
+    }
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        sources.push_back(g_sounds.play(i % 2 ? "/music" : "/large", 0, 0.1f));
+        sources.back()->setLooping(true);
+    }
+    soundbench::PollTimes polls;
+    // The files open and the first chunks decode before the timing starts.
+    for (int i = 0; i < 20 || g_sounds.getPendingStreamCount() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        g_clock.update();
+        g_sounds.poll();
+    }
+    for (auto _ : state)
+        polls.pollInRealTime();
+    polls.report(state);
+    state.counters["live sources"] = static_cast<double>(g_sounds.getSources().size());
+    for (const auto& source : sources)
+        source->stop();
+    g_sounds.poll();
+    g_sounds.resetPollTimeForTesting();
+    bench.nextPoll();
+    g_sounds.poll();
+}
+BENCHMARK(BM_PollRealTimeStreams)->Arg(0)->Arg(20)->Arg(50)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }

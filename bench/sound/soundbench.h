@@ -5,6 +5,7 @@
 // sound files, and the device open.
 
 #include "../allocations.h"
+#include "../threadseconds.h"
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -98,6 +100,8 @@ private:
         add("large.ogg", noise(44100 * 148));
         add("beep.ogg", soundkit::encodeTone(1, 44100, 4410, 880));
         add("loop.ogg", soundkit::encodeTone(2, 44100, 44100 * 4, 330));
+        // Music-like: ten seconds of stereo noise, costly to decode.
+        add("music.ogg", noise(44100 * 10));
         m_conf = conf;
         std::atexit([] {
             g_sounds.terminate();
@@ -118,28 +122,54 @@ private:
 class PollTimes
 {
 public:
-    PollTimes() { m_times.reserve(1 << 16); }
+    PollTimes()
+    {
+        m_times.reserve(1 << 16);
+        m_cpuTimes.reserve(1 << 16);
+    }
 
     void poll()
     {
         const size_t before = benchheap::allocations.load();
+        const double cpuStart = threadSeconds();
         const auto start = Clock::now();
         g_sounds.poll();
         m_times.push_back(since(start));
+        m_cpuTimes.push_back((threadSeconds() - cpuStart) * 1e9);
         m_allocations += benchheap::allocations.load() - before;
+    }
+
+    // One poll 100 ms of real time after the last, the clock unpinned.
+    void pollInRealTime()
+    {
+        m_next += std::chrono::milliseconds(100);
+        const auto now = Clock::now();
+        if (m_next < now)
+            m_next = now;
+        std::this_thread::sleep_until(m_next);
+        g_clock.update();
+        poll();
     }
 
     void report(benchmark::State& state)
     {
         std::sort(m_times.begin(), m_times.end());
+        std::sort(m_cpuTimes.begin(), m_cpuTimes.end());
+        // The poll's own work, without the time a busy machine takes the
+        // thread away.
+        state.counters["cpu p99 us"] = m_cpuTimes[std::min(m_cpuTimes.size() - 1, m_cpuTimes.size() * 99 / 100)] / 1e3;
+        state.counters["cpu max us"] = m_cpuTimes.back() / 1e3;
         state.counters["p50 us"] = m_times[m_times.size() / 2] / 1e3;
         state.counters["p99 us"] = m_times[std::min(m_times.size() - 1, m_times.size() * 99 / 100)] / 1e3;
+        state.counters["max us"] = m_times.back() / 1e3;
         state.counters["allocs/poll"] = static_cast<double>(m_allocations) / static_cast<double>(state.iterations());
     }
 
 private:
     std::vector<double> m_times;
+    std::vector<double> m_cpuTimes;
     size_t m_allocations{ 0 };
+    Clock::time_point m_next{ Clock::now() };
 };
 
 }

@@ -120,3 +120,11 @@ int OggSoundFile::read(void* buffer, int bufferSize)
 }
 
 void OggSoundFile::reset() { ov_pcm_seek(&m_vorbisFile, 0); }
+
+int64_t OggSoundFile::tell()
+{
+    const ogg_int64_t position = ov_pcm_tell(&m_vorbisFile);
+    return position < 0 ? 0 : position;
+}
+
+void OggSoundFile::seek(int64_t position) { ov_pcm_seek(&m_vorbisFile, position); }

@@ -15,6 +15,8 @@ public:
 
     int read(void* buffer, int bufferSize) override;
     void reset() override;
+    int64_t tell() override;
+    void seek(int64_t position) override;
 
     // The stream callbacks the decoder reads through; a FileStream* is the
     // data source. They never throw: a failed step reports -1 (0 items read).

@@ -27,6 +27,10 @@ public:
     // Bytes decoded into the buffer; fewer than asked only at the end.
     virtual int read(void* buffer, int bufferSize) { (void)buffer; (void)bufferSize; return -1; }
     virtual void reset() {}
+    // A decoded position that seek returns to exactly; 0 where the file
+    // has no positions.
+    virtual int64_t tell() { return 0; }
+    virtual void seek(int64_t position) { (void)position; }
 
     std::string getName() const;
     // No buffer takes it.

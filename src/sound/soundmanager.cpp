@@ -143,10 +143,12 @@ void SoundManager::poll()
 
     // Order is kept: the list is the order in which the sounds started.
     const size_t before = m_sources.size();
+    StreamSoundSource::setRefillBudget(StreamRefillsPerPoll);
     std::erase_if(m_sources, [](const SoundSourcePtr& source) {
         source->update();
         return !source->isPlaying();
     });
+    StreamSoundSource::setRefillBudget(-1);
     const size_t removed = before - m_sources.size();
     m_removedSinceCollect = static_cast<uint8_t>(std::min<size_t>(m_removedSinceCollect + removed, 255));
 
@@ -177,7 +179,7 @@ void SoundManager::pollStreamFiles()
         std::future<SoundFilePtr> file = std::move(it->second);
         m_streamFiles.erase(it);
         if (SoundFilePtr loaded = file.get())
-            stream->setSoundFile(loaded);
+            stream->receiveSoundFile(loaded);
         else
             stream->stop();
     }
@@ -207,9 +209,16 @@ SoundSourcePtr SoundManager::createSoundSource(const std::string& name)
             return source;
         }
         auto stream = std::make_shared<StreamSoundSource>();
-        auto open = [path]() -> SoundFilePtr {
+        // The first chunks are decoded along with the opening, so that the
+        // poll that hands the file over starts it without decoding.
+        auto open = [path, decoder = stream->getDecoder()]() -> SoundFilePtr {
             try {
-                return SoundFile::loadSoundFile(path);
+                SoundFilePtr file = SoundFile::loadSoundFile(path);
+                if (file) {
+                    decoder->setFile(file, false);
+                    decoder->decodeAhead();
+                }
+                return file;
             } catch (const std::exception& e) {
                 g_logger.error(e.what());
                 return nullptr;

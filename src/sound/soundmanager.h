@@ -32,6 +32,9 @@ public:
     // Decoded sizes up to this are kept in memory by preload; the rest stream.
     static constexpr int MaxBufferedSize = 100000;
     static constexpr int UIChannel = 10;
+    // Stream buffers a poll refills ahead of need; one that is about to run
+    // dry is refilled whatever the count.
+    static constexpr int StreamRefillsPerPoll = 6;
 
     void init();
     void terminate();
@@ -73,6 +76,9 @@ public:
     // Tests reach the standard reverb, which OpenAL Soft never needs: a set
     // value answers isEaxEnabled in place of the library.
     void setEaxEnabledForTesting(std::optional<bool> enabled) { m_eaxForTesting = enabled; }
+    // The next poll runs whatever the clock says: benchmarks move between a
+    // pinned clock and the real one.
+    void resetPollTimeForTesting() { m_lastPoll = 0; }
     SoundEffectPtr createSoundEffect();
 
     void stopAll();

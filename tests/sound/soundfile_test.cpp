@@ -9,6 +9,7 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +61,34 @@ TEST_F(SoundFileTest, ReadsInPiecesAndRewinds)
     for (int got; (got = file->read(piece.data(), static_cast<int>(piece.size()))) > 0;)
         pieces.insert(pieces.end(), piece.begin(), piece.begin() + got);
     EXPECT_EQ(pieces, whole);
+}
+
+TEST_F(SoundFileTest, ASeekToAToldPositionDecodesTheSameSamplesAgain)
+{
+    // Streams decoded ahead go back to where a dropped chunk began.
+    soundkit::VorbisRecipe recipe;
+    recipe.channels = 2;
+    recipe.frames = 3 * 44100;
+    recipe.sample = [](int64_t frame, int channel) { return static_cast<float>((frame * (channel + 5)) % 300) / 600.0f - 0.25f; };
+    writeFile("music.ogg", soundkit::encodeVorbis(recipe));
+    const SoundFilePtr file = SoundFile::loadSoundFile("/music.ogg");
+    ASSERT_TRUE(file);
+    std::vector<char> whole(static_cast<size_t>(file->getSize()));
+    ASSERT_EQ(file->read(whole.data(), file->getSize()), file->getSize());
+
+    for (const int64_t frame : { int64_t{ 0 }, int64_t{ 1 }, int64_t{ 25600 }, int64_t{ 70001 }, int64_t{ 3 * 44100 - 10 } }) {
+        SCOPED_TRACE(frame);
+        file->reset();
+        std::vector<char> skipped(static_cast<size_t>(frame * 4));
+        ASSERT_EQ(file->read(skipped.data(), static_cast<int>(skipped.size())), static_cast<int>(skipped.size()));
+        ASSERT_EQ(file->tell(), frame);
+        std::vector<char> first(8192), again(8192);
+        const int got = file->read(first.data(), 8192);
+        file->seek(frame);
+        ASSERT_EQ(file->read(again.data(), 8192), got);
+        EXPECT_EQ(first, again);
+        EXPECT_TRUE(std::equal(first.begin(), first.begin() + got, whole.begin() + frame * 4));
+    }
 }
 
 struct BadFile

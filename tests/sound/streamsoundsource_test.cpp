@@ -45,6 +45,8 @@ public:
         return static_cast<int>(frames * 2 * m_channels);
     }
     void reset() override { m_position = 0; }
+    int64_t tell() override { return m_position; }
+    void seek(int64_t position) override { m_position = position; }
 
 private:
     int64_t m_frames;
@@ -64,6 +66,7 @@ protected:
     }
     void TearDown() override
     {
+        StreamSoundSource::setRefillBudget(-1);
         m_stream.reset();
         m_loopback.reset();
         SoundTest::TearDown();
@@ -75,6 +78,13 @@ protected:
         return SoundFile::loadSoundFile("/" + name);
     }
     static SoundFilePtr tone(int channels, int64_t frames) { return std::make_shared<ToneFile>(channels, frames); }
+    // An update once the decodes asked for have run, as the poll finds them
+    // when the worker pool keeps up.
+    void updateStream()
+    {
+        m_stream->waitForDecoder();
+        m_stream->update();
+    }
 
     ALint sourceInt(ALenum what) const
     {
@@ -113,7 +123,7 @@ TEST_F(StreamSoundSourceTest, PlayBeforeTheFileStartsWhenItArrives)
     EXPECT_TRUE(m_stream->isPlaying());
     EXPECT_TRUE(m_stream->isWaitingFile());
     EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 0);
-    m_stream->update();
+    updateStream();
 
     m_stream->setSoundFile(file("tone.ogg", soundkit::encodeTone(2, 44100, 44100, 440)));
     EXPECT_FALSE(m_stream->isWaitingFile());
@@ -141,7 +151,7 @@ TEST_F(StreamSoundSourceTest, AShortFileEndsAndPlaysAgainFromItsStart)
     EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 1);
     EXPECT_TRUE(m_stream->isAtEndOfFile());
     m_loopback->render(10000 + 512);
-    m_stream->update();
+    updateStream();
     EXPECT_FALSE(m_stream->isPlaying());
     EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 0);
 
@@ -169,7 +179,7 @@ TEST_F(StreamSoundSourceTest, AShortLoopFillsEveryBufferAndNeverLoopsInTheLibrar
     m_stream->play();
     for (int i = 0; i < 12; ++i) {
         m_loopback->render(FramesPerBuffer);
-        m_stream->update();
+        updateStream();
     }
     EXPECT_TRUE(m_stream->isPlaying());
     EXPECT_EQ(sourceInt(AL_SOURCE_STATE), AL_PLAYING);
@@ -219,7 +229,7 @@ TEST_F(StreamSoundSourceTest, ALoopingStreamRestartsSilentlyAfterAnUnderrun)
     m_loopback->render(4 * FramesPerBuffer + 256);
     ASSERT_EQ(sourceInt(AL_SOURCE_STATE), AL_STOPPED);
     LogCapture log;
-    m_stream->update();
+    updateStream();
     EXPECT_EQ(sourceInt(AL_SOURCE_STATE), AL_PLAYING);
     EXPECT_EQ(countOf(log.text(), "audio buffer underrun"), 0u);
 }
@@ -233,13 +243,13 @@ TEST_F(StreamSoundSourceTest, AStarvedStreamRefillsFirstAndRestartsWithAReportAt
     ASSERT_EQ(sourceInt(AL_SOURCE_STATE), AL_STOPPED);
     {
         LogCapture log;
-        m_stream->update();
+        updateStream();
         EXPECT_EQ(sourceInt(AL_SOURCE_STATE), AL_STOPPED);
         EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 4) << "refilled, not yet restarted";
         EXPECT_EQ(countOf(log.text(), "audio buffer underrun"), 0u);
     }
     LogCapture log;
-    m_stream->update();
+    updateStream();
     EXPECT_EQ(sourceInt(AL_SOURCE_STATE), AL_PLAYING);
     EXPECT_EQ(countOf(log.text(), "audio buffer underrun"), 1u);
     EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 4);
@@ -254,7 +264,7 @@ TEST_F(StreamSoundSourceTest, AStreamPlaysItsWholeFileAcrossUpdates)
     int updates = 0;
     while (m_stream->isPlaying() && updates < 40) {
         m_loopback->render(FramesPerBuffer / 2);
-        m_stream->update();
+        updateStream();
         ++updates;
     }
     EXPECT_FALSE(m_stream->isPlaying());
@@ -271,13 +281,36 @@ TEST_F(StreamSoundSourceTest, PlayAgainWhileSomeBuffersAreQueuedRefillsOnlyTheFr
     m_stream->setSoundFile(tone(2, 5 * FramesPerBuffer));
     m_stream->play();
     m_loopback->render(2 * FramesPerBuffer + 64);
-    m_stream->update();
+    updateStream();
     ASSERT_EQ(m_stream->getQueuedCount(), 3);
     ASSERT_EQ(sourceInt(AL_BUFFERS_QUEUED), 3);
     LogCapture log;
     m_stream->play();
     EXPECT_EQ(log.text(), "") << "a queued buffer was refilled";
     EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 4);
+}
+
+TEST_F(StreamSoundSourceTest, OverTheRefillBudgetOnlyAStreamAboutToRunDryRefills)
+{
+    m_stream = std::make_shared<StreamSoundSource>();
+    m_stream->setSoundFile(tone(2, 20 * FramesPerBuffer));
+    m_stream->play();
+    StreamSoundSource::setRefillBudget(0);
+    m_loopback->render(FramesPerBuffer + 64);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 1) << "three still to play: it waits";
+    m_loopback->render(2 * FramesPerBuffer);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 2) << "one left to play: refilled until two are";
+    EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 4);
+
+    StreamSoundSource::setRefillBudget(1);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 1) << "one refill spent";
+    StreamSoundSource::setRefillBudget(-1);
+    updateStream();
+    EXPECT_EQ(sourceInt(AL_BUFFERS_PROCESSED), 0);
+    EXPECT_EQ(sourceInt(AL_SOURCE_STATE), AL_PLAYING);
 }
 
 TEST_F(StreamSoundSourceTest, ALoopOverNothingEndsInsteadOfSpinning)
@@ -288,7 +321,7 @@ TEST_F(StreamSoundSourceTest, ALoopOverNothingEndsInsteadOfSpinning)
     m_stream->setLooping(true);
     m_stream->play();
     EXPECT_EQ(sourceInt(AL_BUFFERS_QUEUED), 0);
-    m_stream->update();
+    updateStream();
     EXPECT_FALSE(m_stream->isPlaying());
 }
 

@@ -4,6 +4,24 @@
 
 namespace dialect {
 
+namespace {
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Pieces meet only where an edit was made; two words meeting there would read
+// as one (a guard's "end" right before the next statement's name).
+void appendPiece(std::string& out, std::string_view piece)
+{
+    if (!out.empty() && !piece.empty() && isWordChar(out.back()) && isWordChar(piece.front()))
+        out += ' ';
+    out.append(piece);
+}
+
+}
+
 std::string Edits::apply(std::string_view source)
 {
     // The sequence number breaks every tie, so the order is total.
@@ -34,14 +52,14 @@ std::string Edits::apply(std::string_view source)
         }
     }
     std::string out;
-    out.reserve(source.size() + m_text.size());
+    out.reserve(source.size() + m_text.size() + m_edits.size());
     const std::string_view texts = m_text;
     uint32_t cursor = 0;
     for (const Edit& e : m_edits) {
         if (e.pos < cursor)
             continue;  // inside a replaced range
-        out.append(source.substr(cursor, e.pos - cursor));
-        out.append(texts.substr(e.textBegin, e.textEnd - e.textBegin));
+        appendPiece(out, source.substr(cursor, e.pos - cursor));
+        appendPiece(out, texts.substr(e.textBegin, e.textEnd - e.textBegin));
         cursor = e.pos;
         if (e.kind == Replace) {
             for (uint32_t i = e.pos; i < e.end; ++i)
@@ -50,7 +68,7 @@ std::string Edits::apply(std::string_view source)
             cursor = e.end;
         }
     }
-    out.append(source.substr(cursor));
+    appendPiece(out, source.substr(cursor));
     return out;
 }
 

@@ -78,6 +78,8 @@ const Conformance Rows[] = {
       "r[7] = u?.a.b r[8] = u?.f(4) r[9] = u?.:m(1) r[10] = u?.['v'] r[11] = select('#', u?.f(4)) u?.f(h()) r[12] = n "
       "return r",
       "return { nil, nil, nil, nil, nil, 0, 5, 4, 4, 3, 1, 1 }" },
+    // A guarded statement right before the next statement's name.
+    { "local t, u, x = nil, { f = function() return 1 end } t?.f()x = 2 u?.f()x = x + 1 return { x }", "return { 3 }" },
     // A method checked after its name: the object is evaluated once, the
     // arguments only when the method is there; later steps are skipped too.
     { "local n, made = 0, 0 local function h() n = n + 1 return n end "
