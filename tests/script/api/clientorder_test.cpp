@@ -1,7 +1,9 @@
 // The client registration's steps in order: each table and class made once
 // and filled at once, bases first, a class's create first, the global
-// functions between their neighbours.
+// functions between their neighbours; within each game table the listed
+// names in their listed order.
 
+#include "apilistfields.h"
 #include "script/api/framework/applicationapi.h"
 #include "script/api/game/gameapi.h"
 #include "script/luainterface.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,12 @@ protected:
     size_t frameworkRecords = 0;
 };
 
+// The game layer's lists of names; the framework's come before them.
+bool isGameSection(const std::string& section) { return section >= "17.110" && section <= "17.115"; }
+
+// Game tables whose names are not yet bound in their listed order.
+const std::set<std::string> OrderPending = {};
+
 TEST_F(ClientRegistrationOrder, FollowsTheNineStepsEachEntryAtOnce)
 {
     std::vector<std::string> seen;
@@ -131,6 +140,44 @@ TEST_F(ClientRegistrationOrder, MakesNoFrameworkTableAgain)
                                                [&](const LuaBinding& b) { return b.kind != LuaBinding::Kind::Function && b.table == record.table; });
             EXPECT_FALSE(framework) << record.table << " was made by the framework registration";
         }
+}
+
+// Each game list's names are bound in the list's order. A name the list does
+// not hold may be bound anywhere among them; a list's names absent from the
+// registration are the conformance test's concern. The global functions of
+// each registration have a list of their own.
+TEST_F(ClientRegistrationOrder, BindsEachGameTablesListedNamesInTheirListedOrder)
+{
+    const auto records = clientRecords();
+    size_t lists = 0;
+    for (const auto& cells : apilist::readList("tables.tsv", 5)) {
+        if (!isGameSection(cells[0]))
+            continue;
+        ++lists;
+        const std::string table = cells[1] == "global" ? "" : cells[2];
+        const std::string shown = table.empty() ? "(globals of " + cells[0] + ")" : table;
+        const auto listed = apilist::split(cells[4], ',');
+        const std::set<std::string> listedSet(listed.begin(), listed.end());
+        std::vector<std::string> bound;
+        for (const auto& record : records)
+            if (record.kind == LuaBinding::Kind::Function && record.table == table && listedSet.contains(record.name) &&
+                std::find(bound.begin(), bound.end(), record.name) == bound.end())
+                bound.push_back(record.name);
+        std::vector<std::string> expected;
+        for (const auto& name : listed)
+            if (std::find(bound.begin(), bound.end(), name) != bound.end())
+                expected.push_back(name);
+        if (OrderPending.contains(shown)) {
+            EXPECT_NE(bound, expected) << shown << " is in its listed order: take it out of OrderPending";
+            continue;
+        }
+        // The first name out of place, for a readable failure.
+        const auto out = std::mismatch(bound.begin(), bound.end(), expected.begin());
+        EXPECT_TRUE(bound == expected) << shown << ": " << (out.first == bound.end() ? std::string("-") : *out.first)
+                                   << " is bound where the list has "
+                                   << (out.second == expected.end() ? std::string("-") : *out.second);
+    }
+    EXPECT_GT(lists, 0u) << "no game lists in tables.tsv";
 }
 
 } // namespace

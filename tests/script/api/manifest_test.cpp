@@ -27,21 +27,8 @@ constexpr const char* StackFunction = "(stack function)";
 // A list's stand-in for the functions a long row counts without naming.
 constexpr const char* UnnamedOthers = "*";
 
+using apilist::readList;
 using apilist::split;
-
-std::vector<std::vector<std::string>> readList(const std::string& file, size_t columns)
-{
-    std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/script_api/" + file);
-    EXPECT_TRUE(in) << file;
-    std::vector<std::vector<std::string>> lines;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') {
-            lines.push_back(split(line, '\t'));
-            lines.back().resize(columns);
-        }
-    return lines;
-}
 
 // "R (P1, P2) const" taken apart at the top level.
 struct Signature
