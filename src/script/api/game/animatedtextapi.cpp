@@ -12,8 +12,8 @@ void registerAnimatedTextApi()
     using A = AnimatedText;
     g_lua.registerClass("AnimatedText");
     g_lua.bindClassMemberFunction<A, std::string() const>("getText", &A::getText);
-    g_lua.bindClassMemberFunction<A, const Color&() const>("getColor", &A::getColor);
     g_lua.bindClassMemberFunction<A, const Point&() const>("getOffset", &A::getOffset);
+    g_lua.bindClassMemberFunction<A, const Color&() const>("getColor", &A::getColor);
 }
 
 } // namespace script

@@ -73,11 +73,10 @@ void registerCreatureApi()
     g_lua.bindClassStaticFunction<C, CreaturePtr()>("create", &C::create);
     const ClassBinding<C> c;
     c.bind<uint32_t() const>("getId", &C::getId);
-    c.bind<const std::string&() const>("getName", &C::getName);
     c.bind<uint32_t() const>("getMasterId", &C::getMasterId);
+    c.bind<const std::string&() const>("getName", &C::getName);
     c.bind<uint8_t() const>("getHealthPercent", &C::getHealthPercent);
     c.bind<uint8_t() const>("getManaPercent", &C::getManaPercent);
-    c.bind<void(uint8_t)>("setManaPercent", &C::setManaPercent);
     c.bind<uint16_t() const>("getSpeed", &C::getSpeed);
     c.bind<uint16_t() const>("getBaseSpeed", &C::getBaseSpeed);
     c.bind<uint8_t() const>("getSkull", &C::getSkull);
@@ -86,17 +85,18 @@ void registerCreatureApi()
     c.bind<uint8_t() const>("getType", &C::getType);
     c.bind<uint8_t() const>("getIcon", &C::getIcon);
     c.bind<const std::vector<C::Icon>&() const>("getIcons", &C::getIcons);
-    c.bind<const Outfit&() const>("getOutfit", &C::getOutfit);
     c.bind<void(const Outfit&, bool)>("setOutfit", &C::setOutfit);
+    c.bind<const Outfit&() const>("getOutfit", &C::getOutfit);
     c.bind<Kvc::Direction() const>("getDirection", &C::getDirection);
     c.bind<void(uint8_t)>("setDirection", &C::setDirection);
-    c.bind<uint8_t() const>("getVocation", &C::getVocation);
-    c.bind<void(uint8_t)>("setVocation", &C::setVocation);
-    c.bind<bool() const>("getTyping", &C::getTyping);
-    c.bind<void(bool)>("setTyping", &C::setTyping);
-    c.bind<void()>("sendTyping", &C::sendTyping);
-    c.bind<const std::string&() const>("getNameShader", &C::getNameShader);
+    c.bind<void(uint8_t)>("setManaPercent", &C::setManaPercent);
     c.bind<void(const std::string&)>("setNameShader", &C::setNameShader);
+    c.bind<const std::string&() const>("getNameShader", &C::getNameShader);
+    c.bind<void(bool)>("setTyping", &C::setTyping);
+    c.bind<bool() const>("getTyping", &C::getTyping);
+    c.bind<void()>("sendTyping", &C::sendTyping);
+    c.bind<void(uint8_t)>("setVocation", &C::setVocation);
+    c.bind<uint8_t() const>("getVocation", &C::getVocation);
     guardNameShaderSetter();
     c.bind<void(bool)>("setDrawOutfitColor", &C::setDrawOutfitColor);
     using Query = bool() const;
@@ -114,11 +114,11 @@ void registerCreatureApi()
     };
     for (const auto& [name, query] : queries)
         c.bind<Query>(name, query);
-    c.bind<bool(int) const>("canShoot", &C::canShoot);
-    c.bind<const Color&() const>("getTimedSquareColor", &C::getTimedSquareColor);
-    c.bind<const Color&() const>("getStaticSquareColor", &C::getStaticSquareColor);
     c.bind<void(const Color&)>("showStaticSquare", &C::showStaticSquare);
     c.bind<void()>("hideStaticSquare", &C::hideStaticSquare);
+    c.bind<const Color&() const>("getTimedSquareColor", &C::getTimedSquareColor);
+    c.bind<const Color&() const>("getStaticSquareColor", &C::getStaticSquareColor);
+    c.bind<bool(int) const>("canShoot", &C::canShoot);
     using TextureSetter = void(const std::string&);
     const std::pair<const char*, TextureSetter C::*> textures[] = {
         { "setSkullTexture", &C::setSkullTexture }, { "setEmblemTexture", &C::setEmblemTexture },
@@ -129,29 +129,29 @@ void registerCreatureApi()
         c.bind<TextureSetter>(name, setter);
     c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
     c.bind<void(const std::string&, const Rect&, uint16_t)>("setIconsTexture", &C::setIconsTexture);
-    c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
     c.bind<void(std::string_view)>("setMountShader", &C::setMountShader);
+    c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
     c.bind<void(uint8_t, uint8_t, uint16_t)>("setBounce", &C::setBounce);
-    c.bind<void(const UIWidgetPtr&)>("setWidgetInformation", &C::setWidgetInformation);
     c.bind<const UIWidgetPtr&() const>("getWidgetInformation", &C::getWidgetInformation);
+    c.bind<void(const UIWidgetPtr&)>("setWidgetInformation", &C::setWidgetInformation);
     c.bind<void(const std::string&, const Color&)>("setText", &C::setText);
     c.bind<std::string() const>("getText", &C::getText);
     c.bind<void()>("clearText", &C::clearText);
 
-    c.bind<void(int, int)>("jump", &C::jump);
-    c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
     c.bind<uint16_t(bool, Kvc::Direction)>("getStepDuration", &C::getStepDuration);
+    c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
+    c.bind<void(int, int)>("jump", &C::jump);
     fillMissingStepDirection();
     c.bind<float() const>("getStepProgress", &C::getStepProgress);
-    c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
     c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);
+    c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
 
     using Cr = Creature;
+    g_lua.bindClassMemberFunction<Cr, const std::vector<PaperdollPtr>&() const>("getPaperdolls", &Cr::getPaperdolls);
     g_lua.bindClassMemberFunction<Cr, void(const PaperdollPtr&)>("attachPaperdoll", &Cr::attachPaperdoll);
     g_lua.bindClassMemberFunction<Cr, bool(uint16_t)>("detachPaperdollById", &Cr::detachPaperdollById);
     g_lua.bindClassMemberFunction<Cr, PaperdollPtr(uint16_t) const>("getPaperdollById", &Cr::getPaperdollById);
     g_lua.bindClassMemberFunction<Cr, void()>("clearPaperdolls", &Cr::clearPaperdolls);
-    g_lua.bindClassMemberFunction<Cr, const std::vector<PaperdollPtr>&() const>("getPaperdolls", &Cr::getPaperdolls);
 }
 
 void registerPlayerClassesApi()

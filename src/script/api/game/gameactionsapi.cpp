@@ -152,12 +152,12 @@ void registerCheckedRequests()
     using Exiva = void(bool, bool, bool, bool, bool, bool, Names, Names, Names, Names);
     g_lua.bindSingletonFunction<Exiva>(G, "sendExivaOptions", &Game::sendExivaOptions, game);
     using ImbuementItem = void(uint16_t, const Position&, uint8_t);
-    g_lua.bindSingletonFunction<ImbuementItem>(G, "selectImbuementItem", &Game::selectImbuementItem, game);
-    g_lua.bindSingletonFunction<void()>(G, "selectImbuementScroll", &Game::selectImbuementScroll, game);
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerReset", +[] { g_game.sendPartyAnalyzerAction(0); });
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceType", +[] { g_game.sendPartyAnalyzerAction(1); });
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceValue", +[] { g_game.sendPartyAnalyzerAction(2); });
     listed::Listed<void(std::string_view, std::string_view, std::string_view, std::string_view)>::call<&Game::debugReport>("debugReport");
+    g_lua.bindSingletonFunction<ImbuementItem>(G, "selectImbuementItem", &Game::selectImbuementItem, game);
+    g_lua.bindSingletonFunction<void()>(G, "selectImbuementScroll", &Game::selectImbuementScroll, game);
 }
 
 void registerMovesAndUses()
@@ -187,14 +187,14 @@ void registerCombatAndTalk()
 {
     Game* const game = &g_game;
     g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "attack", &Game::attack, game);
-    g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "follow", &Game::follow, game);
     g_lua.bindSingletonFunction<void()>(G, "cancelAttack", &Game::cancelAttack, game);
+    g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "follow", &Game::follow, game);
     g_lua.bindSingletonFunction<void()>(G, "cancelFollow", &Game::cancelFollow, game);
     g_lua.bindSingletonFunction<void()>(G, "cancelAttackAndFollow", &Game::cancelAttackAndFollow, game);
-    g_lua.bindSingletonFunction<void(Kvc::FightModes)>(G, "setFightMode", &Game::setFightMode, game);
     g_lua.bindSingletonFunction<void(Kvc::ChaseModes)>(G, "setChaseMode", &Game::setChaseMode, game);
-    g_lua.bindSingletonFunction<void(bool)>(G, "setSafeFight", &Game::setSafeFight, game);
+    g_lua.bindSingletonFunction<void(Kvc::FightModes)>(G, "setFightMode", &Game::setFightMode, game);
     g_lua.bindSingletonFunction<void(Kvc::PVPModes)>(G, "setPVPMode", &Game::setPVPMode, game);
+    g_lua.bindSingletonFunction<void(bool)>(G, "setSafeFight", &Game::setSafeFight, game);
 
     listed::Listed<void(std::string_view)>::call<&Game::talk>("talk");
     listed::Listed<void(Kvc::MessageMode, uint16_t, std::string_view)>::call<&Game::talkChannel>("talkChannel");
@@ -210,17 +210,17 @@ void registerItemsAndTasks()
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "inspectNpcTrade", &Game::inspectNpcTrade, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool, bool)>(G, "buyItem", &Game::buyItem, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool)>(G, "sellItem", &Game::sellItem, game);
-    g_lua.bindSingletonFunction<void(const ItemPtr&, uint8_t)>(G, "requestItemInfo", &Game::requestItemInfo, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, const CreaturePtr&)>(G, "requestTrade", &Game::requestTrade, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "equipItem", &Game::equipItem, game);
     g_lua.bindSingletonFunction<void(uint16_t, uint8_t)>(G, "equipItemId", &Game::equipItemId, game);
-    g_lua.bindSingletonFunction<void(uint8_t, const ItemPtr&)>(G, "sendQuickLoot", &Game::sendQuickLoot, game);
+    g_lua.bindSingletonFunction<void(const ItemPtr&, uint8_t)>(G, "requestItemInfo", &Game::requestItemInfo, game);
     g_lua.bindSingletonFunction<void()>(G, "leaveMarket", &Game::leaveMarket, game);
     g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "bountyTaskAction", &Game::bountyTaskAction, game);
     g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "weeklyTaskAction", &Game::weeklyTaskAction, game);
     g_lua.bindSingletonFunction<void()>(G, "taskHuntingShopRequest", &Game::taskHuntingShopRequest, game);
     g_lua.bindSingletonFunction<void(uint32_t)>(G, "taskHuntingShopPurchase", &Game::taskHuntingShopPurchase, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "bountyTalismanUpgrade", &Game::bountyTalismanUpgrade, game);
+    g_lua.bindSingletonFunction<void(uint8_t, const ItemPtr&)>(G, "sendQuickLoot", &Game::sendQuickLoot, game);
     using Preferred = void(uint8_t, uint32_t, uint32_t);
     g_lua.bindSingletonFunction<Preferred>(G, "bountyPreferredAction", &Game::bountyPreferredAction, game);
 }

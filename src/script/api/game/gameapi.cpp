@@ -26,12 +26,12 @@ void registerGameConfigApi()
     g_lua.registerSingletonClass("g_gameConfig");
     g_lua.bindSingletonFunction<void()>("g_gameConfig", "loadFonts", &GameConfig::loadFonts, config);
     g_lua.bindSingletonFunction<uint8_t() const>("g_gameConfig", "getSpriteSize", &GameConfig::getSpriteSize, config);
-    g_lua.bindSingletonFunction<uint16_t() const>("g_gameConfig", "getShieldBlinkTicks", &GameConfig::getShieldBlinkTicks, config);
     g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isDrawingInformationByWidget", &GameConfig::isDrawingInformationByWidget, config);
     g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isAdjustCreatureInformationBasedCropSize",
                                               &GameConfig::isAdjustCreatureInformationBasedCropSize, config);
     g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isUseCropSizeForUIDraw", &GameConfig::isUseCropSizeForUIDraw, config);
     g_lua.bindSingletonFunction<bool() const>("g_gameConfig", "isExtendedViewUI", &GameConfig::isExtendedViewUI, config);
+    g_lua.bindSingletonFunction<uint16_t() const>("g_gameConfig", "getShieldBlinkTicks", &GameConfig::getShieldBlinkTicks, config);
     g_lua.bindSingletonFunction<Name>("g_gameConfig", "getCreatureNameFontName", &GameConfig::getCreatureNameFontName, config);
     g_lua.bindSingletonFunction<Name>("g_gameConfig", "getAnimatedTextFontName", &GameConfig::getAnimatedTextFontName, config);
     g_lua.bindSingletonFunction<Name>("g_gameConfig", "getStaticTextFontName", &GameConfig::getStaticTextFontName, config);

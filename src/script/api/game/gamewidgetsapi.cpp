@@ -30,17 +30,16 @@ void registerItemWidget()
     using W = UIItem;
     const auto item = registerWidgetClass<W>("UIItem");
     item.bind<void(int)>("setItemId", &W::setItemId);
-    item.bind<void(const ItemPtr&)>("setItem", &W::setItem);
-    item.bind<void()>("clearItem", &W::clearItem);
     item.bind<void(int)>("setItemCount", &W::setItemCount);
     item.bind<void(int)>("setItemSubType", &W::setItemSubType);
     item.bind<void(bool)>("setItemVisible", &W::setItemVisible);
+    item.bind<void(const ItemPtr&)>("setItem", &W::setItem);
     item.bind<void(bool)>("setVirtual", &W::setVirtual);
     item.bind<void(bool)>("setShowCount", &W::setShowCount);
     item.bind<void(bool)>("setShowDuration", &W::setShowDuration);
     item.bind<void(bool)>("setShowCharges", &W::setShowCharges);
     item.bind<void(int)>("setDisplayCount", &W::setDisplayCount);
-    item.bind<void(uint8_t)>("setFlipDirection", &W::setFlipDirection);
+    item.bind<void()>("clearItem", &W::clearItem);
     item.bind<int() const>("getItemId", &W::getItemId);
     item.bind<int() const>("getItemCount", &W::getItemCount);
     item.bind<int() const>("getItemSubType", &W::getItemSubType);
@@ -48,6 +47,7 @@ void registerItemWidget()
     item.bind<const ItemPtr&() const>("getItem", &W::getItem);
     item.bind<bool() const>("isVirtual", &W::isVirtual);
     item.bind<bool() const>("isItemVisible", &W::isItemVisible);
+    item.bind<void(uint8_t)>("setFlipDirection", &W::setFlipDirection);
     item.bind<uint8_t() const>("getFlipDirection", &W::getFlipDirection);
 }
 
@@ -70,9 +70,9 @@ void registerGraphWidget()
 {
     using W = UIGraph;
     const auto graph = registerWidgetClass<W>("UIGraph");
+    graph.bind<void()>("clear", &W::clear);
     graph.bind<size_t()>("createGraph", &W::createGraph);
     graph.bind<size_t() const>("getGraphsCount", &W::getGraphsCount);
-    graph.bind<void()>("clear", &W::clear);
     graph.bind<void(size_t, int, bool)>("addValue", &W::addValue);
     graph.bind<void(int)>("setCapacity", &W::setCapacity);
     graph.bind<void(const std::string&)>("setTitle", &W::setTitle);
@@ -92,13 +92,13 @@ void registerProgressRectWidget()
     const auto progress = registerWidgetClass<W>("UIProgressRect");
     progress.bind<void(float)>("setPercent", &W::setPercent);
     progress.bind<float() const>("getPercent", &W::getPercent);
-    progress.bind<void(uint32_t)>("setDuration", &W::setDuration);
-    progress.bind<uint32_t() const>("getDuration", &W::getDuration);
-    progress.bind<void()>("start", &W::start);
     progress.bind<void()>("stop", &W::stop);
-    progress.bind<uint32_t() const>("getTimeElapsed", &W::getTimeElapsed);
+    progress.bind<void(uint32_t)>("setDuration", &W::setDuration);
+    progress.bind<void()>("start", &W::start);
     progress.bind<void(bool)>("showTime", &W::showTime);
     progress.bind<void(bool)>("showProgress", &W::showProgress);
+    progress.bind<uint32_t() const>("getTimeElapsed", &W::getTimeElapsed);
+    progress.bind<uint32_t() const>("getDuration", &W::getDuration);
     progress.bind<void(bool)>("setPercentReverse", &W::setPercentReverse);
     progress.bind<bool() const>("isPercentReverse", &W::isPercentReverse);
 }
@@ -119,13 +119,13 @@ void registerEffectWidget()
     using W = UIEffect;
     const auto effect = registerWidgetClass<W>("UIEffect");
     effect.bind<void(int)>("setEffectId", &W::setEffectId);
-    effect.bind<void()>("clearEffect", &W::clearEffect);
+    effect.bind<void(bool)>("setEffectVisible", &W::setEffectVisible);
     effect.bind<void(const EffectPtr&)>("setEffect", &W::setEffect);
+    effect.bind<void(bool)>("setVirtual", &W::setVirtual);
+    effect.bind<void()>("clearEffect", &W::clearEffect);
     effect.bind<int() const>("getEffectId", &W::getEffectId);
     effect.bind<EffectPtr() const>("getEffect", &W::getEffect);
-    effect.bind<void(bool)>("setVirtual", &W::setVirtual);
     effect.bind<bool() const>("isVirtual", &W::isVirtual);
-    effect.bind<void(bool)>("setEffectVisible", &W::setEffectVisible);
     effect.bind<bool() const>("isEffectVisible", &W::isEffectVisible);
 }
 
@@ -134,13 +134,13 @@ void registerMissileWidget()
     using W = UIMissile;
     const auto missile = registerWidgetClass<W>("UIMissile");
     missile.bind<void(int)>("setMissileId", &W::setMissileId);
-    missile.bind<void()>("clearMissile", &W::clearMissile);
+    missile.bind<void(bool)>("setMissileVisible", &W::setMissileVisible);
     missile.bind<void(const MissilePtr&)>("setMissile", &W::setMissile);
+    missile.bind<void(bool)>("setVirtual", &W::setVirtual);
+    missile.bind<void()>("clearMissile", &W::clearMissile);
     missile.bind<int() const>("getMissileId", &W::getMissileId);
     missile.bind<MissilePtr() const>("getMissile", &W::getMissile);
-    missile.bind<void(bool)>("setVirtual", &W::setVirtual);
     missile.bind<bool() const>("isVirtual", &W::isVirtual);
-    missile.bind<void(bool)>("setMissileVisible", &W::setMissileVisible);
     missile.bind<bool() const>("isMissileVisible", &W::isMissileVisible);
     missile.bind<void(Kvc::Direction)>("setDirection", &W::setDirection);
     missile.bind<Kvc::Direction() const>("getDirection", &W::getDirection);

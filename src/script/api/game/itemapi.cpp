@@ -22,16 +22,16 @@ void registerItemApi()
     g_lua.bindClassStaticFunction<I, ItemPtr(int)>("create", &I::create);
     g_lua.bindClassMemberFunction<I, ItemPtr() const>("clone", &I::clone);
     g_lua.bindClassMemberFunction<I, void(int)>("setCount", &I::setCount);
+    g_lua.bindClassMemberFunction<I, void(const std::string&)>("setTooltip", &I::setTooltip);
+    g_lua.bindClassMemberFunction<I, void(uint8_t)>("setTier", &I::setTier);
     g_lua.bindClassMemberFunction<I, int() const>("getCount", &I::getCount);
     g_lua.bindClassMemberFunction<I, int() const>("getSubType", &I::getSubType);
     g_lua.bindClassMemberFunction<I, int() const>("getCountOrSubType", &I::getCountOrSubType);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getId", &I::getId);
-    g_lua.bindClassMemberFunction<I, void(const std::string&)>("setTooltip", &I::setTooltip);
     g_lua.bindClassMemberFunction<I, const std::string&() const>("getTooltip", &I::getTooltip);
-    g_lua.bindClassMemberFunction<I, void(uint8_t)>("setTier", &I::setTier);
+    g_lua.bindClassMemberFunction<I, uint32_t() const>("getDurationTime", &I::getDurationTime);
     g_lua.bindClassMemberFunction<I, uint8_t() const>("getTier", &I::getTier);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCharges", &I::getCharges);
-    g_lua.bindClassMemberFunction<I, uint32_t() const>("getDurationTime", &I::getDurationTime);
     g_lua.bindClassMemberFunction<I, int() const>("getClothSlot", &I::getClothSlot);
     using Flag = bool() const;
     const std::pair<const char*, Flag Thing::*> flags[] = {
@@ -42,9 +42,9 @@ void registerItemApi()
     };
     for (const auto& [name, flag] : flags)
         g_lua.bindClassMemberFunction<I, Flag>(name, flag);
-    g_lua.bindClassMemberFunction<I, int() const>("getMeanPrice", &I::getMeanPrice);
     g_lua.bindClassMemberFunction<I, const MarketData&() const>("getMarketData", &I::getMarketData);
     g_lua.bindClassMemberFunction<I, const std::vector<NPCData>&() const>("getNpcSaleData", &I::getNpcSaleData);
+    g_lua.bindClassMemberFunction<I, int() const>("getMeanPrice", &I::getMeanPrice);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCyclopediaType", &I::getCyclopediaType);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getProficiencyId", &I::getProficiencyId);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getWeaponType", &I::getWeaponType);

@@ -27,9 +27,9 @@ void registerLocalPlayerApi()
     g_lua.bindClassMemberFunction<P, void(uint16_t, uint16_t)>("setMagicLevel", &P::setMagicLevel);
     g_lua.bindClassMemberFunction<P, void(uint8_t)>("setSoul", &P::setSoul);
     g_lua.bindClassMemberFunction<P, void(uint16_t)>("setStamina", &P::setStamina);
+    g_lua.bindClassMemberFunction<P, void(bool)>("setKnown", &P::setKnown);
     g_lua.bindClassMemberFunction<P, void(Kvc::InventorySlot, const ItemPtr&)>("setInventoryItem", &P::setInventoryItem);
     g_lua.bindClassMemberFunction<P, void(Kvc::ResourceTypes_t, uint64_t)>("setResourceBalance", &P::setResourceBalance);
-    g_lua.bindClassMemberFunction<P, void(bool)>("setKnown", &P::setKnown);
 
     g_lua.bindClassMemberFunction<P, uint64_t() const>("getStates", &P::getStates);
     using SkillValue = uint16_t(Kvc::Skill) const;
@@ -63,10 +63,10 @@ void registerLocalPlayerApi()
     for (const auto& [name, getter] : shorts)
         g_lua.bindClassMemberFunction<P, Short>(name, getter);
     g_lua.bindClassMemberFunction<P, uint8_t() const>("getSoul", &P::getSoul);
-    g_lua.bindClassMemberFunction<P, uint8_t() const>("getHarmony", &P::getHarmony);
     g_lua.bindClassMemberFunction<P, ItemPtr(Kvc::InventorySlot) const>("getInventoryItem", &P::getInventoryItem);
     g_lua.bindClassMemberFunction<P, bool(uint16_t, uint8_t) const>("hasEquippedItemId", &P::hasEquippedItemId);
     g_lua.bindClassMemberFunction<P, uint32_t(uint16_t, uint8_t) const>("getInventoryCount", &P::getInventoryCount);
+    g_lua.bindClassMemberFunction<P, uint8_t() const>("getHarmony", &P::getHarmony);
     using Flag = bool() const;
     const std::pair<const char*, Flag P::*> flags[] = {
         { "isPremium", &P::isPremium },
@@ -80,17 +80,17 @@ void registerLocalPlayerApi()
     };
     for (const auto& [name, flag] : flags)
         g_lua.bindClassMemberFunction<P, Flag>(name, flag);
+    g_lua.bindClassMemberFunction<P, uint8_t() const>("getVocation", &P::getVocation);
     g_lua.bindClassMemberFunction<P, uint64_t(Kvc::ResourceTypes_t) const>("getResourceBalance", &P::getResourceBalance);
     g_lua.bindClassMemberFunction<P, uint64_t() const>("getTotalMoney", &P::getTotalMoney);
-    g_lua.bindClassMemberFunction<P, uint8_t() const>("getVocation", &P::getVocation);
 
-    g_lua.bindClassMemberFunction<P, void(Kvc::Direction)>("preWalk", &P::preWalk);
-    g_lua.bindClassMemberFunction<P, bool(const Position&, bool)>("autoWalk", &P::autoWalk);
-    g_lua.bindClassMemberFunction<P, void()>("stopAutoWalk", &P::stopAutoWalk);
-    g_lua.bindClassMemberFunction<P, void(uint16_t)>("lockWalk", &P::lockWalk);
     g_lua.bindClassMemberFunction<P, void()>("unlockWalk", &P::unlockWalk);
+    g_lua.bindClassMemberFunction<P, void(uint16_t)>("lockWalk", &P::lockWalk);
     g_lua.bindClassMemberFunction<P, bool(bool)>("canWalk", &P::canWalk);
+    g_lua.bindClassMemberFunction<P, void(Kvc::Direction)>("preWalk", &P::preWalk);
     g_lua.bindClassMemberFunction<P, bool(const Position&) const>("hasSight", &P::hasSight);
+    g_lua.bindClassMemberFunction<P, void()>("stopAutoWalk", &P::stopAutoWalk);
+    g_lua.bindClassMemberFunction<P, bool(const Position&, bool)>("autoWalk", &P::autoWalk);
 }
 
 } // namespace script
