@@ -127,8 +127,11 @@ void registerCreatureApi()
     };
     for (const auto& [name, setter] : textures)
         c.bind<TextureSetter>(name, setter);
+    c.bind<uint16_t(bool, Kvc::Direction)>("getStepDuration", &C::getStepDuration);
     c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
     c.bind<void(const std::string&, const Rect&, uint16_t)>("setIconsTexture", &C::setIconsTexture);
+    c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
+    c.bind<void(int, int)>("jump", &C::jump);
     c.bind<void(std::string_view)>("setMountShader", &C::setMountShader);
     c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
     c.bind<void(uint8_t, uint8_t, uint16_t)>("setBounce", &C::setBounce);
@@ -137,10 +140,6 @@ void registerCreatureApi()
     c.bind<void(const std::string&, const Color&)>("setText", &C::setText);
     c.bind<std::string() const>("getText", &C::getText);
     c.bind<void()>("clearText", &C::clearText);
-
-    c.bind<uint16_t(bool, Kvc::Direction)>("getStepDuration", &C::getStepDuration);
-    c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
-    c.bind<void(int, int)>("jump", &C::jump);
     fillMissingStepDirection();
     c.bind<float() const>("getStepProgress", &C::getStepProgress);
     c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);

@@ -191,15 +191,14 @@ void registerCombatAndTalk()
     g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "follow", &Game::follow, game);
     g_lua.bindSingletonFunction<void()>(G, "cancelFollow", &Game::cancelFollow, game);
     g_lua.bindSingletonFunction<void()>(G, "cancelAttackAndFollow", &Game::cancelAttackAndFollow, game);
-    g_lua.bindSingletonFunction<void(Kvc::ChaseModes)>(G, "setChaseMode", &Game::setChaseMode, game);
-    g_lua.bindSingletonFunction<void(Kvc::FightModes)>(G, "setFightMode", &Game::setFightMode, game);
-    g_lua.bindSingletonFunction<void(Kvc::PVPModes)>(G, "setPVPMode", &Game::setPVPMode, game);
-    g_lua.bindSingletonFunction<void(bool)>(G, "setSafeFight", &Game::setSafeFight, game);
-
     listed::Listed<void(std::string_view)>::call<&Game::talk>("talk");
     listed::Listed<void(Kvc::MessageMode, uint16_t, std::string_view)>::call<&Game::talkChannel>("talkChannel");
     listed::Listed<void(Kvc::MessageMode, std::string_view, std::string_view)>::call<&Game::talkPrivate>("talkPrivate");
     g_lua.bindSingletonFunction<void(uint32_t)>(G, "removeVip", &Game::removeVip, game);
+    g_lua.bindSingletonFunction<void(Kvc::ChaseModes)>(G, "setChaseMode", &Game::setChaseMode, game);
+    g_lua.bindSingletonFunction<void(Kvc::FightModes)>(G, "setFightMode", &Game::setFightMode, game);
+    g_lua.bindSingletonFunction<void(Kvc::PVPModes)>(G, "setPVPMode", &Game::setPVPMode, game);
+    g_lua.bindSingletonFunction<void(bool)>(G, "setSafeFight", &Game::setSafeFight, game);
     using EditVip = void(uint32_t, std::string_view, uint32_t, bool, const std::vector<uint8_t>&);
     listed::Listed<EditVip>::call<&Game::editVip>("editVip");
 }

@@ -38,8 +38,14 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<void()>(G, "cancelLogin", &Game::cancelLogin, game);
     g_lua.bindSingletonFunction<void()>(G, "forceLogout", &Game::forceLogout, game);
     g_lua.bindSingletonFunction<void()>(G, "safeLogout", &Game::safeLogout, game);
+    g_lua.bindSingletonFunction<Kvc::ChaseModes() const>(G, "getChaseMode", &Game::getChaseMode, game);
+    g_lua.bindSingletonFunction<Kvc::FightModes() const>(G, "getFightMode", &Game::getFightMode, game);
+    g_lua.bindSingletonFunction<Kvc::PVPModes() const>(G, "getPVPMode", &Game::getPVPMode, game);
+    g_lua.bindSingletonFunction<const Game::UnjustifiedPoints&() const>(G, "getUnjustifiedPoints", &Game::getUnjustifiedPoints,
+                                                                        game);
+    g_lua.bindSingletonFunction<uint8_t() const>(G, "getOpenPvpSituations", &Game::getOpenPvpSituations, game);
     g_lua.bindSingletonFunction<void()>(G, "ping", &Game::ping, game);
-
+    g_lua.bindSingletonFunction<void(int)>(G, "setPingDelay", &Game::setPingDelay, game);
     for (const auto& [name, member] : { std::pair{ "isOnline", &Game::isOnline }, std::pair{ "isLogging", &Game::isLogging },
                                         std::pair{ "isDead", &Game::isDead }, std::pair{ "isConnectionOk", &Game::isConnectionOk },
                                         std::pair{ "isUsingProtobuf", &Game::isUsingProtobuf }, std::pair{ "isGM", &Game::isGM },
@@ -48,7 +54,16 @@ void registerGameSessionApi()
                                         std::pair{ "isSafeFight", &Game::isSafeFight },
                                         std::pair{ "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallback } })
         g_lua.bindSingletonFunction<Flag>(G, name, member, game);
-
+    g_lua.bindSingletonFunction<bool() const>(G, "isAttacking", &Game::isAttacking, game);
+    g_lua.bindSingletonFunction<bool() const>(G, "isFollowing", &Game::isFollowing, game);
+    g_lua.bindSingletonFunction<int64_t() const>(G, "getPing", &Game::getPing, game);
+    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsCount", &Game::getRecivedPacketsCount, game);
+    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsSize", &Game::getRecivedPacketsSize, game);
+    g_lua.bindSingletonFunction<ContainerPtr(int) const>(G, "getContainer", &Game::getContainer, game);
+    g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getAttackingCreature", &Game::getAttackingCreature, game);
+    g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getFollowingCreature", &Game::getFollowingCreature, game);
+    g_lua.bindSingletonFunction<uint16_t() const>(G, "getServerBeat", &Game::getServerBeat, game);
+    g_lua.bindSingletonFunction<const LocalPlayerPtr&() const>(G, "getLocalPlayer", &Game::getLocalPlayer, game);
     g_lua.bindSingletonFunction<ProtocolGamePtr(), Game>(G, "getProtocolGame", &sessionProtocolGame);
     g_lua.bindSingletonFunction<uint16_t() const>(G, "getProtocolVersion", &Game::getProtocolVersion, game);
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "setProtocolVersion", &Game::setProtocolVersion, game);
@@ -56,32 +71,13 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "setClientVersion", &Game::setClientVersion, game);
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "setCustomOs", &Game::setCustomOs, game);
     g_lua.bindSingletonFunction<uint16_t() const>(G, "getOs", &Game::getOs, game);
+    g_lua.bindSingletonFunction<Text>(G, "getCharacterName", &Game::getCharacterName, game);
+    g_lua.bindSingletonFunction<Text>(G, "getWorldName", &Game::getWorldName, game);
+    g_lua.bindSingletonFunction<const std::vector<uint8_t>&() const>(G, "getGMActions", &Game::getGMActions, game);
     g_lua.bindSingletonFunction<bool(uint8_t) const>(G, "getFeature", &Game::getFeature, game);
     g_lua.bindSingletonFunction<void(uint8_t, bool)>(G, "setFeature", &Game::setFeature, game);
     g_lua.bindSingletonFunction<Feature>(G, "enableFeature", &Game::enableFeature, game);
     g_lua.bindSingletonFunction<Feature>(G, "disableFeature", &Game::disableFeature, game);
-
-    g_lua.bindSingletonFunction<void(int)>(G, "setPingDelay", &Game::setPingDelay, game);
-    g_lua.bindSingletonFunction<int64_t() const>(G, "getPing", &Game::getPing, game);
-    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsCount", &Game::getRecivedPacketsCount, game);
-    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsSize", &Game::getRecivedPacketsSize, game);
-
-    g_lua.bindSingletonFunction<Kvc::ChaseModes() const>(G, "getChaseMode", &Game::getChaseMode, game);
-    g_lua.bindSingletonFunction<Kvc::FightModes() const>(G, "getFightMode", &Game::getFightMode, game);
-    g_lua.bindSingletonFunction<Kvc::PVPModes() const>(G, "getPVPMode", &Game::getPVPMode, game);
-    g_lua.bindSingletonFunction<const Game::UnjustifiedPoints&() const>(G, "getUnjustifiedPoints", &Game::getUnjustifiedPoints,
-                                                                        game);
-    g_lua.bindSingletonFunction<uint8_t() const>(G, "getOpenPvpSituations", &Game::getOpenPvpSituations, game);
-    g_lua.bindSingletonFunction<bool() const>(G, "isAttacking", &Game::isAttacking, game);
-    g_lua.bindSingletonFunction<bool() const>(G, "isFollowing", &Game::isFollowing, game);
-    g_lua.bindSingletonFunction<ContainerPtr(int) const>(G, "getContainer", &Game::getContainer, game);
-    g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getAttackingCreature", &Game::getAttackingCreature, game);
-    g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getFollowingCreature", &Game::getFollowingCreature, game);
-    g_lua.bindSingletonFunction<uint16_t() const>(G, "getServerBeat", &Game::getServerBeat, game);
-    g_lua.bindSingletonFunction<const LocalPlayerPtr&() const>(G, "getLocalPlayer", &Game::getLocalPlayer, game);
-    g_lua.bindSingletonFunction<Text>(G, "getCharacterName", &Game::getCharacterName, game);
-    g_lua.bindSingletonFunction<Text>(G, "getWorldName", &Game::getWorldName, game);
-    g_lua.bindSingletonFunction<const std::vector<uint8_t>&() const>(G, "getGMActions", &Game::getGMActions, game);
     g_lua.bindSingletonFunction<void(bool)>(G, "enableTileThingLuaCallback", &Game::setTileThingLuaCallback, game);
     g_lua.bindSingletonFunction<uint8_t() const>(G, "getWalkMaxSteps", &Game::getWalkMaxSteps, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "setWalkMaxSteps", &Game::setWalkMaxSteps, game);

@@ -29,9 +29,8 @@ void registerLocalPlayerApi()
     g_lua.bindClassMemberFunction<P, void(uint16_t)>("setStamina", &P::setStamina);
     g_lua.bindClassMemberFunction<P, void(bool)>("setKnown", &P::setKnown);
     g_lua.bindClassMemberFunction<P, void(Kvc::InventorySlot, const ItemPtr&)>("setInventoryItem", &P::setInventoryItem);
-    g_lua.bindClassMemberFunction<P, void(Kvc::ResourceTypes_t, uint64_t)>("setResourceBalance", &P::setResourceBalance);
-
     g_lua.bindClassMemberFunction<P, uint64_t() const>("getStates", &P::getStates);
+    g_lua.bindClassMemberFunction<P, void(Kvc::ResourceTypes_t, uint64_t)>("setResourceBalance", &P::setResourceBalance);
     using SkillValue = uint16_t(Kvc::Skill) const;
     g_lua.bindClassMemberFunction<P, SkillValue>("getSkillLevel", &P::getSkillLevel);
     g_lua.bindClassMemberFunction<P, SkillValue>("getSkillBaseLevel", &P::getSkillBaseLevel);
@@ -80,17 +79,16 @@ void registerLocalPlayerApi()
     };
     for (const auto& [name, flag] : flags)
         g_lua.bindClassMemberFunction<P, Flag>(name, flag);
-    g_lua.bindClassMemberFunction<P, uint8_t() const>("getVocation", &P::getVocation);
-    g_lua.bindClassMemberFunction<P, uint64_t(Kvc::ResourceTypes_t) const>("getResourceBalance", &P::getResourceBalance);
-    g_lua.bindClassMemberFunction<P, uint64_t() const>("getTotalMoney", &P::getTotalMoney);
-
     g_lua.bindClassMemberFunction<P, void()>("unlockWalk", &P::unlockWalk);
     g_lua.bindClassMemberFunction<P, void(uint16_t)>("lockWalk", &P::lockWalk);
     g_lua.bindClassMemberFunction<P, bool(bool)>("canWalk", &P::canWalk);
+    g_lua.bindClassMemberFunction<P, uint8_t() const>("getVocation", &P::getVocation);
     g_lua.bindClassMemberFunction<P, void(Kvc::Direction)>("preWalk", &P::preWalk);
     g_lua.bindClassMemberFunction<P, bool(const Position&) const>("hasSight", &P::hasSight);
     g_lua.bindClassMemberFunction<P, void()>("stopAutoWalk", &P::stopAutoWalk);
     g_lua.bindClassMemberFunction<P, bool(const Position&, bool)>("autoWalk", &P::autoWalk);
+    g_lua.bindClassMemberFunction<P, uint64_t(Kvc::ResourceTypes_t) const>("getResourceBalance", &P::getResourceBalance);
+    g_lua.bindClassMemberFunction<P, uint64_t() const>("getTotalMoney", &P::getTotalMoney);
 }
 
 } // namespace script

@@ -58,18 +58,6 @@ void registerMapApi()
     const char* const g = "g_map";
     g_lua.registerSingletonClass(g);
     g_lua.bindSingletonFunction<bool(const Position&) const>(g, "isLookPossible", &Map::isLookPossible, map);
-    g_lua.bindSingletonFunction<void(const Position&)>(g, "cleanTile", &Map::cleanTile, map);
-    g_lua.bindSingletonFunction<TilePtr(const Position&) const>(g, "getTile", &Map::getTile, map);
-    g_lua.bindSingletonFunction<std::vector<TilePtr>(int8_t) const>(g, "getTiles", &Map::getTiles, map);
-    g_lua.bindSingletonFunction<void(const Position&)>(g, "setCentralPosition", &Map::setCentralPosition, map);
-    g_lua.bindSingletonFunction<Position() const>(g, "getCentralPosition", &Map::getCentralPosition, map);
-    g_lua.bindSingletonFunction<const TilePtr&(const Position&)>(g, "createTile", &Map::createTile, map);
-    g_lua.bindSingletonFunction<void(uint16_t)>(g, "setWidth", &Map::setWidth, map);
-    g_lua.bindSingletonFunction<void(uint16_t)>(g, "setHeight", &Map::setHeight, map);
-    g_lua.bindSingletonFunction<Size() const>(g, "getSize", &Map::getSize, map);
-    g_lua.bindSingletonFunction<int(const Position&) const>(g, "getMinimapColor", &Map::getMinimapColor, map);
-    g_lua.bindSingletonFunction<bool(const Position&, const Position&) const>(g, "isSightClear", &Map::isSightClear, map);
-
     g_lua.bindSingletonFunction<void(const ThingPtr&, const Position&, int16_t)>(g, "addThing", &Map::addThing, map);
     g_lua.bindSingletonFunction<void(const std::shared_ptr<StaticText>&, const Position&)>(g, "addStaticText", &Map::addStaticText, map);
     g_lua.bindSingletonFunction<void(const std::shared_ptr<AnimatedText>&, const Position&)>(g, "addAnimatedText", &Map::addAnimatedText,
@@ -80,7 +68,12 @@ void registerMapApi()
     g_lua.bindSingletonFunction<void(const ThingPtr&)>(g, "removeThingColor", &Map::removeThingColor, map);
     g_lua.bindSingletonFunction<void(const ThingPtr&, const Color&)>(g, "colorizeThing", &Map::colorizeThing, map);
     g_lua.bindSingletonFunction<void()>(g, "clean", &Map::clean, map);
+    g_lua.bindSingletonFunction<void(const Position&)>(g, "cleanTile", &Map::cleanTile, map);
     g_lua.bindSingletonFunction<void()>(g, "cleanTexts", &Map::cleanTexts, map);
+    g_lua.bindSingletonFunction<TilePtr(const Position&) const>(g, "getTile", &Map::getTile, map);
+    g_lua.bindSingletonFunction<std::vector<TilePtr>(int8_t) const>(g, "getTiles", &Map::getTiles, map);
+    g_lua.bindSingletonFunction<void(const Position&)>(g, "setCentralPosition", &Map::setCentralPosition, map);
+    g_lua.bindSingletonFunction<Position() const>(g, "getCentralPosition", &Map::getCentralPosition, map);
     g_lua.bindSingletonFunction<CreaturePtr(uint32_t) const>(g, "getCreatureById", &Map::getCreatureById, map);
     g_lua.bindSingletonFunction<void(uint32_t)>(g, "removeCreatureById", &Map::removeCreatureById, map);
     g_lua.bindSingletonFunction<Creatures(const Position&, bool) const>(g, "getSpectators", &Map::getSpectators, map);
@@ -90,11 +83,17 @@ void registerMapApi()
                                                                                               &Map::getSpectatorsInRangeEx, map);
     // Two results: the steps, then the outcome.
     g_lua.bindSingletonFunction<Route(const Position&, const Position&, int, int) const>(g, "findPath", &Map::findPath, map);
+    g_lua.bindSingletonFunction<const TilePtr&(const Position&)>(g, "createTile", &Map::createTile, map);
+    g_lua.bindSingletonFunction<void(uint16_t)>(g, "setWidth", &Map::setWidth, map);
+    g_lua.bindSingletonFunction<void(uint16_t)>(g, "setHeight", &Map::setHeight, map);
+    g_lua.bindSingletonFunction<Size() const>(g, "getSize", &Map::getSize, map);
     g_lua.bindSingletonFunction<void(float)>(g, "beginGhostMode", &Map::beginGhostMode, map);
     g_lua.bindSingletonFunction<void()>(g, "endGhostMode", &Map::endGhostMode, map);
     g_lua.bindSingletonFunction<Map::ItemsByPosition(uint16_t, uint32_t) const>(g, "findItemsById", &Map::findItemsById, map);
     g_lua.bindSingletonFunction<void(bool)>(g, "setFloatingEffect", &Map::setFloatingEffect, map);
     g_lua.bindSingletonFunction<bool() const>(g, "isDrawingFloatingEffects", &Map::isDrawingFloatingEffects, map);
+    g_lua.bindSingletonFunction<int(const Position&) const>(g, "getMinimapColor", &Map::getMinimapColor, map);
+    g_lua.bindSingletonFunction<bool(const Position&, const Position&) const>(g, "isSightClear", &Map::isSightClear, map);
     g_lua.bindSingletonFunction<Map::EveryPath(const Position&, int, const std::map<std::string, std::string>&) const>(
         g, "findEveryPath", &Map::findEveryPath, map);
     g_lua.bindSingletonFunction<Creatures(const Position&, const std::string&, Kvc::Direction) const>(

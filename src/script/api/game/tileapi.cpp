@@ -30,10 +30,23 @@ void registerTileApi()
     g_lua.bindClassMemberFunction<T, void(const ThingPtr&, int)>("addThing", &T::addThing);
     g_lua.bindClassMemberFunction<T, ThingPtr(int) const>("getThing", &T::getThing);
     g_lua.bindClassMemberFunction<T, const ThingList&() const>("getThings", &T::getThings);
+    g_lua.bindClassMemberFunction<T, std::vector<ItemPtr>() const>("getItems", &T::getItems);
     g_lua.bindClassMemberFunction<T, int(const ThingPtr&) const>("getThingStackPos", &T::getThingStackPos);
     g_lua.bindClassMemberFunction<T, int() const>("getThingCount", &T::getThingCount);
+    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopThing", &T::getTopThing);
     g_lua.bindClassMemberFunction<T, bool(const ThingPtr&)>("removeThing", &T::removeThing);
+    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopLookThing", &T::getTopLookThing);
+    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopUseThing", &T::getTopUseThing);
+    g_lua.bindClassMemberFunction<T, CreaturePtr(bool) const>("getTopCreature", &T::getTopCreature);
+    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopMoveThing", &T::getTopMoveThing);
+    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopMultiUseThing", &T::getTopMultiUseThing);
     g_lua.bindClassMemberFunction<T, const Position&() const>("getPosition", &T::getPosition);
+    g_lua.bindClassMemberFunction<T, std::vector<CreaturePtr>() const>("getCreatures", &T::getCreatures);
+    g_lua.bindClassMemberFunction<T, ItemPtr() const>("getGround", &T::getGround);
+    g_lua.bindClassMemberFunction<T, bool(bool) const>("isWalkable", &T::isWalkable);
+    g_lua.bindClassMemberFunction<T, bool(int) const>("hasElevation", &T::hasElevation);
+    g_lua.bindClassMemberFunction<T, bool(int8_t)>("isCovered", &T::isCovered);
+    g_lua.bindClassMemberFunction<T, bool(uint8_t, bool)>("isCompletelyCovered", &T::isCompletelyCovered);
     g_lua.bindClassMemberFunction<T, bool() const>("isEmpty", &T::isEmpty);
     g_lua.bindClassMemberFunction<T, void(TileSelectType)>("select", &T::select);
     g_lua.bindClassMemberFunction<T, void()>("unselect", &T::unselect);
@@ -43,20 +56,6 @@ void registerTileApi()
     g_lua.bindClassMemberFunction<T, void(int, const Color&)>("setTimer", &T::setTimer);
     g_lua.bindClassMemberFunction<T, int() const>("getTimer", &T::getTimer);
     g_lua.bindClassMemberFunction<T, void(const Color&)>("setFill", &T::setFill);
-
-    g_lua.bindClassMemberFunction<T, std::vector<ItemPtr>() const>("getItems", &T::getItems);
-    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopThing", &T::getTopThing);
-    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopLookThing", &T::getTopLookThing);
-    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopUseThing", &T::getTopUseThing);
-    g_lua.bindClassMemberFunction<T, CreaturePtr(bool) const>("getTopCreature", &T::getTopCreature);
-    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopMoveThing", &T::getTopMoveThing);
-    g_lua.bindClassMemberFunction<T, ThingPtr() const>("getTopMultiUseThing", &T::getTopMultiUseThing);
-    g_lua.bindClassMemberFunction<T, std::vector<CreaturePtr>() const>("getCreatures", &T::getCreatures);
-    g_lua.bindClassMemberFunction<T, ItemPtr() const>("getGround", &T::getGround);
-    g_lua.bindClassMemberFunction<T, bool(bool) const>("isWalkable", &T::isWalkable);
-    g_lua.bindClassMemberFunction<T, bool(int) const>("hasElevation", &T::hasElevation);
-    g_lua.bindClassMemberFunction<T, bool(int8_t)>("isCovered", &T::isCovered);
-    g_lua.bindClassMemberFunction<T, bool(uint8_t, bool)>("isCompletelyCovered", &T::isCompletelyCovered);
     g_lua.bindClassMemberFunction<T, bool(int) const>("canShoot", &T::canShoot);
     using Query = bool() const;
     const std::pair<const char*, Query T::*> queries[] = {

@@ -18,6 +18,7 @@ void registerMapViewForwards(const ClassBinding<UIMap>& map)
 {
     using W = UIMap;
     using Creatures = std::vector<CreaturePtr>;
+    map.bind<void(DrawPoolType)>("drawSelf", &W::drawSelf);
     map.bind<void(int, int)>("movePixels", &W::movePixels);
     map.bind<void(const CreaturePtr&)>("followCreature", &W::followCreature);
     map.bind<void(const Position&)>("setCameraPosition", &W::setCameraPosition);
@@ -32,6 +33,8 @@ void registerMapViewForwards(const ClassBinding<UIMap>& map)
     map.bind<std::shared_ptr<PainterShaderProgram>() const>("getShader", &W::getShader);
     map.bind<std::shared_ptr<PainterShaderProgram>() const>("getNextShader", &W::getNextShader);
     map.bind<bool() const>("isSwitchingShader", &W::isSwitchingShader);
+    map.bind<void(float)>("setMinimumAmbientLight", &W::setMinimumAmbientLight);
+    map.bind<void(float)>("setShadowFloorIntensity", &W::setShadowFloorIntensity);
     map.bind<bool() const>("isDrawingNames", &W::isDrawingNames);
     map.bind<bool() const>("isDrawingHealthBars", &W::isDrawingHealthBars);
     map.bind<bool() const>("isDrawingManaBar", &W::isDrawingManaBar);
@@ -39,6 +42,8 @@ void registerMapViewForwards(const ClassBinding<UIMap>& map)
     map.bind<Kvc::FloorViewMode() const>("getFloorViewMode", &W::getFloorViewMode);
     map.bind<CreaturePtr() const>("getFollowingCreature", &W::getFollowingCreature);
     map.bind<Position() const>("getCameraPosition", &W::getCameraPosition);
+    map.bind<Position(const Point&) const>("getPosition", &W::getPosition);
+    map.bind<TilePtr(const Point&) const>("getTile", &W::getTile);
     map.bind<float() const>("getMinimumAmbientLight", &W::getMinimumAmbientLight);
     map.bind<Creatures(bool) const>("getSpectators", &W::getSpectators);
     map.bind<Creatures(bool) const>("getSightSpectators", &W::getSightSpectators);
@@ -47,14 +52,8 @@ void registerMapViewForwards(const ClassBinding<UIMap>& map)
     map.bind<void(bool)>("setCursorAnimations", &W::setCursorAnimations);
     map.bind<void(Kvc::AntialiasingMode)>("setAntiAliasingMode", &W::setAntiAliasingMode);
     map.bind<void(uint16_t)>("setFloorFading", &W::setFloorFading);
-    map.bind<void(bool)>("setDrawHarmony", &W::setDrawHarmony);
-
-    map.bind<void(DrawPoolType)>("drawSelf", &W::drawSelf);
-    map.bind<void(float)>("setMinimumAmbientLight", &W::setMinimumAmbientLight);
-    map.bind<void(float)>("setShadowFloorIntensity", &W::setShadowFloorIntensity);
-    map.bind<Position(const Point&) const>("getPosition", &W::getPosition);
-    map.bind<TilePtr(const Point&) const>("getTile", &W::getTile);
     map.bind<void()>("clearTiles", &W::clearTiles);
+    map.bind<void(bool)>("setDrawHarmony", &W::setDrawHarmony);
 }
 
 }
