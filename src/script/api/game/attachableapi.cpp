@@ -71,21 +71,38 @@ void registerThingApi()
     g_lua.bindClassMemberFunction<T, void(float, uint16_t)>("setScaleFactor", &T::setScaleFactor);
     g_lua.bindClassMemberFunction<T, bool() const>("canAnimate", &T::canAnimate);
     using Flag = bool() const;
-    const std::pair<const char*, Flag T::*> flags[] = {
-        { "isItem", &T::isItem }, { "isEffect", &T::isEffect }, { "isMissile", &T::isMissile },
-        { "isCreature", &T::isCreature }, { "isNpc", &T::isNpc }, { "isMonster", &T::isMonster },
-        { "isPlayer", &T::isPlayer }, { "isLocalPlayer", &T::isLocalPlayer }, { "isContainer", &T::isContainer },
-        { "isGround", &T::isGround }, { "isGroundBorder", &T::isGroundBorder }, { "isOnBottom", &T::isOnBottom },
-        { "isOnTop", &T::isOnTop }, { "isStackable", &T::isStackable }, { "isForceUse", &T::isForceUse },
-        { "isMultiUse", &T::isMultiUse }, { "isNotMoveable", &T::isNotMoveable }, { "isPickupable", &T::isPickupable },
-        { "isHookSouth", &T::isHookSouth }, { "isRotateable", &T::isRotateable }, { "isTranslucent", &T::isTranslucent },
-        { "isLyingCorpse", &T::isLyingCorpse }, { "isFullGround", &T::isFullGround }, { "isIgnoreLook", &T::isIgnoreLook },
-        { "isMarketable", &T::isMarketable }, { "isUsable", &T::isUsable }, { "isWrapable", &T::isWrapable },
-        { "isUnwrapable", &T::isUnwrapable }, { "hasWearout", &T::hasWearOut }, { "hasExpireStop", &T::hasExpireStop },
-        { "isTopEffect", &T::isTopEffect }, { "isAmmo", &T::isAmmo },
-    };
-    for (const auto& [name, member] : flags)
-        g_lua.bindClassMemberFunction<T, Flag>(name, member);
+    g_lua.bindClassMemberFunction<T, Flag>("isItem", &T::isItem);
+    g_lua.bindClassMemberFunction<T, Flag>("isMonster", &T::isMonster);
+    g_lua.bindClassMemberFunction<T, Flag>("isNpc", &T::isNpc);
+    g_lua.bindClassMemberFunction<T, Flag>("isCreature", &T::isCreature);
+    g_lua.bindClassMemberFunction<T, Flag>("isEffect", &T::isEffect);
+    g_lua.bindClassMemberFunction<T, Flag>("isMissile", &T::isMissile);
+    g_lua.bindClassMemberFunction<T, Flag>("isPlayer", &T::isPlayer);
+    g_lua.bindClassMemberFunction<T, Flag>("isLocalPlayer", &T::isLocalPlayer);
+    g_lua.bindClassMemberFunction<T, Flag>("isGround", &T::isGround);
+    g_lua.bindClassMemberFunction<T, Flag>("isGroundBorder", &T::isGroundBorder);
+    g_lua.bindClassMemberFunction<T, Flag>("isOnBottom", &T::isOnBottom);
+    g_lua.bindClassMemberFunction<T, Flag>("isOnTop", &T::isOnTop);
+    g_lua.bindClassMemberFunction<T, Flag>("isContainer", &T::isContainer);
+    g_lua.bindClassMemberFunction<T, Flag>("isForceUse", &T::isForceUse);
+    g_lua.bindClassMemberFunction<T, Flag>("isMultiUse", &T::isMultiUse);
+    g_lua.bindClassMemberFunction<T, Flag>("isRotateable", &T::isRotateable);
+    g_lua.bindClassMemberFunction<T, Flag>("isNotMoveable", &T::isNotMoveable);
+    g_lua.bindClassMemberFunction<T, Flag>("isPickupable", &T::isPickupable);
+    g_lua.bindClassMemberFunction<T, Flag>("isIgnoreLook", &T::isIgnoreLook);
+    g_lua.bindClassMemberFunction<T, Flag>("isStackable", &T::isStackable);
+    g_lua.bindClassMemberFunction<T, Flag>("isHookSouth", &T::isHookSouth);
+    g_lua.bindClassMemberFunction<T, Flag>("isTranslucent", &T::isTranslucent);
+    g_lua.bindClassMemberFunction<T, Flag>("isFullGround", &T::isFullGround);
+    g_lua.bindClassMemberFunction<T, Flag>("isMarketable", &T::isMarketable);
+    g_lua.bindClassMemberFunction<T, Flag>("isUsable", &T::isUsable);
+    g_lua.bindClassMemberFunction<T, Flag>("isWrapable", &T::isWrapable);
+    g_lua.bindClassMemberFunction<T, Flag>("isUnwrapable", &T::isUnwrapable);
+    g_lua.bindClassMemberFunction<T, Flag>("isTopEffect", &T::isTopEffect);
+    g_lua.bindClassMemberFunction<T, Flag>("isLyingCorpse", &T::isLyingCorpse);
+    g_lua.bindClassMemberFunction<T, Flag>("isAmmo", &T::isAmmo);
+    g_lua.bindClassMemberFunction<T, Flag>("hasExpireStop", &T::hasExpireStop);
+    g_lua.bindClassMemberFunction<T, Flag>("hasWearout", &T::hasWearOut);
 }
 
 namespace {

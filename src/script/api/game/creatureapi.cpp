@@ -100,41 +100,35 @@ void registerCreatureApi()
     guardNameShaderSetter();
     c.bind<void(bool)>("setDrawOutfitColor", &C::setDrawOutfitColor);
     using Query = bool() const;
-    const std::pair<const char*, Query C::*> queries[] = {
-        { "isCovered", &C::isCovered },
-        { "isRemoved", &C::isRemoved },
-        { "isWalking", &C::isWalking },
-        { "isDead", &C::isDead },
-        { "isFullHealth", &C::isFullHealth },
-        { "isInvisible", &C::isInvisible },
-        { "canBeSeen", &C::canBeSeen },
-        { "isTimedSquareVisible", &C::isTimedSquareVisible },
-        { "isStaticSquareVisible", &C::isStaticSquareVisible },
-        { "isDisabledWalkAnimation", &C::isDisabledWalkAnimation },
-    };
-    for (const auto& [name, query] : queries)
-        c.bind<Query>(name, query);
     c.bind<void(const Color&)>("showStaticSquare", &C::showStaticSquare);
     c.bind<void()>("hideStaticSquare", &C::hideStaticSquare);
+    c.bind<Query>("isWalking", &C::isWalking);
+    c.bind<Query>("isInvisible", &C::isInvisible);
+    c.bind<Query>("isDead", &C::isDead);
+    c.bind<Query>("isRemoved", &C::isRemoved);
+    c.bind<Query>("canBeSeen", &C::canBeSeen);
+    c.bind<Query>("isDisabledWalkAnimation", &C::isDisabledWalkAnimation);
+    c.bind<Query>("isTimedSquareVisible", &C::isTimedSquareVisible);
     c.bind<const Color&() const>("getTimedSquareColor", &C::getTimedSquareColor);
+    c.bind<Query>("isStaticSquareVisible", &C::isStaticSquareVisible);
     c.bind<const Color&() const>("getStaticSquareColor", &C::getStaticSquareColor);
+    c.bind<Query>("isFullHealth", &C::isFullHealth);
+    c.bind<Query>("isCovered", &C::isCovered);
     c.bind<bool(int) const>("canShoot", &C::canShoot);
     using TextureSetter = void(const std::string&);
-    const std::pair<const char*, TextureSetter C::*> textures[] = {
-        { "setSkullTexture", &C::setSkullTexture }, { "setEmblemTexture", &C::setEmblemTexture },
-        { "setTypeTexture", &C::setTypeTexture },   { "setIconTexture", &C::setIconTexture },
-        { "setTypingIconTexture", &C::setTypingIconTexture },
-    };
-    for (const auto& [name, setter] : textures)
-        c.bind<TextureSetter>(name, setter);
     c.bind<uint16_t(bool, Kvc::Direction)>("getStepDuration", &C::getStepDuration);
+    c.bind<TextureSetter>("setSkullTexture", &C::setSkullTexture);
     c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
+    c.bind<TextureSetter>("setEmblemTexture", &C::setEmblemTexture);
+    c.bind<TextureSetter>("setTypeTexture", &C::setTypeTexture);
+    c.bind<TextureSetter>("setIconTexture", &C::setIconTexture);
     c.bind<void(const std::string&, const Rect&, uint16_t)>("setIconsTexture", &C::setIconsTexture);
     c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
     c.bind<void(int, int)>("jump", &C::jump);
     c.bind<void(std::string_view)>("setMountShader", &C::setMountShader);
     c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
     c.bind<void(uint8_t, uint8_t, uint16_t)>("setBounce", &C::setBounce);
+    c.bind<TextureSetter>("setTypingIconTexture", &C::setTypingIconTexture);
     c.bind<const UIWidgetPtr&() const>("getWidgetInformation", &C::getWidgetInformation);
     c.bind<void(const UIWidgetPtr&)>("setWidgetInformation", &C::setWidgetInformation);
     c.bind<void(const std::string&, const Color&)>("setText", &C::setText);

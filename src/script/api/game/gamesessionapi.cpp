@@ -44,18 +44,17 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<const Game::UnjustifiedPoints&() const>(G, "getUnjustifiedPoints", &Game::getUnjustifiedPoints,
                                                                         game);
     g_lua.bindSingletonFunction<uint8_t() const>(G, "getOpenPvpSituations", &Game::getOpenPvpSituations, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isSafeFight", &Game::isSafeFight, game);
     g_lua.bindSingletonFunction<void()>(G, "ping", &Game::ping, game);
     g_lua.bindSingletonFunction<void(int)>(G, "setPingDelay", &Game::setPingDelay, game);
-    for (const auto& [name, member] : { std::pair{ "isOnline", &Game::isOnline }, std::pair{ "isLogging", &Game::isLogging },
-                                        std::pair{ "isDead", &Game::isDead }, std::pair{ "isConnectionOk", &Game::isConnectionOk },
-                                        std::pair{ "isUsingProtobuf", &Game::isUsingProtobuf }, std::pair{ "isGM", &Game::isGM },
-                                        std::pair{ "canReportBugs", &Game::canReportBugs },
-                                        std::pair{ "canExivaOptions", &Game::canExivaOptions },
-                                        std::pair{ "isSafeFight", &Game::isSafeFight },
-                                        std::pair{ "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallback } })
-        g_lua.bindSingletonFunction<Flag>(G, name, member, game);
+    g_lua.bindSingletonFunction<Flag>(G, "canReportBugs", &Game::canReportBugs, game);
+    g_lua.bindSingletonFunction<Flag>(G, "canExivaOptions", &Game::canExivaOptions, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isOnline", &Game::isOnline, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isLogging", &Game::isLogging, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isDead", &Game::isDead, game);
     g_lua.bindSingletonFunction<bool() const>(G, "isAttacking", &Game::isAttacking, game);
     g_lua.bindSingletonFunction<bool() const>(G, "isFollowing", &Game::isFollowing, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isConnectionOk", &Game::isConnectionOk, game);
     g_lua.bindSingletonFunction<int64_t() const>(G, "getPing", &Game::getPing, game);
     g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsCount", &Game::getRecivedPacketsCount, game);
     g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsSize", &Game::getRecivedPacketsSize, game);
@@ -78,7 +77,10 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<void(uint8_t, bool)>(G, "setFeature", &Game::setFeature, game);
     g_lua.bindSingletonFunction<Feature>(G, "enableFeature", &Game::enableFeature, game);
     g_lua.bindSingletonFunction<Feature>(G, "disableFeature", &Game::disableFeature, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isGM", &Game::isGM, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isUsingProtobuf", &Game::isUsingProtobuf, game);
     g_lua.bindSingletonFunction<void(bool)>(G, "enableTileThingLuaCallback", &Game::setTileThingLuaCallback, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallback, game);
     g_lua.bindSingletonFunction<uint8_t() const>(G, "getWalkMaxSteps", &Game::getWalkMaxSteps, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "setWalkMaxSteps", &Game::setWalkMaxSteps, game);
     using Containers = const boost::unordered_flat_map<int, ContainerPtr>&() const;

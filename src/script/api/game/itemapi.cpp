@@ -34,17 +34,17 @@ void registerItemApi()
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCharges", &I::getCharges);
     g_lua.bindClassMemberFunction<I, int() const>("getClothSlot", &I::getClothSlot);
     using Flag = bool() const;
-    const std::pair<const char*, Flag Thing::*> flags[] = {
-        { "isStackable", &Thing::isStackable }, { "isMarketable", &Thing::isMarketable },
-        { "isFluidContainer", &Thing::isFluidContainer }, { "isDualWield", &Thing::isDualWield },
-        { "hasWearOut", &Thing::hasWearOut }, { "hasClockExpire", &Thing::hasClockExpire },
-        { "hasExpire", &Thing::hasExpire }, { "hasExpireStop", &Thing::hasExpireStop },
-    };
-    for (const auto& [name, flag] : flags)
-        g_lua.bindClassMemberFunction<I, Flag>(name, flag);
+    g_lua.bindClassMemberFunction<I, Flag>("isStackable", &Thing::isStackable);
+    g_lua.bindClassMemberFunction<I, Flag>("isFluidContainer", &Thing::isFluidContainer);
+    g_lua.bindClassMemberFunction<I, Flag>("isMarketable", &Thing::isMarketable);
     g_lua.bindClassMemberFunction<I, const MarketData&() const>("getMarketData", &I::getMarketData);
     g_lua.bindClassMemberFunction<I, const std::vector<NPCData>&() const>("getNpcSaleData", &I::getNpcSaleData);
     g_lua.bindClassMemberFunction<I, int() const>("getMeanPrice", &I::getMeanPrice);
+    g_lua.bindClassMemberFunction<I, Flag>("hasWearOut", &Thing::hasWearOut);
+    g_lua.bindClassMemberFunction<I, Flag>("hasClockExpire", &Thing::hasClockExpire);
+    g_lua.bindClassMemberFunction<I, Flag>("hasExpire", &Thing::hasExpire);
+    g_lua.bindClassMemberFunction<I, Flag>("hasExpireStop", &Thing::hasExpireStop);
+    g_lua.bindClassMemberFunction<I, Flag>("isDualWield", &Thing::isDualWield);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCyclopediaType", &I::getCyclopediaType);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getProficiencyId", &I::getProficiencyId);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getWeaponType", &I::getWeaponType);

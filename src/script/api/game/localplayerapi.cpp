@@ -36,59 +36,51 @@ void registerLocalPlayerApi()
     g_lua.bindClassMemberFunction<P, SkillValue>("getSkillBaseLevel", &P::getSkillBaseLevel);
     g_lua.bindClassMemberFunction<P, SkillValue>("getSkillLevelPercent", &P::getSkillLevelPercent);
     using Wide = uint32_t() const;
-    const std::pair<const char*, Wide P::*> wides[] = {
-        { "getHealth", &P::getHealth },           { "getMaxHealth", &P::getMaxHealth },
-        { "getFreeCapacity", &P::getFreeCapacity }, { "getTotalCapacity", &P::getTotalCapacity },
-        { "getBaseCapacity", &P::getBaseCapacity }, { "getMana", &P::getMana },
-        { "getMaxMana", &P::getMaxMana },         { "getManaShield", &P::getManaShield },
-        { "getMaxManaShield", &P::getMaxManaShield },
-    };
-    for (const auto& [name, getter] : wides)
-        g_lua.bindClassMemberFunction<P, Wide>(name, getter);
+    g_lua.bindClassMemberFunction<P, Wide>("getHealth", &P::getHealth);
+    g_lua.bindClassMemberFunction<P, Wide>("getMaxHealth", &P::getMaxHealth);
+    g_lua.bindClassMemberFunction<P, Wide>("getFreeCapacity", &P::getFreeCapacity);
     g_lua.bindClassMemberFunction<P, uint64_t() const>("getExperience", &P::getExperience);
+    g_lua.bindClassMemberFunction<P, Wide>("getMana", &P::getMana);
+    g_lua.bindClassMemberFunction<P, Wide>("getMaxMana", &P::getMaxMana);
+    g_lua.bindClassMemberFunction<P, Wide>("getManaShield", &P::getManaShield);
+    g_lua.bindClassMemberFunction<P, Wide>("getMaxManaShield", &P::getMaxManaShield);
+    g_lua.bindClassMemberFunction<P, Wide>("getTotalCapacity", &P::getTotalCapacity);
+    g_lua.bindClassMemberFunction<P, Wide>("getBaseCapacity", &P::getBaseCapacity);
     using Short = uint16_t() const;
-    const std::pair<const char*, Short P::*> shorts[] = {
-        { "getLevel", &P::getLevel },
-        { "getLevelPercent", &P::getLevelPercent },
-        { "getMagicLevel", &P::getMagicLevel },
-        { "getMagicLevelPercent", &P::getMagicLevelPercent },
-        { "getBaseMagicLevel", &P::getBaseMagicLevel },
-        { "getStamina", &P::getStamina },
-        { "getOfflineTrainingTime", &P::getOfflineTrainingTime },
-        { "getStoreExpBoostTime", &P::getStoreExpBoostTime },
-        { "getRegenerationTime", &P::getRegenerationTime },
-        { "getBlessings", &P::getBlessings },
-    };
-    for (const auto& [name, getter] : shorts)
-        g_lua.bindClassMemberFunction<P, Short>(name, getter);
+    g_lua.bindClassMemberFunction<P, Short>("getLevel", &P::getLevel);
+    g_lua.bindClassMemberFunction<P, Short>("getLevelPercent", &P::getLevelPercent);
+    g_lua.bindClassMemberFunction<P, Short>("getMagicLevel", &P::getMagicLevel);
+    g_lua.bindClassMemberFunction<P, Short>("getMagicLevelPercent", &P::getMagicLevelPercent);
     g_lua.bindClassMemberFunction<P, uint8_t() const>("getSoul", &P::getSoul);
+    g_lua.bindClassMemberFunction<P, Short>("getStamina", &P::getStamina);
+    g_lua.bindClassMemberFunction<P, Short>("getOfflineTrainingTime", &P::getOfflineTrainingTime);
+    g_lua.bindClassMemberFunction<P, Short>("getStoreExpBoostTime", &P::getStoreExpBoostTime);
+    g_lua.bindClassMemberFunction<P, Short>("getRegenerationTime", &P::getRegenerationTime);
+    g_lua.bindClassMemberFunction<P, Short>("getBaseMagicLevel", &P::getBaseMagicLevel);
     g_lua.bindClassMemberFunction<P, ItemPtr(Kvc::InventorySlot) const>("getInventoryItem", &P::getInventoryItem);
     g_lua.bindClassMemberFunction<P, bool(uint16_t, uint8_t) const>("hasEquippedItemId", &P::hasEquippedItemId);
     g_lua.bindClassMemberFunction<P, uint32_t(uint16_t, uint8_t) const>("getInventoryCount", &P::getInventoryCount);
+    g_lua.bindClassMemberFunction<P, Short>("getBlessings", &P::getBlessings);
     g_lua.bindClassMemberFunction<P, uint8_t() const>("getHarmony", &P::getHarmony);
     using Flag = bool() const;
-    const std::pair<const char*, Flag P::*> flags[] = {
-        { "isPremium", &P::isPremium },
-        { "isKnown", &P::isKnown },
-        { "isSerene", &P::isSerene },
-        { "isSupplyStashAvailable", &P::isSupplyStashAvailable },
-        { "isPreWalking", &P::isPreWalking },
-        { "isAutoWalking", &P::isAutoWalking },
-        { "isServerWalking", &P::isServerWalking },
-        { "isWalkLocked", &P::isWalkLocked },
-    };
-    for (const auto& [name, flag] : flags)
-        g_lua.bindClassMemberFunction<P, Flag>(name, flag);
     g_lua.bindClassMemberFunction<P, void()>("unlockWalk", &P::unlockWalk);
     g_lua.bindClassMemberFunction<P, void(uint16_t)>("lockWalk", &P::lockWalk);
+    g_lua.bindClassMemberFunction<P, Flag>("isWalkLocked", &P::isWalkLocked);
     g_lua.bindClassMemberFunction<P, bool(bool)>("canWalk", &P::canWalk);
     g_lua.bindClassMemberFunction<P, uint8_t() const>("getVocation", &P::getVocation);
+    g_lua.bindClassMemberFunction<P, Flag>("isPremium", &P::isPremium);
+    g_lua.bindClassMemberFunction<P, Flag>("isKnown", &P::isKnown);
     g_lua.bindClassMemberFunction<P, void(Kvc::Direction)>("preWalk", &P::preWalk);
     g_lua.bindClassMemberFunction<P, bool(const Position&) const>("hasSight", &P::hasSight);
+    g_lua.bindClassMemberFunction<P, Flag>("isAutoWalking", &P::isAutoWalking);
     g_lua.bindClassMemberFunction<P, void()>("stopAutoWalk", &P::stopAutoWalk);
+    g_lua.bindClassMemberFunction<P, Flag>("isServerWalking", &P::isServerWalking);
+    g_lua.bindClassMemberFunction<P, Flag>("isPreWalking", &P::isPreWalking);
+    g_lua.bindClassMemberFunction<P, Flag>("isSupplyStashAvailable", &P::isSupplyStashAvailable);
     g_lua.bindClassMemberFunction<P, bool(const Position&, bool)>("autoWalk", &P::autoWalk);
     g_lua.bindClassMemberFunction<P, uint64_t(Kvc::ResourceTypes_t) const>("getResourceBalance", &P::getResourceBalance);
     g_lua.bindClassMemberFunction<P, uint64_t() const>("getTotalMoney", &P::getTotalMoney);
+    g_lua.bindClassMemberFunction<P, Flag>("isSerene", &P::isSerene);
 }
 
 } // namespace script

@@ -58,13 +58,13 @@ void registerTileApi()
     g_lua.bindClassMemberFunction<T, void(const Color&)>("setFill", &T::setFill);
     g_lua.bindClassMemberFunction<T, bool(int) const>("canShoot", &T::canShoot);
     using Query = bool() const;
-    const std::pair<const char*, Query T::*> queries[] = {
-        { "isPathable", &T::isPathable },         { "isFullGround", &T::isFullGround },   { "isLookPossible", &T::isLookPossible },
-        { "hasCreatures", &T::hasCreatures },     { "hasFloorChange", &T::hasFloorChange }, { "isFullyOpaque", &T::isFullyOpaque },
-        { "isClickable", &T::isClickable },
-    };
-    for (const auto& [name, query] : queries)
-        g_lua.bindClassMemberFunction<T, Query>(name, query);
+    g_lua.bindClassMemberFunction<T, Query>("hasFloorChange", &T::hasFloorChange);
+    g_lua.bindClassMemberFunction<T, Query>("isFullGround", &T::isFullGround);
+    g_lua.bindClassMemberFunction<T, Query>("isFullyOpaque", &T::isFullyOpaque);
+    g_lua.bindClassMemberFunction<T, Query>("isLookPossible", &T::isLookPossible);
+    g_lua.bindClassMemberFunction<T, Query>("isClickable", &T::isClickable);
+    g_lua.bindClassMemberFunction<T, Query>("isPathable", &T::isPathable);
+    g_lua.bindClassMemberFunction<T, Query>("hasCreatures", &T::hasCreatures);
 }
 
 }
