@@ -45,6 +45,7 @@ void registerThingApi()
 {
     using T = Thing;
     g_lua.registerClass("Thing", "AttachableObject");
+    using Flag = bool() const;
     g_lua.bindClassMemberFunction<T, void(uint32_t)>("setId", &T::setId);
     g_lua.bindClassMemberFunction<T, void(std::string_view)>("setShader", &T::setShader);
     g_lua.bindClassMemberFunction<T, void(const Position&, uint8_t)>("setPosition", &T::setPosition);
@@ -60,17 +61,6 @@ void registerThingApi()
     g_lua.bindClassMemberFunction<T, int() const>("getMeanPrice", &T::getMeanPrice);
     g_lua.bindClassMemberFunction<T, int() const>("getStackPriority", &T::getStackPriority);
     g_lua.bindClassMemberFunction<T, ContainerPtr() const>("getParentContainer", &T::getParentContainer);
-    g_lua.bindClassMemberFunction<T, int() const>("getDefaultAction", &T::getDefaultAction);
-    g_lua.bindClassMemberFunction<T, int() const>("getClassification", &T::getClassification);
-    g_lua.bindClassMemberFunction<T, uint32_t() const>("getCyclopediaType", &T::getCyclopediaType);
-    g_lua.bindClassMemberFunction<T, uint32_t() const>("getProficiencyId", &T::getProficiencyId);
-    g_lua.bindClassMemberFunction<T, void(std::string_view)>("setHighlight", &T::setHighlight);
-    g_lua.bindClassMemberFunction<T, bool() const>("isHighlighted", &T::isHighlighted);
-    g_lua.bindClassMemberFunction<T, int(int, int, int, int, int)>("getExactSize", &T::getExactSize);
-    g_lua.bindClassMemberFunction<T, float() const>("getScaleFactor", &T::getScaleFactor);
-    g_lua.bindClassMemberFunction<T, void(float, uint16_t)>("setScaleFactor", &T::setScaleFactor);
-    g_lua.bindClassMemberFunction<T, bool() const>("canAnimate", &T::canAnimate);
-    using Flag = bool() const;
     g_lua.bindClassMemberFunction<T, Flag>("isItem", &T::isItem);
     g_lua.bindClassMemberFunction<T, Flag>("isMonster", &T::isMonster);
     g_lua.bindClassMemberFunction<T, Flag>("isNpc", &T::isNpc);
@@ -100,6 +90,16 @@ void registerThingApi()
     g_lua.bindClassMemberFunction<T, Flag>("isUnwrapable", &T::isUnwrapable);
     g_lua.bindClassMemberFunction<T, Flag>("isTopEffect", &T::isTopEffect);
     g_lua.bindClassMemberFunction<T, Flag>("isLyingCorpse", &T::isLyingCorpse);
+    g_lua.bindClassMemberFunction<T, int() const>("getDefaultAction", &T::getDefaultAction);
+    g_lua.bindClassMemberFunction<T, int() const>("getClassification", &T::getClassification);
+    g_lua.bindClassMemberFunction<T, uint32_t() const>("getCyclopediaType", &T::getCyclopediaType);
+    g_lua.bindClassMemberFunction<T, uint32_t() const>("getProficiencyId", &T::getProficiencyId);
+    g_lua.bindClassMemberFunction<T, void(std::string_view)>("setHighlight", &T::setHighlight);
+    g_lua.bindClassMemberFunction<T, bool() const>("isHighlighted", &T::isHighlighted);
+    g_lua.bindClassMemberFunction<T, int(int, int, int, int, int)>("getExactSize", &T::getExactSize);
+    g_lua.bindClassMemberFunction<T, float() const>("getScaleFactor", &T::getScaleFactor);
+    g_lua.bindClassMemberFunction<T, void(float, uint16_t)>("setScaleFactor", &T::setScaleFactor);
+    g_lua.bindClassMemberFunction<T, bool() const>("canAnimate", &T::canAnimate);
     g_lua.bindClassMemberFunction<T, Flag>("isAmmo", &T::isAmmo);
     g_lua.bindClassMemberFunction<T, Flag>("hasExpireStop", &T::hasExpireStop);
     g_lua.bindClassMemberFunction<T, Flag>("hasWearout", &T::hasWearOut);

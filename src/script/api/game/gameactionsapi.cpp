@@ -138,37 +138,38 @@ void registerCheckedRequests()
 {
     Game* const game = &g_game;
     using ContainerRequest = void(const ContainerPtr&);
+    using NameRequest = listed::Listed<void(std::string_view)>;
+    using Names = const std::vector<std::string>&;
+    using Exiva = void(bool, bool, bool, bool, bool, bool, Names, Names, Names, Names);
+    using ImbuementItem = void(uint16_t, const Position&, uint8_t);
     g_lua.bindSingletonFunction<ContainerRequest>(G, "openParent", &Game::openParent, game);
     g_lua.bindSingletonFunction<ContainerRequest>(G, "close", &Game::close, game);
     g_lua.bindSingletonFunction<ContainerRequest>(G, "refreshContainer", &Game::refreshContainer, game);
-    using NameRequest = listed::Listed<void(std::string_view)>;
     NameRequest::call<&Game::openPrivateChannel>("openPrivateChannel");
     NameRequest::call<&Game::inviteToOwnChannel>("inviteToOwnChannel");
     NameRequest::call<&Game::excludeFromOwnChannel>("excludeFromOwnChannel");
-    NameRequest::call<&Game::addVip>("addVip");
-    g_lua.bindSingletonFunction<void(uint16_t)>(G, "soulsealFightAction", &Game::soulsealFightAction, game);
-    g_lua.bindSingletonFunction<void(uint32_t, uint8_t)>(G, "inspectCharacter", &Game::inspectCharacter, game);
-    using Names = const std::vector<std::string>&;
-    using Exiva = void(bool, bool, bool, bool, bool, bool, Names, Names, Names, Names);
-    g_lua.bindSingletonFunction<Exiva>(G, "sendExivaOptions", &Game::sendExivaOptions, game);
-    using ImbuementItem = void(uint16_t, const Position&, uint8_t);
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerReset", +[] { g_game.sendPartyAnalyzerAction(0); });
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceType", +[] { g_game.sendPartyAnalyzerAction(1); });
     g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceValue", +[] { g_game.sendPartyAnalyzerAction(2); });
+    NameRequest::call<&Game::addVip>("addVip");
     listed::Listed<void(std::string_view, std::string_view, std::string_view, std::string_view)>::call<&Game::debugReport>("debugReport");
+    g_lua.bindSingletonFunction<Exiva>(G, "sendExivaOptions", &Game::sendExivaOptions, game);
+    g_lua.bindSingletonFunction<void(uint16_t)>(G, "soulsealFightAction", &Game::soulsealFightAction, game);
     g_lua.bindSingletonFunction<ImbuementItem>(G, "selectImbuementItem", &Game::selectImbuementItem, game);
     g_lua.bindSingletonFunction<void()>(G, "selectImbuementScroll", &Game::selectImbuementScroll, game);
+    g_lua.bindSingletonFunction<void(uint32_t, uint8_t)>(G, "inspectCharacter", &Game::inspectCharacter, game);
 }
 
 void registerMovesAndUses()
 {
     Game* const game = &g_game;
+    using AutoWalk = void(const std::vector<Kvc::Direction>&, const Position&);
+    using FindItem = ItemPtr(uint32_t, int, uint8_t) const;
     g_lua.bindSingletonFunction<bool(Kvc::Direction)>(G, "walk", &Game::walk, game);
+    g_lua.bindSingletonFunction<AutoWalk>(G, "autoWalk", &Game::autoWalk, game);
     g_lua.bindSingletonFunction<void(Kvc::Direction)>(G, "forceWalk", &Game::forceWalk, game);
     g_lua.bindSingletonFunction<void(Kvc::Direction)>(G, "turn", &Game::turn, game);
     g_lua.bindSingletonFunction<void()>(G, "stop", &Game::stop, game);
-    using AutoWalk = void(const std::vector<Kvc::Direction>&, const Position&);
-    g_lua.bindSingletonFunction<AutoWalk>(G, "autoWalk", &Game::autoWalk, game);
     g_lua.bindSingletonFunction<void(const ThingPtr&, bool)>(G, "look", &Game::look, game);
     g_lua.bindSingletonFunction<void(const ThingPtr&, const Position&, int)>(G, "move", &Game::move, game);
     g_lua.bindSingletonFunction<void(const ThingPtr&, int)>(G, "moveToParentContainer", &Game::moveToParentContainer, game);
@@ -178,14 +179,14 @@ void registerMovesAndUses()
     g_lua.bindSingletonFunction<void(const ItemPtr&, const ThingPtr&)>(G, "useWith", &Game::useWith, game);
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "useInventoryItem", &Game::useInventoryItem, game);
     g_lua.bindSingletonFunction<void(uint16_t, const ThingPtr&)>(G, "useInventoryItemWith", &Game::useInventoryItemWith, game);
-    g_lua.bindSingletonFunction<int(const ItemPtr&, const ContainerPtr&)>(G, "open", &Game::open, game);
-    using FindItem = ItemPtr(uint32_t, int, uint8_t) const;
     g_lua.bindSingletonFunction<FindItem>(G, "findItemInContainers", &Game::findItemInContainers, game);
+    g_lua.bindSingletonFunction<int(const ItemPtr&, const ContainerPtr&)>(G, "open", &Game::open, game);
 }
 
 void registerCombatAndTalk()
 {
     Game* const game = &g_game;
+    using EditVip = void(uint32_t, std::string_view, uint32_t, bool, const std::vector<uint8_t>&);
     g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "attack", &Game::attack, game);
     g_lua.bindSingletonFunction<void()>(G, "cancelAttack", &Game::cancelAttack, game);
     g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "follow", &Game::follow, game);
@@ -195,17 +196,17 @@ void registerCombatAndTalk()
     listed::Listed<void(Kvc::MessageMode, uint16_t, std::string_view)>::call<&Game::talkChannel>("talkChannel");
     listed::Listed<void(Kvc::MessageMode, std::string_view, std::string_view)>::call<&Game::talkPrivate>("talkPrivate");
     g_lua.bindSingletonFunction<void(uint32_t)>(G, "removeVip", &Game::removeVip, game);
+    listed::Listed<EditVip>::call<&Game::editVip>("editVip");
     g_lua.bindSingletonFunction<void(Kvc::ChaseModes)>(G, "setChaseMode", &Game::setChaseMode, game);
     g_lua.bindSingletonFunction<void(Kvc::FightModes)>(G, "setFightMode", &Game::setFightMode, game);
     g_lua.bindSingletonFunction<void(Kvc::PVPModes)>(G, "setPVPMode", &Game::setPVPMode, game);
     g_lua.bindSingletonFunction<void(bool)>(G, "setSafeFight", &Game::setSafeFight, game);
-    using EditVip = void(uint32_t, std::string_view, uint32_t, bool, const std::vector<uint8_t>&);
-    listed::Listed<EditVip>::call<&Game::editVip>("editVip");
 }
 
 void registerItemsAndTasks()
 {
     Game* const game = &g_game;
+    using Preferred = void(uint8_t, uint32_t, uint32_t);
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "inspectNpcTrade", &Game::inspectNpcTrade, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool, bool)>(G, "buyItem", &Game::buyItem, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool)>(G, "sellItem", &Game::sellItem, game);
@@ -219,9 +220,8 @@ void registerItemsAndTasks()
     g_lua.bindSingletonFunction<void()>(G, "taskHuntingShopRequest", &Game::taskHuntingShopRequest, game);
     g_lua.bindSingletonFunction<void(uint32_t)>(G, "taskHuntingShopPurchase", &Game::taskHuntingShopPurchase, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "bountyTalismanUpgrade", &Game::bountyTalismanUpgrade, game);
-    g_lua.bindSingletonFunction<void(uint8_t, const ItemPtr&)>(G, "sendQuickLoot", &Game::sendQuickLoot, game);
-    using Preferred = void(uint8_t, uint32_t, uint32_t);
     g_lua.bindSingletonFunction<Preferred>(G, "bountyPreferredAction", &Game::bountyPreferredAction, game);
+    g_lua.bindSingletonFunction<void(uint8_t, const ItemPtr&)>(G, "sendQuickLoot", &Game::sendQuickLoot, game);
 }
 
 } // namespace

@@ -33,6 +33,8 @@ void registerGameSessionApi()
 
     using Login = void(std::string_view, std::string_view, std::string_view, std::string_view, int, std::string_view, std::string_view,
                        std::string_view, std::string_view);
+    using Containers = const boost::unordered_flat_map<int, ContainerPtr>&() const;
+    using Vips = const boost::unordered_flat_map<uint32_t, Game::Vip>&() const;
     listed::Listed<Login>::call<&Game::loginWorld>("loginWorld");
     listed::Listed<void(std::string_view)>::call<&Game::playRecord>("playRecord");
     g_lua.bindSingletonFunction<void()>(G, "cancelLogin", &Game::cancelLogin, game);
@@ -59,6 +61,8 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsCount", &Game::getRecivedPacketsCount, game);
     g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsSize", &Game::getRecivedPacketsSize, game);
     g_lua.bindSingletonFunction<ContainerPtr(int) const>(G, "getContainer", &Game::getContainer, game);
+    g_lua.bindSingletonFunction<Containers>(G, "getContainers", &Game::getContainers, game);
+    g_lua.bindSingletonFunction<Vips>(G, "getVips", &Game::getVips, game);
     g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getAttackingCreature", &Game::getAttackingCreature, game);
     g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getFollowingCreature", &Game::getFollowingCreature, game);
     g_lua.bindSingletonFunction<uint16_t() const>(G, "getServerBeat", &Game::getServerBeat, game);
@@ -83,10 +87,6 @@ void registerGameSessionApi()
     g_lua.bindSingletonFunction<Flag>(G, "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallback, game);
     g_lua.bindSingletonFunction<uint8_t() const>(G, "getWalkMaxSteps", &Game::getWalkMaxSteps, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "setWalkMaxSteps", &Game::setWalkMaxSteps, game);
-    using Containers = const boost::unordered_flat_map<int, ContainerPtr>&() const;
-    g_lua.bindSingletonFunction<Containers>(G, "getContainers", &Game::getContainers, game);
-    using Vips = const boost::unordered_flat_map<uint32_t, Game::Vip>&() const;
-    g_lua.bindSingletonFunction<Vips>(G, "getVips", &Game::getVips, game);
 }
 
 } // namespace script

@@ -19,6 +19,7 @@ void registerItemApi()
 {
     using I = Item;
     g_lua.registerClass("Item", "Thing");
+    using Flag = bool() const;
     g_lua.bindClassStaticFunction<I, ItemPtr(int)>("create", &I::create);
     g_lua.bindClassMemberFunction<I, ItemPtr() const>("clone", &I::clone);
     g_lua.bindClassMemberFunction<I, void(int)>("setCount", &I::setCount);
@@ -32,25 +33,24 @@ void registerItemApi()
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getDurationTime", &I::getDurationTime);
     g_lua.bindClassMemberFunction<I, uint8_t() const>("getTier", &I::getTier);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCharges", &I::getCharges);
-    g_lua.bindClassMemberFunction<I, int() const>("getClothSlot", &I::getClothSlot);
-    using Flag = bool() const;
     g_lua.bindClassMemberFunction<I, Flag>("isStackable", &Thing::isStackable);
-    g_lua.bindClassMemberFunction<I, Flag>("isFluidContainer", &Thing::isFluidContainer);
     g_lua.bindClassMemberFunction<I, Flag>("isMarketable", &Thing::isMarketable);
+    g_lua.bindClassMemberFunction<I, Flag>("isFluidContainer", &Thing::isFluidContainer);
     g_lua.bindClassMemberFunction<I, const MarketData&() const>("getMarketData", &I::getMarketData);
     g_lua.bindClassMemberFunction<I, const std::vector<NPCData>&() const>("getNpcSaleData", &I::getNpcSaleData);
     g_lua.bindClassMemberFunction<I, int() const>("getMeanPrice", &I::getMeanPrice);
+    g_lua.bindClassMemberFunction<I, int() const>("getClothSlot", &I::getClothSlot);
     g_lua.bindClassMemberFunction<I, Flag>("hasWearOut", &Thing::hasWearOut);
     g_lua.bindClassMemberFunction<I, Flag>("hasClockExpire", &Thing::hasClockExpire);
     g_lua.bindClassMemberFunction<I, Flag>("hasExpire", &Thing::hasExpire);
     g_lua.bindClassMemberFunction<I, Flag>("hasExpireStop", &Thing::hasExpireStop);
-    g_lua.bindClassMemberFunction<I, Flag>("isDualWield", &Thing::isDualWield);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getCyclopediaType", &I::getCyclopediaType);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getProficiencyId", &I::getProficiencyId);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getWeaponType", &I::getWeaponType);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getMinimumLevel", &I::getMinimumLevel);
     g_lua.bindClassMemberFunction<I, uint32_t() const>("getImbueSlots", &I::getImbueSlots);
     g_lua.bindClassMemberFunction<I, std::vector<uint32_t>() const>("getRestrictVocation", &I::getRestrictVocation);
+    g_lua.bindClassMemberFunction<I, Flag>("isDualWield", &Thing::isDualWield);
 }
 
 void registerEffectApi()

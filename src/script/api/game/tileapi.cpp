@@ -26,6 +26,7 @@ void registerTileApi()
 {
     using T = Tile;
     g_lua.registerClass("Tile", "AttachableObject");
+    using Query = bool() const;
     g_lua.bindClassMemberFunction<T, void()>("clean", &T::clean);
     g_lua.bindClassMemberFunction<T, void(const ThingPtr&, int)>("addThing", &T::addThing);
     g_lua.bindClassMemberFunction<T, ThingPtr(int) const>("getThing", &T::getThing);
@@ -45,9 +46,16 @@ void registerTileApi()
     g_lua.bindClassMemberFunction<T, ItemPtr() const>("getGround", &T::getGround);
     g_lua.bindClassMemberFunction<T, bool(bool) const>("isWalkable", &T::isWalkable);
     g_lua.bindClassMemberFunction<T, bool(int) const>("hasElevation", &T::hasElevation);
+    g_lua.bindClassMemberFunction<T, Query>("hasFloorChange", &T::hasFloorChange);
     g_lua.bindClassMemberFunction<T, bool(int8_t)>("isCovered", &T::isCovered);
     g_lua.bindClassMemberFunction<T, bool(uint8_t, bool)>("isCompletelyCovered", &T::isCompletelyCovered);
+    g_lua.bindClassMemberFunction<T, Query>("isFullGround", &T::isFullGround);
+    g_lua.bindClassMemberFunction<T, Query>("isFullyOpaque", &T::isFullyOpaque);
+    g_lua.bindClassMemberFunction<T, Query>("isLookPossible", &T::isLookPossible);
     g_lua.bindClassMemberFunction<T, bool() const>("isEmpty", &T::isEmpty);
+    g_lua.bindClassMemberFunction<T, Query>("isClickable", &T::isClickable);
+    g_lua.bindClassMemberFunction<T, Query>("isPathable", &T::isPathable);
+    g_lua.bindClassMemberFunction<T, Query>("hasCreatures", &T::hasCreatures);
     g_lua.bindClassMemberFunction<T, void(TileSelectType)>("select", &T::select);
     g_lua.bindClassMemberFunction<T, void()>("unselect", &T::unselect);
     g_lua.bindClassMemberFunction<T, bool() const>("isSelected", &T::isSelected);
@@ -57,14 +65,6 @@ void registerTileApi()
     g_lua.bindClassMemberFunction<T, int() const>("getTimer", &T::getTimer);
     g_lua.bindClassMemberFunction<T, void(const Color&)>("setFill", &T::setFill);
     g_lua.bindClassMemberFunction<T, bool(int) const>("canShoot", &T::canShoot);
-    using Query = bool() const;
-    g_lua.bindClassMemberFunction<T, Query>("hasFloorChange", &T::hasFloorChange);
-    g_lua.bindClassMemberFunction<T, Query>("isFullGround", &T::isFullGround);
-    g_lua.bindClassMemberFunction<T, Query>("isFullyOpaque", &T::isFullyOpaque);
-    g_lua.bindClassMemberFunction<T, Query>("isLookPossible", &T::isLookPossible);
-    g_lua.bindClassMemberFunction<T, Query>("isClickable", &T::isClickable);
-    g_lua.bindClassMemberFunction<T, Query>("isPathable", &T::isPathable);
-    g_lua.bindClassMemberFunction<T, Query>("hasCreatures", &T::hasCreatures);
 }
 
 }
