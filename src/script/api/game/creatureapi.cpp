@@ -72,6 +72,9 @@ void registerCreatureApi()
     g_lua.registerClass("Creature", "Thing");
     g_lua.bindClassStaticFunction<C, CreaturePtr()>("create", &C::create);
     const ClassBinding<C> c;
+    using Query = bool() const;
+    using TextureSetter = void(const std::string&);
+    using Cr = Creature;
     c.bind<uint32_t() const>("getId", &C::getId);
     c.bind<uint32_t() const>("getMasterId", &C::getMasterId);
     c.bind<const std::string&() const>("getName", &C::getName);
@@ -88,19 +91,11 @@ void registerCreatureApi()
     c.bind<void(const Outfit&, bool)>("setOutfit", &C::setOutfit);
     c.bind<const Outfit&() const>("getOutfit", &C::getOutfit);
     c.bind<Kvc::Direction() const>("getDirection", &C::getDirection);
-    c.bind<void(uint8_t)>("setDirection", &C::setDirection);
-    c.bind<void(uint8_t)>("setManaPercent", &C::setManaPercent);
-    c.bind<void(const std::string&)>("setNameShader", &C::setNameShader);
-    c.bind<const std::string&() const>("getNameShader", &C::getNameShader);
-    c.bind<void(bool)>("setTyping", &C::setTyping);
-    c.bind<bool() const>("getTyping", &C::getTyping);
-    c.bind<void()>("sendTyping", &C::sendTyping);
-    c.bind<void(uint8_t)>("setVocation", &C::setVocation);
-    c.bind<uint8_t() const>("getVocation", &C::getVocation);
-    guardNameShaderSetter();
-    using Query = bool() const;
-    using TextureSetter = void(const std::string&);
     c.bind<uint16_t(bool, Kvc::Direction)>("getStepDuration", &C::getStepDuration);
+    c.bind<float() const>("getStepProgress", &C::getStepProgress);
+    c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);
+    c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
+    c.bind<void(uint8_t)>("setDirection", &C::setDirection);
     c.bind<TextureSetter>("setSkullTexture", &C::setSkullTexture);
     c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
     c.bind<TextureSetter>("setEmblemTexture", &C::setEmblemTexture);
@@ -108,6 +103,7 @@ void registerCreatureApi()
     c.bind<TextureSetter>("setIconTexture", &C::setIconTexture);
     c.bind<void(const std::string&, const Rect&, uint16_t)>("setIconsTexture", &C::setIconsTexture);
     c.bind<void(uint16_t)>("setStaticWalking", &C::setStaticWalking);
+    c.bind<void(uint8_t)>("setManaPercent", &C::setManaPercent);
     c.bind<void(const Color&)>("showStaticSquare", &C::showStaticSquare);
     c.bind<void()>("hideStaticSquare", &C::hideStaticSquare);
     c.bind<Query>("isWalking", &C::isWalking);
@@ -117,6 +113,8 @@ void registerCreatureApi()
     c.bind<Query>("canBeSeen", &C::canBeSeen);
     c.bind<void(int, int)>("jump", &C::jump);
     c.bind<void(std::string_view)>("setMountShader", &C::setMountShader);
+    c.bind<void(const std::string&)>("setNameShader", &C::setNameShader);
+    c.bind<const std::string&() const>("getNameShader", &C::getNameShader);
     c.bind<void(bool)>("setDrawOutfitColor", &C::setDrawOutfitColor);
     c.bind<void(bool)>("setDisableWalkAnimation", &C::setDisableWalkAnimation);
     c.bind<Query>("isDisabledWalkAnimation", &C::isDisabledWalkAnimation);
@@ -125,26 +123,28 @@ void registerCreatureApi()
     c.bind<Query>("isStaticSquareVisible", &C::isStaticSquareVisible);
     c.bind<const Color&() const>("getStaticSquareColor", &C::getStaticSquareColor);
     c.bind<void(uint8_t, uint8_t, uint16_t)>("setBounce", &C::setBounce);
+    c.bind<void(bool)>("setTyping", &C::setTyping);
+    c.bind<bool() const>("getTyping", &C::getTyping);
+    c.bind<void()>("sendTyping", &C::sendTyping);
     c.bind<TextureSetter>("setTypingIconTexture", &C::setTypingIconTexture);
     c.bind<const UIWidgetPtr&() const>("getWidgetInformation", &C::getWidgetInformation);
     c.bind<void(const UIWidgetPtr&)>("setWidgetInformation", &C::setWidgetInformation);
     c.bind<Query>("isFullHealth", &C::isFullHealth);
     c.bind<Query>("isCovered", &C::isCovered);
-    c.bind<void(const std::string&, const Color&)>("setText", &C::setText);
-    c.bind<std::string() const>("getText", &C::getText);
-    c.bind<void()>("clearText", &C::clearText);
-    c.bind<bool(int) const>("canShoot", &C::canShoot);
-    fillMissingStepDirection();
-    c.bind<float() const>("getStepProgress", &C::getStepProgress);
-    c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);
-    c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
-
-    using Cr = Creature;
     g_lua.bindClassMemberFunction<Cr, const std::vector<PaperdollPtr>&() const>("getPaperdolls", &Cr::getPaperdolls);
     g_lua.bindClassMemberFunction<Cr, void(const PaperdollPtr&)>("attachPaperdoll", &Cr::attachPaperdoll);
     g_lua.bindClassMemberFunction<Cr, bool(uint16_t)>("detachPaperdollById", &Cr::detachPaperdollById);
     g_lua.bindClassMemberFunction<Cr, PaperdollPtr(uint16_t) const>("getPaperdollById", &Cr::getPaperdollById);
     g_lua.bindClassMemberFunction<Cr, void()>("clearPaperdolls", &Cr::clearPaperdolls);
+    c.bind<void(const std::string&, const Color&)>("setText", &C::setText);
+    c.bind<std::string() const>("getText", &C::getText);
+    c.bind<void()>("clearText", &C::clearText);
+    c.bind<bool(int) const>("canShoot", &C::canShoot);
+    c.bind<void(uint8_t)>("setVocation", &C::setVocation);
+    c.bind<uint8_t() const>("getVocation", &C::getVocation);
+    // Both wrap a function bound above.
+    guardNameShaderSetter();
+    fillMissingStepDirection();
 }
 
 void registerPlayerClassesApi()
