@@ -77,12 +77,6 @@ protected:
     size_t frameworkRecords = 0;
 };
 
-// The game layer's lists of names; the framework's come before them.
-bool isGameSection(const std::string& section) { return section >= "17.110" && section <= "17.115"; }
-
-// Game tables whose names are not yet bound in their listed order.
-const std::set<std::string> OrderPending = {};
-
 TEST_F(ClientRegistrationOrder, FollowsTheNineStepsEachEntryAtOnce)
 {
     std::vector<std::string> seen;
@@ -142,22 +136,34 @@ TEST_F(ClientRegistrationOrder, MakesNoFrameworkTableAgain)
         }
 }
 
-// Each game list's names are bound in the list's order. A name the list does
-// not hold may be bound anywhere among them; a list's names absent from the
-// registration are the conformance test's concern. The global functions of
-// each registration have a list of their own.
+// Each game table binds the names its list holds in the list's order: the
+// tables the client registration makes, and the client's global functions,
+// whose every registration has a list of its own. A name the list does not
+// hold may be bound anywhere among them; a listed name left unbound is the
+// conformance test's concern.
 TEST_F(ClientRegistrationOrder, BindsEachGameTablesListedNamesInTheirListedOrder)
 {
     const auto records = clientRecords();
+    std::set<std::string> gameTables;
+    std::set<std::string> gameGlobals;
+    for (const auto& record : records) {
+        if (record.kind != LuaBinding::Kind::Function)
+            gameTables.insert(record.table);
+        else if (record.table.empty())
+            gameGlobals.insert(record.name);
+    }
     size_t lists = 0;
     for (const auto& cells : apilist::readList("tables.tsv", 5)) {
-        if (!isGameSection(cells[0]))
-            continue;
-        ++lists;
-        const std::string table = cells[1] == "global" ? "" : cells[2];
-        const std::string shown = table.empty() ? "(globals of " + cells[0] + ")" : table;
+        const bool global = cells[1] == "global";
+        const std::string table = global ? "" : cells[2];
         const auto listed = apilist::split(cells[4], ',');
         const std::set<std::string> listedSet(listed.begin(), listed.end());
+        const bool game = global ? std::any_of(listed.begin(), listed.end(), [&](const auto& name) { return gameGlobals.contains(name); })
+                                 : gameTables.contains(table);
+        if (!game)
+            continue;
+        ++lists;
+        const std::string shown = global ? "(globals " + cells[4] + ")" : table;
         std::vector<std::string> bound;
         for (const auto& record : records)
             if (record.kind == LuaBinding::Kind::Function && record.table == table && listedSet.contains(record.name) &&
@@ -167,10 +173,6 @@ TEST_F(ClientRegistrationOrder, BindsEachGameTablesListedNamesInTheirListedOrder
         for (const auto& name : listed)
             if (std::find(bound.begin(), bound.end(), name) != bound.end())
                 expected.push_back(name);
-        if (OrderPending.contains(shown)) {
-            EXPECT_NE(bound, expected) << shown << " is in its listed order: take it out of OrderPending";
-            continue;
-        }
         // The first name out of place, for a readable failure.
         const auto out = std::mismatch(bound.begin(), bound.end(), expected.begin());
         EXPECT_TRUE(bound == expected) << shown << ": " << (out.first == bound.end() ? std::string("-") : *out.first)

@@ -6,6 +6,7 @@
 #include "game/session/game.h"
 #include "game/luavalues/gameluavalues.h"
 #include "game/objects/item.h"
+#include "game/protocol/core/protocolgame.h"
 #include "game/creatures/localplayer.h"
 #include "game/base/outfit.h"
 #include "script/luabinder.h"
@@ -43,122 +44,8 @@ void bindRequest(const char* name)
     Request<decltype(Send)>::template bind<Send>(name);
 }
 
-void registerPlainRequests()
-{
-    using P = GameProtocol;
-    bindRequest<&P::sendRequestChannels>("requestChannels");
-    bindRequest<&P::sendJoinChannel>("joinChannel");
-    bindRequest<&P::sendLeaveChannel>("leaveChannel");
-    bindRequest<&P::sendCloseNpcChannel>("closeNpcChannel");
-    bindRequest<&P::sendOpenOwnChannel>("openOwnChannel");
-    bindRequest<&P::sendInviteToParty>("partyInvite");
-    bindRequest<&P::sendJoinParty>("partyJoin");
-    bindRequest<&P::sendRevokeInvitation>("partyRevokeInvitation");
-    bindRequest<&P::sendPassLeadership>("partyPassLeadership");
-    bindRequest<&P::sendLeaveParty>("partyLeave");
-    bindRequest<&P::sendShareExperience>("partyShareExperience");
-    bindRequest<&P::sendRequestOutfit>("requestOutfit");
-    bindRequest<&P::sendChangeOutfit>("changeOutfit");
-    listed::Listed<void(Kvc::GroupsEditInfoType_t, uint8_t, std::string_view)>::request<&P::sendEditVipGroups>("editVipGroups");
-    bindRequest<&P::sendCloseNpcTrade>("closeNpcTrade");
-    bindRequest<&P::sendInspectTrade>("inspectTrade");
-    bindRequest<&P::sendAcceptTrade>("acceptTrade");
-    bindRequest<&P::sendRejectTrade>("rejectTrade");
-    listed::Listed<void(std::string_view)>::request<&P::sendOpenRuleViolation>("openRuleViolation");
-    listed::Listed<void(std::string_view)>::request<&P::sendCloseRuleViolation>("closeRuleViolation");
-    bindRequest<&P::sendCancelRuleViolation>("cancelRuleViolation");
-    listed::Listed<void(std::string_view)>::request<&P::sendBugReport>("reportBug");
-    listed::Listed<void(std::string_view, uint8_t, uint8_t, std::string_view, std::string_view, uint16_t, bool)>::request<&P::sendRuleViolation>("reportRuleViolation");
-    listed::Listed<void(uint32_t, std::string_view)>::request<&P::sendEditText>("editText");
-    listed::Listed<void(uint32_t, uint8_t, std::string_view)>::request<&P::sendEditList>("editList");
-    bindRequest<&P::sendRequestQuestLog>("requestQuestLog");
-    bindRequest<&P::sendRequestQuestLine>("requestQuestLine");
-    bindRequest<&P::sendMountStatus>("mount");
-    bindRequest<&P::sendChangeMapAwareRange>("changeMapAwareRange");
-    bindRequest<&P::sendAnswerModalDialog>("answerModalDialog");
-    bindRequest<&P::sendBrowseField>("browseField");
-    bindRequest<&P::sendSeekInContainer>("seekInContainer");
-    listed::Listed<void(uint32_t, uint8_t, std::string_view, uint8_t, std::string_view)>::request<&P::sendBuyStoreOffer>("buyStoreOffer");
-    listed::Listed<void(std::string_view, uint8_t, uint8_t)>::request<&P::sendRequestStoreSearch>("sendRequestStoreSearch");
-    bindRequest<&P::sendRequestStoreOfferById>("sendRequestStoreOfferById");
-    bindRequest<&P::sendRequestStorePremiumBoost>("sendRequestStorePremiumBoost");
-    bindRequest<&P::sendRequestUsefulThings>("sendRequestUsefulThings");
-    bindRequest<&P::sendRequestStoreHome>("sendRequestStoreHome");
-    bindRequest<&P::sendRequestTransactionHistory>("requestTransactionHistory");
-    listed::Listed<void(std::string_view, std::string_view, uint8_t, uint8_t)>::request<&P::sendRequestStoreOffers>("requestStoreOffers");
-    listed::Listed<void(uint8_t, std::string_view)>::request<&P::sendOpenStore>("openStore");
-    listed::Listed<void(std::string_view, uint32_t)>::request<&P::sendTransferCoins>("transferCoins");
-    bindRequest<&P::sendOpenTransactionHistory>("openTransactionHistory");
-    bindRequest<&P::sendMarketBrowse>("browseMarket");
-    bindRequest<&P::sendMarketCreate>("createMarketOffer");
-    bindRequest<&P::sendMarketCancel>("cancelMarketOffer");
-    bindRequest<&P::sendMarketAccept>("acceptMarketOffer");
-    bindRequest<&P::sendPreyAction>("preyAction");
-    bindRequest<&P::sendPreyRequest>("preyRequest");
-    bindRequest<&P::sendOpenPortableForge>("openPortableForgeRequest");
-    bindRequest<&P::sendForgeRequest>("forgeRequest");
-    bindRequest<&P::sendForgeBrowseHistory>("sendForgeBrowseHistoryRequest");
-    bindRequest<&P::sendApplyImbuement>("applyImbuement");
-    bindRequest<&P::sendClearImbuement>("clearImbuement");
-    bindRequest<&P::sendCloseImbuingWindow>("closeImbuingWindow");
-    bindRequest<&P::sendStashWithdraw>("stashWithdraw");
-    bindRequest<&P::sendStashStowItem>("stashStowItem");
-    listed::Listed<void(uint8_t, uint8_t, uint32_t, std::string_view, uint8_t, uint8_t, uint16_t, uint8_t)>::request<&P::sendRequestHighscore>("requestHighscore");
-    bindRequest<&P::sendImbuementDurations>("imbuementDurations");
-    bindRequest<&P::sendRequestBless>("requestBless");
-    bindRequest<&P::sendQuickLootBlackWhitelist>("requestQuickLootBlackWhiteList");
-    bindRequest<&P::sendLootContainer>("openContainerQuickLoot");
-    bindRequest<&P::sendGmTeleport>("sendGmTeleport");
-    bindRequest<&P::sendInspectionNormalObject>("inspectionNormalObject");
-    bindRequest<&P::sendInspectionObject>("inspectionObject");
-    bindRequest<&P::sendRequestBestiary>("requestBestiary");
-    listed::Listed<void(std::string_view, bool, std::vector<uint16_t>)>::request<&P::sendRequestBestiaryOverview>("requestBestiaryOverview");
-    bindRequest<&P::sendRequestBestiarySearch>("requestBestiarySearch");
-    bindRequest<&P::sendBuyCharmRune>("BuyCharmRune");
-    bindRequest<&P::sendRequestCharacterInfo>("requestCharacterInfo");
-    bindRequest<&P::sendRequestBosstiaryInfo>("requestBosstiaryInfo");
-    bindRequest<&P::sendRequestBossSlotInfo>("requestBossSlootInfo");
-    bindRequest<&P::sendRequestBossSlotAction>("requestBossSlotAction");
-    bindRequest<&P::sendStatusTrackerBestiary>("sendStatusTrackerBestiary");
-    bindRequest<&P::sendCyclopediaHouseAuction>("sendCyclopediaHouseAuction");
-    bindRequest<&P::sendOpenRewardWall>("sendOpenRewardWall");
-    bindRequest<&P::sendOpenRewardHistory>("requestOpenRewardHistory");
-    bindRequest<&P::sendGetRewardDaily>("requestGetRewardDaily");
-    bindRequest<&P::sendRequestTrackerQuestLog>("sendRequestTrackerQuestLog");
-    bindRequest<&P::sendOpenWheel>("openWheel");
-    bindRequest<&P::sendApplyWheelPoints>("sendApplyWheelPoints");
-    bindRequest<&P::sendWheelGemAction>("gemAction");
-    bindRequest<&P::sendWeaponProficiencyAction>("sendWeaponProficiencyAction");
-    bindRequest<&P::sendWeaponProficiencyApply>("sendWeaponProficiencyApply");
-    bindRequest<&P::sendStartOfflineTraining>("sendStartOfflineTraining");
-    bindRequest<&P::sendTutorialChangeVocation>("sendTutorialChangeVocation");
-}
-
-void registerCheckedRequests()
-{
-    Game* const game = &g_game;
-    using ContainerRequest = void(const ContainerPtr&);
-    using NameRequest = listed::Listed<void(std::string_view)>;
-    using Names = const std::vector<std::string>&;
-    using Exiva = void(bool, bool, bool, bool, bool, bool, Names, Names, Names, Names);
-    using ImbuementItem = void(uint16_t, const Position&, uint8_t);
-    g_lua.bindSingletonFunction<ContainerRequest>(G, "openParent", &Game::openParent, game);
-    g_lua.bindSingletonFunction<ContainerRequest>(G, "close", &Game::close, game);
-    g_lua.bindSingletonFunction<ContainerRequest>(G, "refreshContainer", &Game::refreshContainer, game);
-    NameRequest::call<&Game::openPrivateChannel>("openPrivateChannel");
-    NameRequest::call<&Game::inviteToOwnChannel>("inviteToOwnChannel");
-    NameRequest::call<&Game::excludeFromOwnChannel>("excludeFromOwnChannel");
-    g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerReset", +[] { g_game.sendPartyAnalyzerAction(0); });
-    g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceType", +[] { g_game.sendPartyAnalyzerAction(1); });
-    g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceValue", +[] { g_game.sendPartyAnalyzerAction(2); });
-    NameRequest::call<&Game::addVip>("addVip");
-    listed::Listed<void(std::string_view, std::string_view, std::string_view, std::string_view)>::call<&Game::debugReport>("debugReport");
-    g_lua.bindSingletonFunction<Exiva>(G, "sendExivaOptions", &Game::sendExivaOptions, game);
-    g_lua.bindSingletonFunction<void(uint16_t)>(G, "soulsealFightAction", &Game::soulsealFightAction, game);
-    g_lua.bindSingletonFunction<ImbuementItem>(G, "selectImbuementItem", &Game::selectImbuementItem, game);
-    g_lua.bindSingletonFunction<void()>(G, "selectImbuementScroll", &Game::selectImbuementScroll, game);
-    g_lua.bindSingletonFunction<void(uint32_t, uint8_t)>(G, "inspectCharacter", &Game::inspectCharacter, game);
-}
+// Null while the game has no session or another kind of protocol runs it.
+ProtocolGamePtr sessionProtocolGame() { return std::dynamic_pointer_cast<ProtocolGame>(g_game.getProtocolGame()); }
 
 void registerMovesAndUses()
 {
@@ -183,10 +70,16 @@ void registerMovesAndUses()
     g_lua.bindSingletonFunction<int(const ItemPtr&, const ContainerPtr&)>(G, "open", &Game::open, game);
 }
 
-void registerCombatAndTalk()
+void registerContainersTalkAndParty()
 {
     Game* const game = &g_game;
+    using P = GameProtocol;
+    using ContainerRequest = void(const ContainerPtr&);
+    using NameRequest = listed::Listed<void(std::string_view)>;
     using EditVip = void(uint32_t, std::string_view, uint32_t, bool, const std::vector<uint8_t>&);
+    g_lua.bindSingletonFunction<ContainerRequest>(G, "openParent", &Game::openParent, game);
+    g_lua.bindSingletonFunction<ContainerRequest>(G, "close", &Game::close, game);
+    g_lua.bindSingletonFunction<ContainerRequest>(G, "refreshContainer", &Game::refreshContainer, game);
     g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "attack", &Game::attack, game);
     g_lua.bindSingletonFunction<void()>(G, "cancelAttack", &Game::cancelAttack, game);
     g_lua.bindSingletonFunction<void(CreaturePtr)>(G, "follow", &Game::follow, game);
@@ -195,44 +88,221 @@ void registerCombatAndTalk()
     listed::Listed<void(std::string_view)>::call<&Game::talk>("talk");
     listed::Listed<void(Kvc::MessageMode, uint16_t, std::string_view)>::call<&Game::talkChannel>("talkChannel");
     listed::Listed<void(Kvc::MessageMode, std::string_view, std::string_view)>::call<&Game::talkPrivate>("talkPrivate");
+    NameRequest::call<&Game::openPrivateChannel>("openPrivateChannel");
+    bindRequest<&P::sendRequestChannels>("requestChannels");
+    bindRequest<&P::sendJoinChannel>("joinChannel");
+    bindRequest<&P::sendLeaveChannel>("leaveChannel");
+    bindRequest<&P::sendCloseNpcChannel>("closeNpcChannel");
+    bindRequest<&P::sendOpenOwnChannel>("openOwnChannel");
+    NameRequest::call<&Game::inviteToOwnChannel>("inviteToOwnChannel");
+    NameRequest::call<&Game::excludeFromOwnChannel>("excludeFromOwnChannel");
+    bindRequest<&P::sendInviteToParty>("partyInvite");
+    bindRequest<&P::sendJoinParty>("partyJoin");
+    bindRequest<&P::sendRevokeInvitation>("partyRevokeInvitation");
+    bindRequest<&P::sendPassLeadership>("partyPassLeadership");
+    bindRequest<&P::sendLeaveParty>("partyLeave");
+    bindRequest<&P::sendShareExperience>("partyShareExperience");
+    g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerReset", +[] { g_game.sendPartyAnalyzerAction(0); });
+    g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceType", +[] { g_game.sendPartyAnalyzerAction(1); });
+    g_lua.bindSingletonFunction<void(), Game>(G, "sendPartyAnalyzerPriceValue", +[] { g_game.sendPartyAnalyzerAction(2); });
+    bindRequest<&P::sendRequestOutfit>("requestOutfit");
+    bindRequest<&P::sendChangeOutfit>("changeOutfit");
+    NameRequest::call<&Game::addVip>("addVip");
     g_lua.bindSingletonFunction<void(uint32_t)>(G, "removeVip", &Game::removeVip, game);
     listed::Listed<EditVip>::call<&Game::editVip>("editVip");
+    listed::Listed<void(Kvc::GroupsEditInfoType_t, uint8_t, std::string_view)>::request<&P::sendEditVipGroups>("editVipGroups");
+}
+
+void registerModesTradeAndReports()
+{
+    Game* const game = &g_game;
+    using Flag = bool() const;
+    using P = GameProtocol;
     g_lua.bindSingletonFunction<void(Kvc::ChaseModes)>(G, "setChaseMode", &Game::setChaseMode, game);
     g_lua.bindSingletonFunction<void(Kvc::FightModes)>(G, "setFightMode", &Game::setFightMode, game);
     g_lua.bindSingletonFunction<void(Kvc::PVPModes)>(G, "setPVPMode", &Game::setPVPMode, game);
     g_lua.bindSingletonFunction<void(bool)>(G, "setSafeFight", &Game::setSafeFight, game);
-}
-
-void registerItemsAndTasks()
-{
-    Game* const game = &g_game;
-    using Preferred = void(uint8_t, uint32_t, uint32_t);
+    g_lua.bindSingletonFunction<Kvc::ChaseModes() const>(G, "getChaseMode", &Game::getChaseMode, game);
+    g_lua.bindSingletonFunction<Kvc::FightModes() const>(G, "getFightMode", &Game::getFightMode, game);
+    g_lua.bindSingletonFunction<Kvc::PVPModes() const>(G, "getPVPMode", &Game::getPVPMode, game);
+    g_lua.bindSingletonFunction<const Game::UnjustifiedPoints&() const>(G, "getUnjustifiedPoints", &Game::getUnjustifiedPoints,
+                                                                        game);
+    g_lua.bindSingletonFunction<uint8_t() const>(G, "getOpenPvpSituations", &Game::getOpenPvpSituations, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isSafeFight", &Game::isSafeFight, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "inspectNpcTrade", &Game::inspectNpcTrade, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool, bool)>(G, "buyItem", &Game::buyItem, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool)>(G, "sellItem", &Game::sellItem, game);
+    bindRequest<&P::sendCloseNpcTrade>("closeNpcTrade");
     g_lua.bindSingletonFunction<void(const ItemPtr&, const CreaturePtr&)>(G, "requestTrade", &Game::requestTrade, game);
+    bindRequest<&P::sendInspectTrade>("inspectTrade");
+    bindRequest<&P::sendAcceptTrade>("acceptTrade");
+    bindRequest<&P::sendRejectTrade>("rejectTrade");
+    listed::Listed<void(std::string_view)>::request<&P::sendOpenRuleViolation>("openRuleViolation");
+    listed::Listed<void(std::string_view)>::request<&P::sendCloseRuleViolation>("closeRuleViolation");
+    bindRequest<&P::sendCancelRuleViolation>("cancelRuleViolation");
+    listed::Listed<void(std::string_view)>::request<&P::sendBugReport>("reportBug");
+    listed::Listed<void(std::string_view, uint8_t, uint8_t, std::string_view, std::string_view, uint16_t, bool)>::request<&P::sendRuleViolation>("reportRuleViolation");
+    listed::Listed<void(std::string_view, std::string_view, std::string_view, std::string_view)>::call<&Game::debugReport>("debugReport");
+    listed::Listed<void(uint32_t, std::string_view)>::request<&P::sendEditText>("editText");
+    listed::Listed<void(uint32_t, uint8_t, std::string_view)>::request<&P::sendEditList>("editList");
+    bindRequest<&P::sendRequestQuestLog>("requestQuestLog");
+    bindRequest<&P::sendRequestQuestLine>("requestQuestLine");
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "equipItem", &Game::equipItem, game);
     g_lua.bindSingletonFunction<void(uint16_t, uint8_t)>(G, "equipItemId", &Game::equipItemId, game);
+    bindRequest<&P::sendMountStatus>("mount");
     g_lua.bindSingletonFunction<void(const ItemPtr&, uint8_t)>(G, "requestItemInfo", &Game::requestItemInfo, game);
+}
+
+void registerSessionState()
+{
+    Game* const game = &g_game;
+    using Flag = bool() const;
+    using Text = const std::string&() const;
+    using Count = uint32_t() const;
+    using Feature = void(uint8_t);
+    using Containers = const boost::unordered_flat_map<int, ContainerPtr>&() const;
+    using Vips = const boost::unordered_flat_map<uint32_t, Game::Vip>&() const;
+    using P = GameProtocol;
+    using Names = const std::vector<std::string>&;
+    using Exiva = void(bool, bool, bool, bool, bool, bool, Names, Names, Names, Names);
+    g_lua.bindSingletonFunction<void()>(G, "ping", &Game::ping, game);
+    g_lua.bindSingletonFunction<void(int)>(G, "setPingDelay", &Game::setPingDelay, game);
+    bindRequest<&P::sendChangeMapAwareRange>("changeMapAwareRange");
+    g_lua.bindSingletonFunction<Flag>(G, "canReportBugs", &Game::canReportBugs, game);
+    g_lua.bindSingletonFunction<Flag>(G, "canExivaOptions", &Game::canExivaOptions, game);
+    g_lua.bindSingletonFunction<Exiva>(G, "sendExivaOptions", &Game::sendExivaOptions, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isOnline", &Game::isOnline, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isLogging", &Game::isLogging, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isDead", &Game::isDead, game);
+    g_lua.bindSingletonFunction<bool() const>(G, "isAttacking", &Game::isAttacking, game);
+    g_lua.bindSingletonFunction<bool() const>(G, "isFollowing", &Game::isFollowing, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isConnectionOk", &Game::isConnectionOk, game);
+    g_lua.bindSingletonFunction<int64_t() const>(G, "getPing", &Game::getPing, game);
+    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsCount", &Game::getRecivedPacketsCount, game);
+    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsSize", &Game::getRecivedPacketsSize, game);
+    g_lua.bindSingletonFunction<ContainerPtr(int) const>(G, "getContainer", &Game::getContainer, game);
+    g_lua.bindSingletonFunction<Containers>(G, "getContainers", &Game::getContainers, game);
+    g_lua.bindSingletonFunction<Vips>(G, "getVips", &Game::getVips, game);
+    g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getAttackingCreature", &Game::getAttackingCreature, game);
+    g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getFollowingCreature", &Game::getFollowingCreature, game);
+    g_lua.bindSingletonFunction<uint16_t() const>(G, "getServerBeat", &Game::getServerBeat, game);
+    g_lua.bindSingletonFunction<const LocalPlayerPtr&() const>(G, "getLocalPlayer", &Game::getLocalPlayer, game);
+    g_lua.bindSingletonFunction<ProtocolGamePtr(), Game>(G, "getProtocolGame", &sessionProtocolGame);
+    g_lua.bindSingletonFunction<uint16_t() const>(G, "getProtocolVersion", &Game::getProtocolVersion, game);
+    g_lua.bindSingletonFunction<void(uint16_t)>(G, "setProtocolVersion", &Game::setProtocolVersion, game);
+    g_lua.bindSingletonFunction<uint16_t() const>(G, "getClientVersion", &Game::getClientVersion, game);
+    g_lua.bindSingletonFunction<void(uint16_t)>(G, "setClientVersion", &Game::setClientVersion, game);
+    g_lua.bindSingletonFunction<void(uint16_t)>(G, "setCustomOs", &Game::setCustomOs, game);
+    g_lua.bindSingletonFunction<uint16_t() const>(G, "getOs", &Game::getOs, game);
+    g_lua.bindSingletonFunction<Text>(G, "getCharacterName", &Game::getCharacterName, game);
+    g_lua.bindSingletonFunction<Text>(G, "getWorldName", &Game::getWorldName, game);
+    g_lua.bindSingletonFunction<const std::vector<uint8_t>&() const>(G, "getGMActions", &Game::getGMActions, game);
+    g_lua.bindSingletonFunction<bool(uint8_t) const>(G, "getFeature", &Game::getFeature, game);
+    g_lua.bindSingletonFunction<void(uint8_t, bool)>(G, "setFeature", &Game::setFeature, game);
+    g_lua.bindSingletonFunction<Feature>(G, "enableFeature", &Game::enableFeature, game);
+    g_lua.bindSingletonFunction<Feature>(G, "disableFeature", &Game::disableFeature, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isGM", &Game::isGM, game);
+}
+
+void registerStoreMarketPreyAndForge()
+{
+    Game* const game = &g_game;
+    using P = GameProtocol;
+    using ImbuementItem = void(uint16_t, const Position&, uint8_t);
+    using Preferred = void(uint8_t, uint32_t, uint32_t);
+    bindRequest<&P::sendAnswerModalDialog>("answerModalDialog");
+    bindRequest<&P::sendBrowseField>("browseField");
+    bindRequest<&P::sendSeekInContainer>("seekInContainer");
+    listed::Listed<void(uint32_t, uint8_t, std::string_view, uint8_t, std::string_view)>::request<&P::sendBuyStoreOffer>("buyStoreOffer");
+    listed::Listed<void(std::string_view, uint8_t, uint8_t)>::request<&P::sendRequestStoreSearch>("sendRequestStoreSearch");
+    bindRequest<&P::sendRequestStoreOfferById>("sendRequestStoreOfferById");
+    bindRequest<&P::sendRequestStorePremiumBoost>("sendRequestStorePremiumBoost");
+    bindRequest<&P::sendRequestUsefulThings>("sendRequestUsefulThings");
+    bindRequest<&P::sendRequestStoreHome>("sendRequestStoreHome");
+    bindRequest<&P::sendRequestTransactionHistory>("requestTransactionHistory");
+    listed::Listed<void(std::string_view, std::string_view, uint8_t, uint8_t)>::request<&P::sendRequestStoreOffers>("requestStoreOffers");
+    listed::Listed<void(uint8_t, std::string_view)>::request<&P::sendOpenStore>("openStore");
+    listed::Listed<void(std::string_view, uint32_t)>::request<&P::sendTransferCoins>("transferCoins");
+    bindRequest<&P::sendOpenTransactionHistory>("openTransactionHistory");
     g_lua.bindSingletonFunction<void()>(G, "leaveMarket", &Game::leaveMarket, game);
+    bindRequest<&P::sendMarketBrowse>("browseMarket");
+    bindRequest<&P::sendMarketCreate>("createMarketOffer");
+    bindRequest<&P::sendMarketCancel>("cancelMarketOffer");
+    bindRequest<&P::sendMarketAccept>("acceptMarketOffer");
+    bindRequest<&P::sendPreyAction>("preyAction");
+    bindRequest<&P::sendPreyRequest>("preyRequest");
     g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "bountyTaskAction", &Game::bountyTaskAction, game);
     g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "weeklyTaskAction", &Game::weeklyTaskAction, game);
     g_lua.bindSingletonFunction<void()>(G, "taskHuntingShopRequest", &Game::taskHuntingShopRequest, game);
     g_lua.bindSingletonFunction<void(uint32_t)>(G, "taskHuntingShopPurchase", &Game::taskHuntingShopPurchase, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "bountyTalismanUpgrade", &Game::bountyTalismanUpgrade, game);
     g_lua.bindSingletonFunction<Preferred>(G, "bountyPreferredAction", &Game::bountyPreferredAction, game);
+    g_lua.bindSingletonFunction<void(uint16_t)>(G, "soulsealFightAction", &Game::soulsealFightAction, game);
+    bindRequest<&P::sendOpenPortableForge>("openPortableForgeRequest");
+    bindRequest<&P::sendForgeRequest>("forgeRequest");
+    bindRequest<&P::sendForgeBrowseHistory>("sendForgeBrowseHistoryRequest");
+    bindRequest<&P::sendApplyImbuement>("applyImbuement");
+    bindRequest<&P::sendClearImbuement>("clearImbuement");
+    bindRequest<&P::sendCloseImbuingWindow>("closeImbuingWindow");
+    g_lua.bindSingletonFunction<ImbuementItem>(G, "selectImbuementItem", &Game::selectImbuementItem, game);
+    g_lua.bindSingletonFunction<void()>(G, "selectImbuementScroll", &Game::selectImbuementScroll, game);
+}
+
+void registerStashBestiaryAndRewards()
+{
+    Game* const game = &g_game;
+    using Flag = bool() const;
+    using P = GameProtocol;
+    g_lua.bindSingletonFunction<Flag>(G, "isUsingProtobuf", &Game::isUsingProtobuf, game);
+    g_lua.bindSingletonFunction<void(bool)>(G, "enableTileThingLuaCallback", &Game::setTileThingLuaCallback, game);
+    g_lua.bindSingletonFunction<Flag>(G, "isTileThingLuaCallbackEnabled", &Game::isTileThingLuaCallback, game);
+    bindRequest<&P::sendStashWithdraw>("stashWithdraw");
+    bindRequest<&P::sendStashStowItem>("stashStowItem");
+    listed::Listed<void(uint8_t, uint8_t, uint32_t, std::string_view, uint8_t, uint8_t, uint16_t, uint8_t)>::request<&P::sendRequestHighscore>("requestHighscore");
+    bindRequest<&P::sendImbuementDurations>("imbuementDurations");
+    bindRequest<&P::sendRequestBless>("requestBless");
     g_lua.bindSingletonFunction<void(uint8_t, const ItemPtr&)>(G, "sendQuickLoot", &Game::sendQuickLoot, game);
+    bindRequest<&P::sendQuickLootBlackWhitelist>("requestQuickLootBlackWhiteList");
+    bindRequest<&P::sendLootContainer>("openContainerQuickLoot");
+    bindRequest<&P::sendGmTeleport>("sendGmTeleport");
+    bindRequest<&P::sendInspectionNormalObject>("inspectionNormalObject");
+    bindRequest<&P::sendInspectionObject>("inspectionObject");
+    g_lua.bindSingletonFunction<void(uint32_t, uint8_t)>(G, "inspectCharacter", &Game::inspectCharacter, game);
+    bindRequest<&P::sendRequestBestiary>("requestBestiary");
+    listed::Listed<void(std::string_view, bool, std::vector<uint16_t>)>::request<&P::sendRequestBestiaryOverview>("requestBestiaryOverview");
+    bindRequest<&P::sendRequestBestiarySearch>("requestBestiarySearch");
+    bindRequest<&P::sendBuyCharmRune>("BuyCharmRune");
+    bindRequest<&P::sendRequestCharacterInfo>("requestCharacterInfo");
+    bindRequest<&P::sendRequestBosstiaryInfo>("requestBosstiaryInfo");
+    bindRequest<&P::sendRequestBossSlotInfo>("requestBossSlootInfo");
+    bindRequest<&P::sendRequestBossSlotAction>("requestBossSlotAction");
+    bindRequest<&P::sendStatusTrackerBestiary>("sendStatusTrackerBestiary");
+    bindRequest<&P::sendCyclopediaHouseAuction>("sendCyclopediaHouseAuction");
+    g_lua.bindSingletonFunction<uint8_t() const>(G, "getWalkMaxSteps", &Game::getWalkMaxSteps, game);
+    g_lua.bindSingletonFunction<void(uint8_t)>(G, "setWalkMaxSteps", &Game::setWalkMaxSteps, game);
+    bindRequest<&P::sendOpenRewardWall>("sendOpenRewardWall");
+    bindRequest<&P::sendOpenRewardHistory>("requestOpenRewardHistory");
+    bindRequest<&P::sendGetRewardDaily>("requestGetRewardDaily");
+    bindRequest<&P::sendRequestTrackerQuestLog>("sendRequestTrackerQuestLog");
+    bindRequest<&P::sendOpenWheel>("openWheel");
+    bindRequest<&P::sendApplyWheelPoints>("sendApplyWheelPoints");
+    bindRequest<&P::sendWheelGemAction>("gemAction");
+    bindRequest<&P::sendWeaponProficiencyAction>("sendWeaponProficiencyAction");
+    bindRequest<&P::sendWeaponProficiencyApply>("sendWeaponProficiencyApply");
+    bindRequest<&P::sendStartOfflineTraining>("sendStartOfflineTraining");
+    bindRequest<&P::sendTutorialChangeVocation>("sendTutorialChangeVocation");
 }
 
 } // namespace
 
 void registerGameActionsApi()
 {
-    registerPlainRequests();
-    registerCheckedRequests();
     registerMovesAndUses();
-    registerCombatAndTalk();
-    registerItemsAndTasks();
+    registerContainersTalkAndParty();
+    registerModesTradeAndReports();
+    registerSessionState();
+    registerStoreMarketPreyAndForge();
+    registerStashBestiaryAndRewards();
 }
 
 } // namespace script
