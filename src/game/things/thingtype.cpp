@@ -38,6 +38,14 @@ uint64_t ThingType::attrToFlag(ThingAttr attr)
     return attr == ThingLastAttr ? 0 : FlagTable[attr];
 }
 
+const std::vector<uint32_t>& ThingType::getSprites() const
+{
+    // Readers on other threads may ask at once; the copy is made one time.
+    if (m_spritesShared)
+        std::call_once(m_spritesListed, [this] { m_sprites.assign(m_spriteIds.begin(), m_spriteIds.end()); });
+    return m_sprites;
+}
+
 int ThingType::getAnimationPhases() const
 {
     return m_animator ? m_animator->getAnimationPhases() : m_animationPhases;

@@ -18,6 +18,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,8 +50,11 @@ public:
     // One record of a thing file at the stream's position, in the layout of
     // the game's client version and features; throws on a bad record.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
-    // The same from a whole file in memory.
-    void unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes);
+    // The same from a whole file in memory. With a spriteStore the sprite ids
+    // are put there, in the block the load's types share, not in a list of
+    // the type's own; the store must outlive the type.
+    void unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes,
+                     std::pmr::memory_resource* spriteStore = nullptr);
 
     // One appearance of the appearances file; throws past 4096 sprites.
     void unserializeAppearance(uint16_t clientId, ThingCategory category,
@@ -126,7 +132,9 @@ public:
     const Light& getLight() const { return m_light; }
     float getOpacity() const { return m_opacity; }
     int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
-    const std::vector<uint32_t>& getSprites() const { return m_sprites; }
+    // A list of the ids; for ids in a shared block, copied on the first call.
+    const std::vector<uint32_t>& getSprites() const;
+    std::span<const uint32_t> getSpriteIds() const { return m_spriteIds; }
 
     // The bits of the flag word.
     bool isGround() const { return hasFlagBit(0); }
@@ -188,7 +196,9 @@ public:
 private:
     bool hasFlagBit(int bit) const { return (m_flags >> bit & 1) != 0; }
     template<typename Reader>
-    void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream);
+    void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore);
+    // Puts the ids read for the type where they stay.
+    void keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore);
     template<typename Reader>
     void readAttributes(Reader& stream, uint16_t version, bool negativeOffset);
     template<typename Reader>
@@ -232,7 +242,11 @@ private:
     Light m_light;
     float m_opacity{ 1.0f };
     std::string m_customImage;
-    std::vector<uint32_t> m_sprites;
+    // The ids the type draws: in m_sprites, or in a block of its load.
+    std::span<const uint32_t> m_spriteIds;
+    mutable std::vector<uint32_t> m_sprites;
+    mutable std::once_flag m_spritesListed;
+    bool m_spritesShared{ false };
     TextureList m_textures;
     std::atomic<bool> m_loading{ false };
     std::atomic<bool> m_sizeReported{ false };

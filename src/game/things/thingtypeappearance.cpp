@@ -290,5 +290,6 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
         m_numPatternZ = static_cast<uint8_t>(largest.depth);
         m_layers = static_cast<uint8_t>(largest.layers);
     }
+    m_spriteIds = m_sprites;
     m_textures.resize(m_animationPhases);
 }

@@ -104,14 +104,18 @@ bool ThingTypeManager::loadDat(std::string file)
             m_nullThingType = std::make_shared<ThingType>();
         std::array<ThingTypeList, ThingLastCategory> lists;
         size_t records = 0;
+        // Only the slots below a category's first id hold the null type: the
+        // rest are filled by the records, each shared once.
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             const size_t count = stream->getU16();
-            lists[category].assign(count + 1, m_nullThingType);
+            ThingTypeList& list = lists[category];
+            list.resize(count + 1);
+            std::fill_n(list.begin(), std::min(count + 1, firstIdOf(category)), m_nullThingType);
             records += count + 1 - std::min(count + 1, firstIdOf(category));
         }
 
         // The records are read in place from the one copy of the file, and
-        // every type of the load lives in one block of its own.
+        // every type of the load and its sprite ids live in one arena.
         // A header that counts more records than the bytes left can hold
         // sizes the block by the bytes.
         const size_t fits = (stream->size() - stream->tell()) / MinRecordBytes + 1;
@@ -122,7 +126,7 @@ bool ThingTypeManager::loadDat(std::string file)
             ThingTypeList& list = lists[category];
             for (size_t id = firstIdOf(category); id < list.size(); ++id) {
                 auto type = std::allocate_shared<ThingType>(allocator);
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes);
+                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, arena.get());
                 list[id] = std::move(type);
             }
         }
