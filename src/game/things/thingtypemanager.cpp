@@ -4,6 +4,7 @@
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
 #include "app/stdext/exception.h"
+#include "game/things/arenablocks.h"
 #include "game/things/datbytes.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
@@ -30,6 +31,15 @@ constexpr size_t MinRecordBytes = 7;
 // Room for one type and the count block beside it.
 constexpr size_t TypeBlockSize = sizeof(ThingType) + 64;
 
+// One load's arena, on blocks that a later load may take again.
+struct LoadArena
+{
+    LoadArena(std::shared_ptr<ArenaBlocks> source, size_t bytes) : blocks(std::move(source)), arena(bytes, blocks.get()) {}
+
+    std::shared_ptr<ArenaBlocks> blocks;
+    std::pmr::monotonic_buffer_resource arena;
+};
+
 // Hands out the room of one load's arena. The arena is shared by every
 // allocator copy, and so by every type's count block: it goes with the
 // last type. Nothing is given back before then.
@@ -39,15 +49,15 @@ class ArenaAllocator
 public:
     using value_type = T;
 
-    explicit ArenaAllocator(std::shared_ptr<std::pmr::monotonic_buffer_resource> arena) : m_arena(std::move(arena)) {}
+    explicit ArenaAllocator(std::shared_ptr<LoadArena> arena) : m_arena(std::move(arena)) {}
     template<typename U>
     ArenaAllocator(const ArenaAllocator<U>& other) noexcept : m_arena(other.arena())
     {}
 
-    T* allocate(size_t n) { return static_cast<T*>(m_arena->allocate(n * sizeof(T), alignof(T))); }
+    T* allocate(size_t n) { return static_cast<T*>(m_arena->arena.allocate(n * sizeof(T), alignof(T))); }
     void deallocate(T*, size_t) noexcept {}
 
-    const std::shared_ptr<std::pmr::monotonic_buffer_resource>& arena() const { return m_arena; }
+    const std::shared_ptr<LoadArena>& arena() const { return m_arena; }
     template<typename U>
     bool operator==(const ArenaAllocator<U>& other) const noexcept
     {
@@ -55,12 +65,12 @@ public:
     }
 
 private:
-    std::shared_ptr<std::pmr::monotonic_buffer_resource> m_arena;
+    std::shared_ptr<LoadArena> m_arena;
 };
 
 }
 
-ThingTypeManager::ThingTypeManager() = default;
+ThingTypeManager::ThingTypeManager() : m_arenaBlocks(std::make_shared<ArenaBlocks>()) {}
 ThingTypeManager::~ThingTypeManager() = default;
 
 void ThingTypeManager::init()
@@ -118,15 +128,17 @@ bool ThingTypeManager::loadDat(std::string file)
         // every type of the load and its sprite ids live in one arena.
         // A header that counts more records than the bytes left can hold
         // sizes the block by the bytes.
-        const size_t fits = (stream->size() - stream->tell()) / MinRecordBytes + 1;
-        const auto arena = std::make_shared<std::pmr::monotonic_buffer_resource>(std::min(records, fits) * TypeBlockSize);
+        // The sprite ids take at most twice the bytes left (16-bit ids).
+        const size_t left = stream->size() - stream->tell();
+        const size_t fits = left / MinRecordBytes + 1;
+        const auto arena = std::make_shared<LoadArena>(m_arenaBlocks, std::min(records, fits) * TypeBlockSize + 2 * left);
         const ArenaAllocator<ThingType> allocator(arena);
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             ThingTypeList& list = lists[category];
             for (size_t id = firstIdOf(category); id < list.size(); ++id) {
                 auto type = std::allocate_shared<ThingType>(allocator);
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, arena.get());
+                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, &arena->arena);
                 list[id] = std::move(type);
             }
         }
