@@ -117,14 +117,16 @@ void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t ve
         case ThingAttrCloth:
             m_clothSlot = static_cast<uint8_t>(stream.getU16());
             break;
-        case ThingAttrMarket:
-            m_marketData.category = static_cast<uint8_t>(stream.getU16());
-            m_marketData.tradeAs = stream.getU16();
-            m_marketData.showAs = stream.getU16();
-            m_marketData.name = stream.getString();
-            m_marketData.restrictVocation = stream.getU16();
-            m_marketData.requiredLevel = stream.getU16();
+        case ThingAttrMarket: {
+            MarketData& market = editDetails().marketData;
+            market.category = static_cast<uint8_t>(stream.getU16());
+            market.tradeAs = stream.getU16();
+            market.showAs = stream.getU16();
+            market.name = stream.getString();
+            market.restrictVocation = stream.getU16();
+            market.requiredLevel = stream.getU16();
             break;
+        }
         case ThingAttrDefaultAction:
             m_defaultAction = static_cast<uint8_t>(stream.getU16());
             break;

@@ -132,8 +132,8 @@ void ThingType::buildTexture(int phase)
 
     ImagePtr atlas;
     bool transparent = false;
-    if (phase == 0 && !m_customImage.empty()) {
-        atlas = Image::load(m_customImage);
+    if (phase == 0 && !getCustomImage().empty()) {
+        atlas = Image::load(getCustomImage());
         if (!atlas)
             return;
         transparent = atlas->hasTransparentPixel();
@@ -205,7 +205,7 @@ bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& 
                             return false;
                         if (!image) {
                             g_logger.error("Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}",
-                                           frame < m_spriteIds.size() ? m_spriteIds[frame] : 0, m_name, m_id,
+                                           frame < m_spriteIds.size() ? m_spriteIds[frame] : 0, getName(), m_id,
                                            thingCategoryName(m_category), l, x, y, z, phase);
                             return false;
                         }
