@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory_resource>
 
 ThingTypeManager g_things;
@@ -31,33 +32,67 @@ constexpr size_t MinRecordBytes = 7;
 // Room for one type and the count block beside it.
 constexpr size_t TypeBlockSize = sizeof(ThingType) + 64;
 
-// One load's arena, on blocks that a later load may take again.
-struct LoadArena
+// One load's arena, on blocks that a later load may take again. Each
+// type's count block holds one use of it and the load one more while it
+// runs; the last to let go deletes it. The uses of every record are taken
+// up front, so making a type touches no shared counter.
+class LoadArena
 {
-    LoadArena(std::shared_ptr<ArenaBlocks> source, size_t bytes) : blocks(std::move(source)), arena(bytes, blocks.get()) {}
+public:
+    LoadArena(std::shared_ptr<ArenaBlocks> blocks, size_t bytes, size_t records)
+        : m_blocks(std::move(blocks)), m_arena(bytes, m_blocks.get()), m_reserved(records), m_uses(records + 1)
+    {}
+    LoadArena(const LoadArena&) = delete;
+    LoadArena& operator=(const LoadArena&) = delete;
 
-    std::shared_ptr<ArenaBlocks> blocks;
-    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::memory_resource* resource() { return &m_arena; }
+    // Room for one count block, which takes one of the uses.
+    void* allocateBlock(size_t bytes, size_t alignment)
+    {
+        void* block = m_arena.allocate(bytes, alignment);
+        if (m_handedOut == m_reserved) {
+            m_uses.fetch_add(1, std::memory_order_relaxed);
+            ++m_reserved;
+        }
+        ++m_handedOut;
+        return block;
+    }
+    // Only on the loading thread, once: gives back the load's own use and
+    // those no record took.
+    void endLoad() { release(m_reserved - m_handedOut + 1); }
+    void release(size_t uses)
+    {
+        if (m_uses.fetch_sub(uses, std::memory_order_acq_rel) == uses)
+            delete this;
+    }
+
+private:
+    ~LoadArena() = default;
+
+    std::shared_ptr<ArenaBlocks> m_blocks;
+    std::pmr::monotonic_buffer_resource m_arena;
+    size_t m_reserved;
+    size_t m_handedOut{ 0 };
+    std::atomic<size_t> m_uses;
 };
 
-// Hands out the room of one load's arena. The arena is shared by every
-// allocator copy, and so by every type's count block: it goes with the
-// last type. Nothing is given back before then.
+// Hands out the room of one load's arena to the types' count blocks.
+// Nothing is given back: a freed block only drops its use of the arena.
 template<typename T>
 class ArenaAllocator
 {
 public:
     using value_type = T;
 
-    explicit ArenaAllocator(std::shared_ptr<LoadArena> arena) : m_arena(std::move(arena)) {}
+    explicit ArenaAllocator(LoadArena* arena) noexcept : m_arena(arena) {}
     template<typename U>
     ArenaAllocator(const ArenaAllocator<U>& other) noexcept : m_arena(other.arena())
     {}
 
-    T* allocate(size_t n) { return static_cast<T*>(m_arena->arena.allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, size_t) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(m_arena->allocateBlock(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, size_t) noexcept { m_arena->release(1); }
 
-    const std::shared_ptr<LoadArena>& arena() const { return m_arena; }
+    LoadArena* arena() const noexcept { return m_arena; }
     template<typename U>
     bool operator==(const ArenaAllocator<U>& other) const noexcept
     {
@@ -65,7 +100,18 @@ public:
     }
 
 private:
-    std::shared_ptr<LoadArena> m_arena;
+    LoadArena* m_arena;
+};
+
+// The load's own use of its arena, given back however the load ends.
+struct LoadHold
+{
+    explicit LoadHold(LoadArena* held) : arena(held) {}
+    LoadHold(const LoadHold&) = delete;
+    LoadHold& operator=(const LoadHold&) = delete;
+    ~LoadHold() { arena->endLoad(); }
+
+    LoadArena* arena;
 };
 
 }
@@ -131,14 +177,16 @@ bool ThingTypeManager::loadDat(std::string file)
         // The sprite ids take at most twice the bytes left (16-bit ids).
         const size_t left = stream->size() - stream->tell();
         const size_t fits = left / MinRecordBytes + 1;
-        const auto arena = std::make_shared<LoadArena>(m_arenaBlocks, std::min(records, fits) * TypeBlockSize + 2 * left);
+        const size_t reserved = std::min(records, fits);
+        const LoadHold hold(new LoadArena(m_arenaBlocks, reserved * TypeBlockSize + 2 * left, reserved));
+        LoadArena* const arena = hold.arena;
         const ArenaAllocator<ThingType> allocator(arena);
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             ThingTypeList& list = lists[category];
             for (size_t id = firstIdOf(category); id < list.size(); ++id) {
                 auto type = std::allocate_shared<ThingType>(allocator);
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, &arena->arena);
+                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, arena->resource());
                 list[id] = std::move(type);
             }
         }
