@@ -103,6 +103,16 @@ private:
     LoadArena* m_arena;
 };
 
+// Asks for the lines of the types a few records on before they are written.
+void prefetchAhead(const ThingType* type)
+{
+    constexpr size_t Distance = 8;
+    constexpr size_t Line = 64;
+    const char* ahead = reinterpret_cast<const char*>(type) + Distance * (sizeof(ThingType) + 16);
+    for (size_t at = 0; at < sizeof(ThingType) + 16; at += Line)
+        __builtin_prefetch(ahead + at, 1);
+}
+
 // The load's own use of its arena, given back however the load ends.
 struct LoadHold
 {
@@ -186,6 +196,9 @@ bool ThingTypeManager::loadDat(std::string file)
             ThingTypeList& list = lists[category];
             for (size_t id = firstIdOf(category); id < list.size(); ++id) {
                 auto type = std::allocate_shared<ThingType>(allocator);
+                // The types follow one another in the arena; the count's
+                // locked add would wait for each type's lines in turn.
+                prefetchAhead(type.get());
                 type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, arena->resource());
                 list[id] = std::move(type);
             }
