@@ -56,8 +56,10 @@ if tile then
 end
 
 say("widgets attached")
--- Leaves once the loops have drawn with the widgets in place.
-g_dispatcher.scheduleEvent(function()
+-- Leaves once the loops have drawn with the widgets in place. The engine
+-- holds callbacks weakly: a global keeps this one until it runs.
+function widgetexitLeave()
   say("widgetexit leaves")
   g_app.exit()
-end, 300)
+end
+g_dispatcher.scheduleEvent(widgetexitLeave, 300)
