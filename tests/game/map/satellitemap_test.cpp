@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include <limits>
 
@@ -426,6 +427,53 @@ TEST_F(SatelliteMapTest, AChunkThatFailsIsLoggedOnceAndNeverRetried)
     EXPECT_EQ(std::count(log.begin(), log.end(), unreadable), 1);
     const auto read = std::find_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(cannotRead); });
     EXPECT_LT(read, std::find(log.begin(), log.end(), unreadable));
+}
+
+// New chunks decode off the drawing thread and join a few per draw; the draw
+// asks for more frames until the last is in, then stops asking.
+TEST_F(SatelliteMapTest, NewChunksArriveOverFramesWithinTheBudget)
+{
+    std::vector<ChunkKey> keys;
+    for (const int y : { 16, 32 })
+        for (const int x : { 16, 32, 48 }) {
+            chunkFile("satellite-32-" + std::to_string(x) + "-" + std::to_string(y) + "-7-.bmp.lzma",
+                      ChunkWriter::chunk(ChunkWriter::plainBmp(0xFF000000u | static_cast<uint32_t>(x * 256 + y))));
+            keys.push_back({ 32, x, y, 7 });
+        }
+    ASSERT_EQ(g_satelliteMap.loadDirectory("/chunks"), 6);
+    const Rect wide(0, 0, 2048, 2048);
+    const auto loaded = [&] {
+        return std::count_if(keys.begin(), keys.end(), [&](const ChunkKey& key) { return textureOf(Kind::Satellite, key) != nullptr; });
+    };
+    const auto textured = [] {
+        const std::vector<PoolRect> rects = qentest::poolRects(pool());
+        return std::count_if(rects.begin(), rects.end(), [](const PoolRect& r) { return r.texture != nullptr; });
+    };
+
+    long before = 0;
+    int frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        pool().publishFrame();
+        pool().resetState();
+        g_satelliteMap.drawSatellite(wide, Position(1000, 1000, 7), 1.0f, Color::white, 1.0f);
+        const long now = loaded();
+        EXPECT_LE(now - before, SatelliteMap::UploadsPerDraw) << "frame " << frames;
+        EXPECT_EQ(textured(), now) << "a chunk is drawn once it has its texture";
+        EXPECT_EQ(g_satelliteMap.isRedrawRequested(), now < 6) << "frame " << frames;
+        before = now;
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (before < 6 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(before, 6);
+    EXPECT_GE(frames, 3) << "six chunks at two a frame";
+
+    pool().publishFrame();
+    pool().resetState();
+    g_satelliteMap.drawSatellite(wide, Position(1000, 1000, 7), 1.0f, Color::white, 1.0f);
+    EXPECT_FALSE(g_satelliteMap.isRedrawRequested());
+    EXPECT_EQ(textured(), 6);
+    EXPECT_TRUE(takeLog().empty());
 }
 
 TEST_F(SatelliteMapTest, MinimapChunksDrawTheCameraFloorOnly)
