@@ -118,6 +118,8 @@ const TilePtr& Map::createTile(const Position& position)
     TilePtr* slot = slotOf(position, true);
     if (!slot)
         return nullTile();
+    if (*slot)
+        unlistCreatureTile(**slot);
     *slot = makeTile(position);
     return *slot;
 }
@@ -142,8 +144,10 @@ void Map::cleanTile(const Position& position)
         // The clean may have run scripts that changed the slot.
         slot = slotOf(position, false);
         if (slot && *slot == tile && tile->isEmpty() && tile->getWalkingCreatures().empty() && tile->getEffects().empty() &&
-            !tile->hasAttachedEffects())
+            !tile->hasAttachedEffects()) {
+            unlistCreatureTile(*tile);
             slot->reset();
+        }
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
         g_minimap.updateTile(position, nullptr);
@@ -385,6 +389,7 @@ void Map::removeUnawareThings()
                 }
                 if (!tile->isEmpty())
                     tile->clean();
+                unlistCreatureTile(*tile);
                 slot.reset();
                 dropped = true;
                 notifyTileUpdate(position, nullptr, TileCleaned);

@@ -213,8 +213,12 @@ private:
     void postStaticTextsCleaned(std::vector<Position> positions);
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
-    static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds);
+    static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, bool& maybeRepeated);
     static void releaseWalkingCreatures(const TilePtr& tile);
+    // Told by the tiles; lists a tile while it holds creatures in its slot.
+    friend class MapTileLookup;
+    void onStackCreaturesChanged(Tile& tile);
+    void unlistCreatureTile(const Tile& tile);
 
     std::vector<MapFloor> m_floors;
     std::vector<std::shared_ptr<StaticText>> m_staticTexts;

@@ -92,6 +92,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
             m_firstCreatureIndex = i;
         if (m_lastCreatureIndex < i)
             m_lastCreatureIndex = i;
+        tileLookup().onStackCreaturesChanged(*this);
     }
 
     setThingFlags(thing);
@@ -178,6 +179,8 @@ bool Tile::removeThing(const ThingPtr& thing)
     thing->setStackPos(-1);
     thing->setMarkedColor(White);
     rebuildFlags();
+    if (thing->isCreature())
+        tileLookup().onStackCreaturesChanged(*this);
     renumber();
     pickHighlight(TileSelectLook);
     if (thing->hasElevation())
