@@ -146,7 +146,7 @@ void Map::cleanTile(const Position& position)
             slot->reset();
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
-        g_minimap.updateTile(position, nullptr);
+        updateMinimapTile(position);
     }
     if (m_textBatchDepth > 0)
         m_textBatchSquares.push_back(position);
@@ -155,16 +155,23 @@ void Map::cleanTile(const Position& position)
     gameSoundHooks().addItemAmbientPosition(position);
 }
 
-Map::TextBatch::TextBatch(Map& map) : m_map(map)
+Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
 {
     ++m_map.m_textBatchDepth;
 }
 
-Map::TextBatch::~TextBatch()
+Map::DescriptionBatch::~DescriptionBatch()
 {
-    if (--m_map.m_textBatchDepth > 0 || m_map.m_textBatchSquares.empty())
+    if (--m_map.m_textBatchDepth > 0)
         return;
-    m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
+    // Each square is brought up to date from what it holds now: the last
+    // of its updates in the batch would have seen the same.
+    std::vector<Position>& squares = m_map.m_minimapBatchSquares;
+    for (const Position& position : squares)
+        m_map.refreshMinimapTile(position);
+    squares.clear();
+    if (!m_map.m_textBatchSquares.empty())
+        m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
 }
 
 void Map::postStaticTextsCleaned(std::vector<Position> positions)
@@ -444,6 +451,17 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, Tile
 }
 
 void Map::updateMinimapTile(const Position& position)
+{
+    // Scripts called from a batch may read the minimap: they see it current.
+    if (m_textBatchDepth > 0 && !g_game.isTileThingLuaCallback()) {
+        if (m_minimapBatchSquares.empty() || m_minimapBatchSquares.back() != position)
+            m_minimapBatchSquares.push_back(position);
+        return;
+    }
+    refreshMinimapTile(position);
+}
+
+void Map::refreshMinimapTile(const Position& position)
 {
     const TilePtr& tile = tileAt(position);
     if (!tile) {

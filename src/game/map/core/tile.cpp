@@ -196,15 +196,39 @@ void Tile::clean()
     if (!getAttachedWidgets().empty())
         clearAttachedWidgets(true);
     m_highlightIndex = -1;
-    while (!m_things.empty()) {
-        // A removal that fails would loop forever; an absent thing cannot be at the bottom.
-        const ThingPtr bottom = m_things.front();
-        removeThing(bottom);
+    if (m_firstCreatureIndex == -1 && !g_game.isTileThingLuaCallback()) {
+        dropItems();
+    } else {
+        while (!m_things.empty()) {
+            // A removal that fails would loop forever; an absent thing cannot be at the bottom.
+            const ThingPtr bottom = m_things.front();
+            removeThing(bottom);
+        }
     }
     m_redrawTiles.reset();
     m_flags = 0;
     m_firstCreatureIndex = -1;
     m_lastCreatureIndex = -1;
+}
+
+// What removing the things one by one from the bottom leaves, without the
+// flags, numbers and highlight worked out again after each: nothing but
+// the things themselves sees the tile meanwhile, and items look at nothing
+// as they go.
+void Tile::dropItems()
+{
+    bool elevated = false;
+    for (const ThingPtr& thing : m_things) {
+        thing->setStackPos(-1);
+        thing->setMarkedColor(White);
+        elevated = elevated || thing->hasElevation();
+        thing->onDisappear();
+    }
+    // Keeps the heap room for the things that come next.
+    m_things.clear();
+    if (elevated)
+        m_drawElevation = 0;
+    m_elevatedCount = 0;
 }
 
 ThingPtr Tile::getThing(int index) const
