@@ -361,9 +361,15 @@ bool Tile::pickHighlight(TileSelectType mode)
     if (hasFlag(HasCommonItem)) {
         for (int i = 0; i <= top; ++i) {
             const ThingPtr& thing = m_things[static_cast<size_t>(i)];
-            if (!isCommonThing(*thing) || !thing->canDraw(Color::white))
+            if (thing->isCreature())
                 continue;
-            if (!use && thing->getThingType() && thing->isIgnoreLook() && !thing->isUsable() && !thing->hasLight())
+            // A thing without a type is common but never drawn.
+            const ThingTypePtr& type = thing->getThingType();
+            if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDraw(Color::white))
+                continue;
+            const uint64_t bits = type->getFlags();
+            const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+            if (!use && has(32) && !has(35) && !has(22))
                 continue;
             return found(i);
         }
@@ -413,14 +419,15 @@ void Tile::setThingFlags(const ThingPtr& thing)
     const ThingTypePtr& type = t.getThingType();
     const uint64_t bits = type ? type->getFlags() : 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
-    if (t.hasLight())
+    const bool creature = t.isCreature();
+    // A creature's light is its own, not only its type's.
+    if (creature ? t.hasLight() : has(22))
         m_flags |= HasLight;
     if (has(25))
         m_flags |= HasDisplacement;
     if (t.isEffect())
         return;
 
-    const bool creature = t.isCreature();
     const bool item = t.isItem();
     const int area = type ? type->getSize().width * type->getSize().height : 0;
     const int sizeSum = type ? type->getSize().width + type->getSize().height : 0;
