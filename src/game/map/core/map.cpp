@@ -92,12 +92,16 @@ TilePtr* Map::slotOf(const Position& position, bool create)
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
+    if (floor->lastBlock && floor->lastKey == key)
+        return &floor->lastBlock->tiles[MapBlock::slotOf(position)];
     auto it = floor->tileBlocks.find(key);
     if (it == floor->tileBlocks.end()) {
         if (!create)
             return nullptr;
         it = floor->tileBlocks.emplace(key, std::make_unique<MapBlock>()).first;
     }
+    floor->lastKey = key;
+    floor->lastBlock = it->second.get();
     return &it->second->tiles[MapBlock::slotOf(position)];
 }
 
@@ -396,8 +400,10 @@ void Map::removeUnawareThings()
                 dropped = true;
                 notifyTileUpdate(position, nullptr, TileCleaned);
             }
-            if (!keepsBlock && std::none_of(block->tiles.begin(), block->tiles.end(), [](const TilePtr& t) { return t != nullptr; }))
+            if (!keepsBlock && std::none_of(block->tiles.begin(), block->tiles.end(), [](const TilePtr& t) { return t != nullptr; })) {
                 m_floors[z].tileBlocks.erase(key);
+                m_floors[z].lastBlock = nullptr;
+            }
         }
     }
     m_blockKeys = std::move(keys);

@@ -35,4 +35,8 @@ struct MapFloor
 {
     std::vector<std::shared_ptr<Missile>> missiles;
     boost::unordered_flat_map<uint32_t, std::unique_ptr<MapBlock>> tileBlocks;
+    // The block the processing thread reached last: a description walks a
+    // block's squares in a row. Forgotten whenever a block goes.
+    uint32_t lastKey{ 0 };
+    MapBlock* lastBlock{ nullptr };
 };

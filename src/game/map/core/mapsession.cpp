@@ -53,6 +53,7 @@ void Map::cleanSession()
                 if (tile)
                     releaseWalkingCreatures(tile);
         floor.tileBlocks.clear();
+        floor.lastBlock = nullptr;
     }
     cleanTexts();
     if (g_lua.getCurrentState())
