@@ -87,6 +87,22 @@ TEST_F(CreatureTest, InformationColourFollowsHealthBands)
     }
 }
 
+TEST_F(CreatureTest, ThingIdIsTheServerIdWhileTheLookTypeDraws)
+{
+    const CreaturePtr creature = Creature::create();
+    creature->setOutfit(look(2));
+    const ThingPtr thing = creature;
+    // Server ids use all 32 bits.
+    thing->setId(0x80000001u);
+    EXPECT_EQ(thing->getId(), 0x80000001u);
+    EXPECT_EQ(creature->getCreatureId(), 0x80000001u);
+    EXPECT_EQ(creature->getThingType()->getId(), 2);
+    // A creature the server has not named yet still has a type to draw.
+    thing->setId(0);
+    EXPECT_EQ(thing->getId(), 0u);
+    EXPECT_TRUE(creature->canDraw(Color::white));
+}
+
 TEST_F(CreatureTest, OutfitCategoryTypeAndRefusal)
 {
     struct Case
@@ -107,7 +123,7 @@ TEST_F(CreatureTest, OutfitCategoryTypeAndRefusal)
         outfit.setAuxId(c.auxType);
         creature->setOutfit(outfit);
         EXPECT_EQ(creature->getOutfit().getCategory(), c.category) << c.name;
-        EXPECT_EQ(creature->getId(), c.thingId) << c.name;
+        EXPECT_EQ(creature->getThingType()->getId(), c.thingId) << c.name;
         EXPECT_FALSE(creature->isInvisible()) << c.name;
     }
 

@@ -68,10 +68,11 @@ Creature::Creature()
     g_stats.addCreature();
 }
 
+// The map's table holds a creature for its information widget, so a creature
+// with one ends only while the table drops its entry: calling back into the
+// table from here would erase that entry a second time.
 Creature::~Creature()
 {
-    if (m_widgetInformation)
-        mapServices().removeAttachedWidget(m_widgetInformation);
     // Events still queued hold only a raw pointer to walk updates and disappearing.
     if (m_walkUpdateEvent)
         m_walkUpdateEvent->cancel();

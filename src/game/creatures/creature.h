@@ -50,9 +50,11 @@ public:
     bool isCreature() const override { return true; }
     // The outfit's type: its look type, or its item or effect id.
     const ThingTypePtr& getThingType() const override;
-    // The server's id; getId stays the client id of the shown type.
+    // The server's id; the shown type's id is the outfit's.
     uint32_t getCreatureId() const { return m_creatureId; }
     void setCreatureId(uint32_t id) { m_creatureId = id; }
+    uint32_t getId() const override { return m_creatureId; }
+    void setId(uint32_t id) override { m_creatureId = id; }
     const Light& getOwnLight() const { return m_light; }
 
     // State from the server.

@@ -44,12 +44,13 @@ AttachableObject::~AttachableObject()
         detachingEffect(effect, false, false);
     m_data->effects.clear();
     m_data->particles.clear();
-    // The map forgets and destroys each widget; without an owner, no events.
-    auto widgets = std::move(m_data->widgets);
-    for (const UIWidgetPtr& widget : widgets) {
-        mapServices().removeAttachedWidget(widget);
+    // The map's table holds the owner of each attached widget, so an owner
+    // with widgets ends only while the table drops its entries: calling back
+    // into the table from here would erase an entry a second time. No events
+    // without an owner.
+    for (const UIWidgetPtr& widget : m_data->widgets)
         widget->removeOnDestroyCallback(WidgetDestroyCallback);
-    }
+    m_data->widgets.clear();
 }
 
 AttachableObject::Data& AttachableObject::data()

@@ -218,7 +218,7 @@ TEST_F(MapAware, UnawareTilesAndCreaturesLeaveAndEmptiedBlocksGo)
     EXPECT_EQ(m_map->getBlockCount(7), 1u);
     // The creature left its tile but is still known.
     EXPECT_EQ(m_map->getCreatureById(9), walker);
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A tile 151,100,7 1 1", "A tile 150,100,7 2 0", "A tile 151,100,7 2 0",
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A tile 151,100,7 1 9", "A tile 150,100,7 2 0", "A tile 151,100,7 2 0",
                                                     "A central 101,100,7" }));
     const auto calls = m_sounds.takeCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 1);

@@ -349,6 +349,46 @@ TEST_F(MapTextsTest, DestroyedWidgetsLeaveTheTableAndCleanReachesEveryCreature)
     EXPECT_FALSE(other->getWidgetInformation());
 }
 
+// Owners that only the table holds (a script dropped them) end while the
+// table drops their entry, by a destroyed widget or by the clean: each entry
+// goes once, and each widget keeps exactly the shares still held.
+TEST_F(MapTextsTest, OwnersHeldOnlyByTheTableEndWithTheirEntry)
+{
+    struct Case
+    {
+        const char* name;
+        bool information;
+        bool destroyFirst;
+    };
+    const Case cases[] = {
+        { "attached, destroyed", false, true },
+        { "attached, cleaned", false, false },
+        { "information, destroyed", true, true },
+        { "information, cleaned", true, false },
+    };
+    for (const Case& c : cases) {
+        const auto held = std::make_shared<UIWidget>();
+        std::weak_ptr<AttachableObject> owner;
+        if (c.information) {
+            const CreaturePtr creature = Creature::create();
+            creature->setWidgetInformation(held);
+            owner = creature;
+        } else {
+            const ItemPtr item = Item::create(Common);
+            item->attachWidget(held);
+            owner = item;
+        }
+        ASSERT_FALSE(owner.expired()) << c.name;
+        if (c.destroyFirst)
+            held->destroy();
+        g_map.cleanSession();
+        EXPECT_TRUE(owner.expired()) << c.name;
+        EXPECT_FALSE(g_map.hasAttachedWidget(held)) << c.name;
+        EXPECT_TRUE(held->isDestroyed()) << c.name;
+        EXPECT_EQ(held.use_count(), 1) << c.name;
+    }
+}
+
 TEST_F(MapTextsTest, ScriptsAddAndCleanTexts)
 {
     qentest::GameScript script;

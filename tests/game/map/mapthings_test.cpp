@@ -70,7 +70,8 @@ TEST_F(MapThings, AddAndRemoveNotifyViewsAndMinimap)
     const CreaturePtr walker = creature(4);
     m_sounds.takeCalls();
     m_map->addThing(walker, Center, -1);
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A tile 100,100,7 0 1", "B tile 100,100,7 0 1" }));
+    // A creature names itself by its id.
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A tile 100,100,7 0 4", "B tile 100,100,7 0 4" }));
     EXPECT_TRUE(m_sounds.calls().empty());
 
     EXPECT_TRUE(m_map->removeThingByPos(Center, 1));

@@ -249,6 +249,9 @@ TEST_F(ClassSweep, NilForeignAndNonObjectsFollowTheSignature)
             });
             // Ends the capture, so a failure below is printed.
             const std::string logged = log.text();
+            if (!outcome.error.empty()) {
+                EXPECT_TRUE(outcome.error.starts_with("C++ call failed: ")) << outcome.error;
+            }
             if (!refusal.empty()) {
                 const std::string name = refusal.substr(0, refusal.find('<'));
                 EXPECT_NE(outcome.error.find("attempt to cast a 'nil' lua value to '" + name), std::string::npos) << outcome.error;
@@ -297,6 +300,10 @@ std::set<std::string> sweepLive(const std::map<std::string, std::function<LuaObj
         { "-inf", [L] { lua_pushnumber(L, -std::numeric_limits<double>::infinity()); } },
         { "1e20", [L] { lua_pushnumber(L, 1e20); } },
         { "-1e20", [L] { lua_pushnumber(L, -1e20); } },
+        { "2^31", [L] { lua_pushnumber(L, 2147483648.0); } },
+        { "2^53", [L] { lua_pushnumber(L, 9007199254740992.0); } },
+        { "text with a zero byte", [L] { lua_pushlstring(L, "a\0b", 3); } },
+        { "destroyed widget", [] { const auto gone = std::make_shared<UIWidget>(); gone->destroy(); g_lua.pushObject(gone); } },
         { "table", [L] { lua_newtable(L); } },
         { "foreign userdata", [L] { lua_getglobal(L, "io"); lua_getfield(L, -1, "stdout"); lua_remove(L, -2); } },
         { "other class", [] { g_lua.pushObject(std::make_shared<ThingType>()); } },
@@ -328,11 +335,10 @@ std::set<std::string> sweepLive(const std::map<std::string, std::function<LuaObj
                     return static_cast<int>(count) + 1;
                 });
                 log.text(); // ends the capture, so a failure below is printed
-                // A cast error, or the engine's own refusal passed on as a script error.
+                // A cast error or the engine's own refusal, both passed on as a
+                // failed engine call.
                 if (!outcome.error.empty()) {
-                    EXPECT_TRUE(outcome.error.find("attempt to cast a '") != std::string::npos
-                                || outcome.error.starts_with("C++ call failed: "))
-                        << outcome.error.substr(0, 300);
+                    EXPECT_TRUE(outcome.error.starts_with("C++ call failed: ")) << outcome.error.substr(0, 300);
                 }
                 lua_settop(L, 0);
             }

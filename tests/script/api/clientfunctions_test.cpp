@@ -221,7 +221,8 @@ TEST_F(ClientFunctionsTest, BadArgumentsEndInCastErrorsOrChangeNothing)
     const auto creature = std::make_shared<Monster>();
     creature->setNameShader("outline");
     setGlobal("creature", creature);
-    EXPECT_NE(run("creature:setNameShader({})").find("attempt to cast a 'table' lua value to"), std::string::npos);
+    for (const char* call : { "creature:setNameShader({})", "creature:setNameShader()", "creature:setNameShader(true)" })
+        EXPECT_NE(run(call).find("C++ call failed: LUA ERROR: attempt to cast a '"), std::string::npos) << call;
     EXPECT_EQ(creature->getNameShader(), "outline");
     EXPECT_EQ(run("Creature.setNameShader(nil, 'glow')"), "");
     EXPECT_EQ(eval("Creature.getNameShader(nil) == nil or Creature.getNameShader(nil) == ''"), "true");

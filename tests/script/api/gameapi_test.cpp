@@ -155,8 +155,12 @@ TEST_F(GameApiTest, SharedThingNamesReachTheVirtualMembers)
     ASSERT_EQ(m_script->run("Thing.setId(effect, 9) Thing.setId(missile, 9)"), "");
     EXPECT_EQ(eval("effect:getId() .. ' ' .. missile:getId()"), "1 0");
     EXPECT_EQ(eval("Effect.setId ~= Thing.setId and Item.getId ~= nil"), "true");
-    // A creature's own getId is its server id.
-    EXPECT_EQ(eval("creature:getId()"), std::to_string(0x40000010));
+    // A creature's getId is its server id, from its own table and from Thing's;
+    // Thing's setId gives it a new one and leaves the shown type alone.
+    EXPECT_EQ(eval("creature:getId() .. ' ' .. Thing.getId(creature)"), "1073741840 1073741840");
+    ASSERT_EQ(m_script->run("Thing.setId(creature, 4294967295)"), "");
+    EXPECT_EQ(eval("creature:getId() .. ' ' .. Thing.getId(creature) .. ' ' .. creature:getOutfit().type"), "4294967295 4294967295 0");
+    EXPECT_EQ(creature->getCreatureId(), 0xFFFFFFFFu);
     // Ids past 16 bits name no type: they are not cut down to one that does.
     ASSERT_EQ(m_script->run("Thing.setId(item, 65536 + 100) Thing.setId(effect, 65536 + 1) Effect.setId(effect, 65536 + 1)"), "");
     EXPECT_EQ(eval("item:getId() .. ' ' .. effect:getId()"), "0 1");

@@ -21,28 +21,21 @@
 namespace script {
 namespace {
 
-// Calls the bound setter (upvalue 1) only with a name that is text: the
-// string read would take a table or nil as "" and wipe the shader name.
-int setNameShaderChecked(lua_State* L)
-{
-    lua_settop(L, 2);
-    const int type = lua_type(L, 2);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return luaL_error(L, "attempt to cast a '%s' lua value to 'std::string'", lua_typename(L, type));
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, 2, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
+// The string read would take a table or nil as "" and wipe the shader
+// name: only text reaches the bound setter. Run in the binder's closure, the
+// refusal carries the prefix of every failed engine call.
 void guardNameShaderSetter()
 {
-    lua_State* L = g_lua.getCurrentState();
-    lua_getglobal(L, "Creature");
-    lua_getfield(L, -1, "setNameShader");
-    lua_pushcclosure(L, &setNameShaderChecked, 1);
-    lua_setfield(L, -2, "setNameShader");
-    lua_pop(L, 1);
+    auto setter = luabinder::member_adapter(&Creature::setNameShader);
+    g_lua.getGlobal("Creature");
+    g_lua.pushCppFunction([setter](LuaInterface* lua) {
+        lua_settop(lua->getCurrentState(), 2);
+        if (!lua->isString(2))
+            throw LuaBadValueCastException(lua->typeName(2), "std::string");
+        return setter(lua);
+    });
+    g_lua.setField("setNameShader");
+    g_lua.pop();
 }
 
 // Calls the bound getStepDuration (upvalue 1) with the invalid direction in
@@ -79,7 +72,7 @@ void registerCreatureApi()
     g_lua.registerClass("Creature", "Thing");
     g_lua.bindClassStaticFunction<C, CreaturePtr()>("create", &C::create);
     const ClassBinding<C> c;
-    c.bind<uint32_t() const>("getId", &C::getCreatureId);
+    c.bind<uint32_t() const>("getId", &C::getId);
     c.bind<const std::string&() const>("getName", &C::getName);
     c.bind<uint32_t() const>("getMasterId", &C::getMasterId);
     c.bind<uint8_t() const>("getHealthPercent", &C::getHealthPercent);

@@ -41,7 +41,6 @@ void registerWidget()
     bindWidget<void(const std::vector<UIWidgetPtr>&)>("reorderChildren", &UIWidget::reorderChildren);
     bindWidget<void()>("destroyChildren", &UIWidget::destroyChildren);
     bindWidget<void()>("removeChildren", &UIWidget::removeChildren);
-    bindWidget<void()>("updateChildrenIndexStates", &UIWidget::updateChildrenIndexStates);
 
     bindWidget<void(std::string_view)>("setId", &UIWidget::setId);
     bindWidget<void(std::string_view)>("setWidgetId", &UIWidget::setId);
