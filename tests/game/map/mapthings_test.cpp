@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 using namespace maptest;
 
@@ -28,6 +29,28 @@ std::vector<uint32_t> idsOf(const std::vector<CreaturePtr>& creatures)
     for (const CreaturePtr& creature : creatures)
         ids.push_back(creature->getCreatureId());
     return ids;
+}
+
+// Inside a description batch the minimap learns each square once, as it
+// stands when the batch closes, even when a throw closes it.
+TEST_F(MapThings, DescriptionBatchUpdatesTheMinimapOnceItCloses)
+{
+    const Position other(Center.x + 1, Center.y, Center.z);
+    {
+        const Map::DescriptionBatch batch(*m_map);
+        place(Grass, Center);
+        place(Wall, Center);
+        EXPECT_EQ(g_minimap.getTile(Center).flags, 0) << "still the old square";
+    }
+    EXPECT_EQ(g_minimap.getTile(Center).flags, MinimapSeen | MinimapNotWalkable);
+
+    try {
+        const Map::DescriptionBatch batch(*m_map);
+        place(Grass, other);
+        throw std::runtime_error("message ends early");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(g_minimap.getTile(other), (MinimapTile{ MinimapSeen, 10, 15 }));
 }
 
 TEST_F(MapThings, AddAndRemoveNotifyViewsAndMinimap)

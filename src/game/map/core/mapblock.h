@@ -49,4 +49,8 @@ struct MapFloor
     boost::unordered_flat_map<uint32_t, std::unique_ptr<MapBlock>> tileBlocks;
     // Sorted by square; kept by the tiles' reports while they sit in a slot.
     std::vector<CreatureTile> creatureTiles;
+    // The block the processing thread reached last: a description walks a
+    // block's squares in a row. Forgotten whenever a block goes.
+    uint32_t lastKey{ 0 };
+    MapBlock* lastBlock{ nullptr };
 };

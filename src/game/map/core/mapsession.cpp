@@ -54,6 +54,7 @@ void Map::cleanSession()
                     releaseWalkingCreatures(tile);
         floor.tileBlocks.clear();
         floor.creatureTiles.clear();
+        floor.lastBlock = nullptr;
     }
     cleanTexts();
     if (g_lua.getCurrentState())
