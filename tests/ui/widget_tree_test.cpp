@@ -377,6 +377,13 @@ TEST_F(WidgetTreeTest, RefusedOperationsChangeNothingAndSayWhy)
     parent->reorderChildren({ child, child });
     EXPECT_TRUE(contains(log.text(), "Invalid parameter for reorderChildren"));
     EXPECT_EQ(childIds(parent), "child second");
+
+    // A destroyed widget takes no child, by either side of the link.
+    destroyed->addChild(stranger);
+    stranger->setParent(destroyed);
+    EXPECT_TRUE(contains(log.text(), "attempt to add a child into a destroyed UIWidget")) << log.text();
+    EXPECT_EQ(destroyed->getChildCount(), 0);
+    EXPECT_EQ(stranger->getParent(), nullptr);
 }
 
 TEST_F(WidgetTreeTest, ChildIndexStatesAreRecomputedOncePerPass)

@@ -1,4 +1,5 @@
 #include "../benchtypes.h"
+#include "machineload.h"
 
 #include "app/core/eventdispatcher.h"
 #include "game/creatures/creature.h"
@@ -198,6 +199,7 @@ void BM_MapSpectators(benchmark::State& state)
     state.counters["allocs/call"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.counters["id scan ns/call"] = scanNs / static_cast<double>(state.iterations());
     state.counters["spectators/id scan"] = spectatorsNs / scanNs;
+    reportMachineLoad(state);
 }
 BENCHMARK(BM_MapSpectators)->Unit(benchmark::kMicrosecond);
 

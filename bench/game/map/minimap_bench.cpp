@@ -1,4 +1,5 @@
 #include "benchfolder.h"
+#include "machineload.h"
 
 #include "../../allocations.h"
 
@@ -119,6 +120,19 @@ void measureDrawsOverStaleView(benchmark::State& state, const Draw& draw)
     }
     state.counters["worst_ms"] = worst;
     state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+
+    // Then frames until every block is rebuilt, and one steady frame.
+    for (int i = 0; i < 100 && g_minimap.isRedrawRequested(); ++i) {
+        pool.resetState();
+        draw();
+        pool.publishFrame();
+    }
+    pool.resetState();
+    const size_t before = benchheap::allocations.load();
+    draw();
+    state.counters["steady allocs/frame"] = static_cast<double>(benchheap::allocations.load() - before);
+    pool.publishFrame();
+    reportMachineLoad(state);
 }
 
 const Rect StaleView(0, 0, 25 * 64, 20 * 64);

@@ -29,13 +29,35 @@ constexpr std::array<uint64_t, 255> makeFlagTable()
 
 constexpr std::array<uint64_t, 255> FlagTable = makeFlagTable();
 
+const ThingTypeDetails NoDetails;
+
 }
 
 ThingType::ThingType() = default;
 
+const ThingTypeDetails& ThingType::details() const
+{
+    return m_details ? *m_details : NoDetails;
+}
+
+ThingTypeDetails& ThingType::editDetails()
+{
+    if (!m_details)
+        m_details = std::make_unique<ThingTypeDetails>();
+    return *m_details;
+}
+
 uint64_t ThingType::attrToFlag(ThingAttr attr)
 {
     return attr == ThingLastAttr ? 0 : FlagTable[attr];
+}
+
+const std::vector<uint32_t>& ThingType::getSprites() const
+{
+    // Readers on other threads may ask at once; the copy is made one time.
+    if (m_spritesShared)
+        std::call_once(m_spritesListed, [this] { m_sprites.assign(m_spriteIds.begin(), m_spriteIds.end()); });
+    return m_sprites;
 }
 
 int ThingType::getAnimationPhases() const
@@ -51,12 +73,13 @@ int ThingType::getMeanPrice() const
         case 3035: return 100;
         default: break;
     }
-    if (m_npcSaleData.empty())
+    const std::vector<NPCData>& sales = details().npcSaleData;
+    if (sales.empty())
         return 0;
     uint64_t total = 0;
-    for (const NPCData& sale : m_npcSaleData)
+    for (const NPCData& sale : sales)
         total += sale.buyPrice;
-    return static_cast<int>(total / m_npcSaleData.size());
+    return static_cast<int>(total / sales.size());
 }
 
 void ThingType::setPathable(bool pathable)

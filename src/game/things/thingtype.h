@@ -6,9 +6,8 @@
 #include "app/util/point.h"
 #include "app/util/size.h"
 #include "game/things/animator.h"
-#include "game/things/marketdata.h"
-#include "game/things/npcdata.h"
 #include "game/things/texturedata.h"
+#include "game/things/thingtypedetails.h"
 #include "game/things/thingattr.h"
 #include "game/things/thingcategory.h"
 #include "resources/kvml/declarations.h"
@@ -18,6 +17,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,8 +49,11 @@ public:
     // One record of a thing file at the stream's position, in the layout of
     // the game's client version and features; throws on a bad record.
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
-    // The same from a whole file in memory.
-    void unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes);
+    // The same from a whole file in memory. With a spriteStore the sprite ids
+    // are put there, in the block the load's types share, not in a list of
+    // the type's own; the store must outlive the type.
+    void unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes,
+                     std::pmr::memory_resource* spriteStore = nullptr);
 
     // One appearance of the appearances file; throws past 4096 sprites.
     void unserializeAppearance(uint16_t clientId, ThingCategory category,
@@ -108,25 +113,27 @@ public:
     uint32_t getWeaponType() const { return m_weaponType; }
     uint32_t getMinimumLevel() const { return m_minimumLevel; }
     uint32_t getImbueSlots() const { return m_imbueSlots; }
-    const std::vector<uint32_t>& getRestrictVocation() const { return m_restrictVocation; }
-    const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
+    const std::vector<uint32_t>& getRestrictVocation() const { return details().restrictVocation; }
+    const std::vector<NPCData>& getNpcSaleData() const { return details().npcSaleData; }
     // Fixed for the three coin items, else the mean buy price of the sale
     // records, 0 without any.
     int getMeanPrice() const;
-    const std::string& getCustomImage() const { return m_customImage; }
-    const std::string& getName() const { return m_name; }
-    const std::string& getDescription() const { return m_description; }
+    const std::string& getCustomImage() const { return details().customImage; }
+    const std::string& getName() const { return details().name; }
+    const std::string& getDescription() const { return details().description; }
     uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
     uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
     bool isLoading() const { return m_loading.load(); }
     // The clock's milliseconds when a texture was last asked for.
     int64_t getLastUsage() const { return m_lastUsage.load(std::memory_order_relaxed); }
     uint64_t getFlags() const { return m_flags; }
-    const MarketData& getMarketData() const { return m_marketData; }
+    const MarketData& getMarketData() const { return details().marketData; }
     const Light& getLight() const { return m_light; }
     float getOpacity() const { return m_opacity; }
     int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
-    const std::vector<uint32_t>& getSprites() const { return m_sprites; }
+    // A list of the ids; for ids in a shared block, copied on the first call.
+    const std::vector<uint32_t>& getSprites() const;
+    std::span<const uint32_t> getSpriteIds() const { return m_spriteIds; }
 
     // The bits of the flag word.
     bool isGround() const { return hasFlagBit(0); }
@@ -187,8 +194,12 @@ public:
 
 private:
     bool hasFlagBit(int bit) const { return (m_flags >> bit & 1) != 0; }
+    const ThingTypeDetails& details() const;
+    ThingTypeDetails& editDetails();
     template<typename Reader>
-    void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream);
+    void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore);
+    // Puts the ids read for the type where they stay.
+    void keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore);
     template<typename Reader>
     void readAttributes(Reader& stream, uint16_t version, bool negativeOffset);
     template<typename Reader>
@@ -225,21 +236,20 @@ private:
     uint32_t m_weaponType{ 0 };
     uint32_t m_minimumLevel{ 0 };
     uint32_t m_imbueSlots{ 0 };
-    std::vector<uint32_t> m_restrictVocation;
     uint64_t m_flags{ 0 };
-    MarketData m_marketData;
-    std::vector<NPCData> m_npcSaleData;
+    std::unique_ptr<ThingTypeDetails> m_details;
     Light m_light;
     float m_opacity{ 1.0f };
-    std::string m_customImage;
-    std::vector<uint32_t> m_sprites;
+    // The ids the type draws: in m_sprites, or in a block of its load.
+    std::span<const uint32_t> m_spriteIds;
+    mutable std::vector<uint32_t> m_sprites;
+    mutable std::once_flag m_spritesListed;
+    bool m_spritesShared{ false };
     TextureList m_textures;
     std::atomic<bool> m_loading{ false };
     std::atomic<bool> m_sizeReported{ false };
     std::atomic<uint8_t> m_exactHeight{ 0 };
     std::atomic<int64_t> m_lastUsage{ 0 };
-    std::string m_name;
-    std::string m_description;
     uint32_t m_skillWheelGemQualityId{ 0 };
     uint32_t m_skillWheelGemVocationId{ 0 };
 };

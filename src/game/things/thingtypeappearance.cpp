@@ -152,18 +152,20 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
     }
     if (flags.has_market()) {
         const appearances::AppearanceFlagMarket& market = flags.market();
-        m_marketData.category = static_cast<uint8_t>(market.category());
-        m_marketData.tradeAs = static_cast<uint16_t>(market.trade_as_object_id());
-        m_marketData.showAs = static_cast<uint16_t>(market.show_as_object_id());
+        ThingTypeDetails& details = editDetails();
+        MarketData& marketData = details.marketData;
+        marketData.category = static_cast<uint8_t>(market.category());
+        marketData.tradeAs = static_cast<uint16_t>(market.trade_as_object_id());
+        marketData.showAs = static_cast<uint16_t>(market.show_as_object_id());
         if (!g_gameHook.getFeature(Kvc::GameLoadSprInsteadProtobuf))
-            m_marketData.name = m_name;
-        else if (m_marketData.name.empty() && !market.name().empty())
-            m_marketData.name = market.name();
+            marketData.name = details.name;
+        else if (marketData.name.empty() && !market.name().empty())
+            marketData.name = market.name();
         for (const int profession : market.restrict_to_profession()) {
             if (profession >= 1 && profession <= 16)
-                m_marketData.restrictVocation |= static_cast<uint16_t>(1u << (profession - 1));
+                marketData.restrictVocation |= static_cast<uint16_t>(1u << (profession - 1));
         }
-        m_marketData.requiredLevel = static_cast<uint16_t>(market.minimum_level());
+        marketData.requiredLevel = static_cast<uint16_t>(market.minimum_level());
         set(true, 34);
     }
     set(flags.wrap(), 36);
@@ -172,8 +174,9 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
     if (flags.has_default_action())
         m_defaultAction = static_cast<uint8_t>(flags.default_action().action());
     if (flags.npcsaledata_size() > 0) {
+        std::vector<NPCData>& sales = editDetails().npcSaleData;
         for (const appearances::AppearanceFlagNPC& npc : flags.npcsaledata())
-            m_npcSaleData.push_back({ npc.name(), npc.location(), npc.sale_price(), npc.buy_price(),
+            sales.push_back({ npc.name(), npc.location(), npc.sale_price(), npc.buy_price(),
                                       npc.currency_object_type_id(), npc.currency_quest_flag_display_name() });
         set(true, 46);
     }
@@ -203,7 +206,7 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
         m_imbueSlots = flags.imbueable().slot_count();
     }
     for (const int vocation : flags.restrict_to_vocation())
-        m_restrictVocation.push_back(static_cast<uint32_t>(vocation));
+        editDetails().restrictVocation.push_back(static_cast<uint32_t>(vocation));
     if (flags.has_minimum_level())
         m_minimumLevel = flags.minimum_level();
     if (flags.has_weapon_type())
@@ -215,8 +218,11 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
     m_category = category;
     m_id = clientId;
     m_null = false;
-    m_name = appearance.name();
-    m_description = appearance.description();
+    if (m_details || !appearance.name().empty() || !appearance.description().empty()) {
+        ThingTypeDetails& details = editDetails();
+        details.name = appearance.name();
+        details.description = appearance.description();
+    }
     applyAppearanceFlags(appearance.flags());
     if (g_gameHook.getFeature(Kvc::GameLoadSprInsteadProtobuf))
         return;
@@ -290,5 +296,6 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
         m_numPatternZ = static_cast<uint8_t>(largest.depth);
         m_layers = static_cast<uint8_t>(largest.layers);
     }
+    m_spriteIds = m_sprites;
     m_textures.resize(m_animationPhases);
 }

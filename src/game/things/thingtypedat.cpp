@@ -31,10 +31,10 @@ struct GroupShape
 // `expected` ids whatever the groups held.
 using GroupShapes = boost::container::small_vector<GroupShape, 4>;
 
-std::vector<uint32_t> widenFrames(const std::vector<uint32_t>& sprites, const GroupShapes& groups,
-                                  int width, int height, size_t expected)
+void widenFrames(const std::vector<uint32_t>& sprites, const GroupShapes& groups, int width, int height,
+                 size_t expected, std::vector<uint32_t>& widened)
 {
-    std::vector<uint32_t> widened(expected, 0);
+    widened.assign(expected, 0);
     size_t out = 0;
     size_t in = 0;
     auto put = [&](uint32_t id) {
@@ -59,7 +59,6 @@ std::vector<uint32_t> widenFrames(const std::vector<uint32_t>& sprites, const Gr
             }
         }
     }
-    return widened;
 }
 
 }
@@ -118,14 +117,16 @@ void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t ve
         case ThingAttrCloth:
             m_clothSlot = static_cast<uint8_t>(stream.getU16());
             break;
-        case ThingAttrMarket:
-            m_marketData.category = static_cast<uint8_t>(stream.getU16());
-            m_marketData.tradeAs = stream.getU16();
-            m_marketData.showAs = stream.getU16();
-            m_marketData.name = stream.getString();
-            m_marketData.restrictVocation = stream.getU16();
-            m_marketData.requiredLevel = stream.getU16();
+        case ThingAttrMarket: {
+            MarketData& market = editDetails().marketData;
+            market.category = static_cast<uint8_t>(stream.getU16());
+            market.tradeAs = stream.getU16();
+            market.showAs = stream.getU16();
+            market.name = stream.getString();
+            market.restrictVocation = stream.getU16();
+            market.requiredLevel = stream.getU16();
             break;
+        }
         case ThingAttrDefaultAction:
             m_defaultAction = static_cast<uint8_t>(stream.getU16());
             break;
@@ -136,16 +137,33 @@ void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t ve
 
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
 {
-    readDatRecord(clientId, category, stream);
+    readDatRecord(clientId, category, stream, nullptr);
 }
 
-void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes)
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes, std::pmr::memory_resource* spriteStore)
 {
-    readDatRecord(clientId, category, bytes);
+    readDatRecord(clientId, category, bytes, spriteStore);
+}
+
+void ThingType::keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore)
+{
+    m_spritesShared = spriteStore != nullptr;
+    if (!spriteStore) {
+        m_sprites.assign(ids.begin(), ids.end());
+        m_spriteIds = m_sprites;
+        return;
+    }
+    if (ids.empty()) {
+        m_spriteIds = {};
+        return;
+    }
+    auto* block = static_cast<uint32_t*>(spriteStore->allocate(ids.size_bytes(), alignof(uint32_t)));
+    std::copy(ids.begin(), ids.end(), block);
+    m_spriteIds = { block, ids.size() };
 }
 
 template<typename Reader>
-void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream)
+void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore)
 {
     const uint16_t version = g_gameHook.getClientVersion();
     const bool spritesU32 = g_gameHook.getFeature(Kvc::GameSpritesU32);
@@ -228,12 +246,14 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
         if (expected > MaxDatSprites)
             throw stdext::exception("a thing type has more than 4096 sprites");
         if (expected != total) {
-            m_sprites = widenFrames(sprites, groups, width, height, expected);
+            thread_local std::vector<uint32_t> widened;
+            widenFrames(sprites, groups, width, height, expected, widened);
+            keepSprites(widened, spriteStore);
             m_textures.resize(m_animationPhases);
             return;
         }
     }
-    m_sprites.assign(sprites.begin(), sprites.end());
+    keepSprites(sprites, spriteStore);
 
     m_textures.resize(m_animationPhases);
 }

@@ -42,7 +42,7 @@ void ThingType::unserializeKvml(const KVMLNodePtr& node)
         if (tag == "opacity") {
             m_opacity = property->value<float>();
         } else if (tag == "image") {
-            m_customImage = property->value<std::string>();
+            editDetails().customImage = property->value<std::string>();
             // Phase 0 is drawn from the image from now on. Its cells are
             // replaced here, so thing files load with the types, before a
             // draw pass can hold them.

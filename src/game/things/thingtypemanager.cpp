@@ -4,6 +4,7 @@
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
 #include "app/stdext/exception.h"
+#include "game/things/arenablocks.h"
 #include "game/things/datbytes.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <memory_resource>
 
 ThingTypeManager g_things;
@@ -30,24 +32,67 @@ constexpr size_t MinRecordBytes = 7;
 // Room for one type and the count block beside it.
 constexpr size_t TypeBlockSize = sizeof(ThingType) + 64;
 
-// Hands out the room of one load's arena. The arena is shared by every
-// allocator copy, and so by every type's count block: it goes with the
-// last type. Nothing is given back before then.
+// One load's arena, on blocks that a later load may take again. Each
+// type's count block holds one use of it and the load one more while it
+// runs; the last to let go deletes it. The uses of every record are taken
+// up front, so making a type touches no shared counter.
+class LoadArena
+{
+public:
+    LoadArena(std::shared_ptr<ArenaBlocks> blocks, size_t bytes, size_t records)
+        : m_blocks(std::move(blocks)), m_arena(bytes, m_blocks.get()), m_reserved(records), m_uses(records + 1)
+    {}
+    LoadArena(const LoadArena&) = delete;
+    LoadArena& operator=(const LoadArena&) = delete;
+
+    std::pmr::memory_resource* resource() { return &m_arena; }
+    // Room for one count block, which takes one of the uses.
+    void* allocateBlock(size_t bytes, size_t alignment)
+    {
+        void* block = m_arena.allocate(bytes, alignment);
+        if (m_handedOut == m_reserved) {
+            m_uses.fetch_add(1, std::memory_order_relaxed);
+            ++m_reserved;
+        }
+        ++m_handedOut;
+        return block;
+    }
+    // Only on the loading thread, once: gives back the load's own use and
+    // those no record took.
+    void endLoad() { release(m_reserved - m_handedOut + 1); }
+    void release(size_t uses)
+    {
+        if (m_uses.fetch_sub(uses, std::memory_order_acq_rel) == uses)
+            delete this;
+    }
+
+private:
+    ~LoadArena() = default;
+
+    std::shared_ptr<ArenaBlocks> m_blocks;
+    std::pmr::monotonic_buffer_resource m_arena;
+    size_t m_reserved;
+    size_t m_handedOut{ 0 };
+    std::atomic<size_t> m_uses;
+};
+
+// Hands out the room of one load's arena to the types' count blocks.
+// Nothing is given back: a freed block only drops its use of the arena.
 template<typename T>
 class ArenaAllocator
 {
 public:
     using value_type = T;
 
-    explicit ArenaAllocator(std::shared_ptr<std::pmr::monotonic_buffer_resource> arena) : m_arena(std::move(arena)) {}
+    explicit ArenaAllocator(LoadArena* arena) noexcept : m_arena(arena) {}
     template<typename U>
     ArenaAllocator(const ArenaAllocator<U>& other) noexcept : m_arena(other.arena())
     {}
 
-    T* allocate(size_t n) { return static_cast<T*>(m_arena->allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, size_t) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(m_arena->allocateBlock(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, size_t) noexcept { m_arena->release(1); }
 
-    const std::shared_ptr<std::pmr::monotonic_buffer_resource>& arena() const { return m_arena; }
+    LoadArena* arena() const noexcept { return m_arena; }
     template<typename U>
     bool operator==(const ArenaAllocator<U>& other) const noexcept
     {
@@ -55,12 +100,33 @@ public:
     }
 
 private:
-    std::shared_ptr<std::pmr::monotonic_buffer_resource> m_arena;
+    LoadArena* m_arena;
+};
+
+// Asks for the lines of the types a few records on before they are written.
+void prefetchAhead(const ThingType* type)
+{
+    constexpr size_t Distance = 8;
+    constexpr size_t Line = 64;
+    const char* ahead = reinterpret_cast<const char*>(type) + Distance * (sizeof(ThingType) + 16);
+    for (size_t at = 0; at < sizeof(ThingType) + 16; at += Line)
+        __builtin_prefetch(ahead + at, 1);
+}
+
+// The load's own use of its arena, given back however the load ends.
+struct LoadHold
+{
+    explicit LoadHold(LoadArena* held) : arena(held) {}
+    LoadHold(const LoadHold&) = delete;
+    LoadHold& operator=(const LoadHold&) = delete;
+    ~LoadHold() { arena->endLoad(); }
+
+    LoadArena* arena;
 };
 
 }
 
-ThingTypeManager::ThingTypeManager() = default;
+ThingTypeManager::ThingTypeManager() : m_arenaBlocks(std::make_shared<ArenaBlocks>()) {}
 ThingTypeManager::~ThingTypeManager() = default;
 
 void ThingTypeManager::init()
@@ -104,25 +170,36 @@ bool ThingTypeManager::loadDat(std::string file)
             m_nullThingType = std::make_shared<ThingType>();
         std::array<ThingTypeList, ThingLastCategory> lists;
         size_t records = 0;
+        // Only the slots below a category's first id hold the null type: the
+        // rest are filled by the records, each shared once.
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             const size_t count = stream->getU16();
-            lists[category].assign(count + 1, m_nullThingType);
+            ThingTypeList& list = lists[category];
+            list.resize(count + 1);
+            std::fill_n(list.begin(), std::min(count + 1, firstIdOf(category)), m_nullThingType);
             records += count + 1 - std::min(count + 1, firstIdOf(category));
         }
 
         // The records are read in place from the one copy of the file, and
-        // every type of the load lives in one block of its own.
+        // every type of the load and its sprite ids live in one arena.
         // A header that counts more records than the bytes left can hold
         // sizes the block by the bytes.
-        const size_t fits = (stream->size() - stream->tell()) / MinRecordBytes + 1;
-        const auto arena = std::make_shared<std::pmr::monotonic_buffer_resource>(std::min(records, fits) * TypeBlockSize);
+        // The sprite ids take at most twice the bytes left (16-bit ids).
+        const size_t left = stream->size() - stream->tell();
+        const size_t fits = left / MinRecordBytes + 1;
+        const size_t reserved = std::min(records, fits);
+        const LoadHold hold(new LoadArena(m_arenaBlocks, reserved * TypeBlockSize + 2 * left, reserved));
+        LoadArena* const arena = hold.arena;
         const ArenaAllocator<ThingType> allocator(arena);
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             ThingTypeList& list = lists[category];
             for (size_t id = firstIdOf(category); id < list.size(); ++id) {
                 auto type = std::allocate_shared<ThingType>(allocator);
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes);
+                // The types follow one another in the arena; the count's
+                // locked add would wait for each type's lines in turn.
+                prefetchAhead(type.get());
+                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, arena->resource());
                 list[id] = std::move(type);
             }
         }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class ArenaBlocks;
+
 using ThingTypeList = std::vector<ThingTypePtr>;
 
 // The registry of every thing type of the running client, one list per
@@ -102,6 +104,8 @@ private:
     // The last "file" of the catalogue's entries of that type, or empty.
     std::string catalogFile(const std::string& path, std::string_view type);
 
+    // Shared with every load's arena, which may outlive the registry.
+    std::shared_ptr<ArenaBlocks> m_arenaBlocks;
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
     std::atomic<uint32_t> m_revision{ 1 };

@@ -132,8 +132,8 @@ void ThingType::buildTexture(int phase)
 
     ImagePtr atlas;
     bool transparent = false;
-    if (phase == 0 && !m_customImage.empty()) {
-        atlas = Image::load(m_customImage);
+    if (phase == 0 && !getCustomImage().empty()) {
+        atlas = Image::load(getCustomImage());
         if (!atlas)
             return;
         transparent = atlas->hasTransparentPixel();
@@ -178,7 +178,7 @@ bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& 
 
     auto fetch = [&](size_t index, bool& loading) -> ImagePtr {
         // An index past the list is a missing sprite.
-        return index < m_sprites.size() ? g_sprites.getSpriteImage(m_sprites[index], loading) : nullptr;
+        return index < m_spriteIds.size() ? g_sprites.getSpriteImage(m_spriteIds[index], loading) : nullptr;
     };
     // A tile w, h tiles from the cell's bottom-right corner.
     auto tileAt = [&](const Point& origin, size_t w, size_t h) {
@@ -205,7 +205,7 @@ bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& 
                             return false;
                         if (!image) {
                             g_logger.error("Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}",
-                                           frame < m_sprites.size() ? m_sprites[frame] : 0, m_name, m_id,
+                                           frame < m_spriteIds.size() ? m_spriteIds[frame] : 0, getName(), m_id,
                                            thingCategoryName(m_category), l, x, y, z, phase);
                             return false;
                         }

@@ -157,25 +157,25 @@ void UIWidget::setBackgroundOffsetY(int y)
 
 void UIWidget::setBackgroundOffset(const Point& offset)
 {
-    m_backgroundRect.moveTo(offset);
+    m_backgroundRect.moveTo(stdext::clampGeometry(offset));
     repaint();
 }
 
 void UIWidget::setBackgroundWidth(int width)
 {
-    m_backgroundRect.setWidth(width);
+    m_backgroundRect.setWidth(stdext::clampGeometry(int64_t(width)));
     repaint();
 }
 
 void UIWidget::setBackgroundHeight(int height)
 {
-    m_backgroundRect.setHeight(height);
+    m_backgroundRect.setHeight(stdext::clampGeometry(int64_t(height)));
     repaint();
 }
 
 void UIWidget::setBackgroundSize(const Size& size)
 {
-    m_backgroundRect.resize(size);
+    m_backgroundRect.resize(stdext::clampGeometry(size));
     repaint();
 }
 

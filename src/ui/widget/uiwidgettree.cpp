@@ -152,6 +152,12 @@ bool UIWidget::acceptsChild(const UIWidgetPtr& child, std::string_view operation
         g_logger.traceWarning("attempt to {} a destroyed child into a UIWidget", operation);
         return false;
     }
+    // A destroyed widget ends nothing it would take, and the child would
+    // hold it through its parent link for ever.
+    if (refuseDestroyed && isDestroyed()) {
+        g_logger.traceWarning("attempt to {} a child into a destroyed UIWidget", operation);
+        return false;
+    }
     if (hasChild(child)) {
         g_logger.traceWarning("attempt to {} a child again into a UIWidget", operation);
         return false;

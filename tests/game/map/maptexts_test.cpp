@@ -169,11 +169,11 @@ TEST_F(MapTextsTest, CleanedSquaresDropTheirPlainTextsWhenTheBatchCloses)
     m_clock.poll();
     ASSERT_EQ(g_map.getStaticTexts().size(), 4u);
     {
-        const Map::TextBatch batch(g_map);
+        const Map::DescriptionBatch batch(g_map);
         g_map.cleanTile(first);
         g_map.cleanTile(talk);
         {
-            const Map::TextBatch inner(g_map);
+            const Map::DescriptionBatch inner(g_map);
             g_map.cleanTile(second);
         }
         // Nothing goes before the outermost batch closes.

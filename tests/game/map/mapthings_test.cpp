@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 using namespace maptest;
 
@@ -26,6 +29,28 @@ std::vector<uint32_t> idsOf(const std::vector<CreaturePtr>& creatures)
     for (const CreaturePtr& creature : creatures)
         ids.push_back(creature->getCreatureId());
     return ids;
+}
+
+// Inside a description batch the minimap learns each square once, as it
+// stands when the batch closes, even when a throw closes it.
+TEST_F(MapThings, DescriptionBatchUpdatesTheMinimapOnceItCloses)
+{
+    const Position other(Center.x + 1, Center.y, Center.z);
+    {
+        const Map::DescriptionBatch batch(*m_map);
+        place(Grass, Center);
+        place(Wall, Center);
+        EXPECT_EQ(g_minimap.getTile(Center).flags, 0) << "still the old square";
+    }
+    EXPECT_EQ(g_minimap.getTile(Center).flags, MinimapSeen | MinimapNotWalkable);
+
+    try {
+        const Map::DescriptionBatch batch(*m_map);
+        place(Grass, other);
+        throw std::runtime_error("message ends early");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(g_minimap.getTile(other), (MinimapTile{ MinimapSeen, 10, 15 }));
 }
 
 TEST_F(MapThings, AddAndRemoveNotifyViewsAndMinimap)
@@ -196,6 +221,63 @@ TEST_F(MapSpectators, RangeScansFloorsRowsAndColumnsOnce)
     stand(10, Position(100, 100, 12));
     EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Position(100, 100, 2), true, 0, 0)), (std::vector<uint32_t>{ 4, 3, 7, 9 }));
     EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Position(100, 100, 12), false, 0, 0)), (std::vector<uint32_t>{ 10 }));
+}
+
+// A wide range walks the tiles that hold creatures, a narrow one the squares:
+// after every change both give what asking square by square gives.
+TEST_F(MapSpectators, WideAndNarrowRangesAgreeAsCreaturesComeAndGo)
+{
+    const auto squareBySquare = [this] {
+        std::vector<uint32_t> ids;
+        for (int y = 99; y <= 101; ++y)
+            for (int x = 98; x <= 102; ++x)
+                for (const uint32_t id : idsOf(m_map->getSpectatorsInRange(Position(x, y, 7), false, 0, 0)))
+                    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                        ids.push_back(id);
+        return ids;
+    };
+    const CreaturePtr walker = stand(1, Position(99, 99, 7));
+    const CreaturePtr twice = creature(6);
+    const CreaturePtr doubled = creature(7);
+    const struct
+    {
+        const char* step;
+        std::function<void()> change;
+        std::vector<uint32_t> ids;
+    } steps[] = {
+        { "unknown creature", [&] { m_map->addThing(creature(2), Position(101, 100, 7), -1); }, { 1, 2 } },
+        { "step", [&] {
+             m_map->removeThing(walker);
+             m_map->addThing(walker, Position(100, 100, 7), -1);
+         }, { 1, 2 } },
+        { "two on a tile, one leaves", [&] {
+             stand(3, Position(100, 101, 7));
+             const CreaturePtr leaving = stand(4, Position(100, 101, 7));
+             EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Center, false, 2, 1)), (std::vector<uint32_t>{ 1, 2, 4, 3 }));
+             m_map->removeThing(leaving);
+         }, { 1, 2, 3 } },
+        { "placed by the tile", [&] { m_map->acquireTile(Position(98, 100, 7))->addThing(creature(5), -1); }, { 5, 1, 2, 3 } },
+        { "two stacks, the stale one first", [&] {
+             m_map->addThing(twice, Position(98, 99, 7), -1);
+             m_map->addThing(twice, Position(102, 101, 7), -1);
+         }, { 6, 5, 1, 2, 3 } },
+        { "one stack twice", [&] {
+             m_map->addThing(doubled, Position(99, 101, 7), -1);
+             m_map->addThing(doubled, Position(99, 101, 7), -1);
+         }, { 6, 5, 1, 2, 7, 3 } },
+        { "tile replaced", [&] { m_map->createTile(Position(101, 100, 7)); }, { 6, 5, 1, 7, 3 } },
+        { "tile cleaned", [&] { m_map->cleanTile(Position(100, 101, 7)); }, { 6, 5, 1, 7 } },
+        { "all unaware", [&] {
+             m_map->setCentralPosition(Position(1000, 1000, 7));
+             m_map->removeUnawareThings();
+         }, {} },
+    };
+    for (const auto& s : steps) {
+        s.change();
+        EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Center, false, 2, 1)), s.ids) << s.step;
+        EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Center, false, 1000, 1000)), s.ids) << s.step;
+        EXPECT_EQ(squareBySquare(), s.ids) << s.step;
+    }
 }
 
 // Ranges up to the whole int span scan only the squares that exist, in the

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
 #include <limits>
 
 #include <cmath>
@@ -54,12 +60,28 @@ protected:
 
     static DrawPool& pool() { return *g_drawPool.get(DrawPoolForeground); }
 
+    // Draws frame after frame until no chunk is left decoding or waiting.
+    template<typename Draw>
+    static void drawSettled(Draw&& draw)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            pool().publishFrame();
+            pool().resetState();
+            draw();
+            if (!g_satelliteMap.isRedrawRequested())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "chunks still loading";
+    }
+
     std::vector<PoolRect> drawSatellite(const Position& camera, float scale, float separator = 1.0f, const Color& color = Color::white)
     {
-        pool().publishFrame();
-        pool().resetState();
-        pool().setClipRect(PreviousClip);
-        g_satelliteMap.drawSatellite(View, camera, scale, color, separator);
+        drawSettled([&] {
+            pool().setClipRect(PreviousClip);
+            g_satelliteMap.drawSatellite(View, camera, scale, color, separator);
+        });
         EXPECT_EQ(pool().currentState().clipRect, PreviousClip) << "clip restored";
         EXPECT_EQ(pool().getOpacity(), 1.0f);
         return qentest::poolRects(pool());
@@ -67,9 +89,7 @@ protected:
 
     std::vector<PoolRect> drawMinimapChunks(const Position& camera, float scale)
     {
-        pool().publishFrame();
-        pool().resetState();
-        g_satelliteMap.drawMinimapChunks(View, camera, scale, Color::white);
+        drawSettled([&] { g_satelliteMap.drawMinimapChunks(View, camera, scale, Color::white); });
         return qentest::poolRects(pool());
     }
 
@@ -371,13 +391,22 @@ TEST_F(SatelliteMapTest, AChunkThatFailsIsLoggedOnceAndNeverRetried)
     ASSERT_EQ(g_satelliteMap.loadDirectory("/chunks"), 3);
     takeLog();
 
+    // The two decode at once: each chunk's lines keep their order, the two
+    // chunks' lines may interleave.
+    const auto inOrder = [](const std::vector<std::string>& log, const std::string& first, const std::string& second) {
+        const auto a = std::find(log.begin(), log.end(), first);
+        const auto b = std::find(log.begin(), log.end(), second);
+        return a != log.end() && b != log.end() && a < b;
+    };
     EXPECT_EQ(drawSatellite(Position(1000, 1000, 7), 1.0f).size(), 1u);
-    EXPECT_EQ(takeLog(), (std::vector<std::string>{
-                             "SatelliteMap: chunk '/chunks/satellite-32-31-31-7-.bmp.lzma' has unexpected size 256x256 (expected 512x512), skipping",
-                             "SatelliteMap: failed to load chunk '/chunks/satellite-32-31-31-7-.bmp.lzma'",
-                             "SatelliteMap: LZMA decompression error (6)", // its bytes read as a huge dictionary
-                             "SatelliteMap: failed to load chunk '/chunks/satellite-32-32-31-7-.bmp.lzma'",
-                         }));
+    const std::vector<std::string> failures = takeLog();
+    EXPECT_EQ(failures.size(), 4u);
+    EXPECT_TRUE(inOrder(failures,
+                        "SatelliteMap: chunk '/chunks/satellite-32-31-31-7-.bmp.lzma' has unexpected size 256x256 (expected 512x512), skipping",
+                        "SatelliteMap: failed to load chunk '/chunks/satellite-32-31-31-7-.bmp.lzma'"));
+    // Its bytes read as a huge dictionary.
+    EXPECT_TRUE(inOrder(failures, "SatelliteMap: LZMA decompression error (6)",
+                        "SatelliteMap: failed to load chunk '/chunks/satellite-32-32-31-7-.bmp.lzma'"));
     EXPECT_TRUE(g_satelliteMap.findRecord(Kind::Satellite, { 32, 31, 31, 7 })->failed);
     drawSatellite(Position(1000, 1000, 7), 1.0f);
     EXPECT_TRUE(takeLog().empty()) << "never retried";
@@ -394,7 +423,57 @@ TEST_F(SatelliteMapTest, AChunkThatFailsIsLoggedOnceAndNeverRetried)
     const std::vector<std::string> log = takeLog();
     const std::string cannotRead = "SatelliteMap: cannot read '/chunks/satellite-32-31-31-6-.bmp.lzma': unable to open file";
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(cannotRead); }), 1);
-    EXPECT_EQ(log.back(), "SatelliteMap: failed to load chunk '/chunks/satellite-32-31-31-6-.bmp.lzma'");
+    const std::string unreadable = "SatelliteMap: failed to load chunk '/chunks/satellite-32-31-31-6-.bmp.lzma'";
+    EXPECT_EQ(std::count(log.begin(), log.end(), unreadable), 1);
+    const auto read = std::find_if(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(cannotRead); });
+    EXPECT_LT(read, std::find(log.begin(), log.end(), unreadable));
+}
+
+// New chunks decode off the drawing thread and join a few per draw; the draw
+// asks for more frames until the last is in, then stops asking.
+TEST_F(SatelliteMapTest, NewChunksArriveOverFramesWithinTheBudget)
+{
+    std::vector<ChunkKey> keys;
+    for (const int y : { 16, 32 })
+        for (const int x : { 16, 32, 48 }) {
+            chunkFile("satellite-32-" + std::to_string(x) + "-" + std::to_string(y) + "-7-.bmp.lzma",
+                      ChunkWriter::chunk(ChunkWriter::plainBmp(0xFF000000u | static_cast<uint32_t>(x * 256 + y))));
+            keys.push_back({ 32, x, y, 7 });
+        }
+    ASSERT_EQ(g_satelliteMap.loadDirectory("/chunks"), 6);
+    const Rect wide(0, 0, 2048, 2048);
+    const auto loaded = [&] {
+        return std::count_if(keys.begin(), keys.end(), [&](const ChunkKey& key) { return textureOf(Kind::Satellite, key) != nullptr; });
+    };
+    const auto textured = [] {
+        const std::vector<PoolRect> rects = qentest::poolRects(pool());
+        return std::count_if(rects.begin(), rects.end(), [](const PoolRect& r) { return r.texture != nullptr; });
+    };
+
+    long before = 0;
+    int frames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        pool().publishFrame();
+        pool().resetState();
+        g_satelliteMap.drawSatellite(wide, Position(1000, 1000, 7), 1.0f, Color::white, 1.0f);
+        const long now = loaded();
+        EXPECT_LE(now - before, SatelliteMap::UploadsPerDraw) << "frame " << frames;
+        EXPECT_EQ(textured(), now) << "a chunk is drawn once it has its texture";
+        EXPECT_EQ(g_satelliteMap.isRedrawRequested(), now < 6) << "frame " << frames;
+        before = now;
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (before < 6 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(before, 6);
+    EXPECT_GE(frames, 3) << "six chunks at two a frame";
+
+    pool().publishFrame();
+    pool().resetState();
+    g_satelliteMap.drawSatellite(wide, Position(1000, 1000, 7), 1.0f, Color::white, 1.0f);
+    EXPECT_FALSE(g_satelliteMap.isRedrawRequested());
+    EXPECT_EQ(textured(), 6);
+    EXPECT_TRUE(takeLog().empty());
 }
 
 TEST_F(SatelliteMapTest, MinimapChunksDrawTheCameraFloorOnly)

@@ -229,6 +229,49 @@ TEST_F(TileTest, CleanEmptiesTheStackOnly)
     EXPECT_EQ(m_tile->getFill(), Color::blue);
 }
 
+// Items alone go in one pass; with scripts watching or a creature among
+// them, one by one. Either way the tile and its things end alike.
+TEST_F(TileTest, CleanLeavesTileAndThingsAsRemovalsOneByOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool scripts;
+        bool creature;
+    };
+    for (const Case c : { Case{ "items", false, false }, Case{ "items, scripts", true, false },
+                          Case{ "creature", false, true } }) {
+        g_game.setTileThingLuaCallback(c.scripts);
+        std::vector<ThingPtr> things = { item(Ground), item(Elevated), item(Elevated), item(Common), item(Wall) };
+        if (c.creature)
+            things.push_back(std::make_shared<MarkedCreature>());
+        for (const ThingPtr& thing : things)
+            m_tile->addThing(thing, -1);
+        m_tile->select(TileSelectUse);
+        ASSERT_GE(m_tile->getHighlightIndex(), 0) << c.name;
+        ASSERT_EQ(m_tile->getDrawElevation(), 24) << c.name;
+
+        m_tile->clean();
+        EXPECT_TRUE(m_tile->isEmpty()) << c.name;
+        EXPECT_EQ(m_tile->getFlags(), 0u) << c.name;
+        EXPECT_EQ(m_tile->getElevatedCount(), 0) << c.name;
+        EXPECT_EQ(m_tile->getDrawElevation(), 0) << c.name;
+        EXPECT_EQ(m_tile->getHighlightIndex(), -1) << c.name;
+        EXPECT_EQ(m_tile->getFirstCreatureIndex(), -1) << c.name;
+        for (const ThingPtr& thing : things) {
+            EXPECT_EQ(thing->getStackPos(), -1) << c.name;
+            EXPECT_FALSE(thing->isMarked()) << c.name;
+        }
+
+        // A tile cleaned of more than fits inline fills again.
+        for (const ThingPtr& thing : things)
+            m_tile->addThing(thing, -1);
+        EXPECT_EQ(m_tile->getThingCount(), static_cast<int>(things.size())) << c.name;
+        m_tile->clean();
+        m_tile->unselect();
+    }
+}
+
 TEST_F(TileTest, TimerLimitsCountsDownAndRegistersAfterTheBeat)
 {
     g_game.setServerBeat(50);

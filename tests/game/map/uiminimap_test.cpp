@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <chrono>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -80,6 +84,13 @@ protected:
         pool().publishFrame();
         pool().resetState();
         m_minimap->drawSelf(DrawPoolForeground);
+        // Chunks decode on the worker pool: frames follow until they are in.
+        for (int frame = 0; frame < 20000 && g_satelliteMap.isRedrawRequested(); ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pool().publishFrame();
+            pool().resetState();
+            m_minimap->drawSelf(DrawPoolForeground);
+        }
         return qentest::poolRects(pool());
     }
 

@@ -2,10 +2,13 @@
 #include "game/kit/thingstest.h"
 #include "game/things/thingtypemanager.h"
 #include "app/core/crypt.h"
+#include "app/core/threadpool.h"
 
 #include <lua.hpp>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace qentest;
 
@@ -126,6 +129,47 @@ TEST_F(ThingTypeManagerTest, FullCountReachesTheLastId)
     ASSERT_TRUE(g_things.loadDat("/full.dat"));
     EXPECT_EQ(g_things.getThingTypes(ThingCategoryMissile).size(), 65536u);
     EXPECT_EQ(g_things.getThingType(65535, ThingCategoryMissile)->getId(), 65535);
+}
+
+// A load's types share blocks that later loads take again once the types
+// are gone: a type still held from an older load keeps its own.
+TEST_F(ThingTypeManagerTest, TypesHeldAcrossReloadsKeepTheirSprites)
+{
+    // Big enough for blocks that are kept for the next load.
+    constexpr int Items = 4000;
+    auto file = [](uint32_t firstSprite) {
+        std::vector<DatRecord> records;
+        for (int i = 0; i < Items + 3; ++i)
+            records.push_back(plainDatRecord(firstSprite + static_cast<uint32_t>(i)));
+        return datFile(1, { static_cast<uint16_t>(99 + Items), 1, 1, 1 }, records);
+    };
+    writeFile("first.dat", file(1));
+    writeFile("second.dat", file(20000));
+    ASSERT_TRUE(g_things.loadDat("/first.dat"));
+    const ThingTypePtr held = g_things.getThingType(100 + Items - 1, ThingCategoryItem);
+    const ThingTypePtr missile = g_things.getThingType(1, ThingCategoryMissile);
+
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(g_things.loadDat(round % 2 == 0 ? "/second.dat" : "/first.dat"));
+        if (g_threadPool)
+            g_threadPool->wait();
+    }
+    ASSERT_TRUE(g_things.loadDat("/second.dat"));
+    EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem)->getSprites(), std::vector<uint32_t>{ 20000 });
+    EXPECT_EQ(g_things.getThingType(1, ThingCategoryMissile)->getSprites(), std::vector<uint32_t>{ 20000 + Items + 2 });
+
+    // The list of ids is made once, whichever thread asks first.
+    std::vector<std::thread> readers;
+    std::vector<std::vector<uint32_t>> seen(4);
+    for (size_t i = 0; i < seen.size(); ++i)
+        readers.emplace_back([&, i] { seen[i] = held->getSprites(); });
+    for (std::thread& reader : readers)
+        reader.join();
+    for (const std::vector<uint32_t>& ids : seen)
+        EXPECT_EQ(ids, std::vector<uint32_t>{ Items });
+    EXPECT_EQ(std::vector<uint32_t>(held->getSpriteIds().begin(), held->getSpriteIds().end()), std::vector<uint32_t>{ Items });
+    EXPECT_EQ(missile->getSprites(), std::vector<uint32_t>{ Items + 3 });
+    EXPECT_EQ(&held->getSprites(), &held->getSprites());
 }
 
 TEST_F(ThingTypeManagerTest, FindByAttributeWalksOneCategory)

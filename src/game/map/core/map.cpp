@@ -92,12 +92,16 @@ TilePtr* Map::slotOf(const Position& position, bool create)
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
+    if (floor->lastBlock && floor->lastKey == key)
+        return &floor->lastBlock->tiles[MapBlock::slotOf(position)];
     auto it = floor->tileBlocks.find(key);
     if (it == floor->tileBlocks.end()) {
         if (!create)
             return nullptr;
         it = floor->tileBlocks.emplace(key, std::make_unique<MapBlock>()).first;
     }
+    floor->lastKey = key;
+    floor->lastBlock = it->second.get();
     return &it->second->tiles[MapBlock::slotOf(position)];
 }
 
@@ -118,6 +122,8 @@ const TilePtr& Map::createTile(const Position& position)
     TilePtr* slot = slotOf(position, true);
     if (!slot)
         return nullTile();
+    if (*slot)
+        unlistCreatureTile(**slot);
     *slot = makeTile(position);
     return *slot;
 }
@@ -142,11 +148,13 @@ void Map::cleanTile(const Position& position)
         // The clean may have run scripts that changed the slot.
         slot = slotOf(position, false);
         if (slot && *slot == tile && tile->isEmpty() && tile->getWalkingCreatures().empty() && tile->getEffects().empty() &&
-            !tile->hasAttachedEffects())
+            !tile->hasAttachedEffects()) {
+            unlistCreatureTile(*tile);
             slot->reset();
+        }
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
-        g_minimap.updateTile(position, nullptr);
+        updateMinimapTile(position);
     }
     if (m_textBatchDepth > 0)
         m_textBatchSquares.push_back(position);
@@ -155,16 +163,23 @@ void Map::cleanTile(const Position& position)
     gameSoundHooks().addItemAmbientPosition(position);
 }
 
-Map::TextBatch::TextBatch(Map& map) : m_map(map)
+Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
 {
     ++m_map.m_textBatchDepth;
 }
 
-Map::TextBatch::~TextBatch()
+Map::DescriptionBatch::~DescriptionBatch()
 {
-    if (--m_map.m_textBatchDepth > 0 || m_map.m_textBatchSquares.empty())
+    if (--m_map.m_textBatchDepth > 0)
         return;
-    m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
+    // Each square is brought up to date from what it holds now: the last
+    // of its updates in the batch would have seen the same.
+    std::vector<Position>& squares = m_map.m_minimapBatchSquares;
+    for (const Position& position : squares)
+        m_map.refreshMinimapTile(position);
+    squares.clear();
+    if (!m_map.m_textBatchSquares.empty())
+        m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
 }
 
 void Map::postStaticTextsCleaned(std::vector<Position> positions)
@@ -385,12 +400,15 @@ void Map::removeUnawareThings()
                 }
                 if (!tile->isEmpty())
                     tile->clean();
+                unlistCreatureTile(*tile);
                 slot.reset();
                 dropped = true;
                 notifyTileUpdate(position, nullptr, TileCleaned);
             }
-            if (!keepsBlock && std::none_of(block->tiles.begin(), block->tiles.end(), [](const TilePtr& t) { return t != nullptr; }))
+            if (!keepsBlock && std::none_of(block->tiles.begin(), block->tiles.end(), [](const TilePtr& t) { return t != nullptr; })) {
                 m_floors[z].tileBlocks.erase(key);
+                m_floors[z].lastBlock = nullptr;
+            }
         }
     }
     m_blockKeys = std::move(keys);
@@ -444,6 +462,17 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, Tile
 }
 
 void Map::updateMinimapTile(const Position& position)
+{
+    // Scripts called from a batch may read the minimap: they see it current.
+    if (m_textBatchDepth > 0 && !g_game.isTileThingLuaCallback()) {
+        if (m_minimapBatchSquares.empty() || m_minimapBatchSquares.back() != position)
+            m_minimapBatchSquares.push_back(position);
+        return;
+    }
+    refreshMinimapTile(position);
+}
+
+void Map::refreshMinimapTile(const Position& position)
 {
     const TilePtr& tile = tileAt(position);
     if (!tile) {

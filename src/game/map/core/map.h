@@ -59,14 +59,15 @@ public:
     void cleanTile(const Position& position);
     // While one is open (they nest), the static texts of the squares
     // cleaned go in one text task when the outermost closes, instead of
-    // one task per square.
-    class TextBatch
+    // one task per square, and each square changed brings the minimap up
+    // to date once then, not once per thing.
+    class DescriptionBatch
     {
     public:
-        explicit TextBatch(Map& map);
-        ~TextBatch();
-        TextBatch(const TextBatch&) = delete;
-        TextBatch& operator=(const TextBatch&) = delete;
+        explicit DescriptionBatch(Map& map);
+        ~DescriptionBatch();
+        DescriptionBatch(const DescriptionBatch&) = delete;
+        DescriptionBatch& operator=(const DescriptionBatch&) = delete;
 
     private:
         Map& m_map;
@@ -213,8 +214,13 @@ private:
     void postStaticTextsCleaned(std::vector<Position> positions);
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
-    static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds);
+    void refreshMinimapTile(const Position& position);
+    static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, bool& maybeRepeated);
     static void releaseWalkingCreatures(const TilePtr& tile);
+    // Told by the tiles; lists a tile while it holds creatures in its slot.
+    friend class MapTileLookup;
+    void onStackCreaturesChanged(Tile& tile);
+    void unlistCreatureTile(const Tile& tile);
 
     std::vector<MapFloor> m_floors;
     std::vector<std::shared_ptr<StaticText>> m_staticTexts;
@@ -237,6 +243,7 @@ private:
     std::vector<uint32_t> m_blockKeys;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
+    std::vector<Position> m_minimapBatchSquares;
 };
 
 extern Map g_map;

@@ -29,10 +29,28 @@ struct MapBlock
     std::array<TilePtr, Side * Side> tiles;
 };
 
+// A tile of the floor whose stack holds a creature, keyed by y << 16 | x so
+// that key order is the spectators' row order.
+struct CreatureTile
+{
+    static uint32_t squareOf(int64_t x, int64_t y) { return static_cast<uint32_t>(y << 16 | x); }
+
+    uint32_t square;
+    TilePtr tile;
+    // The tile's only creature; empty when it holds more than one.
+    CreaturePtr single;
+};
+
 // Blocks are held by pointer so that a tile slot keeps its address while
 // the table grows.
 struct MapFloor
 {
     std::vector<std::shared_ptr<Missile>> missiles;
     boost::unordered_flat_map<uint32_t, std::unique_ptr<MapBlock>> tileBlocks;
+    // Sorted by square; kept by the tiles' reports while they sit in a slot.
+    std::vector<CreatureTile> creatureTiles;
+    // The block the processing thread reached last: a description walks a
+    // block's squares in a row. Forgotten whenever a block goes.
+    uint32_t lastKey{ 0 };
+    MapBlock* lastBlock{ nullptr };
 };

@@ -53,6 +53,8 @@ void Map::cleanSession()
                 if (tile)
                     releaseWalkingCreatures(tile);
         floor.tileBlocks.clear();
+        floor.creatureTiles.clear();
+        floor.lastBlock = nullptr;
     }
     cleanTexts();
     if (g_lua.getCurrentState())

@@ -79,13 +79,18 @@ std::optional<std::vector<std::vector<bool>>> readPattern(std::string_view patte
     return rows;
 }
 
-// Queries run often; one set per thread keeps its buckets between them.
-boost::unordered_flat_set<uint32_t>& seenIdsScratch(size_t knownCreatures)
+// Keeps the first entry of every id. Queries run often: one set per thread
+// keeps its buckets between them.
+void dropRepeatedIds(std::vector<CreaturePtr>& spectators, size_t knownCreatures)
 {
     thread_local boost::unordered_flat_set<uint32_t> seenIds;
     seenIds.clear();
-    seenIds.reserve(knownCreatures);
-    return seenIds;
+    seenIds.reserve(std::max(knownCreatures, spectators.size()));
+    size_t kept = 0;
+    for (CreaturePtr& creature : spectators)
+        if (seenIds.insert(creature->getCreatureId()).second)
+            spectators[kept++] = std::move(creature);
+    spectators.resize(kept);
 }
 
 struct PlacedBlock
@@ -104,17 +109,76 @@ std::vector<PlacedBlock>& placedBlocksScratch()
 
 } // namespace
 
-void Map::appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, boost::unordered_flat_set<uint32_t>& seenIds)
+namespace {
+
+std::vector<CreatureTile>::iterator findSquare(std::vector<CreatureTile>& list, uint32_t square)
+{
+    return std::lower_bound(list.begin(), list.end(), square, [](const CreatureTile& entry, uint32_t key) { return entry.square < key; });
+}
+
+} // namespace
+
+void Map::onStackCreaturesChanged(Tile& tile)
+{
+    if (tile.getLastCreatureIndex() == -1) {
+        unlistCreatureTile(tile);
+        return;
+    }
+    // A tile outside the slots (a copy, a replaced tile) is not on this map.
+    const Position& position = tile.getPosition();
+    const TilePtr& held = tileAt(position);
+    if (held.get() != &tile)
+        return;
+    std::vector<CreatureTile>& list = m_floors[position.z].creatureTiles;
+    const uint32_t square = CreatureTile::squareOf(position.x, position.y);
+    CreaturePtr single;
+    if (tile.getFirstCreatureIndex() == tile.getLastCreatureIndex())
+        single = std::static_pointer_cast<Creature>(tile.getThing(tile.getLastCreatureIndex()));
+    const auto it = findSquare(list, square);
+    if (it != list.end() && it->square == square) {
+        it->tile = held;
+        it->single = std::move(single);
+    } else {
+        list.insert(it, { square, held, std::move(single) });
+    }
+}
+
+void Map::unlistCreatureTile(const Tile& tile)
+{
+    const Position& position = tile.getPosition();
+    MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
+    if (!floor)
+        return;
+    std::vector<CreatureTile>& list = floor->creatureTiles;
+    const auto it = findSquare(list, CreatureTile::squareOf(position.x, position.y));
+    if (it != list.end() && it->tile.get() == &tile)
+        list.erase(it);
+}
+
+// The tile's creatures top-most first, as Tile::appendCreatures gives them,
+// each id of the tile once. A creature can stand in two stacks only when one
+// of them is not at its position: such a stack sets maybeRepeated, and only
+// then does the query pay for a pass over the ids.
+void Map::appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, bool& maybeRepeated)
 {
     if (!tile || !tile->hasCreatures())
         return;
-    const size_t first = out.size();
-    tile->appendCreatures(out);
-    size_t kept = first;
-    for (size_t i = first; i < out.size(); ++i)
-        if (out[i] && seenIds.insert(out[i]->getCreatureId()).second)
-            out[kept++] = std::move(out[i]);
-    out.resize(kept);
+    const ThingList& things = tile->getThings();
+    const Position& position = tile->getPosition();
+    const size_t tileFirst = out.size();
+    const int first = tile->getFirstCreatureIndex();
+    for (int i = tile->getLastCreatureIndex(); i >= first && i >= 0; --i) {
+        const ThingPtr& thing = things[static_cast<size_t>(i)];
+        if (!thing->isCreature())
+            continue;
+        auto* creature = static_cast<Creature*>(thing.get());
+        if (creature->getPosition() != position)
+            maybeRepeated = true;
+        const uint32_t id = creature->getCreatureId();
+        if (std::none_of(out.begin() + static_cast<std::ptrdiff_t>(tileFirst), out.end(),
+                         [id](const CreaturePtr& each) { return each->getCreatureId() == id; }))
+            out.emplace_back(thing, creature);
+    }
 }
 
 std::vector<CreaturePtr> Map::getSpectators(const Position& center, bool multiFloor) const
@@ -132,7 +196,7 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
 {
     std::vector<CreaturePtr> spectators;
     spectators.reserve(m_creaturesById.size());
-    boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
+    bool maybeRepeated = false;
 
     // Only squares 0..65534 can hold a tile: the scan stays within them.
     const int64_t firstX = std::max<int64_t>(int64_t{ center.x } - minXRange, 0);
@@ -140,12 +204,38 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
     const int64_t firstY = std::max<int64_t>(int64_t{ center.y } - minYRange, 0);
     const int64_t lastY = std::min<int64_t>(int64_t{ center.y } + maxYRange, 65534);
 
+    if (firstX > lastX || firstY > lastY)
+        return spectators;
+
     const int firstFloor = multiFloor ? getHighestAwareFloor() : center.z;
     const int lastFloor = multiFloor ? getDeepestAwareFloor() : center.z;
     for (int z = firstFloor; z <= lastFloor; ++z) {
         const MapFloor* floor = floorOf(static_cast<uint8_t>(z));
         if (!floor || floor->tileBlocks.empty())
             continue;
+        // Fewer creature tiles than squares: walk those in key order, which is
+        // the row order of the scan below.
+        if (static_cast<int64_t>(floor->creatureTiles.size()) < (lastX - firstX + 1) * (lastY - firstY + 1)) {
+            const std::vector<CreatureTile>& list = floor->creatureTiles;
+            const uint32_t firstSquare = CreatureTile::squareOf(firstX, firstY);
+            const uint32_t lastSquare = CreatureTile::squareOf(lastX, lastY);
+            auto it = std::lower_bound(list.begin(), list.end(), firstSquare,
+                                       [](const CreatureTile& entry, uint32_t key) { return entry.square < key; });
+            for (; it != list.end() && it->square <= lastSquare; ++it) {
+                const int64_t x = it->square & 0xFFFF;
+                if (x < firstX || x > lastX)
+                    continue;
+                if (!it->single) {
+                    appendSpectators(it->tile, spectators, maybeRepeated);
+                    continue;
+                }
+                const Position& at = it->single->getPosition();
+                if (at.x != x || at.y != static_cast<int64_t>(it->square >> 16) || at.z != z)
+                    maybeRepeated = true;
+                spectators.push_back(it->single);
+            }
+            continue;
+        }
         // Scan block row by block row, visiting only the blocks that exist:
         // a wide range costs what the floor holds, not what the range spans.
         const int64_t side = MapBlock::Side;
@@ -175,12 +265,14 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
                     const int64_t column = blocks[i].column;
                     for (int64_t x = std::max(firstX, column * side); x <= std::min(lastX, column * side + side - 1); ++x) {
                         const Position position(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<uint8_t>(z));
-                        appendSpectators(blocks[i].block->tiles[MapBlock::slotOf(position)], spectators, seenIds);
+                        appendSpectators(blocks[i].block->tiles[MapBlock::slotOf(position)], spectators, maybeRepeated);
                     }
                 }
             }
         }
     }
+    if (maybeRepeated)
+        dropRepeatedIds(spectators, m_creaturesById.size());
     return spectators;
 }
 
@@ -191,7 +283,7 @@ std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& center, con
         return {};
     std::vector<CreaturePtr> spectators;
     spectators.reserve(m_creaturesById.size());
-    boost::unordered_flat_set<uint32_t>& seenIds = seenIdsScratch(m_creaturesById.size());
+    bool maybeRepeated = false;
 
     // A centre at the edge of int puts part of the pattern outside every map.
     const int64_t top = int64_t(center.y) - static_cast<int64_t>(rows->size() / 2);
@@ -205,8 +297,10 @@ std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& center, con
             const int64_t x = left + static_cast<int64_t>(c);
             if ((*rows)[r][c] && x >= Low && x <= High)
                 appendSpectators(tileAt(Position(static_cast<int32_t>(x), static_cast<int32_t>(y), center.z)), spectators,
-                                 seenIds);
+                                 maybeRepeated);
         }
     }
+    if (maybeRepeated)
+        dropRepeatedIds(spectators, m_creaturesById.size());
     return spectators;
 }

@@ -21,3 +21,8 @@ bool MapTileLookup::isCompletelyCovered(const Position& position, bool& loading,
 {
     return m_map.isCompletelyCovered(position, loading, firstFloor);
 }
+
+void MapTileLookup::onStackCreaturesChanged(Tile& tile)
+{
+    m_map.onStackCreaturesChanged(tile);
+}

@@ -8,13 +8,14 @@ class Map;
 class MapTileLookup final : public TileLookup
 {
 public:
-    explicit MapTileLookup(const Map& map) : m_map(map) {}
+    explicit MapTileLookup(Map& map) : m_map(map) {}
 
     TilePtr getTile(const Position& position) const override;
     bool isSightClear(const Position& from, const Position& to) const override;
     bool isCovered(const Position& position, bool& loading, uint8_t firstFloor) const override;
     bool isCompletelyCovered(const Position& position, bool& loading, uint8_t firstFloor) const override;
+    void onStackCreaturesChanged(Tile& tile) override;
 
 private:
-    const Map& m_map;
+    Map& m_map;
 };

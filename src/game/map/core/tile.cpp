@@ -92,6 +92,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
             m_firstCreatureIndex = i;
         if (m_lastCreatureIndex < i)
             m_lastCreatureIndex = i;
+        tileLookup().onStackCreaturesChanged(*this);
     }
 
     setThingFlags(thing);
@@ -178,6 +179,8 @@ bool Tile::removeThing(const ThingPtr& thing)
     thing->setStackPos(-1);
     thing->setMarkedColor(White);
     rebuildFlags();
+    if (thing->isCreature())
+        tileLookup().onStackCreaturesChanged(*this);
     renumber();
     pickHighlight(TileSelectLook);
     if (thing->hasElevation())
@@ -196,15 +199,39 @@ void Tile::clean()
     if (!getAttachedWidgets().empty())
         clearAttachedWidgets(true);
     m_highlightIndex = -1;
-    while (!m_things.empty()) {
-        // A removal that fails would loop forever; an absent thing cannot be at the bottom.
-        const ThingPtr bottom = m_things.front();
-        removeThing(bottom);
+    if (m_firstCreatureIndex == -1 && !g_game.isTileThingLuaCallback()) {
+        dropItems();
+    } else {
+        while (!m_things.empty()) {
+            // A removal that fails would loop forever; an absent thing cannot be at the bottom.
+            const ThingPtr bottom = m_things.front();
+            removeThing(bottom);
+        }
     }
     m_redrawTiles.reset();
     m_flags = 0;
     m_firstCreatureIndex = -1;
     m_lastCreatureIndex = -1;
+}
+
+// What removing the things one by one from the bottom leaves, without the
+// flags, numbers and highlight worked out again after each: nothing but
+// the things themselves sees the tile meanwhile, and items look at nothing
+// as they go.
+void Tile::dropItems()
+{
+    bool elevated = false;
+    for (const ThingPtr& thing : m_things) {
+        thing->setStackPos(-1);
+        thing->setMarkedColor(White);
+        elevated = elevated || thing->hasElevation();
+        thing->onDisappear();
+    }
+    // Keeps the heap room for the things that come next.
+    m_things.clear();
+    if (elevated)
+        m_drawElevation = 0;
+    m_elevatedCount = 0;
 }
 
 ThingPtr Tile::getThing(int index) const
@@ -337,9 +364,15 @@ bool Tile::pickHighlight(TileSelectType mode)
     if (hasFlag(HasCommonItem)) {
         for (int i = 0; i <= top; ++i) {
             const ThingPtr& thing = m_things[static_cast<size_t>(i)];
-            if (!isCommonThing(*thing) || !thing->canDraw(Color::white))
+            if (thing->isCreature())
                 continue;
-            if (!use && thing->getThingType() && thing->isIgnoreLook() && !thing->isUsable() && !thing->hasLight())
+            // A thing without a type is common but never drawn.
+            const ThingTypePtr& type = thing->getThingType();
+            if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDraw(Color::white))
+                continue;
+            const uint64_t bits = type->getFlags();
+            const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+            if (!use && has(32) && !has(35) && !has(22))
                 continue;
             return found(i);
         }
@@ -389,14 +422,15 @@ void Tile::setThingFlags(const ThingPtr& thing)
     const ThingTypePtr& type = t.getThingType();
     const uint64_t bits = type ? type->getFlags() : 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
-    if (t.hasLight())
+    const bool creature = t.isCreature();
+    // A creature's light is its own, not only its type's.
+    if (creature ? t.hasLight() : has(22))
         m_flags |= HasLight;
     if (has(25))
         m_flags |= HasDisplacement;
     if (t.isEffect())
         return;
 
-    const bool creature = t.isCreature();
     const bool item = t.isItem();
     const int area = type ? type->getSize().width * type->getSize().height : 0;
     const int sizeSum = type ? type->getSize().width + type->getSize().height : 0;

@@ -157,6 +157,7 @@ private:
     static uint8_t cappedElevation(int sum);
     void addEffect(const EffectPtr& effect);
     void setThingFlags(const ThingPtr& thing);
+    void dropItems();
     void rebuildFlags();
     void recomputeCreatureIndexes();
     void recomputeDrawElevation();

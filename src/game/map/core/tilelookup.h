@@ -22,6 +22,8 @@ public:
     virtual bool hasGameMap() const { return false; }
     virtual void addTileWithTexts(const TilePtr& /*tile*/) {}
     virtual void removeTileWithTexts(const TilePtr& /*tile*/) {}
+    // A creature joined or left the tile's stack.
+    virtual void onStackCreaturesChanged(Tile& /*tile*/) {}
 };
 
 // nullptr puts the empty lookup back.

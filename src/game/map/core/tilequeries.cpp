@@ -187,11 +187,15 @@ int Tile::getGroundSpeed() const
 
 uint8_t Tile::getMinimapColorByte() const
 {
+    // Ground, border, bottom and top things give the colour; one type look-up each.
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
         const Thing& thing = **it;
-        if (thing.isCreature() || isCommonThing(thing))
+        if (thing.isCreature())
             continue;
-        if (const int color = thing.getMinimapColor(); color != 0)
+        const ThingTypePtr& type = thing.getThingType();
+        if (!type || (type->getFlags() & 0xF) == 0)
+            continue;
+        if (const int color = type->getMinimapColor(); color != 0)
             return static_cast<uint8_t>(color);
     }
     return 255;

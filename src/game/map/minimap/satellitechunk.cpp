@@ -12,6 +12,24 @@
 
 namespace {
 
+// Set while a worker decodes: its lines wait for the drawing thread.
+thread_local SatelliteChunk::Lines* t_heldLines = nullptr;
+
+template<typename... Args>
+void note(Fw::LogLevel level, std::string_view format, Args&&... args)
+{
+    std::string line = stdext::format(format, std::forward<Args>(args)...);
+    if (t_heldLines)
+        t_heldLines->push_back({ level, std::move(line) });
+    else
+        g_logger.log(level, line);
+}
+
+} // namespace
+
+
+namespace {
+
 constexpr size_t HeaderBytes = 32;
 // Properties, dictionary size and uncompressed size of an LZMA-alone stream.
 constexpr size_t LzmaHeaderBytes = 13;
@@ -115,9 +133,9 @@ std::vector<uint8_t> SatelliteChunk::decompress(std::string_view content)
     const lzma_ret init = lzma_alone_decoder(stream.get(), DecoderMemoryLimit);
     if (init != LZMA_OK) {
         if (init == LZMA_MEMLIMIT_ERROR)
-            g_logger.warning("SatelliteMap: LZMA decoder init failed: memory limit exceeded");
+            note(Fw::LogWarning, "SatelliteMap: LZMA decoder init failed: memory limit exceeded");
         else
-            g_logger.warning("SatelliteMap: failed to init LZMA decoder");
+            note(Fw::LogWarning, "SatelliteMap: failed to init LZMA decoder");
         return {};
     }
     lzma_stream* s = stream.get();
@@ -139,14 +157,14 @@ std::vector<uint8_t> SatelliteChunk::decompress(std::string_view content)
         const lzma_ret ret = lzma_code(s, bodyGiven && s->avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
         const size_t produced = sizeof(piece) - s->avail_out;
         if (out.size() + produced > OutputLimit) {
-            g_logger.warning("SatelliteMap: decompressed size exceeds limit, aborting '{}'", "chunk");
+            note(Fw::LogWarning, "SatelliteMap: decompressed size exceeds limit, aborting '{}'", "chunk");
             return {};
         }
         out.insert(out.end(), piece, piece + produced);
         if (ret == LZMA_STREAM_END)
             return out;
         if (ret != LZMA_OK) {
-            g_logger.warning("SatelliteMap: LZMA decompression error ({})", static_cast<int>(ret));
+            note(Fw::LogWarning, "SatelliteMap: LZMA decompression error ({})", static_cast<int>(ret));
             return {};
         }
     }
@@ -166,13 +184,13 @@ ImagePtr SatelliteChunk::decodeBmp(const std::vector<uint8_t>& bytes)
     if (width < 1 || width > 4096 || height < 1 || height > 4096)
         return nullptr;
     if (compression != 0 && compression != 3) {
-        g_logger.warning("SatelliteMap: unsupported BMP compression {}", compression);
+        note(Fw::LogWarning, "SatelliteMap: unsupported BMP compression {}", compression);
         return nullptr;
     }
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         return nullptr;
     if (bitsPerPixel == 24 && compression == 3) {
-        g_logger.warning("SatelliteMap: BI_BITFIELDS only supported for 32-bpp");
+        note(Fw::LogWarning, "SatelliteMap: BI_BITFIELDS only supported for 32-bpp");
         return nullptr;
     }
     if (compression == 3 && bytes.size() < 66)
@@ -214,25 +232,37 @@ ImagePtr SatelliteChunk::decodeBmp(const std::vector<uint8_t>& bytes)
     return image;
 }
 
-TexturePtr SatelliteChunk::loadTexture(const std::string& path)
+ImagePtr SatelliteChunk::loadImage(const std::string& path, Lines* held)
 {
+    t_heldLines = held;
+    struct Release
+    {
+        ~Release() { t_heldLines = nullptr; }
+    } release;
+
     std::string content;
     try {
         content = g_resources.readFileContents(path);
     } catch (const std::exception& e) {
-        g_logger.warning("SatelliteMap: cannot read '{}': {}", path, e.what());
+        note(Fw::LogWarning, "SatelliteMap: cannot read '{}': {}", path, e.what());
         return nullptr;
     }
     const std::vector<uint8_t> bmp = decompress(content);
     if (bmp.empty())
         return nullptr;
-    const ImagePtr image = decodeBmp(bmp);
+    ImagePtr image = decodeBmp(bmp);
     if (!image)
         return nullptr;
     if (image->getWidth() != Side || image->getHeight() != Side) {
-        g_logger.error("SatelliteMap: chunk '{}' has unexpected size {}x{} (expected 512x512), skipping", path, image->getWidth(),
-                       image->getHeight());
+        note(Fw::LogError, "SatelliteMap: chunk '{}' has unexpected size {}x{} (expected 512x512), skipping", path, image->getWidth(),
+             image->getHeight());
         return nullptr;
     }
-    return std::make_shared<Texture>(image);
+    return image;
+}
+
+TexturePtr SatelliteChunk::loadTexture(const std::string& path)
+{
+    const ImagePtr image = loadImage(path);
+    return image ? std::make_shared<Texture>(image) : nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/const.h"
 #include "graphics/textures/image.h"
 #include "graphics/textures/texture.h"
 
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A level of detail, chunk coordinates in units of 32 tiles, and a floor.
@@ -50,4 +52,9 @@ public:
     static std::vector<uint8_t> decompress(std::string_view content);
     static ImagePtr decodeBmp(const std::vector<uint8_t>& bytes);
     static TexturePtr loadTexture(const std::string& path);
+    // The lines a load would log, with their levels, kept for later.
+    using Lines = std::vector<std::pair<Fw::LogLevel, std::string>>;
+    // Reads, decompresses and decodes a chunk file; any thread. With held,
+    // the lines it would log are kept there instead.
+    static ImagePtr loadImage(const std::string& path, Lines* held = nullptr);
 };

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/core/logger.h"
+#include "app/core/threadpool.h"
 #include "game/base/gameconfig.h"
 #include "game/map/minimap/clipscope.h"
 #include "graphics/drawpool/drawpoolmanager.h"
@@ -59,7 +60,7 @@ int SatelliteMap::loadFloors(const std::string& directory, int minFloor, int max
         if (key.floor < minFloor || key.floor > maxFloor)
             continue;
         Layer& layer = layerOf(entry.name.kind);
-        if (!layer.records.try_emplace(key, ChunkRecord{ entry.path, nullptr, false }).second)
+        if (!layer.records.try_emplace(key, ChunkRecord{ entry.path, nullptr, false, nullptr }).second)
             continue;
         layer.index[key.floor * 100 + key.lod].push_back(key);
         ++added;
@@ -135,6 +136,8 @@ size_t SatelliteMap::getChunkCount(SatelliteChunk::Kind kind) const
 void SatelliteMap::drawSatellite(const Rect& screenRect, const Position& camera, float scale, const Color& color,
                                  float floorSeparatorOpacity)
 {
+    m_redrawRequested = false;
+    m_uploadsLeft = UploadsPerDraw;
     if (!screenRect.isValid() || m_satellite.records.empty())
         return;
     const ClipScope clip(screenRect);
@@ -157,6 +160,8 @@ void SatelliteMap::drawSatellite(const Rect& screenRect, const Position& camera,
 
 void SatelliteMap::drawMinimapChunks(const Rect& screenRect, const Position& camera, float scale, const Color& color)
 {
+    m_redrawRequested = false;
+    m_uploadsLeft = UploadsPerDraw;
     if (!screenRect.isValid() || m_minimap.records.empty())
         return;
     const ClipScope clip(screenRect);
@@ -198,14 +203,47 @@ void SatelliteMap::drawLod(Layer& layer, int floor, int lod, const Rect& screenR
             continue;
         const Rect square(static_cast<int>(left), static_cast<int>(top), static_cast<int>(size), static_cast<int>(size));
         ChunkRecord& record = layer.records[key];
-        if (!record.texture && !record.failed) {
-            record.texture = SatelliteChunk::loadTexture(record.path);
-            if (!record.texture) {
-                record.failed = true;
-                g_logger.warning(failure, record.path);
-            }
-        }
+        if (!record.texture && !record.failed)
+            advanceLoad(record, failure);
         if (record.texture)
             g_drawPool.addTexturedRect(square, record.texture, Rect(0, 0, SatelliteChunk::Side, SatelliteChunk::Side), Color::white);
     }
+}
+
+void SatelliteMap::advanceLoad(ChunkRecord& record, const char* failure)
+{
+    if (!record.pending) {
+        if (g_threadPool && m_decoding->load(std::memory_order_acquire) >= MaxDecoding) {
+            m_redrawRequested = true;
+            return;
+        }
+        record.pending = std::make_shared<PendingChunk>();
+        if (g_threadPool) {
+            m_decoding->fetch_add(1, std::memory_order_acq_rel);
+            g_threadPool->detach([pending = record.pending, path = record.path, decoding = m_decoding] {
+                pending->image = SatelliteChunk::loadImage(path, &pending->lines);
+                pending->done.store(true, std::memory_order_release);
+                decoding->fetch_sub(1, std::memory_order_acq_rel);
+            });
+        } else {
+            record.pending->image = SatelliteChunk::loadImage(record.path, &record.pending->lines);
+            record.pending->done.store(true, std::memory_order_release);
+        }
+    }
+    if (!record.pending->done.load(std::memory_order_acquire) || (record.pending->image && m_uploadsLeft <= 0)) {
+        m_redrawRequested = true;
+        return;
+    }
+    // Logged here, so that a chunk's lines come in order with the failure.
+    for (const auto& [level, line] : record.pending->lines)
+        g_logger.log(level, line);
+    const ImagePtr image = std::move(record.pending->image);
+    record.pending.reset();
+    if (!image) {
+        record.failed = true;
+        g_logger.warning(failure, record.path);
+        return;
+    }
+    record.texture = std::make_shared<Texture>(image);
+    --m_uploadsLeft;
 }

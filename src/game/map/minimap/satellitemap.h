@@ -7,23 +7,39 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 // An index of pre-rendered chunks by floor and level of detail, built from
-// file names; a chunk's image is read when it is first drawn. Runs on the
+// file names; a chunk's file is read when it is first drawn and decoded on
+// the worker pool, and a few new textures join each draw. Runs on the
 // thread that draws the minimap widget and runs scripts.
 class SatelliteMap
 {
 public:
+    // A chunk decoding on the worker pool; image and lines are set before done.
+    struct PendingChunk
+    {
+        std::atomic<bool> done{ false };
+        ImagePtr image;
+        SatelliteChunk::Lines lines;
+    };
     struct ChunkRecord
     {
         std::string path;
         TexturePtr texture;
         bool failed{ false };
+        std::shared_ptr<PendingChunk> pending;
     };
+
+    // New textures handed to the draw pool per draw: each is a 1 MiB upload.
+    static constexpr int UploadsPerDraw = 2;
+    // Decodes running at once: more would take the cores the frame needs.
+    static constexpr int MaxDecoding = 2;
 
     int loadDirectory(const std::string& directory);
     int loadFloors(const std::string& directory, int minFloor, int maxFloor);
@@ -38,6 +54,9 @@ public:
 
     // The primary level of detail for pixels per tile, and the one drawn under it.
     static std::pair<int, int> lodForScale(float scale);
+
+    // The last draw left chunks decoding or waiting for their upload.
+    bool isRedrawRequested() const { return m_redrawRequested; }
 
     const ChunkRecord* findRecord(SatelliteChunk::Kind kind, const ChunkKey& key) const;
     size_t getChunkCount(SatelliteChunk::Kind kind) const;
@@ -65,10 +84,17 @@ private:
     void drawFloor(Layer& layer, int floor, const Rect& screenRect, const Position& camera, float scale, const char* failure);
     void drawLod(Layer& layer, int floor, int lod, const Rect& screenRect, const Position& camera, float scale, const char* failure);
 
+    // Starts the decode, or takes its result within the draw's budget.
+    void advanceLoad(ChunkRecord& record, const char* failure);
+
     Layer m_satellite;
     Layer m_minimap;
     std::optional<std::string> m_scannedDirectory;
     std::vector<Entry> m_entries;
+    // Decodes started and not yet ended; the workers count it down.
+    std::shared_ptr<std::atomic<int>> m_decoding{ std::make_shared<std::atomic<int>>(0) };
+    int m_uploadsLeft{ 0 };
+    bool m_redrawRequested{ false };
 };
 
 extern SatelliteMap g_satelliteMap;

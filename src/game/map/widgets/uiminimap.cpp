@@ -198,24 +198,29 @@ void UIMinimap::drawSelf(DrawPoolType drawPane)
         const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(g_clock.millis()) - m_zoomStartMillis);
         stepZoom(static_cast<float>(elapsed) / ZoomMillis);
     }
-    drawPicture();
-    // Blocks left over by the minimap's per-draw budget come next frame.
-    if (g_minimap.isRedrawRequested())
+    const bool drewChunks = drawPicture();
+    // Blocks and chunks left over by the per-draw budgets come next frame.
+    if (drewChunks ? g_satelliteMap.isRedrawRequested() : g_minimap.isRedrawRequested())
         repaint();
 }
 
-void UIMinimap::drawPicture()
+bool UIMinimap::drawPicture()
 {
     const Rect rect = getPaddingRect();
     const int floor = m_cameraPosition.z;
-    if (m_satelliteMode && g_satelliteMap.hasChunksForView(floor))
+    if (m_satelliteMode && g_satelliteMap.hasChunksForView(floor)) {
         g_satelliteMap.drawSatellite(rect, m_cameraPosition, m_displayScale, m_color, m_floorSeparatorOpacity);
-    else if (m_useStaticMinimap && g_satelliteMap.hasMinimapChunksForFloor(floor))
+        return true;
+    }
+    if (m_useStaticMinimap && g_satelliteMap.hasMinimapChunksForFloor(floor)) {
         g_satelliteMap.drawMinimapChunks(rect, m_cameraPosition, m_displayScale, m_color);
-    else if (MinimapImagery& imagery = g_minimapImagery.get(); !imagery.isEnabled() || !imagery.hasFloor(floor))
+        return true;
+    }
+    if (MinimapImagery& imagery = g_minimapImagery.get(); !imagery.isEnabled() || !imagery.hasFloor(floor))
         g_minimap.draw(rect, m_cameraPosition, m_displayScale, m_color);
     else
         imagery.draw(rect, m_cameraPosition, m_displayScale, m_color, m_scale);
+    return false;
 }
 
 void UIMinimap::onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode)

@@ -79,7 +79,8 @@ private:
     void updateLayout();
     // False at the floor limits.
     bool moveFloor(bool (Position::*move)(int8_t));
-    void drawPicture();
+    // True when it drew chunks of the satellite map.
+    bool drawPicture();
     std::shared_ptr<UIMapAnchorLayout> mapLayout() const;
 
     Position m_cameraPosition;

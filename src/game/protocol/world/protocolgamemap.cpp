@@ -71,7 +71,7 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
 int ProtocolGame::setFloorDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height, int offset,
                                       int skip)
 {
-    const Map::TextBatch batch(g_map);
+    const Map::DescriptionBatch batch(g_map);
     for (int nx = x + offset; nx < x + offset + width; ++nx) {
         for (int ny = y + offset; ny < y + offset + height; ++ny) {
             const Position position(nx, ny, static_cast<uint8_t>(z));
@@ -90,7 +90,7 @@ void ProtocolGame::setMapDescription(const InputMessagePtr& message, int x, int 
 {
     if (width <= 0)
         return;
-    const Map::TextBatch batch(g_map);
+    const Map::DescriptionBatch batch(g_map);
     const int seaFloor = g_gameConfig.getMapSeaFloor();
     int skip = 0;
     if (z > seaFloor) {

@@ -11,10 +11,12 @@
 #include "resources/resourcemanager.h"
 #include "resources/resources_support.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -58,10 +60,16 @@ protected:
         return [rgba](int, int) { return rgba; };
     }
 
+    // Chunks decode on the worker pool: frames follow until they are in.
     void drawWidget()
     {
-        g_drawPool.preDraw(DrawPoolForeground, [&] { m_minimap->drawSelf(DrawPoolForeground); });
-        drawFrame();
+        for (int frame = 0; frame < 20000; ++frame) {
+            g_drawPool.preDraw(DrawPoolForeground, [&] { m_minimap->drawSelf(DrawPoolForeground); });
+            drawFrame();
+            if (!m_minimap->isSatelliteMode() || !g_satelliteMap.isRedrawRequested())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     testing::AssertionResult matchesPicture(const std::string& name)
