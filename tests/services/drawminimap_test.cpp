@@ -216,10 +216,13 @@ TEST_F(DrawMinimapTest, FirstDrawStartsTheSourcesAndDrawsClassic)
     EXPECT_EQ(fresh.stats().at("queued"), 0);
     blocked.release();
     EXPECT_EQ(fresh.stats().at("inflight"), 0);
-    // Now the pictures in view are asked for.
+    // Now the pictures in view are asked for; busy workers keep them waiting
+    // until they are counted.
+    BlockedPool busy;
     fresh.drawMinimap(View, Camera, 1.0f, Tint, 0);
     EXPECT_EQ(fresh.stats().at("drawCalls"), 2);
     EXPECT_GT(fresh.stats().at("inflight") + fresh.stats().at("queued"), 0);
+    busy.release();
     g_threadPool->wait();
     g_mainDispatcher.poll();
     fresh.clear();

@@ -379,9 +379,10 @@ TEST_F(WidgetTreeTest, RefusedOperationsChangeNothingAndSayWhy)
     EXPECT_EQ(childIds(parent), "child second");
 
     // A destroyed widget takes no child, by either side of the link.
+    LogCapture refused;
     destroyed->addChild(stranger);
     stranger->setParent(destroyed);
-    EXPECT_TRUE(contains(log.text(), "attempt to add a child into a destroyed UIWidget")) << log.text();
+    EXPECT_TRUE(contains(refused.text(), "attempt to add a child into a destroyed UIWidget")) << refused.text();
     EXPECT_EQ(destroyed->getChildCount(), 0);
     EXPECT_EQ(stranger->getParent(), nullptr);
 }
