@@ -6,9 +6,11 @@ namespace dialect {
 
 namespace {
 
+// Bytes from 0x80 up are name bytes to the host, as to the lexer.
 bool isWordChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Pieces meet only where an edit was made; two words meeting there would read

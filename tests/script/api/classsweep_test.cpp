@@ -341,6 +341,10 @@ std::set<std::string> sweepLive(const std::map<std::string, std::function<LuaObj
                     EXPECT_TRUE(outcome.error.starts_with("C++ call failed: ")) << outcome.error.substr(0, 300);
                 }
                 lua_settop(L, 0);
+                // Widgets end when destroyed, not when dropped: one that took
+                // a child holds it and is held back by it.
+                if (const auto widget = std::dynamic_pointer_cast<UIWidget>(object); widget && !widget->isDestroyed())
+                    widget->destroy();
             }
         }
         swept.insert(record.table);
