@@ -578,8 +578,10 @@ void Parser::callArguments(Exp& e, const char* self)
         }
         checkMatch(')', '(', line);
     } else if (tok() == '{' || tok() == TK_string) {
+        // After every opening at the argument, the callee's among them
+        // (a guarded method's hidden local): an empty replacement sorts there.
         if (self)
-            m_edits.insertOpening(begin, "(", self, ",");
+            m_edits.replace(begin, begin, "(", self, ",");
         if (tok() == '{') {
             Exp table;
             tableConstructor(table);

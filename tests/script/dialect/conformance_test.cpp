@@ -80,6 +80,10 @@ const Conformance Rows[] = {
       "return { nil, nil, nil, nil, nil, 0, 5, 4, 4, 3, 1, 1 }" },
     // A guarded statement right before the next statement's name.
     { "local t, u, x = nil, { f = function() return 1 end } t?.f()x = 2 u?.f()x = x + 1 return { x }", "return { 3 }" },
+    // A guarded method statement called with a table or a string.
+    { "local r, n = {}, nil local o = { m = function(self, a) r[#r + 1] = type(a) == 'table' and a[1] or a end } "
+      "o:m?.{ 2 } o:m?.'s' o:n?.{ 3 } return r",
+      "return { 2, 's' }" },
     // A method checked after its name: the object is evaluated once, the
     // arguments only when the method is there; later steps are skipped too.
     { "local n, made = 0, 0 local function h() n = n + 1 return n end "
