@@ -40,8 +40,10 @@ bool isScopeOrLimitError(const std::string& message)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // Left open at exit: the host's memory is its own mappings, which the
+    // leak check does not see, and closing a state that compiled millions of
+    // chunks crashed inside the host after long runs.
     g_host = luaL_newstate();
-    std::atexit([] { lua_close(g_host); });
     return 0;
 }
 
