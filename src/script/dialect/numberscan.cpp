@@ -65,9 +65,14 @@ bool scanNumber(std::string_view text, double& value, NumberKind& kind)
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             ++i;
         const size_t start = i;
-        while (i < text.size() && isDigit(text[i]))
+        // The host refuses an exponent of 2^20 or more, either sign.
+        uint32_t written = 0;
+        while (i < text.size() && isDigit(text[i])) {
+            if (written < (1u << 20))
+                written = written * 10 + static_cast<uint32_t>(text[i] - '0');
             ++i;
-        if (i == start)
+        }
+        if (i == start || written >= (1u << 20))
             return false;
     }
     const std::string_view rest = text.substr(i);

@@ -42,7 +42,7 @@ TEST(DialectErrors, BrokenChunksFailAsTheHostFailsThem)
         "x = 1LL y", "x = 0x1p4 y", "x = 1..2", "x = 9999999999999999999999LL", "x = 1U", "break", "do break end",
         "function f() break end x = 1", "while true do end break", std::string("x = \"a\0b\" y", 11), "local x <const> = 1",
         "x = {[[a]] = 1}", "a, b", "a, b = ", "x = f(", "x = f(a b)", "return\n  f(",
-        "x = y\n(z)()",
+        "x = y\n(z)()", "x = 0x1p1048576", "x = 1e-1048576", "x = 0x44444444P4443944",
     };
     HostLua host;
     for (const std::string& code : rows) {
