@@ -18,6 +18,7 @@
 #include "app/util/rect.h"
 #include "app/util/size.h"
 #include "resources/kvml/declarations.h"
+#include "script/luafieldkey.h"
 #include "script/declarations.h"
 #include "script/luaexception.h"
 #include "script/luainterface.h"
@@ -315,6 +316,13 @@ void setField(const char* key, const T& value)
 {
     push_luavalue(value);
     storeField(key);
+}
+
+template<typename T>
+void setField(const LuaFieldKey& key, const T& value)
+{
+    push_luavalue(value);
+    key.store();
 }
 
 } // namespace luavalue

@@ -35,27 +35,52 @@ bool luavalue_cast(int index, Position& out)
     return true;
 }
 
+namespace {
+
+// Outfits go to scripts by the thousand in lists of races and creatures.
+LuaFieldKey OutfitType("type");
+LuaFieldKey OutfitAuxType("auxType");
+LuaFieldKey OutfitAddons("addons");
+LuaFieldKey OutfitHead("head");
+LuaFieldKey OutfitBody("body");
+LuaFieldKey OutfitLegs("legs");
+LuaFieldKey OutfitFeet("feet");
+LuaFieldKey OutfitMount("mount");
+LuaFieldKey OutfitFamiliar("familiar");
+LuaFieldKey OutfitWings("wings");
+LuaFieldKey OutfitEffects("effects");
+LuaFieldKey OutfitAuras("auras");
+LuaFieldKey OutfitShaders("shaders");
+
+} // namespace
+
 int push_luavalue(const Outfit& outfit)
 {
-    g_lua.createTable(0, 8);
-    luavalue::setIntField("type", outfit.getId());
-    luavalue::setIntField("auxType", outfit.getAuxId());
-    if (g_game.getFeature(Kvc::GamePlayerAddons))
-        luavalue::setIntField("addons", outfit.getAddons());
-    luavalue::setIntField("head", outfit.getHead());
-    luavalue::setIntField("body", outfit.getBody());
-    luavalue::setIntField("legs", outfit.getLegs());
-    luavalue::setIntField("feet", outfit.getFeet());
-    if (g_game.getFeature(Kvc::GamePlayerMounts))
-        luavalue::setIntField("mount", outfit.getMount());
-    if (g_game.getFeature(Kvc::GamePlayerFamiliars))
-        luavalue::setIntField("familiar", outfit.getFamiliar());
-    if (g_game.getFeature(Kvc::GameWingsAurasEffectsShader)) {
-        luavalue::setIntField("wings", outfit.getWing());
-        luavalue::setIntField("effects", outfit.getEffect());
-        luavalue::setIntField("auras", outfit.getAura());
+    const bool addons = g_game.getFeature(Kvc::GamePlayerAddons);
+    const bool mounts = g_game.getFeature(Kvc::GamePlayerMounts);
+    const bool familiars = g_game.getFeature(Kvc::GamePlayerFamiliars);
+    const bool extras = g_game.getFeature(Kvc::GameWingsAurasEffectsShader);
+    // Sized for every field it gets: a table that outgrows its hash part is
+    // rebuilt.
+    g_lua.createTable(0, 6 + addons + mounts + familiars + (extras ? 4 : 0));
+    OutfitType.setInteger(outfit.getId());
+    OutfitAuxType.setInteger(outfit.getAuxId());
+    if (addons)
+        OutfitAddons.setInteger(outfit.getAddons());
+    OutfitHead.setInteger(outfit.getHead());
+    OutfitBody.setInteger(outfit.getBody());
+    OutfitLegs.setInteger(outfit.getLegs());
+    OutfitFeet.setInteger(outfit.getFeet());
+    if (mounts)
+        OutfitMount.setInteger(outfit.getMount());
+    if (familiars)
+        OutfitFamiliar.setInteger(outfit.getFamiliar());
+    if (extras) {
+        OutfitWings.setInteger(outfit.getWing());
+        OutfitEffects.setInteger(outfit.getEffect());
+        OutfitAuras.setInteger(outfit.getAura());
         g_lua.pushString(outfit.getShader());
-        g_lua.setField("shaders");
+        OutfitShaders.store();
     }
     return 1;
 }

@@ -68,15 +68,27 @@ int push_luavalue(const BosstiarySlots& slots)
     return 1;
 }
 
+namespace {
+
+// A soulseal list holds every race of the table.
+LuaFieldKey SoulsealName("name");
+LuaFieldKey SoulsealRaceId("raceId");
+LuaFieldKey SoulsealPoints("soulsealPoints");
+LuaFieldKey SoulsealCategory("category");
+LuaFieldKey SoulsealDone("done");
+LuaFieldKey SoulsealOutfit("outfit");
+
+} // namespace
+
 int push_luavalue(const SoulsealEntry& entry)
 {
     g_lua.createTable(0, 6);
-    setField("name", entry.name);
-    setField("raceId", entry.raceId);
-    setField("soulsealPoints", entry.soulsealPoints);
-    setField("category", entry.category);
-    setField("done", entry.done);
-    setField("outfit", entry.outfit);
+    setField(SoulsealName, entry.name);
+    SoulsealRaceId.setInteger(entry.raceId);
+    SoulsealPoints.setInteger(entry.soulsealPoints);
+    SoulsealCategory.setInteger(entry.category);
+    setField(SoulsealDone, entry.done);
+    setField(SoulsealOutfit, entry.outfit);
     return 1;
 }
 
