@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 Logger g_logger;
 
@@ -200,22 +201,22 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
     remember(level, write(level, message));
 }
 
-std::string Logger::write(Fw::LogLevel level, std::string_view message)
+std::string_view Logger::write(Fw::LogLevel level, std::string_view message)
 {
     const auto& library = libraryLogger();
-    std::string stored;
+    std::string_view stored = message;
     if (library.logger) {
-        stored = message;
         library.logger->log(toLibraryLevel(level), message);
         if (level >= Fw::LogError)
             library.logger->flush();
     } else {
-        stored.reserve(levelPrefix(level).size() + message.size() + 1);
-        stored += levelPrefix(level);
-        stored += message;
-        stored += '\n';
-        std::fwrite(stored.data(), 1, stored.size(), stdout);
-        stored.pop_back();
+        // Reused: a line logged again and again allocates nothing.
+        thread_local std::string line;
+        line.assign(levelPrefix(level));
+        line += message;
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        stored = std::string_view(line.data(), line.size() - 1);
     }
 
     std::lock_guard lock(m_mutex);
@@ -233,36 +234,23 @@ namespace {
 // every poll.
 thread_local bool t_inListener = false;
 
-// A thousand lines of a hostile peer's dumps would hold hundreds of megabytes.
-std::string historyLine(const std::string& message)
-{
-    if (message.size() <= Logger::MaxLastMessageLength)
-        return message;
-    size_t end = Logger::MaxLastMessageLength;
-    // Never inside a UTF-8 sequence.
-    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80)
-        --end;
-    return message.substr(0, end) + "...";
 }
 
-}
-
-void Logger::remember(Fw::LogLevel level, std::string message)
+void Logger::remember(Fw::LogLevel level, std::string_view message)
 {
     const int64_t now = std::time(nullptr);
     bool hasListener;
     {
         std::lock_guard lock(m_mutex);
-        m_logMessages.push_back({ level, historyLine(message), now });
-        if (m_logMessages.size() > MaxLastMessages)
-            m_logMessages.pop_front();
+        // A thousand lines of a hostile peer's dumps would hold hundreds of megabytes.
+        m_logMessages.add(level, message, now, MaxLastMessageLength);
         hasListener = static_cast<bool>(m_onLog) && !t_inListener;
     }
     // The listener usually writes to the user interface: it runs from the
     // dispatcher, never inside a logging call, and it is the listener set
     // when the event runs that gets the line.
     if (hasListener)
-        g_dispatcher.addEvent([this, level, text = std::move(message), now] {
+        g_dispatcher.addEvent([this, level, text = std::string(message), now] {
             OnLogCallback onLog;
             {
                 std::lock_guard lock(m_mutex);
@@ -418,13 +406,13 @@ void Logger::setOnLog(const OnLogCallback& onLog)
 void Logger::fireOldMessages()
 {
     OnLogCallback onLog;
-    std::deque<LogMessage> messages;
+    std::vector<LogMessage> messages;
     {
         std::lock_guard lock(m_mutex);
         if (!m_onLog)
             return;
         onLog = m_onLog;
-        messages = m_logMessages;
+        messages.assign(m_logMessages.begin(), m_logMessages.end());
     }
     for (const auto& m : messages)
         onLog(m.level, m.message, m.when);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/const.h"
+#include "app/core/loghistory.h"
 #include "app/stdext/format.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -27,12 +27,7 @@ public:
     // Longer lines are kept cut to this many bytes (and "...") in the last lines.
     static constexpr size_t MaxLastMessageLength = 4096;
 
-    struct LogMessage
-    {
-        Fw::LogLevel level;
-        std::string message;
-        int64_t when;
-    };
+    using LogMessage = LogHistory::Line;
 
     void log(Fw::LogLevel level, std::string_view message);
     void logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction);
@@ -90,16 +85,17 @@ public:
     void setScriptTracebackHook(ScriptTracebackHook hook) { m_scriptTraceback = std::move(hook); }
     void setFatalDisplayHook(FatalDisplayHook hook) { m_fatalDisplay = std::move(hook); }
 
-    const std::deque<LogMessage>& getLastMessages() const { return m_logMessages; }
+    const LogHistory& getLastMessages() const { return m_logMessages; }
 
 private:
     bool isDropped(Fw::LogLevel level) const;
     bool isForeignThread() const;
-    std::string write(Fw::LogLevel level, std::string_view message);
-    void remember(Fw::LogLevel level, std::string message);
+    // The text as the last lines keep it; valid until this thread logs again.
+    std::string_view write(Fw::LogLevel level, std::string_view message);
+    void remember(Fw::LogLevel level, std::string_view message);
     [[noreturn]] void endProcess(std::string_view message);
 
-    std::deque<LogMessage> m_logMessages;
+    LogHistory m_logMessages{ MaxLastMessages };
     OnLogCallback m_onLog;
     std::ofstream m_outFile;
     // Guards the last lines, the listener and the fallback file: before and
