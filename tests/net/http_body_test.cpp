@@ -1,13 +1,17 @@
 #include "http_support.h"
 #include "heappeak.h"
 
+#include "app/core/crypt.h"
 #include "net/http/httptransport.h"
+#include "net/http/responsebody.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace httptest;
@@ -161,6 +165,43 @@ TEST_F(HttpBodyTest, BodiesArriveWholeOrFailOnce)
         for (const auto& call : hooks.callsFor(id))
             completions += call.hook == "onGet";
         EXPECT_EQ(completions, 1);
+    }
+}
+
+}
+
+namespace {
+
+// The checksum taken read by read matches the whole body's, whether the
+// body grows from nothing or was sized by its announced length.
+TEST(ResponseBodyChecksum, TakenOnTheWayMatchesTheWholeBody)
+{
+    std::string whole;
+    for (int i = 0; i < 300000; ++i)
+        whole += static_cast<char>('a' + i * 7 % 26);
+    const auto expected = static_cast<uint32_t>(std::stoul(Crypt::crc32(whole, false), nullptr, 16));
+    for (const std::optional<uint64_t> announced : { std::optional<uint64_t>(), std::optional<uint64_t>(whole.size()) }) {
+        qen::net::ResponseBody body(Cap, false, announced, true);
+        size_t at = 0;
+        for (size_t read = 1; at < whole.size(); read = read * 3 + 1) {
+            const auto room = body.room(std::min(read, whole.size() - at));
+            std::copy_n(whole.data() + at, room.size(), room.data());
+            at += room.size();
+            ASSERT_EQ(body.commit(room.size()), qen::net::ResponseBody::Status::Ok);
+        }
+        qen::net::HttpResponse response;
+        body.takeInto(response);
+        EXPECT_EQ(response.body, whole);
+        EXPECT_EQ(response.bodyCrc32, expected);
+    }
+
+    // Not asked for, or inflated: none, so the caller sums the body itself.
+    for (const bool compressed : { false, true }) {
+        qen::net::ResponseBody body(Cap, compressed, std::nullopt, compressed);
+        qen::net::HttpResponse response;
+        response.bodyCrc32 = 1;
+        body.takeInto(response);
+        EXPECT_FALSE(response.bodyCrc32);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/crypt.h"
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/stdext/string.h"
 #include "script/luaglobalfield.h"
 
 #include <algorithm>
@@ -284,6 +285,7 @@ int Http::downloadImpl(const std::string& url, const std::string& path, int time
         return -1;
     auto result = newResult(url);
     auto request = createRequest(url, "GET", timeout);
+    request->checksum = true;
     result->request = request;
 
     std::shared_ptr<DownloadCap> cap;
@@ -350,7 +352,7 @@ int Http::downloadImpl(const std::string& url, const std::string& path, int time
                 std::string().swap(result->response);
         }
         result->error = error;
-        onDownloadDone(result, path);
+        onDownloadDone(result, path, response && error.empty() ? response->bodyCrc32 : std::nullopt);
     };
     if (!m_transport->enqueue(request, std::move(done))) {
         result->finished.store(true);
@@ -360,9 +362,9 @@ int Http::downloadImpl(const std::string& url, const std::string& path, int time
     return result->operationId;
 }
 
-void Http::onDownloadDone(const HttpResultPtr& result, const std::string& path)
+void Http::onDownloadDone(const HttpResultPtr& result, const std::string& path, std::optional<uint32_t> crc32)
 {
-    const std::string checksum = Crypt::crc32(result->response, false);
+    const std::string checksum = crc32 ? stdext::to_hex_string(*crc32) : Crypt::crc32(result->response, false);
     removeOperation(result->operationId);
     post([this, result, path, error = result->error, checksum] {
         if (error.empty() && m_running.load()) {

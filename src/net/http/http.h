@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace qen::net {
@@ -89,7 +90,8 @@ private:
     int startTransfer(const HttpResultPtr& result, const qen::net::HttpRequestArgsPtr& request, const char* progressHook,
                       const char* doneHook);
     void refuse(const HttpResultPtr& result, const std::function<void()>& event);
-    void onDownloadDone(const HttpResultPtr& result, const std::string& path);
+    // crc32: the body's, where the transfer took it on the way.
+    void onDownloadDone(const HttpResultPtr& result, const std::string& path, std::optional<uint32_t> crc32 = std::nullopt);
 
     Poster m_post;
     std::atomic<bool> m_running{ false };

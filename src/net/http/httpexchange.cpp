@@ -120,7 +120,7 @@ asio::awaitable<bool> absorb(ResponseBody& body, ResponseBody::Status status, Wa
     if (!settle(response, body, status))
         co_return false;
     if (args.onProgress && !args.onProgress(static_cast<int64_t>(body.received()), total)) {
-        response.body = body.take();
+        body.takeInto(response);
         fail(response, HttpError::Aborted, std::string(httpErrorName(HttpError::Aborted)));
         co_return false;
     }
@@ -156,7 +156,7 @@ asio::awaitable<void> readRawBody(Stream& stream, beast::flat_buffer& buffer, Re
         if (ec && !length && endOfStream(ec))
             break;
         if (ec) {
-            response.body = body.take();
+            body.takeInto(response);
             failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", ec);
             co_return;
         }
@@ -165,7 +165,7 @@ asio::awaitable<void> readRawBody(Stream& stream, beast::flat_buffer& buffer, Re
             co_return;
     }
     if (settle(response, body, body.finish()))
-        response.body = body.take();
+        body.takeInto(response);
 }
 
 // A chunked body: the parser takes the framing off, writing into the body's room.
@@ -186,7 +186,7 @@ asio::awaitable<void> readChunkedBody(Stream& stream, beast::flat_buffer& buffer
         if (ec == bhttp::error::need_buffer)
             ec = {};
         if (ec) {
-            response.body = body.take();
+            body.takeInto(response);
             failOperation(response, watch, HttpError::ReceiveFailed, "Receive failed", ec);
             co_return;
         }
@@ -195,7 +195,7 @@ asio::awaitable<void> readChunkedBody(Stream& stream, beast::flat_buffer& buffer
             co_return;
     }
     if (settle(response, body, body.finish()))
-        response.body = body.take();
+        body.takeInto(response);
 }
 
 template<class Stream>
@@ -246,7 +246,7 @@ asio::awaitable<void> transfer(Stream& stream, Watchdog& watch, const Target& ta
     }
     const std::string encoding(head.get()[bhttp::field::content_encoding]);
     const bool compressed = args.compress && (encoding == "gzip" || encoding == "deflate");
-    ResponseBody body(limits.maxBody, compressed, length ? std::optional<uint64_t>(*length) : std::nullopt);
+    ResponseBody body(limits.maxBody, compressed, length ? std::optional<uint64_t>(*length) : std::nullopt, args.checksum);
     if (head.chunked())
         co_await readChunkedBody(stream, buffer, head, body, watch, args, response);
     else

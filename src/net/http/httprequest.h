@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qen::net {
@@ -38,6 +39,9 @@ struct HttpRequestArgs
     bool followRedirects{ true };
     int maxRedirects{ 5 };
     bool compress{ true };
+    // The body's CRC-32 is wanted: a plain body's is taken as it arrives,
+    // while its bytes are still in the cache.
+    bool checksum{ false };
     HttpProgress onProgress;
     std::atomic<bool> cancel{ false };
 };
@@ -49,6 +53,9 @@ struct HttpResponse
     std::string errorMessage;
     HttpHeaders headers;
     std::string body;
+    // The CRC-32 of body where the request asked for it and it was taken on
+    // the way (not for inflated bodies).
+    std::optional<uint32_t> bodyCrc32;
 };
 
 using HttpRequestArgsPtr = std::shared_ptr<HttpRequestArgs>;

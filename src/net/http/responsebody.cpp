@@ -1,5 +1,7 @@
 #include "net/http/responsebody.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace qen::net {
@@ -15,7 +17,8 @@ constexpr size_t InflateStep = 4u << 20;
 
 }
 
-ResponseBody::ResponseBody(uint64_t maxSize, bool compressed, std::optional<uint64_t> announced) : m_maxSize(maxSize)
+ResponseBody::ResponseBody(uint64_t maxSize, bool compressed, std::optional<uint64_t> announced, bool checksum)
+    : m_maxSize(maxSize), m_checksum(checksum && !compressed)
 {
     if (compressed) {
         m_gzip = std::make_unique<GzipStream>(static_cast<size_t>(std::min<uint64_t>(maxSize, SIZE_MAX)));
@@ -45,6 +48,8 @@ ResponseBody::Status ResponseBody::commit(size_t count)
         m_gzip->feed(m_input.get(), count);
         return status(m_gzip->state());
     }
+    if (m_checksum)
+        m_crc32 = static_cast<uint32_t>(::crc32_z(m_crc32, reinterpret_cast<const Bytef*>(m_body.data() + m_used), count));
     m_used += count;
     return m_used > m_maxSize ? Status::TooLarge : Status::Ok;
 }
@@ -74,6 +79,12 @@ ResponseBody::Status ResponseBody::status(GzipStream::State state) const
         case GzipStream::State::Damaged: return Status::Damaged;
         default: return Status::Ok;
     }
+}
+
+void ResponseBody::takeInto(HttpResponse& response)
+{
+    response.bodyCrc32 = m_checksum ? std::optional<uint32_t>(m_crc32) : std::nullopt;
+    response.body = take();
 }
 
 std::string ResponseBody::take()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/http/gzipstream.h"
+#include "net/http/httprequest.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,7 @@ public:
         Damaged,
     };
 
-    ResponseBody(uint64_t maxSize, bool compressed, std::optional<uint64_t> announced);
+    ResponseBody(uint64_t maxSize, bool compressed, std::optional<uint64_t> announced, bool checksum = false);
 
     // Where the next read may write, at most `wanted` bytes (never empty
     // while the body is within its limit).
@@ -40,6 +41,8 @@ public:
     uint64_t received() const { return m_received; }
     uint64_t maxSize() const { return m_maxSize; }
     std::string take();
+    // take() into the response, with the CRC-32 where it was kept.
+    void takeInto(HttpResponse& response);
 
 private:
     Status status(GzipStream::State state) const;
@@ -49,6 +52,8 @@ private:
     // Plain: the string is kept as large as its capacity, m_used of it real.
     std::string m_body;
     size_t m_used{ 0 };
+    bool m_checksum{ false };
+    uint32_t m_crc32{ 0 };
     std::unique_ptr<GzipStream> m_gzip;
     std::unique_ptr<char[]> m_input;
 };
