@@ -138,6 +138,42 @@ private:
     std::array<KeptBlock, 16> m_minimapBlocks;
 };
 
+// What a search needs of a square, into its cell.
+void readSquare(PathWindow::Cell& cell, const Position& position, bool aware, const MapFloor* floor, FloorReader& reader,
+                bool ignoreCreatures)
+{
+    uint8_t facts = PathWindow::FactsRead;
+    if (aware) {
+        facts |= PathWindow::Known;
+        if (const Tile* tile = reader.mapTile(floor, position)) {
+            const auto ground = static_cast<float>(tile->getGroundSpeed());
+            cell.straightCost = stepCostOf(ground, false);
+            cell.diagonalCost = stepCostOf(ground, true);
+            if (!tile->isPathable())
+                facts |= PathWindow::NotPathable;
+            if (!tile->isWalkable(ignoreCreatures))
+                facts |= PathWindow::NotWalkable;
+            if (tile->hasCreatures() && !ignoreCreatures)
+                facts |= PathWindow::CreatureBlocked;
+        } else {
+            cell.straightCost = stepCostOf(100, false);
+            cell.diagonalCost = stepCostOf(100, true);
+            facts |= PathWindow::NotPathable | PathWindow::NotWalkable;
+        }
+    } else {
+        const MinimapTile& tile = reader.minimapTile(position);
+        if ((tile.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0)
+            facts |= PathWindow::Known;
+        cell.straightCost = MinimapStepCosts[tile.speed][0];
+        cell.diagonalCost = MinimapStepCosts[tile.speed][1];
+        if (tile.hasFlag(MinimapNotPathable))
+            facts |= PathWindow::NotPathable;
+        if (tile.hasFlag(MinimapNotWalkable))
+            facts |= PathWindow::NotWalkable;
+    }
+    cell.facts = facts;
+}
+
 struct AsyncRequest
 {
     Position start;
@@ -256,7 +292,7 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
 
     RouteNode first;
     first.pos = start;
-    window.slot(start) = PathWindow::Cell{ 0, 0 };
+    window.slot(start) = PathWindow::Cell{ 0, 0, 0, 0, 0 };
     nodes.push_back(first);
     uint32_t current = 0;
     for (;;) {
@@ -278,25 +314,14 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
             if (cell.node != PathWindow::NoIndex && cell.cost <= here.cost)
                 continue;
             const bool diagonal = step.dx != 0 && step.dy != 0;
-            bool known = true;
-            float stepCost = stepCostOf(100, diagonal);
-            bool notPathable = true;
-            bool notWalkable = true;
-            bool creatureBlocked = false;
-            if (aware.contains(next.x, next.y)) {
-                if (const Tile* tile = reader.mapTile(floor, next)) {
-                    stepCost = stepCostOf(static_cast<float>(tile->getGroundSpeed()), diagonal);
-                    notPathable = !tile->isPathable();
-                    notWalkable = !tile->isWalkable(ignoreCreatures);
-                    creatureBlocked = tile->hasCreatures() && !ignoreCreatures;
-                }
-            } else {
-                const MinimapTile& tile = reader.minimapTile(next);
-                known = (tile.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0;
-                stepCost = MinimapStepCosts[tile.speed][diagonal];
-                notPathable = tile.hasFlag(MinimapNotPathable);
-                notWalkable = tile.hasFlag(MinimapNotWalkable);
-            }
+            // Up to eight expanded neighbours look at a square: it is read once.
+            if (cell.facts == 0)
+                readSquare(cell, next, aware.contains(next.x, next.y), floor, reader, ignoreCreatures);
+            const bool known = (cell.facts & PathWindow::Known) != 0;
+            const float stepCost = diagonal ? cell.diagonalCost : cell.straightCost;
+            const bool notPathable = (cell.facts & PathWindow::NotPathable) != 0;
+            const bool notWalkable = (cell.facts & PathWindow::NotWalkable) != 0;
+            const bool creatureBlocked = (cell.facts & PathWindow::CreatureBlocked) != 0;
 
             if (next == destination) {
                 if ((known && notWalkable && !(flags & Kvc::PathFindAllowNonWalkable)) ||

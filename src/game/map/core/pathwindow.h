@@ -22,6 +22,19 @@ public:
     {
         uint32_t node;
         float cost;
+        // What the search read of the position's square, once per search:
+        // its step costs and TileFacts bits (none: not read yet).
+        float straightCost;
+        float diagonalCost;
+        uint8_t facts;
+    };
+    enum TileFacts : uint8_t
+    {
+        FactsRead = 1,
+        Known = 2,
+        NotPathable = 4,
+        NotWalkable = 8,
+        CreatureBlocked = 16,
     };
 
     // Forgets every position and centres the window on start.
