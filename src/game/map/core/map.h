@@ -197,6 +197,14 @@ private:
     };
 
     AwareArea awareAreaOf(uint8_t z, const AwareRange& range) const;
+    // The tile sweep of removeUnawareThings: every block, or only the squares
+    // that left the area swept last and the tiles made outside it since.
+    bool sweepEveryBlock(const AwareRange& range);
+    bool sweepLeftSquares(const AwareRange& range);
+    // Drops the tile of the square when it is not in the area.
+    bool dropUnawareTile(const Position& position, const AwareArea& area);
+    // Remembers a tile made where the last sweep would not look.
+    void noteNewTile(const Position& position);
     bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
     MapFloor* floorOf(uint8_t z);
     const MapFloor* floorOf(uint8_t z) const;
@@ -241,6 +249,12 @@ private:
     // The block keys of a floor while its unaware tiles go, kept for their
     // room: the map moves by a row per step.
     std::vector<uint32_t> m_blockKeys;
+    // The area of each floor at the last sweep: every tile outside it has
+    // been made since, and is listed while the list stays short.
+    std::vector<AwareArea> m_sweptAreas;
+    bool m_sweptAreasValid{ false };
+    std::vector<Position> m_tilesMadeOutside;
+    std::vector<Position> m_sweepSquares;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
     std::vector<Position> m_minimapBatchSquares;
