@@ -87,14 +87,17 @@ const MapFloor* Map::floorOf(uint8_t z) const
     return z < m_floors.size() ? &m_floors[z] : nullptr;
 }
 
-TilePtr* Map::slotOf(const Position& position, bool create)
+TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
 {
     MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
-    if (floor->lastBlock && floor->lastKey == key)
+    if (floor->lastBlock && floor->lastKey == key) {
+        if (block)
+            *block = floor->lastBlock;
         return &floor->lastBlock->tiles[MapBlock::slotOf(position)];
+    }
     auto it = floor->tileBlocks.find(key);
     if (it == floor->tileBlocks.end()) {
         if (!create)
@@ -103,6 +106,8 @@ TilePtr* Map::slotOf(const Position& position, bool create)
     }
     floor->lastKey = key;
     floor->lastBlock = it->second.get();
+    if (block)
+        *block = floor->lastBlock;
     return &it->second->tiles[MapBlock::slotOf(position)];
 }
 
@@ -120,11 +125,14 @@ const TilePtr& Map::tileAt(const Position& position) const
 
 const TilePtr& Map::createTile(const Position& position)
 {
-    TilePtr* slot = slotOf(position, true);
+    MapBlock* block = nullptr;
+    TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
     if (*slot)
         unlistCreatureTile(**slot);
+    else
+        ++block->tileCount;
     *slot = makeTile(position);
     noteNewTile(position);
     return *slot;
@@ -132,11 +140,13 @@ const TilePtr& Map::createTile(const Position& position)
 
 const TilePtr& Map::acquireTile(const Position& position)
 {
-    TilePtr* slot = slotOf(position, true);
+    MapBlock* block = nullptr;
+    TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
     if (!*slot) {
         *slot = makeTile(position);
+        ++block->tileCount;
         noteNewTile(position);
     }
     return *slot;
@@ -150,11 +160,13 @@ void Map::cleanTile(const Position& position)
         const TilePtr tile = *slot;
         tile->clean();
         // The clean may have run scripts that changed the slot.
-        slot = slotOf(position, false);
+        MapBlock* block = nullptr;
+        slot = slotOf(position, false, &block);
         if (slot && *slot == tile && tile->isEmpty() && tile->getWalkingCreatures().empty() && tile->getEffects().empty() &&
             !tile->hasAttachedEffects()) {
             unlistCreatureTile(*tile);
             slot->reset();
+            --block->tileCount;
         }
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
@@ -408,10 +420,12 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
     if (!tile->isEmpty())
         tile->clean();
     // The clean may have run scripts that changed the slot.
-    slot = slotOf(position, false);
+    MapBlock* block = nullptr;
+    slot = slotOf(position, false, &block);
     if (slot && *slot == tile) {
         unlistCreatureTile(*tile);
         slot->reset();
+        --block->tileCount;
     }
     notifyTileUpdate(position, nullptr, TileCleaned);
     return true;
@@ -461,8 +475,7 @@ bool Map::sweepLeftSquares(const AwareRange& range)
             continue;
         auto& blocks = m_floors[position.z].tileBlocks;
         const auto it = blocks.find(MapBlock::keyOf(position));
-        if (it != blocks.end() &&
-            std::none_of(it->second->tiles.begin(), it->second->tiles.end(), [](const TilePtr& t) { return t != nullptr; })) {
+        if (it != blocks.end() && it->second->tileCount == 0) {
             blocks.erase(it);
             m_floors[position.z].lastBlock = nullptr;
         }
@@ -513,11 +526,14 @@ bool Map::sweepEveryBlock(const AwareRange& range)
                 if (!tile->isEmpty())
                     tile->clean();
                 unlistCreatureTile(*tile);
-                slot.reset();
+                if (slot) {
+                    slot.reset();
+                    --block->tileCount;
+                }
                 dropped = true;
                 notifyTileUpdate(position, nullptr, TileCleaned);
             }
-            if (!keepsBlock && std::none_of(block->tiles.begin(), block->tiles.end(), [](const TilePtr& t) { return t != nullptr; })) {
+            if (!keepsBlock && block->tileCount == 0) {
                 m_floors[z].tileBlocks.erase(key);
                 m_floors[z].lastBlock = nullptr;
             }

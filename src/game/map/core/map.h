@@ -208,7 +208,7 @@ private:
     bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
     MapFloor* floorOf(uint8_t z);
     const MapFloor* floorOf(uint8_t z) const;
-    TilePtr* slotOf(const Position& position, bool create);
+    TilePtr* slotOf(const Position& position, bool create, MapBlock** block = nullptr);
     // Storage order; visit returns false to stop.
     void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
     // Calls the task later on the text dispatcher while this map lives.
