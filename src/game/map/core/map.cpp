@@ -438,7 +438,8 @@ bool Map::sweepLeftSquares(const AwareRange& range)
     std::vector<Position> squares = std::move(m_sweepSquares);
     squares.clear();
     squares.swap(m_tilesMadeOutside);
-    std::vector<AwareArea> areas(m_floors.size());
+    std::vector<AwareArea>& areas = m_nextAreas;
+    areas.resize(m_floors.size());
     for (uint8_t z = 0; z < m_floors.size(); ++z) {
         areas[z] = awareAreaOf(z, range);
         const AwareArea& old = m_sweptAreas[z];
@@ -455,7 +456,7 @@ bool Map::sweepLeftSquares(const AwareRange& range)
                     tileAt(Position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z)))
                     squares.emplace_back(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
     }
-    m_sweptAreas = areas;
+    m_sweptAreas.swap(areas);
     m_tilesMadeOutside.clear();
 
     // In storage order: floor, block, slot.
@@ -468,7 +469,7 @@ bool Map::sweepLeftSquares(const AwareRange& range)
     bool dropped = false;
     for (size_t i = 0; i < squares.size(); ++i) {
         const Position& position = squares[i];
-        dropped = dropUnawareTile(position, areas[position.z]) || dropped;
+        dropped = dropUnawareTile(position, m_sweptAreas[position.z]) || dropped;
         const bool lastOfBlock = i + 1 == squares.size() || squares[i + 1].z != position.z ||
                                  MapBlock::keyOf(squares[i + 1]) != MapBlock::keyOf(position);
         if (!lastOfBlock)

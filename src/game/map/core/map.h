@@ -252,6 +252,7 @@ private:
     // The area of each floor at the last sweep: every tile outside it has
     // been made since, and is listed while the list stays short.
     std::vector<AwareArea> m_sweptAreas;
+    std::vector<AwareArea> m_nextAreas;
     bool m_sweptAreasValid{ false };
     std::vector<Position> m_tilesMadeOutside;
     std::vector<Position> m_sweepSquares;
