@@ -67,13 +67,23 @@ int Item::getSubType() const
 void Item::refreshPatterns()
 {
     m_patternX = m_patternY = m_patternZ = 0;
-    if (!getThingType())
+    const ThingType* type = getRawThingType();
+    if (!type)
         return;
-    const int nx = std::max(1, getNumPatternX());
-    const int ny = std::max(1, getNumPatternY());
-    const int nz = std::max(1, getNumPatternZ());
+    // The flag word and the pattern counts are read once.
+    const uint64_t bits = type->getFlags();
+    const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+    const int patternsX = type->getNumPatternX();
+    const int patternsY = type->getNumPatternY();
+    const int nx = std::max(1, patternsX);
+    const int ny = std::max(1, patternsY);
+    const int nz = std::max(1, type->getNumPatternZ());
+    const bool stackable = has(5);
+    const bool fluidContainer = has(11);
+    const bool splash = has(12);
+    const bool hangable = has(18);
 
-    if (isStackable() && getNumPatternX() == 4 && getNumPatternY() == 2) {
+    if (stackable && patternsX == 4 && patternsY == 2) {
         const int count = m_countOrSubType;
         if (count <= 0)
             return;
@@ -85,17 +95,17 @@ void Item::refreshPatterns()
         }
         return;
     }
-    if (isHangable()) {
+    if (hangable) {
         const TilePtr tile = mapServices().getTile(m_position);
         if (!tile)
             return;
         if (mapServices().isTileHookSouth(tile))
-            m_patternX = getNumPatternX() > 1 ? 1 : 0;
+            m_patternX = patternsX > 1 ? 1 : 0;
         else if (mapServices().isTileHookEast(tile))
-            m_patternX = getNumPatternX() > 2 ? 2 : 0;
+            m_patternX = patternsX > 2 ? 2 : 0;
         return;
     }
-    if (!isSplash() && !isFluidContainer()) {
+    if (!splash && !fluidContainer) {
         m_patternX = static_cast<uint8_t>(m_position.x % nx);
         m_patternY = static_cast<uint8_t>(m_position.y % ny);
         m_patternZ = static_cast<uint8_t>(m_position.z % nz);

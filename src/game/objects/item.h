@@ -15,7 +15,7 @@ using ItemPtr = std::shared_ptr<Item>;
 class Item : public Thing
 {
 public:
-    Item() = default;
+    Item() { setFixedCategory(ThingCategoryItem); }
     Item(const Item& other) = default;
 
     // Ids beyond the item types become 0.
@@ -30,7 +30,7 @@ public:
     void setId(uint32_t id) override;
     bool isItem() const override { return true; }
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
-    const ThingTypePtr& getThingType() const override { return resolveThingType(m_id, ThingCategoryItem); }
+    const ThingTypePtr& getThingType() const final { return resolveThingType(m_id, ThingCategoryItem); }
 
     void refreshPatterns();
     int getAnimationPhase() const;

@@ -31,6 +31,7 @@ Thing::Thing()
 Thing::Thing(const Thing& other) : AttachableObject(other)
 {
     g_stats.addThing();
+    m_fixedCategory = other.m_fixedCategory;
     m_id = other.m_id;
     m_position = other.m_position;
     m_stackPos = other.m_stackPos;
@@ -77,21 +78,15 @@ const ThingTypePtr& Thing::resolveThingType(uint16_t id, uint8_t category) const
     return *slot;
 }
 
-bool Thing::flag(int bit) const
-{
-    const ThingTypePtr& type = getThingType();
-    return type && (type->getFlags() >> bit & 1) != 0;
-}
-
 int Thing::area() const
 {
-    const ThingTypePtr& type = getThingType();
+    const ThingType* type = getRawThingType();
     return type ? type->getSize().width * type->getSize().height : 0;
 }
 
 int Thing::sizeSum() const
 {
-    const ThingTypePtr& type = getThingType();
+    const ThingType* type = getRawThingType();
     return type ? type->getSize().width + type->getSize().height : 0;
 }
 
@@ -147,7 +142,7 @@ namespace {
 
 // The type's value, or the fallback without a type.
 template<typename T, typename Get>
-T typeValue(const ThingTypePtr& type, Get get, T fallback)
+T typeValue(const ThingType* type, Get get, T fallback)
 {
     return type ? static_cast<T>(std::invoke(get, *type)) : fallback;
 }
@@ -156,127 +151,127 @@ T typeValue(const ThingTypePtr& type, Get get, T fallback)
 
 Size Thing::getSize() const
 {
-    return typeValue<Size>(getThingType(), &ThingType::getSize, Size(-1, -1));
+    return typeValue<Size>(getRawThingType(), &ThingType::getSize, Size(-1, -1));
 }
 
 int Thing::getWidth() const
 {
-    return typeValue<int>(getThingType(), [](const ThingType& t) { return t.getSize().width; }, 0);
+    return typeValue<int>(getRawThingType(), [](const ThingType& t) { return t.getSize().width; }, 0);
 }
 
 int Thing::getHeight() const
 {
-    return typeValue<int>(getThingType(), [](const ThingType& t) { return t.getSize().height; }, 0);
+    return typeValue<int>(getRawThingType(), [](const ThingType& t) { return t.getSize().height; }, 0);
 }
 
 int Thing::getRealSize() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getRealSize, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getRealSize, 0);
 }
 
 int Thing::getLayers() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getLayers, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getLayers, 0);
 }
 
 int Thing::getNumPatternX() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getNumPatternX, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getNumPatternX, 0);
 }
 
 int Thing::getNumPatternY() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getNumPatternY, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getNumPatternY, 0);
 }
 
 int Thing::getNumPatternZ() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getNumPatternZ, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getNumPatternZ, 0);
 }
 
 const Animator* Thing::getAnimator() const
 {
-    return typeValue<const Animator*>(getThingType(), &ThingType::getAnimator, nullptr);
+    return typeValue<const Animator*>(getRawThingType(), &ThingType::getAnimator, nullptr);
 }
 
 const Animator* Thing::getIdleAnimator() const
 {
-    return typeValue<const Animator*>(getThingType(), &ThingType::getIdleAnimator, nullptr);
+    return typeValue<const Animator*>(getRawThingType(), &ThingType::getIdleAnimator, nullptr);
 }
 
 int Thing::getGroundSpeed() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getGroundSpeed, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getGroundSpeed, 0);
 }
 
 int Thing::getMaxTextLength() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getMaxTextLength, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getMaxTextLength, 0);
 }
 
 int Thing::getMinimapColor() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getMinimapColor, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getMinimapColor, 0);
 }
 
 int Thing::getLensHelp() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getLensHelp, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getLensHelp, 0);
 }
 
 int Thing::getElevation() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getElevation, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getElevation, 0);
 }
 
 int Thing::getClothSlot() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getClothSlot, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getClothSlot, 0);
 }
 
 int Thing::getDefaultAction() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getDefaultAction, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getDefaultAction, 0);
 }
 
 int Thing::getClassification() const
 {
-    return typeValue<int>(getThingType(), &ThingType::getClassification, 0);
+    return typeValue<int>(getRawThingType(), &ThingType::getClassification, 0);
 }
 
 uint32_t Thing::getCyclopediaType() const
 {
-    return typeValue<uint32_t>(getThingType(), &ThingType::getCyclopediaType, 0);
+    return typeValue<uint32_t>(getRawThingType(), &ThingType::getCyclopediaType, 0);
 }
 
 uint32_t Thing::getProficiencyId() const
 {
-    return typeValue<uint32_t>(getThingType(), &ThingType::getProficiencyId, 0);
+    return typeValue<uint32_t>(getRawThingType(), &ThingType::getProficiencyId, 0);
 }
 
 uint32_t Thing::getWeaponType() const
 {
-    return typeValue<uint32_t>(getThingType(), &ThingType::getWeaponType, 0);
+    return typeValue<uint32_t>(getRawThingType(), &ThingType::getWeaponType, 0);
 }
 
 uint32_t Thing::getMinimumLevel() const
 {
-    return typeValue<uint32_t>(getThingType(), &ThingType::getMinimumLevel, 0);
+    return typeValue<uint32_t>(getRawThingType(), &ThingType::getMinimumLevel, 0);
 }
 
 uint32_t Thing::getImbueSlots() const
 {
-    return typeValue<uint32_t>(getThingType(), &ThingType::getImbueSlots, 0);
+    return typeValue<uint32_t>(getRawThingType(), &ThingType::getImbueSlots, 0);
 }
 
 std::vector<uint32_t> Thing::getRestrictVocation() const
 {
-    return typeValue<std::vector<uint32_t>>(getThingType(), &ThingType::getRestrictVocation, std::vector<uint32_t>());
+    return typeValue<std::vector<uint32_t>>(getRawThingType(), &ThingType::getRestrictVocation, std::vector<uint32_t>());
 }
 
 int Thing::getAnimationPhases() const
 {
-    const ThingTypePtr& type = getThingType();
+    const ThingType* type = getRawThingType();
     if (!type)
         return 0;
     if (const Animator* animator = type->getAnimator())
@@ -334,18 +329,17 @@ int Thing::getStackPos() const
 
 int Thing::getStackPriority() const
 {
-    if (g_gameHook.getClientVersion() <= 800 && isSplash())
+    const ThingType* type = getRawThingType();
+    const uint64_t bits = type ? type->getFlags() : 0;
+    if (g_gameHook.getClientVersion() <= 800 && (bits >> 12 & 1) != 0)
         return 0;
-    if (isGround())
-        return 0;
-    if (isGroundBorder())
-        return 1;
-    if (isOnBottom())
-        return 2;
-    if (isOnTop())
-        return 3;
-    if (isCreature())
+    const bool creature = m_fixedCategory != ThingCategoryItem && isCreature();
+    if (creature)
         return 4;
+    // Ground, ground border, on bottom, on top: the type's first four bits.
+    for (int bit = 0; bit < 4; ++bit)
+        if ((bits >> bit & 1) != 0)
+            return bit;
     return 5;
 }
 
@@ -433,6 +427,6 @@ float Thing::getScaleFactor() const
 
 bool Thing::canDraw(const Color& color) const
 {
-    const ThingTypePtr& type = getThingType();
+    const ThingType* type = getRawThingType();
     return type && m_drawable && m_id != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
 }

@@ -11,6 +11,7 @@
 #include "game/things/marketdata.h"
 #include "game/things/npcdata.h"
 #include "game/things/thingcategory.h"
+#include "game/things/thingtypemanager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,8 +22,6 @@
 
 class Animator;
 class PainterShaderProgram;
-class ThingType;
-using ThingTypePtr = std::shared_ptr<ThingType>;
 
 // The base of every object standing on a tile. Questions about what a thing
 // is go to its thing type and answer false or 0 without one.
@@ -63,11 +62,23 @@ public:
     virtual void onDisappear() {}
     // The type this thing shows; null while it has none.
     virtual const ThingTypePtr& getThingType() const = 0;
+    // The type this thing shows, read without a virtual call while the
+    // registry and the id are those it was last resolved for; only things
+    // whose category never changes (items) take that path.
+    const ThingType* getRawThingType() const
+    {
+        if (m_fixedCategory != ThingInvalidCategory) {
+            const uint64_t key = uint64_t{ g_things.getRevision() } << 32 | uint64_t{ m_fixedCategory } << 16 | m_id;
+            if (m_typeKey.load(std::memory_order_acquire) == key)
+                return m_typeSlot.load(std::memory_order_relaxed)->get();
+        }
+        return getThingType().get();
+    }
 
-    bool isGround() const { return !isCreature() && flag(0); }
-    bool isGroundBorder() const { return !isCreature() && flag(1); }
-    bool isOnBottom() const { return !isCreature() && flag(2); }
-    bool isOnTop() const { return !isCreature() && flag(3); }
+    bool isGround() const { return stackFlag(0); }
+    bool isGroundBorder() const { return stackFlag(1); }
+    bool isOnBottom() const { return stackFlag(2); }
+    bool isOnTop() const { return stackFlag(3); }
     bool isStackable() const { return flag(5); }
     bool isForceUse() const { return flag(6); }
     bool isMultiUse() const { return flag(7); }
@@ -183,7 +194,15 @@ public:
     uint8_t getNumPatternZSelected() const { return m_patternZ; }
 
 protected:
-    bool flag(int bit) const;
+    bool flag(int bit) const
+    {
+        const ThingType* type = getRawThingType();
+        return type && (type->getFlags() >> bit & 1) != 0;
+    }
+    // The ground and stack-order bits, which never hold for a creature.
+    bool stackFlag(int bit) const { return (m_fixedCategory == ThingCategoryItem || !isCreature()) && flag(bit); }
+    // Set once by a subclass whose type is always (category, m_id).
+    void setFixedCategory(ThingCategory category) { m_fixedCategory = category; }
     int area() const;
     int sizeSum() const;
     // The thing's own type: resolved once and kept until the id, the
@@ -208,6 +227,7 @@ private:
     mutable std::atomic<const ThingTypePtr*> m_typeSlot{ nullptr };
     mutable std::atomic<uint64_t> m_typeKey{ 0 };
 
+    uint8_t m_fixedCategory{ ThingInvalidCategory };
     uint8_t m_shaderId{ 0 };
     bool m_drawable{ true };
     bool m_animate{ true };

@@ -1,6 +1,8 @@
 #include "game/map/maptest.h"
 
 #include <limits>
+#include <set>
+#include <tuple>
 
 #include "game/kit/blockedpool.h"
 
@@ -222,6 +224,66 @@ TEST_F(MapAware, UnawareTilesAndCreaturesLeaveAndEmptiedBlocksGo)
                                                     "A central 101,100,7" }));
     const auto calls = m_sounds.takeCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 1);
+}
+
+// Whatever the way the centre goes, exactly the aware tiles stay: those
+// described earlier, those put far off since, and those left behind while
+// unaware tiles were kept.
+TEST_F(MapAware, AWalkKeepsExactlyTheAwareTiles)
+{
+    std::vector<Position> placed;
+    std::set<std::tuple<int, int, int>> dropped;
+    const auto key = [](const Position& p) { return std::tuple<int, int, int>(p.x, p.y, p.z); };
+    const auto fill = [&](int x0, int y0, int x1, int y1, uint8_t z) {
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y) {
+                const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
+                place(Grass, position);
+                placed.push_back(position);
+                dropped.erase(key(position));
+            }
+    };
+    // A tile once dropped does not come back with the range.
+    const auto expectAwareOnly = [&](const std::string& step) {
+        for (const Position& position : placed) {
+            const bool kept = !dropped.contains(key(position)) && m_map->isInAwareRange(position);
+            ASSERT_EQ(m_map->getTile(position) != nullptr, kept) << step << " " << position;
+            if (!kept)
+                dropped.insert(key(position));
+        }
+    };
+    const auto move = [&](const Position& to) {
+        m_map->setCentralPosition(to);
+        expectAwareOnly(fmt::format("to {}", to));
+    };
+
+    for (const uint8_t z : { 6, 7, 8 })
+        fill(85, 88, 118, 112, z);
+    move(Position(101, 100, 7));
+    move(Position(102, 101, 7));
+    move(Position(102, 99, 7));
+    move(Position(101, 100, 8));
+    move(Position(102, 100, 7));
+
+    // Put down far off, outside every area swept so far.
+    fill(300, 300, 302, 302, 7);
+    move(Position(103, 100, 7));
+
+    // More far tiles than are listed one by one.
+    fill(1000, 1000, 1079, 1069, 7);
+    move(Position(104, 100, 7));
+
+    // Kept while the feature is on, swept once it is off.
+    g_gameHook.setFeature(Kvc::GameKeepUnawareTiles, true);
+    m_map->setCentralPosition(Position(110, 100, 7));
+    fill(115, 95, 125, 105, 7);
+    m_map->setCentralPosition(Position(120, 100, 7));
+    EXPECT_TRUE(m_map->getTile(Position(100, 100, 7)));
+    EXPECT_TRUE(m_map->getTile(Position(115, 95, 7)));
+    g_gameHook.setFeature(Kvc::GameKeepUnawareTiles, false);
+    move(Position(121, 100, 7));
+    move(Position(100, 100, 7));
+    EXPECT_EQ(m_map->getBlockCount(8), 0u);
 }
 
 TEST_F(MapAware, FeaturesKeepOrWidenTheTilesKept)

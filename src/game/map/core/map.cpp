@@ -55,6 +55,7 @@ void Map::init()
 {
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    m_sweptAreasValid = false;
     setMapServices(this);
     setTileLookup(&m_lookup);
     restoreDefaultAwareRange();
@@ -86,14 +87,17 @@ const MapFloor* Map::floorOf(uint8_t z) const
     return z < m_floors.size() ? &m_floors[z] : nullptr;
 }
 
-TilePtr* Map::slotOf(const Position& position, bool create)
+TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
 {
     MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
-    if (floor->lastBlock && floor->lastKey == key)
+    if (floor->lastBlock && floor->lastKey == key) {
+        if (block)
+            *block = floor->lastBlock;
         return &floor->lastBlock->tiles[MapBlock::slotOf(position)];
+    }
     auto it = floor->tileBlocks.find(key);
     if (it == floor->tileBlocks.end()) {
         if (!create)
@@ -102,6 +106,8 @@ TilePtr* Map::slotOf(const Position& position, bool create)
     }
     floor->lastKey = key;
     floor->lastBlock = it->second.get();
+    if (block)
+        *block = floor->lastBlock;
     return &it->second->tiles[MapBlock::slotOf(position)];
 }
 
@@ -119,22 +125,30 @@ const TilePtr& Map::tileAt(const Position& position) const
 
 const TilePtr& Map::createTile(const Position& position)
 {
-    TilePtr* slot = slotOf(position, true);
+    MapBlock* block = nullptr;
+    TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
     if (*slot)
         unlistCreatureTile(**slot);
+    else
+        ++block->tileCount;
     *slot = makeTile(position);
+    noteNewTile(position);
     return *slot;
 }
 
 const TilePtr& Map::acquireTile(const Position& position)
 {
-    TilePtr* slot = slotOf(position, true);
+    MapBlock* block = nullptr;
+    TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
-    if (!*slot)
+    if (!*slot) {
         *slot = makeTile(position);
+        ++block->tileCount;
+        noteNewTile(position);
+    }
     return *slot;
 }
 
@@ -146,11 +160,13 @@ void Map::cleanTile(const Position& position)
         const TilePtr tile = *slot;
         tile->clean();
         // The clean may have run scripts that changed the slot.
-        slot = slotOf(position, false);
+        MapBlock* block = nullptr;
+        slot = slotOf(position, false, &block);
         if (slot && *slot == tile && tile->isEmpty() && tile->getWalkingCreatures().empty() && tile->getEffects().empty() &&
             !tile->hasAttachedEffects()) {
             unlistCreatureTile(*tile);
             slot->reset();
+            --block->tileCount;
         }
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
@@ -367,6 +383,116 @@ void Map::removeUnawareThings()
         range.bottom = static_cast<uint8_t>(range.bottom * 4);
     }
 
+    const bool dropped = m_sweptAreasValid && m_sweptAreas.size() == m_floors.size() ? sweepLeftSquares(range)
+                                                                                      : sweepEveryBlock(range);
+    if (dropped)
+        gameSoundHooks().requestItemAmbientReevaluation();
+}
+
+// A map walks by a row at a time: beside the tiles made since, only the
+// squares that just left the area can hold an unaware tile.
+namespace {
+
+constexpr size_t MaxTilesNotedOutside = 4096;
+
+}
+
+void Map::noteNewTile(const Position& position)
+{
+    if (!m_sweptAreasValid || position.z >= m_sweptAreas.size() || m_sweptAreas[position.z].contains(position.x, position.y))
+        return;
+    if (m_tilesMadeOutside.size() >= MaxTilesNotedOutside) {
+        m_sweptAreasValid = false;
+        m_tilesMadeOutside.clear();
+        return;
+    }
+    m_tilesMadeOutside.push_back(position);
+}
+
+bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
+{
+    if (area.contains(position.x, position.y))
+        return false;
+    TilePtr* slot = slotOf(position, false);
+    if (!slot || !*slot)
+        return false;
+    const TilePtr tile = *slot;
+    if (!tile->isEmpty())
+        tile->clean();
+    // The clean may have run scripts that changed the slot.
+    MapBlock* block = nullptr;
+    slot = slotOf(position, false, &block);
+    if (slot && *slot == tile) {
+        unlistCreatureTile(*tile);
+        slot->reset();
+        --block->tileCount;
+    }
+    notifyTileUpdate(position, nullptr, TileCleaned);
+    return true;
+}
+
+bool Map::sweepLeftSquares(const AwareRange& range)
+{
+    // Taken, not borrowed: tiles made by scripts run from a clean are noted
+    // against the new areas, for the next sweep.
+    std::vector<Position> squares = std::move(m_sweepSquares);
+    squares.clear();
+    squares.swap(m_tilesMadeOutside);
+    std::vector<AwareArea>& areas = m_nextAreas;
+    areas.resize(m_floors.size());
+    for (uint8_t z = 0; z < m_floors.size(); ++z) {
+        areas[z] = awareAreaOf(z, range);
+        const AwareArea& old = m_sweptAreas[z];
+        if (!old.any || m_floors[z].tileBlocks.empty())
+            continue;
+        const AwareArea& area = areas[z];
+        const int64_t left = std::max<int64_t>(0, old.left - old.shift);
+        const int64_t right = std::min<int64_t>(65535, old.right - old.shift);
+        const int64_t top = std::max<int64_t>(0, old.top - old.shift);
+        const int64_t bottom = std::min<int64_t>(65535, old.bottom - old.shift);
+        for (int64_t y = top; y <= bottom; ++y)
+            for (int64_t x = left; x <= right; ++x)
+                if (!area.contains(static_cast<int32_t>(x), static_cast<int32_t>(y)) &&
+                    tileAt(Position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z)))
+                    squares.emplace_back(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
+    }
+    m_sweptAreas.swap(areas);
+    m_tilesMadeOutside.clear();
+
+    // In storage order: floor, block, slot.
+    const auto order = [](const Position& a, const Position& b) {
+        return std::tuple(a.z, MapBlock::keyOf(a), MapBlock::slotOf(a)) < std::tuple(b.z, MapBlock::keyOf(b), MapBlock::slotOf(b));
+    };
+    std::sort(squares.begin(), squares.end(), order);
+    squares.erase(std::unique(squares.begin(), squares.end()), squares.end());
+
+    bool dropped = false;
+    for (size_t i = 0; i < squares.size(); ++i) {
+        const Position& position = squares[i];
+        dropped = dropUnawareTile(position, m_sweptAreas[position.z]) || dropped;
+        const bool lastOfBlock = i + 1 == squares.size() || squares[i + 1].z != position.z ||
+                                 MapBlock::keyOf(squares[i + 1]) != MapBlock::keyOf(position);
+        if (!lastOfBlock)
+            continue;
+        auto& blocks = m_floors[position.z].tileBlocks;
+        const auto it = blocks.find(MapBlock::keyOf(position));
+        if (it != blocks.end() && it->second->tileCount == 0) {
+            blocks.erase(it);
+            m_floors[position.z].lastBlock = nullptr;
+        }
+    }
+    m_sweepSquares = std::move(squares);
+    return dropped;
+}
+
+bool Map::sweepEveryBlock(const AwareRange& range)
+{
+    m_sweptAreas.assign(m_floors.size(), AwareArea());
+    for (uint8_t z = 0; z < m_floors.size(); ++z)
+        m_sweptAreas[z] = awareAreaOf(z, range);
+    m_sweptAreasValid = true;
+    m_tilesMadeOutside.clear();
+
     bool dropped = false;
     // Taken, not borrowed: a script run by a clean may move the map again.
     std::vector<uint32_t> keys = std::move(m_blockKeys);
@@ -401,19 +527,21 @@ void Map::removeUnawareThings()
                 if (!tile->isEmpty())
                     tile->clean();
                 unlistCreatureTile(*tile);
-                slot.reset();
+                if (slot) {
+                    slot.reset();
+                    --block->tileCount;
+                }
                 dropped = true;
                 notifyTileUpdate(position, nullptr, TileCleaned);
             }
-            if (!keepsBlock && std::none_of(block->tiles.begin(), block->tiles.end(), [](const TilePtr& t) { return t != nullptr; })) {
+            if (!keepsBlock && block->tileCount == 0) {
                 m_floors[z].tileBlocks.erase(key);
                 m_floors[z].lastBlock = nullptr;
             }
         }
     }
     m_blockKeys = std::move(keys);
-    if (dropped)
-        gameSoundHooks().requestItemAmbientReevaluation();
+    return dropped;
 }
 
 void Map::postTextTask(std::function<void(Map&)> task)

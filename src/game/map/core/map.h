@@ -197,10 +197,18 @@ private:
     };
 
     AwareArea awareAreaOf(uint8_t z, const AwareRange& range) const;
+    // The tile sweep of removeUnawareThings: every block, or only the squares
+    // that left the area swept last and the tiles made outside it since.
+    bool sweepEveryBlock(const AwareRange& range);
+    bool sweepLeftSquares(const AwareRange& range);
+    // Drops the tile of the square when it is not in the area.
+    bool dropUnawareTile(const Position& position, const AwareArea& area);
+    // Remembers a tile made where the last sweep would not look.
+    void noteNewTile(const Position& position);
     bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
     MapFloor* floorOf(uint8_t z);
     const MapFloor* floorOf(uint8_t z) const;
-    TilePtr* slotOf(const Position& position, bool create);
+    TilePtr* slotOf(const Position& position, bool create, MapBlock** block = nullptr);
     // Storage order; visit returns false to stop.
     void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
     // Calls the task later on the text dispatcher while this map lives.
@@ -241,6 +249,13 @@ private:
     // The block keys of a floor while its unaware tiles go, kept for their
     // room: the map moves by a row per step.
     std::vector<uint32_t> m_blockKeys;
+    // The area of each floor at the last sweep: every tile outside it has
+    // been made since, and is listed while the list stays short.
+    std::vector<AwareArea> m_sweptAreas;
+    std::vector<AwareArea> m_nextAreas;
+    bool m_sweptAreasValid{ false };
+    std::vector<Position> m_tilesMadeOutside;
+    std::vector<Position> m_sweepSquares;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
     std::vector<Position> m_minimapBatchSquares;

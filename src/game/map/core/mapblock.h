@@ -27,6 +27,8 @@ struct MapBlock
     }
 
     std::array<TilePtr, Side * Side> tiles;
+    // How many of the slots hold a tile.
+    uint16_t tileCount{ 0 };
 };
 
 // A tile of the floor whose stack holds a creature, keyed by y << 16 | x so

@@ -46,7 +46,7 @@ bool Tile::isCommonThing(const Thing& thing)
     if (thing.isCreature())
         return false;
     // Neither ground, ground border, bottom nor top: the type's first four bits.
-    const ThingTypePtr& type = thing.getThingType();
+    const ThingType* type = thing.getRawThingType();
     return !type || (type->getFlags() & 0xF) == 0;
 }
 
@@ -367,7 +367,7 @@ bool Tile::pickHighlight(TileSelectType mode)
             if (thing->isCreature())
                 continue;
             // A thing without a type is common but never drawn.
-            const ThingTypePtr& type = thing->getThingType();
+            const ThingType* type = thing->getRawThingType();
             if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDraw(Color::white))
                 continue;
             const uint64_t bits = type->getFlags();
@@ -419,7 +419,7 @@ void Tile::setThingFlags(const ThingPtr& thing)
     // The type's flag word is read once here; each of the thing's own tests
     // would look its type up again. They are the same tests: the ground and
     // stack-order bits never hold for a creature.
-    const ThingTypePtr& type = t.getThingType();
+    const ThingType* type = t.getRawThingType();
     const uint64_t bits = type ? type->getFlags() : 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
     const bool creature = t.isCreature();
