@@ -110,7 +110,9 @@ int ThingType::getExactHeight()
 
 bool ThingType::releaseIdleTextures(int64_t idleMillis)
 {
-    if (m_textures.empty() || !m_textures.front().texture.load())
+    // A type never looked at has nothing to drop.
+    const TextureData* entries = m_textures.made();
+    if (!entries || !entries->texture.load())
         return false;
     if (g_clock.millis() - m_lastUsage.load(std::memory_order_relaxed) <= idleMillis)
         return false;

@@ -46,8 +46,8 @@ void ThingType::unserializeKvml(const KVMLNodePtr& node)
             // Phase 0 is drawn from the image from now on. Its cells are
             // replaced here, so thing files load with the types, before a
             // draw pass can hold them.
-            if (!m_textures.empty()) {
-                m_textures.front() = TextureData();
+            if (TextureData* entries = m_textures.made()) {
+                *entries = TextureData();
                 m_exactHeight.store(0, std::memory_order_relaxed);
             }
         } else if (tag == "full-ground") {
