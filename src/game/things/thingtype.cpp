@@ -10,7 +10,10 @@ const ThingTypeDetails NoDetails;
 
 ThingType::ThingType() = default;
 ThingType::ThingType(ThingTypeBlock* block) : m_block(block) {}
-ThingType::~ThingType() = default;
+ThingType::~ThingType()
+{
+    delete m_spriteList.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<ThingType> ThingType::share()
 {
@@ -33,12 +36,15 @@ ThingTypeDetails& ThingType::editDetails()
 
 const std::vector<uint32_t>& ThingType::getSprites() const
 {
-    // Readers on other threads may ask at once; the copy is made one time.
-    std::call_once(m_spritesListed, [this] {
-        if (!m_spriteList)
-            m_spriteList = std::make_unique<std::vector<uint32_t>>(m_spriteIds, m_spriteIds + m_spriteCount);
-    });
-    return *m_spriteList;
+    std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_acquire);
+    if (list)
+        return *list;
+    // Readers on other threads may ask at once: one copy is kept.
+    auto* made = new std::vector<uint32_t>(m_spriteIds, m_spriteIds + m_spriteCount);
+    if (m_spriteList.compare_exchange_strong(list, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;
+    return *list;
 }
 
 int ThingType::getAnimationPhases() const

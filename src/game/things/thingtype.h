@@ -105,7 +105,7 @@ public:
     int getLayers() const { return m_layers; }
     int getMinimapColor() const { return m_minimapColor; }
     int getClothSlot() const { return m_clothSlot; }
-    int getLensHelp() const { return m_lensHelp; }
+    int getLensHelp() const { return details().lensHelp; }
     int getElevation() const { return m_elevation; }
     // A PLAYER_ACTION number.
     uint8_t getDefaultAction() const { return m_defaultAction; }
@@ -133,7 +133,7 @@ public:
     uint64_t getFlags() const { return m_flags; }
     const MarketData& getMarketData() const { return details().marketData; }
     const Light& getLight() const { return m_light; }
-    float getOpacity() const { return m_opacity; }
+    float getOpacity() const { return details().opacity; }
     int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     // A list of the ids; for ids in a shared block, copied on the first call.
     const std::vector<uint32_t>& getSprites() const;
@@ -225,13 +225,13 @@ private:
     ThingTypeBlock* m_block{ nullptr };
     // The ids the type draws: in m_spriteList, or in a block of its load.
     const uint32_t* m_spriteIds{ nullptr };
-    mutable std::unique_ptr<std::vector<uint32_t>> m_spriteList;
-    TextureList m_textures;
+    // Owned; made by the first reader when the ids sit in a block.
+    mutable std::atomic<std::vector<uint32_t>*> m_spriteList{ nullptr };
+    // The count takes the room after the list's own members.
+    [[no_unique_address]] TextureList m_textures;
     uint32_t m_spriteCount{ 0 };
     Size m_size{ -1, -1 };
     Point m_displacement;
-    float m_opacity{ 1.0f };
-    mutable std::once_flag m_spritesListed;
     uint16_t m_id{ 0 };
     uint16_t m_groundSpeed{ 0 };
     uint16_t m_maxTextLength{ 0 };
@@ -247,7 +247,6 @@ private:
     uint8_t m_layers{ 0 };
     uint8_t m_minimapColor{ 0 };
     uint8_t m_clothSlot{ 0 };
-    uint8_t m_lensHelp{ 0 };
     uint8_t m_elevation{ 0 };
     uint8_t m_defaultAction{ 0 };
     std::atomic<bool> m_loading{ false };

@@ -142,7 +142,7 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
     }
     if (flags.has_lenshelp()) {
         set(true, 30);
-        m_lensHelp = static_cast<uint8_t>(flags.lenshelp().id());
+        editDetails().lensHelp = static_cast<uint8_t>(flags.lenshelp().id());
     }
     set(flags.fullbank(), 31);
     set(flags.ignore_look(), 32);

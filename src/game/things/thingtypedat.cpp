@@ -124,7 +124,7 @@ void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t ve
             m_minimapColor = static_cast<uint8_t>(stream.getU16());
             break;
         case ThingAttrLensHelp:
-            m_lensHelp = static_cast<uint8_t>(stream.getU16());
+            editDetails().lensHelp = static_cast<uint8_t>(stream.getU16());
             break;
         case ThingAttrCloth:
             m_clothSlot = static_cast<uint8_t>(stream.getU16());
@@ -159,9 +159,13 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes&
 
 void ThingType::keepSprites(std::vector<uint32_t> ids)
 {
-    m_spriteList = std::make_unique<std::vector<uint32_t>>(std::move(ids));
-    m_spriteIds = m_spriteList->data();
-    m_spriteCount = static_cast<uint32_t>(m_spriteList->size());
+    std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed);
+    if (list)
+        *list = std::move(ids);
+    else
+        m_spriteList.store(list = new std::vector<uint32_t>(std::move(ids)), std::memory_order_release);
+    m_spriteIds = list->data();
+    m_spriteCount = static_cast<uint32_t>(list->size());
 }
 
 void ThingType::keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore)
@@ -171,8 +175,8 @@ void ThingType::keepSprites(std::span<const uint32_t> ids, std::pmr::memory_reso
         return;
     }
     // A list made for an earlier read stays the one handed out.
-    if (m_spriteList)
-        m_spriteList->assign(ids.begin(), ids.end());
+    if (std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed))
+        list->assign(ids.begin(), ids.end());
     m_spriteCount = static_cast<uint32_t>(ids.size());
     if (ids.empty()) {
         m_spriteIds = nullptr;
@@ -255,8 +259,8 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
                 for (size_t index = 0; index < count; ++index)
                     ids[index] = stream.getU16();
             }
-            if (m_spriteList)
-                m_spriteList->assign(ids, ids + count);
+            if (std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed))
+                list->assign(ids, ids + count);
             m_spriteIds = ids;
             m_spriteCount = static_cast<uint32_t>(count);
             m_textures.reset(m_animationPhases);

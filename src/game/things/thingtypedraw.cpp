@@ -49,8 +49,8 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
 
     if (drawImage) {
         Color tint = color;
-        if (m_opacity < 1.0f)
-            tint.setAlpha(m_opacity);
+        if (const float opacity = getOpacity(); opacity < 1.0f)
+            tint.setAlpha(opacity);
         if (target.isFrameBufferShader())
             drawWithFrameBuffer(texture, rect, cell, tint);
         else

@@ -152,7 +152,7 @@ void ThingType::buildTexture(int phase)
         entry.cells = std::move(cells);
     }
 
-    if (m_opacity < 1.0f)
+    if (getOpacity() < 1.0f)
         transparent = true;
     atlas->setTransparentPixel(transparent);
     int8_t unknown = -1;
