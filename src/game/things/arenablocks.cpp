@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -31,18 +32,19 @@ void lendPages(void* p, size_t bytes)
 
 ArenaBlocks::~ArenaBlocks()
 {
-    if (m_spare)
-        release(m_spare, m_spareAlignment);
+    for (const Spare& spare : m_spares) {
+        if (spare.block)
+            release(spare.block, spare.alignment);
+    }
 }
 
 void* ArenaBlocks::do_allocate(size_t bytes, size_t alignment)
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (m_spare && m_spareBytes == bytes && m_spareAlignment == alignment) {
-            void* block = m_spare;
-            m_spare = nullptr;
-            return block;
+        for (Spare& spare : m_spares) {
+            if (spare.block && spare.bytes == bytes && spare.alignment == alignment)
+                return std::exchange(spare, Spare{}).block;
         }
     }
     return ::operator new(bytes, std::align_val_t(alignment));
@@ -55,14 +57,16 @@ void ArenaBlocks::do_deallocate(void* p, size_t bytes, size_t alignment)
         return;
     }
     lendPages(p, bytes);
-    void* dropped = p;
-    size_t droppedAlignment = alignment;
+    Spare dropped{ p, bytes, alignment };
     {
         const std::lock_guard lock(m_mutex);
-        std::swap(dropped, m_spare);
-        std::swap(droppedAlignment, m_spareAlignment);
-        m_spareBytes = bytes;
+        // The newer moves down, dropping the older when both are kept.
+        if (m_spares[0].block)
+            dropped = std::exchange(m_spares[1], m_spares[0]);
+        else
+            dropped = {};
+        m_spares[0] = Spare{ p, bytes, alignment };
     }
-    if (dropped)
-        release(dropped, droppedAlignment);
+    if (dropped.block)
+        release(dropped.block, dropped.alignment);
 }

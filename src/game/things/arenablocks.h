@@ -1,14 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory_resource>
 #include <mutex>
 
-// The blocks of the thing-type arenas. The last large block given back is
-// kept, its pages left to the kernel to take when memory runs short, and a
-// load asking for the same size gets it again: a reload then writes into
-// pages already mapped instead of faulting in a fresh set. Any thread may
-// give a block back (old registries die on the worker pool).
+// The blocks of the thing-type arenas. The last two large blocks given back
+// are kept, their pages left to the kernel to take when memory runs short,
+// and a load asking for the same size gets one again: a reload then writes
+// into pages already mapped instead of faulting in a fresh set. Any thread
+// may give a block back (old registries die on the worker pool); two are
+// kept because the registry before last may still be dying while a reload
+// starts.
 class ArenaBlocks : public std::pmr::memory_resource
 {
 public:
@@ -22,8 +25,14 @@ private:
     void do_deallocate(void* p, size_t bytes, size_t alignment) override;
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
+    struct Spare
+    {
+        void* block{ nullptr };
+        size_t bytes{ 0 };
+        size_t alignment{ 0 };
+    };
+
     std::mutex m_mutex;
-    void* m_spare{ nullptr };
-    size_t m_spareBytes{ 0 };
-    size_t m_spareAlignment{ 0 };
+    // The newer first.
+    std::array<Spare, 2> m_spares;
 };

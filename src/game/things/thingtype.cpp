@@ -1,39 +1,26 @@
 #include "game/things/thingtype.h"
 
-#include <array>
+#include "game/things/thingtypeblock.h"
 
 namespace {
-
-constexpr uint64_t bit(int n) { return uint64_t{ 1 } << n; }
-
-constexpr std::array<uint64_t, 255> makeFlagTable()
-{
-    std::array<uint64_t, 255> table{};
-    for (int attr = 0; attr <= 8; ++attr)
-        table[attr] = bit(attr);
-    // Chargeable took bit 9 after the attribute numbers were fixed.
-    for (int attr = 9; attr <= 36; ++attr)
-        table[attr] = bit(attr + 1);
-    table[ThingAttrTopEffect] = bit(43);
-    table[ThingAttrWearOut] = bit(38);
-    table[ThingAttrClockExpire] = bit(39);
-    table[ThingAttrExpire] = bit(40);
-    table[ThingAttrExpireStop] = bit(41);
-    table[ThingAttrPodium] = bit(42);
-    table[ThingAttrDecoKit] = bit(45);
-    table[ThingAttrDefaultAction] = bit(44);
-    table[ThingAttrFloorChange] = bit(48);
-    table[ThingAttrChargeable] = bit(9);
-    return table;
-}
-
-constexpr std::array<uint64_t, 255> FlagTable = makeFlagTable();
 
 const ThingTypeDetails NoDetails;
 
 }
 
 ThingType::ThingType() = default;
+ThingType::ThingType(ThingTypeBlock* block) : m_block(block) {}
+ThingType::~ThingType()
+{
+    delete m_spriteList.load(std::memory_order_relaxed);
+}
+
+std::shared_ptr<ThingType> ThingType::share()
+{
+    if (m_block)
+        return m_block->share(this);
+    return std::static_pointer_cast<ThingType>(weak_from_this().lock());
+}
 
 const ThingTypeDetails& ThingType::details() const
 {
@@ -47,22 +34,23 @@ ThingTypeDetails& ThingType::editDetails()
     return *m_details;
 }
 
-uint64_t ThingType::attrToFlag(ThingAttr attr)
-{
-    return attr == ThingLastAttr ? 0 : FlagTable[attr];
-}
-
 const std::vector<uint32_t>& ThingType::getSprites() const
 {
-    // Readers on other threads may ask at once; the copy is made one time.
-    if (m_spritesShared)
-        std::call_once(m_spritesListed, [this] { m_sprites.assign(m_spriteIds.begin(), m_spriteIds.end()); });
-    return m_sprites;
+    std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_acquire);
+    if (list)
+        return *list;
+    // Readers on other threads may ask at once: one copy is kept.
+    auto* made = new std::vector<uint32_t>(m_spriteIds, m_spriteIds + m_spriteCount);
+    if (m_spriteList.compare_exchange_strong(list, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;
+    return *list;
 }
 
 int ThingType::getAnimationPhases() const
 {
-    return m_animator ? m_animator->getAnimationPhases() : m_animationPhases;
+    const Animator* animator = getAnimator();
+    return animator ? animator->getAnimationPhases() : m_animationPhases;
 }
 
 int ThingType::getMeanPrice() const

@@ -7,12 +7,12 @@
 #include "app/util/size.h"
 #include "game/things/animator.h"
 #include "game/things/texturedata.h"
+#include "game/things/thingtexturelist.h"
 #include "game/things/thingtypedetails.h"
 #include "game/things/thingattr.h"
+#include "game/things/thingattrflags.h"
 #include "game/things/thingcategory.h"
 #include "resources/kvml/declarations.h"
-
-#include <boost/container/small_vector.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +27,7 @@ class DatBytes;
 class FileStream;
 class Image;
 class LightSink;
+class ThingTypeBlock;
 
 namespace kvengine::protobuf::appearances {
 class Appearance;
@@ -42,8 +43,11 @@ public:
     // Provided out of line: every member sets itself, so a type made by
     // make_shared is not zero-filled first.
     ThingType();
+    // A type living in the array of one load, which owns it.
+    explicit ThingType(ThingTypeBlock* block);
+    ~ThingType() override;
 
-    static uint64_t attrToFlag(ThingAttr attr);
+    static uint64_t attrToFlag(ThingAttr attr) { return thingAttrFlag(attr); }
     bool hasAttribute(ThingAttr attr) const { return (m_flags & attrToFlag(attr)) != 0; }
 
     // One record of a thing file at the stream's position, in the layout of
@@ -92,8 +96,8 @@ public:
     const Point& getDisplacement() const { return m_displacement; }
     int getDisplacementX() const { return m_displacement.x; }
     int getDisplacementY() const { return m_displacement.y; }
-    const Animator* getAnimator() const { return m_animator.get(); }
-    const Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
+    const Animator* getAnimator() const { return details().animator.get(); }
+    const Animator* getIdleAnimator() const { return details().idleAnimator.get(); }
     int getRealSize() const { return m_realSize; }
     int getNumPatternX() const { return m_numPatternX; }
     int getNumPatternY() const { return m_numPatternY; }
@@ -101,18 +105,18 @@ public:
     int getLayers() const { return m_layers; }
     int getMinimapColor() const { return m_minimapColor; }
     int getClothSlot() const { return m_clothSlot; }
-    int getLensHelp() const { return m_lensHelp; }
+    int getLensHelp() const { return details().lensHelp; }
     int getElevation() const { return m_elevation; }
     // A PLAYER_ACTION number.
     uint8_t getDefaultAction() const { return m_defaultAction; }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     int getMaxTextLength() const { return m_maxTextLength; }
-    uint16_t getClassification() const { return m_classification; }
-    uint32_t getCyclopediaType() const { return m_cyclopediaType; }
-    uint32_t getProficiencyId() const { return m_proficiencyId; }
-    uint32_t getWeaponType() const { return m_weaponType; }
-    uint32_t getMinimumLevel() const { return m_minimumLevel; }
-    uint32_t getImbueSlots() const { return m_imbueSlots; }
+    uint16_t getClassification() const { return details().classification; }
+    uint32_t getCyclopediaType() const { return details().cyclopediaType; }
+    uint32_t getProficiencyId() const { return details().proficiencyId; }
+    uint32_t getWeaponType() const { return details().weaponType; }
+    uint32_t getMinimumLevel() const { return details().minimumLevel; }
+    uint32_t getImbueSlots() const { return details().imbueSlots; }
     const std::vector<uint32_t>& getRestrictVocation() const { return details().restrictVocation; }
     const std::vector<NPCData>& getNpcSaleData() const { return details().npcSaleData; }
     // Fixed for the three coin items, else the mean buy price of the sale
@@ -121,19 +125,19 @@ public:
     const std::string& getCustomImage() const { return details().customImage; }
     const std::string& getName() const { return details().name; }
     const std::string& getDescription() const { return details().description; }
-    uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
-    uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
+    uint32_t getSkillWheelGemQualityId() const { return details().skillWheelGemQualityId; }
+    uint32_t getSkillWheelGemVocationId() const { return details().skillWheelGemVocationId; }
     bool isLoading() const { return m_loading.load(); }
     // The clock's milliseconds when a texture was last asked for.
     int64_t getLastUsage() const { return m_lastUsage.load(std::memory_order_relaxed); }
     uint64_t getFlags() const { return m_flags; }
     const MarketData& getMarketData() const { return details().marketData; }
     const Light& getLight() const { return m_light; }
-    float getOpacity() const { return m_opacity; }
+    float getOpacity() const { return details().opacity; }
     int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     // A list of the ids; for ids in a shared block, copied on the first call.
     const std::vector<uint32_t>& getSprites() const;
-    std::span<const uint32_t> getSpriteIds() const { return m_spriteIds; }
+    std::span<const uint32_t> getSpriteIds() const { return { m_spriteIds, m_spriteCount }; }
 
     // The bits of the flag word.
     bool isGround() const { return hasFlagBit(0); }
@@ -185,8 +189,8 @@ public:
     bool isDualWield() const { return hasFlagBit(49); }
     bool hasSkillWheelGem() const { return hasFlagBit(50); }
 
-    // Most types have one phase, kept inside the type.
-    using TextureList = boost::container::small_vector<TextureData, 1>;
+    // One entry a phase, made when first looked at.
+    using TextureList = ThingTextureList;
     const TextureList& getTextures() const { return m_textures; }
 
     // true clears "not pathable", false sets it.
@@ -198,8 +202,10 @@ private:
     ThingTypeDetails& editDetails();
     template<typename Reader>
     void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore);
-    // Puts the ids read for the type where they stay.
+    // Puts the ids read for the type where they stay: in the store, or in
+    // a list of the type's own without one.
     void keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore);
+    void keepSprites(std::vector<uint32_t> ids);
     template<typename Reader>
     void readAttributes(Reader& stream, uint16_t version, bool negativeOffset);
     template<typename Reader>
@@ -209,13 +215,30 @@ private:
     // False when the sprite store was busy or a sheet sprite was missing.
     bool paintSprites(Image& atlas, int phase, const std::vector<Point>& origins, bool& transparent);
 
+    // The owning pointer the type hands to a worker.
+    std::shared_ptr<ThingType> share();
+
+    // Ordered by size, so the many types of a load take little room.
+    uint64_t m_flags{ 0 };
+    std::atomic<int64_t> m_lastUsage{ 0 };
+    std::unique_ptr<ThingTypeDetails> m_details;
+    ThingTypeBlock* m_block{ nullptr };
+    // The ids the type draws: in m_spriteList, or in a block of its load.
+    const uint32_t* m_spriteIds{ nullptr };
+    // Owned; made by the first reader when the ids sit in a block.
+    mutable std::atomic<std::vector<uint32_t>*> m_spriteList{ nullptr };
+    // The count takes the room after the list's own members.
+    [[no_unique_address]] TextureList m_textures;
+    uint32_t m_spriteCount{ 0 };
+    Size m_size{ -1, -1 };
+    Point m_displacement;
+    uint16_t m_id{ 0 };
+    uint16_t m_groundSpeed{ 0 };
+    uint16_t m_maxTextLength{ 0 };
+    Light m_light;
     ThingCategory m_category{ ThingInvalidCategory };
     bool m_null{ true };
     std::atomic<int8_t> m_opaque{ -1 };
-    Size m_size{ -1, -1 };
-    Point m_displacement;
-    std::unique_ptr<Animator> m_animator;
-    std::unique_ptr<Animator> m_idleAnimator;
     uint8_t m_animationPhases{ 0 };
     uint8_t m_realSize{ 0 };
     uint8_t m_numPatternX{ 0 };
@@ -224,34 +247,11 @@ private:
     uint8_t m_layers{ 0 };
     uint8_t m_minimapColor{ 0 };
     uint8_t m_clothSlot{ 0 };
-    uint8_t m_lensHelp{ 0 };
     uint8_t m_elevation{ 0 };
     uint8_t m_defaultAction{ 0 };
-    uint16_t m_id{ 0 };
-    uint16_t m_groundSpeed{ 0 };
-    uint16_t m_maxTextLength{ 0 };
-    uint16_t m_classification{ 0 };
-    uint32_t m_cyclopediaType{ 0 };
-    uint32_t m_proficiencyId{ 0 };
-    uint32_t m_weaponType{ 0 };
-    uint32_t m_minimumLevel{ 0 };
-    uint32_t m_imbueSlots{ 0 };
-    uint64_t m_flags{ 0 };
-    std::unique_ptr<ThingTypeDetails> m_details;
-    Light m_light;
-    float m_opacity{ 1.0f };
-    // The ids the type draws: in m_sprites, or in a block of its load.
-    std::span<const uint32_t> m_spriteIds;
-    mutable std::vector<uint32_t> m_sprites;
-    mutable std::once_flag m_spritesListed;
-    bool m_spritesShared{ false };
-    TextureList m_textures;
     std::atomic<bool> m_loading{ false };
     std::atomic<bool> m_sizeReported{ false };
     std::atomic<uint8_t> m_exactHeight{ 0 };
-    std::atomic<int64_t> m_lastUsage{ 0 };
-    uint32_t m_skillWheelGemQualityId{ 0 };
-    uint32_t m_skillWheelGemVocationId{ 0 };
 };
 
 using ThingTypePtr = std::shared_ptr<ThingType>;

@@ -142,7 +142,7 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
     }
     if (flags.has_lenshelp()) {
         set(true, 30);
-        m_lensHelp = static_cast<uint8_t>(flags.lenshelp().id());
+        editDetails().lensHelp = static_cast<uint8_t>(flags.lenshelp().id());
     }
     set(flags.fullbank(), 31);
     set(flags.ignore_look(), 32);
@@ -181,11 +181,11 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
         set(true, 46);
     }
     if (flags.has_cyclopediaitem())
-        m_cyclopediaType = flags.cyclopediaitem().cyclopedia_type();
+        editDetails().cyclopediaType = flags.cyclopediaitem().cyclopedia_type();
     set(flags.ammo(), 47);
     set(flags.show_off_socket(), 42);
     if (flags.has_upgradeclassification())
-        m_classification = static_cast<uint16_t>(flags.upgradeclassification().upgrade_classification());
+        editDetails().classification = static_cast<uint16_t>(flags.upgradeclassification().upgrade_classification());
     set(flags.wearout(), 38);
     set(flags.clockexpire(), 39);
     set(flags.expire(), 40);
@@ -193,24 +193,24 @@ void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
     set(flags.deco_kit(), 45);
     if (flags.has_proficiency() && g_gameHook.getFeature(Kvc::GameProficiency)) {
         set(true, 51);
-        m_proficiencyId = flags.proficiency().proficiency_id();
+        editDetails().proficiencyId = flags.proficiency().proficiency_id();
     }
     if (flags.has_skillwheel_gem()) {
         set(true, 50);
-        m_skillWheelGemQualityId = flags.skillwheel_gem().gem_quality_id();
-        m_skillWheelGemVocationId = flags.skillwheel_gem().vocation_id();
+        editDetails().skillWheelGemQualityId = flags.skillwheel_gem().gem_quality_id();
+        editDetails().skillWheelGemVocationId = flags.skillwheel_gem().vocation_id();
     }
     set(flags.dual_wielding(), 49);
     if (flags.has_imbueable()) {
         set(true, 52);
-        m_imbueSlots = flags.imbueable().slot_count();
+        editDetails().imbueSlots = flags.imbueable().slot_count();
     }
     for (const int vocation : flags.restrict_to_vocation())
         editDetails().restrictVocation.push_back(static_cast<uint32_t>(vocation));
     if (flags.has_minimum_level())
-        m_minimumLevel = flags.minimum_level();
+        editDetails().minimumLevel = flags.minimum_level();
     if (flags.has_weapon_type())
-        m_weaponType = weaponCategory(flags.weapon_type());
+        editDetails().weaponType = weaponCategory(flags.weapon_type());
 }
 
 void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category, const appearances::Appearance& appearance)
@@ -231,6 +231,7 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
     m_animationPhases = 0;
     size_t total = 0;
     std::vector<GroupLayout> groups;
+    std::vector<uint32_t> sprites;
     for (const appearances::FrameGroup& group : appearance.frame_group()) {
         const appearances::SpriteInfo& info = group.sprite_info();
         // A count of 0 is one pattern or layer: the group still has sprites.
@@ -254,19 +255,19 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
             auto animator = std::make_unique<Animator>();
             animator->loadFromCatalogue(info.animation());
             if (group.fixed_frame_group() == appearances::FIXED_FRAME_GROUP_OUTFIT_MOVING)
-                m_animator = std::move(animator);
+                editDetails().animator = std::move(animator);
             else if (group.fixed_frame_group() == appearances::FIXED_FRAME_GROUP_OUTFIT_IDLE ||
                      group.fixed_frame_group() == appearances::FIXED_FRAME_GROUP_OBJECT_INITIAL)
-                m_idleAnimator = std::move(animator);
+                editDetails().idleAnimator = std::move(animator);
         }
 
         GroupLayout layout{ total, m_numPatternX, m_numPatternY, m_numPatternZ, m_layers, phases };
         const uint64_t count = uint64_t(phases) * layout.layers * layout.width * layout.height * layout.depth;
         if (total + count > MaxSprites)
             throw stdext::exception("a thing type has more than 4096 sprites");
-        m_sprites.resize(total + count);
+        sprites.resize(total + count);
         for (size_t i = 0; i < count && i < static_cast<size_t>(info.sprite_id_size()); ++i)
-            m_sprites[total + i] = info.sprite_id(static_cast<int>(i));
+            sprites[total + i] = info.sprite_id(static_cast<int>(i));
         groups.push_back(layout);
         total += count;
     }
@@ -289,13 +290,13 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
                 spread += uint64_t(group.phases) * largest.width * largest.height * largest.depth * largest.layers;
             if (spread > MaxSprites)
                 throw stdext::exception("a thing type has more than 4096 sprites");
-            m_sprites = spreadGroups(m_sprites, groups, largest);
+            sprites = spreadGroups(sprites, groups, largest);
         }
         m_numPatternX = static_cast<uint8_t>(largest.width);
         m_numPatternY = static_cast<uint8_t>(largest.height);
         m_numPatternZ = static_cast<uint8_t>(largest.depth);
         m_layers = static_cast<uint8_t>(largest.layers);
     }
-    m_spriteIds = m_sprites;
-    m_textures.resize(m_animationPhases);
+    keepSprites(std::move(sprites));
+    m_textures.reset(m_animationPhases);
 }

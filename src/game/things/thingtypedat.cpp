@@ -8,6 +8,8 @@
 #include "net/gamehook.h"
 #include "resources/filestream.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 
 // Reading one record of a .dat thing file.
@@ -30,6 +32,12 @@ struct GroupShape
 // widened to the new size, the missing tiles 0. The result holds exactly
 // `expected` ids whatever the groups held.
 using GroupShapes = boost::container::small_vector<GroupShape, 4>;
+
+std::vector<uint32_t>& asideSprites()
+{
+    thread_local std::vector<uint32_t> sprites;
+    return sprites;
+}
 
 void widenFrames(const std::vector<uint32_t>& sprites, const GroupShapes& groups, int width, int height,
                  size_t expected, std::vector<uint32_t>& widened)
@@ -66,17 +74,21 @@ void widenFrames(const std::vector<uint32_t>& sprites, const GroupShapes& groups
 template<typename Reader>
 void ThingType::readAttributes(Reader& stream, uint16_t version, bool negativeOffset)
 {
+    // Gathered aside: a store to the flag word could be a store to the
+    // reader's position for all the compiler knows.
+    uint64_t flags = 0;
     for (int count = 1; count <= MaxAttributeBytes; ++count) {
         const uint8_t byte = stream.getU8();
         if (byte == EndOfAttributes)
-            return;
+            break;
         const ThingAttr attr = translateDatAttribute(byte, version);
         if (count == MaxAttributeBytes)
             throw stdext::exception(stdext::format("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})",
                                                    m_id, static_cast<int>(m_category), count, static_cast<int>(attr)));
-        m_flags |= attrToFlag(attr);
+        flags |= attrToFlag(attr);
         readAttributePayload(attr, stream, version, negativeOffset);
     }
+    m_flags |= flags;
 }
 
 template<typename Reader>
@@ -112,7 +124,7 @@ void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t ve
             m_minimapColor = static_cast<uint8_t>(stream.getU16());
             break;
         case ThingAttrLensHelp:
-            m_lensHelp = static_cast<uint8_t>(stream.getU16());
+            editDetails().lensHelp = static_cast<uint8_t>(stream.getU16());
             break;
         case ThingAttrCloth:
             m_clothSlot = static_cast<uint8_t>(stream.getU16());
@@ -145,21 +157,34 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes&
     readDatRecord(clientId, category, bytes, spriteStore);
 }
 
+void ThingType::keepSprites(std::vector<uint32_t> ids)
+{
+    std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed);
+    if (list)
+        *list = std::move(ids);
+    else
+        m_spriteList.store(list = new std::vector<uint32_t>(std::move(ids)), std::memory_order_release);
+    m_spriteIds = list->data();
+    m_spriteCount = static_cast<uint32_t>(list->size());
+}
+
 void ThingType::keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore)
 {
-    m_spritesShared = spriteStore != nullptr;
     if (!spriteStore) {
-        m_sprites.assign(ids.begin(), ids.end());
-        m_spriteIds = m_sprites;
+        keepSprites(std::vector<uint32_t>(ids.begin(), ids.end()));
         return;
     }
+    // A list made for an earlier read stays the one handed out.
+    if (std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed))
+        list->assign(ids.begin(), ids.end());
+    m_spriteCount = static_cast<uint32_t>(ids.size());
     if (ids.empty()) {
-        m_spriteIds = {};
+        m_spriteIds = nullptr;
         return;
     }
     auto* block = static_cast<uint32_t*>(spriteStore->allocate(ids.size_bytes(), alignof(uint32_t)));
     std::copy(ids.begin(), ids.end(), block);
-    m_spriteIds = { block, ids.size() };
+    m_spriteIds = block;
 }
 
 template<typename Reader>
@@ -180,42 +205,72 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
     const int groupCount = hasGroupCount ? stream.getU8() : 1;
     m_animationPhases = 0;
     if (groupCount == 0) {
-        m_textures.clear();
+        m_textures.reset(0);
         return;
     }
 
     GroupShapes groups;
-    // Read aside, so the type's own list is sized once.
-    thread_local std::vector<uint32_t> sprites;
-    sprites.clear();
+    // Read aside, so the type's own list is sized once; the thread's list
+    // is looked up only past the one-group case.
+    std::vector<uint32_t>* aside = nullptr;
     size_t total = 0;
     for (int i = 0; i < groupCount; ++i) {
+        // The bytes are read before the type's are written, so the reader's
+        // position stays out of memory in between.
         const uint8_t groupType = hasGroupCount ? stream.getU8() : 0;
         const uint8_t width = stream.getU8();
         const uint8_t height = stream.getU8();
-        m_size = Size(width, height);
-        if (width > 1 || height > 1)
-            m_realSize = std::max(m_realSize, stream.getU8());
-        m_layers = stream.getU8();
-        m_numPatternX = stream.getU8();
-        m_numPatternY = stream.getU8();
-        m_numPatternZ = version >= 755 ? stream.getU8() : 1;
+        const bool large = width > 1 || height > 1;
+        const uint8_t realSize = large ? stream.getU8() : 0;
+        const uint8_t layers = stream.getU8();
+        const uint8_t patternX = stream.getU8();
+        const uint8_t patternY = stream.getU8();
+        const uint8_t patternZ = version >= 755 ? stream.getU8() : 1;
         const uint8_t phases = stream.getU8();
+        m_size = Size(width, height);
+        if (large)
+            m_realSize = std::max(m_realSize, realSize);
+        m_layers = layers;
+        m_numPatternX = patternX;
+        m_numPatternY = patternY;
+        m_numPatternZ = patternZ;
         m_animationPhases = static_cast<uint8_t>(m_animationPhases + phases);
 
         if (phases > 1 && enhancedAnimations) {
             auto animator = std::make_unique<Animator>();
             animator->loadFromDat(phases, stream);
             if (groupType == 1)
-                m_animator = std::move(animator);
+                editDetails().animator = std::move(animator);
             else if (groupType == 0)
-                m_idleAnimator = std::move(animator);
+                editDetails().idleAnimator = std::move(animator);
         }
 
         // Seven byte counts: 64 bits hold any product.
         const uint64_t count = uint64_t{ width } * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * phases;
         if (total + count > MaxDatSprites)
             throw stdext::exception("a thing type has more than 4096 sprites");
+        // One group, the common case, is read straight into the store.
+        if (groupCount == 1 && spriteStore && count > 0) {
+            auto* ids = static_cast<uint32_t*>(spriteStore->allocate(count * sizeof(uint32_t), alignof(uint32_t)));
+            if (spritesU32) {
+                for (size_t index = 0; index < count; ++index)
+                    ids[index] = stream.getU32();
+            } else {
+                for (size_t index = 0; index < count; ++index)
+                    ids[index] = stream.getU16();
+            }
+            if (std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed))
+                list->assign(ids, ids + count);
+            m_spriteIds = ids;
+            m_spriteCount = static_cast<uint32_t>(count);
+            m_textures.reset(m_animationPhases);
+            return;
+        }
+        if (!aside) {
+            aside = &asideSprites();
+            aside->clear();
+        }
+        std::vector<uint32_t>& sprites = *aside;
         sprites.resize(total + count);
         if (spritesU32) {
             for (size_t index = total; index < total + count; ++index)
@@ -228,6 +283,8 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
         total += count;
     }
 
+    static const std::vector<uint32_t> NoSprites;
+    const std::vector<uint32_t>& sprites = aside ? *aside : NoSprites;
     const bool sizesDiffer = std::any_of(groups.begin(), groups.end(), [&](const GroupShape& group) {
         return group.width != groups.front().width || group.height != groups.front().height;
     });
@@ -249,11 +306,11 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
             thread_local std::vector<uint32_t> widened;
             widenFrames(sprites, groups, width, height, expected, widened);
             keepSprites(widened, spriteStore);
-            m_textures.resize(m_animationPhases);
+            m_textures.reset(m_animationPhases);
             return;
         }
     }
     keepSprites(sprites, spriteStore);
 
-    m_textures.resize(m_animationPhases);
+    m_textures.reset(m_animationPhases);
 }

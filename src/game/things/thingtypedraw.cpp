@@ -49,8 +49,8 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
 
     if (drawImage) {
         Color tint = color;
-        if (m_opacity < 1.0f)
-            tint.setAlpha(m_opacity);
+        if (const float opacity = getOpacity(); opacity < 1.0f)
+            tint.setAlpha(opacity);
         if (target.isFrameBufferShader())
             drawWithFrameBuffer(texture, rect, cell, tint);
         else
@@ -110,7 +110,9 @@ int ThingType::getExactHeight()
 
 bool ThingType::releaseIdleTextures(int64_t idleMillis)
 {
-    if (m_textures.empty() || !m_textures.front().texture.load())
+    // A type never looked at has nothing to drop.
+    const TextureData* entries = m_textures.made();
+    if (!entries || !entries->texture.load())
         return false;
     if (g_clock.millis() - m_lastUsage.load(std::memory_order_relaxed) <= idleMillis)
         return false;

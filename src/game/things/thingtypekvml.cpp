@@ -40,14 +40,14 @@ void ThingType::unserializeKvml(const KVMLNodePtr& node)
     for (const KVMLNodePtr& property : node->children()) {
         const std::string& tag = property->tag();
         if (tag == "opacity") {
-            m_opacity = property->value<float>();
+            editDetails().opacity = property->value<float>();
         } else if (tag == "image") {
             editDetails().customImage = property->value<std::string>();
             // Phase 0 is drawn from the image from now on. Its cells are
             // replaced here, so thing files load with the types, before a
             // draw pass can hold them.
-            if (!m_textures.empty()) {
-                m_textures.front() = TextureData();
+            if (TextureData* entries = m_textures.made()) {
+                *entries = TextureData();
                 m_exactHeight.store(0, std::memory_order_relaxed);
             }
         } else if (tag == "full-ground") {

@@ -6,6 +6,7 @@
 #include "app/stdext/exception.h"
 #include "game/things/arenablocks.h"
 #include "game/things/datbytes.h"
+#include "game/things/thingtypeblock.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
 #include "script/luaglobalfield.h"
@@ -29,100 +30,6 @@ size_t firstIdOf(uint8_t category)
 
 // The end of the attributes and the shape bytes of one group.
 constexpr size_t MinRecordBytes = 7;
-// Room for one type and the count block beside it.
-constexpr size_t TypeBlockSize = sizeof(ThingType) + 64;
-
-// One load's arena, on blocks that a later load may take again. Each
-// type's count block holds one use of it and the load one more while it
-// runs; the last to let go deletes it. The uses of every record are taken
-// up front, so making a type touches no shared counter.
-class LoadArena
-{
-public:
-    LoadArena(std::shared_ptr<ArenaBlocks> blocks, size_t bytes, size_t records)
-        : m_blocks(std::move(blocks)), m_arena(bytes, m_blocks.get()), m_reserved(records), m_uses(records + 1)
-    {}
-    LoadArena(const LoadArena&) = delete;
-    LoadArena& operator=(const LoadArena&) = delete;
-
-    std::pmr::memory_resource* resource() { return &m_arena; }
-    // Room for one count block, which takes one of the uses.
-    void* allocateBlock(size_t bytes, size_t alignment)
-    {
-        void* block = m_arena.allocate(bytes, alignment);
-        if (m_handedOut == m_reserved) {
-            m_uses.fetch_add(1, std::memory_order_relaxed);
-            ++m_reserved;
-        }
-        ++m_handedOut;
-        return block;
-    }
-    // Only on the loading thread, once: gives back the load's own use and
-    // those no record took.
-    void endLoad() { release(m_reserved - m_handedOut + 1); }
-    void release(size_t uses)
-    {
-        if (m_uses.fetch_sub(uses, std::memory_order_acq_rel) == uses)
-            delete this;
-    }
-
-private:
-    ~LoadArena() = default;
-
-    std::shared_ptr<ArenaBlocks> m_blocks;
-    std::pmr::monotonic_buffer_resource m_arena;
-    size_t m_reserved;
-    size_t m_handedOut{ 0 };
-    std::atomic<size_t> m_uses;
-};
-
-// Hands out the room of one load's arena to the types' count blocks.
-// Nothing is given back: a freed block only drops its use of the arena.
-template<typename T>
-class ArenaAllocator
-{
-public:
-    using value_type = T;
-
-    explicit ArenaAllocator(LoadArena* arena) noexcept : m_arena(arena) {}
-    template<typename U>
-    ArenaAllocator(const ArenaAllocator<U>& other) noexcept : m_arena(other.arena())
-    {}
-
-    T* allocate(size_t n) { return static_cast<T*>(m_arena->allocateBlock(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, size_t) noexcept { m_arena->release(1); }
-
-    LoadArena* arena() const noexcept { return m_arena; }
-    template<typename U>
-    bool operator==(const ArenaAllocator<U>& other) const noexcept
-    {
-        return m_arena == other.arena();
-    }
-
-private:
-    LoadArena* m_arena;
-};
-
-// Asks for the lines of the types a few records on before they are written.
-void prefetchAhead(const ThingType* type)
-{
-    constexpr size_t Distance = 8;
-    constexpr size_t Line = 64;
-    const char* ahead = reinterpret_cast<const char*>(type) + Distance * (sizeof(ThingType) + 16);
-    for (size_t at = 0; at < sizeof(ThingType) + 16; at += Line)
-        __builtin_prefetch(ahead + at, 1);
-}
-
-// The load's own use of its arena, given back however the load ends.
-struct LoadHold
-{
-    explicit LoadHold(LoadArena* held) : arena(held) {}
-    LoadHold(const LoadHold&) = delete;
-    LoadHold& operator=(const LoadHold&) = delete;
-    ~LoadHold() { arena->endLoad(); }
-
-    LoadArena* arena;
-};
 
 }
 
@@ -171,36 +78,43 @@ bool ThingTypeManager::loadDat(std::string file)
         std::array<ThingTypeList, ThingLastCategory> lists;
         size_t records = 0;
         // Only the slots below a category's first id hold the null type: the
-        // rest are filled by the records, each shared once.
+        // rest are filled by the records in turn.
+        std::array<size_t, ThingLastCategory> counts{};
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
-            const size_t count = stream->getU16();
-            ThingTypeList& list = lists[category];
-            list.resize(count + 1);
-            std::fill_n(list.begin(), std::min(count + 1, firstIdOf(category)), m_nullThingType);
-            records += count + 1 - std::min(count + 1, firstIdOf(category));
+            counts[category] = stream->getU16();
+            const size_t nulls = std::min(counts[category] + 1, firstIdOf(category));
+            lists[category].reserve(counts[category] + 1);
+            lists[category].assign(nulls, m_nullThingType);
+            records += counts[category] + 1 - nulls;
         }
 
-        // The records are read in place from the one copy of the file, and
-        // every type of the load and its sprite ids live in one arena.
-        // A header that counts more records than the bytes left can hold
-        // sizes the block by the bytes.
-        // The sprite ids take at most twice the bytes left (16-bit ids).
+        // The records are read in place from the one copy of the file, into
+        // one array of types with their sprite ids after it. A header that
+        // counts more records than the bytes left can hold sizes the array
+        // by the bytes; the sprite ids take at most twice the bytes left
+        // (16-bit ids).
         const size_t left = stream->size() - stream->tell();
         const size_t fits = left / MinRecordBytes + 1;
-        const size_t reserved = std::min(records, fits);
-        const LoadHold hold(new LoadArena(m_arenaBlocks, reserved * TypeBlockSize + 2 * left, reserved));
-        LoadArena* const arena = hold.arena;
-        const ArenaAllocator<ThingType> allocator(arena);
+        const auto block = std::make_shared<ThingTypeBlock>(m_arenaBlocks, std::min(records, fits), 2 * left + 64);
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
+        // Past the array only a broken file, which fails on a later read.
+        std::vector<ThingTypePtr> spill;
+        for (uint8_t category = 0; category < ThingLastCategory; ++category) {
+            for (size_t id = lists[category].size(); id <= counts[category]; ++id) {
+                ThingType* type = block->add();
+                if (!type)
+                    type = spill.emplace_back(std::make_shared<ThingType>()).get();
+                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, block->spriteStore());
+            }
+        }
+        // The shares of the array are counted only now: a locked add among
+        // the records would wait for every store of the types before it.
+        size_t next = 0;
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             ThingTypeList& list = lists[category];
-            for (size_t id = firstIdOf(category); id < list.size(); ++id) {
-                auto type = std::allocate_shared<ThingType>(allocator);
-                // The types follow one another in the arena; the count's
-                // locked add would wait for each type's lines in turn.
-                prefetchAhead(type.get());
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, arena->resource());
-                list[id] = std::move(type);
+            while (list.size() <= counts[category]) {
+                list.push_back(next < block->size() ? ThingTypePtr(block, block->at(next)) : std::move(spill[next - block->size()]));
+                ++next;
             }
         }
 

@@ -88,7 +88,7 @@ const TextureData& ThingType::getTexture(int phase)
 
     const bool foregroundSheets = SpriteManager::usesSheets() && ThingDrawTarget::current().currentType() == DrawPoolForeground;
     // A type nobody owns cannot travel to a worker.
-    const auto self = std::static_pointer_cast<ThingType>(weak_from_this().lock());
+    const auto self = share();
     if (foregroundSheets || !g_app.isLoadingAsyncTexture() || !self || !g_threadPool) {
         LoadingRelease release(m_loading);
         buildTexture(phase);
@@ -152,7 +152,7 @@ void ThingType::buildTexture(int phase)
         entry.cells = std::move(cells);
     }
 
-    if (m_opacity < 1.0f)
+    if (getOpacity() < 1.0f)
         transparent = true;
     atlas->setTransparentPixel(transparent);
     int8_t unknown = -1;
@@ -178,7 +178,7 @@ bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& 
 
     auto fetch = [&](size_t index, bool& loading) -> ImagePtr {
         // An index past the list is a missing sprite.
-        return index < m_spriteIds.size() ? g_sprites.getSpriteImage(m_spriteIds[index], loading) : nullptr;
+        return index < m_spriteCount ? g_sprites.getSpriteImage(m_spriteIds[index], loading) : nullptr;
     };
     // A tile w, h tiles from the cell's bottom-right corner.
     auto tileAt = [&](const Point& origin, size_t w, size_t h) {
@@ -205,7 +205,7 @@ bool ThingType::paintSprites(Image& atlas, int phase, const std::vector<Point>& 
                             return false;
                         if (!image) {
                             g_logger.error("Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}",
-                                           frame < m_spriteIds.size() ? m_spriteIds[frame] : 0, getName(), m_id,
+                                           frame < m_spriteCount ? m_spriteIds[frame] : 0, getName(), m_id,
                                            thingCategoryName(m_category), l, x, y, z, phase);
                             return false;
                         }

@@ -202,6 +202,28 @@ TEST_F(ThingTextureTest, QueuedBuildAnswersEmptyUntilItEnds)
     EXPECT_EQ(type->getTexture(1).cells.front().opaqueOffset, Point(0, 20));
 }
 
+// A type of a loaded file travels to the worker with an owner of its own:
+// the build is queued, and the type outlives the registry until it ends.
+TEST_F(ThingTextureTest, LoadedTypeQueuedBuildOutlivesItsRegistry)
+{
+    loadSprites({ full(Red) });
+    writeFile("Tibia.dat", datFile(1, { 100, 0, 0, 0 }, { plainDatRecord(1) }));
+    ASSERT_TRUE(g_things.loadDat("/Tibia"));
+    const std::weak_ptr<ThingType> watched = g_things.getThingType(100, ThingCategoryItem);
+    ThingType* const type = watched.lock().get();
+    g_app.setLoadingAsyncTexture(true);
+    {
+        BlockedPool pool;
+        EXPECT_FALSE(textureOf(*type, 0));
+        EXPECT_TRUE(type->isLoading());
+        g_things.clear();
+        EXPECT_FALSE(watched.expired());
+        pool.release();
+    }
+    EXPECT_TRUE(watched.expired());
+    g_things.init();
+}
+
 class SheetTextureTest : public ThingDrawTest
 {
 protected:

@@ -1,0 +1,46 @@
+#include "game/things/thingtypeblock.h"
+
+#include "game/things/arenablocks.h"
+
+namespace {
+
+size_t typeBytes(size_t types)
+{
+    return types * sizeof(ThingType);
+}
+
+}
+
+ThingTypeBlock::ThingTypeBlock(std::shared_ptr<ArenaBlocks> blocks, size_t types, size_t spriteBytes)
+    : m_blocks(std::move(blocks)),
+      m_bytes(typeBytes(types) + spriteBytes),
+      m_block(m_blocks->allocate(m_bytes, alignof(ThingType))),
+      m_types(static_cast<ThingType*>(m_block)),
+      m_capacity(types),
+      // Ids past the room counted for them go to the heap, not to a block
+      // a later load would look for.
+      m_spriteStore(static_cast<char*>(m_block) + typeBytes(types), spriteBytes, std::pmr::new_delete_resource())
+{}
+
+ThingTypeBlock::~ThingTypeBlock()
+{
+    for (size_t i = m_count; i > 0; --i)
+        m_types[i - 1].~ThingType();
+    m_spriteStore.release();
+    m_blocks->deallocate(m_block, m_bytes, alignof(ThingType));
+}
+
+ThingType* ThingTypeBlock::add()
+{
+    if (m_count == m_capacity)
+        return nullptr;
+    // The lines of a type a few on, asked for before they are written:
+    // fresh lines would otherwise stall the stores of each record in turn.
+    constexpr size_t Ahead = 6;
+    const char* ahead = reinterpret_cast<const char*>(m_types + m_count + Ahead);
+    for (size_t at = 0; at < sizeof(ThingType); at += 64)
+        __builtin_prefetch(ahead + at, 1);
+    ThingType* type = new (m_types + m_count) ThingType(this);
+    ++m_count;
+    return type;
+}
