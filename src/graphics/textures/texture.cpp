@@ -142,14 +142,49 @@ void Texture::onMainThread(std::function<void(Texture&)> task)
 
 void Texture::create()
 {
-    if (!m_image)
+    if (m_image) {
+        QEN_ASSERT_GL_THREAD();
+        const ImagePtr image = std::move(m_image);
+        m_image.reset();
+        generateGlId();
+        if (setupSize(image->getSize()))
+            uploadPixels(image, canBuildMipmaps(), hasFlag(Compress));
+    }
+    if (m_queuedPending.load(std::memory_order_acquire))
+        uploadQueuedPixels();
+}
+
+void Texture::queuePixels(const Image& image)
+{
+    if (image.getBpp() != 4 || image.getSize() != getSize())
         return;
+    std::lock_guard lock(m_queuedMutex);
+    m_queuedPixels.assign(image.getPixels().begin(), image.getPixels().end());
+    m_queuedPending.store(true, std::memory_order_release);
+}
+
+void Texture::uploadQueuedPixels()
+{
     QEN_ASSERT_GL_THREAD();
-    const ImagePtr image = std::move(m_image);
-    m_image.reset();
-    generateGlId();
-    if (setupSize(image->getSize()))
-        uploadPixels(image, canBuildMipmaps(), hasFlag(Compress));
+    std::lock_guard lock(m_queuedMutex);
+    m_queuedPending.store(false, std::memory_order_release);
+    if (getId() == 0)
+        return;
+    bind();
+    Size size = getSize();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, m_queuedPixels.data());
+    if (!canBuildMipmaps())
+        return;
+    // The levels as the first upload made them; each halving reads one
+    // buffer and writes the other, so both keep their room for the next.
+    m_queuedMipmap.resize(m_queuedPixels.size() / 2 + 4);
+    for (int level = 1; size.width > 1 || size.height > 1; ++level) {
+        const Size half = Image::mipmapSize(size);
+        Image::halveRgba(m_queuedPixels.data(), size, m_queuedMipmap.data());
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, half.width, half.height, GL_RGBA, GL_UNSIGNED_BYTE, m_queuedMipmap.data());
+        std::copy_n(m_queuedMipmap.data(), static_cast<size_t>(half.width) * half.height * 4, m_queuedPixels.data());
+        size = half;
+    }
 }
 
 void Texture::buildHardwareMipmaps()

@@ -111,14 +111,20 @@ void MapView::drawFloor()
         const Position covered = transparency && floorZ < m_firstFloor ? coveredCamera(floorZ) : Position();
 
         m_drawList.clear();
-        for (const TilePtr& tile : m_floors[z].tiles) {
+        const std::vector<TilePtr>& tiles = m_floors[z].tiles;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const TilePtr& tile = tiles[i];
             int tileFlags = flags;
             if (!m_drawViewportEdgeEffective && !tile->adjustDrawFlags(tileFlags, camera, m_viewport))
                 continue;
             m_drawList.emplace_back(tile, tileFlags);
             // A creature walking in from the upper right would be drawn over.
+            // That tile is mostly the next one collected on the diagonal; the
+            // map is asked only when it is not.
             const Position& position = tile->getPosition();
-            const TilePtr& next = g_map.tileAt(Position(position.x + 1, position.y - 1, position.z));
+            const Position upperRight(position.x + 1, position.y - 1, position.z);
+            const bool nextCollected = i + 1 < tiles.size() && tiles[i + 1]->getPosition() == upperRight;
+            const TilePtr& next = nextCollected ? tiles[i + 1] : g_map.tileAt(upperRight);
             if (next && !next->getWalkingCreatures().empty())
                 continue;
             drawDrawList(covered);
