@@ -65,11 +65,10 @@ bool MapView::isNearCoveredCamera(const Position& position, const Position& cove
     return position.z == covered.z && std::abs(position.x - covered.x) <= range && std::abs(position.y - covered.y) <= range;
 }
 
-void MapView::drawDrawList(const Position& covered)
+void MapView::drawDrawList(const Position& covered, DrawPool* pool)
 {
-    DrawPool* pool = currentPool();
     for (auto it = m_drawList.rbegin(); it != m_drawList.rend(); ++it) {
-        const TilePtr& tile = it->first;
+        Tile* tile = it->first;
         const bool transparent = covered.isValid() && pool;
         if (transparent)
             pool->setOpacity(isNearCoveredCamera(tile->getPosition(), covered) ? NearTransparentOpacity : FarTransparentOpacity);
@@ -117,7 +116,7 @@ void MapView::drawFloor()
             int tileFlags = flags;
             if (!m_drawViewportEdgeEffective && !tile->adjustDrawFlags(tileFlags, camera, m_viewport))
                 continue;
-            m_drawList.emplace_back(tile, tileFlags);
+            m_drawList.emplace_back(tile.get(), tileFlags);
             // A creature walking in from the upper right would be drawn over.
             // That tile is mostly the next one collected on the diagonal; the
             // map is asked only when it is not.
@@ -127,9 +126,9 @@ void MapView::drawFloor()
             const TilePtr& next = nextCollected ? tiles[i + 1] : g_map.tileAt(upperRight);
             if (next && !next->getWalkingCreatures().empty())
                 continue;
-            drawDrawList(covered);
+            drawDrawList(covered, pool);
         }
-        drawDrawList(covered);
+        drawDrawList(covered, pool);
 
         for (const auto& missile : g_map.getFloorMissiles(floorZ))
             missile->draw(tilePoint(missile->getPosition()), true, nullptr);
