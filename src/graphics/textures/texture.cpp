@@ -111,10 +111,19 @@ Texture::~Texture()
 
 void Texture::updateHash()
 {
-    const uint32_t id = getId();
-    uint64_t hash = uint64_t{ id != 0 ? id : m_uniqueId } * 0xff51afd7ed558ccdULL;
-    hash ^= hash >> 33;
-    m_hash.store(hash, std::memory_order_release);
+    // The id and the version may change on two threads at once: the last
+    // store must see both.
+    for (;;) {
+        const uint32_t id = getId();
+        const uint32_t version = m_contentVersion.load(std::memory_order_acquire);
+        uint64_t hash = uint64_t{ id != 0 ? id : m_uniqueId } * 0xff51afd7ed558ccdULL;
+        hash ^= hash >> 33;
+        if (version != 0)
+            hash ^= (uint64_t{ version } * 0x9e3779b97f4a7c15ULL) | 1;
+        m_hash.store(hash, std::memory_order_release);
+        if (id == getId() && version == m_contentVersion.load(std::memory_order_acquire))
+            return;
+    }
 }
 
 void Texture::setFlag(Flag flag, bool on)
@@ -161,6 +170,8 @@ void Texture::queuePixels(const Image& image)
     std::lock_guard lock(m_queuedMutex);
     m_queuedPixels.assign(image.getPixels().begin(), image.getPixels().end());
     m_queuedPending.store(true, std::memory_order_release);
+    m_contentVersion.fetch_add(1, std::memory_order_acq_rel);
+    updateHash();
 }
 
 void Texture::uploadQueuedPixels()

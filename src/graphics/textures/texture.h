@@ -124,6 +124,9 @@ private:
     std::vector<uint8_t> m_queuedPixels; // level 0, then the scratch of each next level
     std::vector<uint8_t> m_queuedMipmap;
     std::atomic<bool> m_queuedPending{ false };
+    // Bumped by each queued update: the hash changes with the content, so a
+    // pool that keeps its image while its frame hashes the same redraws.
+    std::atomic<uint32_t> m_contentVersion{ 0 };
     std::atomic<uint16_t> m_flags{ 0 };
 };
 

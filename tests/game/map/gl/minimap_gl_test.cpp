@@ -81,6 +81,9 @@ TEST_F(MinimapGlTest, ARepaintedBlockShowsAsOneBuiltAnew)
     for (const float scale : { 2.0f, 0.5f, 0.25f }) {
         g_minimap.clean();
         paintMinimapScene();
+        // Twice: a pool with a frame buffer keeps its image while the next
+        // frame hashes the same, so the repaint must change that hash.
+        drawnPicture(scale);
         drawnPicture(scale);
         const TexturePtr before = g_minimap.findBlock(Position(90, 90, 7))->getTexture();
         ASSERT_TRUE(before);
