@@ -1,6 +1,10 @@
 # Compiler flags shared by every target of the project.
 add_library(qen_options INTERFACE)
 target_compile_options(qen_options INTERFACE -Wall -Wextra)
+# Every program is threaded; some packages' flags add -pthread and others do
+# not, and a precompiled header is valid only where it agrees.
+target_compile_options(qen_options INTERFACE -pthread)
+target_link_options(qen_options INTERFACE -pthread)
 if(QEN_WERROR)
   target_compile_options(qen_options INTERFACE -Werror)
 endif()
@@ -24,6 +28,14 @@ if(QEN_HAS_COMPRESSED_DEBUG)
   add_link_options(-gz)
 endif()
 
+macro(qen_line_tables_only)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-gline-tables-only)
+  else()
+    add_compile_options(-g1)
+  endif()
+endmacro()
+
 if(QEN_SANITIZE AND QEN_TSAN)
   message(FATAL_ERROR "QEN_SANITIZE and QEN_TSAN cannot be combined")
 endif()
@@ -39,6 +51,9 @@ if(QEN_SANITIZE OR QEN_FUZZ)
   add_compile_options(-fsanitize=${qen_sanitizers} -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=${qen_sanitizers})
+  # Reports need file and line only: line tables cost a fraction of full
+  # debug information to compile and link.
+  qen_line_tables_only()
   # GCC 12 reports false maybe-uninitialized warnings in instrumented std headers.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-maybe-uninitialized)
@@ -55,6 +70,7 @@ if(QEN_TSAN)
     add_compile_options(-Wno-tsan)
   endif()
   add_link_options(-fsanitize=thread)
+  qen_line_tables_only()
 endif()
 if(QEN_FUZZ)
   # Coverage for libFuzzer in every library; libFuzzer itself is linked into

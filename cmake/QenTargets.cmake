@@ -19,13 +19,16 @@ function(qen_use_pch target flavour)
   if(NOT QEN_PCH)
     return()
   endif()
-  set(deps Boost::headers fmt::fmt PkgConfig::LUAJIT)
+  # The donor and every user share these, so that their defines and include
+  # paths agree and the header is valid for each of them.
+  set(deps Boost::headers fmt::fmt spdlog::spdlog PkgConfig::LUAJIT)
   if(flavour STREQUAL "tests")
     list(APPEND deps GTest::gtest GTest::gmock)
   elseif(flavour STREQUAL "bench")
     list(APPEND deps benchmark::benchmark)
   endif()
   qen_pch_donor(${flavour} ${deps})
+  target_link_libraries(${target} PRIVATE ${deps})
   target_precompile_headers(${target} REUSE_FROM qen_pch_${flavour})
 endfunction()
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/declarations.h"
+#include "net/readcallback.h"
 #include "script/luaobject.h"
 
 #include <boost/asio/io_context.hpp>
@@ -21,7 +22,7 @@ class Connection : public LuaObject
 {
 public:
     using ErrorCallback = std::function<void(const boost::system::error_code&)>;
-    using RecvCallback = std::function<void(uint8_t*, uint16_t)>;
+    using RecvCallback = ReadCallback;
     using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
     using ResolveHandler = std::function<void(const boost::system::error_code&, Endpoints)>;
     // Name resolution; tests replace it so that no query leaves the machine.

@@ -40,9 +40,10 @@ loopback::GameWorld busyWorld()
 {
     loopback::GameWorld world = loopback::GameWorld::makeSample();
     world.wanderInterval = Tick;
-    // Rabbits on the grass south of the house, each with a pen of its own.
+    // Rabbits on the grass south of the house, each with a pen of its own,
+    // all in the player's view: a step out of sight sends nothing.
     for (int i = 0; i < Wanderers - 1; ++i) {
-        const qentest::WirePosition home{ static_cast<uint16_t>(95 + (i % 5) * 3), static_cast<uint16_t>(101 + (i / 5) * 2), 7 };
+        const qentest::WirePosition home{ static_cast<uint16_t>(98 + (i % 7) * 2), static_cast<uint16_t>(100 + (i / 7) * 2), 7 };
         world.creatures.push_back({ 0x80001000 + static_cast<uint32_t>(i), "Rabbit", home, qentest::WireDirection::South,
                                     world.creatures.back().outfit, 180, true, {} });
     }

@@ -1,5 +1,6 @@
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
+#include "app/platform/cursorimage.h"
 #include "app/platform/x11/x11window.h"
 #include "app/stdext/thread.h"
 
@@ -8,6 +9,7 @@
 #include <X11/cursorfont.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -36,42 +38,25 @@ unsigned int cursorShapeOf(const std::string& name)
 
 }
 
-unsigned long X11Window::createCursorFrame(const PixelImage& image, const std::vector<uint8_t>& pixels,
-                                           const Point& hotSpot)
+unsigned long X11Window::createCursorFrame(const CursorImage& cursor, const CursorImage::Frame& frame)
 {
-    const int width = image.size.width;
-    const int height = image.size.height;
-    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
-        return 0;
-    XcursorImage* cursorImage = XcursorImageCreate(width, height);
+    XcursorImage* cursorImage = XcursorImageCreate(cursor.size.width, cursor.size.height);
     if (!cursorImage)
         return 0;
-    cursorImage->xhot = static_cast<XcursorDim>(std::clamp(hotSpot.x, 0, width - 1));
-    cursorImage->yhot = static_cast<XcursorDim>(std::clamp(hotSpot.y, 0, height - 1));
-    // RGBA to the premultiplied ARGB that the server takes.
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = &pixels[i * 4];
-        const unsigned alpha = p[3];
-        const auto premultiply = [alpha](uint8_t value) { return (static_cast<unsigned>(value) * alpha + 127) / 255; };
-        cursorImage->pixels[i] = (alpha << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
-    }
-    const Cursor cursor = XcursorImageLoadCursor(m_display, cursorImage);
+    cursorImage->xhot = static_cast<XcursorDim>(cursor.hotSpot.x);
+    cursorImage->yhot = static_cast<XcursorDim>(cursor.hotSpot.y);
+    std::copy(frame.argb.begin(), frame.argb.end(), cursorImage->pixels);
+    const Cursor handle = XcursorImageLoadCursor(m_display, cursorImage);
     XcursorImageDestroy(cursorImage);
-    return cursor;
+    return handle;
 }
 
-int X11Window::createCursorEntry(int id, const PixelImagePtr& image, const Point& hotSpot)
+int X11Window::createCursorEntry(int id, const CursorImage& cursor)
 {
     CursorEntry entry;
-    if (image->frames.empty()) {
-        entry.frames.push_back(createCursorFrame(*image, image->pixels, hotSpot));
-        entry.delays.push_back(0);
-    } else {
-        for (const PixelImage::Frame& frame : image->frames) {
-            entry.frames.push_back(createCursorFrame(*image, frame.pixels, hotSpot));
-            entry.delays.push_back(frame.delay);
-        }
+    for (const CursorImage::Frame& frame : cursor.frames) {
+        entry.frames.push_back(createCursorFrame(cursor, frame));
+        entry.delays.push_back(frame.delay);
     }
     if (std::find(entry.frames.begin(), entry.frames.end(), 0ul) != entry.frames.end()) {
         g_logger.error("Failed to create colored cursor");
@@ -94,8 +79,13 @@ int X11Window::internalLoadMouseCursor(const PixelImagePtr& image, const Point& 
 {
     if (!image || !m_display)
         return -1;
+    std::optional<CursorImage> cursor = CursorImage::fromPixels(*image, hotSpot);
+    if (!cursor) {
+        g_logger.error("Failed to create colored cursor");
+        return -1;
+    }
     if (static_cast<int>(stdext::get_thread_id()) == m_mainThreadId.load())
-        return createCursorEntry(-1, image, hotSpot);
+        return createCursorEntry(-1, *cursor);
     // Elsewhere the id is taken now and the handles are made on the main
     // thread; a cursor set from here afterwards is queued behind them.
     int id = 0;
@@ -104,7 +94,7 @@ int X11Window::internalLoadMouseCursor(const PixelImagePtr& image, const Point& 
         id = static_cast<int>(m_cursors.size());
         m_cursors.emplace_back();
     }
-    g_mainDispatcher.addEvent([this, id, image, hotSpot] { createCursorEntry(id, image, hotSpot); });
+    g_mainDispatcher.addEvent([this, id, cursor = std::move(*cursor)] { createCursorEntry(id, cursor); });
     return id;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/cursorimage.h"
 #include "app/platform/keytranslator.h"
 #include "app/platform/platformwindow.h"
 
@@ -84,9 +85,9 @@ private:
     void closeClipboard();
 
     // Cursors (x11cursors.cpp).
-    unsigned long createCursorFrame(const PixelImage& image, const std::vector<uint8_t>& pixels, const Point& hotSpot);
+    unsigned long createCursorFrame(const CursorImage& cursor, const CursorImage::Frame& frame);
     // Appends (id -1) or fills a reserved entry; the id, or -1 on failure.
-    int createCursorEntry(int id, const PixelImagePtr& image, const Point& hotSpot);
+    int createCursorEntry(int id, const CursorImage& cursor);
     unsigned long systemCursor(const std::string& name);
     void applyCursor();
     void advanceCursorAnimation();

@@ -249,7 +249,9 @@ private:
     friend struct ProtocolGameTable;
 
     // A fresh message holding the opcode; requests never share one.
-    static OutputMessagePtr requestOf(uint8_t opcode);
+    // A request is built and sent at once, so the last one's message is
+    // taken again unless something still holds it.
+    OutputMessagePtr requestOf(uint8_t opcode);
     static void addThing(const OutputMessagePtr& message, const Position& position, uint16_t thingId, uint8_t stackPos);
     static void addCount(const OutputMessagePtr& message, uint32_t count, bool wide);
     void sendOpcode(uint8_t opcode);
@@ -605,6 +607,7 @@ private:
     ClockSource m_calendarSource{ &stdext::time };
 
     bool m_extendedOpcodesEnabled{ false };
+    OutputMessagePtr m_request;
     bool m_gameInitialized{ false };
     LogLineBudget m_unreadableLines{ MaxUnreadableLinesPerSecond, "{} more unreadable messages were left out of the log" };
     bool m_mapKnown{ false };

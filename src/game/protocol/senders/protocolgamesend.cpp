@@ -65,9 +65,12 @@ uint8_t stepCodeOf(Kvc::Direction direction)
 
 OutputMessagePtr ProtocolGame::requestOf(uint8_t opcode)
 {
-    auto message = std::make_shared<OutputMessage>();
-    message->addU8(opcode);
-    return message;
+    if (!m_request || m_request.use_count() > 1)
+        m_request = std::make_shared<OutputMessage>();
+    else
+        m_request->reset();
+    m_request->addU8(opcode);
+    return m_request;
 }
 
 void ProtocolGame::addPosition(const OutputMessagePtr& message, const Position& position)

@@ -1,4 +1,5 @@
 #include "game/protocol/core/protocolgame.h"
+#include "game/protocol/world/eightbitcolor.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
@@ -73,13 +74,6 @@ TalkPlace talkPlaceOf(MessageMode mode)
 }
 
 // 1 to 215 index a 6 x 6 x 6 cube; every other byte is invisible.
-Color eightBitColor(uint8_t color)
-{
-    if (color < 1 || color > 215)
-        return Color(0, 0, 0, 0);
-    return Color(color / 36 * 51, color / 6 % 6 * 51, color % 6 * 51, 255);
-}
-
 struct FloatingNumber
 {
     uint64_t value{ 0 };

@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -514,7 +515,12 @@ void GameSession::scheduleWander()
     const bool anyWanders = std::any_of(m_creatures.begin(), m_creatures.end(), [](const GameWorld::Creature& c) { return c.wanders; });
     if (!anyWanders || m_world.wanderInterval.count() <= 0)
         return;
-    m_wanderTimer.expires_after(m_world.wanderInterval);
+    // Each round is due an interval after the last was due, not after it
+    // ran, so late wake-ups do not slow the pace; a session a whole interval
+    // behind starts afresh rather than catching up in a burst.
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = m_wanderTimer.expiry() + m_world.wanderInterval;
+    m_wanderTimer.expires_at(due > now ? due : now + m_world.wanderInterval);
     m_wanderTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
         if (error || self->m_state != State::Playing)
             return;

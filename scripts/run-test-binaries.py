@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Runs each test program of a build folder whole, JOBS at a time.
+
+The tests come from ctest (with their environment and labels); the
+GoogleTest cases of one program run in one process, other tests on their
+own. Programs start longest first, by the seconds in --costs (a program the
+file does not name counts as the longest: it may be new and slow), and each
+one's time is written back with --write-costs. A program still running at
+--deadline (seconds since the epoch) is stopped and the run fails: a step
+that cannot fit its budget says so instead of running past it.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+def load_tests(build_dir, label):
+    cmd = ["ctest", "--test-dir", build_dir, "--show-only=json-v1"]
+    if label:
+        cmd += ["-L", label]
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    programs = {}
+    for test in json.loads(out).get("tests", []):
+        command = test.get("command") or []
+        if not command:
+            continue
+        props = {p["name"]: p["value"] for p in test.get("properties", [])}
+        env = props.get("ENVIRONMENT", [])
+        if any(arg.startswith("--gtest_filter=") for arg in command[1:]):
+            key = os.path.basename(command[0])
+            programs.setdefault(key, {"name": key, "command": [command[0]], "env": env,
+                                      "cwd": props.get("WORKING_DIRECTORY")})
+        else:
+            key = test["name"]
+            programs[key] = {"name": key, "command": command, "env": env,
+                             "cwd": props.get("WORKING_DIRECTORY")}
+    return list(programs.values())
+
+
+def read_costs(path):
+    costs = {}
+    if path and os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 2 and not line.startswith("#"):
+                    costs[parts[0]] = float(parts[1])
+    return costs
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build_dir")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--label", default="")
+    ap.add_argument("--costs")
+    ap.add_argument("--write-costs")
+    ap.add_argument("--deadline", type=float, default=0)
+    args = ap.parse_args()
+
+    programs = load_tests(args.build_dir, args.label)
+    if not programs:
+        print(f"no tests found in {args.build_dir}", file=sys.stderr)
+        return 1
+    costs = read_costs(args.costs)
+    programs.sort(key=lambda p: (-costs.get(p["name"], float("inf")), p["name"]))
+
+    lock = threading.Lock()
+    queue = list(programs)
+    results = {}
+    running = {}
+
+    def worker():
+        while True:
+            with lock:
+                if not queue:
+                    return
+                program = queue.pop(0)
+            env = dict(os.environ)
+            for item in program["env"]:
+                name, _, value = item.partition("=")
+                env[name] = value
+            with tempfile.TemporaryFile(mode="w+") as log:
+                started = time.time()
+                proc = subprocess.Popen(program["command"] + (["--gtest_brief=1"] if len(program["command"]) == 1 else []),
+                                        env=env, cwd=program["cwd"] or None, stdout=log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, start_new_session=True)
+                with lock:
+                    running[program["name"]] = proc
+                timeout = None
+                if args.deadline:
+                    timeout = max(1.0, args.deadline - time.time())
+                try:
+                    status = proc.wait(timeout=timeout)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, 9)
+                    proc.wait()
+                    status = "out of budget"
+                seconds = time.time() - started
+                log.seek(0)
+                output = log.read()
+            with lock:
+                running.pop(program["name"], None)
+                results[program["name"]] = (status, seconds)
+                print(f"--- {program['name']}: {'passed' if status == 0 else f'FAILED ({status})'} in {seconds:.1f}s",
+                      flush=True)
+                if status != 0:
+                    print("\n".join(output.splitlines()[-80:]), flush=True)
+
+    threads = [threading.Thread(target=worker) for _ in range(max(1, args.jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+    if args.write_costs:
+        with open(args.write_costs, "w") as f:
+            f.write("# seconds each test program ran whole; the longest start first\n")
+            for name, (_, seconds) in sorted(results.items(), key=lambda r: -r[1][1]):
+                f.write(f"{name} {seconds:.1f}\n")
+    failed = [name for name, (status, _) in results.items() if status != 0]
+    passed = len(results) - len(failed)
+    if failed:
+        print("failed: " + " ".join(sorted(failed)))
+    print(f"programs: {passed} passed, {len(failed)} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
