@@ -95,14 +95,19 @@ template<typename Draw>
 void measureDrawsOverStaleView(benchmark::State& state, const Draw& draw)
 {
     DrawPool& pool = *g_drawPool.get(DrawPoolForeground);
-    // Every block drawn once, so each has a texture to fall back on.
-    for (int i = 0; i < 40; ++i) {
-        pool.resetState();
-        draw();
-        pool.publishFrame();
+    // Every block drawn once, so each has a texture to fall back on, then
+    // rebuilt once more, so each keeps the buffer its updates go through.
+    uint8_t colour = 1;
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0)
+            makeViewStale(colour);
+        for (int i = 0; i < 40; ++i) {
+            pool.resetState();
+            draw();
+            pool.publishFrame();
+        }
     }
     double worst = 0;
-    uint8_t colour = 1;
     size_t allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -408,28 +408,27 @@ void Image::swapRedBlue()
         std::swap(m_pixels[i], m_pixels[i + 2]);
 }
 
-bool Image::nextMipmap()
+Size Image::mipmapSize(const Size& size)
 {
-    if ((m_size.width == 1 && m_size.height == 1) || m_pixels.empty() || !hasRgbaPixels())
-        return false;
-    const int width = m_size.width;
-    const int height = m_size.height;
-    const int newWidth = width > 1 ? width / 2 : 1;
-    const int newHeight = height > 1 ? height / 2 : 1;
+    return { size.width > 1 ? size.width / 2 : 1, size.height > 1 ? size.height / 2 : 1 };
+}
+
+void Image::halveRgba(const uint8_t* pixels, const Size& size, uint8_t* out)
+{
+    const int width = size.width;
+    const Size half = mipmapSize(size);
     // A side of 1 is sampled once, the other side in pairs.
-    const int stepX = width > 1 ? 2 : 1;
-    const int stepY = height > 1 ? 2 : 1;
+    const int stepX = size.width > 1 ? 2 : 1;
+    const int stepY = size.height > 1 ? 2 : 1;
     const int samples = stepX * stepY;
-    std::vector<uint8_t> next(static_cast<size_t>(newWidth) * newHeight * 4, 255);
-    for (int y = 0; y < newHeight; ++y) {
-        for (int x = 0; x < newWidth; ++x) {
+    for (int y = 0; y < half.height; ++y) {
+        for (int x = 0; x < half.width; ++x) {
             uint32_t sum[3] = { 0, 0, 0 };
             uint32_t alpha = 0;
             uint32_t counted = 0;
             for (int dy = 0; dy < stepY; ++dy) {
                 for (int dx = 0; dx < stepX; ++dx) {
-                    const uint8_t* p =
-                        m_pixels.data() + (static_cast<size_t>(y * stepY + dy) * width + static_cast<size_t>(x * stepX + dx)) * 4;
+                    const uint8_t* p = pixels + (static_cast<size_t>(y * stepY + dy) * width + static_cast<size_t>(x * stepX + dx)) * 4;
                     if (p[3] < 16)
                         continue;
                     for (int c = 0; c < 3; ++c)
@@ -438,13 +437,22 @@ bool Image::nextMipmap()
                     ++counted;
                 }
             }
-            uint8_t* out = next.data() + (static_cast<size_t>(y) * newWidth + x) * 4;
+            uint8_t* pixel = out + (static_cast<size_t>(y) * half.width + x) * 4;
             for (int c = 0; c < 3; ++c)
-                out[c] = static_cast<uint8_t>(counted ? sum[c] / counted : 0);
-            out[3] = static_cast<uint8_t>(alpha / static_cast<uint32_t>(samples));
+                pixel[c] = static_cast<uint8_t>(counted ? sum[c] / counted : 0);
+            pixel[3] = static_cast<uint8_t>(alpha / static_cast<uint32_t>(samples));
         }
     }
+}
+
+bool Image::nextMipmap()
+{
+    if ((m_size.width == 1 && m_size.height == 1) || m_pixels.empty() || !hasRgbaPixels())
+        return false;
+    const Size half = mipmapSize(m_size);
+    std::vector<uint8_t> next(static_cast<size_t>(half.width) * half.height * 4, 255);
+    halveRgba(m_pixels.data(), m_size, next.data());
     m_pixels = std::move(next);
-    m_size = Size(newWidth, newHeight);
+    m_size = half;
     return true;
 }

@@ -50,6 +50,10 @@ public:
     void fillAlpha(uint8_t value);
     void swapRedBlue();
     bool nextMipmap();
+    // The next mipmap level of RGBA pixels into out (mipmapSize(size) pixels):
+    // nearly transparent pixels give no colour to their average.
+    static Size mipmapSize(const Size& size);
+    static void halveRgba(const uint8_t* pixels, const Size& size, uint8_t* out);
 
     void addFrame(const ImagePtr& image, int32_t delay) { m_frames.push_back({ image, delay }); }
 

@@ -111,10 +111,19 @@ Texture::~Texture()
 
 void Texture::updateHash()
 {
-    const uint32_t id = getId();
-    uint64_t hash = uint64_t{ id != 0 ? id : m_uniqueId } * 0xff51afd7ed558ccdULL;
-    hash ^= hash >> 33;
-    m_hash.store(hash, std::memory_order_release);
+    // The id and the version may change on two threads at once: the last
+    // store must see both.
+    for (;;) {
+        const uint32_t id = getId();
+        const uint32_t version = m_contentVersion.load(std::memory_order_acquire);
+        uint64_t hash = uint64_t{ id != 0 ? id : m_uniqueId } * 0xff51afd7ed558ccdULL;
+        hash ^= hash >> 33;
+        if (version != 0)
+            hash ^= (uint64_t{ version } * 0x9e3779b97f4a7c15ULL) | 1;
+        m_hash.store(hash, std::memory_order_release);
+        if (id == getId() && version == m_contentVersion.load(std::memory_order_acquire))
+            return;
+    }
 }
 
 void Texture::setFlag(Flag flag, bool on)
@@ -142,14 +151,51 @@ void Texture::onMainThread(std::function<void(Texture&)> task)
 
 void Texture::create()
 {
-    if (!m_image)
+    if (m_image) {
+        QEN_ASSERT_GL_THREAD();
+        const ImagePtr image = std::move(m_image);
+        m_image.reset();
+        generateGlId();
+        if (setupSize(image->getSize()))
+            uploadPixels(image, canBuildMipmaps(), hasFlag(Compress));
+    }
+    if (m_queuedPending.load(std::memory_order_acquire))
+        uploadQueuedPixels();
+}
+
+void Texture::queuePixels(const Image& image)
+{
+    if (image.getBpp() != 4 || image.getSize() != getSize())
         return;
+    std::lock_guard lock(m_queuedMutex);
+    m_queuedPixels.assign(image.getPixels().begin(), image.getPixels().end());
+    m_queuedPending.store(true, std::memory_order_release);
+    m_contentVersion.fetch_add(1, std::memory_order_acq_rel);
+    updateHash();
+}
+
+void Texture::uploadQueuedPixels()
+{
     QEN_ASSERT_GL_THREAD();
-    const ImagePtr image = std::move(m_image);
-    m_image.reset();
-    generateGlId();
-    if (setupSize(image->getSize()))
-        uploadPixels(image, canBuildMipmaps(), hasFlag(Compress));
+    std::lock_guard lock(m_queuedMutex);
+    m_queuedPending.store(false, std::memory_order_release);
+    if (getId() == 0)
+        return;
+    bind();
+    Size size = getSize();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, m_queuedPixels.data());
+    if (!canBuildMipmaps())
+        return;
+    // The levels as the first upload made them; each halving reads one
+    // buffer and writes the other, so both keep their room for the next.
+    m_queuedMipmap.resize(m_queuedPixels.size() / 2 + 4);
+    for (int level = 1; size.width > 1 || size.height > 1; ++level) {
+        const Size half = Image::mipmapSize(size);
+        Image::halveRgba(m_queuedPixels.data(), size, m_queuedMipmap.data());
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, half.width, half.height, GL_RGBA, GL_UNSIGNED_BYTE, m_queuedMipmap.data());
+        std::copy_n(m_queuedMipmap.data(), static_cast<size_t>(half.width) * half.height * 4, m_queuedPixels.data());
+        size = half;
+    }
 }
 
 void Texture::buildHardwareMipmaps()

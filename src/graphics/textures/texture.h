@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // One GL 2D texture and what the engine keeps about it. Built anywhere from
 // an image (kept until the main thread's create uploads it); every GL call
@@ -58,6 +60,11 @@ public:
     void uploadImage(const ImagePtr& image, bool buildMipmaps, bool compress);
     void uploadPixels(const ImagePtr& image, bool buildMipmaps, bool compress);
     void updatePixels(const uint8_t* pixels, int level, int channels, bool compress);
+    // New RGBA pixels of the texture's size, from any thread: copied now and
+    // written over the GL texture in place (with its mipmaps) at the next
+    // create() on the main thread. The copy's buffer is kept for the next.
+    void queuePixels(const Image& image);
+    bool hasQueuedPixels() const { return m_queuedPending.load(std::memory_order_acquire); }
     void bind();
     void generateGlId();
     void setupWrap();
@@ -112,6 +119,14 @@ private:
     std::atomic<int64_t> m_lastUse{ 0 };
     std::atomic<uint16_t> m_matrixIndex{ 0 };
     ImagePtr m_image; // set before the texture is shared, or on the main thread
+    void uploadQueuedPixels();
+    std::mutex m_queuedMutex;
+    std::vector<uint8_t> m_queuedPixels; // level 0, then the scratch of each next level
+    std::vector<uint8_t> m_queuedMipmap;
+    std::atomic<bool> m_queuedPending{ false };
+    // Bumped by each queued update: the hash changes with the content, so a
+    // pool that keeps its image while its frame hashes the same redraws.
+    std::atomic<uint32_t> m_contentVersion{ 0 };
     std::atomic<uint16_t> m_flags{ 0 };
 };
 

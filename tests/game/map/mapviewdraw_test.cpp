@@ -145,6 +145,27 @@ TEST_F(MapViewDrawTest, AWalkerUpRightDelaysTheTileBesideIt)
     tile->removeWalkingCreature(walker);
 }
 
+// The walker's tile was empty at the last collection, so it is not cached:
+// the tile below it still waits, here for the next one collected.
+TEST_F(MapViewDrawTest, AWalkerOnAnUncachedTileStillDelaysTheTileBesideIt)
+{
+    fillFloor(7, 8);
+    const Position below(Camera.x, Camera.y, 7);
+    const Position walked(Camera.x + 1, Camera.y - 1, 7);
+    const Position beyond(Camera.x + 2, Camera.y - 2, 7);
+    ASSERT_TRUE(g_map.removeThingByPos(walked, 0));
+    frame();
+    const std::vector<Position> cached = cachedPositions(7);
+    ASSERT_EQ(std::find(cached.begin(), cached.end(), walked), cached.end());
+
+    auto walker = std::make_shared<Creature>();
+    const TilePtr tile = g_map.getTile(walked) ? g_map.getTile(walked) : g_map.createTile(walked);
+    tile->addWalkingCreature(walker);
+    const std::vector<PoolAdd> adds = drawFrame();
+    EXPECT_LT(indexAt(adds, beyond), indexAt(adds, below));
+    tile->removeWalkingCreature(walker);
+}
+
 TEST_F(MapViewDrawTest, TheFloorBelowTheCameraIsVeiled)
 {
     const Position camera(100, 100, 8);

@@ -9,8 +9,13 @@ bool MinimapBlock::setTile(int index, const MinimapTile& tile)
 
 void MinimapBlock::rebuild()
 {
-    auto image = std::make_shared<Image>(Size(Side, Side));
-    uint8_t* pixel = image->getPixelData();
+    // The image and texture live as long as the block: a rebuild writes
+    // over them, so a stale view costs no allocation a frame.
+    if (!m_image) {
+        m_image = std::make_shared<Image>(Size(Side, Side));
+        m_image->setTransparentPixel(true);
+    }
+    uint8_t* pixel = m_image->getPixelData();
     bool coloured = false;
     for (const MinimapTile& tile : m_tiles) {
         const uint8_t c = tile.color;
@@ -26,8 +31,12 @@ void MinimapBlock::rebuild()
         coloured = coloured || c != 255;
         pixel += 4;
     }
-    image->setTransparentPixel(true);
-    m_image = image;
-    m_texture = coloured ? std::make_shared<Texture>(image, true) : nullptr;
+    if (!coloured)
+        m_texture.reset();
+    else if (m_texture)
+        m_texture->queuePixels(*m_image);
+    else
+        // The first upload builds its mipmaps in the image it is given.
+        m_texture = std::make_shared<Texture>(std::make_shared<Image>(*m_image), true);
     m_needsRebuild = false;
 }

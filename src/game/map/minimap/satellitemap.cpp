@@ -52,6 +52,7 @@ int SatelliteMap::loadFloors(const std::string& directory, int minFloor, int max
     if (m_scannedDirectory != directory) {
         m_satellite.clear();
         m_minimap.clear();
+        dropWaitingDecodes();
     }
     scanDirectory(directory);
     int added = 0;
@@ -83,10 +84,18 @@ void SatelliteMap::scanDirectory(const std::string& directory)
     g_logger.debug("SatelliteMap: scanned {} chunk files from '{}'", m_entries.size(), directory);
 }
 
+void SatelliteMap::dropWaitingDecodes()
+{
+    // Their records are gone; decodes already under way just end unread.
+    std::lock_guard lock(m_decodes->mutex);
+    m_decodes->waiting.clear();
+}
+
 void SatelliteMap::clear()
 {
     m_satellite.clear();
     m_minimap.clear();
+    dropWaitingDecodes();
     m_entries.clear();
     m_scannedDirectory.reset();
 }
@@ -210,21 +219,46 @@ void SatelliteMap::drawLod(Layer& layer, int floor, int lod, const Rect& screenR
     }
 }
 
+void SatelliteMap::runDecodes(const std::shared_ptr<DecodeQueue>& queue)
+{
+    for (;;) {
+        std::shared_ptr<PendingChunk> pending;
+        std::string path;
+        {
+            std::lock_guard lock(queue->mutex);
+            if (queue->waiting.empty()) {
+                --queue->running;
+                return;
+            }
+            pending = std::move(queue->waiting.front().first);
+            path = std::move(queue->waiting.front().second);
+            queue->waiting.pop_front();
+        }
+        try {
+            pending->image = SatelliteChunk::loadImage(path, &pending->lines);
+        } catch (...) {
+            pending->image.reset();
+        }
+        pending->done.store(true, std::memory_order_release);
+    }
+}
+
 void SatelliteMap::advanceLoad(ChunkRecord& record, const char* failure)
 {
     if (!record.pending) {
-        if (g_threadPool && m_decoding->load(std::memory_order_acquire) >= MaxDecoding) {
-            m_redrawRequested = true;
-            return;
-        }
         record.pending = std::make_shared<PendingChunk>();
         if (g_threadPool) {
-            m_decoding->fetch_add(1, std::memory_order_acq_rel);
-            g_threadPool->detach([pending = record.pending, path = record.path, decoding = m_decoding] {
-                pending->image = SatelliteChunk::loadImage(path, &pending->lines);
-                pending->done.store(true, std::memory_order_release);
-                decoding->fetch_sub(1, std::memory_order_acq_rel);
-            });
+            bool start = false;
+            {
+                std::lock_guard lock(m_decodes->mutex);
+                m_decodes->waiting.emplace_back(record.pending, record.path);
+                if (m_decodes->running < MaxDecoding) {
+                    ++m_decodes->running;
+                    start = true;
+                }
+            }
+            if (start)
+                g_threadPool->detach([queue = m_decodes] { runDecodes(queue); });
         } else {
             record.pending->image = SatelliteChunk::loadImage(record.path, &record.pending->lines);
             record.pending->done.store(true, std::memory_order_release);

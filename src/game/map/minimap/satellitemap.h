@@ -8,7 +8,9 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,7 +40,7 @@ public:
 
     // New textures handed to the draw pool per draw: each is a 1 MiB upload.
     static constexpr int UploadsPerDraw = 2;
-    // Decodes running at once: more would take the cores the frame needs.
+    // Decode tasks running at once: more would take the cores the frame needs.
     static constexpr int MaxDecoding = 2;
 
     int loadDirectory(const std::string& directory);
@@ -91,8 +93,18 @@ private:
     Layer m_minimap;
     std::optional<std::string> m_scannedDirectory;
     std::vector<Entry> m_entries;
-    // Decodes started and not yet ended; the workers count it down.
-    std::shared_ptr<std::atomic<int>> m_decoding{ std::make_shared<std::atomic<int>>(0) };
+    // Chunks waiting for a decode, and the pool tasks that work through it:
+    // a task takes the next chunk itself, so only a draw that finds fewer
+    // than MaxDecoding tasks running wakes a worker.
+    struct DecodeQueue
+    {
+        std::mutex mutex;
+        std::deque<std::pair<std::shared_ptr<PendingChunk>, std::string>> waiting;
+        int running{ 0 };
+    };
+    static void runDecodes(const std::shared_ptr<DecodeQueue>& queue);
+    void dropWaitingDecodes();
+    std::shared_ptr<DecodeQueue> m_decodes{ std::make_shared<DecodeQueue>() };
     int m_uploadsLeft{ 0 };
     bool m_redrawRequested{ false };
 };

@@ -243,7 +243,7 @@ private:
     Position coveredCamera(uint8_t floor) const;
     bool isNearCoveredCamera(const Position& position, const Position& covered) const;
     // Last entry first; covered, when valid, gives each tile its own opacity.
-    void drawDrawList(const Position& covered);
+    void drawDrawList(const Position& covered, DrawPool* pool);
     void drawCrosshair();
     int drawFlags() const;
 
@@ -326,7 +326,8 @@ private:
     // One set of floors per worker of the parallel collection.
     std::vector<std::vector<FloorCache>> m_workerFloors;
     std::vector<CollectRange> m_workerRanges;
-    std::vector<std::pair<TilePtr, int>> m_drawList;
+    // The floor's cache owns these tiles while they wait here.
+    std::vector<std::pair<Tile*, int>> m_drawList;
     std::vector<TilePtr> m_tilesWithTexts;
     std::vector<std::shared_ptr<StaticText>> m_staticTextsCopy;
     std::vector<std::shared_ptr<AnimatedText>> m_animatedTextsCopy;

@@ -65,11 +65,10 @@ bool MapView::isNearCoveredCamera(const Position& position, const Position& cove
     return position.z == covered.z && std::abs(position.x - covered.x) <= range && std::abs(position.y - covered.y) <= range;
 }
 
-void MapView::drawDrawList(const Position& covered)
+void MapView::drawDrawList(const Position& covered, DrawPool* pool)
 {
-    DrawPool* pool = currentPool();
     for (auto it = m_drawList.rbegin(); it != m_drawList.rend(); ++it) {
-        const TilePtr& tile = it->first;
+        Tile* tile = it->first;
         const bool transparent = covered.isValid() && pool;
         if (transparent)
             pool->setOpacity(isNearCoveredCamera(tile->getPosition(), covered) ? NearTransparentOpacity : FarTransparentOpacity);
@@ -111,19 +110,25 @@ void MapView::drawFloor()
         const Position covered = transparency && floorZ < m_firstFloor ? coveredCamera(floorZ) : Position();
 
         m_drawList.clear();
-        for (const TilePtr& tile : m_floors[z].tiles) {
+        const std::vector<TilePtr>& tiles = m_floors[z].tiles;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const TilePtr& tile = tiles[i];
             int tileFlags = flags;
             if (!m_drawViewportEdgeEffective && !tile->adjustDrawFlags(tileFlags, camera, m_viewport))
                 continue;
-            m_drawList.emplace_back(tile, tileFlags);
+            m_drawList.emplace_back(tile.get(), tileFlags);
             // A creature walking in from the upper right would be drawn over.
+            // That tile is mostly the next one collected on the diagonal; the
+            // map is asked only when it is not.
             const Position& position = tile->getPosition();
-            const TilePtr& next = g_map.tileAt(Position(position.x + 1, position.y - 1, position.z));
+            const Position upperRight(position.x + 1, position.y - 1, position.z);
+            const bool nextCollected = i + 1 < tiles.size() && tiles[i + 1]->getPosition() == upperRight;
+            const TilePtr& next = nextCollected ? tiles[i + 1] : g_map.tileAt(upperRight);
             if (next && !next->getWalkingCreatures().empty())
                 continue;
-            drawDrawList(covered);
+            drawDrawList(covered, pool);
         }
-        drawDrawList(covered);
+        drawDrawList(covered, pool);
 
         for (const auto& missile : g_map.getFloorMissiles(floorZ))
             missile->draw(tilePoint(missile->getPosition()), true, nullptr);
