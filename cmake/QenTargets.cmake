@@ -6,12 +6,25 @@
 # by a donor target that has only the flags every project target shares, and
 # reused by every target of that flavour (-Winvalid-pch in qen_options turns
 # a header the flags do not fit into an error instead of a silent slow path).
+# Test programs are most of what a build compiles, and their own code needs
+# neither full optimisation nor full debug information: line tables keep
+# their backtraces and failure reports. The engine they test keeps the build
+# type's flags, and a debug build its tests.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(QEN_TEST_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O1;-gline-tables-only>")
+else()
+  set(QEN_TEST_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O1;-g1>")
+endif()
+
 function(qen_pch_donor flavour)
   if(TARGET qen_pch_${flavour})
     return()
   endif()
   add_library(qen_pch_${flavour} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
   target_link_libraries(qen_pch_${flavour} PRIVATE qen_options ${ARGN})
+  if(flavour STREQUAL "tests")
+    target_compile_options(qen_pch_${flavour} PRIVATE ${QEN_TEST_OPTIONS})
+  endif()
   target_precompile_headers(qen_pch_${flavour} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${flavour}.h)
 endfunction()
 
@@ -145,6 +158,7 @@ function(qen_add_tests name)
   qen_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE qen_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${QEN_TEST_OPTIONS})
   qen_use_pch(${name} tests)
   target_compile_definitions(${name} PRIVATE QEN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                              QEN_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

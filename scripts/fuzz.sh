@@ -34,6 +34,8 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 # A runtime error of the undefined-behaviour checks fails the run, with a stack.
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 cmake --build "$build_dir" -j"$jobs" --target "${names[@]/#/fuzz_}"
+# QEN_FUZZ_BUILD_ONLY=1: the build alone, so that a caller can time the runs apart.
+[ -z "${QEN_FUZZ_BUILD_ONLY:-}" ] || exit 0
 
 # One target's run; its output goes to a log of its own, shown when it ends.
 run_one() {

@@ -68,6 +68,7 @@ std::string MapImageryStore::store(int floor, const std::string& path, const std
         return statusWord(BadName);
 #ifdef QEN_NO_HTTP_CLIENT
     // Fuzzing builds leave the HTTP client out (src/net/CMakeLists.txt).
+    (void)path;
     const HttpResultPtr result;
 #else
     const HttpResultPtr result = g_http.getFile(path);
