@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs each test program of a build folder whole, JOBS at a time.
 
-The tests come from ctest (with their environment and labels); the
-GoogleTest cases of one program run in one process, other tests on their
-own. Programs start longest first, by the seconds in --costs (a program the
+The programs come from ctest (with their environment and labels): each
+GoogleTest program runs all its cases in one process, so that a case that
+leaves state behind for the next shows; ctest runs the other tests. Programs start longest first, by the seconds in --costs (a program the
 file does not name counts as the longest: it may be new and slow), and each
 one's time is written back with --write-costs. A program still running at
 --deadline (seconds since the epoch) is stopped and the run fails: a step
@@ -35,10 +35,6 @@ def load_tests(build_dir, label):
             key = os.path.basename(command[0])
             programs.setdefault(key, {"name": key, "command": [command[0]], "env": env,
                                       "cwd": props.get("WORKING_DIRECTORY")})
-        else:
-            key = test["name"]
-            programs[key] = {"name": key, "command": command, "env": env,
-                             "cwd": props.get("WORKING_DIRECTORY")}
     return list(programs.values())
 
 
@@ -87,7 +83,7 @@ def main():
                 env[name] = value
             with tempfile.TemporaryFile(mode="w+") as log:
                 started = time.time()
-                proc = subprocess.Popen(program["command"] + (["--gtest_brief=1"] if len(program["command"]) == 1 else []),
+                proc = subprocess.Popen(program["command"] + ["--gtest_brief=1"],
                                         env=env, cwd=program["cwd"] or None, stdout=log, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL, start_new_session=True)
                 with lock:
