@@ -25,6 +25,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int Side = 1000;
 constexpr int Row = 500;
 
+double medianOf(std::vector<double>& values)
+{
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // Walls every 40 columns, each with one gap that alternates between the
 // top and the bottom quarter, so long routes wind.
 bool isWall(int x, int y)
@@ -133,12 +139,8 @@ void BM_FindPathWalledFloor(benchmark::State& state)
         plainNs.push_back(std::chrono::duration<double, std::nano>(plainEnded - plainStarted).count());
         state.ResumeTiming();
     }
-    const auto median = [](std::vector<double>& values) {
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-        return values[values.size() / 2];
-    };
-    const double mapMedian = median(mapNs);
-    const double plainMedian = median(plainNs);
+    const double mapMedian = medianOf(mapNs);
+    const double plainMedian = medianOf(plainNs);
 
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["plain steps"] = static_cast<double>(plainSteps);
@@ -282,12 +284,8 @@ void BM_FindPathClickToWalk(benchmark::State& state)
             arrayNs.push_back(std::chrono::duration<double, std::nano>(arrayEnded - arrayStarted).count());
         }
     }
-    const auto median = [](std::vector<double>& values) {
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-        return values[values.size() / 2];
-    };
-    const double mapMedian = median(mapNs);
-    const double arrayMedian = median(arrayNs);
+    const double mapMedian = medianOf(mapNs);
+    const double arrayMedian = medianOf(arrayNs);
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["array steps"] = static_cast<double>(arraySteps);
     state.counters["array A* us"] = arrayMedian / 1e3;
