@@ -140,7 +140,10 @@ TEST_F(StreamConcurrency, ChunksFollowTheFileWhileLoopingAndPickChangeUnderTheWo
             const std::vector<int16_t> expected = model.next(looping, pick, end);
             ASSERT_EQ(chunk->end, end) << step;
             ASSERT_EQ(chunk->size, static_cast<int>(expected.size() * 2)) << step;
-            ASSERT_EQ(std::memcmp(chunk->data.data(), expected.data(), expected.size() * 2), 0) << step;
+            // An empty chunk at the end has no data to compare (and memcmp takes no null pointer).
+            if (!expected.empty()) {
+                ASSERT_EQ(std::memcmp(chunk->data.data(), expected.data(), expected.size() * 2), 0) << step;
+            }
             decoder->pop();
             if (end) {
                 ASSERT_TRUE(decoder->isEnded());
