@@ -2,8 +2,41 @@
 
 #include "app/stdext/sharedslot.h"
 
+#include <atomic>
+#include <memory>
+
 class Texture;
 
 // A phase's atlas, read by draw threads while a builder or the idle release
-// replaces it.
-using TextureSlot = stdext::shared_slot<Texture>;
+// replaces it. peek() reads the pointer without a reference-count step: the
+// idle release runs on the building thread between frames, so a texture
+// peeked while a frame is built stays alive until that frame is recorded.
+class TextureSlot
+{
+public:
+    TextureSlot() = default;
+    TextureSlot(const TextureSlot& other) { store(other.load()); }
+    TextureSlot& operator=(const TextureSlot& other)
+    {
+        if (this != &other)
+            store(other.load());
+        return *this;
+    }
+
+    std::shared_ptr<Texture> load() const { return m_owner.load(); }
+    Texture* peek() const { return m_peeked.load(std::memory_order_acquire); }
+
+    void store(std::shared_ptr<Texture> value)
+    {
+        Texture* next = value.get();
+        // No peek finds the old texture once the owner may let it go.
+        m_peeked.store(nullptr, std::memory_order_release);
+        m_owner.store(std::move(value));
+        if (next)
+            m_peeked.store(next, std::memory_order_release);
+    }
+
+private:
+    stdext::shared_slot<Texture> m_owner;
+    std::atomic<Texture*> m_peeked{ nullptr };
+};

@@ -3,6 +3,7 @@
 #include "graphics/text/cachedtext.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/painter/paintershaderprogram.h"
+#include "graphics/textures/texture.h"
 
 #include <atomic>
 
@@ -21,6 +22,10 @@ public:
     void addTexturedRect(const Rect& dest, const std::shared_ptr<Texture>& texture, const Rect& src, const Color& color) override
     {
         g_drawPool.addTexturedRect(dest, texture, src, color);
+    }
+    void addBorrowedTexturedRect(const Rect& dest, Texture& texture, const Rect& src, const Color& color) override
+    {
+        g_drawPool.addBorrowedTexturedRect(dest, texture, src, color);
     }
     void resetOnlyOnceParameters() override
     {
@@ -96,6 +101,11 @@ private:
 PoolDrawTarget g_poolTarget;
 std::atomic<ThingDrawTarget*> g_currentTarget{ nullptr };
 
+}
+
+void ThingDrawTarget::addBorrowedTexturedRect(const Rect& dest, Texture& texture, const Rect& src, const Color& color)
+{
+    addTexturedRect(dest, texture.shared_from_this(), src, color);
 }
 
 ThingDrawTarget& ThingDrawTarget::current()

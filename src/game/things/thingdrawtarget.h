@@ -22,6 +22,9 @@ public:
     virtual DrawPoolType currentType() const = 0;
     virtual bool isFrameBufferShader() const = 0;
     virtual void addTexturedRect(const Rect& dest, const std::shared_ptr<Texture>& texture, const Rect& src, const Color& color) = 0;
+    // The same for a texture the caller keeps alive while the frame is
+    // built: the target takes its own reference only where it keeps one.
+    virtual void addBorrowedTexturedRect(const Rect& dest, Texture& texture, const Rect& src, const Color& color);
     virtual void resetOnlyOnceParameters() = 0;
     // Draws the texture's src at `inner` into a temporary frame buffer of
     // `size`, then the buffer into dest with the pool's state: its once-only

@@ -28,8 +28,14 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
         return;
     }
 
+    // A pass that draws no image wants only the light's place.
+    if (!drawImage && !(lights && hasLight())) {
+        target.resetOnlyOnceParameters();
+        return;
+    }
+
     const TextureData& entry = getTexture(phase % m_animationPhases);
-    const std::shared_ptr<Texture> texture = entry.texture.load();
+    Texture* const texture = entry.texture.peek();
     if (!texture) {
         target.resetOnlyOnceParameters();
         return;
@@ -52,9 +58,9 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
         if (const float opacity = getOpacity(); opacity < 1.0f)
             tint.setAlpha(opacity);
         if (target.isFrameBufferShader())
-            drawWithFrameBuffer(texture, rect, cell, tint);
+            drawWithFrameBuffer(entry.texture.load(), rect, cell, tint);
         else
-            target.addTexturedRect(rect, texture, cell.opaqueRect, tint);
+            target.addBorrowedTexturedRect(rect, *texture, cell.opaqueRect, tint);
     } else {
         target.resetOnlyOnceParameters();
     }
@@ -85,7 +91,7 @@ int ThingType::getExactSize(int layer, int xPattern, int yPattern, int zPattern,
     if (m_null || phase < 0 || phase >= m_animationPhases)
         return 0;
     const TextureData& entry = getTexture(phase);
-    if (!entry.texture.load() || entry.cells.empty())
+    if (!entry.texture.peek() || entry.cells.empty())
         return 0;
     const int64_t cellIndex = ((int64_t{ layer } * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
     const auto last = static_cast<int64_t>(entry.cells.size()) - 1;
@@ -100,7 +106,7 @@ int ThingType::getExactHeight()
     if (const uint8_t cached = m_exactHeight.load(std::memory_order_relaxed); cached != 0)
         return cached;
     const TextureData& entry = getTexture(0);
-    if (!entry.texture.load() || entry.cells.empty())
+    if (!entry.texture.peek() || entry.cells.empty())
         return 0;
     const TextureCell& cell = entry.cells.front();
     const auto height = static_cast<uint8_t>(cell.cellRect.height() - cell.opaqueOffset.y);
@@ -112,7 +118,7 @@ bool ThingType::releaseIdleTextures(int64_t idleMillis)
 {
     // A type never looked at has nothing to drop.
     const TextureData* entries = m_textures.made();
-    if (!entries || !entries->texture.load())
+    if (!entries || !entries->texture.peek())
         return false;
     if (g_clock.millis() - m_lastUsage.load(std::memory_order_relaxed) <= idleMillis)
         return false;

@@ -79,7 +79,7 @@ const TextureData& ThingType::getTexture(int phase)
     if (phase < 0 || static_cast<size_t>(phase) >= m_textures.size())
         return emptyEntry();
     TextureData& entry = m_textures[static_cast<size_t>(phase)];
-    if (entry.texture.load())
+    if (entry.texture.peek())
         return entry;
 
     bool idle = false;

@@ -212,7 +212,7 @@ void DrawPool::rotate(float x, float y, float angle)
     translate(x, y);
 }
 
-bool DrawPool::updateHash(const DrawMethod& method, const TexturePtr& texture, const Color& color, bool hasCoords,
+bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoords,
                           const Texture* atlasTexture)
 {
     PoolState& current = state();
@@ -277,7 +277,7 @@ void DrawPool::appendGeometry(CoordsBuffer& buffer, const DrawMethod& method, co
         buffer.add(method);
 }
 
-DrawObject& DrawPool::newObject(const Color& color, const TexturePtr& texture, const Texture* atlasTexture)
+DrawObject& DrawPool::newObject(const Color& color, Texture* texture, const TexturePtr* owner, const Texture* atlasTexture)
 {
     auto& list = m_objects[m_currentOrder];
     DrawObject& object = list.emplace_back();
@@ -295,7 +295,7 @@ DrawObject& DrawPool::newObject(const Color& color, const TexturePtr& texture, c
             object.state.textureId = texture->getId();
             object.state.textureMatrixId = texture->getMatrixIndex();
         } else {
-            object.state.texture = texture;
+            object.state.texture = owner ? *owner : texture->shared_from_this();
         }
     }
     return object;
@@ -303,13 +303,23 @@ DrawObject& DrawPool::newObject(const Color& color, const TexturePtr& texture, c
 
 void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& method, const CoordsBufferPtr& coords)
 {
+    addDraw(color, texture.get(), &texture, method, coords);
+}
+
+void DrawPool::addBorrowed(const Color& color, Texture& texture, const DrawMethod& method)
+{
+    addDraw(color, &texture, nullptr, method, nullptr);
+}
+
+void DrawPool::addDraw(const Color& color, Texture* texture, const TexturePtr* owner, const DrawMethod& method,
+                       const CoordsBufferPtr& coords)
+{
     const bool hasCoords = coords && (coords->getVertexArray().floatCount() > 0 || coords->getTextureCoordArray().floatCount() > 0);
     if (texture && !method.src.isValid() && !hasCoords) {
         resetOnlyOnceParameters();
         return;
     }
     // A texture copied into the pool's atlas is drawn from there.
-    TexturePtr drawn = texture;
     DrawMethod placed = method;
     Texture* atlasTexture = nullptr;
     if (texture && m_atlas) {
@@ -334,12 +344,12 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
         if (const auto it = m_coordsBufferByHash.find(hash); it != m_coordsBufferByHash.end()) {
             appendGeometry(*it->second, placed, coords);
         } else {
-            DrawObject& object = newObject(color, drawn, atlasTexture);
+            DrawObject& object = newObject(color, texture, owner, atlasTexture);
             m_coordsBufferByHash.emplace(hash, object.coords.get());
             appendGeometry(*object.coords, placed, coords);
         }
     } else {
-        DrawObject& object = newObject(color, drawn, atlasTexture);
+        DrawObject& object = newObject(color, texture, owner, atlasTexture);
         appendGeometry(*object.coords, placed, coords);
     }
     resetOnlyOnceParameters();

@@ -76,6 +76,9 @@ public:
 
     // Recording.
     void add(const Color& color, const TexturePtr& texture, const DrawMethod& method, const CoordsBufferPtr& coords = nullptr);
+    // The same for a texture that outlives the frame's recording: a
+    // reference is taken only when a batch must hold the texture itself.
+    void addBorrowed(const Color& color, Texture& texture, const DrawMethod& method);
     void addAction(std::function<void()> action, uint64_t hash = 0);
     void bindFrameBuffer(const Size& size, const Color& color = Color());
     void releaseFrameBuffer(const Rect& dest, uint8_t flip = 0);
@@ -133,10 +136,12 @@ private:
 
     PoolState& state() { return m_states[m_stateIndex]; }
     // False when the draw is to be dropped.
-    bool updateHash(const DrawMethod& method, const TexturePtr& texture, const Color& color, bool hasCoords,
+    bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoords,
                     const Texture* atlasTexture = nullptr);
+    // owner, when given, is the shared pointer texture came in.
+    void addDraw(const Color& color, Texture* texture, const TexturePtr* owner, const DrawMethod& method, const CoordsBufferPtr& coords);
     void appendGeometry(CoordsBuffer& buffer, const DrawMethod& method, const CoordsBufferPtr& coords);
-    DrawObject& newObject(const Color& color, const TexturePtr& texture, const Texture* atlasTexture = nullptr);
+    DrawObject& newObject(const Color& color, Texture* texture, const TexturePtr* owner, const Texture* atlasTexture = nullptr);
     uint16_t refreshPeriod() const;
     void lockObjects();
     void unlockObjects() { m_objectsLock.store(false, std::memory_order_release); }

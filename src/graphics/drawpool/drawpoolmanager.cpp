@@ -140,6 +140,21 @@ void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& textur
     addTextured(DrawMethodType::Rect, dest, texture, src, color);
 }
 
+void DrawPoolManager::addBorrowedTexturedRect(const Rect& dest, Texture& texture, const Rect& src, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!pool)
+        return;
+    if (!dest.isValid() || !src.isValid()) {
+        pool->resetOnlyOnceParameters();
+        return;
+    }
+    DrawMethod method;
+    method.dest = dest;
+    method.src = src;
+    pool->addBorrowed(color, texture, method);
+}
+
 void DrawPoolManager::addUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
 {
     addTextured(DrawMethodType::UpsideDownRect, dest, texture, src, color);

@@ -30,6 +30,8 @@ public:
 
     void addTexturedCoordsBuffer(const TexturePtr& texture, const CoordsBufferPtr& coords, const Color& color = Color());
     void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color = Color());
+    // For a texture that outlives the frame's recording (see DrawPool::addBorrowed).
+    void addBorrowedTexturedRect(const Rect& dest, Texture& texture, const Rect& src, const Color& color = Color());
     void addUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color = Color());
     void addTexturedRepeatedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color = Color());
     void addFilledRect(const Rect& dest, const Color& color = Color());
