@@ -24,6 +24,25 @@ bool isLightPass(int flags)
     return flags == DrawFlag::Light;
 }
 
+enum StackBit : uint32_t
+{
+    GroundBit = 1,
+    GroundBorderBit = 2,
+    BottomBit = 4,
+    TopBit = 8,
+    // Not a type bit: a creature holds none of the four above.
+    CreatureBit = 16
+};
+
+// The stack-order bits of a thing, read once per draw rather than per test.
+uint32_t stackBits(const Thing& thing)
+{
+    if (!thing.isItem() && thing.isCreature())
+        return CreatureBit;
+    const ThingType* type = thing.getRawThingType();
+    return type ? static_cast<uint32_t>(type->getFlags() & 0xF) : 0;
+}
+
 Point lifted(const Point& dest, int elevation, float scale)
 {
     const int offset = static_cast<int>(static_cast<float>(elevation) * scale);
@@ -41,7 +60,8 @@ bool Tile::isDiagonalPassThrough(const CreaturePtr& creature) const
 void Tile::drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elevation, LightSink* lightView)
 {
     ThingDrawTarget& target = ThingDrawTarget::current();
-    dest = lifted(dest, elevation, target.scaleFactor());
+    if (elevation != 0)
+        dest = lifted(dest, elevation, target.scaleFactor());
     if (isLightPass(flags)) {
         thing->drawLight(dest, lightView);
         return;
@@ -92,9 +112,15 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     }
 
     uint8_t elevation = 0;
+    const size_t count = m_things.size();
     size_t index = 0;
-    for (; index < m_things.size() && (m_things[index]->isGround() || m_things[index]->isGroundBorder()); ++index)
+    uint32_t bits = 0;
+    for (; index < count; ++index) {
+        bits = stackBits(*m_things[index]);
+        if ((bits & (GroundBit | GroundBorderBit)) == 0)
+            break;
         drawThing(m_things[index], dest, flags, elevation, nullptr);
+    }
 
     if (!m_walkingCreatures.empty()) {
         target.setDrawOrder(DrawOrderThird);
@@ -104,15 +130,19 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
         target.setDrawOrder(DrawOrderFirst);
     }
 
-    for (; index < m_things.size() && m_things[index]->isOnBottom(); ++index)
+    // The walking creatures drawn above change no thing of the stack.
+    for (; index < count && (bits & BottomBit) != 0;) {
         drawThing(m_things[index], dest, flags, elevation, lightView);
+        if (++index < count)
+            bits = stackBits(*m_things[index]);
+    }
 
     drawAttachedEffect(dest, dest, lightView, false);
 
     if (hasFlag(HasCommonItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
             const ThingPtr& thing = *it;
-            if (!isCommonThing(*thing))
+            if (stackBits(*thing) != 0)
                 continue;
             drawThing(thing, dest, flags, elevation, lightView);
         }
@@ -193,7 +223,9 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
     for (const ThingPtr& thing : m_things) {
         if (thing->isCreature())
             continue;
-        thing->drawLight(lifted(dest, elevation, scale), lightView);
+        // Most items give no light and carry no effect: nothing to add.
+        if (!thing->isItem() || thing->hasAttachedEffects() || thing->hasLight())
+            thing->drawLight(lifted(dest, elevation, scale), lightView);
         if (thing->hasElevation())
             elevation = cappedElevation(elevation + thing->getElevation());
     }
