@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <set>
 
 namespace {
@@ -193,6 +195,62 @@ TEST_F(DrawPoolTest, BatchingAndDuplicates)
     EXPECT_EQ(fresh.getObjects(DrawOrderFirst)[0].state.textureId, 11u);
     EXPECT_FALSE(fresh.getObjects(DrawOrderFirst)[0].state.texture);
     EXPECT_EQ(fresh.getObjects(DrawOrderFirst)[1].state.texture, unnamed);
+}
+
+// A texture lent for the frame records as a shared one does, in every kind
+// of pool: the same batches, names, references and frame hash.
+TEST_F(DrawPoolTest, BorrowedTexturesRecordAsSharedOnes)
+{
+    const auto named = std::make_shared<PresetTexture>(11);
+    named->applyParameters();
+    const auto unnamed = std::make_shared<PresetTexture>(0);
+    struct Draw
+    {
+        TexturePtr texture;
+        Rect dest;
+        Rect src;
+    };
+    // A repeat, a move, a second texture and a draw without a source.
+    const std::vector<Draw> draws = { { unnamed, Rect(0, 0, 4, 4), Rect(0, 0, 4, 4) }, { unnamed, Rect(0, 0, 4, 4), Rect(0, 0, 4, 4) },
+                                      { named, Rect(4, 0, 4, 4), Rect(0, 0, 4, 4) },   { unnamed, Rect(8, 0, 4, 4), Rect(0, 0, 2, 2) },
+                                      { named, Rect(0, 0, 4, 4), Rect() } };
+    struct Recorded
+    {
+        std::vector<int> vertices;
+        std::vector<uint32_t> names;
+        std::vector<const Texture*> held;
+        uint64_t frameHash{ 0 };
+        long references{ 0 };
+        bool operator==(const Recorded&) const = default;
+    };
+    const auto record = [&](DrawPoolType type, bool borrowed) {
+        g_drawPool.terminate();
+        g_drawPool.init(32);
+        DrawPool& pool = begin(type);
+        for (const Draw& draw : draws) {
+            if (borrowed)
+                g_drawPool.addBorrowedTexturedRect(draw.dest, *draw.texture, draw.src);
+            else
+                g_drawPool.addTexturedRect(draw.dest, draw.texture, draw.src);
+        }
+        Recorded out;
+        for (const DrawObject& object : pool.getObjects(DrawOrderFirst)) {
+            out.vertices.push_back(object.coords->getVertexCount());
+            out.names.push_back(object.state.textureId);
+            out.held.push_back(object.state.texture.get());
+        }
+        out.frameHash = pool.getFrameHash();
+        out.references = unnamed.use_count();
+        g_drawPool.resetSelectedPool();
+        return out;
+    };
+    for (const DrawPoolType type : { DrawPoolLight, DrawPoolMap, DrawPoolMapLayer, DrawPoolForeground }) {
+        const Recorded shared = record(type, false);
+        EXPECT_EQ(record(type, true), shared) << type;
+        // The batch of the unnamed texture holds it for the main thread.
+        EXPECT_GT(shared.references, 1) << type;
+        EXPECT_NE(std::find(shared.held.begin(), shared.held.end(), unnamed.get()), shared.held.end()) << type;
+    }
 }
 
 TEST_F(DrawPoolTest, NestedFrameBuffers)

@@ -122,6 +122,9 @@ void DrawPool::setBlendEquation(uint32_t equation, bool onlyOnce)
 void DrawPool::setShaderProgram(const std::shared_ptr<PainterShaderProgram>& program, bool onlyOnce,
                                 const std::function<void()>& action)
 {
+    // Clearing a state that holds no program changes nothing.
+    if (!program && !onlyOnce && !state().shaderProgram && !state().action)
+        return;
     const PainterShaderProgram* replace = replaceColorProgram();
     if (replace && state().shaderProgram == replace)
         return;

@@ -2,6 +2,7 @@
 
 #include "game/kit/gamescript.h"
 #include "game/kit/recordingdrawtarget.h"
+#include "game/kit/recordinglightsink.h"
 #include "script/luainterface.h"
 
 #include "app/core/graphicalapplication.h"
@@ -10,6 +11,7 @@
 #include "game/creatures/localplayer.h"
 #include "game/creatures/player.h"
 #include "game/base/mapplacement.h"
+#include "game/objects/attachedeffect.h"
 #include "game/map/core/tileservices.h"
 #include "game/session/mapservices.h"
 #include "net/gamehook.h"
@@ -628,6 +630,38 @@ TEST_F(TileDrawTest, LightPassFillAndTexts)
     m_target.clear();
     m_tile->drawTexts(Point(10, 10));
     EXPECT_EQ(m_tile->getTimer(), 0);
+}
+
+// Items that give no light are passed over; one that does, and a plain
+// item's attached light, still shine, above the elevation they stand on.
+TEST_F(TileDrawTest, TheLightPassKeepsEveryLightSource)
+{
+    m_tile->addThing(item(Ground), -1);
+    const ItemPtr glowing = item(Common);
+    auto glow = AttachedEffect::create(1, ThingCategoryEffect);
+    glow->setLight(Light(2, 100));
+    glowing->attachEffect(glow);
+    m_tile->addThing(glowing, -1);
+    m_tile->addThing(item(Lamp), -1);
+    m_tile->addThing(item(Elevated), -1);
+
+    qentest::RecordingLightSink alone;
+    item(Lamp)->drawLight(Point(320, 320), &alone);
+    ASSERT_EQ(alone.lights().size(), 1u);
+
+    qentest::RecordingLightSink sink;
+    m_tile->drawLight(m_placement, Point(320, 320), &sink);
+    std::vector<int> intensities;
+    Point lamp;
+    for (const auto& light : sink.lights()) {
+        intensities.push_back(light.light.intensity);
+        if (light.light.intensity == 4)
+            lamp = light.center;
+    }
+    std::sort(intensities.begin(), intensities.end());
+    EXPECT_EQ(intensities, (std::vector<int>{ 2, 4 }));
+    // The pass walks up the stack, newest common first: the elevated item lifts the lamp.
+    EXPECT_EQ(lamp, alone.lights()[0].center - Point(16, 16));
 }
 
 TEST_F(TileDrawTest, RedrawTilesAndThePreWalkingPlayer)

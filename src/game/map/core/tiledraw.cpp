@@ -137,7 +137,10 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
             bits = stackBits(*m_things[index]);
     }
 
-    drawAttachedEffect(dest, dest, lightView, false);
+    // Most tiles carry no effect: no call to find that out.
+    const bool effects = hasAttachedEffects();
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, false);
 
     if (hasFlag(HasCommonItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
@@ -158,7 +161,8 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     drawCreatures(placement, dest, flags, false, elevation, lightView);
     drawTop(dest, flags, false);
 
-    drawAttachedEffect(dest, dest, lightView, true);
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, true);
     drawAttachedParticlesEffect(dest);
 }
 
@@ -233,7 +237,8 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
     if (m_effects)
         for (const EffectPtr& effect : *m_effects)
             effect->draw(lifted(dest, elevation, scale), false, lightView);
-    drawAttachedLightEffect(dest, lightView);
+    if (hasAttachedEffects())
+        drawAttachedLightEffect(dest, lightView);
 }
 
 void Tile::drawTexts(Point dest)
