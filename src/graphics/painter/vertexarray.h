@@ -2,7 +2,6 @@
 
 #include "app/util/rect.h"
 
-#include <algorithm>
 #include <vector>
 
 // (x, y) float pairs; clearing keeps the storage so buffers reused from
@@ -32,7 +31,7 @@ public:
     void addQuad(float x1, float y1, float x2, float y2)
     {
         const float v[12] = { x1, y1, x2, y1, x1, y2, x1, y2, x2, y1, x2, y2 };
-        addFloats(v);
+        m_buffer.insert(m_buffer.end(), v, v + 12);
     }
 
     void addUpsideDownRect(const Rect& rect)
@@ -42,7 +41,7 @@ public:
         const auto x2 = static_cast<float>(rect.right() + 1);
         const auto y2 = static_cast<float>(rect.bottom() + 1);
         const float v[12] = { x1, y2, x2, y2, x1, y1, x1, y1, x2, y2, x2, y1 };
-        addFloats(v);
+        m_buffer.insert(m_buffer.end(), v, v + 12);
     }
 
     void append(const VertexArray& other) { m_buffer.insert(m_buffer.end(), other.m_buffer.begin(), other.m_buffer.end()); }
@@ -54,15 +53,5 @@ public:
     const std::vector<float>& data() const { return m_buffer; }
 
 private:
-    // A quad a draw: stores in place once the room is there, where a range
-    // insert would call out for each.
-    void addFloats(const float (&v)[12])
-    {
-        if (m_buffer.capacity() - m_buffer.size() < 12)
-            m_buffer.reserve(std::max(m_buffer.capacity() * 2, m_buffer.size() + 12));
-        for (const float f : v)
-            m_buffer.push_back(f);
-    }
-
     std::vector<float> m_buffer;
 };
