@@ -137,6 +137,13 @@ void BM_SprSprites(benchmark::State& state)
     }
     state.SetItemsProcessed(served);
     state.counters["allocs/sprite"] = served ? static_cast<double>(allocations) / static_cast<double>(served) : 0;
+    // What an image of the size takes on its own, the floor of the count
+    // above (with eight threads, the others' allocations count too).
+    if (state.thread_index() == 0) {
+        const size_t before = thingsheap::allocations.load();
+        benchmark::DoNotOptimize(std::make_shared<Image>(Size(side, side), 4));
+        state.counters["allocs/bare image"] = static_cast<double>(thingsheap::allocations.load() - before);
+    }
 }
 BENCHMARK(BM_SprSprites)->ArgName("side")->Arg(32)->Arg(64)->Threads(1)->Threads(8)->UseRealTime();
 
