@@ -346,20 +346,19 @@ ResourceManager::DownloadBytes ResourceManager::findDownloadedFile(const std::st
     return m_downloadLookupHook ? m_downloadLookupHook(path) : nullptr;
 }
 
-std::string ResourceManager::readFileContents(const std::string& name) const
-{
-    const std::string path = resolvePath(name);
-    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
-    if (!file)
-        throw stdext::exception(stdext::format("unable to open file '{}': {}", path, physfsErrorText()));
+namespace {
 
-    std::string content;
+// Reads the whole of an open file into `content`, reusing its storage, and
+// closes it.
+void readOpenFile(PHYSFS_File* file, const std::string& path, std::string& content)
+{
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
     bool complete;
     if (length >= 0) {
         content.resize(static_cast<size_t>(length));
         complete = physfsReadFully(file, content.data(), content.size()) == static_cast<uint64_t>(length);
     } else {
+        content.clear();
         PHYSFS_getLastErrorCode();
         char chunk[16384];
         PHYSFS_sint64 got;
@@ -373,7 +372,31 @@ std::string ResourceManager::readFileContents(const std::string& name) const
         throw stdext::exception(stdext::format("unable to read file '{}': {}", path, error));
     }
     PHYSFS_close(file);
+}
+
+}
+
+std::string ResourceManager::readFileContents(const std::string& name) const
+{
+    const std::string path = resolvePath(name);
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file)
+        throw stdext::exception(stdext::format("unable to open file '{}': {}", path, physfsErrorText()));
+    std::string content;
+    readOpenFile(file, path, content);
     return content;
+}
+
+bool ResourceManager::readFileInto(const std::string& name, std::string& content) const
+{
+    // An absolute name is its own path: no copy of it is made.
+    std::string resolved;
+    const std::string& path = !name.empty() && name.front() == '/' ? name : (resolved = resolvePath(name));
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file)
+        return false;
+    readOpenFile(file, path, content);
+    return true;
 }
 
 void ResourceManager::readFileStream(const std::string& name, std::iostream& stream) const

@@ -77,6 +77,9 @@ public:
 
     // Reading.
     std::string readFileContents(const std::string& name) const;
+    // The whole file into `content`, its storage reused; false when the file
+    // does not open. A read that fails throws.
+    bool readFileInto(const std::string& name, std::string& content) const;
     void readFileStream(const std::string& name, std::iostream& stream) const;
     FileStreamPtr openFile(const std::string& name) const;
 

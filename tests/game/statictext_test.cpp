@@ -158,6 +158,21 @@ TEST_F(StaticTextTest, ElevenLinesAtMostAndEachExpiresInTurn)
     EXPECT_TRUE(erased(two));
 }
 
+// Its pending expiry holds only a plain pointer: the text that goes first
+// must leave nothing behind that runs.
+TEST_F(StaticTextTest, ATextLetGoBeforeItsLinesExpireLeavesNothingToRun)
+{
+    auto text = StaticText::create();
+    ASSERT_TRUE(text->addMessage("Knight", MessageMode::Say, "first"));
+    m_clock.advance(500);
+    ASSERT_TRUE(text->addMessage("Knight", MessageMode::Say, "second"));
+    const std::weak_ptr<StaticText> watch = text;
+    text.reset();
+    ASSERT_TRUE(watch.expired());
+    m_clock.advance(60'000);
+    EXPECT_TRUE(m_map.erasedTexts().empty());
+}
+
 TEST_F(StaticTextTest, WhereTheTextIsDrawn)
 {
     const auto text = StaticText::create();

@@ -131,6 +131,15 @@ TEST_F(CachedTextTest, WrapsWithItsFontOnly)
     text.wrapText(45);
     EXPECT_EQ(text.getText(), "aaa \nbbb");
     EXPECT_EQ(text.getTextSize(), Size(40, 20));
+
+    // Rewrapping reuses the earlier buffers: nothing of the longer text stays.
+    text.setText("aaa bbb ccc ddd");
+    text.wrapText(45);
+    EXPECT_EQ(text.getText(), "aaa \nbbb \nccc \nddd");
+    text.setText("ee");
+    text.wrapText(45);
+    EXPECT_EQ(text.getText(), "ee");
+    EXPECT_EQ(text.getTextSize(), Size(20, 10));
 }
 
 TEST_F(CachedTextTest, NothingToDrawIsNoFault)

@@ -56,11 +56,12 @@ local function setBar(bar, value, most)
   bar:getChildById("value"):setText(value .. " / " .. most)
 end
 
--- The bars and the minimap follow the player a few times a second.
+-- The bars and the minimap follow the player a few times a second, on one
+-- cycle for the whole game: an event scheduled anew each time would leave
+-- one behind for the garbage collector every tenth of a second.
 local refreshEvent
 local lastPosition
 local function refresh()
-  refreshEvent = nil
   local player = g_game.getLocalPlayer()
   if not g_game.isOnline() or not player then return end
   setBar(healthBar, player:getHealth(), player:getMaxHealth())
@@ -73,7 +74,6 @@ local function refresh()
     minimap:setCameraPosition(position)
     say("player at " .. text)
   end
-  refreshEvent = g_dispatcher.scheduleEvent(refresh, RefreshInterval)
 end
 
 g_game.onGameStart = function()
@@ -88,7 +88,10 @@ g_game.onGameStart = function()
   stopTyping()
   map:followCreature(g_game.getLocalPlayer())
   say("game screen shown for " .. g_game.getCharacterName())
-  if not refreshEvent then refresh() end
+  if not refreshEvent then
+    refresh()
+    refreshEvent = g_dispatcher.cycleEvent(refresh, RefreshInterval)
+  end
 end
 
 g_game.onGameEnd = function()

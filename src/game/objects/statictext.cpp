@@ -28,7 +28,11 @@ StaticText::StaticText()
     m_cachedText.setAlign(Fw::AlignCenter);
 }
 
-StaticText::~StaticText() = default;
+StaticText::~StaticText()
+{
+    if (m_updateEvent)
+        m_updateEvent->cancel();
+}
 
 bool StaticText::addMessage(std::string_view nameText, Kvc::MessageMode mode, std::string_view lineText)
 {
@@ -69,23 +73,26 @@ void StaticText::setFont(std::string_view name)
 void StaticText::compose()
 {
     using Kvc::MessageMode;
-    std::string text;
+    // Composed in a buffer the thread keeps: texts are recomposed as their
+    // lines come and go, and the cached text copies into storage it keeps.
+    thread_local std::string text;
+    text.clear();
     switch (m_mode) {
         case MessageMode::Say:
-            text = m_name + " says:\n";
+            text.append(m_name).append(" says:\n");
             m_color = SpeechColor;
             break;
         case MessageMode::Whisper:
-            text = m_name + " whispers:\n";
+            text.append(m_name).append(" whispers:\n");
             m_color = SpeechColor;
             break;
         case MessageMode::Yell:
-            text = m_name + " yells:\n";
+            text.append(m_name).append(" yells:\n");
             m_color = SpeechColor;
             break;
         case MessageMode::NpcFrom:
         case MessageMode::NpcFromStartBlock:
-            text = m_name + " says:\n";
+            text.append(m_name).append(" says:\n");
             m_color = NpcColor;
             break;
         case MessageMode::Spell:
@@ -111,15 +118,14 @@ void StaticText::compose()
 void StaticText::scheduleUpdate()
 {
     const auto delay = static_cast<int32_t>(m_messages.front().second - g_clock.millis());
-    // Weak: the text keeps the event, so a strong capture would keep a
-    // text whose event never runs alive for ever.
-    const std::weak_ptr<StaticText> weak = std::static_pointer_cast<StaticText>(asLuaObject());
+    // The pointer, not a reference: a strong one would keep a text whose
+    // event never runs alive for ever, and a weak one does not fit the
+    // callback's own storage. The destructor cancels the event.
+    StaticText* self = this;
     m_updateEvent = g_dispatcher.scheduleEvent(
-        [weak] {
-            if (const StaticTextPtr self = weak.lock()) {
-                self->m_updateEvent = nullptr;
-                self->update();
-            }
+        [self] {
+            self->m_updateEvent = nullptr;
+            self->update();
         },
         std::max(0, delay));
 }

@@ -60,6 +60,9 @@ public:
 
     // A copy with line feeds inserted so that no line is wider than width.
     std::string wrapText(std::string_view text, int width, const TextWrapOptions* options, ColorRuns* colors = nullptr) const;
+    // The same into out, whose storage is reused; text must not alias it.
+    void wrapTextInto(std::string_view text, int width, const TextWrapOptions* options, std::string& out,
+                      ColorRuns* colors = nullptr) const;
     // Every run that starts after position moves by count.
     static void shiftColorPositions(ColorRuns* colors, int position, int count);
 

@@ -13,13 +13,13 @@ bool isCjk(uint32_t c)
 class Wrapper
 {
 public:
-    Wrapper(int width, const TextWrapOptions& options, BitmapFont::ColorRuns* colors, size_t length)
-        : m_width(width), m_options(options), m_colors(colors)
+    Wrapper(std::string& out, int width, const TextWrapOptions& options, BitmapFont::ColorRuns* colors, size_t length)
+        : m_out(out), m_width(width), m_options(options), m_colors(colors)
     {
+        m_out.clear();
         m_out.reserve(length + length / 8);
     }
 
-    std::string& out() { return m_out; }
     int lineWidth() const { return m_lineWidth; }
     // An empty line takes its first character whatever its width: no empty line before it.
     bool overflows(int width) const { return m_lineWidth > 0 && m_lineWidth + width > m_width; }
@@ -93,7 +93,7 @@ private:
         BitmapFont::shiftColorPositions(m_colors, at, 1);
     }
 
-    std::string m_out;
+    std::string& m_out;
     const int m_width;
     const TextWrapOptions& m_options;
     BitmapFont::ColorRuns* m_colors;
@@ -123,13 +123,19 @@ void BitmapFont::shiftColorPositions(ColorRuns* colors, int position, int count)
 
 std::string BitmapFont::wrapText(std::string_view text, int width, const TextWrapOptions* options, ColorRuns* colors) const
 {
-    if (text.empty())
-        return {};
-    if (width <= 0 || !options)
-        return std::string(text);
+    std::string out;
+    wrapTextInto(text, width, options, out, colors);
+    return out;
+}
 
-    Wrapper wrap(width, *options, colors, text.size());
-    std::string& out = wrap.out();
+void BitmapFont::wrapTextInto(std::string_view text, int width, const TextWrapOptions* options, std::string& out, ColorRuns* colors) const
+{
+    if (width <= 0 || !options || text.empty()) {
+        out.assign(text);
+        return;
+    }
+
+    Wrapper wrap(out, width, *options, colors, text.size());
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -201,5 +207,4 @@ std::string BitmapFont::wrapText(std::string_view text, int width, const TextWra
             break;
         }
     }
-    return std::move(out);
 }

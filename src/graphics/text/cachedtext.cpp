@@ -33,7 +33,10 @@ void CachedText::wrapText(int width)
     if (!m_font)
         return;
     const TextWrapOptions options;
-    m_text = m_font->wrapText(m_text, width, &options);
+    // Wrapped into the spare buffer and swapped: a text rewrapped as it
+    // changes keeps both buffers and stops allocating.
+    m_font->wrapTextInto(m_text, width, &options, m_wrapped);
+    m_text.swap(m_wrapped);
     update();
 }
 

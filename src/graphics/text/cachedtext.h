@@ -38,6 +38,7 @@ private:
 
     std::vector<Point> m_glyphsPositions;
     std::string m_text;
+    std::string m_wrapped;
     Size m_textSize{ -1, -1 };
     Rect m_textScreenCoords;
     BitmapFontPtr m_font;
