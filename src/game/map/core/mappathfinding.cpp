@@ -27,22 +27,8 @@ Route noRoute(Kvc::PathFindResult status)
 
 constexpr int AsyncNodeLimit = 49'999;
 
-// The route's steps, start first; counted before they are stored, so the
-// route is one allocation.
-template<typename Nodes>
-std::vector<Kvc::Direction> directionsTo(const Nodes& nodes, uint32_t last)
-{
-    size_t steps = 0;
-    for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev)
-        ++steps;
-    std::vector<Kvc::Direction> path(steps);
-    for (uint32_t index = last; nodes[index].prev != NoNode; index = nodes[index].prev)
-        path[--steps] = nodes[index].dir;
-    return path;
-}
-
-// The same for a search over the minimap: the route ends before its first
-// unseen position.
+// The steps of a search over the minimap, start first: the route ends
+// before its first unseen position.
 std::vector<Kvc::Direction> seenDirectionsTo(NodeTable& nodes, uint32_t last)
 {
     std::vector<Kvc::Direction> path;
@@ -76,18 +62,39 @@ StepCosts makeMinimapStepCosts()
 
 const StepCosts MinimapStepCosts = makeMinimapStepCosts();
 
-// What findPath keeps of a node; its cost also sits in the window's cell.
-struct RouteNode
+// The steps of findPath's route, start first, walked back from the
+// destination through the step into each position; counted before they are
+// stored, so the route is one allocation.
+std::vector<Kvc::Direction> routeTo(const PathWindow& window, const Position& destination)
 {
-    Position pos;
-    float cost{ 0 };
-    uint32_t prev{ NoNode };
-    Kvc::Direction dir{ Kvc::InvalidDirection };
-};
+    const auto stepBack = [](Position& at, Kvc::Direction dir) {
+        for (const Neighbour& step : Neighbours) {
+            if (step.direction == dir) {
+                at.x -= step.dx;
+                at.y -= step.dy;
+                return;
+            }
+        }
+    };
+    size_t steps = 0;
+    Position at = destination;
+    for (const PathWindow::Cell* cell = window.find(at); cell && cell->dir != Kvc::InvalidDirection; cell = window.find(at)) {
+        stepBack(at, static_cast<Kvc::Direction>(cell->dir));
+        ++steps;
+    }
+    std::vector<Kvc::Direction> path(steps);
+    at = destination;
+    for (const PathWindow::Cell* cell = window.find(at); cell && cell->dir != Kvc::InvalidDirection; cell = window.find(at)) {
+        path[--steps] = static_cast<Kvc::Direction>(cell->dir);
+        stepBack(at, path[steps]);
+    }
+    return path;
+}
 
 struct SearchScratch
 {
-    std::vector<RouteNode> nodes;
+    // The positions reached, by their cells' node index.
+    std::vector<Position> nodes;
     PathWindow window;
     PathHeap open;
 };
@@ -137,6 +144,22 @@ private:
     // block differs from its eight neighbours'.
     std::array<KeptBlock, 16> m_minimapBlocks;
 };
+
+// Whether the flags keep a search out of a square with these facts; the
+// destination has its own rule.
+bool isClosed(uint8_t facts, bool destination, int flags)
+{
+    const bool known = (facts & PathWindow::Known) != 0;
+    const bool notWalkable = (facts & PathWindow::NotWalkable) != 0;
+    if (destination)
+        return (known && notWalkable && !(flags & Kvc::PathFindAllowNonWalkable)) ||
+               (!known && !(flags & Kvc::PathFindAllowNullTiles));
+    if (!known)
+        return !(flags & Kvc::PathFindAllowNullTiles);
+    return ((facts & PathWindow::CreatureBlocked) && !(flags & Kvc::PathFindAllowCreatures)) ||
+           ((facts & PathWindow::NotPathable) && !(flags & Kvc::PathFindAllowNonPathable)) ||
+           (notWalkable && !(flags & Kvc::PathFindAllowNonWalkable));
+}
 
 // What a search needs of a square, into its cell.
 void readSquare(PathWindow::Cell& cell, const Position& position, bool aware, const MapFloor* floor, FloorReader& reader,
@@ -279,7 +302,7 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
 
     // Kept per thread: a search of a size met before allocates only its route.
     thread_local SearchScratch scratch;
-    std::vector<RouteNode>& nodes = scratch.nodes;
+    std::vector<Position>& nodes = scratch.nodes;
     PathWindow& window = scratch.window;
     PathHeap& open = scratch.open;
     nodes.clear();
@@ -290,63 +313,50 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
     const MapFloor* floor = floorOf(start.z);
     FloorReader reader;
 
-    RouteNode first;
-    first.pos = start;
-    window.slot(start) = PathWindow::Cell{ 0, 0, 0, 0, 0 };
-    nodes.push_back(first);
+    window.slot(start) = PathWindow::Cell{ 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(Kvc::InvalidDirection) };
+    nodes.push_back(start);
     uint32_t current = 0;
     for (;;) {
         if (maxComplexity < 0 || nodes.size() > static_cast<size_t>(maxComplexity))
             return noRoute(Kvc::PathFindResultTooFar);
-        const RouteNode here = nodes[current];
-        if (here.pos == destination)
-            return Route(directionsTo(nodes, current), Kvc::PathFindResultOk);
+        const Position here = nodes[current];
+        if (here == destination)
+            return Route(routeTo(window, destination), Kvc::PathFindResultOk);
 
         // Away from its cell's edge every neighbour shares here's cell.
-        PathWindow::Cell* const inner = window.innerCellsAround(here.pos);
+        PathWindow::Cell* const inner = window.innerCellsAround(here);
+        const float hereCost = inner ? inner->cost : window.find(here)->cost;
         for (const Neighbour& step : Neighbours) {
             Position next;
-            if (!stepFrom(here.pos, step, next))
+            if (!stepFrom(here, step, next))
                 continue;
             // A step costs nothing or more: a position reached as cheaply
             // as here is not improved, whatever its tile says.
             PathWindow::Cell& cell = inner ? inner[step.dy * PathWindow::Side + step.dx] : window.slot(next);
-            if (cell.node != PathWindow::NoIndex && cell.cost <= here.cost)
+            if (cell.node != PathWindow::NoIndex && cell.cost <= hereCost)
                 continue;
-            const bool diagonal = step.dx != 0 && step.dy != 0;
-            // Up to eight expanded neighbours look at a square: it is read once.
-            if (cell.facts == 0)
+            // Up to eight expanded neighbours look at a square: it is read,
+            // and judged against the flags, once.
+            if (cell.facts == 0) {
                 readSquare(cell, next, aware.contains(next.x, next.y), floor, reader, ignoreCreatures);
-            const bool known = (cell.facts & PathWindow::Known) != 0;
-            const float stepCost = diagonal ? cell.diagonalCost : cell.straightCost;
-            const bool notPathable = (cell.facts & PathWindow::NotPathable) != 0;
-            const bool notWalkable = (cell.facts & PathWindow::NotWalkable) != 0;
-            const bool creatureBlocked = (cell.facts & PathWindow::CreatureBlocked) != 0;
-
-            if (next == destination) {
-                if ((known && notWalkable && !(flags & Kvc::PathFindAllowNonWalkable)) ||
-                    (!known && !(flags & Kvc::PathFindAllowNullTiles)))
-                    continue;
-            } else if ((!known && !(flags & Kvc::PathFindAllowNullTiles)) ||
-                       (known && ((creatureBlocked && !(flags & Kvc::PathFindAllowCreatures)) ||
-                                  (notPathable && !(flags & Kvc::PathFindAllowNonPathable)) ||
-                                  (notWalkable && !(flags & Kvc::PathFindAllowNonWalkable))))) {
-                continue;
+                const bool isDestination = next == destination;
+                if (isClosed(cell.facts, isDestination, flags))
+                    cell.facts |= PathWindow::Closed;
+                cell.toGoal = distance(next, destination);
             }
-
-            const float newCost = here.cost + stepCost;
+            if (cell.facts & PathWindow::Closed)
+                continue;
+            const float stepCost = step.dx != 0 && step.dy != 0 ? cell.diagonalCost : cell.straightCost;
+            const float newCost = hereCost + stepCost;
             if (cell.node != PathWindow::NoIndex && cell.cost <= newCost)
                 continue;
             if (cell.node == PathWindow::NoIndex) {
                 cell.node = static_cast<uint32_t>(nodes.size());
-                nodes.push_back(RouteNode{ next });
+                nodes.push_back(next);
             }
             cell.cost = newCost;
-            RouteNode& node = nodes[cell.node];
-            node.prev = current;
-            node.dir = step.direction;
-            node.cost = newCost;
-            open.push(cell.node, newCost + distance(next, destination));
+            cell.dir = static_cast<uint8_t>(step.direction);
+            open.push(cell.node, newCost + cell.toGoal);
         }
         if (open.empty())
             return noRoute(Kvc::PathFindResultNoWay);

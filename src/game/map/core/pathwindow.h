@@ -23,10 +23,15 @@ public:
         uint32_t node;
         float cost;
         // What the search read of the position's square, once per search:
-        // its step costs and TileFacts bits (none: not read yet).
+        // its step costs, its distance to the destination and TileFacts
+        // bits (none: not read yet).
         float straightCost;
         float diagonalCost;
+        float toGoal;
         uint8_t facts;
+        // The step into the position on its best known way (a
+        // Kvc::Direction).
+        uint8_t dir;
     };
     enum TileFacts : uint8_t
     {
@@ -35,6 +40,8 @@ public:
         NotPathable = 4,
         NotWalkable = 8,
         CreatureBlocked = 16,
+        // The search's flags keep it out of the square.
+        Closed = 32,
     };
 
     // Forgets every position and centres the window on start.
