@@ -42,6 +42,16 @@ endif()
 if(QEN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "QEN_FUZZ needs clang")
 endif()
+# Clang 14 fails on the HTTP client's coroutines under AddressSanitizer:
+# such a build leaves the client out, so it can hold the fuzzers only.
+set(QEN_NO_HTTP_CLIENT OFF)
+if((QEN_SANITIZE OR QEN_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+  set(QEN_NO_HTTP_CLIENT ON)
+  if(QEN_BUILD_TESTS)
+    message(FATAL_ERROR "The sanitizer build of the tests needs GCC or clang 15 or later (scripts/setup.sh installs clang-16)")
+  endif()
+endif()
 # AddressSanitizer + UndefinedBehaviorSanitizer, for the tests (QEN_SANITIZE)
 # and the fuzz targets (QEN_FUZZ); with both, one clang build serves the two.
 # UBSan's group leaves out float-cast-overflow, so it is named; every finding
