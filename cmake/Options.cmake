@@ -19,6 +19,16 @@ if(QEN_PCH)
   endif()
 endif()
 
+# mold links the engine's many programs in a fraction of the time and CPU
+# of the default linker; without it the default links them. It forks a
+# helper to hand the link back early: --no-fork keeps the work in the
+# process a build measures.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=mold;LINKER:--no-fork" QEN_HAS_MOLD)
+if(QEN_HAS_MOLD)
+  add_link_options(-fuse-ld=mold LINKER:--no-fork)
+endif()
+
 # Compressed debug sections: the same backtraces and debugging at about a
 # third of the disk (one test binary links the whole engine).
 include(CheckCXXCompilerFlag)
