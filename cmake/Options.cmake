@@ -46,6 +46,15 @@ macro(qen_line_tables_only)
   endif()
 endmacro()
 
+# An optimised build keeps line tables (backtraces and reports with file and
+# line) rather than full debug information, which costs about a third of
+# its compile time; a Debug build keeps it all.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-gline-tables-only>)
+else()
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
 if(QEN_SANITIZE AND QEN_TSAN)
   message(FATAL_ERROR "QEN_SANITIZE and QEN_TSAN cannot be combined")
 endif()
