@@ -19,6 +19,16 @@ if(QEN_PCH)
   endif()
 endif()
 
+# mold links the engine's many programs in a fraction of the time and CPU
+# of the default linker; without it the default links them. It forks a
+# helper to hand the link back early: --no-fork keeps the work in the
+# process a build measures.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=mold;LINKER:--no-fork" QEN_HAS_MOLD)
+if(QEN_HAS_MOLD)
+  add_link_options(-fuse-ld=mold LINKER:--no-fork)
+endif()
+
 # Compressed debug sections: the same backtraces and debugging at about a
 # third of the disk (one test binary links the whole engine).
 include(CheckCXXCompilerFlag)
@@ -36,11 +46,30 @@ macro(qen_line_tables_only)
   endif()
 endmacro()
 
+# An optimised build keeps line tables (backtraces and reports with file and
+# line) rather than full debug information, which costs about a third of
+# its compile time; a Debug build keeps it all.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-gline-tables-only>)
+else()
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
 if(QEN_SANITIZE AND QEN_TSAN)
   message(FATAL_ERROR "QEN_SANITIZE and QEN_TSAN cannot be combined")
 endif()
 if(QEN_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "QEN_FUZZ needs clang")
+endif()
+# Clang 14 fails on the HTTP client's coroutines under AddressSanitizer:
+# such a build leaves the client out, so it can hold the fuzzers only.
+set(QEN_NO_HTTP_CLIENT OFF)
+if((QEN_SANITIZE OR QEN_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+  set(QEN_NO_HTTP_CLIENT ON)
+  if(QEN_BUILD_TESTS)
+    message(FATAL_ERROR "The sanitizer build of the tests needs GCC or clang 15 or later (scripts/setup.sh installs clang-16)")
+  endif()
 endif()
 # AddressSanitizer + UndefinedBehaviorSanitizer, for the tests (QEN_SANITIZE)
 # and the fuzz targets (QEN_FUZZ); with both, one clang build serves the two.

@@ -7,13 +7,13 @@
 # reused by every target of that flavour (-Winvalid-pch in qen_options turns
 # a header the flags do not fit into an error instead of a silent slow path).
 # Test programs are most of what a build compiles, and their own code needs
-# neither full optimisation nor full debug information: line tables keep
-# their backtraces and failure reports. The engine they test keeps the build
-# type's flags, and a debug build its tests.
+# neither optimisation nor full debug information (their run time is the
+# engine's): line tables keep their backtraces and failure reports. The
+# engine they test keeps the build type's flags, and a debug build its tests.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(QEN_TEST_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O1;-gline-tables-only>")
+  set(QEN_TEST_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O0;-gline-tables-only>")
 else()
-  set(QEN_TEST_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O1;-g1>")
+  set(QEN_TEST_OPTIONS "$<$<CONFIG:Release,RelWithDebInfo>:-O0;-g1>")
 endif()
 
 function(qen_pch_donor flavour)

@@ -21,17 +21,36 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 logs="$build_dir/bench-smoke"
 mkdir -p "$logs"
-failed=()
-for name in "${names[@]}"; do
-  status=0
-  start=$SECONDS
+# Figures are not read, so the programs run side by side, QEN_JOBS at a time.
+jobs=${QEN_JOBS:-$(nproc)}
+
+run_one() {
+  local name=$1 status=0 start=$SECONDS
   QEN_HEADLESS=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     "$build_dir/bench/$name" --benchmark_min_time=0.001 >"$logs/$name.log" 2>&1 || status=$?
   echo "--- $name: exit $status ($((SECONDS - start)) s)"
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$logs/$name.log"
-    failed+=("$name")
   fi
+  return "$status"
+}
+
+failed=()
+pids=()
+pid_names=()
+wait_first() {
+  wait "${pids[0]}" || failed+=("${pid_names[0]}")
+  pids=("${pids[@]:1}")
+  pid_names=("${pid_names[@]:1}")
+}
+for name in "${names[@]}"; do
+  run_one "$name" &
+  pids+=($!)
+  pid_names+=("$name")
+  [ ${#pids[@]} -lt "$jobs" ] || wait_first
+done
+while [ ${#pids[@]} -gt 0 ]; do
+  wait_first
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Benchmark programs that did not run whole: ${failed[*]}" >&2

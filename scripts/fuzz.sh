@@ -17,7 +17,7 @@ seconds=${QEN_FUZZ_SECONDS:-30}
 parallel=${QEN_FUZZ_PARALLEL:-2}
 build_dir=${QEN_BUILD_DIR:-build-fuzz}
 jobs=${QEN_JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja \
+CC=clang-16 CXX=clang++-16 cmake -S . -B "$build_dir" -G Ninja \
   -DQEN_FUZZ=ON -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QEN_CMAKE_ARGS:-}
 names=()
 if [ -n "${QEN_FUZZ_TARGETS:-}" ]; then

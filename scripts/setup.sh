@@ -4,8 +4,8 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
-  clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache mold pkg-config git
+  clang-16 libclang-rt-16-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the sample's text and the updater window's embedded fonts

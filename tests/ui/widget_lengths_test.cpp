@@ -169,7 +169,7 @@ TEST_F(WidgetLengthsTest, FlexShorthandAndSettersStoreOnlyRealChanges)
     auto item = makeChild(container, "item");
     setGlobal("container", container);
     run("updates = 0 function container:onLayoutUpdate() updates = updates + 1 end");
-    const auto updates = [this] { return std::stoi(runString("return tostring(updates)")); };
+    const auto updates = [] { return std::stoi(runString("return tostring(updates)")); };
 
     struct Case
     {

@@ -15,7 +15,7 @@ namespace htmltest {
 
 // Stands in for the widget built for a node: counts html id assignments and
 // hands out "html_" ids from its own counter.
-class RecordingWidget : public HtmlBoundWidget
+class RecordingWidget final : public HtmlBoundWidget
 {
 public:
     explicit RecordingWidget(std::string id = {}) : htmlId(std::move(id)) {}
