@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class DatAttributeTable;
 class DatBytes;
 class FileStream;
 class Image;
@@ -207,7 +208,7 @@ private:
     void keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore);
     void keepSprites(std::vector<uint32_t> ids);
     template<typename Reader>
-    void readAttributes(Reader& stream, uint16_t version, bool negativeOffset);
+    void readAttributes(Reader& stream, const DatAttributeTable& table, bool negativeOffset);
     template<typename Reader>
     void readAttributePayload(ThingAttr attr, Reader& stream, uint16_t version, bool negativeOffset);
     // False, with one error line in the type's life, when no atlas fits it.
