@@ -20,6 +20,11 @@ public:
     {}
 
     size_t tell() const { return static_cast<size_t>(m_at - m_begin); }
+    // For a walker of its own over the bytes: where the reader stands, the
+    // end, and a move to where the walker got.
+    const char* cursor() const { return m_at; }
+    const char* limit() const { return m_end; }
+    void moveTo(const char* at) { m_at = at; }
     size_t left() const { return static_cast<size_t>(m_end - m_at); }
 
     uint8_t getU8() { return read<uint8_t>(); }

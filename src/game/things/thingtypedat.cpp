@@ -11,6 +11,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 // Reading one record of a .dat thing file.
@@ -359,8 +360,129 @@ void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStrea
     readDatRecord(clientId, category, stream, nullptr);
 }
 
+const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory category, const char* at, const char* end,
+                                          std::pmr::memory_resource* spriteStore)
+{
+    const uint16_t version = g_gameHook.getClientVersion();
+    if (!spriteStore || m_spriteList.load(std::memory_order_relaxed) ||
+        (category == ThingCategoryCreature && g_gameHook.getFeature(Kvc::GameIdleAnimations)))
+        return nullptr;
+    const DatAttributeTable& table = attributeTable(version);
+    const bool negativeOffset = g_gameHook.getFeature(Kvc::GameNegativeOffset);
+    auto* p = reinterpret_cast<const uint8_t*>(at);
+    const auto* const last = reinterpret_cast<const uint8_t*>(end);
+    auto u16 = [&p] {
+        uint16_t value;
+        std::memcpy(&value, p, sizeof(value));
+        p += sizeof(value);
+        return value;
+    };
+
+    uint64_t flags = 0;
+    uint16_t groundSpeed = m_groundSpeed;
+    uint16_t maxTextLength = m_maxTextLength;
+    Light light = m_light;
+    Point displacement = m_displacement;
+    uint8_t elevation = m_elevation, minimapColor = m_minimapColor, clothSlot = m_clothSlot, defaultAction = m_defaultAction;
+    for (int count = 1;; ++count) {
+        if (p == last)
+            return nullptr;
+        const uint8_t byte = *p++;
+        if (byte == EndOfAttributes)
+            break;
+        if (count == MaxAttributeBytes)
+            return nullptr;
+        const ThingAttr attr = table[byte];
+        flags |= attrToFlag(attr);
+        // Every payload here is two 16-bit words at most.
+        if (last - p < 4)
+            return nullptr;
+        switch (attr) {
+            case ThingAttrGround: groundSpeed = u16(); break;
+            case ThingAttrWritable:
+            case ThingAttrWritableOnce: maxTextLength = u16(); break;
+            case ThingAttrLight: {
+                const auto intensity = static_cast<uint8_t>(u16());
+                light = Light(intensity, static_cast<uint8_t>(u16()));
+                break;
+            }
+            case ThingAttrDisplacement:
+                if (version >= 755) {
+                    const uint16_t x = u16();
+                    const uint16_t y = u16();
+                    displacement = negativeOffset ? Point(static_cast<int16_t>(x), static_cast<int16_t>(y)) : Point(x, y);
+                } else {
+                    displacement = Point(8, 8);
+                }
+                break;
+            case ThingAttrElevation: elevation = static_cast<uint8_t>(u16()); break;
+            case ThingAttrMinimapColor: minimapColor = static_cast<uint8_t>(u16()); break;
+            case ThingAttrCloth: clothSlot = static_cast<uint8_t>(u16()); break;
+            case ThingAttrDefaultAction: defaultAction = static_cast<uint8_t>(u16()); break;
+            case ThingAttrLensHelp:
+            case ThingAttrMarket: return nullptr;
+            default: break;
+        }
+    }
+
+    if (static_cast<size_t>(last - p) < MaxShapeBytes)
+        return nullptr;
+    const uint8_t width = *p++;
+    const uint8_t height = *p++;
+    const bool large = width > 1 || height > 1;
+    const uint8_t realSize = large ? *p++ : 0;
+    const uint8_t layers = *p++;
+    const uint8_t patternX = *p++;
+    const uint8_t patternY = *p++;
+    const uint8_t patternZ = version >= 755 ? *p++ : 1;
+    const uint8_t phases = *p++;
+    if (phases > 1 && g_gameHook.getFeature(Kvc::GameEnhancedAnimations))
+        return nullptr;
+    const uint64_t count = uint64_t{ width } * height * layers * patternX * patternY * patternZ * phases;
+    const bool wide = g_gameHook.getFeature(Kvc::GameSpritesU32);
+    if (count == 0 || count > MaxDatSprites || static_cast<uint64_t>(last - p) < count * (wide ? 4 : 2))
+        return nullptr;
+
+    auto* ids = static_cast<uint32_t*>(spriteStore->allocate(count * sizeof(uint32_t), alignof(uint32_t)));
+    if (wide) {
+        std::memcpy(ids, p, count * sizeof(uint32_t));
+        p += count * sizeof(uint32_t);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            ids[i] = u16();
+    }
+    m_null = false;
+    m_id = clientId;
+    m_category = category;
+    m_flags |= flags;
+    m_groundSpeed = groundSpeed;
+    m_maxTextLength = maxTextLength;
+    m_light = light;
+    m_displacement = displacement;
+    m_elevation = elevation;
+    m_minimapColor = minimapColor;
+    m_clothSlot = clothSlot;
+    m_defaultAction = defaultAction;
+    m_size = Size(width, height);
+    if (large)
+        m_realSize = std::max(m_realSize, realSize);
+    m_layers = layers;
+    m_numPatternX = patternX;
+    m_numPatternY = patternY;
+    m_numPatternZ = patternZ;
+    m_animationPhases = phases;
+    m_spriteIds = ids;
+    m_spriteCount = static_cast<uint32_t>(count);
+    m_textures.reset(phases);
+    return reinterpret_cast<const char*>(p);
+}
+
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes, std::pmr::memory_resource* spriteStore)
 {
+    if (const char* next = readPlainDatRecord(clientId, category, bytes.cursor(), bytes.limit(), spriteStore)) {
+        bytes.moveTo(next);
+        return;
+    }
     // Read through a copy whose address stays here: the byte stores of the
     // type could otherwise be stores to the position for all the compiler
     // knows.
