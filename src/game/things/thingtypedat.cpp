@@ -1,6 +1,7 @@
 #include "game/things/datattribute.h"
 #include "game/things/datbytes.h"
 #include "game/things/thingtype.h"
+#include "game/things/thingtypeblock.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
@@ -443,7 +444,9 @@ const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory categ
     if (count == 0 || count > MaxDatSprites || static_cast<uint64_t>(last - p) < count * (wide ? 4 : 2))
         return nullptr;
 
-    auto* ids = static_cast<uint32_t*>(spriteStore->allocate(count * sizeof(uint32_t), alignof(uint32_t)));
+    uint32_t* ids = m_block && spriteStore == m_block->spriteStore()
+                        ? m_block->takeIds(count)
+                        : static_cast<uint32_t*>(spriteStore->allocate(count * sizeof(uint32_t), alignof(uint32_t)));
     if (wide) {
         std::memcpy(ids, p, count * sizeof(uint32_t));
         p += count * sizeof(uint32_t);
