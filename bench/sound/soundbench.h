@@ -132,8 +132,8 @@ public:
 
     void poll()
     {
-        const size_t before = benchheap::allocations.load();
-        const long switchesBefore = involuntarySwitches();
+        const size_t allocationsBefore = benchheap::allocations.load();
+        const rusage before = threadUsage();
         const double cpuStart = threadSeconds();
         const auto start = Clock::now();
         g_sounds.poll();
@@ -142,11 +142,15 @@ public:
         m_cpuTimes.push_back((threadSeconds() - cpuStart) * 1e9);
         // A poll the kernel took the core from in the middle: its wall time
         // holds another process's turn.
-        if (involuntarySwitches() != switchesBefore)
+        const rusage after = threadUsage();
+        if (after.ru_nivcsw != before.ru_nivcsw)
             ++m_preempted;
         else
             m_unpreemptedTimes.push_back(wall);
-        m_allocations += benchheap::allocations.load() - before;
+        // A poll that gave its core up: it waited on a lock or a reply.
+        if (after.ru_nvcsw != before.ru_nvcsw)
+            ++m_waited;
+        m_allocations += benchheap::allocations.load() - allocationsBefore;
     }
 
     // One poll 100 ms of real time after the last, the clock unpinned.
@@ -174,6 +178,7 @@ public:
         state.counters["max us"] = m_times.back() / 1e3;
         state.counters["allocs/poll"] = static_cast<double>(m_allocations) / static_cast<double>(state.iterations());
         state.counters["preempted polls"] = static_cast<double>(m_preempted);
+        state.counters["waiting polls"] = static_cast<double>(m_waited);
         if (!m_unpreemptedTimes.empty()) {
             std::sort(m_unpreemptedTimes.begin(), m_unpreemptedTimes.end());
             const size_t count = m_unpreemptedTimes.size();
@@ -183,17 +188,18 @@ public:
     }
 
 private:
-    static long involuntarySwitches()
+    static rusage threadUsage()
     {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_nivcsw;
+        return usage;
     }
 
     std::vector<double> m_times;
     std::vector<double> m_cpuTimes;
     std::vector<double> m_unpreemptedTimes;
     size_t m_preempted{ 0 };
+    size_t m_waited{ 0 };
     size_t m_allocations{ 0 };
     Clock::time_point m_next{ Clock::now() };
 };
