@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace soundbench {
@@ -126,17 +127,30 @@ public:
     {
         m_times.reserve(1 << 16);
         m_cpuTimes.reserve(1 << 16);
+        m_unpreemptedTimes.reserve(1 << 16);
     }
 
     void poll()
     {
-        const size_t before = benchheap::allocations.load();
+        const size_t allocationsBefore = benchheap::allocations.load();
+        const rusage before = threadUsage();
         const double cpuStart = threadSeconds();
         const auto start = Clock::now();
         g_sounds.poll();
-        m_times.push_back(since(start));
+        const double wall = since(start);
+        m_times.push_back(wall);
         m_cpuTimes.push_back((threadSeconds() - cpuStart) * 1e9);
-        m_allocations += benchheap::allocations.load() - before;
+        // A poll the kernel took the core from in the middle: its wall time
+        // holds another process's turn.
+        const rusage after = threadUsage();
+        if (after.ru_nivcsw != before.ru_nivcsw)
+            ++m_preempted;
+        else
+            m_unpreemptedTimes.push_back(wall);
+        // A poll that gave its core up: it waited on a lock or a reply.
+        if (after.ru_nvcsw != before.ru_nvcsw)
+            ++m_waited;
+        m_allocations += benchheap::allocations.load() - allocationsBefore;
     }
 
     // One poll 100 ms of real time after the last, the clock unpinned.
@@ -163,11 +177,29 @@ public:
         state.counters["p99 us"] = m_times[std::min(m_times.size() - 1, m_times.size() * 99 / 100)] / 1e3;
         state.counters["max us"] = m_times.back() / 1e3;
         state.counters["allocs/poll"] = static_cast<double>(m_allocations) / static_cast<double>(state.iterations());
+        state.counters["preempted polls"] = static_cast<double>(m_preempted);
+        state.counters["waiting polls"] = static_cast<double>(m_waited);
+        if (!m_unpreemptedTimes.empty()) {
+            std::sort(m_unpreemptedTimes.begin(), m_unpreemptedTimes.end());
+            const size_t count = m_unpreemptedTimes.size();
+            state.counters["unpreempted p99 us"] = m_unpreemptedTimes[std::min(count - 1, count * 99 / 100)] / 1e3;
+            state.counters["unpreempted max us"] = m_unpreemptedTimes.back() / 1e3;
+        }
     }
 
 private:
+    static rusage threadUsage()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage;
+    }
+
     std::vector<double> m_times;
     std::vector<double> m_cpuTimes;
+    std::vector<double> m_unpreemptedTimes;
+    size_t m_preempted{ 0 };
+    size_t m_waited{ 0 };
     size_t m_allocations{ 0 };
     Clock::time_point m_next{ Clock::now() };
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 // Mean wall time of one round of the work, in seconds.
 template<typename Work>
@@ -10,4 +12,11 @@ double secondsOf(Work&& work, int rounds)
     for (int i = 0; i < rounds; ++i)
         work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// The middle of the times (seconds), the times reordered.
+inline double medianOf(std::vector<double>& times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }

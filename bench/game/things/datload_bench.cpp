@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -193,24 +194,33 @@ void BM_DatLoad772(benchmark::State& state)
     state.counters["peak MB"] = static_cast<double>(peak) / (1 << 20);
 
     // A reload replaces a full registry; a first load follows a clear. Both
-    // are timed on this thread, the one that loads.
-    const double load = secondsOf([] { g_things.loadDat("/bench.dat"); }, 5);
-    double first = 0;
-    for (int i = 0; i < 5; ++i) {
-        g_things.clear();
-        g_things.init();
-        first += secondsOf([] { g_things.loadDat("/bench.dat"); }, 1) / 5;
-    }
-    const double hash = secondsOf([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); }, 5);
+    // are timed on this thread, the one that loads, in rounds taken in turn
+    // with the plain read, and each side's median kept: a busy machine then
+    // slows every side alike, and a round another process took the core
+    // from does not set the figure.
     std::vector<PlainRecord> records;
     std::vector<uint32_t> sprites;
     bool walked = true;
-    const double plain = secondsOf([&] {
+    auto plainRead = [&] {
         const std::string bytes = g_resources.readFileContents("/bench.dat");
         benchmark::DoNotOptimize(Crypt::sha256(bytes));
         walked &= PlainWalker(bytes).walk(records, sprites);
         benchmark::DoNotOptimize(records.data());
-    }, 5);
+    };
+    constexpr int Rounds = 21;
+    std::vector<double> reloads, firsts, plains, hashes;
+    for (int round = 0; round < Rounds; ++round) {
+        reloads.push_back(secondsOf([] { g_things.loadDat("/bench.dat"); }, 1));
+        plains.push_back(secondsOf(plainRead, 1));
+        hashes.push_back(secondsOf([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); }, 1));
+        g_things.clear();
+        g_things.init();
+        firsts.push_back(secondsOf([] { g_things.loadDat("/bench.dat"); }, 1));
+    }
+    const double load = medianOf(reloads);
+    const double first = medianOf(firsts);
+    const double plain = medianOf(plains);
+    const double hash = medianOf(hashes);
     if (!walked || records.size() != Records)
         state.SkipWithError("the plain walk did not read every record");
     state.counters["load ms"] = load * 1000;

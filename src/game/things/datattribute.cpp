@@ -47,3 +47,9 @@ ThingAttr translateDatAttribute(uint8_t byte, uint16_t clientVersion)
         return from740(byte);
     return static_cast<ThingAttr>(byte);
 }
+
+DatAttributeTable::DatAttributeTable(uint16_t clientVersion) : m_clientVersion(clientVersion)
+{
+    for (size_t byte = 0; byte < m_attrs.size(); ++byte)
+        m_attrs[byte] = translateDatAttribute(static_cast<uint8_t>(byte), clientVersion);
+}

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class DatAttributeTable;
 class DatBytes;
 class FileStream;
 class Image;
@@ -200,6 +201,11 @@ private:
     bool hasFlagBit(int bit) const { return (m_flags >> bit & 1) != 0; }
     const ThingTypeDetails& details() const;
     ThingTypeDetails& editDetails();
+    // The common record (one group, no animation, no market or lens data)
+    // read straight from the bytes when they hold it whole; the end of the
+    // record, or null with the type untouched for anything else.
+    const char* readPlainDatRecord(uint16_t clientId, ThingCategory category, const char* at, const char* end,
+                                   std::pmr::memory_resource* spriteStore);
     template<typename Reader>
     void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore);
     // Puts the ids read for the type where they stay: in the store, or in
@@ -207,7 +213,7 @@ private:
     void keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore);
     void keepSprites(std::vector<uint32_t> ids);
     template<typename Reader>
-    void readAttributes(Reader& stream, uint16_t version, bool negativeOffset);
+    void readAttributes(Reader& stream, const DatAttributeTable& table, bool negativeOffset);
     template<typename Reader>
     void readAttributePayload(ThingAttr attr, Reader& stream, uint16_t version, bool negativeOffset);
     // False, with one error line in the type's life, when no atlas fits it.

@@ -17,16 +17,15 @@ ThingTypeBlock::ThingTypeBlock(std::shared_ptr<ArenaBlocks> blocks, size_t types
       m_block(m_blocks->allocate(m_bytes, alignof(ThingType))),
       m_types(static_cast<ThingType*>(m_block)),
       m_capacity(types),
-      // Ids past the room counted for them go to the heap, not to a block
-      // a later load would look for.
-      m_spriteStore(static_cast<char*>(m_block) + typeBytes(types), spriteBytes, std::pmr::new_delete_resource())
+      m_idsAt(reinterpret_cast<uint32_t*>(static_cast<char*>(m_block) + typeBytes(types))),
+      m_idsEnd(m_idsAt + spriteBytes / sizeof(uint32_t))
 {}
 
 ThingTypeBlock::~ThingTypeBlock()
 {
     for (size_t i = m_count; i > 0; --i)
         m_types[i - 1].~ThingType();
-    m_spriteStore.release();
+    m_overflow.release();
     m_blocks->deallocate(m_block, m_bytes, alignof(ThingType));
 }
 

@@ -24,16 +24,46 @@ public:
     ThingType* add();
     size_t size() const { return m_count; }
     ThingType* at(size_t index) { return m_types + index; }
-    std::pmr::memory_resource* spriteStore() { return &m_spriteStore; }
+    std::pmr::memory_resource* spriteStore() { return &m_ids; }
+    // Room for count ids: the block's own while it lasts, then the heap's.
+    // Inline, for the reader of the common record.
+    uint32_t* takeIds(size_t count)
+    {
+        if (count <= static_cast<size_t>(m_idsEnd - m_idsAt)) {
+            uint32_t* ids = m_idsAt;
+            m_idsAt += count;
+            return ids;
+        }
+        return static_cast<uint32_t*>(m_overflow.allocate(count * sizeof(uint32_t), alignof(uint32_t)));
+    }
     // One of the array's types, owned with all of them.
     std::shared_ptr<ThingType> share(ThingType* type) { return { shared_from_this(), type }; }
 
 private:
+    // The same room as a store, for readers that take one.
+    class IdStore : public std::pmr::memory_resource
+    {
+    public:
+        explicit IdStore(ThingTypeBlock& block) : m_block(block) {}
+
+    private:
+        void* do_allocate(size_t bytes, size_t) override { return m_block.takeIds((bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t)); }
+        void do_deallocate(void*, size_t, size_t) override {}
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        ThingTypeBlock& m_block;
+    };
+
     std::shared_ptr<ArenaBlocks> m_blocks;
     size_t m_bytes;
     void* m_block;
     ThingType* m_types;
     size_t m_capacity;
     size_t m_count{ 0 };
-    std::pmr::monotonic_buffer_resource m_spriteStore;
+    uint32_t* m_idsAt;
+    uint32_t* m_idsEnd;
+    // Ids past the room counted for them go to the heap, not to a block a
+    // later load would look for.
+    std::pmr::monotonic_buffer_resource m_overflow{ std::pmr::new_delete_resource() };
+    IdStore m_ids{ *this };
 };

@@ -1,6 +1,7 @@
 #include "game/things/datattribute.h"
 #include "game/things/datbytes.h"
 #include "game/things/thingtype.h"
+#include "game/things/thingtypeblock.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
@@ -11,6 +12,8 @@
 #include <boost/container/small_vector.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 // Reading one record of a .dat thing file.
 
@@ -32,6 +35,28 @@ struct GroupShape
 // widened to the new size, the missing tiles 0. The result holds exactly
 // `expected` ids whatever the groups held.
 using GroupShapes = boost::container::small_vector<GroupShape, 4>;
+
+// The widest shape of a group: type, width, height, size, layers, three
+// patterns and phases.
+constexpr size_t MaxShapeBytes = 9;
+
+template<typename Reader>
+constexpr bool InMemory = std::is_same_v<Reader, DatBytes>;
+
+// Reads that the caller proved to fit: one check covers a whole shape.
+struct ProvenBytes
+{
+    DatBytes& bytes;
+    uint8_t getU8() { return bytes.take<uint8_t>(); }
+};
+
+const DatAttributeTable& attributeTable(uint16_t version)
+{
+    thread_local DatAttributeTable table(version);
+    if (table.clientVersion() != version)
+        table = DatAttributeTable(version);
+    return table;
+}
 
 std::vector<uint32_t>& asideSprites()
 {
@@ -72,8 +97,9 @@ void widenFrames(const std::vector<uint32_t>& sprites, const GroupShapes& groups
 }
 
 template<typename Reader>
-void ThingType::readAttributes(Reader& stream, uint16_t version, bool negativeOffset)
+[[gnu::always_inline]] inline void ThingType::readAttributes(Reader& stream, const DatAttributeTable& table, bool negativeOffset)
 {
+    const uint16_t version = table.clientVersion();
     // Gathered aside: a store to the flag word could be a store to the
     // reader's position for all the compiler knows.
     uint64_t flags = 0;
@@ -81,7 +107,7 @@ void ThingType::readAttributes(Reader& stream, uint16_t version, bool negativeOf
         const uint8_t byte = stream.getU8();
         if (byte == EndOfAttributes)
             break;
-        const ThingAttr attr = translateDatAttribute(byte, version);
+        const ThingAttr attr = table[byte];
         if (count == MaxAttributeBytes)
             throw stdext::exception(stdext::format("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})",
                                                    m_id, static_cast<int>(m_category), count, static_cast<int>(attr)));
@@ -92,7 +118,7 @@ void ThingType::readAttributes(Reader& stream, uint16_t version, bool negativeOf
 }
 
 template<typename Reader>
-void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t version, bool negativeOffset)
+[[gnu::always_inline]] inline void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t version, bool negativeOffset)
 {
     switch (attr) {
         case ThingAttrGround:
@@ -147,16 +173,6 @@ void ThingType::readAttributePayload(ThingAttr attr, Reader& stream, uint16_t ve
     }
 }
 
-void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
-{
-    readDatRecord(clientId, category, stream, nullptr);
-}
-
-void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes, std::pmr::memory_resource* spriteStore)
-{
-    readDatRecord(clientId, category, bytes, spriteStore);
-}
-
 void ThingType::keepSprites(std::vector<uint32_t> ids)
 {
     std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed);
@@ -188,7 +204,7 @@ void ThingType::keepSprites(std::span<const uint32_t> ids, std::pmr::memory_reso
 }
 
 template<typename Reader>
-void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore)
+[[gnu::always_inline]] inline void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore)
 {
     const uint16_t version = g_gameHook.getClientVersion();
     const bool spritesU32 = g_gameHook.getFeature(Kvc::GameSpritesU32);
@@ -199,7 +215,7 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
     m_id = clientId;
     m_category = category;
 
-    readAttributes(stream, version, g_gameHook.getFeature(Kvc::GameNegativeOffset));
+    readAttributes(stream, attributeTable(version), g_gameHook.getFeature(Kvc::GameNegativeOffset));
 
     const bool hasGroupCount = category == ThingCategoryCreature && idleAnimations;
     const int groupCount = hasGroupCount ? stream.getU8() : 1;
@@ -217,16 +233,29 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
     for (int i = 0; i < groupCount; ++i) {
         // The bytes are read before the type's are written, so the reader's
         // position stays out of memory in between.
-        const uint8_t groupType = hasGroupCount ? stream.getU8() : 0;
-        const uint8_t width = stream.getU8();
-        const uint8_t height = stream.getU8();
+        uint8_t groupType = 0, width = 0, height = 0, realSize = 0, layers = 0, patternX = 0, patternY = 0, patternZ = 1, phases = 0;
+        auto readShape = [&](auto& in) {
+            groupType = hasGroupCount ? in.getU8() : 0;
+            width = in.getU8();
+            height = in.getU8();
+            realSize = width > 1 || height > 1 ? in.getU8() : 0;
+            layers = in.getU8();
+            patternX = in.getU8();
+            patternY = in.getU8();
+            patternZ = version >= 755 ? in.getU8() : 1;
+            phases = in.getU8();
+        };
+        if constexpr (InMemory<Reader>) {
+            if (stream.left() >= MaxShapeBytes) {
+                ProvenBytes proven{ stream };
+                readShape(proven);
+            } else {
+                readShape(stream);
+            }
+        } else {
+            readShape(stream);
+        }
         const bool large = width > 1 || height > 1;
-        const uint8_t realSize = large ? stream.getU8() : 0;
-        const uint8_t layers = stream.getU8();
-        const uint8_t patternX = stream.getU8();
-        const uint8_t patternY = stream.getU8();
-        const uint8_t patternZ = version >= 755 ? stream.getU8() : 1;
-        const uint8_t phases = stream.getU8();
         m_size = Size(width, height);
         if (large)
             m_realSize = std::max(m_realSize, realSize);
@@ -238,7 +267,14 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
 
         if (phases > 1 && enhancedAnimations) {
             auto animator = std::make_unique<Animator>();
-            animator->loadFromDat(phases, stream);
+            if constexpr (InMemory<Reader>) {
+                // The reader's own address stays unshared.
+                DatBytes aside = stream;
+                animator->loadFromDat(phases, aside);
+                stream = aside;
+            } else {
+                animator->loadFromDat(phases, stream);
+            }
             if (groupType == 1)
                 editDetails().animator = std::move(animator);
             else if (groupType == 0)
@@ -252,7 +288,12 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
         // One group, the common case, is read straight into the store.
         if (groupCount == 1 && spriteStore && count > 0) {
             auto* ids = static_cast<uint32_t*>(spriteStore->allocate(count * sizeof(uint32_t), alignof(uint32_t)));
-            if (spritesU32) {
+            if constexpr (InMemory<Reader>) {
+                // Short ids would fail on a read anyway: one check for all.
+                if (stream.left() < count * (spritesU32 ? 4 : 2))
+                    stream.failRead();
+                stream.takeIds(ids, count, spritesU32);
+            } else if (spritesU32) {
                 for (size_t index = 0; index < count; ++index)
                     ids[index] = stream.getU32();
             } else {
@@ -313,4 +354,142 @@ void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader&
     keepSprites(sprites, spriteStore);
 
     m_textures.reset(m_animationPhases);
+}
+
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
+{
+    readDatRecord(clientId, category, stream, nullptr);
+}
+
+const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory category, const char* at, const char* end,
+                                          std::pmr::memory_resource* spriteStore)
+{
+    const uint16_t version = g_gameHook.getClientVersion();
+    if (!spriteStore || m_spriteList.load(std::memory_order_relaxed) ||
+        (category == ThingCategoryCreature && g_gameHook.getFeature(Kvc::GameIdleAnimations)))
+        return nullptr;
+    const DatAttributeTable& table = attributeTable(version);
+    const bool negativeOffset = g_gameHook.getFeature(Kvc::GameNegativeOffset);
+    auto* p = reinterpret_cast<const uint8_t*>(at);
+    const auto* const last = reinterpret_cast<const uint8_t*>(end);
+    auto u16 = [&p] {
+        uint16_t value;
+        std::memcpy(&value, p, sizeof(value));
+        p += sizeof(value);
+        return value;
+    };
+
+    uint64_t flags = 0;
+    uint16_t groundSpeed = m_groundSpeed;
+    uint16_t maxTextLength = m_maxTextLength;
+    Light light = m_light;
+    Point displacement = m_displacement;
+    uint8_t elevation = m_elevation, minimapColor = m_minimapColor, clothSlot = m_clothSlot, defaultAction = m_defaultAction;
+    for (int count = 1;; ++count) {
+        if (p == last)
+            return nullptr;
+        const uint8_t byte = *p++;
+        if (byte == EndOfAttributes)
+            break;
+        if (count == MaxAttributeBytes)
+            return nullptr;
+        const ThingAttr attr = table[byte];
+        flags |= attrToFlag(attr);
+        // Every payload here is two 16-bit words at most.
+        if (last - p < 4)
+            return nullptr;
+        switch (attr) {
+            case ThingAttrGround: groundSpeed = u16(); break;
+            case ThingAttrWritable:
+            case ThingAttrWritableOnce: maxTextLength = u16(); break;
+            case ThingAttrLight: {
+                const auto intensity = static_cast<uint8_t>(u16());
+                light = Light(intensity, static_cast<uint8_t>(u16()));
+                break;
+            }
+            case ThingAttrDisplacement:
+                if (version >= 755) {
+                    const uint16_t x = u16();
+                    const uint16_t y = u16();
+                    displacement = negativeOffset ? Point(static_cast<int16_t>(x), static_cast<int16_t>(y)) : Point(x, y);
+                } else {
+                    displacement = Point(8, 8);
+                }
+                break;
+            case ThingAttrElevation: elevation = static_cast<uint8_t>(u16()); break;
+            case ThingAttrMinimapColor: minimapColor = static_cast<uint8_t>(u16()); break;
+            case ThingAttrCloth: clothSlot = static_cast<uint8_t>(u16()); break;
+            case ThingAttrDefaultAction: defaultAction = static_cast<uint8_t>(u16()); break;
+            case ThingAttrLensHelp:
+            case ThingAttrMarket: return nullptr;
+            default: break;
+        }
+    }
+
+    if (static_cast<size_t>(last - p) < MaxShapeBytes)
+        return nullptr;
+    const uint8_t width = *p++;
+    const uint8_t height = *p++;
+    const bool large = width > 1 || height > 1;
+    const uint8_t realSize = large ? *p++ : 0;
+    const uint8_t layers = *p++;
+    const uint8_t patternX = *p++;
+    const uint8_t patternY = *p++;
+    const uint8_t patternZ = version >= 755 ? *p++ : 1;
+    const uint8_t phases = *p++;
+    if (phases > 1 && g_gameHook.getFeature(Kvc::GameEnhancedAnimations))
+        return nullptr;
+    const uint64_t count = uint64_t{ width } * height * layers * patternX * patternY * patternZ * phases;
+    const bool wide = g_gameHook.getFeature(Kvc::GameSpritesU32);
+    if (count == 0 || count > MaxDatSprites || static_cast<uint64_t>(last - p) < count * (wide ? 4 : 2))
+        return nullptr;
+
+    uint32_t* ids = m_block && spriteStore == m_block->spriteStore()
+                        ? m_block->takeIds(count)
+                        : static_cast<uint32_t*>(spriteStore->allocate(count * sizeof(uint32_t), alignof(uint32_t)));
+    if (wide) {
+        std::memcpy(ids, p, count * sizeof(uint32_t));
+        p += count * sizeof(uint32_t);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            ids[i] = u16();
+    }
+    m_null = false;
+    m_id = clientId;
+    m_category = category;
+    m_flags |= flags;
+    m_groundSpeed = groundSpeed;
+    m_maxTextLength = maxTextLength;
+    m_light = light;
+    m_displacement = displacement;
+    m_elevation = elevation;
+    m_minimapColor = minimapColor;
+    m_clothSlot = clothSlot;
+    m_defaultAction = defaultAction;
+    m_size = Size(width, height);
+    if (large)
+        m_realSize = std::max(m_realSize, realSize);
+    m_layers = layers;
+    m_numPatternX = patternX;
+    m_numPatternY = patternY;
+    m_numPatternZ = patternZ;
+    m_animationPhases = phases;
+    m_spriteIds = ids;
+    m_spriteCount = static_cast<uint32_t>(count);
+    m_textures.reset(phases);
+    return reinterpret_cast<const char*>(p);
+}
+
+void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes, std::pmr::memory_resource* spriteStore)
+{
+    if (const char* next = readPlainDatRecord(clientId, category, bytes.cursor(), bytes.limit(), spriteStore)) {
+        bytes.moveTo(next);
+        return;
+    }
+    // Read through a copy whose address stays here: the byte stores of the
+    // type could otherwise be stores to the position for all the compiler
+    // knows.
+    DatBytes local = bytes;
+    readDatRecord(clientId, category, local, spriteStore);
+    bytes = local;
 }

@@ -30,6 +30,8 @@ size_t firstIdOf(uint8_t category)
 
 // The end of the attributes and the shape bytes of one group.
 constexpr size_t MinRecordBytes = 7;
+// Fewer types are shared faster than a worker wakes.
+constexpr size_t ParallelShareTypes = 4096;
 
 }
 
@@ -95,27 +97,46 @@ bool ThingTypeManager::loadDat(std::string file)
         // (16-bit ids).
         const size_t left = stream->size() - stream->tell();
         const size_t fits = left / MinRecordBytes + 1;
-        const auto block = std::make_shared<ThingTypeBlock>(m_arenaBlocks, std::min(records, fits), 2 * left + 64);
+        const size_t inBlock = std::min(records, fits);
+        const auto block = std::make_shared<ThingTypeBlock>(m_arenaBlocks, inBlock, 2 * left + 64);
+        std::array<size_t, ThingLastCategory> firsts{};
+        for (uint8_t category = 0; category < ThingLastCategory; ++category)
+            firsts[category] = lists[category].size();
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
         // Past the array only a broken file, which fails on a later read.
         std::vector<ThingTypePtr> spill;
-        for (uint8_t category = 0; category < ThingLastCategory; ++category) {
-            for (size_t id = lists[category].size(); id <= counts[category]; ++id) {
-                ThingType* type = block->add();
-                if (!type)
-                    type = spill.emplace_back(std::make_shared<ThingType>()).get();
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, block->spriteStore());
+        auto readRecords = [&] {
+            for (uint8_t category = 0; category < ThingLastCategory; ++category) {
+                for (size_t id = firsts[category]; id <= counts[category]; ++id) {
+                    ThingType* type = block->add();
+                    if (!type)
+                        type = spill.emplace_back(std::make_shared<ThingType>()).get();
+                    type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, block->spriteStore());
+                }
             }
+        };
+        // Where each type of the array will stand is known before it is
+        // read, so its share is made beside the reading: one locked add an
+        // entry, which among the records would wait for every store of the
+        // types before it.
+        auto shareBlock = [&] {
+            size_t next = 0;
+            for (uint8_t category = 0; category < ThingLastCategory; ++category) {
+                for (size_t id = firsts[category]; id <= counts[category] && next < inBlock; ++id)
+                    lists[category].emplace_back(block, block->at(next++));
+            }
+        };
+        if (g_threadPool && inBlock > ParallelShareTypes) {
+            g_threadPool->runUrgent(2, [&](size_t part) { part == 0 ? readRecords() : shareBlock(); });
+        } else {
+            readRecords();
+            shareBlock();
         }
-        // The shares of the array are counted only now: a locked add among
-        // the records would wait for every store of the types before it.
-        size_t next = 0;
+        size_t nextSpill = 0;
         for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             ThingTypeList& list = lists[category];
-            while (list.size() <= counts[category]) {
-                list.push_back(next < block->size() ? ThingTypePtr(block, block->at(next)) : std::move(spill[next - block->size()]));
-                ++next;
-            }
+            while (list.size() <= counts[category])
+                list.push_back(std::move(spill[nextSpill++]));
         }
 
         replaceLists(std::move(lists));

@@ -1,11 +1,14 @@
 #include "game/kit/datwriter.h"
 #include "game/kit/thingstest.h"
+#include "game/things/datbytes.h"
 #include "game/things/thingtype.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory_resource>
+#include <vector>
 
 using namespace qentest;
 
@@ -14,13 +17,72 @@ namespace {
 class DatRecordTest : public ThingsTest
 {
 protected:
-    // The record read as item 100; the stream's position after it.
+    // The record read as item 100; the stream's position after it. A load
+    // reads the same bytes from memory into a shared sprite store, by a
+    // walker of its own for the common records: both readers must agree on
+    // every value, the end of the record and the failure text.
     std::pair<ThingTypePtr, uint32_t> read(const std::string& bytes, ThingCategory category = ThingCategoryItem)
     {
+        std::pmr::monotonic_buffer_resource store;
+        auto inMemory = std::make_shared<ThingType>();
+        DatBytes memory("record", bytes, 0);
+        std::string memoryError;
+        try {
+            inMemory->unserialize(100, category, memory, &store);
+        } catch (const std::exception& e) {
+            memoryError = reason(e.what());
+        }
         auto type = std::make_shared<ThingType>();
         FileStreamPtr stream = streamOf(bytes);
-        type->unserialize(100, category, *stream);
+        try {
+            type->unserialize(100, category, *stream);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(memoryError, reason(e.what()));
+            throw;
+        }
+        EXPECT_EQ(memoryError, "");
+        if (memoryError.empty()) {
+            expectSameType(*inMemory, *type);
+            EXPECT_EQ(memory.tell(), stream->tell());
+        }
         return { type, stream->tell() };
+    }
+
+    // The failure without the file's name.
+    static std::string reason(const std::string& what)
+    {
+        const size_t at = what.find("': ");
+        return at == std::string::npos ? what : what.substr(at + 3);
+    }
+
+    static void expectSameType(const ThingType& a, const ThingType& b)
+    {
+        EXPECT_EQ(a.isNull(), b.isNull());
+        EXPECT_EQ(a.getId(), b.getId());
+        EXPECT_EQ(a.getCategory(), b.getCategory());
+        EXPECT_EQ(a.getFlags(), b.getFlags());
+        EXPECT_EQ(a.getSize(), b.getSize());
+        EXPECT_EQ(a.getRealSize(), b.getRealSize());
+        EXPECT_EQ(a.getLayers(), b.getLayers());
+        EXPECT_EQ(a.getNumPatternX(), b.getNumPatternX());
+        EXPECT_EQ(a.getNumPatternY(), b.getNumPatternY());
+        EXPECT_EQ(a.getNumPatternZ(), b.getNumPatternZ());
+        EXPECT_EQ(a.getAnimationPhases(), b.getAnimationPhases());
+        EXPECT_EQ(a.getTextures().size(), b.getTextures().size());
+        EXPECT_EQ(a.getDisplacement(), b.getDisplacement());
+        EXPECT_EQ(a.getLight().intensity, b.getLight().intensity);
+        EXPECT_EQ(a.getLight().color, b.getLight().color);
+        EXPECT_EQ(a.getGroundSpeed(), b.getGroundSpeed());
+        EXPECT_EQ(a.getMaxTextLength(), b.getMaxTextLength());
+        EXPECT_EQ(a.getElevation(), b.getElevation());
+        EXPECT_EQ(a.getMinimapColor(), b.getMinimapColor());
+        EXPECT_EQ(a.getClothSlot(), b.getClothSlot());
+        EXPECT_EQ(a.getDefaultAction(), b.getDefaultAction());
+        EXPECT_EQ(a.getLensHelp(), b.getLensHelp());
+        EXPECT_EQ(a.getMarketData(), b.getMarketData());
+        EXPECT_EQ(a.getAnimator() != nullptr, b.getAnimator() != nullptr);
+        EXPECT_EQ(a.getIdleAnimator() != nullptr, b.getIdleAnimator() != nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(a.getSpriteIds().begin(), a.getSpriteIds().end()), b.getSprites());
     }
 
     std::string readError(const std::string& bytes, ThingCategory category = ThingCategoryItem)
