@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,6 +114,10 @@ public:
     void notifyCameraMove(const Point& offset) override;
 
     void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    // Items just read, placed as addThing would place them one after the
+    // other from the stack position given, in one step when the tile is
+    // empty.
+    void addItems(const Position& position, std::span<const std::shared_ptr<Item>> items, int16_t firstStackPos);
     bool removeThing(const ThingPtr& thing) override;
     bool removeThingByPos(const Position& position, int16_t stackPos);
     ThingPtr getThing(const Position& position, int16_t stackPos) const;
