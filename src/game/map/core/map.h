@@ -260,7 +260,8 @@ private:
     std::vector<AwareArea> m_nextAreas;
     bool m_sweptAreasValid{ false };
     std::vector<Position> m_tilesMadeOutside;
-    std::vector<Position> m_sweepSquares;
+    // Squares to sweep as storage-order keys (see storageKeyOf in map.cpp).
+    std::vector<uint64_t> m_sweepKeys;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
     std::vector<Position> m_minimapBatchSquares;
