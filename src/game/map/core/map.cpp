@@ -598,9 +598,14 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, Tile
 {
     if (!position.isValid())
         return;
-    forEachView([&](MapView& view) { view.onTileUpdate(position, thing, operation); });
+    notifyViews(position, thing, operation);
     if (thing && thing->isItem())
         updateMinimapTile(position);
+}
+
+void Map::notifyViews(const Position& position, const ThingPtr& thing, TileUpdateOperation operation)
+{
+    forEachView([&](MapView& view) { view.onTileUpdate(position, thing, operation); });
 }
 
 void Map::updateMinimapTile(const Position& position)

@@ -216,9 +216,11 @@ private:
     TilePtr* slotOf(const Position& position, bool create, MapBlock** block = nullptr);
     // Storage order; visit returns false to stop.
     void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
-    // Calls the task later on the text dispatcher while this map lives.
     template<typename Visit>
     void forEachView(Visit&& visit);
+    // notifyTileUpdate without the minimap.
+    void notifyViews(const Position& position, const ThingPtr& thing, TileUpdateOperation operation);
+    // Calls the task later on the text dispatcher while this map lives.
     void postTextTask(std::function<void(Map&)> task);
     // Every input event of the window reaches the views.
     void installInputListener();

@@ -48,10 +48,12 @@ void Map::addItems(const Position& position, std::span<const ItemPtr> items, int
             addThing(items[i], position, static_cast<int16_t>(firstStackPos + static_cast<int>(i)));
         return;
     }
-    for (const ItemPtr& item : items) {
-        notifyTileUpdate(position, item, TileThingAdded);
-        gameSoundHooks().addItemAmbientPosition(position);
-    }
+    for (const ItemPtr& item : items)
+        notifyViews(position, item, TileThingAdded);
+    // The minimap and the item ambients look at the square, not at the
+    // item: once for all of them tells them as much as once for each.
+    updateMinimapTile(position);
+    gameSoundHooks().addItemAmbientPosition(position);
 }
 
 bool Map::removeThing(const ThingPtr& thing)
