@@ -350,6 +350,69 @@ TEST_F(ProtocolMap, TileDescriptions)
     }
 }
 
+// Items read in a row reach the tile together unless scripts watch its
+// things; either way the tile must end the same, also when the message
+// stops inside it.
+TEST_F(ProtocolMap, ATilesItemsTogetherOrOneByOneLeaveTheSameTile)
+{
+    const Position at(100, 100, 7);
+    // What the stack and the tile say of themselves.
+    const auto describe = [&] {
+        const TilePtr& tile = g_map.tileAt(at);
+        if (!tile)
+            return std::string("none");
+        std::string text = "flags " + std::to_string(tile->getFlags()) + " highlight " + std::to_string(tile->getHighlightIndex()) +
+                           " creatures " + std::to_string(tile->getFirstCreatureIndex()) + ".." +
+                           std::to_string(tile->getLastCreatureIndex()) + ":";
+        for (const ThingPtr& thing : tile->getThings()) {
+            text += " " + std::to_string(thing->getId()) + "@" + std::to_string(thing->getStackPos()) +
+                    (thing->getPosition() == at ? "" : " elsewhere");
+            if (thing->isItem())
+                text += "x" + std::to_string(std::static_pointer_cast<Item>(thing)->getCountOrSubType());
+        }
+        return text;
+    };
+    // A plain item, then marked items numbered from 1.
+    const auto items = [](int marks) {
+        ByteWriter w;
+        w.u16(PlainItem);
+        for (int i = 1; i <= marks; ++i)
+            marked(w, static_cast<uint8_t>(i));
+        return w;
+    };
+    struct Case
+    {
+        const char* name;
+        ByteWriter tile;
+        size_t things;
+    };
+    const std::vector<Case> cases = {
+        { "items", items(2).u16(TileEnd), 3 },
+        { "items about a creature", items(1).raw(creature(MonsterId, "Rat")).u16(PlainItem).u16(TileEnd), 4 },
+        { "as high as a tile holds", items(10).u16(TileEnd), 11 },
+        { "one past it", items(11).u16(TileEnd), 11 },
+        { "cut after two items", items(1), 2 },
+        { "an unknown item after two", items(1).u16(0x7FFF), 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tiles[2];
+        for (const bool oneByOne : { false, true }) {
+            g_map.cleanSession();
+            fill(at, 2);
+            g_game.setTileThingLuaCallback(oneByOne);
+            ByteWriter bytes;
+            position(bytes.u8(0x69), at).raw(c.tile.bytes());
+            receive(bytes);
+            g_game.setTileThingLuaCallback(false);
+            tiles[oneByOne] = describe();
+            EXPECT_EQ(static_cast<size_t>(std::max(thingsAt(at), 0)), c.things);
+        }
+        EXPECT_EQ(tiles[0], tiles[1]);
+        takeLines();
+    }
+}
+
 TEST_F(ProtocolMap, ATileEndsAfter256EntriesAndTheNextValueStartsTheNextTile)
 {
     ByteWriter bytes;

@@ -16,12 +16,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 
 Map g_map;
 
 namespace {
+
+// A square in storage order, floor, block and slot, as one number that
+// gives the square back.
+uint64_t storageKeyOf(const Position& position)
+{
+    return uint64_t{ position.z } << 40 | uint64_t{ MapBlock::keyOf(position) } << 10 | MapBlock::slotOf(position);
+}
+
+Position squareOfStorageKey(uint64_t key)
+{
+    const auto block = static_cast<uint32_t>(key >> 10 & 0x3FFFFFFF);
+    const auto slot = static_cast<uint32_t>(key & 1023);
+    return Position(static_cast<uint16_t>(block % 2048 * MapBlock::Side + slot % MapBlock::Side),
+                    static_cast<uint16_t>(block / 2048 * MapBlock::Side + slot / MapBlock::Side), static_cast<uint8_t>(key >> 40));
+}
 
 // A description cleans and makes thousands of tiles at a time.
 TilePtr makeTile(const Position& position)
@@ -435,9 +449,11 @@ bool Map::sweepLeftSquares(const AwareRange& range)
 {
     // Taken, not borrowed: tiles made by scripts run from a clean are noted
     // against the new areas, for the next sweep.
-    std::vector<Position> squares = std::move(m_sweepSquares);
-    squares.clear();
-    squares.swap(m_tilesMadeOutside);
+    std::vector<uint64_t> keys = std::move(m_sweepKeys);
+    keys.clear();
+    for (const Position& position : m_tilesMadeOutside)
+        keys.push_back(storageKeyOf(position));
+    m_tilesMadeOutside.clear();
     std::vector<AwareArea>& areas = m_nextAreas;
     areas.resize(m_floors.size());
     for (uint8_t z = 0; z < m_floors.size(); ++z) {
@@ -452,26 +468,24 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         const int64_t bottom = std::min<int64_t>(65535, old.bottom - old.shift);
         for (int64_t y = top; y <= bottom; ++y)
             for (int64_t x = left; x <= right; ++x)
-                if (!area.contains(static_cast<int32_t>(x), static_cast<int32_t>(y)) &&
-                    tileAt(Position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z)))
-                    squares.emplace_back(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
+                if (!area.contains(static_cast<int32_t>(x), static_cast<int32_t>(y))) {
+                    const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
+                    if (tileAt(position))
+                        keys.push_back(storageKeyOf(position));
+                }
     }
     m_sweptAreas.swap(areas);
     m_tilesMadeOutside.clear();
 
-    // In storage order: floor, block, slot.
-    const auto order = [](const Position& a, const Position& b) {
-        return std::tuple(a.z, MapBlock::keyOf(a), MapBlock::slotOf(a)) < std::tuple(b.z, MapBlock::keyOf(b), MapBlock::slotOf(b));
-    };
-    std::sort(squares.begin(), squares.end(), order);
-    squares.erase(std::unique(squares.begin(), squares.end()), squares.end());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
     bool dropped = false;
-    for (size_t i = 0; i < squares.size(); ++i) {
-        const Position& position = squares[i];
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Position position = squareOfStorageKey(keys[i]);
         dropped = dropUnawareTile(position, m_sweptAreas[position.z]) || dropped;
-        const bool lastOfBlock = i + 1 == squares.size() || squares[i + 1].z != position.z ||
-                                 MapBlock::keyOf(squares[i + 1]) != MapBlock::keyOf(position);
+        // The keys of a block differ in their slot bits alone.
+        const bool lastOfBlock = i + 1 == keys.size() || keys[i + 1] >> 10 != keys[i] >> 10;
         if (!lastOfBlock)
             continue;
         auto& blocks = m_floors[position.z].tileBlocks;
@@ -481,7 +495,7 @@ bool Map::sweepLeftSquares(const AwareRange& range)
             m_floors[position.z].lastBlock = nullptr;
         }
     }
-    m_sweepSquares = std::move(squares);
+    m_sweepKeys = std::move(keys);
     return dropped;
 }
 
@@ -584,9 +598,14 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, Tile
 {
     if (!position.isValid())
         return;
-    forEachView([&](MapView& view) { view.onTileUpdate(position, thing, operation); });
+    notifyViews(position, thing, operation);
     if (thing && thing->isItem())
         updateMinimapTile(position);
+}
+
+void Map::notifyViews(const Position& position, const ThingPtr& thing, TileUpdateOperation operation)
+{
+    forEachView([&](MapView& view) { view.onTileUpdate(position, thing, operation); });
 }
 
 void Map::updateMinimapTile(const Position& position)

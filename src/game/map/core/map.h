@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,6 +114,10 @@ public:
     void notifyCameraMove(const Point& offset) override;
 
     void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    // Items just read, placed as addThing would place them one after the
+    // other from the stack position given, in one step when the tile is
+    // empty.
+    void addItems(const Position& position, std::span<const std::shared_ptr<Item>> items, int16_t firstStackPos);
     bool removeThing(const ThingPtr& thing) override;
     bool removeThingByPos(const Position& position, int16_t stackPos);
     ThingPtr getThing(const Position& position, int16_t stackPos) const;
@@ -211,9 +216,11 @@ private:
     TilePtr* slotOf(const Position& position, bool create, MapBlock** block = nullptr);
     // Storage order; visit returns false to stop.
     void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
-    // Calls the task later on the text dispatcher while this map lives.
     template<typename Visit>
     void forEachView(Visit&& visit);
+    // notifyTileUpdate without the minimap.
+    void notifyViews(const Position& position, const ThingPtr& thing, TileUpdateOperation operation);
+    // Calls the task later on the text dispatcher while this map lives.
     void postTextTask(std::function<void(Map&)> task);
     // Every input event of the window reaches the views.
     void installInputListener();
@@ -255,7 +262,8 @@ private:
     std::vector<AwareArea> m_nextAreas;
     bool m_sweptAreasValid{ false };
     std::vector<Position> m_tilesMadeOutside;
-    std::vector<Position> m_sweepSquares;
+    // Squares to sweep as storage-order keys (see storageKeyOf in map.cpp).
+    std::vector<uint64_t> m_sweepKeys;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
     std::vector<Position> m_minimapBatchSquares;

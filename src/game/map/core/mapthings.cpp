@@ -38,6 +38,24 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
         gameSoundHooks().addItemAmbientPosition(position);
 }
 
+void Map::addItems(const Position& position, std::span<const ItemPtr> items, int16_t firstStackPos)
+{
+    const bool placeable =
+        !items.empty() && std::all_of(items.begin(), items.end(), [](const ItemPtr& item) { return item && item->getId() != 0; });
+    const TilePtr& tile = placeable ? acquireTile(position) : nullTile();
+    if (!tile || !tile->appendItems(items)) {
+        for (size_t i = 0; i < items.size(); ++i)
+            addThing(items[i], position, static_cast<int16_t>(firstStackPos + static_cast<int>(i)));
+        return;
+    }
+    for (const ItemPtr& item : items)
+        notifyViews(position, item, TileThingAdded);
+    // The minimap and the item ambients look at the square, not at the
+    // item: once for all of them tells them as much as once for each.
+    updateMinimapTile(position);
+    gameSoundHooks().addItemAmbientPosition(position);
+}
+
 bool Map::removeThing(const ThingPtr& thing)
 {
     if (!thing)

@@ -118,6 +118,28 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     raise("onAddThing", thing);
 }
 
+bool Tile::appendItems(std::span<const ItemPtr> items)
+{
+    if (!m_things.empty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
+        return false;
+    // Each add would whiten the highlight picked before it: here, with an
+    // empty stack, always one of these items, already white.
+    for (const ItemPtr& item : items) {
+        const size_t index = m_things.size();
+        m_things.push_back(item);
+        setThingFlags(item);
+        // Numbered and placed before the next arrives: a hung item looks
+        // at the hooks of the stack below it.
+        item->setStackPos(static_cast<int8_t>(index));
+        item->setPosition(m_position, static_cast<uint8_t>(index));
+        item->onAppear();
+        if (item->hasElevation())
+            m_drawElevation = cappedElevation(m_drawElevation + item->getElevation());
+    }
+    pickHighlight(TileSelectLook);
+    return true;
+}
+
 void Tile::addEffect(const EffectPtr& effect)
 {
     if (!m_effects)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
     // Stack position 255 or negative places the thing by its kind; -2 puts
     // it after its equals.
     void addThing(const ThingPtr& thing, int stackPos);
+    // Unmarked items onto an empty stack in order, as addThing at the
+    // stack's end would put them one by one, with the highlight picked
+    // once. False, and nothing done, when that would not hold: things on
+    // the stack, a script watching them, or more than the configured height.
+    bool appendItems(std::span<const ItemPtr> items);
     bool removeThing(const ThingPtr& thing);
     void clean();
     ThingPtr getThing(int index) const;

@@ -432,6 +432,20 @@ public:
     void setMapDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height);
 
 private:
+    // The items of the tile being read, in room kept from tile to tile.
+    struct TileItems
+    {
+        explicit TileItems(std::vector<ItemPtr>& home) : home(home), list(std::move(home)) { list.clear(); }
+        ~TileItems()
+        {
+            list.clear();
+            home = std::move(list);
+        }
+        TileItems(const TileItems&) = delete;
+        TileItems& operator=(const TileItems&) = delete;
+        std::vector<ItemPtr>& home;
+        std::vector<ItemPtr> list;
+    };
     void parseMapDescription(const InputMessagePtr& message);
     void parseMapTopRow(const InputMessagePtr& message);
     void parseMapRightRow(const InputMessagePtr& message);
@@ -611,6 +625,7 @@ private:
     bool m_gameInitialized{ false };
     LogLineBudget m_unreadableLines{ MaxUnreadableLinesPerSecond, "{} more unreadable messages were left out of the log" };
     bool m_mapKnown{ false };
+    std::vector<ItemPtr> m_tileItems;
     bool m_firstRecv{ true };
     bool m_challengeAnswered{ false };
     int64_t m_lastPartyAnalyzerTime{ 0 };

@@ -82,10 +82,15 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
     if (item->getId() == 0)
         throw stdext::exception(stdext::format("ProtocolGame::getItem: unable to create item with invalid id {}", id));
 
+    // The type's flag word, read once: a map brings thousands of items.
+    const ThingType* type = item->getRawThingType();
+    const uint64_t bits = type ? type->getFlags() : 0;
+    const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+
     if (g_game.getClientVersion() < 1281 && g_game.getFeature(Kvc::GameThingMarks))
         skip(message, 1);
 
-    if (item->isStackable() || item->isFluidContainer() || item->isSplash() || item->isChargeable()) {
+    if (has(5) || has(11) || has(12) || has(9)) {
         item->setCountOrSubType(g_game.getFeature(Kvc::GameCountU16) ? message->getU16() : message->getU8());
         item->refreshPatterns();
     }
@@ -93,7 +98,7 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
     if (g_game.getFeature(Kvc::GameItemAnimationPhase) && item->getAnimationPhases() > 1)
         skip(message, 1);
 
-    if (item->isContainer()) {
+    if (has(4)) {
         if (g_game.getFeature(Kvc::GameContainerTypes)) {
             const uint8_t type = message->getU8();
             if (type == container::Effect) {
@@ -115,7 +120,7 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
         }
     }
 
-    if (g_game.getFeature(Kvc::GameThingPodium) && item->isPodium()) {
+    if (g_game.getFeature(Kvc::GameThingPodium) && has(42)) {
         if (message->getU16() != 0)
             skip(message, 5);
         else if (g_game.getFeature(Kvc::GameThingPodiumItemType))
@@ -128,12 +133,12 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
     if (g_game.getFeature(Kvc::GameThingUpgradeClassification) && item->getClassification() != 0)
         item->setTier(message->getU8());
 
-    if (g_game.getFeature(Kvc::GameThingClock) && (item->hasClockExpire() || item->hasExpire() || item->hasExpireStop())) {
+    if (g_game.getFeature(Kvc::GameThingClock) && (has(39) || has(40) || has(41))) {
         item->setDurationTime(message->getU32());
         skip(message, 1);
     }
 
-    if (g_game.getFeature(Kvc::GameThingCounter) && item->hasWearOut()) {
+    if (g_game.getFeature(Kvc::GameThingCounter) && has(38)) {
         item->setCharges(message->getU32());
         skip(message, 1);
     }

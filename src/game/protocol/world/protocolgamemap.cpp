@@ -22,6 +22,9 @@ constexpr int MaxTileEntries = 256;
 // The offsets of a floor change are fixed whatever the floor settings say.
 constexpr int SurfaceOffsetBase = 8;
 constexpr int UndergroundOffset = 3;
+// Thing ids that start a creature; any other is an item.
+constexpr uint16_t FirstCreatureThingId = 97;
+constexpr uint16_t LastCreatureThingId = 99;
 
 // Widths and heights are counted in 8 bits, as the server counts them.
 int widthOf(const AwareRange& range)
@@ -45,26 +48,58 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
 {
     g_map.cleanTile(position);
     const bool withEffect = g_game.getFeature(Kvc::GameEnvironmentEffect);
+    // Scripts told of each thing see them come one at a time.
+    const bool together = !g_game.isTileThingLuaCallback();
     bool effectRead = false;
     const int maxThings = g_gameConfig.getTileMaxThings();
+    // Items read in a row go onto the tile together. Whatever may run a
+    // script (a creature, a log line) first puts down the items before it,
+    // and so does a message cut short: the tile ends as one by one.
+    TileItems items(m_tileItems);
+    int firstItem = 0;
+    const auto putItems = [&] {
+        if (items.list.empty())
+            return;
+        g_map.addItems(position, items.list, static_cast<int16_t>(firstItem));
+        items.list.clear();
+    };
     int skip = 0;
-    for (int stackPos = 0; stackPos < MaxTileEntries; ++stackPos) {
-        if (message->peekU16() >= TileEnd) {
-            skip = message->getU16() & 0xFF;
-            break;
-        }
-        if (withEffect && !effectRead) {
+    try {
+        for (int stackPos = 0; stackPos < MaxTileEntries; ++stackPos) {
+            const uint16_t next = message->peekU16();
+            if (next >= TileEnd) {
+                skip = message->getU16() & 0xFF;
+                break;
+            }
+            if (withEffect && !effectRead) {
+                message->getU16();
+                effectRead = true;
+                continue;
+            }
+            if (stackPos > maxThings) {
+                putItems();
+                g_logger.traceError("ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", position, stackPos);
+            }
+            if (next == 0 || (next >= FirstCreatureThingId && next <= LastCreatureThingId)) {
+                putItems();
+                const ThingPtr thing = getThing(message);
+                if (thing && thing->isLocalPlayer())
+                    std::static_pointer_cast<LocalPlayer>(thing)->clearPreWalks();
+                g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
+                continue;
+            }
             message->getU16();
-            effectRead = true;
-            continue;
+            if (items.list.empty())
+                firstItem = stackPos;
+            items.list.push_back(getItem(message, next));
+            if (!together)
+                putItems();
         }
-        if (stackPos > maxThings)
-            g_logger.traceError("ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", position, stackPos);
-        const ThingPtr thing = getThing(message);
-        if (thing && thing->isLocalPlayer())
-            std::static_pointer_cast<LocalPlayer>(thing)->clearPreWalks();
-        g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
+    } catch (...) {
+        putItems();
+        throw;
     }
+    putItems();
     return skip;
 }
 
