@@ -208,6 +208,9 @@ private:
                                    std::pmr::memory_resource* spriteStore);
     template<typename Reader>
     void readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore);
+    // A group's size and patterns; the real size counts only for a type larger than one square.
+    void setShape(uint8_t width, uint8_t height, uint8_t realSize, uint8_t layers, uint8_t patternX, uint8_t patternY,
+                  uint8_t patternZ);
     // Puts the ids read for the type where they stay: in the store, or in
     // a list of the type's own without one.
     void keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore);

@@ -255,14 +255,7 @@ template<typename Reader>
         } else {
             readShape(stream);
         }
-        const bool large = width > 1 || height > 1;
-        m_size = Size(width, height);
-        if (large)
-            m_realSize = std::max(m_realSize, realSize);
-        m_layers = layers;
-        m_numPatternX = patternX;
-        m_numPatternY = patternY;
-        m_numPatternZ = patternZ;
+        setShape(width, height, realSize, layers, patternX, patternY, patternZ);
         m_animationPhases = static_cast<uint8_t>(m_animationPhases + phases);
 
         if (phases > 1 && enhancedAnimations) {
@@ -359,6 +352,18 @@ template<typename Reader>
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, FileStream& stream)
 {
     readDatRecord(clientId, category, stream, nullptr);
+}
+
+void ThingType::setShape(uint8_t width, uint8_t height, uint8_t realSize, uint8_t layers, uint8_t patternX,
+                         uint8_t patternY, uint8_t patternZ)
+{
+    m_size = Size(width, height);
+    if (width > 1 || height > 1)
+        m_realSize = std::max(m_realSize, realSize);
+    m_layers = layers;
+    m_numPatternX = patternX;
+    m_numPatternY = patternY;
+    m_numPatternZ = patternZ;
 }
 
 const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory category, const char* at, const char* end,
@@ -466,13 +471,7 @@ const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory categ
     m_minimapColor = minimapColor;
     m_clothSlot = clothSlot;
     m_defaultAction = defaultAction;
-    m_size = Size(width, height);
-    if (large)
-        m_realSize = std::max(m_realSize, realSize);
-    m_layers = layers;
-    m_numPatternX = patternX;
-    m_numPatternY = patternY;
-    m_numPatternZ = patternZ;
+    setShape(width, height, realSize, layers, patternX, patternY, patternZ);
     m_animationPhases = phases;
     m_spriteIds = ids;
     m_spriteCount = static_cast<uint32_t>(count);

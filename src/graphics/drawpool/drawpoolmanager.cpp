@@ -119,15 +119,21 @@ void DrawPoolManager::addTexturedCoordsBuffer(const TexturePtr& texture, const C
         pool->add(color, texture, DrawMethod{}, coords);
 }
 
-void DrawPoolManager::addTextured(DrawMethodType type, const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
+DrawPool* DrawPoolManager::poolForRects(const Rect& dest, const Rect& src) const
 {
     DrawPool* pool = getCurrentPool();
+    if (pool && (!dest.isValid() || !src.isValid())) {
+        pool->resetOnlyOnceParameters();
+        return nullptr;
+    }
+    return pool;
+}
+
+void DrawPoolManager::addTextured(DrawMethodType type, const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
+{
+    DrawPool* pool = poolForRects(dest, src);
     if (!pool)
         return;
-    if (!dest.isValid() || !src.isValid()) {
-        pool->resetOnlyOnceParameters();
-        return;
-    }
     DrawMethod method;
     method.type = type;
     method.dest = dest;
@@ -142,13 +148,9 @@ void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& textur
 
 void DrawPoolManager::addBorrowedTexturedRect(const Rect& dest, Texture& texture, const Rect& src, const Color& color)
 {
-    DrawPool* pool = getCurrentPool();
+    DrawPool* pool = poolForRects(dest, src);
     if (!pool)
         return;
-    if (!dest.isValid() || !src.isValid()) {
-        pool->resetOnlyOnceParameters();
-        return;
-    }
     DrawMethod method;
     method.dest = dest;
     method.src = src;

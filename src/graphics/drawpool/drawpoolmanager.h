@@ -53,6 +53,9 @@ public:
 
 private:
     void addTextured(DrawMethodType type, const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color);
+    // The current pool when both rectangles are valid; otherwise none, its
+    // one-draw parameters dropped.
+    DrawPool* poolForRects(const Rect& dest, const Rect& src) const;
 
     std::array<std::unique_ptr<DrawPool>, DrawPoolCount> m_pools;
     Size m_size{ -1, -1 };
