@@ -270,6 +270,10 @@ protected:
     void SetUp() override
     {
         CaseTableTest::SetUp();
+        // The party analyzer delivers at most once a second by the protocol's
+        // clock; one that is a second on at every look lets each read
+        // deliver, whatever the machine's speed, packed or one by one.
+        m_game->setMillisSource([this] { return m_analyzerMillis += 1000; });
         // The first message of a connection may carry a padding byte.
         m_game->receive("");
         takeLines();
@@ -393,6 +397,7 @@ protected:
     }
 
     std::unique_ptr<TempDir> m_tableTypes;
+    int64_t m_analyzerMillis{ 0 };
 };
 
 TEST_F(ProtocolRobustnessTest, MessagesPackedIntoOneInShuffledOrdersReadAsOneByOne)
