@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -81,10 +82,14 @@ TEST_F(FatalErrorBoxTest, FatalLineShowsTheBoxBeforeExiting)
         std::thread([] {
             XTestDriver own;
             Window box = 0;
-            if (waitFor([&] { return box != 0; }, [&] { box = own.findWindow("FATAL ERROR"); }, 20s)) {
-                std::fputs("closing the box\n", stderr);
-                own.sendDeleteWindow(box);
+            // A loaded machine may take long to show it; a box never seen
+            // ends the process rather than leaving it waiting for a user.
+            if (!waitFor([&] { return box != 0; }, [&] { box = own.findWindow("FATAL ERROR"); }, 120s)) {
+                std::fputs("the box never showed\n", stderr);
+                std::_Exit(3);
             }
+            std::fputs("closing the box\n", stderr);
+            own.sendDeleteWindow(box);
         }).detach();
         g_logger.fatal("The data files are missing");
     };
