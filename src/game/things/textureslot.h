@@ -8,9 +8,8 @@
 class Texture;
 
 // A phase's atlas, read by draw threads while a builder or the idle release
-// replaces it. peek() reads the pointer without a reference-count step: the
-// idle release runs on the building thread between frames, so a texture
-// peeked while a frame is built stays alive until that frame is recorded.
+// replaces it. peek() reads the pointer without a reference-count step, for
+// asking whether there is one; whoever uses the texture holds it by load().
 class TextureSlot
 {
 public:

@@ -35,7 +35,8 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     }
 
     const TextureData& entry = getTexture(phase % m_animationPhases);
-    Texture* const texture = entry.texture.peek();
+    // Held, not peeked: the processing thread may release the type's textures while other threads draw it.
+    const std::shared_ptr<Texture> texture = entry.texture.load();
     if (!texture) {
         target.resetOnlyOnceParameters();
         return;
@@ -58,7 +59,7 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
         if (const float opacity = getOpacity(); opacity < 1.0f)
             tint.setAlpha(opacity);
         if (target.isFrameBufferShader())
-            drawWithFrameBuffer(entry.texture.load(), rect, cell, tint);
+            drawWithFrameBuffer(texture, rect, cell, tint);
         else
             target.addBorrowedTexturedRect(rect, *texture, cell.opaqueRect, tint);
     } else {
