@@ -2,7 +2,9 @@
 
 #include "game/session/game.h"
 #include "game/objects/item.h"
+#include "game/luavalues/outfitfields.h"
 #include "script/luainterface.h"
+#include "script/luatableshape.h"
 #include "script/luavaluecasts.h"
 
 #include <iterator>
@@ -35,53 +37,13 @@ bool luavalue_cast(int index, Position& out)
     return true;
 }
 
-namespace {
-
-// Outfits go to scripts by the thousand in lists of races and creatures.
-LuaFieldKey OutfitType("type");
-LuaFieldKey OutfitAuxType("auxType");
-LuaFieldKey OutfitAddons("addons");
-LuaFieldKey OutfitHead("head");
-LuaFieldKey OutfitBody("body");
-LuaFieldKey OutfitLegs("legs");
-LuaFieldKey OutfitFeet("feet");
-LuaFieldKey OutfitMount("mount");
-LuaFieldKey OutfitFamiliar("familiar");
-LuaFieldKey OutfitWings("wings");
-LuaFieldKey OutfitEffects("effects");
-LuaFieldKey OutfitAuras("auras");
-LuaFieldKey OutfitShaders("shaders");
-
-} // namespace
-
 int push_luavalue(const Outfit& outfit)
 {
-    const bool addons = g_game.getFeature(Kvc::GamePlayerAddons);
-    const bool mounts = g_game.getFeature(Kvc::GamePlayerMounts);
-    const bool familiars = g_game.getFeature(Kvc::GamePlayerFamiliars);
-    const bool extras = g_game.getFeature(Kvc::GameWingsAurasEffectsShader);
-    // Sized for every field it gets: a table that outgrows its hash part is
-    // rebuilt.
-    g_lua.createTable(0, 6 + addons + mounts + familiars + (extras ? 4 : 0));
-    OutfitType.setInteger(outfit.getId());
-    OutfitAuxType.setInteger(outfit.getAuxId());
-    if (addons)
-        OutfitAddons.setInteger(outfit.getAddons());
-    OutfitHead.setInteger(outfit.getHead());
-    OutfitBody.setInteger(outfit.getBody());
-    OutfitLegs.setInteger(outfit.getLegs());
-    OutfitFeet.setInteger(outfit.getFeet());
-    if (mounts)
-        OutfitMount.setInteger(outfit.getMount());
-    if (familiars)
-        OutfitFamiliar.setInteger(outfit.getFamiliar());
-    if (extras) {
-        OutfitWings.setInteger(outfit.getWing());
-        OutfitEffects.setInteger(outfit.getEffect());
-        OutfitAuras.setInteger(outfit.getAura());
-        g_lua.pushString(outfit.getShader());
-        OutfitShaders.store();
-    }
+    const int fields = outfitfields::current();
+    const LuaTableShape& shape = outfitfields::shape(fields);
+    luavalue::checkStack(shape.size() + 1);
+    outfitfields::push(outfit, fields);
+    shape.make();
     return 1;
 }
 

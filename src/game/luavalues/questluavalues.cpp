@@ -1,8 +1,13 @@
 #include "game/luavalues/questluavalues.h"
 
 #include "game/luavalues/gameluavalues.h"
+#include "game/luavalues/outfitfields.h"
 #include "script/luainterface.h"
+#include "script/luatableshape.h"
 #include "script/luavaluecasts.h"
+
+#include <array>
+#include <utility>
 
 using luavalue::setField;
 
@@ -70,25 +75,31 @@ int push_luavalue(const BosstiarySlots& slots)
 
 namespace {
 
-// A soulseal list holds every race of the table.
-LuaFieldKey SoulsealName("name");
-LuaFieldKey SoulsealRaceId("raceId");
-LuaFieldKey SoulsealPoints("soulsealPoints");
-LuaFieldKey SoulsealCategory("category");
-LuaFieldKey SoulsealDone("done");
-LuaFieldKey SoulsealOutfit("outfit");
+// A soulseal list holds every race of the table: an entry and its outfit
+// are made in one call, a shape for each set of outfit fields.
+const LuaTableShape& soulsealShape(int outfitFields)
+{
+    static const auto shapes = []<size_t... I>(std::index_sequence<I...>) {
+        return std::array<LuaTableShape, sizeof...(I)>{ LuaTableShape(
+            { "name", "raceId", "soulsealPoints", "category", "done" }, "outfit", outfitfields::shape(static_cast<int>(I)))... };
+    }(std::make_index_sequence<16>());
+    return shapes[static_cast<size_t>(outfitFields) % shapes.size()];
+}
 
 } // namespace
 
 int push_luavalue(const SoulsealEntry& entry)
 {
-    g_lua.createTable(0, 6);
-    setField(SoulsealName, entry.name);
-    SoulsealRaceId.setInteger(entry.raceId);
-    SoulsealPoints.setInteger(entry.soulsealPoints);
-    SoulsealCategory.setInteger(entry.category);
-    setField(SoulsealDone, entry.done);
-    setField(SoulsealOutfit, entry.outfit);
+    const int outfitFields = outfitfields::current();
+    const LuaTableShape& shape = soulsealShape(outfitFields);
+    luavalue::checkStack(shape.size() + 1);
+    g_lua.pushString(entry.name);
+    g_lua.pushInteger(entry.raceId);
+    g_lua.pushInteger(entry.soulsealPoints);
+    g_lua.pushInteger(entry.category);
+    g_lua.pushBoolean(entry.done);
+    outfitfields::push(entry.outfit, outfitFields);
+    shape.make();
     return 1;
 }
 
