@@ -486,6 +486,25 @@ TEST_F(TileTest, TopCreatureLooksAroundForCreaturesLeavingThisTile)
     EXPECT_EQ(m_tile->getTopCreature(true), nullptr);
 }
 
+// More walkers than the tile holds in place: the list still keeps them in
+// order, the latest on top, and lets each go.
+TEST_F(TileTest, WalkingCreaturesBeyondTheTilesOwnRoom)
+{
+    std::vector<CreaturePtr> walkers;
+    for (int i = 0; i < 3; ++i) {
+        walkers.push_back(std::make_shared<MarkedCreature>());
+        m_tile->addWalkingCreature(walkers.back());
+    }
+    EXPECT_EQ(m_tile->getTopCreature(false), walkers[2]);
+    m_tile->removeWalkingCreature(walkers[2]);
+    EXPECT_EQ(m_tile->getTopCreature(false), walkers[1]);
+    m_tile->removeWalkingCreature(walkers[0]);
+    EXPECT_EQ(m_tile->getTopCreature(false), walkers[1]);
+    m_tile->removeWalkingCreature(walkers[1]);
+    EXPECT_TRUE(m_tile->getWalkingCreatures().empty());
+    EXPECT_EQ(m_tile->getTopCreature(false), nullptr);
+}
+
 TEST_F(TileTest, DrawFlagCullingRuleByRule)
 {
     const Position camera(100, 100, 7);

@@ -64,7 +64,7 @@ void Map::cleanSession()
 // A creature in mid-step and its walking tile hold each other.
 void Map::releaseWalkingCreatures(const TilePtr& tile)
 {
-    const std::vector<CreaturePtr> walking = tile->getWalkingCreatures();
+    const Tile::WalkingCreatures walking = tile->getWalkingCreatures();
     for (const CreaturePtr& creature : walking) {
         if (creature && creature->getWalkingTile() == tile)
             creature->leaveWalkingTile();

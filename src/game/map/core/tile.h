@@ -7,6 +7,8 @@
 #include "game/map/core/thinglist.h"
 #include "game/base/position.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -64,6 +66,10 @@ enum TileThingFlags : uint32_t
 class Tile : public AttachableObject
 {
 public:
+    // Room for two in the tile itself: a creature's first crossing of a
+    // tile allocates nothing.
+    using WalkingCreatures = boost::container::small_vector<CreaturePtr, 2>;
+
     explicit Tile(const Position& position);
     ~Tile() override;
 
@@ -88,7 +94,7 @@ public:
 
     void addWalkingCreature(const CreaturePtr& creature);
     void removeWalkingCreature(const CreaturePtr& creature);
-    const std::vector<CreaturePtr>& getWalkingCreatures() const { return m_walkingCreatures; }
+    const WalkingCreatures& getWalkingCreatures() const { return m_walkingCreatures; }
     EffectPtr getEffect(uint16_t id) const;
     const std::vector<EffectPtr>& getEffects() const;
 
@@ -180,7 +186,7 @@ private:
     void drawTop(const Point& dest, int flags, bool redraw);
     bool isDiagonalPassThrough(const CreaturePtr& creature) const;
 
-    std::vector<CreaturePtr> m_walkingCreatures;
+    WalkingCreatures m_walkingCreatures;
     std::unique_ptr<std::vector<EffectPtr>> m_effects;
     std::unique_ptr<std::vector<TilePtr>> m_redrawTiles;
     StaticTextPtr m_timerText;
