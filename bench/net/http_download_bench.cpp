@@ -111,7 +111,7 @@ double seconds(std::chrono::steady_clock::time_point start)
 }
 
 // One operation of ours beside one plain Beast download per round, on the
-// same server: the time ratio and our peak heap per body byte.
+// same server: the time ratio and the peak heaps per body byte.
 template<class Run>
 void compareWithPlainBeast(benchmark::State& state, Run&& run)
 {
@@ -121,13 +121,17 @@ void compareWithPlainBeast(benchmark::State& state, Run&& run)
     http.init();
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/big";
     // The best rounds as well: on a shared machine the sums carry others' load.
-    double ours = 0, plain = 0, bestOurs = 1e9, bestPlain = 1e9, peakPerBody = 0;
+    double ours = 0, plain = 0, bestOurs = 1e9, bestPlain = 1e9, peakPerBody = 0, plainPeakPerBody = 0;
     for (auto _ : state) {
+        // Both rounds run beside the heap sampler: it takes the allocator's
+        // lock while it reads.
+        HeapPeak plainPeak;
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(beastDownload(server.port));
         const double plainRound = seconds(start);
         plain += plainRound;
         bestPlain = std::min(bestPlain, plainRound);
+        plainPeakPerBody = std::max(plainPeakPerBody, static_cast<double>(plainPeak.stop()) / BodySize);
 
         HeapPeak peak;
         start = std::chrono::steady_clock::now();
@@ -141,6 +145,7 @@ void compareWithPlainBeast(benchmark::State& state, Run&& run)
     state.counters["time_ratio"] = plain > 0 ? ours / plain : 0;
     state.counters["best_time_ratio"] = bestOurs / bestPlain;
     state.counters["peak_heap_per_body"] = peakPerBody;
+    state.counters["plain_peak_heap_per_body"] = plainPeakPerBody;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BodySize));
     http.terminate();
 }

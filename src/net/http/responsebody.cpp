@@ -3,6 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace qen::net {
 
@@ -15,6 +20,25 @@ constexpr size_t InputBuffer = 64u << 10;
 // About a few milliseconds of inflation between two looks at the cancel flag.
 constexpr size_t InflateStep = 4u << 20;
 
+// Grows the body to `size`. A large body is fresh memory written once from
+// start to end: in 2 MiB pages the kernel takes one fault where it would
+// take 512, so the new room is advised so before it is first touched.
+void growTo(std::string& body, size_t size)
+{
+    body.reserve(size);
+#ifdef __linux__
+    constexpr size_t Large = 2u << 20;
+    if (body.capacity() - body.size() >= 2 * Large) {
+        const auto start = reinterpret_cast<uintptr_t>(body.data());
+        const uintptr_t first = (start + body.size() + Large - 1) & ~(Large - 1);
+        const uintptr_t end = (start + body.capacity()) & ~(Large - 1);
+        if (end > first)
+            ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
+    body.resize(size);
+}
+
 }
 
 ResponseBody::ResponseBody(uint64_t maxSize, bool compressed, std::optional<uint64_t> announced, bool checksum)
@@ -24,7 +48,7 @@ ResponseBody::ResponseBody(uint64_t maxSize, bool compressed, std::optional<uint
         m_gzip = std::make_unique<GzipStream>(static_cast<size_t>(std::min<uint64_t>(maxSize, SIZE_MAX)));
         m_input = std::make_unique<char[]>(InputBuffer);
     } else if (announced) {
-        m_body.resize(static_cast<size_t>(std::min({ *announced, maxSize, MaxReserve })));
+        growTo(m_body, static_cast<size_t>(std::min({ *announced, maxSize, MaxReserve })));
     }
 }
 
@@ -36,7 +60,7 @@ std::span<char> ResponseBody::room(size_t wanted)
     const uint64_t allowed = m_maxSize == UINT64_MAX ? m_maxSize : m_maxSize + 1;
     if (m_used == m_body.size() && m_used < allowed) {
         const uint64_t grown = std::max<uint64_t>(FirstGrowth, static_cast<uint64_t>(m_body.size()) * 2);
-        m_body.resize(static_cast<size_t>(std::min(grown, allowed)));
+        growTo(m_body, static_cast<size_t>(std::min(grown, allowed)));
     }
     return { m_body.data() + m_used, std::min(wanted, m_body.size() - m_used) };
 }
