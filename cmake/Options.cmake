@@ -100,6 +100,9 @@ if(QEN_TSAN)
   endif()
   add_link_options(-fsanitize=thread)
   qen_line_tables_only()
+  # GCC compiles the engine under ThreadSanitizer in about two thirds of the
+  # time at -O1, which is also the level its reports are made for.
+  add_compile_options($<$<CONFIG:Release,RelWithDebInfo>:-O1>)
 endif()
 if(QEN_FUZZ)
   # Coverage for libFuzzer in every library; libFuzzer itself is linked into

@@ -144,6 +144,27 @@ function(qen_keep_gl_driver target)
   endif()
 endfunction()
 
+# qen_filter_test_sources(<list-var>)
+# With QEN_TEST_SUITES set (the ThreadSanitizer build runs only the
+# concurrency tests), a test program compiles only the files that define a
+# test whose suite or name matches and the files that define no test (its
+# helpers): the rest would be compiled under the sanitizer and never run.
+function(qen_filter_test_sources var)
+  if(NOT QEN_TEST_SUITES)
+    return()
+  endif()
+  set(kept)
+  foreach(src IN LISTS ${var})
+    file(STRINGS ${src} wanted REGEX "TEST(_F|_P)?\\(.*(${QEN_TEST_SUITES})")
+    file(STRINGS ${src} any REGEX "^(TEST|TYPED_TEST)(_F|_P)?\\(")
+    if(wanted OR NOT any)
+      list(APPEND kept ${src})
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # qen_add_tests(<name> DIR <folder> DEPS <libs...> [LABELS <labels...>] [ENVIRONMENT <VAR=value>])
 # One test executable per folder; suites named *Concurrency* also run under
 # TSan in CI. The gl/ subfolder of a test folder is a
@@ -151,6 +172,7 @@ endfunction()
 function(qen_add_tests name)
   cmake_parse_arguments(ARG "" "DIR;ENVIRONMENT" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  qen_filter_test_sources(sources)
   if(NOT sources)
     return()
   endif()

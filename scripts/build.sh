@@ -29,7 +29,7 @@ fi
 
 # shellcheck disable=SC2086
 cmake -S . -B "$build_dir" -G Ninja -DQEN_WERROR=ON \
-  -DQEN_BUILD_TESTS=ON -DQEN_BUILD_BENCH=ON -DQEN_SANITIZE=OFF -DQEN_TSAN=OFF -DQEN_FUZZ=OFF \
+  -DQEN_BUILD_TESTS=ON -DQEN_BUILD_BENCH=ON -DQEN_SANITIZE=OFF -DQEN_TSAN=OFF -DQEN_FUZZ=OFF -DQEN_TEST_SUITES= \
   ${QEN_CMAKE_ARGS:-}
 # shellcheck disable=SC2086
 cmake --build "$build_dir" -j"$jobs" ${QEN_BUILD_TARGETS:+--target $QEN_BUILD_TARGETS}
