@@ -179,15 +179,19 @@ void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
     const ThingTypePtr& type = getThingType();
     DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
 
-    drawAttachedEffect(dest, dest, lightView, false);
-    if (pool) {
+    // Most items carry no effect and no shader: no calls to find that out.
+    const bool effects = hasAttachedEffects();
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, false);
+    if (pool && getShaderId() != 0) {
         if (const auto shader = getShader())
             pool->setShaderProgram(shader, true);
     }
     type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
-    if (pool)
+    if (pool && (pool->currentState().shaderProgram || pool->currentState().action))
         pool->setShaderProgram(nullptr);
-    drawAttachedEffect(dest, dest, lightView, true);
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, true);
     if (drawThings)
         drawAttachedParticlesEffect(dest);
 

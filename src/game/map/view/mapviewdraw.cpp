@@ -67,9 +67,9 @@ bool MapView::isNearCoveredCamera(const Position& position, const Position& cove
 
 void MapView::drawDrawList(const Position& covered, DrawPool* pool)
 {
+    const bool transparent = covered.isValid() && pool;
     for (auto it = m_drawList.rbegin(); it != m_drawList.rend(); ++it) {
         Tile* tile = it->first;
-        const bool transparent = covered.isValid() && pool;
         if (transparent)
             pool->setOpacity(isNearCoveredCamera(tile->getPosition(), covered) ? NearTransparentOpacity : FarTransparentOpacity);
         tile->draw(m_placement, tilePoint(tile->getPosition()), it->second, nullptr);
