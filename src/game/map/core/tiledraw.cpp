@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -49,6 +50,14 @@ uint32_t stackBits(const Thing& thing)
 
 constexpr int LightFlag = 22;
 constexpr int ElevationFlag = 26;
+
+// Where the local player stands drawn while the server has not yet
+// confirmed the step it took.
+bool isLocalPlayerPreWalkAt(const Position& position)
+{
+    const LocalPlayerPtr& player = g_game.getLocalPlayer();
+    return player && !player->isWalking() && player->getPreWalkPosition() == position;
+}
 
 Point lifted(const Point& dest, int elevation, float scale)
 {
@@ -171,7 +180,9 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
         }
     }
 
-    drawCreatures(placement, dest, flags, false, elevation, lightView);
+    // Most tiles hold no creature: no pass over their things to find that out.
+    if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
+        drawCreatures(placement, dest, flags, false, elevation, lightView);
     drawTop(dest, flags, false);
 
     if (effects)
@@ -235,7 +246,13 @@ void Tile::drawTop(const Point& dest, int flags, bool redraw)
 
 void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink* lightView)
 {
-    const float scale = ThingDrawTarget::current().scaleFactor();
+    // Asked for only when something lights: most tiles add nothing.
+    std::optional<float> scale;
+    const auto scaleFactor = [&scale] {
+        if (!scale)
+            scale = ThingDrawTarget::current().scaleFactor();
+        return *scale;
+    };
     uint8_t elevation = 0;
     for (const ThingPtr& thing : m_things) {
         if (thing->isCreature())
@@ -245,14 +262,15 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
         const ThingType* type = thing->getRawThingType();
         const uint64_t typeFlags = type ? type->getFlags() : 0;
         if (!thing->isItem() || thing->hasAttachedEffects() || (typeFlags >> LightFlag & 1) != 0)
-            thing->drawLight(lifted(dest, elevation, scale), lightView);
+            thing->drawLight(lifted(dest, elevation, scaleFactor()), lightView);
         if ((typeFlags >> ElevationFlag & 1) != 0)
             elevation = cappedElevation(elevation + type->getElevation());
     }
-    drawCreatures(placement, dest, DrawFlag::Light, true, elevation, lightView);
+    if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
+        drawCreatures(placement, dest, DrawFlag::Light, true, elevation, lightView);
     if (m_effects)
         for (const EffectPtr& effect : *m_effects)
-            effect->draw(lifted(dest, elevation, scale), false, lightView);
+            effect->draw(lifted(dest, elevation, scaleFactor()), false, lightView);
     if (hasAttachedEffects())
         drawAttachedLightEffect(dest, lightView);
 }

@@ -243,6 +243,7 @@ private:
     Position coveredCamera(uint8_t floor) const;
     bool isNearCoveredCamera(const Position& position, const Position& covered) const;
     // Last entry first; covered, when valid, gives each tile its own opacity.
+    void drawTile(Tile& tile, int flags, const Position& covered, DrawPool* pool);
     void drawDrawList(const Position& covered, DrawPool* pool);
     void drawCrosshair();
     int drawFlags() const;
