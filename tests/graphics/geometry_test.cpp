@@ -138,3 +138,34 @@ TEST(CoordsBuffer, MethodsBecomeVertices)
         EXPECT_GE(capacity, CoordsBuffer::ReservedFloats);
     }
 }
+
+// The storage grows past what a buffer reserved, moves under an append of
+// the array to itself, and a copy keeps its own vertices.
+TEST(VertexArray, GrowsAppendsToItselfAndCopiesDeep)
+{
+    VertexArray array;
+    for (int i = 0; i < 100; ++i)
+        array.addVertex(static_cast<float>(i), static_cast<float>(-i));
+    ASSERT_EQ(array.vertexCount(), 100);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(array.vertices()[2 * i], static_cast<float>(i));
+        EXPECT_EQ(array.vertices()[2 * i + 1], static_cast<float>(-i));
+    }
+
+    array.append(array);
+    ASSERT_EQ(array.vertexCount(), 200);
+    EXPECT_TRUE(std::equal(array.vertices(), array.vertices() + 200, array.vertices() + 200));
+
+    VertexArray copy = array;
+    VertexArray assigned;
+    assigned.addRect(Rect(0, 0, 2, 2));
+    assigned = array;
+    array.clear();
+    array.addVertex(7, 7);
+    for (const VertexArray* kept : { &copy, &assigned }) {
+        ASSERT_EQ(kept->vertexCount(), 200);
+        EXPECT_EQ(kept->vertices()[2], 1.0f);
+        EXPECT_EQ(kept->vertices()[399], -99.0f);
+    }
+    EXPECT_EQ(array.vertices()[0], 7.0f);
+}

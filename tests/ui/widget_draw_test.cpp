@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <sstream>
 
 // Widget fields the style keys cannot reach with the values the tests need;
@@ -50,7 +51,7 @@ std::vector<Quad> quadsOf(const CoordsBuffer& buffer)
     std::vector<Quad> quads;
     const auto& v = buffer.getVertexArray().data();
     const auto& t = buffer.getTextureCoordArray().data();
-    const auto corners = [](const std::vector<float>& f, size_t i) {
+    const auto corners = [](std::span<const float> f, size_t i) {
         return Rect::fromCorners(static_cast<int>(f[i]), static_cast<int>(f[i + 1]), static_cast<int>(f[i + 10]) - 1,
                                  static_cast<int>(f[i + 11]) - 1);
     };

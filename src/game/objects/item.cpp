@@ -26,6 +26,23 @@ bool validItemId(int id)
     return id >= 1 && g_things.hasThingType(id, ThingCategoryItem);
 }
 
+// The phase to draw of an item of that type.
+int animationPhase(const Item& item, const ThingType& type)
+{
+    const int phases = type.getAnimationPhases();
+    if (phases <= 1 || !item.canAnimate())
+        return 0;
+    // The shared sequence moves in the map pass alone; item widgets draw
+    // beside it on another thread and only read where it stands.
+    if (const Animator* animator = type.getIdleAnimator()) {
+        if (ThingDrawTarget::current().currentType() != DrawPoolMap)
+            return animator->getCurrentPhase();
+        return const_cast<Animator*>(animator)->phaseToDraw();
+    }
+    const int64_t ticks = std::max<int64_t>(1, g_gameConfig.getItemTicksPerFrame());
+    return static_cast<int>(g_clock.millis() % (ticks * phases) / ticks);
+}
+
 } // namespace
 
 ItemPtr Item::create(int id)
@@ -123,18 +140,8 @@ void Item::refreshPatterns()
 
 int Item::getAnimationPhase() const
 {
-    const int phases = getAnimationPhases();
-    if (phases <= 1 || !canAnimate())
-        return 0;
-    // The shared sequence moves in the map pass alone; item widgets draw
-    // beside it on another thread and only read where it stands.
-    if (const Animator* animator = getIdleAnimator()) {
-        if (ThingDrawTarget::current().currentType() != DrawPoolMap)
-            return animator->getCurrentPhase();
-        return const_cast<Animator*>(animator)->phaseToDraw();
-    }
-    const int64_t ticks = std::max<int64_t>(1, g_gameConfig.getItemTicksPerFrame());
-    return static_cast<int>(g_clock.millis() % (ticks * phases) / ticks);
+    const ThingType* type = getRawThingType();
+    return type ? animationPhase(*this, *type) : 0;
 }
 
 void Item::setDurationTime(uint32_t seconds)
@@ -173,21 +180,26 @@ int Item::getExactSize(int layer, int /*xPattern*/, int /*yPattern*/, int /*zPat
 
 void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
 {
-    if (!canDraw(m_color) || isOwnerHidden())
+    // The type is looked up once: a map frame draws thousands of items.
+    ThingType* const type = getThingType().get();
+    if (!type || !isDrawable() || m_id == 0 || !(m_color.aF() > 0.003f) || !(type->getOpacity() > 0.003f) || isOwnerHidden())
         return;
-    const int phase = getAnimationPhase();
-    const ThingTypePtr& type = getThingType();
+    const int phase = animationPhase(*this, *type);
     DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
 
-    drawAttachedEffect(dest, dest, lightView, false);
-    if (pool) {
+    // Most items carry no effect and no shader: no calls to find that out.
+    const bool effects = hasAttachedEffects();
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, false);
+    if (pool && getShaderId() != 0) {
         if (const auto shader = getShader())
             pool->setShaderProgram(shader, true);
     }
     type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
-    if (pool)
+    if (pool && (pool->currentState().shaderProgram || pool->currentState().action))
         pool->setShaderProgram(nullptr);
-    drawAttachedEffect(dest, dest, lightView, true);
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, true);
     if (drawThings)
         drawAttachedParticlesEffect(dest);
 

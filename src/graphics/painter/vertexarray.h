@@ -2,20 +2,42 @@
 
 #include "app/util/rect.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <span>
 
 // (x, y) float pairs; clearing keeps the storage so buffers reused from
-// frame to frame stop allocating.
+// frame to frame stop allocating. A map frame adds thousands of quads: the
+// storage is its own so that an add is a capacity check and a copy.
 class VertexArray
 {
 public:
-    void reserve(size_t floats) { m_buffer.reserve(floats); }
-    void clear() { m_buffer.clear(); }
+    VertexArray() = default;
+    VertexArray(const VertexArray& other) { append(other); }
+    VertexArray& operator=(const VertexArray& other)
+    {
+        if (this != &other) {
+            clear();
+            append(other);
+        }
+        return *this;
+    }
+    VertexArray(VertexArray&&) noexcept = default;
+    VertexArray& operator=(VertexArray&&) noexcept = default;
+    ~VertexArray() = default;
+
+    void reserve(size_t floats)
+    {
+        if (floats > m_capacity)
+            grow(floats);
+    }
+    void clear() { m_size = 0; }
 
     void addVertex(float x, float y)
     {
-        m_buffer.push_back(x);
-        m_buffer.push_back(y);
+        const float v[2] = { x, y };
+        appendFloats(v, 2);
     }
 
     // Two triangles; the right and bottom edges lie one past the inclusive corners.
@@ -31,7 +53,7 @@ public:
     void addQuad(float x1, float y1, float x2, float y2)
     {
         const float v[12] = { x1, y1, x2, y1, x1, y2, x1, y2, x2, y1, x2, y2 };
-        m_buffer.insert(m_buffer.end(), v, v + 12);
+        appendFloats(v, 12);
     }
 
     void addUpsideDownRect(const Rect& rect)
@@ -41,17 +63,44 @@ public:
         const auto x2 = static_cast<float>(rect.right() + 1);
         const auto y2 = static_cast<float>(rect.bottom() + 1);
         const float v[12] = { x1, y2, x2, y2, x1, y1, x1, y1, x2, y2, x2, y1 };
-        m_buffer.insert(m_buffer.end(), v, v + 12);
+        appendFloats(v, 12);
     }
 
-    void append(const VertexArray& other) { m_buffer.insert(m_buffer.end(), other.m_buffer.begin(), other.m_buffer.end()); }
+    void append(const VertexArray& other)
+    {
+        // Grown first: other may be this array, whose storage a grow moves.
+        if (m_capacity - m_size < other.m_size)
+            grow(std::max(m_size + other.m_size, m_capacity * 2));
+        appendFloats(other.m_buffer.get(), other.m_size);
+    }
 
-    const float* vertices() const { return m_buffer.data(); }
-    size_t floatCount() const { return m_buffer.size(); }
-    int vertexCount() const { return static_cast<int>(m_buffer.size() / 2); }
-    size_t capacity() const { return m_buffer.capacity(); }
-    const std::vector<float>& data() const { return m_buffer; }
+    const float* vertices() const { return m_buffer.get(); }
+    size_t floatCount() const { return m_size; }
+    int vertexCount() const { return static_cast<int>(m_size / 2); }
+    size_t capacity() const { return m_capacity; }
+    std::span<const float> data() const { return { m_buffer.get(), m_size }; }
 
 private:
-    std::vector<float> m_buffer;
+    void appendFloats(const float* values, size_t count)
+    {
+        if (count == 0)
+            return;
+        if (m_capacity - m_size < count)
+            grow(std::max(m_size + count, m_capacity * 2));
+        std::memcpy(m_buffer.get() + m_size, values, count * sizeof(float));
+        m_size += count;
+    }
+
+    void grow(size_t floats)
+    {
+        auto next = std::make_unique_for_overwrite<float[]>(floats);
+        if (m_size != 0)
+            std::memcpy(next.get(), m_buffer.get(), m_size * sizeof(float));
+        m_buffer = std::move(next);
+        m_capacity = floats;
+    }
+
+    std::unique_ptr<float[]> m_buffer;
+    size_t m_size{ 0 };
+    size_t m_capacity{ 0 };
 };

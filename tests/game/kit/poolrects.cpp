@@ -3,6 +3,7 @@
 #include "graphics/drawpool/drawpool.h"
 
 #include <algorithm>
+#include <span>
 
 namespace qentest {
 
@@ -13,7 +14,7 @@ std::vector<PoolRect> poolRects(const DrawPool& pool)
         for (const DrawObject& object : pool.getObjects(static_cast<DrawOrder>(order))) {
             if (!object.coords)
                 continue;
-            const std::vector<float>& v = object.coords->getVertexArray().data();
+            const std::span<const float> v = object.coords->getVertexArray().data();
             for (size_t at = 0; at + 12 <= v.size(); at += 12) {
                 float x1 = v[at], y1 = v[at + 1], x2 = v[at], y2 = v[at + 1];
                 for (size_t i = at; i < at + 12; i += 2) {

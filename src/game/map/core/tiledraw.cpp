@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -35,12 +36,27 @@ enum StackBit : uint32_t
 };
 
 // The stack-order bits of a thing, read once per draw rather than per test.
-uint32_t stackBits(const Thing& thing)
+uint32_t stackBits(const Thing& thing, const ThingType* type)
 {
     if (!thing.isItem() && thing.isCreature())
         return CreatureBit;
-    const ThingType* type = thing.getRawThingType();
     return type ? static_cast<uint32_t>(type->getFlags() & 0xF) : 0;
+}
+
+uint32_t stackBits(const Thing& thing)
+{
+    return stackBits(thing, thing.getRawThingType());
+}
+
+constexpr int LightFlag = 22;
+constexpr int ElevationFlag = 26;
+
+// Where the local player stands drawn while the server has not yet
+// confirmed the step it took.
+bool isLocalPlayerPreWalkAt(const Position& position)
+{
+    const LocalPlayerPtr& player = g_game.getLocalPlayer();
+    return player && !player->isWalking() && player->getPreWalkPosition() == position;
 }
 
 Point lifted(const Point& dest, int elevation, float scale)
@@ -67,17 +83,21 @@ void Tile::drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elev
         return;
     }
 
+    // The type is looked up once for the order and the elevation.
+    const ThingType* type = thing->getRawThingType();
+    const uint32_t bits = stackBits(*thing, type);
+    const bool oneTile = type && type->getSize().width * type->getSize().height == 1;
     DrawOrder order = DrawOrderThird;
-    if (thing->isOneTileGround())
+    if ((bits & GroundBit) != 0 && oneTile)
         order = DrawOrderFirst;
-    else if (thing->isOneTileGroundBorder())
+    else if ((bits & GroundBorderBit) != 0 && oneTile)
         order = DrawOrderSecond;
     else if (thing->isEffect() && (g_app.isDrawingEffectsOnTop() || g_app.mustOptimize()))
         order = DrawOrderFourth;
     target.setDrawOrder(order);
     thing->draw(dest, (flags & DrawFlag::Things) != 0, lightView);
-    if (thing->hasElevation())
-        elevation = cappedElevation(elevation + thing->getElevation());
+    if (type && (type->getFlags() >> ElevationFlag & 1) != 0)
+        elevation = cappedElevation(elevation + type->getElevation());
     target.setDrawOrder(DrawOrderFirst);
 }
 
@@ -142,10 +162,12 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     if (effects)
         drawAttachedEffect(dest, dest, lightView, false);
 
+    // The things before index hold stack bits; the bits of the one at index
+    // are known.
     if (hasFlag(HasCommonItem)) {
-        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-            const ThingPtr& thing = *it;
-            if (stackBits(*thing) != 0)
+        for (size_t i = count; i-- > index;) {
+            const ThingPtr& thing = m_things[i];
+            if ((i == index ? bits : stackBits(*thing)) != 0)
                 continue;
             drawThing(thing, dest, flags, elevation, lightView);
         }
@@ -158,7 +180,9 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
         }
     }
 
-    drawCreatures(placement, dest, flags, false, elevation, lightView);
+    // Most tiles hold no creature: no pass over their things to find that out.
+    if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
+        drawCreatures(placement, dest, flags, false, elevation, lightView);
     drawTop(dest, flags, false);
 
     if (effects)
@@ -222,21 +246,31 @@ void Tile::drawTop(const Point& dest, int flags, bool redraw)
 
 void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink* lightView)
 {
-    const float scale = ThingDrawTarget::current().scaleFactor();
+    // Asked for only when something lights: most tiles add nothing.
+    std::optional<float> scale;
+    const auto scaleFactor = [&scale] {
+        if (!scale)
+            scale = ThingDrawTarget::current().scaleFactor();
+        return *scale;
+    };
     uint8_t elevation = 0;
     for (const ThingPtr& thing : m_things) {
         if (thing->isCreature())
             continue;
-        // Most items give no light and carry no effect: nothing to add.
-        if (!thing->isItem() || thing->hasAttachedEffects() || thing->hasLight())
-            thing->drawLight(lifted(dest, elevation, scale), lightView);
-        if (thing->hasElevation())
-            elevation = cappedElevation(elevation + thing->getElevation());
+        // Most items give no light and carry no effect: nothing to add. An
+        // item's light is its type's.
+        const ThingType* type = thing->getRawThingType();
+        const uint64_t typeFlags = type ? type->getFlags() : 0;
+        if (!thing->isItem() || thing->hasAttachedEffects() || (typeFlags >> LightFlag & 1) != 0)
+            thing->drawLight(lifted(dest, elevation, scaleFactor()), lightView);
+        if ((typeFlags >> ElevationFlag & 1) != 0)
+            elevation = cappedElevation(elevation + type->getElevation());
     }
-    drawCreatures(placement, dest, DrawFlag::Light, true, elevation, lightView);
+    if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
+        drawCreatures(placement, dest, DrawFlag::Light, true, elevation, lightView);
     if (m_effects)
         for (const EffectPtr& effect : *m_effects)
-            effect->draw(lifted(dest, elevation, scale), false, lightView);
+            effect->draw(lifted(dest, elevation, scaleFactor()), false, lightView);
     if (hasAttachedEffects())
         drawAttachedLightEffect(dest, lightView);
 }

@@ -242,7 +242,9 @@ private:
     // The camera moved up to a floor above it; invalid when it falls off.
     Position coveredCamera(uint8_t floor) const;
     bool isNearCoveredCamera(const Position& position, const Position& covered) const;
-    // Last entry first; covered, when valid, gives each tile its own opacity.
+    // Covered, when valid, gives the tile its own opacity.
+    void drawTile(Tile& tile, int flags, const Position& covered, DrawPool* pool);
+    // Last entry first.
     void drawDrawList(const Position& covered, DrawPool* pool);
     void drawCrosshair();
     int drawFlags() const;

@@ -65,17 +65,20 @@ bool MapView::isNearCoveredCamera(const Position& position, const Position& cove
     return position.z == covered.z && std::abs(position.x - covered.x) <= range && std::abs(position.y - covered.y) <= range;
 }
 
+void MapView::drawTile(Tile& tile, int flags, const Position& covered, DrawPool* pool)
+{
+    const bool transparent = covered.isValid() && pool;
+    if (transparent)
+        pool->setOpacity(isNearCoveredCamera(tile.getPosition(), covered) ? NearTransparentOpacity : FarTransparentOpacity);
+    tile.draw(m_placement, tilePoint(tile.getPosition()), flags, nullptr);
+    if (transparent)
+        pool->setOpacity(1.0f);
+}
+
 void MapView::drawDrawList(const Position& covered, DrawPool* pool)
 {
-    for (auto it = m_drawList.rbegin(); it != m_drawList.rend(); ++it) {
-        Tile* tile = it->first;
-        const bool transparent = covered.isValid() && pool;
-        if (transparent)
-            pool->setOpacity(isNearCoveredCamera(tile->getPosition(), covered) ? NearTransparentOpacity : FarTransparentOpacity);
-        tile->draw(m_placement, tilePoint(tile->getPosition()), it->second, nullptr);
-        if (transparent)
-            pool->setOpacity(1.0f);
-    }
+    for (auto it = m_drawList.rbegin(); it != m_drawList.rend(); ++it)
+        drawTile(*it->first, it->second, covered, pool);
     m_drawList.clear();
 }
 
@@ -116,7 +119,6 @@ void MapView::drawFloor()
             int tileFlags = flags;
             if (!m_drawViewportEdgeEffective && !tile->adjustDrawFlags(tileFlags, camera, m_viewport))
                 continue;
-            m_drawList.emplace_back(tile.get(), tileFlags);
             // A creature walking in from the upper right would be drawn over.
             // That tile is mostly the next one collected on the diagonal; the
             // map is asked only when it is not.
@@ -124,8 +126,16 @@ void MapView::drawFloor()
             const Position upperRight(position.x + 1, position.y - 1, position.z);
             const bool nextCollected = i + 1 < tiles.size() && tiles[i + 1]->getPosition() == upperRight;
             const TilePtr& next = nextCollected ? tiles[i + 1] : g_map.tileAt(upperRight);
-            if (next && !next->getWalkingCreatures().empty())
+            if (next && !next->getWalkingCreatures().empty()) {
+                m_drawList.emplace_back(tile.get(), tileFlags);
                 continue;
+            }
+            // Mostly nothing waits: the tile draws at once.
+            if (m_drawList.empty()) {
+                drawTile(*tile, tileFlags, covered, pool);
+                continue;
+            }
+            m_drawList.emplace_back(tile.get(), tileFlags);
             drawDrawList(covered, pool);
         }
         drawDrawList(covered, pool);
