@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 TEST(Matrix3, HashFollowsTheValues)
 {
@@ -168,4 +169,16 @@ TEST(VertexArray, GrowsAppendsToItselfAndCopiesDeep)
         EXPECT_EQ(kept->vertices()[399], -99.0f);
     }
     EXPECT_EQ(array.vertices()[0], 7.0f);
+
+    // A moved-from array is empty and takes vertices again.
+    VertexArray moved = std::move(copy);
+    EXPECT_EQ(moved.vertexCount(), 200);
+    EXPECT_EQ(copy.vertexCount(), 0); // NOLINT(bugprone-use-after-move)
+    copy.addVertex(3, 4);
+    assigned = std::move(copy);
+    ASSERT_EQ(assigned.vertexCount(), 1);
+    EXPECT_EQ(assigned.vertices()[1], 4.0f);
+    EXPECT_EQ(copy.vertexCount(), 0); // NOLINT(bugprone-use-after-move)
+    copy.addQuad(0, 0, 1, 1);
+    EXPECT_EQ(copy.vertexCount(), 6);
 }

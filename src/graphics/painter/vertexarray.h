@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 
 // (x, y) float pairs; clearing keeps the storage so buffers reused from
 // frame to frame stop allocating. A map frame adds thousands of quads: the
@@ -23,8 +24,21 @@ public:
         }
         return *this;
     }
-    VertexArray(VertexArray&&) noexcept = default;
-    VertexArray& operator=(VertexArray&&) noexcept = default;
+    // A moved-from array is empty and usable again.
+    VertexArray(VertexArray&& other) noexcept
+        : m_buffer(std::move(other.m_buffer)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    VertexArray& operator=(VertexArray&& other) noexcept
+    {
+        if (this != &other) {
+            m_buffer = std::move(other.m_buffer);
+            m_size = std::exchange(other.m_size, 0);
+            m_capacity = std::exchange(other.m_capacity, 0);
+        }
+        return *this;
+    }
     ~VertexArray() = default;
 
     void reserve(size_t floats)
