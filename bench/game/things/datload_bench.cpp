@@ -2,6 +2,7 @@
 // a plain read, hash and walk of the same bytes into plain records.
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
+#include "app/core/threadpool.h"
 #include "game/kit/datwriter.h"
 #include "game/things/datattribute.h"
 #include "game/things/thingtypemanager.h"
@@ -174,12 +175,24 @@ private:
     bool m_ok{ true };
 };
 
+// Each load frees the registry it replaced on the worker pool. Timed work
+// starts once that is done, so no side is measured beside a free that
+// another side left running, whichever side comes next.
+void settlePool()
+{
+    if (g_threadPool)
+        g_threadPool->wait();
+}
+
 void BM_DatLoad772(benchmark::State& state)
 {
     DatFixture fixture;
     size_t allocations = 0;
     size_t peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        settlePool();
+        state.ResumeTiming();
         const size_t before = thingsheap::allocations.load();
         const size_t base = thingsheap::liveBytes.load();
         thingsheap::peakBytes.store(base);
@@ -207,15 +220,19 @@ void BM_DatLoad772(benchmark::State& state)
         walked &= PlainWalker(bytes).walk(records, sprites);
         benchmark::DoNotOptimize(records.data());
     };
-    constexpr int Rounds = 21;
+    constexpr int Rounds = 41;
     std::vector<double> reloads, firsts, plains, hashes;
+    auto timed = [](auto&& work) {
+        settlePool();
+        return secondsOf(work, 1);
+    };
     for (int round = 0; round < Rounds; ++round) {
-        reloads.push_back(secondsOf([] { g_things.loadDat("/bench.dat"); }, 1));
-        plains.push_back(secondsOf(plainRead, 1));
-        hashes.push_back(secondsOf([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); }, 1));
+        reloads.push_back(timed([] { g_things.loadDat("/bench.dat"); }));
+        plains.push_back(timed(plainRead));
+        hashes.push_back(timed([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); }));
         g_things.clear();
         g_things.init();
-        firsts.push_back(secondsOf([] { g_things.loadDat("/bench.dat"); }, 1));
+        firsts.push_back(timed([] { g_things.loadDat("/bench.dat"); }));
     }
     const double load = medianOf(reloads);
     const double first = medianOf(firsts);
@@ -224,6 +241,9 @@ void BM_DatLoad772(benchmark::State& state)
     if (!walked || records.size() != Records)
         state.SkipWithError("the plain walk did not read every record");
     state.counters["load ms"] = load * 1000;
+    // How quiet the machine was: the middle half of the reloads' times
+    // against their median.
+    state.counters["load IQR/median"] = (quantileOf(reloads, 0.75) - quantileOf(reloads, 0.25)) / load;
     state.counters["sha256 share"] = hash / load;
     state.counters["load/plain read+hash+walk"] = load / plain;
     state.counters["reload/first load"] = load / first;
