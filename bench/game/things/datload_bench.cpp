@@ -208,9 +208,11 @@ void BM_DatLoad772(benchmark::State& state)
 
     // A reload replaces a full registry; a first load follows a clear. Both
     // are timed on this thread, the one that loads, in rounds taken in turn
-    // with the plain read, and each side's median kept: a busy machine then
-    // slows every side alike, and a round another process took the core
-    // from does not set the figure.
+    // with the plain read. Each ratio is taken within a round, between
+    // neighbours in time, and the median of the rounds kept: a machine
+    // whose speed drifts from one second to the next then moves both sides
+    // of a ratio alike, and a round another process took the core from
+    // does not set the figure.
     std::vector<PlainRecord> records;
     std::vector<uint32_t> sprites;
     bool walked = true;
@@ -221,32 +223,34 @@ void BM_DatLoad772(benchmark::State& state)
         benchmark::DoNotOptimize(records.data());
     };
     constexpr int Rounds = 41;
-    std::vector<double> reloads, firsts, plains, hashes;
+    std::vector<double> reloads, toPlain, toFirst, hashShares;
     auto timed = [](auto&& work) {
         settlePool();
         return secondsOf(work, 1);
     };
     for (int round = 0; round < Rounds; ++round) {
-        reloads.push_back(timed([] { g_things.loadDat("/bench.dat"); }));
-        plains.push_back(timed(plainRead));
-        hashes.push_back(timed([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); }));
+        const double reload = timed([] { g_things.loadDat("/bench.dat"); });
+        const double plain = timed(plainRead);
+        const double hash = timed([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); });
         g_things.clear();
         g_things.init();
-        firsts.push_back(timed([] { g_things.loadDat("/bench.dat"); }));
+        const double first = timed([] { g_things.loadDat("/bench.dat"); });
+        reloads.push_back(reload);
+        toPlain.push_back(reload / plain);
+        toFirst.push_back(reload / first);
+        hashShares.push_back(hash / reload);
     }
-    const double load = medianOf(reloads);
-    const double first = medianOf(firsts);
-    const double plain = medianOf(plains);
-    const double hash = medianOf(hashes);
     if (!walked || records.size() != Records)
         state.SkipWithError("the plain walk did not read every record");
+    const double load = medianOf(reloads);
     state.counters["load ms"] = load * 1000;
-    // How quiet the machine was: the middle half of the reloads' times
+    // How quiet the machine was: the middle half of the rounds' ratios
     // against their median.
-    state.counters["load IQR/median"] = (quantileOf(reloads, 0.75) - quantileOf(reloads, 0.25)) / load;
-    state.counters["sha256 share"] = hash / load;
-    state.counters["load/plain read+hash+walk"] = load / plain;
-    state.counters["reload/first load"] = load / first;
+    const double ratio = medianOf(toPlain);
+    state.counters["ratio IQR/median"] = (quantileOf(toPlain, 0.75) - quantileOf(toPlain, 0.25)) / ratio;
+    state.counters["sha256 share"] = medianOf(hashShares);
+    state.counters["load/plain read+hash+walk"] = ratio;
+    state.counters["reload/first load"] = medianOf(toFirst);
 }
 BENCHMARK(BM_DatLoad772)->Unit(benchmark::kMillisecond);
 
