@@ -14,9 +14,15 @@ double secondsOf(Work&& work, int rounds)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
+// The time below which the share q of the times lies, the times reordered.
+inline double quantileOf(std::vector<double>& times, double q)
+{
+    std::sort(times.begin(), times.end());
+    return times[static_cast<size_t>(q * static_cast<double>(times.size() - 1) + 0.5)];
+}
+
 // The middle of the times (seconds), the times reordered.
 inline double medianOf(std::vector<double>& times)
 {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return quantileOf(times, 0.5);
 }

@@ -2,6 +2,7 @@
 // a plain read, hash and walk of the same bytes into plain records.
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
+#include "app/core/threadpool.h"
 #include "game/kit/datwriter.h"
 #include "game/things/datattribute.h"
 #include "game/things/thingtypemanager.h"
@@ -174,12 +175,24 @@ private:
     bool m_ok{ true };
 };
 
+// Each load frees the registry it replaced on the worker pool. Timed work
+// starts once that is done, so no side is measured beside a free that
+// another side left running, whichever side comes next.
+void settlePool()
+{
+    if (g_threadPool)
+        g_threadPool->wait();
+}
+
 void BM_DatLoad772(benchmark::State& state)
 {
     DatFixture fixture;
     size_t allocations = 0;
     size_t peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        settlePool();
+        state.ResumeTiming();
         const size_t before = thingsheap::allocations.load();
         const size_t base = thingsheap::liveBytes.load();
         thingsheap::peakBytes.store(base);
@@ -195,9 +208,11 @@ void BM_DatLoad772(benchmark::State& state)
 
     // A reload replaces a full registry; a first load follows a clear. Both
     // are timed on this thread, the one that loads, in rounds taken in turn
-    // with the plain read, and each side's median kept: a busy machine then
-    // slows every side alike, and a round another process took the core
-    // from does not set the figure.
+    // with the plain read. Each ratio is taken within a round, between
+    // neighbours in time, and the median of the rounds kept: a machine
+    // whose speed drifts from one second to the next then moves both sides
+    // of a ratio alike, and a round another process took the core from
+    // does not set the figure.
     std::vector<PlainRecord> records;
     std::vector<uint32_t> sprites;
     bool walked = true;
@@ -207,26 +222,35 @@ void BM_DatLoad772(benchmark::State& state)
         walked &= PlainWalker(bytes).walk(records, sprites);
         benchmark::DoNotOptimize(records.data());
     };
-    constexpr int Rounds = 21;
-    std::vector<double> reloads, firsts, plains, hashes;
+    constexpr int Rounds = 41;
+    std::vector<double> reloads, toPlain, toFirst, hashShares;
+    auto timed = [](auto&& work) {
+        settlePool();
+        return secondsOf(work, 1);
+    };
     for (int round = 0; round < Rounds; ++round) {
-        reloads.push_back(secondsOf([] { g_things.loadDat("/bench.dat"); }, 1));
-        plains.push_back(secondsOf(plainRead, 1));
-        hashes.push_back(secondsOf([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); }, 1));
+        const double reload = timed([] { g_things.loadDat("/bench.dat"); });
+        const double plain = timed(plainRead);
+        const double hash = timed([&] { benchmark::DoNotOptimize(Crypt::sha256(fixture.bytes())); });
         g_things.clear();
         g_things.init();
-        firsts.push_back(secondsOf([] { g_things.loadDat("/bench.dat"); }, 1));
+        const double first = timed([] { g_things.loadDat("/bench.dat"); });
+        reloads.push_back(reload);
+        toPlain.push_back(reload / plain);
+        toFirst.push_back(reload / first);
+        hashShares.push_back(hash / reload);
     }
-    const double load = medianOf(reloads);
-    const double first = medianOf(firsts);
-    const double plain = medianOf(plains);
-    const double hash = medianOf(hashes);
     if (!walked || records.size() != Records)
         state.SkipWithError("the plain walk did not read every record");
+    const double load = medianOf(reloads);
     state.counters["load ms"] = load * 1000;
-    state.counters["sha256 share"] = hash / load;
-    state.counters["load/plain read+hash+walk"] = load / plain;
-    state.counters["reload/first load"] = load / first;
+    // How quiet the machine was: the middle half of the rounds' ratios
+    // against their median.
+    const double ratio = medianOf(toPlain);
+    state.counters["ratio IQR/median"] = (quantileOf(toPlain, 0.75) - quantileOf(toPlain, 0.25)) / ratio;
+    state.counters["sha256 share"] = medianOf(hashShares);
+    state.counters["load/plain read+hash+walk"] = ratio;
+    state.counters["reload/first load"] = medianOf(toFirst);
 }
 BENCHMARK(BM_DatLoad772)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@ class ThingTextureList
 {
 public:
     ThingTextureList() = default;
+    explicit ThingTextureList(size_t count) : m_count(static_cast<uint32_t>(count)) {}
     ThingTextureList(const ThingTextureList&) = delete;
     ThingTextureList& operator=(const ThingTextureList&) = delete;
     ~ThingTextureList() { delete[] m_entries.load(std::memory_order_relaxed); }

@@ -28,6 +28,7 @@ class DatBytes;
 class FileStream;
 class Image;
 class LightSink;
+struct PlainDatRecord;
 class ThingTypeBlock;
 
 namespace kvengine::protobuf::appearances {
@@ -46,6 +47,10 @@ public:
     ThingType();
     // A type living in the array of one load, which owns it.
     explicit ThingType(ThingTypeBlock* block);
+    // A type of such an array read from a common record, every value set
+    // once; the ids are the block's.
+    ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
+              const uint32_t* spriteIds);
     ~ThingType() override;
 
     static uint64_t attrToFlag(ThingAttr attr) { return thingAttrFlag(attr); }

@@ -28,18 +28,3 @@ ThingTypeBlock::~ThingTypeBlock()
     m_overflow.release();
     m_blocks->deallocate(m_block, m_bytes, alignof(ThingType));
 }
-
-ThingType* ThingTypeBlock::add()
-{
-    if (m_count == m_capacity)
-        return nullptr;
-    // The lines of a type a few on, asked for before they are written:
-    // fresh lines would otherwise stall the stores of each record in turn.
-    constexpr size_t Ahead = 6;
-    const char* ahead = reinterpret_cast<const char*>(m_types + m_count + Ahead);
-    for (size_t at = 0; at < sizeof(ThingType); at += 64)
-        __builtin_prefetch(ahead + at, 1);
-    ThingType* type = new (m_types + m_count) ThingType(this);
-    ++m_count;
-    return type;
-}

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <memory_resource>
+#include <new>
+#include <utility>
 
 class ArenaBlocks;
 
@@ -20,8 +22,19 @@ public:
     ThingTypeBlock& operator=(const ThingTypeBlock&) = delete;
     ~ThingTypeBlock();
 
-    // A new null type at the end of the array; null once the array is full.
-    ThingType* add();
+    // A new type at the end of the array, made from the arguments after the
+    // block (none: a null type); null once the array is full.
+    template<typename... Args>
+    ThingType* add(Args&&... args)
+    {
+        if (m_count == m_capacity)
+            return nullptr;
+        prefetchAhead();
+        ThingType* type = new (m_types + m_count) ThingType(this, std::forward<Args>(args)...);
+        ++m_count;
+        return type;
+    }
+    bool full() const { return m_count == m_capacity; }
     size_t size() const { return m_count; }
     ThingType* at(size_t index) { return m_types + index; }
     std::pmr::memory_resource* spriteStore() { return &m_ids; }
@@ -40,6 +53,16 @@ public:
     std::shared_ptr<ThingType> share(ThingType* type) { return { shared_from_this(), type }; }
 
 private:
+    // The lines of a type a few on, asked for before they are written:
+    // fresh lines would otherwise stall the stores of each record in turn.
+    void prefetchAhead() const
+    {
+        constexpr size_t Ahead = 6;
+        const char* ahead = reinterpret_cast<const char*>(m_types + m_count + Ahead);
+        for (size_t at = 0; at < sizeof(ThingType); at += 64)
+            __builtin_prefetch(ahead + at, 1);
+    }
+
     // The same room as a store, for readers that take one.
     class IdStore : public std::pmr::memory_resource
     {

@@ -1,12 +1,13 @@
 #include "game/things/datattribute.h"
 #include "game/things/datbytes.h"
+#include "game/things/datrecordlayout.h"
+#include "game/things/datlimits.h"
+#include "game/things/plaindatrecord.h"
 #include "game/things/thingtype.h"
 #include "game/things/thingtypeblock.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
-#include "net/gamefeature.h"
-#include "net/gamehook.h"
 #include "resources/filestream.h"
 
 #include <boost/container/small_vector.hpp>
@@ -18,11 +19,6 @@
 // Reading one record of a .dat thing file.
 
 namespace {
-
-constexpr size_t MaxDatSprites = 4096;
-// At most 254 attributes stand before the end byte.
-constexpr int MaxAttributeBytes = 255;
-constexpr uint8_t EndOfAttributes = 0xFF;
 
 struct GroupShape
 {
@@ -49,14 +45,6 @@ struct ProvenBytes
     DatBytes& bytes;
     uint8_t getU8() { return bytes.take<uint8_t>(); }
 };
-
-const DatAttributeTable& attributeTable(uint16_t version)
-{
-    thread_local DatAttributeTable table(version);
-    if (table.clientVersion() != version)
-        table = DatAttributeTable(version);
-    return table;
-}
 
 std::vector<uint32_t>& asideSprites()
 {
@@ -206,16 +194,17 @@ void ThingType::keepSprites(std::span<const uint32_t> ids, std::pmr::memory_reso
 template<typename Reader>
 [[gnu::always_inline]] inline void ThingType::readDatRecord(uint16_t clientId, ThingCategory category, Reader& stream, std::pmr::memory_resource* spriteStore)
 {
-    const uint16_t version = g_gameHook.getClientVersion();
-    const bool spritesU32 = g_gameHook.getFeature(Kvc::GameSpritesU32);
-    const bool enhancedAnimations = g_gameHook.getFeature(Kvc::GameEnhancedAnimations);
-    const bool idleAnimations = g_gameHook.getFeature(Kvc::GameIdleAnimations);
+    const DatRecordLayout layout = DatRecordLayout::current();
+    const uint16_t version = layout.version;
+    const bool spritesU32 = layout.spritesU32;
+    const bool enhancedAnimations = layout.enhancedAnimations;
+    const bool idleAnimations = layout.idleAnimations;
 
     m_null = false;
     m_id = clientId;
     m_category = category;
 
-    readAttributes(stream, attributeTable(version), g_gameHook.getFeature(Kvc::GameNegativeOffset));
+    readAttributes(stream, *layout.table, layout.negativeOffset);
 
     const bool hasGroupCount = category == ThingCategoryCreature && idleAnimations;
     const int groupCount = hasGroupCount ? stream.getU8() : 1;
@@ -369,115 +358,71 @@ void ThingType::setShape(uint8_t width, uint8_t height, uint8_t realSize, uint8_
 const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory category, const char* at, const char* end,
                                           std::pmr::memory_resource* spriteStore)
 {
-    const uint16_t version = g_gameHook.getClientVersion();
-    if (!spriteStore || m_spriteList.load(std::memory_order_relaxed) ||
-        (category == ThingCategoryCreature && g_gameHook.getFeature(Kvc::GameIdleAnimations)))
+    if (!spriteStore || m_spriteList.load(std::memory_order_relaxed))
         return nullptr;
-    const DatAttributeTable& table = attributeTable(version);
-    const bool negativeOffset = g_gameHook.getFeature(Kvc::GameNegativeOffset);
-    auto* p = reinterpret_cast<const uint8_t*>(at);
-    const auto* const last = reinterpret_cast<const uint8_t*>(end);
-    auto u16 = [&p] {
-        uint16_t value;
-        std::memcpy(&value, p, sizeof(value));
-        p += sizeof(value);
-        return value;
-    };
-
-    uint64_t flags = 0;
-    uint16_t groundSpeed = m_groundSpeed;
-    uint16_t maxTextLength = m_maxTextLength;
-    Light light = m_light;
-    Point displacement = m_displacement;
-    uint8_t elevation = m_elevation, minimapColor = m_minimapColor, clothSlot = m_clothSlot, defaultAction = m_defaultAction;
-    for (int count = 1;; ++count) {
-        if (p == last)
-            return nullptr;
-        const uint8_t byte = *p++;
-        if (byte == EndOfAttributes)
-            break;
-        if (count == MaxAttributeBytes)
-            return nullptr;
-        const ThingAttr attr = table[byte];
-        flags |= attrToFlag(attr);
-        // Every payload here is two 16-bit words at most.
-        if (last - p < 4)
-            return nullptr;
-        switch (attr) {
-            case ThingAttrGround: groundSpeed = u16(); break;
-            case ThingAttrWritable:
-            case ThingAttrWritableOnce: maxTextLength = u16(); break;
-            case ThingAttrLight: {
-                const auto intensity = static_cast<uint8_t>(u16());
-                light = Light(intensity, static_cast<uint8_t>(u16()));
-                break;
-            }
-            case ThingAttrDisplacement:
-                if (version >= 755) {
-                    const uint16_t x = u16();
-                    const uint16_t y = u16();
-                    displacement = negativeOffset ? Point(static_cast<int16_t>(x), static_cast<int16_t>(y)) : Point(x, y);
-                } else {
-                    displacement = Point(8, 8);
-                }
-                break;
-            case ThingAttrElevation: elevation = static_cast<uint8_t>(u16()); break;
-            case ThingAttrMinimapColor: minimapColor = static_cast<uint8_t>(u16()); break;
-            case ThingAttrCloth: clothSlot = static_cast<uint8_t>(u16()); break;
-            case ThingAttrDefaultAction: defaultAction = static_cast<uint8_t>(u16()); break;
-            case ThingAttrLensHelp:
-            case ThingAttrMarket: return nullptr;
-            default: break;
-        }
-    }
-
-    if (static_cast<size_t>(last - p) < MaxShapeBytes)
-        return nullptr;
-    const uint8_t width = *p++;
-    const uint8_t height = *p++;
-    const bool large = width > 1 || height > 1;
-    const uint8_t realSize = large ? *p++ : 0;
-    const uint8_t layers = *p++;
-    const uint8_t patternX = *p++;
-    const uint8_t patternY = *p++;
-    const uint8_t patternZ = version >= 755 ? *p++ : 1;
-    const uint8_t phases = *p++;
-    if (phases > 1 && g_gameHook.getFeature(Kvc::GameEnhancedAnimations))
-        return nullptr;
-    const uint64_t count = uint64_t{ width } * height * layers * patternX * patternY * patternZ * phases;
-    const bool wide = g_gameHook.getFeature(Kvc::GameSpritesU32);
-    if (count == 0 || count > MaxDatSprites || static_cast<uint64_t>(last - p) < count * (wide ? 4 : 2))
+    PlainDatRecord record;
+    record.groundSpeed = m_groundSpeed;
+    record.maxTextLength = m_maxTextLength;
+    record.light = m_light;
+    record.displacement = m_displacement;
+    record.elevation = m_elevation;
+    record.minimapColor = m_minimapColor;
+    record.clothSlot = m_clothSlot;
+    record.defaultAction = m_defaultAction;
+    const char* next = record.read(DatRecordLayout::current(), category, at, end);
+    if (!next)
         return nullptr;
 
     uint32_t* ids = m_block && spriteStore == m_block->spriteStore()
-                        ? m_block->takeIds(count)
-                        : static_cast<uint32_t*>(spriteStore->allocate(count * sizeof(uint32_t), alignof(uint32_t)));
-    if (wide) {
-        std::memcpy(ids, p, count * sizeof(uint32_t));
-        p += count * sizeof(uint32_t);
-    } else {
-        for (size_t i = 0; i < count; ++i)
-            ids[i] = u16();
-    }
+                        ? m_block->takeIds(record.spriteCount)
+                        : static_cast<uint32_t*>(spriteStore->allocate(record.spriteCount * sizeof(uint32_t), alignof(uint32_t)));
+    record.copyIds(ids);
     m_null = false;
     m_id = clientId;
     m_category = category;
-    m_flags |= flags;
-    m_groundSpeed = groundSpeed;
-    m_maxTextLength = maxTextLength;
-    m_light = light;
-    m_displacement = displacement;
-    m_elevation = elevation;
-    m_minimapColor = minimapColor;
-    m_clothSlot = clothSlot;
-    m_defaultAction = defaultAction;
-    setShape(width, height, realSize, layers, patternX, patternY, patternZ);
-    m_animationPhases = phases;
+    m_flags |= record.flags;
+    m_groundSpeed = record.groundSpeed;
+    m_maxTextLength = record.maxTextLength;
+    m_light = record.light;
+    m_displacement = record.displacement;
+    m_elevation = record.elevation;
+    m_minimapColor = record.minimapColor;
+    m_clothSlot = record.clothSlot;
+    m_defaultAction = record.defaultAction;
+    setShape(record.width, record.height, record.realSize, record.layers, record.patternX, record.patternY, record.patternZ);
+    m_animationPhases = record.phases;
     m_spriteIds = ids;
-    m_spriteCount = static_cast<uint32_t>(count);
-    m_textures.reset(phases);
-    return reinterpret_cast<const char*>(p);
+    m_spriteCount = record.spriteCount;
+    m_textures.reset(record.phases);
+    return next;
 }
+
+ThingType::ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
+                     const uint32_t* spriteIds)
+    : m_flags(record.flags),
+      m_block(block),
+      m_spriteIds(spriteIds),
+      m_textures(record.phases),
+      m_spriteCount(record.spriteCount),
+      m_size(record.width, record.height),
+      m_displacement(record.displacement),
+      m_id(clientId),
+      m_groundSpeed(record.groundSpeed),
+      m_maxTextLength(record.maxTextLength),
+      m_light(record.light),
+      m_category(category),
+      m_null(false),
+      m_animationPhases(record.phases),
+      m_realSize(record.realSize),
+      m_numPatternX(record.patternX),
+      m_numPatternY(record.patternY),
+      m_numPatternZ(record.patternZ),
+      m_layers(record.layers),
+      m_minimapColor(record.minimapColor),
+      m_clothSlot(record.clothSlot),
+      m_elevation(record.elevation),
+      m_defaultAction(record.defaultAction)
+{}
 
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes, std::pmr::memory_resource* spriteStore)
 {

@@ -6,6 +6,8 @@
 #include "app/stdext/exception.h"
 #include "game/things/arenablocks.h"
 #include "game/things/datbytes.h"
+#include "game/things/datrecordlayout.h"
+#include "game/things/plaindatrecord.h"
 #include "game/things/thingtypeblock.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
@@ -105,13 +107,29 @@ bool ThingTypeManager::loadDat(std::string file)
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
         // Past the array only a broken file, which fails on a later read.
         std::vector<ThingTypePtr> spill;
+        const DatRecordLayout layout = DatRecordLayout::current();
         auto readRecords = [&] {
+            ThingTypeBlock& arena = *block;
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
+                const auto thingCategory = static_cast<ThingCategory>(category);
                 for (size_t id = firsts[category]; id <= counts[category]; ++id) {
-                    ThingType* type = block->add();
+                    const auto clientId = static_cast<uint16_t>(id);
+                    // The common record makes its type in one go, each value
+                    // written once.
+                    if (!arena.full()) {
+                        PlainDatRecord record;
+                        if (const char* next = record.read(layout, thingCategory, bytes.cursor(), bytes.limit())) {
+                            uint32_t* ids = arena.takeIds(record.spriteCount);
+                            record.copyIds(ids);
+                            arena.add(clientId, thingCategory, record, ids);
+                            bytes.moveTo(next);
+                            continue;
+                        }
+                    }
+                    ThingType* type = arena.add();
                     if (!type)
                         type = spill.emplace_back(std::make_shared<ThingType>()).get();
-                    type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), bytes, block->spriteStore());
+                    type->unserialize(clientId, thingCategory, bytes, arena.spriteStore());
                 }
             }
         };

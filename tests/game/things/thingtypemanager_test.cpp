@@ -1,6 +1,9 @@
 #include "game/kit/datwriter.h"
 #include "game/kit/thingstest.h"
+#include "game/things/datattribute.h"
 #include "game/things/thingtypemanager.h"
+#include "net/gamefeature.h"
+#include "net/gamehook.h"
 #include "app/core/crypt.h"
 #include "app/core/threadpool.h"
 
@@ -8,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
+#include <vector>
 
 using namespace qentest;
 
@@ -170,6 +175,107 @@ TEST_F(ThingTypeManagerTest, TypesHeldAcrossReloadsKeepTheirSprites)
     EXPECT_EQ(std::vector<uint32_t>(held->getSpriteIds().begin(), held->getSpriteIds().end()), std::vector<uint32_t>{ Items });
     EXPECT_EQ(missile->getSprites(), std::vector<uint32_t>{ Items + 3 });
     EXPECT_EQ(&held->getSprites(), &held->getSprites());
+}
+
+// A load makes the common records' types itself; every value must be the
+// one the record reader gives for the same bytes, in every layout, with
+// records it leaves to that reader (lens help) among them.
+TEST_F(ThingTypeManagerTest, LoadedTypesMatchTheRecordReader)
+{
+    struct Layout
+    {
+        uint16_t version;
+        std::vector<int> features;
+    };
+    const Layout layouts[] = { { 772, {} }, { 772, { Kvc::GameNegativeOffset } }, { 772, { Kvc::GameSpritesU32 } }, { 750, {} } };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(testing::Message() << "version " << layout.version << " features " << layout.features.size());
+        g_gameHook = GameHook();
+        g_gameHook.setClientVersion(layout.version);
+        for (int feature : layout.features)
+            g_gameHook.setFeature(feature, true);
+        const bool wide = g_gameHook.getFeature(Kvc::GameSpritesU32);
+        const bool hasPatternZ = layout.version >= 755;
+
+        // The byte of the attribute in this layout, with a payload of 16-bit
+        // words; nothing where the layout has no such attribute.
+        auto attribute = [&](ThingAttr attr, std::initializer_list<uint16_t> words) {
+            for (int byte = 0; byte < 255; ++byte) {
+                if (translateDatAttribute(static_cast<uint8_t>(byte), layout.version) != attr)
+                    continue;
+                std::string out(1, static_cast<char>(byte));
+                if (attr != ThingAttrDisplacement || hasPatternZ) {
+                    for (uint16_t word : words)
+                        out.append({ static_cast<char>(word & 0xFF), static_cast<char>(word >> 8) });
+                }
+                return out;
+            }
+            return std::string();
+        };
+        auto record = [&](std::string attributes, uint32_t firstSprite) {
+            DatRecord r = plainDatRecord(firstSprite);
+            r.attributes = std::move(attributes);
+            if (!hasPatternZ)
+                r.groups.front().patternZ.reset();
+            return r;
+        };
+        std::vector<DatRecord> records;
+        records.push_back(record(attribute(ThingAttrGround, { 150 }) + attribute(ThingAttrStackable, {}), 1));
+        records.push_back(record(attribute(ThingAttrLight, { 7, 215 }) + attribute(ThingAttrWritable, { 300 }) +
+                                     attribute(ThingAttrElevation, { 8 }) + attribute(ThingAttrMinimapColor, { 0xD7 }) +
+                                     attribute(ThingAttrCloth, { 4 }) + attribute(ThingAttrDisplacement, { 0xFFFE, 3 }),
+                                 2));
+        records.push_back(record(attribute(ThingAttrLensHelp, { 1112 }), 3));
+        DatRecord large = record(attribute(ThingAttrNotWalkable, {}), 0);
+        DatFrameGroup& group = large.groups.front();
+        group.width = group.height = 2;
+        group.exactSize = 64;
+        group.layers = 2;
+        group.patternX = 3;
+        group.phases = 2;
+        group.sprites.clear();
+        for (uint32_t i = 0; i < 48; ++i)
+            group.sprites.push_back(70000 + i);
+        records.push_back(large);
+        records.push_back(record("", 4));
+        records.push_back(record(attribute(ThingAttrMinimapColor, { 12 }), 5));
+        records.push_back(record(attribute(ThingAttrLensHelp, { 1100 }), 6));
+        const std::array<uint16_t, 4> counts{ 103, 1, 1, 1 };
+        writeFile("layouts.dat", datFile(7, counts, records, DatLayout{ wide }));
+        ASSERT_TRUE(g_things.loadDat("/layouts.dat"));
+
+        size_t next = 0;
+        for (uint8_t category = 0; category < ThingLastCategory; ++category) {
+            for (uint16_t id = category == ThingCategoryItem ? 100 : 1; id <= counts[category]; ++id) {
+                SCOPED_TRACE(testing::Message() << "record " << next);
+                const ThingType& loaded = *g_things.getThingType(id, category);
+                ThingType read;
+                read.unserialize(id, static_cast<ThingCategory>(category), *streamOf(datRecord(records[next++], DatLayout{ wide })));
+                EXPECT_EQ(loaded.isNull(), read.isNull());
+                EXPECT_EQ(loaded.getId(), read.getId());
+                EXPECT_EQ(loaded.getCategory(), read.getCategory());
+                EXPECT_EQ(loaded.getFlags(), read.getFlags());
+                EXPECT_EQ(loaded.getSize(), read.getSize());
+                EXPECT_EQ(loaded.getRealSize(), read.getRealSize());
+                EXPECT_EQ(loaded.getLayers(), read.getLayers());
+                EXPECT_EQ(loaded.getNumPatternX(), read.getNumPatternX());
+                EXPECT_EQ(loaded.getNumPatternY(), read.getNumPatternY());
+                EXPECT_EQ(loaded.getNumPatternZ(), read.getNumPatternZ());
+                EXPECT_EQ(loaded.getAnimationPhases(), read.getAnimationPhases());
+                EXPECT_EQ(loaded.getTextures().size(), read.getTextures().size());
+                EXPECT_EQ(loaded.getDisplacement(), read.getDisplacement());
+                EXPECT_EQ(loaded.getLight(), read.getLight());
+                EXPECT_EQ(loaded.getGroundSpeed(), read.getGroundSpeed());
+                EXPECT_EQ(loaded.getMaxTextLength(), read.getMaxTextLength());
+                EXPECT_EQ(loaded.getElevation(), read.getElevation());
+                EXPECT_EQ(loaded.getMinimapColor(), read.getMinimapColor());
+                EXPECT_EQ(loaded.getClothSlot(), read.getClothSlot());
+                EXPECT_EQ(loaded.getDefaultAction(), read.getDefaultAction());
+                EXPECT_EQ(loaded.getLensHelp(), read.getLensHelp());
+                EXPECT_EQ(loaded.getSprites(), read.getSprites());
+            }
+        }
+    }
 }
 
 TEST_F(ThingTypeManagerTest, FindByAttributeWalksOneCategory)
