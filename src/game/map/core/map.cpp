@@ -37,6 +37,27 @@ Position squareOfStorageKey(uint64_t key)
                     static_cast<uint16_t>(block / 2048 * MapBlock::Side + slot / MapBlock::Side), static_cast<uint8_t>(key >> 40));
 }
 
+constexpr size_t PrefetchTiles = 8;
+constexpr size_t PrefetchStacks = 4;
+
+void prefetchTile(const Tile* tile)
+{
+    if (!tile)
+        return;
+    const auto* bytes = reinterpret_cast<const char*>(tile);
+    for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+// The things a minimap refresh reads: each one's own first line.
+void prefetchStack(const Tile* tile)
+{
+    if (!tile)
+        return;
+    for (const ThingPtr& thing : tile->getThings())
+        __builtin_prefetch(thing.get());
+}
+
 // A description cleans and makes thousands of tiles at a time.
 TilePtr makeTile(const Position& position)
 {
@@ -159,7 +180,12 @@ const TilePtr& Map::acquireTile(const Position& position)
     if (!slot)
         return nullTile();
     if (!*slot) {
-        *slot = makeTile(position);
+        if (m_spareTile && m_spareTile->getPosition() == position) {
+            m_spareTile->resetForReuse();
+            *slot = std::move(m_spareTile);
+        } else {
+            *slot = makeTile(position);
+        }
         ++block->tileCount;
         noteNewTile(position);
     }
@@ -170,17 +196,18 @@ void Map::cleanTile(const Position& position)
 {
     if (!position.isValid())
         return;
-    if (TilePtr* slot = slotOf(position, false); slot && *slot) {
-        const TilePtr tile = *slot;
-        tile->clean();
-        // The clean may have run scripts that changed the slot.
-        MapBlock* block = nullptr;
-        slot = slotOf(position, false, &block);
-        if (slot && *slot == tile && tile->isEmpty() && tile->getWalkingCreatures().empty() && tile->getEffects().empty() &&
-            !tile->hasAttachedEffects()) {
-            unlistCreatureTile(*tile);
-            slot->reset();
-            --block->tileCount;
+    MapBlock* block = nullptr;
+    if (TilePtr* slot = slotOf(position, false, &block); slot && *slot) {
+        if ((*slot)->cleansQuietly()) {
+            (*slot)->clean();
+            dropCleanedTile(*slot, *block);
+        } else {
+            const TilePtr tile = *slot;
+            tile->clean();
+            // The clean may have run scripts that changed the slot.
+            slot = slotOf(position, false, &block);
+            if (slot && *slot == tile)
+                dropCleanedTile(*slot, *block);
         }
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
@@ -191,6 +218,21 @@ void Map::cleanTile(const Position& position)
     else
         postStaticTextsCleaned({ position });
     gameSoundHooks().addItemAmbientPosition(position);
+}
+
+void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
+{
+    Tile& tile = *slot;
+    if (!tile.isEmpty() || !tile.getWalkingCreatures().empty() || !tile.getEffects().empty() || tile.hasAttachedEffects())
+        return;
+    unlistCreatureTile(tile);
+    // A description puts the square's things down next: a tile no one else
+    // holds is kept for them rather than made again.
+    if (slot.use_count() == 1 && tile.isReusable())
+        m_spareTile = std::move(slot);
+    else
+        slot.reset();
+    --block.tileCount;
 }
 
 Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
@@ -205,9 +247,17 @@ Map::DescriptionBatch::~DescriptionBatch()
     // Each square is brought up to date from what it holds now: the last
     // of its updates in the batch would have seen the same.
     std::vector<Position>& squares = m_map.m_minimapBatchSquares;
-    for (const Position& position : squares)
-        m_map.refreshMinimapTile(position);
+    for (size_t i = 0; i < squares.size(); ++i) {
+        // The squares were described long ago in cache terms: their tiles
+        // and stacks are fetched a few squares ahead of their reading.
+        if (i + PrefetchTiles < squares.size())
+            prefetchTile(m_map.tileAt(squares[i + PrefetchTiles]).get());
+        if (i + PrefetchStacks < squares.size())
+            prefetchStack(m_map.tileAt(squares[i + PrefetchStacks]).get());
+        m_map.refreshMinimapTile(squares[i]);
+    }
     squares.clear();
+    m_map.m_spareTile.reset();
     if (!m_map.m_textBatchSquares.empty())
         m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
 }
