@@ -58,16 +58,20 @@ ThreadSlots::~ThreadSlots()
     std::erase(all.live, &slots);
 }
 
-Slots* localSlots()
+// The first add of a thread, and those after its slots are gone.
+[[gnu::noinline]] Slots* makeSlots()
 {
-    if (t_slots)
-        return t_slots;
     thread_local bool gone = false;
     if (gone)
         return nullptr;
     thread_local ThreadSlots local(gone);
     t_slots = &local.slots;
     return t_slots;
+}
+
+Slots* localSlots()
+{
+    return t_slots ? t_slots : makeSlots();
 }
 
 }
@@ -77,7 +81,7 @@ ThreadTally::ThreadTally() : m_index(registry().tallies.fetch_add(1)) {}
 void ThreadTally::add()
 {
     Slots* const slots = m_index < MaxTallies ? localSlots() : nullptr;
-    if (!slots) {
+    if (!slots) [[unlikely]] {
         m_shared.fetch_add(1, std::memory_order_relaxed);
         return;
     }

@@ -58,6 +58,17 @@ void prefetchStack(const Tile* tile)
         __builtin_prefetch(thing.get());
 }
 
+void refreshMinimapOf(const Position& position, const Tile* tile)
+{
+    if (!tile) {
+        g_minimap.updateTile(position, nullptr);
+        return;
+    }
+    const MinimapTileSource source{ tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
+                                    tile->getGroundSpeed() };
+    g_minimap.updateTile(position, &source);
+}
+
 // A description cleans and makes thousands of tiles at a time.
 TilePtr makeTile(const Position& position)
 {
@@ -247,14 +258,19 @@ Map::DescriptionBatch::~DescriptionBatch()
     // Each square is brought up to date from what it holds now: the last
     // of its updates in the batch would have seen the same.
     std::vector<Position>& squares = m_map.m_minimapBatchSquares;
+    // The squares were described long ago in cache terms: their tiles are
+    // looked up first, then they and their stacks are fetched a few squares
+    // ahead of their reading.
+    thread_local std::vector<const Tile*> tiles;
+    tiles.clear();
+    for (const Position& position : squares)
+        tiles.push_back(m_map.tileAt(position).get());
     for (size_t i = 0; i < squares.size(); ++i) {
-        // The squares were described long ago in cache terms: their tiles
-        // and stacks are fetched a few squares ahead of their reading.
-        if (i + PrefetchTiles < squares.size())
-            prefetchTile(m_map.tileAt(squares[i + PrefetchTiles]).get());
-        if (i + PrefetchStacks < squares.size())
-            prefetchStack(m_map.tileAt(squares[i + PrefetchStacks]).get());
-        m_map.refreshMinimapTile(squares[i]);
+        if (i + PrefetchTiles < tiles.size())
+            prefetchTile(tiles[i + PrefetchTiles]);
+        if (i + PrefetchStacks < tiles.size())
+            prefetchStack(tiles[i + PrefetchStacks]);
+        refreshMinimapOf(squares[i], tiles[i]);
     }
     squares.clear();
     m_map.m_spareTile.reset();
@@ -671,14 +687,7 @@ void Map::updateMinimapTile(const Position& position)
 
 void Map::refreshMinimapTile(const Position& position)
 {
-    const TilePtr& tile = tileAt(position);
-    if (!tile) {
-        g_minimap.updateTile(position, nullptr);
-        return;
-    }
-    const MinimapTileSource source{ tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
-                                    tile->getGroundSpeed() };
-    g_minimap.updateTile(position, &source);
+    refreshMinimapOf(position, tileAt(position).get());
 }
 
 void Map::notifyCameraMove(const Point& /*offset*/)
