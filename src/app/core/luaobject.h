@@ -38,6 +38,9 @@ public:
     // thread, else through g_dispatcher).
     void releaseLuaFieldsTable();
 
+    // A field table or handler names: what a script left on the object.
+    bool hasScriptState() const { return m_fieldsRef != -1 || m_eventFields; }
+
     // Handler names ("on...") mapped to whether a handler is there; nullopt
     // for a name not seen yet.
     void setEventField(std::string_view name, bool present);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/threadtally.h"
+
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <array>
@@ -65,8 +67,8 @@ public:
     void removeWidget(UIWidget* widget);
     void addTexture() { ++m_texturesCreated; }
     void removeTexture() { ++m_texturesDestroyed; }
-    void addThing() { ++m_thingsCreated; }
-    void removeThing() { ++m_thingsDestroyed; }
+    void addThing() { m_thingsCreated.add(); }
+    void removeThing() { m_thingsDestroyed.add(); }
     void addCreature() { ++m_creaturesCreated; }
     void removeCreature() { ++m_creaturesDestroyed; }
 
@@ -99,8 +101,9 @@ private:
     std::atomic<uint32_t> m_widgetsDestroyed{ 0 };
     std::atomic<uint32_t> m_texturesCreated{ 0 };
     std::atomic<uint32_t> m_texturesDestroyed{ 0 };
-    std::atomic<uint32_t> m_thingsCreated{ 0 };
-    std::atomic<uint32_t> m_thingsDestroyed{ 0 };
+    // A map description makes and drops thousands of things at a time.
+    ThreadTally m_thingsCreated;
+    ThreadTally m_thingsDestroyed;
     std::atomic<uint32_t> m_creaturesCreated{ 0 };
     std::atomic<uint32_t> m_creaturesDestroyed{ 0 };
 };

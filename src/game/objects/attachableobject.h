@@ -39,6 +39,11 @@ public:
     void detachPermanentEffects();
     void turnAttachedEffects(uint8_t direction);
     bool hasAttachedEffects() const { return m_data && !m_data->effects.empty(); }
+    // No effect, particle or widget attached and the owner not hidden.
+    bool isUndecorated() const
+    {
+        return m_ownerHidingCount == 0 && (!m_data || (m_data->effects.empty() && m_data->particles.empty() && m_data->widgets.empty()));
+    }
     // While above 0 the owner does not draw itself.
     bool isOwnerHidden() const { return m_ownerHidingCount > 0; }
 

@@ -21,6 +21,15 @@ namespace {
 // The pattern value of each server fluid 1 to 20.
 constexpr uint8_t NewFluids[21] = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9 };
 
+// The pattern of a value among count patterns; a division only for counts
+// that are no power of two (most are 1, 2 or 4).
+uint8_t patternOf(int value, int count)
+{
+    if (value >= 0 && (count & (count - 1)) == 0)
+        return static_cast<uint8_t>(value & (count - 1));
+    return static_cast<uint8_t>(value % count);
+}
+
 bool validItemId(int id)
 {
     return id >= 1 && g_things.hasThingType(id, ThingCategoryItem);
@@ -123,9 +132,9 @@ void Item::refreshPatterns()
         return;
     }
     if (!splash && !fluidContainer) {
-        m_patternX = static_cast<uint8_t>(m_position.x % nx);
-        m_patternY = static_cast<uint8_t>(m_position.y % ny);
-        m_patternZ = static_cast<uint8_t>(m_position.z % nz);
+        m_patternX = patternOf(m_position.x, nx);
+        m_patternY = patternOf(m_position.y, ny);
+        m_patternZ = patternOf(m_position.z, nz);
         return;
     }
     int value = m_countOrSubType;

@@ -107,6 +107,49 @@ TEST_F(MapTiles, CleanTileDropsAnEmptiedTileAndTellsTheMinimapOfAMissingOne)
     EXPECT_TRUE(m_map->getTile(Center));
 }
 
+// A description cleans a square and puts its things down again at once:
+// the tile it emptied comes back to that square alone, and only as a new
+// tile would be, never one that someone still holds.
+TEST_F(MapTiles, AnEmptiedTileComesBackToItsSquareAsNew)
+{
+    const Position other(Center.x + 1, Center.y, Center.z);
+    place(Grass, Center);
+    const Tile* emptied = m_map->getTile(Center).get();
+    m_map->getTile(Center)->setFill(Color::red);
+    m_map->getTile(Center)->select(TileSelectLook);
+    {
+        const Map::DescriptionBatch batch(*m_map);
+        m_map->cleanTile(Center);
+        place(Common, Center);
+    }
+    const TilePtr again = m_map->getTile(Center);
+    ASSERT_EQ(again.get(), emptied);
+    EXPECT_EQ(again->getFill(), Color(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(again->isSelected());
+    EXPECT_EQ(again->getThingCount(), 1);
+    EXPECT_EQ(again->getHighlightIndex(), 0);
+
+    // Held elsewhere, the emptied tile stays empty and the square gets a new one.
+    {
+        const Map::DescriptionBatch batch(*m_map);
+        m_map->cleanTile(Center);
+        place(Grass, Center);
+    }
+    EXPECT_NE(m_map->getTile(Center), again);
+    EXPECT_TRUE(again->isEmpty());
+
+    // Another square never takes it.
+    emptied = m_map->getTile(Center).get();
+    {
+        const Map::DescriptionBatch batch(*m_map);
+        m_map->cleanTile(Center);
+        place(Grass, other);
+    }
+    EXPECT_FALSE(m_map->getTile(Center));
+    ASSERT_TRUE(m_map->getTile(other));
+    EXPECT_EQ(m_map->getTile(other)->getPosition(), other);
+}
+
 class MapAware : public MapTest
 {
 protected:

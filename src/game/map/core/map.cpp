@@ -37,6 +37,38 @@ Position squareOfStorageKey(uint64_t key)
                     static_cast<uint16_t>(block / 2048 * MapBlock::Side + slot / MapBlock::Side), static_cast<uint8_t>(key >> 40));
 }
 
+constexpr size_t PrefetchTiles = 8;
+constexpr size_t PrefetchStacks = 4;
+
+void prefetchTile(const Tile* tile)
+{
+    if (!tile)
+        return;
+    const auto* bytes = reinterpret_cast<const char*>(tile);
+    for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+// The things a minimap refresh reads: each one's own first line.
+void prefetchStack(const Tile* tile)
+{
+    if (!tile)
+        return;
+    for (const ThingPtr& thing : tile->getThings())
+        __builtin_prefetch(thing.get());
+}
+
+void refreshMinimapOf(const Position& position, const Tile* tile)
+{
+    if (!tile) {
+        g_minimap.updateTile(position, nullptr);
+        return;
+    }
+    const MinimapTileSource source{ tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
+                                    tile->getGroundSpeed() };
+    g_minimap.updateTile(position, &source);
+}
+
 // A description cleans and makes thousands of tiles at a time.
 TilePtr makeTile(const Position& position)
 {
@@ -159,7 +191,12 @@ const TilePtr& Map::acquireTile(const Position& position)
     if (!slot)
         return nullTile();
     if (!*slot) {
-        *slot = makeTile(position);
+        if (m_spareTile && m_spareTile->getPosition() == position) {
+            m_spareTile->resetForReuse();
+            *slot = std::move(m_spareTile);
+        } else {
+            *slot = makeTile(position);
+        }
         ++block->tileCount;
         noteNewTile(position);
     }
@@ -170,17 +207,18 @@ void Map::cleanTile(const Position& position)
 {
     if (!position.isValid())
         return;
-    if (TilePtr* slot = slotOf(position, false); slot && *slot) {
-        const TilePtr tile = *slot;
-        tile->clean();
-        // The clean may have run scripts that changed the slot.
-        MapBlock* block = nullptr;
-        slot = slotOf(position, false, &block);
-        if (slot && *slot == tile && tile->isEmpty() && tile->getWalkingCreatures().empty() && tile->getEffects().empty() &&
-            !tile->hasAttachedEffects()) {
-            unlistCreatureTile(*tile);
-            slot->reset();
-            --block->tileCount;
+    MapBlock* block = nullptr;
+    if (TilePtr* slot = slotOf(position, false, &block); slot && *slot) {
+        if ((*slot)->cleansQuietly()) {
+            (*slot)->clean();
+            dropCleanedTile(*slot, *block);
+        } else {
+            const TilePtr tile = *slot;
+            tile->clean();
+            // The clean may have run scripts that changed the slot.
+            slot = slotOf(position, false, &block);
+            if (slot && *slot == tile)
+                dropCleanedTile(*slot, *block);
         }
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
@@ -191,6 +229,21 @@ void Map::cleanTile(const Position& position)
     else
         postStaticTextsCleaned({ position });
     gameSoundHooks().addItemAmbientPosition(position);
+}
+
+void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
+{
+    Tile& tile = *slot;
+    if (!tile.isEmpty() || !tile.getWalkingCreatures().empty() || !tile.getEffects().empty() || tile.hasAttachedEffects())
+        return;
+    unlistCreatureTile(tile);
+    // A description puts the square's things down next: a tile no one else
+    // holds is kept for them rather than made again.
+    if (slot.use_count() == 1 && tile.isReusable())
+        m_spareTile = std::move(slot);
+    else
+        slot.reset();
+    --block.tileCount;
 }
 
 Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
@@ -205,9 +258,22 @@ Map::DescriptionBatch::~DescriptionBatch()
     // Each square is brought up to date from what it holds now: the last
     // of its updates in the batch would have seen the same.
     std::vector<Position>& squares = m_map.m_minimapBatchSquares;
+    // The squares were described long ago in cache terms: their tiles are
+    // looked up first, then they and their stacks are fetched a few squares
+    // ahead of their reading.
+    thread_local std::vector<const Tile*> tiles;
+    tiles.clear();
     for (const Position& position : squares)
-        m_map.refreshMinimapTile(position);
+        tiles.push_back(m_map.tileAt(position).get());
+    for (size_t i = 0; i < squares.size(); ++i) {
+        if (i + PrefetchTiles < tiles.size())
+            prefetchTile(tiles[i + PrefetchTiles]);
+        if (i + PrefetchStacks < tiles.size())
+            prefetchStack(tiles[i + PrefetchStacks]);
+        refreshMinimapOf(squares[i], tiles[i]);
+    }
     squares.clear();
+    m_map.m_spareTile.reset();
     if (!m_map.m_textBatchSquares.empty())
         m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
 }
@@ -621,14 +687,7 @@ void Map::updateMinimapTile(const Position& position)
 
 void Map::refreshMinimapTile(const Position& position)
 {
-    const TilePtr& tile = tileAt(position);
-    if (!tile) {
-        g_minimap.updateTile(position, nullptr);
-        return;
-    }
-    const MinimapTileSource source{ tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
-                                    tile->getGroundSpeed() };
-    g_minimap.updateTile(position, &source);
+    refreshMinimapOf(position, tileAt(position).get());
 }
 
 void Map::notifyCameraMove(const Point& /*offset*/)

@@ -117,7 +117,7 @@ public:
     // Items just read, placed as addThing would place them one after the
     // other from the stack position given, in one step when the tile is
     // empty.
-    void addItems(const Position& position, std::span<const std::shared_ptr<Item>> items, int16_t firstStackPos);
+    void addItems(const Position& position, std::span<std::shared_ptr<Item>> items, int16_t firstStackPos);
     bool removeThing(const ThingPtr& thing) override;
     bool removeThingByPos(const Position& position, int16_t stackPos);
     ThingPtr getThing(const Position& position, int16_t stackPos) const;
@@ -208,6 +208,8 @@ private:
     bool sweepLeftSquares(const AwareRange& range);
     // Drops the tile of the square when it is not in the area.
     bool dropUnawareTile(const Position& position, const AwareArea& area);
+    // Empties the slot of a cleaned tile that holds nothing any more.
+    void dropCleanedTile(TilePtr& slot, MapBlock& block);
     // Remembers a tile made where the last sweep would not look.
     void noteNewTile(const Position& position);
     bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
@@ -267,6 +269,8 @@ private:
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
     std::vector<Position> m_minimapBatchSquares;
+    // The last tile a clean emptied, for the next tile made at its square.
+    TilePtr m_spareTile;
 };
 
 extern Map g_map;

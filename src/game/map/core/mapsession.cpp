@@ -56,6 +56,7 @@ void Map::cleanSession()
         floor.creatureTiles.clear();
         floor.lastBlock = nullptr;
     }
+    m_spareTile.reset();
     cleanTexts();
     if (g_lua.getCurrentState())
         g_lua.collectGarbage();

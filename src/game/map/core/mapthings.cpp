@@ -38,7 +38,7 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
         gameSoundHooks().addItemAmbientPosition(position);
 }
 
-void Map::addItems(const Position& position, std::span<const ItemPtr> items, int16_t firstStackPos)
+void Map::addItems(const Position& position, std::span<ItemPtr> items, int16_t firstStackPos)
 {
     const bool placeable =
         !items.empty() && std::all_of(items.begin(), items.end(), [](const ItemPtr& item) { return item && item->getId() != 0; });
@@ -48,8 +48,13 @@ void Map::addItems(const Position& position, std::span<const ItemPtr> items, int
             addThing(items[i], position, static_cast<int16_t>(firstStackPos + static_cast<int>(i)));
         return;
     }
-    for (const ItemPtr& item : items)
-        notifyViews(position, item, TileThingAdded);
+    // The tile holds the items now, at the bottom of its stack.
+    if (!m_mapViews.empty()) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const ThingPtr item = tile->getThing(static_cast<int>(i));
+            notifyViews(position, item, TileThingAdded);
+        }
+    }
     // The minimap and the item ambients look at the square, not at the
     // item: once for all of them tells them as much as once for each.
     updateMinimapTile(position);

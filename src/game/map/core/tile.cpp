@@ -118,16 +118,17 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     raise("onAddThing", thing);
 }
 
-bool Tile::appendItems(std::span<const ItemPtr> items)
+bool Tile::appendItems(std::span<ItemPtr> items)
 {
     if (!m_things.empty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
         return false;
     // Each add would whiten the highlight picked before it: here, with an
     // empty stack, always one of these items, already white.
-    for (const ItemPtr& item : items) {
+    for (ItemPtr& taken : items) {
         const size_t index = m_things.size();
-        m_things.push_back(item);
-        setThingFlags(item);
+        Item* const item = taken.get();
+        m_things.push_back(std::move(taken));
+        setThingFlags(m_things.back());
         // Numbered and placed before the next arrives: a hung item looks
         // at the hooks of the stack below it.
         item->setStackPos(static_cast<int8_t>(index));
@@ -234,6 +235,37 @@ void Tile::clean()
     m_flags = 0;
     m_firstCreatureIndex = -1;
     m_lastCreatureIndex = -1;
+}
+
+bool Tile::cleansQuietly() const
+{
+    return m_firstCreatureIndex == -1 && getAttachedWidgets().empty() && !g_game.isTileThingLuaCallback();
+}
+
+bool Tile::isReusable() const
+{
+    return m_things.empty() && m_walkingCreatures.empty() && (!m_effects || m_effects->empty()) && !m_text && !m_timerText &&
+           isUndecorated() && !hasScriptState();
+}
+
+void Tile::resetForReuse()
+{
+    m_redrawTiles.reset();
+    m_fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    m_timerEnd = 0;
+    m_completelyCoveredCache = 0;
+    m_completelyCoveredComputed = 0;
+    m_coveredCache = 0;
+    m_coveredComputed = 0;
+    m_flags = 0;
+    m_lastDrawDest = Point();
+    m_drawElevation = 0;
+    m_elevatedCount = 0;
+    m_firstCreatureIndex = -1;
+    m_lastCreatureIndex = -1;
+    m_highlightIndex = -1;
+    m_selectType = TileSelectNone;
+    m_drawTopAndCreatures = true;
 }
 
 // What removing the things one by one from the bottom leaves, without the

@@ -80,11 +80,20 @@ public:
     void addThing(const ThingPtr& thing, int stackPos);
     // Unmarked items onto an empty stack in order, as addThing at the
     // stack's end would put them one by one, with the highlight picked
-    // once. False, and nothing done, when that would not hold: things on
-    // the stack, a script watching them, or more than the configured height.
-    bool appendItems(std::span<const ItemPtr> items);
+    // once; the tile takes them over. False, and nothing done, when that
+    // would not hold: things on the stack, a script watching them, or more
+    // than the configured height.
+    bool appendItems(std::span<ItemPtr> items);
     bool removeThing(const ThingPtr& thing);
     void clean();
+    // Whether clean() runs no script: no widget to detach, no creature to
+    // tell and no script watching the stack.
+    bool cleansQuietly() const;
+    // Nothing but the map's slot can tell this empty tile from a new one:
+    // no script saw it, nothing hangs on it, no text, walker or effect.
+    bool isReusable() const;
+    // Back to the state of a tile just made at its position.
+    void resetForReuse();
     ThingPtr getThing(int index) const;
     const ThingList& getThings() const { return m_things; }
     int getThingStackPos(const ThingPtr& thing) const;

@@ -79,12 +79,14 @@ void Minimap::setTimeSource(std::function<int64_t()> source)
 void Minimap::init()
 {
     std::lock_guard guard(m_lock);
+    m_lastBlock = nullptr;
     m_floors.assign(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1, Floor());
 }
 
 void Minimap::clean()
 {
     std::lock_guard guard(m_lock);
+    m_lastBlock = nullptr;
     for (Floor& floor : m_floors)
         floor.clear();
 }
@@ -96,9 +98,14 @@ bool Minimap::hasFloor(int floor) const
 
 MinimapBlock& Minimap::blockLocked(uint8_t floor, uint32_t key)
 {
+    if (m_lastBlock && m_lastFloor == floor && m_lastKey == key)
+        return *m_lastBlock;
     MinimapBlockPtr& block = m_floors[floor][key];
     if (!block)
         block = std::make_shared<MinimapBlock>();
+    m_lastBlock = block.get();
+    m_lastKey = key;
+    m_lastFloor = floor;
     return *block;
 }
 

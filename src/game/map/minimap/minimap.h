@@ -76,6 +76,11 @@ private:
     MinimapBlock& blockLocked(uint8_t floor, uint32_t key);
 
     std::vector<Floor> m_floors;
+    // The block updated last: a map description goes square by square
+    // through a block. Forgotten whenever the floors let blocks go.
+    MinimapBlock* m_lastBlock{ nullptr };
+    uint32_t m_lastKey{ 0 };
+    uint8_t m_lastFloor{ 0 };
     stdext::spin_lock m_lock;
     bool m_redrawRequested{ false };
     std::function<int64_t()> m_timeSource;
