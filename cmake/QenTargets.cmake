@@ -204,6 +204,13 @@ function(qen_add_benchmarks name)
   if(NOT sources)
     return()
   endif()
+  # The counting allocators compile alone: GCC 12 misreads their operator
+  # new and delete as mismatched once a batch inlines them into other code.
+  foreach(src IN LISTS sources)
+    if(src MATCHES "(allocation_counter|heapcounter)\\.cpp$")
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   # The shared main shuts the dispatchers down before the static destructors run.
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/bench/main/benchmain.cpp)
   qen_unity(${name})
