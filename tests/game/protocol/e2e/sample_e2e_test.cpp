@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace qentest {
 namespace {
@@ -256,14 +257,18 @@ protected:
 };
 
 // The stream ends inside a frame: the game ends, without an error to show
-// for the end of the stream.
+// for the end of the stream. A write of the client's that meets the closed
+// socket first reports the peer's close instead, as a disconnect.
 TEST_F(SampleDisconnectE2e, ADisconnectMidMessageEndsTheGame)
 {
     listen("onGameEnd");
     enterGame();
     EXPECT_TRUE(logged("onGameEnd")) << m_all;
     EXPECT_FALSE(g_game.isOnline());
-    EXPECT_EQ(m_all.find("onConnectionError"), std::string::npos) << m_all;
+    for (size_t at = m_all.find("onConnectionError"); at != std::string::npos; at = m_all.find("onConnectionError", at + 1)) {
+        const std::string_view error = std::string_view(m_all).substr(at + std::string_view("onConnectionError ").size());
+        EXPECT_TRUE(error.starts_with("Broken pipe") || error.starts_with("Connection reset by peer")) << m_all;
+    }
 }
 
 }
