@@ -31,6 +31,10 @@ else
 fi
 [ ${#names[@]} -gt 0 ] || exit 0
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
+# Leak suppressions match function names: the runtime must find a symbolizer
+# it can start, and clang 16's does not start the unversioned link to another
+# version's.
+source scripts/symbolizer.sh
 # A runtime error of the undefined-behaviour checks fails the run, with a stack.
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 cmake --build "$build_dir" -j"$jobs" --target "${names[@]/#/fuzz_}"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sourced: points the sanitizers' runtime at an llvm-symbolizer by its full
+# path, the clang 16 one first (the runtime refuses the unversioned link when
+# it leads to another version), unless ASAN_SYMBOLIZER_PATH is already set.
+if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ]; then
+  for candidate in llvm-symbolizer-16 llvm-symbolizer-15 llvm-symbolizer-14 llvm-symbolizer; do
+    if command -v "$candidate" >/dev/null 2>&1; then
+      export ASAN_SYMBOLIZER_PATH
+      ASAN_SYMBOLIZER_PATH=$(command -v "$candidate")
+      break
+    fi
+  done
+fi
