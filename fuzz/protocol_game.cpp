@@ -98,8 +98,13 @@ void useThingTypes(bool appearances)
         read = g_things.loadAppearances("/appearances/") &&
                g_things.getThingType(qentest::ReaderMarketItem, ThingCategoryItem)->getMarketData().name == "market item";
     } else {
+        // The record layout the file was written with, whatever features
+        // the input's version turned on.
         g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
         g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
+        g_gameHook.setFeature(Kvc::GameSpritesU32, false);
+        g_gameHook.setFeature(Kvc::GameNegativeOffset, false);
+        g_gameHook.setFeature(Kvc::GameIdleAnimations, false);
         read = g_things.loadDat("/fuzz.dat");
     }
     // Over no types the fuzzer would only find the readers' first refusal.
