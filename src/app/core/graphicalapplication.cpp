@@ -257,8 +257,10 @@ void GraphicalApplication::processingLoop()
             m_drawEvents->preDraw();
         }
 
-        // Without an interface pool no frame will follow: the screenshots take the next draw.
-        if (!canDraw(DrawPoolForeground))
+        // No interface frame will follow (no pool, or nothing changed): the
+        // screenshots take the next draw. A frame still waiting to be drawn
+        // may predate the request, so they wait for the one after it.
+        if (!canDraw(DrawPoolForeground) && !isPoolFrameReady(DrawPoolForeground))
             markScreenshotsBuilt();
         bool uiInParallel = false;
         if (!isPoolFrameReady(DrawPoolForeground) && canDraw(DrawPoolForeground)) {
