@@ -1,3 +1,4 @@
+#include "app/core/eventdispatcher.h"
 #include "app/core/threadpool.h"
 #include "app/stdext/thread.h"
 #include "applicationfakes.h"
