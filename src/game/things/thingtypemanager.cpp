@@ -67,11 +67,20 @@ bool ThingTypeManager::loadDat(std::string file)
     m_contentRevision = 0;
     m_datSignature = 0;
 
+    // A large file is hashed on the second core beside the reading; every
+    // other way out of a read file hashes it here.
+    FileStreamPtr stream;
+    bool cached = false;
+    bool hashed = false;
+    auto hashFile = [&] {
+        m_datSha256 = Crypt::sha256(stream->cachedBytes());
+        hashed = true;
+    };
     try {
         file = g_resources.guessFilePath(file, "dat");
-        const FileStreamPtr stream = g_resources.openFile(file);
+        stream = g_resources.openFile(file);
         stream->cache();
-        m_datSha256 = Crypt::sha256(stream->cachedBytes());
+        cached = true;
 
         m_datSignature = stream->getU32();
         m_contentRevision = static_cast<uint16_t>(m_datSignature);
@@ -158,8 +167,16 @@ bool ThingTypeManager::loadDat(std::string file)
             }
         };
         if (g_threadPool && inBlock > ParallelShareTypes) {
-            g_threadPool->runUrgent(2, [&](size_t part) { part == 0 ? readRecords() : shareBlock(); });
+            g_threadPool->runUrgent(2, [&](size_t part) {
+                if (part == 0) {
+                    readRecords();
+                } else {
+                    shareBlock();
+                    hashFile();
+                }
+            });
         } else {
+            hashFile();
             readRecords();
             shareBlock();
         }
@@ -176,6 +193,8 @@ bool ThingTypeManager::loadDat(std::string file)
         g_lua.callGlobalField("g_things", "onLoadDat", file);
         return true;
     } catch (const std::exception& e) {
+        if (cached && !hashed)
+            hashFile();
         g_logger.error("Failed to read dat '{}': {}'", file, e.what());
         return false;
     }
