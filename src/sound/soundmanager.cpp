@@ -143,7 +143,10 @@ void SoundManager::poll()
 
     // Order is kept: the list is the order in which the sounds started.
     const size_t before = m_sources.size();
-    StreamSoundSource::setRefillBudget(StreamRefillsPerPoll);
+    const auto streams = std::count_if(m_sources.begin(), m_sources.end(),
+                                       [](const SoundSourcePtr& source) { return source->getKind() == SoundSource::StreamKind; });
+    StreamSoundSource::setRefillBudget(
+        std::max(StreamRefillsPerPoll, static_cast<int>((streams + PollsPerStreamBuffer - 1) / PollsPerStreamBuffer)));
     std::erase_if(m_sources, [](const SoundSourcePtr& source) {
         source->update();
         return !source->isPlaying();

@@ -32,9 +32,14 @@ public:
     // Decoded sizes up to this are kept in memory by preload; the rest stream.
     static constexpr int MaxBufferedSize = 100000;
     static constexpr int UIChannel = 10;
-    // Stream buffers a poll refills ahead of need; one that is about to run
-    // dry is refilled whatever the count.
-    static constexpr int StreamRefillsPerPoll = 6;
+    // Stream buffers a poll refills ahead of need, at least; one that is
+    // about to run dry is refilled whatever the count. Streams started
+    // together empty a buffer each in the same poll: their refills are
+    // spread over the polls before the next ones empty.
+    static constexpr int StreamRefillsPerPoll = 4;
+    // Whole polls a full buffer of 44.1 kHz stereo plays for: the count
+    // grows with the streams so that the spread keeps up with them.
+    static constexpr int PollsPerStreamBuffer = 5;
 
     void init();
     void terminate();

@@ -67,11 +67,20 @@ bool ThingTypeManager::loadDat(std::string file)
     m_contentRevision = 0;
     m_datSignature = 0;
 
+    // A large file is hashed on the second core beside the reading; every
+    // other way out of a read file hashes it here.
+    FileStreamPtr stream;
+    bool cached = false;
+    bool hashed = false;
+    auto hashFile = [&] {
+        m_datSha256 = Crypt::sha256(stream->cachedBytes());
+        hashed = true;
+    };
     try {
         file = g_resources.guessFilePath(file, "dat");
-        const FileStreamPtr stream = g_resources.openFile(file);
+        stream = g_resources.openFile(file);
         stream->cache();
-        m_datSha256 = Crypt::sha256(stream->cachedBytes());
+        cached = true;
 
         m_datSignature = stream->getU32();
         m_contentRevision = static_cast<uint16_t>(m_datSignature);
@@ -108,45 +117,66 @@ bool ThingTypeManager::loadDat(std::string file)
         // Past the array only a broken file, which fails on a later read.
         std::vector<ThingTypePtr> spill;
         const DatRecordLayout layout = DatRecordLayout::current();
+        // The two halves run on two cores at once: each keeps what it moves
+        // on per record in its own registers and lists, since a line of this
+        // frame written by one would stall the other at every record.
         auto readRecords = [&] {
             ThingTypeBlock& arena = *block;
+            const char* at = bytes.cursor();
+            const char* const end = bytes.limit();
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
-                for (size_t id = firsts[category]; id <= counts[category]; ++id) {
+                const size_t last = counts[category];
+                for (size_t id = firsts[category]; id <= last; ++id) {
                     const auto clientId = static_cast<uint16_t>(id);
                     // The common record makes its type in one go, each value
                     // written once.
                     if (!arena.full()) {
                         PlainDatRecord record;
-                        if (const char* next = record.read(layout, thingCategory, bytes.cursor(), bytes.limit())) {
+                        if (const char* next = record.read(layout, thingCategory, at, end)) {
                             uint32_t* ids = arena.takeIds(record.spriteCount);
                             record.copyIds(ids);
                             arena.add(clientId, thingCategory, record, ids);
-                            bytes.moveTo(next);
+                            at = next;
                             continue;
                         }
                     }
                     ThingType* type = arena.add();
                     if (!type)
                         type = spill.emplace_back(std::make_shared<ThingType>()).get();
+                    bytes.moveTo(at);
                     type->unserialize(clientId, thingCategory, bytes, arena.spriteStore());
+                    at = bytes.cursor();
                 }
             }
+            bytes.moveTo(at);
         };
         // Where each type of the array will stand is known before it is
         // read, so its share is made beside the reading: one locked add an
         // entry, which among the records would wait for every store of the
         // types before it.
         auto shareBlock = [&] {
-            size_t next = 0;
+            ThingType* next = block->at(0);
+            ThingType* const last = next + inBlock;
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
-                for (size_t id = firsts[category]; id <= counts[category] && next < inBlock; ++id)
-                    lists[category].emplace_back(block, block->at(next++));
+                ThingTypeList list = std::move(lists[category]);
+                const size_t count = counts[category];
+                for (size_t id = firsts[category]; id <= count && next < last; ++id)
+                    list.emplace_back(block, next++);
+                lists[category] = std::move(list);
             }
         };
         if (g_threadPool && inBlock > ParallelShareTypes) {
-            g_threadPool->runUrgent(2, [&](size_t part) { part == 0 ? readRecords() : shareBlock(); });
+            g_threadPool->runUrgent(2, [&](size_t part) {
+                if (part == 0) {
+                    readRecords();
+                } else {
+                    shareBlock();
+                    hashFile();
+                }
+            });
         } else {
+            hashFile();
             readRecords();
             shareBlock();
         }
@@ -163,6 +193,8 @@ bool ThingTypeManager::loadDat(std::string file)
         g_lua.callGlobalField("g_things", "onLoadDat", file);
         return true;
     } catch (const std::exception& e) {
+        if (cached && !hashed)
+            hashFile();
         g_logger.error("Failed to read dat '{}': {}'", file, e.what());
         return false;
     }

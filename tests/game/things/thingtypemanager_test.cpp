@@ -105,26 +105,46 @@ TEST_F(ThingTypeManagerTest, FailedLoadKeepsTheListsItHad)
     writeFile("good.dat", smallDat(3));
     ASSERT_TRUE(g_things.loadDat("/good.dat"));
     const ThingTypePtr before = g_things.getThingType(100, ThingCategoryItem);
-
-    // Cut inside the 10th item record.
-    const std::string whole = smallDat(12, 7);
     const size_t recordSize = datRecord(plainDatRecord(1)).size();
-    writeFile("cut.dat", whole.substr(0, 12 + 9 * recordSize + 3));
-    LogCapture log;
-    EXPECT_FALSE(g_things.loadDat("/cut"));
-    const std::string text = log.text();
-    EXPECT_NE(text.find("Failed to read dat '/cut.dat': "), std::string::npos) << text;
-    EXPECT_EQ(text.find("Failed to read dat", text.find("Failed to read dat") + 1), std::string::npos) << text;
-    EXPECT_EQ(text.back() == '\n' ? text[text.size() - 2] : text.back(), '\'');
 
-    EXPECT_FALSE(g_things.isDatLoaded());
-    EXPECT_EQ(g_things.getDatSignature(), 7u);
-    EXPECT_EQ(g_things.getDatSha256(), Crypt::sha256(whole.substr(0, 12 + 9 * recordSize + 3)));
-    EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem), before);
-    EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 103u);
+    // A file of many records is read on two cores and hashed beside the
+    // reading; a few records and a cut header take the one-thread way.
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        uint32_t signature;
+    };
+    const Case cases[] = {
+        { "inside the 10th record", smallDat(12, 7).substr(0, 12 + 9 * recordSize + 3), 7 },
+        { "inside the 6000th record of many", smallDat(9000, 8).substr(0, 12 + 5999 * recordSize + 3), 8 },
+        { "inside the header", smallDat(3).substr(0, 9), 0x4A10ABCD },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        writeFile("cut.dat", test.bytes);
+        LogCapture log;
+        EXPECT_FALSE(g_things.loadDat("/cut"));
+        const std::string text = log.text();
+        EXPECT_NE(text.find("Failed to read dat '/cut.dat': "), std::string::npos) << text;
+        EXPECT_EQ(text.find("Failed to read dat", text.find("Failed to read dat") + 1), std::string::npos) << text;
+        EXPECT_EQ(text.back() == '\n' ? text[text.size() - 2] : text.back(), '\'');
+
+        EXPECT_FALSE(g_things.isDatLoaded());
+        EXPECT_EQ(g_things.getDatSignature(), test.signature);
+        EXPECT_EQ(g_things.getDatSha256(), Crypt::sha256(test.bytes));
+        EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem), before);
+        EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 103u);
+    }
 
     EXPECT_FALSE(g_things.loadDat("/missing"));
+    EXPECT_EQ(g_things.getDatSha256(), "");
     EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem), before);
+
+    // A good file of many records hashes whole.
+    writeFile("many.dat", smallDat(9000));
+    ASSERT_TRUE(g_things.loadDat("/many"));
+    EXPECT_EQ(g_things.getDatSha256(), Crypt::sha256(smallDat(9000)));
 }
 
 TEST_F(ThingTypeManagerTest, FullCountReachesTheLastId)
