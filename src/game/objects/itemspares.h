@@ -16,7 +16,8 @@ using ItemPtr = std::shared_ptr<Item>;
 class ItemSpares
 {
 public:
-    static constexpr size_t Kept = 64;
+    // A border row of the map, 8 floors of 18 squares of 3 items, fits.
+    static constexpr size_t Kept = 512;
 
     // Takes the thing when it is an item that no one else holds and that
     // carries nothing a new item would not: no script state, decoration

@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -278,7 +279,9 @@ void Tile::dropItems()
     bool elevated = false;
     for (const ThingPtr& thing : m_things) {
         thing->setStackPos(-1);
-        thing->setMarkedColor(White);
+        // Most were never marked: no colour to compare.
+        if (thing->isMarked())
+            thing->setMarkedColor(White);
         elevated = elevated || thing->hasElevation();
         thing->onDisappear();
     }
@@ -521,18 +524,14 @@ uint32_t Tile::sizeFlags(int width, int height)
     return flags;
 }
 
-// The type's flag word is read once, into a local word: each of the thing's
-// own tests would look its type up again, and stores to the tile's word
-// would be made again after each call.
-void Tile::addStackFlags(const ThingType* type, bool item)
+// What a thing of a type with this flag word and size brings to its tile,
+// but for the flags that hang on the stack below it or on a feature.
+uint32_t Tile::typeFlagsOf(uint64_t bits, int width, int height, bool typed, bool item)
 {
-    const uint64_t bits = type ? type->getFlags() : 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
-    const int width = type ? type->getWidth() : 1;
-    const int height = type ? type->getHeight() : 1;
-    const int area = type ? width * height : 0;
-    const int sizeSum = type ? width + height : 0;
-    uint32_t flags = m_flags;
+    const int area = typed ? width * height : 0;
+    const int sizeSum = typed ? width + height : 0;
+    uint32_t flags = sizeFlags(width, height);
     const auto set = [&flags](bool on, uint32_t flag) { flags |= on ? flag : 0u; };
     set(has(22), HasLight);
     set(has(25), HasDisplacement);
@@ -540,26 +539,67 @@ void Tile::addStackFlags(const ThingType* type, bool item)
     set(has(3), HasOnTop);
     set(has(1) && area == 1, HasSmallBorder);
     set(has(1) && sizeSum == 4, HasLargeBorder);
-    if (has(27) && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
-        flags |= HasCorpseToCorrect;
     if (has(2)) {
         flags |= HasOnBottom;
         set(has(19), HasHookSouthBottom);
         set(has(20), HasHookEastBottom);
     }
-    set(m_elevatedCount != 0, StackedOnElevation);
     set(has(32), HasIgnoreLook);
-    flags |= sizeFlags(width, height);
     if (item) {
-        set(!type || area != 1 || has(26) || has(25), HasLargeOrOffsetThing);
+        set(!typed || area != 1 || has(26) || has(25), HasLargeOrOffsetThing);
         set(width > 1 && height > 1, HasLargeItem);
         set(has(13), NotWalkable);
         set(has(16), NotPathable);
         set(has(15), BlocksProjectile);
         set(has(31), HasFullGround);
-        if (has(26))
-            ++m_elevatedCount;
     }
+    return flags;
+}
+
+namespace {
+
+// The item flags of the last few flag words and sizes seen on this thread:
+// a map holds few kinds of item, and each of its thousands of items would
+// work the same word out again.
+struct ItemFlagsMemo
+{
+    uint64_t bits{ 0 };
+    int32_t width{ -1 };
+    int32_t height{ -1 };
+    bool typed{ false };
+    uint32_t flags{ 0 };
+};
+
+constexpr size_t ItemFlagsMemos = 16;
+constinit thread_local std::array<ItemFlagsMemo, ItemFlagsMemos> t_itemFlags{};
+
+}
+
+uint32_t Tile::itemFlagsOf(uint64_t bits, int width, int height, bool typed)
+{
+    const uint64_t key = (bits ^ bits >> 29 ^ uint64_t{ static_cast<uint32_t>(width) } << 7 ^ static_cast<uint32_t>(height)) *
+                         0x9E3779B97F4A7C15ull;
+    ItemFlagsMemo& memo = t_itemFlags[key >> 60 & (ItemFlagsMemos - 1)];
+    if (memo.bits != bits || memo.width != width || memo.height != height || memo.typed != typed)
+        memo = { bits, width, height, typed, typeFlagsOf(bits, width, height, typed, true) };
+    return memo.flags;
+}
+
+void Tile::addStackFlags(const ThingType* type, bool item)
+{
+    // The type's flag word is read once: each of the thing's own tests would
+    // look its type up again.
+    const uint64_t bits = type ? type->getFlags() : 0;
+    const int width = type ? type->getWidth() : 1;
+    const int height = type ? type->getHeight() : 1;
+    const bool typed = type != nullptr;
+    uint32_t flags = m_flags | (item ? itemFlagsOf(bits, width, height, typed) : typeFlagsOf(bits, width, height, typed, false));
+    if ((bits >> 27 & 1) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+        flags |= HasCorpseToCorrect;
+    if (m_elevatedCount != 0)
+        flags |= StackedOnElevation;
+    if (item && (bits >> 26 & 1) != 0)
+        ++m_elevatedCount;
     m_flags = flags;
 }
 

@@ -183,6 +183,8 @@ private:
     // What a thing of the type, not a creature, brings to the flags.
     void addStackFlags(const ThingType* type, bool item);
     static uint32_t sizeFlags(int width, int height);
+    static uint32_t typeFlagsOf(uint64_t bits, int width, int height, bool typed, bool item);
+    static uint32_t itemFlagsOf(uint64_t bits, int width, int height, bool typed);
     void dropItems();
     void rebuildFlags();
     void recomputeCreatureIndexes();
