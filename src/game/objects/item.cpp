@@ -4,6 +4,7 @@
 
 #include "app/core/clock.h"
 #include "game/base/gameconfig.h"
+#include "game/objects/itemspares.h"
 #include "game/session/mapservices.h"
 #include "game/things/animator.h"
 #include "game/things/thingdrawtarget.h"
@@ -57,9 +58,26 @@ int animationPhase(const Item& item, const ThingType& type)
 ItemPtr Item::create(int id)
 {
     // A map description makes and drops thousands at a time.
-    auto item = std::allocate_shared<Item>(recycling::Allocator<Item>());
+    ItemPtr item = ItemSpares::take();
+    if (item)
+        item->resetForReuse();
+    else
+        item = std::allocate_shared<Item>(recycling::Allocator<Item>());
     item->m_id = validItemId(id) ? static_cast<uint16_t>(id) : 0;
     return item;
+}
+
+void Item::resetForReuse()
+{
+    Thing::resetForReuse();
+    m_countOrSubType = 0;
+    m_durationSeconds = 0;
+    m_durationEnd = 0;
+    m_durationRunning = false;
+    m_charges = 0;
+    m_tier = 0;
+    m_color = Color::white;
+    m_tooltip.clear();
 }
 
 void Item::setId(uint32_t id)

@@ -56,6 +56,8 @@ public:
     const std::string& getTooltip() const { return m_tooltip; }
 
 private:
+    void resetForReuse();
+
     uint16_t m_countOrSubType{ 0 };
     uint32_t m_durationSeconds{ 0 };
     int64_t m_durationEnd{ 0 };

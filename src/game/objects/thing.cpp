@@ -52,6 +52,22 @@ Thing::~Thing()
     g_stats.removeThing();
 }
 
+void Thing::resetForReuse()
+{
+    m_id = 0;
+    m_position = Position();
+    m_stackPos = -1;
+    m_patternX = m_patternY = m_patternZ = 0;
+    m_shaderId = 0;
+    m_drawable = true;
+    m_animate = true;
+    m_markedColor = Color::white;
+    m_highlightColor = Color::white;
+    m_scalePercent = 100;
+    m_scaleDuration = 0;
+    m_scaleTimer.restart();
+}
+
 namespace {
 
 const ThingTypePtr NoThingType;

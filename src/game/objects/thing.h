@@ -203,6 +203,9 @@ protected:
     bool stackFlag(int bit) const { return (m_fixedCategory == ThingCategoryItem || !isCreature()) && flag(bit); }
     // Set once by a subclass whose type is always (category, m_id).
     void setFixedCategory(ThingCategory category) { m_fixedCategory = category; }
+    // Back to the fields of a thing just made, its category and type cache
+    // kept: for one that nothing holds or decorates, reused whole.
+    void resetForReuse();
     int area() const;
     int sizeSum() const;
     // The thing's own type: resolved once and kept until the id, the

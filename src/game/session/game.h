@@ -130,8 +130,9 @@ public:
     // Asked for each thing of a message: kept inline.
     bool getFeature(uint8_t feature) const
     {
-        checkFeature(feature);
-        return m_features.test(feature);
+        if (feature >= FeatureCount)
+            checkFeature(feature);
+        return m_features[feature];
     }
     void setFeature(uint8_t feature, bool enabled);
     void enableFeature(uint8_t feature) { setFeature(feature, true); }

@@ -150,6 +150,70 @@ TEST_F(MapTiles, AnEmptiedTileComesBackToItsSquareAsNew)
     EXPECT_EQ(m_map->getTile(other)->getPosition(), other);
 }
 
+// An item that only its tile held is kept whole when a clean drops it, and
+// the next item made is that one, as new; one held elsewhere or carrying
+// script state is left alone.
+TEST_F(MapTiles, ItemsDroppedByACleanComeBackAsNewItems)
+{
+    const ItemPtr held = place(Common, Center);
+    ItemPtr dropped = place(Common, Center);
+    ItemPtr scripted = place(Common, Center);
+    dropped->setCount(5);
+    dropped->setTooltip("worn");
+    dropped->setCharges(3);
+    dropped->setTier(2);
+    dropped->setColor(Color::red);
+    dropped->setDrawable(false);
+    dropped->setAnimate(false);
+    dropped->setHighlight("red");
+    dropped->setScaleFactor(2.0f, 100);
+    dropped->setDurationTime(30);
+    dropped->setDurationRunning(true);
+    scripted->setEventField("onPositionChange", false);
+    const std::weak_ptr<Item> droppedWatch = dropped;
+    const std::weak_ptr<Item> scriptedWatch = scripted;
+    const Item* const raw = dropped.get();
+    dropped.reset();
+    scripted.reset();
+
+    m_map->cleanTile(Center);
+    EXPECT_FALSE(droppedWatch.expired());
+    EXPECT_TRUE(scriptedWatch.expired());
+    EXPECT_EQ(held->getStackPos(), -1);
+
+    const ItemPtr again = Item::create(Grass);
+    const ItemPtr fresh = Item::create(Grass);
+    ASSERT_EQ(again.get(), raw);
+    ASSERT_NE(fresh.get(), raw);
+    const auto fields = [](const ItemPtr& item) {
+        return std::tuple(item->getId(), item->getCountOrSubType(), item->getTooltip(), item->getCharges(), item->getTier(),
+                          item->getColor().rgba(), item->isDrawable(), item->canAnimate(), item->isHighlighted(), item->isMarked(),
+                          item->getScaleFactor(), item->getDurationTime(), item->isDurationRunning(), item->getPosition(),
+                          item->getStackPos(), item->getShaderId(), item->hasScriptState(), item->getNumPatternXSelected(),
+                          item->getNumPatternYSelected(), item->getNumPatternZSelected());
+    };
+    EXPECT_EQ(fields(again), fields(fresh));
+    EXPECT_EQ(again->ownerCount(), 1);
+
+    m_map->addThing(again, Center, -1);
+    EXPECT_EQ(m_map->getTile(Center)->getThing(0), again);
+    EXPECT_EQ(again->getPosition(), Center);
+}
+
+// A type changed at run time gives the tiles made after it its new flags.
+TEST_F(MapTiles, TileFlagsFollowATypeChangedAtRunTime)
+{
+    const ThingTypePtr& common = g_things.getThingType(Common, ThingCategoryItem);
+    for (const bool pathable : { true, false, true }) {
+        common->setPathable(pathable);
+        m_map->cleanTile(Center);
+        place(Grass, Center);
+        place(Common, Center);
+        EXPECT_EQ(m_map->getTile(Center)->isPathable(), pathable);
+        EXPECT_TRUE(m_map->getTile(Center)->isWalkable());
+    }
+}
+
 class MapAware : public MapTest
 {
 protected:

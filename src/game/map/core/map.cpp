@@ -58,15 +58,35 @@ void prefetchStack(const Tile* tile)
         __builtin_prefetch(thing.get());
 }
 
-void refreshMinimapOf(const Position& position, const Tile* tile)
+// What the minimap reads of the tile, in one walk of its stack: its
+// colour, ground and walkability as the tile's own queries give them.
+MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
 {
-    if (!tile) {
-        g_minimap.updateTile(position, nullptr);
-        return;
+    MinimapSquareUpdate update{ position, {}, tile != nullptr };
+    if (!tile)
+        return update;
+    const ThingList& things = tile->getThings();
+    for (auto it = things.rbegin(); it != things.rend(); ++it) {
+        const Thing& thing = **it;
+        if (thing.isCreature())
+            continue;
+        // Ground, border, bottom and top things give the colour.
+        const ThingType* type = thing.getRawThingType();
+        if (!type || (type->getFlags() & 0xF) == 0)
+            continue;
+        if (const int color = type->getMinimapColor(); color != 0) {
+            update.source.color = static_cast<uint8_t>(color);
+            break;
+        }
     }
-    const MinimapTileSource source{ tile->getMinimapColorByte(), tile->isWalkable(true), tile->isPathable(),
-                                    tile->getGroundSpeed() };
-    g_minimap.updateTile(position, &source);
+    const bool ground = !things.empty() && things.front()->isGround();
+    update.source.walkable = ground && !tile->hasFlag(NotWalkable);
+    update.source.pathable = tile->isPathable();
+    if (ground) {
+        const ThingType* type = things.front()->getRawThingType();
+        update.source.groundSpeed = type ? type->getGroundSpeed() : 0;
+    }
+    return update;
 }
 
 // A description cleans and makes thousands of tiles at a time.
@@ -262,7 +282,9 @@ Map::DescriptionBatch::~DescriptionBatch()
     // looked up first, then they and their stacks are fetched a few squares
     // ahead of their reading.
     thread_local std::vector<const Tile*> tiles;
+    thread_local std::vector<MinimapSquareUpdate> updates;
     tiles.clear();
+    updates.clear();
     for (const Position& position : squares)
         tiles.push_back(m_map.tileAt(position).get());
     for (size_t i = 0; i < squares.size(); ++i) {
@@ -270,8 +292,9 @@ Map::DescriptionBatch::~DescriptionBatch()
             prefetchTile(tiles[i + PrefetchTiles]);
         if (i + PrefetchStacks < tiles.size())
             prefetchStack(tiles[i + PrefetchStacks]);
-        refreshMinimapOf(squares[i], tiles[i]);
+        updates.push_back(minimapSquareOf(squares[i], tiles[i]));
     }
+    g_minimap.updateTiles(updates);
     squares.clear();
     m_map.m_spareTile.reset();
     if (!m_map.m_textBatchSquares.empty())
@@ -687,7 +710,8 @@ void Map::updateMinimapTile(const Position& position)
 
 void Map::refreshMinimapTile(const Position& position)
 {
-    refreshMinimapOf(position, tileAt(position).get());
+    const MinimapSquareUpdate update = minimapSquareOf(position, tileAt(position).get());
+    g_minimap.updateTile(position, update.present ? &update.source : nullptr);
 }
 
 void Map::notifyCameraMove(const Point& /*offset*/)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 // A tile's things in stack order. The first few live inside the list, so
@@ -44,11 +45,29 @@ public:
     // Before `position`; the thing is taken by value, so it may be one of
     // the list's own. Returns where it now stands.
     const_iterator insert(const_iterator position, ThingPtr thing);
-    void push_back(ThingPtr thing) { insert(end(), std::move(thing)); }
+    void push_back(ThingPtr thing)
+    {
+        if (m_size == m_capacity) {
+            insert(end(), std::move(thing));
+            return;
+        }
+        std::construct_at(m_data + m_size, std::move(thing));
+        ++m_size;
+    }
     // Returns the element that followed the erased one.
     const_iterator erase(const_iterator position);
     // Keeps the heap room it has.
     void clear() noexcept;
+    // As clear(), offering each element first to `offer`, which may take it.
+    template<typename Offer>
+    void clear(Offer&& offer) noexcept
+    {
+        while (m_size > 0) {
+            --m_size;
+            offer(m_data[m_size]);
+            std::destroy_at(m_data + m_size);
+        }
+    }
 
 private:
     union InlineSlots

@@ -9,6 +9,7 @@
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/objects/item.h"
+#include "game/objects/itemspares.h"
 #include "game/creatures/localplayer.h"
 #include "game/base/mapplacement.h"
 #include "game/map/core/tilelookup.h"
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -128,7 +130,7 @@ bool Tile::appendItems(std::span<ItemPtr> items)
         const size_t index = m_things.size();
         Item* const item = taken.get();
         m_things.push_back(std::move(taken));
-        setThingFlags(m_things.back());
+        addStackFlags(item->getRawThingType(), true);
         // Numbered and placed before the next arrives: a hung item looks
         // at the hooks of the stack below it.
         item->setStackPos(static_cast<int8_t>(index));
@@ -277,12 +279,15 @@ void Tile::dropItems()
     bool elevated = false;
     for (const ThingPtr& thing : m_things) {
         thing->setStackPos(-1);
-        thing->setMarkedColor(White);
+        // Most were never marked: no colour to compare.
+        if (thing->isMarked())
+            thing->setMarkedColor(White);
         elevated = elevated || thing->hasElevation();
         thing->onDisappear();
     }
-    // Keeps the heap room for the things that come next.
-    m_things.clear();
+    // Keeps the heap room for the things that come next; items no one else
+    // holds are kept whole for the next items made.
+    m_things.clear(ItemSpares::offer);
     if (elevated)
         m_drawElevation = 0;
     m_elevatedCount = 0;
@@ -470,77 +475,132 @@ bool Tile::pickHighlight(TileSelectType mode)
 void Tile::setThingFlags(const ThingPtr& thing)
 {
     const Thing& t = *thing;
-    // The type's flag word is read once here; each of the thing's own tests
-    // would look its type up again. They are the same tests: the ground and
-    // stack-order bits never hold for a creature.
-    const ThingType* type = t.getRawThingType();
+    if (t.isEffect()) {
+        const ThingType* type = t.getRawThingType();
+        const uint64_t bits = type ? type->getFlags() : 0;
+        if ((bits >> 22 & 1) != 0)
+            m_flags |= HasLight;
+        if ((bits >> 25 & 1) != 0)
+            m_flags |= HasDisplacement;
+        return;
+    }
+    if (t.isCreature()) {
+        addCreatureFlags(t);
+        return;
+    }
+    addStackFlags(t.getRawThingType(), t.isItem());
+}
+
+void Tile::addCreatureFlags(const Thing& creature)
+{
+    // The ground and stack-order bits never hold for a creature, and its
+    // light is its own, not only its type's.
+    const ThingType* type = creature.getRawThingType();
     const uint64_t bits = type ? type->getFlags() : 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
-    const bool creature = t.isCreature();
-    // A creature's light is its own, not only its type's.
-    if (creature ? t.hasLight() : has(22))
-        m_flags |= HasLight;
+    uint32_t flags = m_flags | HasCreature;
+    if (creature.hasLight())
+        flags |= HasLight;
     if (has(25))
-        m_flags |= HasDisplacement;
-    if (t.isEffect())
-        return;
-
-    const bool item = t.isItem();
-    const int area = type ? type->getSize().width * type->getSize().height : 0;
-    const int sizeSum = type ? type->getSize().width + type->getSize().height : 0;
-    if (!creature && (bits & 0xF) == 0)
-        m_flags |= HasCommonItem;
-    if (!creature && has(3))
-        m_flags |= HasOnTop;
-    if (creature)
-        m_flags |= HasCreature;
-    if (!creature && has(1) && area == 1)
-        m_flags |= HasSmallBorder;
-    if (!creature && has(1) && sizeSum == 4)
-        m_flags |= HasLargeBorder;
+        flags |= HasDisplacement;
     if (has(27) && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
-        m_flags |= HasCorpseToCorrect;
-    if (!creature && has(2)) {
-        m_flags |= HasOnBottom;
-        if (has(19))
-            m_flags |= HasHookSouthBottom;
-        if (has(20))
-            m_flags |= HasHookEastBottom;
-    }
+        flags |= HasCorpseToCorrect;
     if (m_elevatedCount != 0)
-        m_flags |= StackedOnElevation;
+        flags |= StackedOnElevation;
     if (has(32))
-        m_flags |= HasIgnoreLook;
-
+        flags |= HasIgnoreLook;
     const int width = type ? type->getWidth() : 1;
     const int height = type ? type->getHeight() : 1;
-    if (item && (!type || area != 1 || has(26) || has(25)))
-        m_flags |= HasLargeOrOffsetThing;
-    if (height > 1) {
-        m_flags |= HasTallThing;
-        if (height > 2)
-            m_flags |= HasVeryTallThing;
-    }
-    if (width > 1) {
-        m_flags |= HasWideThing;
-        if (width > 2)
-            m_flags |= HasVeryWideThing;
-    }
-    if (!item)
-        return;
+    m_flags = flags | sizeFlags(width, height);
+}
 
-    if (width > 1 && height > 1)
-        m_flags |= HasLargeItem;
-    if (has(13))
-        m_flags |= NotWalkable;
-    if (has(16))
-        m_flags |= NotPathable;
-    if (has(15))
-        m_flags |= BlocksProjectile;
-    if (has(31))
-        m_flags |= HasFullGround;
-    if (has(26))
+uint32_t Tile::sizeFlags(int width, int height)
+{
+    uint32_t flags = 0;
+    if (height > 1)
+        flags |= height > 2 ? HasTallThing | HasVeryTallThing : HasTallThing;
+    if (width > 1)
+        flags |= width > 2 ? HasWideThing | HasVeryWideThing : HasWideThing;
+    return flags;
+}
+
+// What a thing of a type with this flag word and size brings to its tile,
+// but for the flags that hang on the stack below it or on a feature.
+uint32_t Tile::typeFlagsOf(uint64_t bits, int width, int height, bool typed, bool item)
+{
+    const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+    const int area = typed ? width * height : 0;
+    const int sizeSum = typed ? width + height : 0;
+    uint32_t flags = sizeFlags(width, height);
+    const auto set = [&flags](bool on, uint32_t flag) { flags |= on ? flag : 0u; };
+    set(has(22), HasLight);
+    set(has(25), HasDisplacement);
+    set((bits & 0xF) == 0, HasCommonItem);
+    set(has(3), HasOnTop);
+    set(has(1) && area == 1, HasSmallBorder);
+    set(has(1) && sizeSum == 4, HasLargeBorder);
+    if (has(2)) {
+        flags |= HasOnBottom;
+        set(has(19), HasHookSouthBottom);
+        set(has(20), HasHookEastBottom);
+    }
+    set(has(32), HasIgnoreLook);
+    if (item) {
+        set(!typed || area != 1 || has(26) || has(25), HasLargeOrOffsetThing);
+        set(width > 1 && height > 1, HasLargeItem);
+        set(has(13), NotWalkable);
+        set(has(16), NotPathable);
+        set(has(15), BlocksProjectile);
+        set(has(31), HasFullGround);
+    }
+    return flags;
+}
+
+namespace {
+
+// The item flags of the last few flag words and sizes seen on this thread:
+// a map holds few kinds of item, and each of its thousands of items would
+// work the same word out again.
+struct ItemFlagsMemo
+{
+    uint64_t bits{ 0 };
+    int32_t width{ -1 };
+    int32_t height{ -1 };
+    bool typed{ false };
+    uint32_t flags{ 0 };
+};
+
+constexpr size_t ItemFlagsMemos = 16;
+constinit thread_local std::array<ItemFlagsMemo, ItemFlagsMemos> t_itemFlags{};
+
+}
+
+uint32_t Tile::itemFlagsOf(uint64_t bits, int width, int height, bool typed)
+{
+    const uint64_t key = (bits ^ bits >> 29 ^ uint64_t{ static_cast<uint32_t>(width) } << 7 ^ static_cast<uint32_t>(height)) *
+                         0x9E3779B97F4A7C15ull;
+    ItemFlagsMemo& memo = t_itemFlags[key >> 60 & (ItemFlagsMemos - 1)];
+    if (memo.bits != bits || memo.width != width || memo.height != height || memo.typed != typed)
+        memo = { bits, width, height, typed, typeFlagsOf(bits, width, height, typed, true) };
+    return memo.flags;
+}
+
+void Tile::addStackFlags(const ThingType* type, bool item)
+{
+    // The type's flag word is read once: each of the thing's own tests would
+    // look its type up again.
+    const uint64_t bits = type ? type->getFlags() : 0;
+    const int width = type ? type->getWidth() : 1;
+    const int height = type ? type->getHeight() : 1;
+    const bool typed = type != nullptr;
+    uint32_t flags = m_flags | (item ? itemFlagsOf(bits, width, height, typed) : typeFlagsOf(bits, width, height, typed, false));
+    if ((bits >> 27 & 1) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+        flags |= HasCorpseToCorrect;
+    if (m_elevatedCount != 0)
+        flags |= StackedOnElevation;
+    if (item && (bits >> 26 & 1) != 0)
         ++m_elevatedCount;
+    m_flags = flags;
 }
 
 void Tile::rebuildFlags()

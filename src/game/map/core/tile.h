@@ -19,6 +19,7 @@ class Effect;
 class Item;
 class LightSink;
 class StaticText;
+class ThingType;
 struct AwareRange;
 struct MapPlacement;
 using EffectPtr = std::shared_ptr<Effect>;
@@ -178,6 +179,12 @@ private:
     static uint8_t cappedElevation(int sum);
     void addEffect(const EffectPtr& effect);
     void setThingFlags(const ThingPtr& thing);
+    void addCreatureFlags(const Thing& creature);
+    // What a thing of the type, not a creature, brings to the flags.
+    void addStackFlags(const ThingType* type, bool item);
+    static uint32_t sizeFlags(int width, int height);
+    static uint32_t typeFlagsOf(uint64_t bits, int width, int height, bool typed, bool item);
+    static uint32_t itemFlagsOf(uint64_t bits, int width, int height, bool typed);
     void dropItems();
     void rebuildFlags();
     void recomputeCreatureIndexes();

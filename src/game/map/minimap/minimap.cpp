@@ -124,11 +124,11 @@ MinimapBlockPtr Minimap::findBlock(const Position& position) const
     return it == floor.end() ? nullptr : it->second;
 }
 
-void Minimap::updateTile(const Position& position, const MinimapTileSource* tile)
+bool Minimap::tileOf(const Position& position, const MinimapTileSource* tile, MinimapTile& next) const
 {
     if (!hasFloor(position.z) || !coordinatesInRange(position.x, position.y))
-        return;
-    MinimapTile next{ static_cast<uint8_t>(MinimapNotPathable | MinimapNotWalkable), 255, 10 };
+        return false;
+    next = MinimapTile{ static_cast<uint8_t>(MinimapNotPathable | MinimapNotWalkable), 255, 10 };
     if (tile) {
         next.color = tile->color;
         next.flags = MinimapSeen;
@@ -139,14 +139,37 @@ void Minimap::updateTile(const Position& position, const MinimapTileSource* tile
         const int speed = (std::max(tile->groundSpeed, 0) + 9) / 10;
         next.speed = static_cast<uint8_t>(std::min(speed, 255));
     }
-    if (next == DefaultTile)
-        return;
+    return !(next == DefaultTile);
+}
 
-    std::lock_guard guard(m_lock);
+void Minimap::storeLocked(const Position& position, const MinimapTile& next)
+{
     MinimapBlock& block = blockLocked(position.z, MinimapBlock::keyOf(position.x, position.y));
     if (block.setTile(MinimapBlock::indexOf(position.x, position.y), next))
         block.setNeedsRebuild();
     block.setWasChanged();
+}
+
+void Minimap::updateTile(const Position& position, const MinimapTileSource* tile)
+{
+    MinimapTile next;
+    if (!tileOf(position, tile, next))
+        return;
+    std::lock_guard guard(m_lock);
+    storeLocked(position, next);
+}
+
+void Minimap::updateTiles(std::span<const MinimapSquareUpdate> updates)
+{
+    // A few dozen squares a hold: a worker's copy waits no longer than that.
+    constexpr size_t SquaresPerHold = 64;
+    MinimapTile next;
+    for (size_t first = 0; first < updates.size(); first += SquaresPerHold) {
+        std::lock_guard guard(m_lock);
+        for (const MinimapSquareUpdate& update : updates.subspan(first, std::min(SquaresPerHold, updates.size() - first)))
+            if (tileOf(update.position, update.present ? &update.source : nullptr, next))
+                storeLocked(update.position, next);
+    }
 }
 
 const MinimapTile& Minimap::getTile(const Position& position) const

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,6 +23,15 @@ struct MinimapTileSource
     bool walkable{ true };
     bool pathable{ true };
     int groundSpeed{ 100 };
+};
+
+// A square to bring up to date and what it holds; `present` false: the
+// tile is gone from the map.
+struct MinimapSquareUpdate
+{
+    Position position;
+    MinimapTileSource source;
+    bool present{ false };
 };
 
 // What the player has seen, by floor, in blocks of 64 × 64 tiles. Only the
@@ -41,6 +51,8 @@ public:
 
     // tile null: the tile is gone from the map.
     void updateTile(const Position& position, const MinimapTileSource* tile);
+    // As updateTile for each, in order, under one hold of the lock.
+    void updateTiles(std::span<const MinimapSquareUpdate> updates);
     const MinimapTile& getTile(const Position& position) const;
     std::tuple<MinimapBlockPtr, MinimapTile> getTileCopy(const Position& position) const;
     // Created when missing; the caller has tested the floor.
@@ -74,6 +86,9 @@ private:
     bool hasFloor(int floor) const;
     // Under the lock.
     MinimapBlock& blockLocked(uint8_t floor, uint32_t key);
+    // What the square shows; false when it shows the default and is left alone.
+    bool tileOf(const Position& position, const MinimapTileSource* tile, MinimapTile& next) const;
+    void storeLocked(const Position& position, const MinimapTile& next);
 
     std::vector<Floor> m_floors;
     // The block updated last: a map description goes square by square

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "game/base/declarations.h"
+
+#include <cstddef>
+#include <memory>
+
+class Item;
+using ItemPtr = std::shared_ptr<Item>;
+
+// Items dropped from a tile that nothing else holds, kept whole on their
+// thread for the next Item::create there. A map description drops and
+// makes thousands at a time; a kept item skips the allocation, the
+// constructors and destructors and the reference counts' locked steps.
+// The thing counters count a kept item as destroyed until it is taken.
+class ItemSpares
+{
+public:
+    // A border row of the map, 8 floors of 18 squares of 3 items, fits.
+    static constexpr size_t Kept = 512;
+
+    // Takes the thing when it is an item that no one else holds and that
+    // carries nothing a new item would not: no script state, decoration
+    // or hiding. Leaves it as it was otherwise.
+    static void offer(ThingPtr& thing) noexcept;
+    // A kept item as it was dropped, or null; the caller makes it new.
+    static ItemPtr take() noexcept;
+};
