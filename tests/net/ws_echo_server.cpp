@@ -27,7 +27,8 @@ using tcp = asio::ip::tcp;
 namespace {
 constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
 // Plain or TLS, one socket type: the server's web-socket code compiles once.
-using EchoSocket = websocket::stream<qen::net::NetStream>;
+// Like the client, it never takes per-message compression.
+using EchoSocket = websocket::stream<qen::net::NetStream, false>;
 }
 
 class WsEchoServer::Impl

@@ -38,7 +38,8 @@ constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
 constexpr size_t MaxMessage = 64u << 20;
 
 // Plain or TLS, one socket type: the web socket's operations compile once.
-using Socket = websocket::stream<FailFastStream<NetStream>>;
+// The client never offers per-message compression, so its code is left out.
+using Socket = websocket::stream<FailFastStream<NetStream>, false>;
 
 }
 
