@@ -67,7 +67,7 @@ public:
     asio::awaitable<void> serveTls(tcp::socket socket)
     {
         EchoSocket ws(beast::tcp_stream(std::move(socket)), tls);
-        auto [ec] = co_await ws.next_layer().tls()->async_handshake(asio::ssl::stream_base::server, Tuple);
+        auto [ec] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::server, Tuple);
         if (ec)
             co_return;
         co_await serve(std::move(ws));

@@ -279,7 +279,7 @@ asio::awaitable<void> exchange(asio::ssl::context& tls, const Target& target, co
             fail(response, HttpError::TlsFailed, "TLS set-up failed");
             co_return;
         }
-        auto [handshakeError] = co_await stream.tls()->async_handshake(asio::ssl::stream_base::client, Tuple);
+        auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::client, Tuple);
         if (handshakeError) {
             failOperation(response, *watch, HttpError::TlsFailed, "TLS handshake failed", handshakeError);
             co_return;

@@ -33,6 +33,11 @@ void NetStream::writeSome(const Buffers<boost::asio::const_buffer>& buffers, IoH
         m_plain->async_write_some(buffers, boost::asio::bind_executor(get_executor(), std::move(handler)));
 }
 
+void NetStream::handshake(boost::asio::ssl::stream_base::handshake_type type, HandshakeHandler handler)
+{
+    m_tls->async_handshake(type, boost::asio::bind_executor(get_executor(), std::move(handler)));
+}
+
 void NetStream::asyncTeardown(boost::beast::role_type role, TeardownHandler handler)
 {
     auto bound = boost::asio::bind_executor(get_executor(), std::move(handler));

@@ -26,6 +26,7 @@ public:
     using executor_type = boost::asio::any_io_executor;
     using TlsStream = boost::asio::ssl::stream<boost::beast::tcp_stream>;
     using IoHandler = boost::asio::any_completion_handler<void(boost::system::error_code, size_t)>;
+    using HandshakeHandler = boost::asio::any_completion_handler<void(boost::system::error_code)>;
     using TeardownHandler = boost::asio::any_completion_handler<void(boost::system::error_code)>;
 
     // One read or write takes at most this many buffers of a sequence: a
@@ -74,6 +75,17 @@ public:
             token, buffers);
     }
 
+    // The TLS handshake of a stream made with TLS.
+    template<class Token>
+    auto async_handshake(boost::asio::ssl::stream_base::handshake_type type, Token&& token)
+    {
+        return boost::asio::async_initiate<Token, void(boost::system::error_code)>(
+            [this](auto handler, boost::asio::ssl::stream_base::handshake_type side) {
+                handshake(side, HandshakeHandler(std::move(handler)));
+            },
+            token, type);
+    }
+
     // The web socket's closing: TLS close_notify first where there is TLS,
     // then the TCP shutdown.
     void asyncTeardown(boost::beast::role_type role, TeardownHandler handler);
@@ -100,6 +112,7 @@ private:
 
     void readSome(const Buffers<boost::asio::mutable_buffer>& buffers, IoHandler handler);
     void writeSome(const Buffers<boost::asio::const_buffer>& buffers, IoHandler handler);
+    void handshake(boost::asio::ssl::stream_base::handshake_type type, HandshakeHandler handler);
 
     std::optional<boost::beast::tcp_stream> m_plain;
     std::optional<TlsStream> m_tls;

@@ -137,12 +137,12 @@ private:
         if (url->secure()) {
             m_socket = std::make_unique<Socket>(std::move(socket), m_transport.tls());
             watch->setAbort([this] { closeLowest(); });
-            auto& tls = *m_socket->next_layer().next_layer().tls();
-            if (!prepareTlsClient(tls.native_handle(), url->host)) {
+            NetStream& stream = m_socket->next_layer().next_layer();
+            if (!prepareTlsClient(stream.tls()->native_handle(), url->host)) {
                 emit(Event::Error, "TLS set-up failed");
                 co_return;
             }
-            auto [handshakeError] = co_await tls.async_handshake(asio::ssl::stream_base::client, Tuple);
+            auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::client, Tuple);
             if (handshakeError) {
                 failBeforeOpen(*watch, stdext::format("TLS handshake failed: {}", handshakeError.message()));
                 co_return;
