@@ -7,6 +7,13 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(Boost 1.81 REQUIRED)
 find_package(OpenSSL REQUIRED)
+# Asio and Beast compile their non-template parts in one library rather than
+# inline in every source that includes them: each user of Boost's headers
+# gets the switch and links the library.
+add_library(qen_boost STATIC ${PROJECT_SOURCE_DIR}/cmake/boostsrc.cpp)
+target_compile_definitions(qen_boost PUBLIC BOOST_ASIO_SEPARATE_COMPILATION BOOST_BEAST_SEPARATE_COMPILATION)
+target_link_libraries(qen_boost PUBLIC OpenSSL::SSL OpenSSL::Crypto Threads::Threads PRIVATE qen_options)
+set_property(TARGET Boost::headers APPEND PROPERTY INTERFACE_LINK_LIBRARIES qen_boost)
 find_package(ZLIB REQUIRED)
 find_package(LibLZMA REQUIRED)
 find_package(LibArchive REQUIRED)

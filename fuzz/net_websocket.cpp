@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     boost::asio::io_context context;
     beast::test::stream server(context);
-    websocket::stream<beast::test::stream> ws(context);
+    // Without per-message compression, which the session never offers.
+    websocket::stream<beast::test::stream, false> ws(context);
     ws.next_layer().connect(server);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = websocket::stream_base::none();

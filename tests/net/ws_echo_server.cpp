@@ -1,20 +1,19 @@
 #include "ws_echo_server.h"
 
+#include "net/http/netstream.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include <thread>
 
@@ -27,6 +26,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
+// Plain or TLS, one socket type: the server's web-socket code compiles once.
+// Like the client, it never takes per-message compression.
+using EchoSocket = websocket::stream<qen::net::NetStream, false>;
 }
 
 class WsEchoServer::Impl
@@ -58,21 +60,20 @@ public:
             if (secure)
                 asio::co_spawn(context, serveTls(std::move(socket)), asio::detached);
             else
-                asio::co_spawn(context, serve(websocket::stream<beast::tcp_stream>(std::move(socket))), asio::detached);
+                asio::co_spawn(context, serve(EchoSocket(beast::tcp_stream(std::move(socket)))), asio::detached);
         }
     }
 
     asio::awaitable<void> serveTls(tcp::socket socket)
     {
-        websocket::stream<asio::ssl::stream<beast::tcp_stream>> ws(beast::tcp_stream(std::move(socket)), tls);
+        EchoSocket ws(beast::tcp_stream(std::move(socket)), tls);
         auto [ec] = co_await ws.next_layer().async_handshake(asio::ssl::stream_base::server, Tuple);
         if (ec)
             co_return;
         co_await serve(std::move(ws));
     }
 
-    template<class Socket>
-    asio::awaitable<void> serve(Socket ws)
+    asio::awaitable<void> serve(EchoSocket ws)
     {
         beast::flat_buffer buffer;
         beast::http::request<beast::http::string_body> request;
@@ -120,8 +121,8 @@ public:
             if (text == "reset") {
                 // A text frame that announces 200 bytes and carries 3.
                 static const char partial[] = "\x81\x7e\x00\xc8" "abc";
-                co_await asio::async_write(beast::get_lowest_layer(ws).socket(), asio::buffer(partial, 7), Tuple);
-                beast::get_lowest_layer(ws).socket().close();
+                co_await asio::async_write(ws.next_layer().tcp().socket(), asio::buffer(partial, 7), Tuple);
+                ws.next_layer().tcp().socket().close();
                 co_return;
             }
             if (text.rfind("huge:", 0) == 0) {
@@ -131,7 +132,7 @@ public:
                 for (int shift = 56; shift >= 0; shift -= 8)
                     frame += static_cast<char>((length >> shift) & 0xff);
                 frame += "xyz";
-                auto& socket = beast::get_lowest_layer(ws).socket();
+                auto& socket = ws.next_layer().tcp().socket();
                 co_await asio::async_write(socket, asio::buffer(frame), Tuple);
                 char sink[256];
                 while (true) {

@@ -3,7 +3,9 @@
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/ip/address_v4.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <arpa/inet.h>
 #include <cstring>

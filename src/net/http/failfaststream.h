@@ -48,8 +48,7 @@ public:
 
     void drop()
     {
-        boost::system::error_code ignored;
-        boost::beast::get_lowest_layer(m_next).socket().close(ignored);
+        boost::beast::close_socket(boost::beast::get_lowest_layer(m_next));
     }
 
 private:

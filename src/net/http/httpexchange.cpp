@@ -2,6 +2,7 @@
 
 #include "net/http/httpurl.h"
 #include "net/http/credentialheader.h"
+#include "net/http/netstream.h"
 #include "net/http/responsebody.h"
 #include "net/http/tcpconnect.h"
 #include "net/http/tlsverify.h"
@@ -12,7 +13,6 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/error.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -134,8 +134,7 @@ bool endOfStream(const boost::system::error_code& ec)
 }
 
 // A sized or unsized (read to the end) body, read straight into its place.
-template<class Stream>
-asio::awaitable<void> readRawBody(Stream& stream, beast::flat_buffer& buffer, ResponseBody& body,
+asio::awaitable<void> readRawBody(NetStream& stream, beast::flat_buffer& buffer, ResponseBody& body,
                                   std::optional<uint64_t> length, Watchdog& watch, const HttpRequestArgs& args,
                                   HttpResponse& response)
 {
@@ -169,8 +168,7 @@ asio::awaitable<void> readRawBody(Stream& stream, beast::flat_buffer& buffer, Re
 }
 
 // A chunked body: the parser takes the framing off, writing into the body's room.
-template<class Stream>
-asio::awaitable<void> readChunkedBody(Stream& stream, beast::flat_buffer& buffer,
+asio::awaitable<void> readChunkedBody(NetStream& stream, beast::flat_buffer& buffer,
                                       bhttp::response_parser<bhttp::empty_body>& head, ResponseBody& body,
                                       Watchdog& watch, const HttpRequestArgs& args, HttpResponse& response)
 {
@@ -198,8 +196,8 @@ asio::awaitable<void> readChunkedBody(Stream& stream, beast::flat_buffer& buffer
         body.takeInto(response);
 }
 
-template<class Stream>
-asio::awaitable<void> transfer(Stream& stream, Watchdog& watch, const Target& target, const HttpRequestArgs& args,
+// Plain or TLS, one stream type: the HTTP reads and writes compile once.
+asio::awaitable<void> transfer(NetStream& stream, Watchdog& watch, const Target& target, const HttpRequestArgs& args,
                                const Limits& limits, HttpResponse& response)
 {
     bhttp::request<bhttp::string_body> request{ bhttp::string_to_verb(target.verb), target.url.target, 11 };
@@ -271,25 +269,21 @@ asio::awaitable<void> exchange(asio::ssl::context& tls, const Target& target, co
         co_return;
     }
 
-    if (!url.secure()) {
-        watch->setDeadline(Watchdog::Clock::now() + args.transferTimeout, HttpError::TransferTimeout);
-        co_await transfer(socket, *watch, target, args, limits, response);
-        co_return;
-    }
-
-    asio::ssl::stream<beast::tcp_stream> stream(std::move(socket), tls);
+    NetStream stream = url.secure() ? NetStream(std::move(socket), tls) : NetStream(std::move(socket));
     watch->setAbort([&] {
         boost::system::error_code ignored;
-        beast::get_lowest_layer(stream).socket().close(ignored);
+        stream.tcp().socket().close(ignored);
     });
-    if (!prepareTlsClient(stream.native_handle(), url.host)) {
-        fail(response, HttpError::TlsFailed, "TLS set-up failed");
-        co_return;
-    }
-    auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::client, Tuple);
-    if (handshakeError) {
-        failOperation(response, *watch, HttpError::TlsFailed, "TLS handshake failed", handshakeError);
-        co_return;
+    if (url.secure()) {
+        if (!prepareTlsClient(stream.tls()->native_handle(), url.host)) {
+            fail(response, HttpError::TlsFailed, "TLS set-up failed");
+            co_return;
+        }
+        auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::client, Tuple);
+        if (handshakeError) {
+            failOperation(response, *watch, HttpError::TlsFailed, "TLS handshake failed", handshakeError);
+            co_return;
+        }
     }
     watch->setDeadline(Watchdog::Clock::now() + args.transferTimeout, HttpError::TransferTimeout);
     co_await transfer(stream, *watch, target, args, limits, response);

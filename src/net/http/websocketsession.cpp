@@ -3,6 +3,7 @@
 #include "net/http/failfaststream.h"
 #include "net/http/httptransport.h"
 #include "net/http/httpurl.h"
+#include "net/http/netstream.h"
 #include "net/http/tcpconnect.h"
 #include "net/http/tlsverify.h"
 #include "net/http/watchdog.h"
@@ -14,16 +15,13 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include <deque>
 
@@ -39,8 +37,9 @@ namespace {
 constexpr auto Tuple = asio::as_tuple(asio::use_awaitable);
 constexpr size_t MaxMessage = 64u << 20;
 
-using PlainSocket = websocket::stream<FailFastStream<beast::tcp_stream>>;
-using TlsSocket = websocket::stream<FailFastStream<asio::ssl::stream<beast::tcp_stream>>>;
+// Plain or TLS, one socket type: the web socket's operations compile once.
+// The client never offers per-message compression, so its code is left out.
+using Socket = websocket::stream<FailFastStream<NetStream>, false>;
 
 }
 
@@ -89,15 +88,6 @@ private:
         std::string reason;
     };
 
-    template<typename F>
-    void withSocket(F&& f)
-    {
-        if (m_tls)
-            f(*m_tls);
-        else if (m_plain)
-            f(*m_plain);
-    }
-
     void emit(Event event, std::string text)
     {
         if (m_ended)
@@ -145,24 +135,23 @@ private:
         }
 
         if (url->secure()) {
-            m_tls = std::make_unique<TlsSocket>(std::move(socket), m_transport.tls());
+            m_socket = std::make_unique<Socket>(std::move(socket), m_transport.tls());
             watch->setAbort([this] { closeLowest(); });
-            auto& tls = m_tls->next_layer().next_layer();
-            if (!prepareTlsClient(tls.native_handle(), url->host)) {
+            NetStream& stream = m_socket->next_layer().next_layer();
+            if (!prepareTlsClient(stream.tls()->native_handle(), url->host)) {
                 emit(Event::Error, "TLS set-up failed");
                 co_return;
             }
-            auto [handshakeError] = co_await tls.async_handshake(asio::ssl::stream_base::client, Tuple);
+            auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::client, Tuple);
             if (handshakeError) {
                 failBeforeOpen(*watch, stdext::format("TLS handshake failed: {}", handshakeError.message()));
                 co_return;
             }
-            co_await session(*m_tls, *url, *watch);
         } else {
-            m_plain = std::make_unique<PlainSocket>(std::move(socket));
+            m_socket = std::make_unique<Socket>(std::move(socket));
             watch->setAbort([this] { closeLowest(); });
-            co_await session(*m_plain, *url, *watch);
         }
+        co_await session(*m_socket, *url, *watch);
     }
 
     void failBeforeOpen(const Watchdog& watch, std::string reason)
@@ -175,7 +164,6 @@ private:
             emit(Event::Error, std::move(reason));
     }
 
-    template<class Socket>
     asio::awaitable<void> session(Socket& ws, const HttpUrl& url, Watchdog& watch)
     {
         ws.set_option(websocket::stream_base::decorator([headers = m_settings.headers](websocket::request_type& request) {
@@ -232,7 +220,7 @@ private:
             return;
         if (item.kind == Outgoing::Close) {
             m_closing = true;
-            withSocket([](auto& ws) { ws.next_layer().setOrderlyClose(); });
+            m_socket->next_layer().setOrderlyClose();
         }
         m_out.push_back(std::move(item));
         pump();
@@ -250,21 +238,20 @@ private:
             self->m_writing = false;
             self->pump();
         };
-        withSocket([&](auto& ws) {
-            switch (item.kind) {
-                case Outgoing::Text:
-                    ws.text(true);
-                    ws.async_write(asio::buffer(*item.text), done);
-                    break;
-                case Outgoing::Ping:
-                    ws.async_ping({}, [done](const boost::system::error_code& ec) { done(ec); });
-                    break;
-                case Outgoing::Close:
-                    ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(item.code), item.reason),
-                                   [done](const boost::system::error_code& ec) { done(ec); });
-                    break;
-            }
-        });
+        Socket& ws = *m_socket;
+        switch (item.kind) {
+            case Outgoing::Text:
+                ws.text(true);
+                ws.async_write(asio::buffer(*item.text), done);
+                break;
+            case Outgoing::Ping:
+                ws.async_ping({}, [done](const boost::system::error_code& ec) { done(ec); });
+                break;
+            case Outgoing::Close:
+                ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(item.code), item.reason),
+                               [done](const boost::system::error_code& ec) { done(ec); });
+                break;
+        }
     }
 
     void schedulePing()
@@ -286,8 +273,10 @@ private:
 
     void closeLowest()
     {
+        if (!m_socket)
+            return;
         boost::system::error_code ignored;
-        withSocket([&](auto& ws) { beast::get_lowest_layer(ws).socket().close(ignored); });
+        m_socket->next_layer().next_layer().tcp().socket().close(ignored);
     }
 
     // Lets pending writes and the ping timer finish, then releases the
@@ -306,8 +295,7 @@ private:
         }
         m_out.clear();
         m_pingTimer.reset();
-        m_tls.reset();
-        m_plain.reset();
+        m_socket.reset();
     }
 
     HttpTransport& m_transport;
@@ -317,8 +305,7 @@ private:
     std::atomic<bool> m_closeRequested{ false };
 
     // Touched only on the transport's thread.
-    std::unique_ptr<PlainSocket> m_plain;
-    std::unique_ptr<TlsSocket> m_tls;
+    std::unique_ptr<Socket> m_socket;
     std::unique_ptr<asio::steady_timer> m_pingTimer;
     std::deque<Outgoing> m_out;
     bool m_established{ false };
