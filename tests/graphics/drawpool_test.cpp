@@ -318,6 +318,44 @@ TEST_F(DrawPoolTest, AnyChangeToALentTextureFrameChangesItsHash)
     }
 }
 
+// Batches follow the state as it is at each draw, there and back: the
+// merging pool puts the two default draws together, the faded one apart.
+TEST_F(DrawPoolTest, BatchesFollowTheStateThereAndBack)
+{
+    const auto texture = std::make_shared<PresetTexture>(0);
+    const std::function<void(DrawPool&)> changes[] = {
+        [](DrawPool& pool) { pool.setOpacity(0.5f); },
+        [](DrawPool& pool) { pool.setClipRect(Rect(0, 0, 8, 8)); },
+        [](DrawPool& pool) { pool.setBlendEquation(0x800A); },
+        [](DrawPool& pool) { pool.setCompositionMode(2); },
+        [](DrawPool& pool) {
+            pool.pushTransformMatrix();
+            pool.translate(3, 0);
+        },
+    };
+    const std::function<void(DrawPool&)> restores[] = {
+        [](DrawPool& pool) { pool.setOpacity(1.0f); },
+        [](DrawPool& pool) { pool.setClipRect(Rect()); },
+        [](DrawPool& pool) { pool.setBlendEquation(PoolState::FuncAdd); },
+        [](DrawPool& pool) { pool.setCompositionMode(0); },
+        [](DrawPool& pool) { pool.popTransformMatrix(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        g_drawPool.terminate();
+        g_drawPool.init(32);
+        DrawPool& pool = begin(DrawPoolMapLayer);
+        g_drawPool.addBorrowedTexturedRect(Rect(0, 0, 4, 4), *texture, Rect(0, 0, 4, 4));
+        changes[i](pool);
+        g_drawPool.addBorrowedTexturedRect(Rect(4, 0, 4, 4), *texture, Rect(0, 0, 4, 4));
+        restores[i](pool);
+        g_drawPool.addBorrowedTexturedRect(Rect(8, 0, 4, 4), *texture, Rect(0, 0, 4, 4));
+        const auto& objects = pool.getObjects(DrawOrderFirst);
+        ASSERT_EQ(objects.size(), 2u) << i;
+        EXPECT_EQ(objects[0].coords->getVertexCount(), 12) << i;
+        EXPECT_EQ(objects[1].coords->getVertexCount(), 6) << i;
+    }
+}
+
 // A draw after a flush joins the last flushed batch when nothing waits
 // before it, as the flush would have merged it, and the published frame is
 // the same either way.

@@ -215,22 +215,28 @@ void DrawPool::rotate(float x, float y, float angle)
     translate(x, y);
 }
 
-uint64_t DrawPool::stateHash(const Texture* texture, const Color& color, const Texture* atlasTexture) const
+uint64_t DrawPool::stateHash(const Texture* texture, const Color& color, const Texture* atlasTexture)
 {
-    const PoolState& current = currentState();
-    uint64_t h = m_frameBufferDepth >= 0 ? m_frameBufferBindCount + 0x9E3779B9 : 0;
-    if (current.blendEquation != PoolState::FuncAdd)
-        h = drawhash::combine(h, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(current.blendEquation))));
-    if (current.compositionMode != 0)
-        h = drawhash::combine(h, current.compositionMode);
-    if (current.opacity < 1.0f)
-        h = drawhash::combine(h, drawhash::ofFloat(current.opacity));
-    if (current.clipRect.isValid())
-        h = drawhash::combine(h, drawhash::ofRect(current.clipRect));
-    if (current.shaderProgram)
-        h = drawhash::combine(h, current.shaderProgram->getHash());
-    if (current.transformMatrix.hash() != Matrix3::identity.hash())
-        h = drawhash::combine(h, current.transformMatrix.hash());
+    // Every change of the state goes through state(), which drops this.
+    if (!m_settingsHashValid) {
+        const PoolState& current = currentState();
+        uint64_t h = m_frameBufferDepth >= 0 ? m_frameBufferBindCount + 0x9E3779B9 : 0;
+        if (current.blendEquation != PoolState::FuncAdd)
+            h = drawhash::combine(h, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(current.blendEquation))));
+        if (current.compositionMode != 0)
+            h = drawhash::combine(h, current.compositionMode);
+        if (current.opacity < 1.0f)
+            h = drawhash::combine(h, drawhash::ofFloat(current.opacity));
+        if (current.clipRect.isValid())
+            h = drawhash::combine(h, drawhash::ofRect(current.clipRect));
+        if (current.shaderProgram)
+            h = drawhash::combine(h, current.shaderProgram->getHash());
+        if (current.transformMatrix.hash() != Matrix3::identity.hash())
+            h = drawhash::combine(h, current.transformMatrix.hash());
+        m_settingsHash = h;
+        m_settingsHashValid = true;
+    }
+    uint64_t h = m_settingsHash;
     if (color.rgba() != White)
         h = drawhash::combine(h, color.rgba());
     if (atlasTexture)
@@ -253,7 +259,7 @@ bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, cons
                           const Texture* atlasTexture)
 {
     const uint64_t h = stateHash(texture, color, atlasTexture);
-    state().hash = h;
+    m_states[m_stateIndex].hash = h;
 
     if (!m_hasFrameBuffer)
         return true;
@@ -339,7 +345,7 @@ DrawObject& DrawPool::newObject(const Color& color, Texture* texture, const Text
     auto& list = m_objects[m_currentOrder];
     DrawObject& object = list.emplace_back();
     object.coords = getCoordsBuffer();
-    object.state = state();
+    object.state = currentState();
     if (object.state.color.rgba() != color.rgba())
         object.state.color = color;
     object.state.texture.reset();
@@ -408,7 +414,7 @@ void DrawPool::addDraw(const Color& color, Texture* texture, const TexturePtr* o
         resetOnlyOnceParameters();
         return;
     }
-    appendGeometry(batchFor(state().hash, color, texture, owner, atlasTexture), placed, coords);
+    appendGeometry(batchFor(currentState().hash, color, texture, owner, atlasTexture), placed, coords);
     resetOnlyOnceParameters();
 }
 

@@ -136,9 +136,13 @@ public:
 private:
     explicit DrawPool(DrawPoolType type);
 
-    PoolState& state() { return m_states[m_stateIndex]; }
+    PoolState& state()
+    {
+        m_settingsHashValid = false;
+        return m_states[m_stateIndex];
+    }
     // The hash of the current state drawing texture (or its atlas) in color.
-    uint64_t stateHash(const Texture* texture, const Color& color, const Texture* atlasTexture) const;
+    uint64_t stateHash(const Texture* texture, const Color& color, const Texture* atlasTexture);
     // Takes a draw's hash into the frame's; false when the draw is to be dropped.
     bool recordGeometryHash(uint64_t hash, bool hasCoords);
     // False when the draw is to be dropped.
@@ -178,6 +182,10 @@ private:
 
     std::array<PoolState, MaxStates> m_states;
     uint8_t m_stateIndex{ 0 };
+    // The hash of the current state's settings and frame buffer, without a
+    // draw's colour and texture; kept until the state is next touched.
+    uint64_t m_settingsHash{ 0 };
+    bool m_settingsHashValid{ false };
     DrawPoolType m_type;
     DrawOrder m_currentOrder{ DrawOrderFirst };
     Timer m_refreshTimer;
