@@ -369,11 +369,6 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
     addDraw(color, texture.get(), &texture, method, coords);
 }
 
-void DrawPool::addBorrowed(const Color& color, Texture& texture, const DrawMethod& method)
-{
-    addDraw(color, &texture, nullptr, method, nullptr);
-}
-
 void DrawPool::addBorrowedRect(const Color& color, Texture& texture, const Rect& dest, const Rect& src)
 {
     if (!src.isValid()) {

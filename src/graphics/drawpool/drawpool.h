@@ -76,10 +76,8 @@ public:
 
     // Recording.
     void add(const Color& color, const TexturePtr& texture, const DrawMethod& method, const CoordsBufferPtr& coords = nullptr);
-    // The same for a texture that outlives the frame's recording: a
-    // reference is taken only when a batch must hold the texture itself.
-    void addBorrowed(const Color& color, Texture& texture, const DrawMethod& method);
-    // The same for a rect of it: no draw method to build and read.
+    // A rect of a texture that outlives the frame's recording: a reference
+    // is taken only when a batch must hold the texture itself.
     void addBorrowedRect(const Color& color, Texture& texture, const Rect& dest, const Rect& src);
     void addAction(std::function<void()> action, uint64_t hash = 0);
     void bindFrameBuffer(const Size& size, const Color& color = Color());
