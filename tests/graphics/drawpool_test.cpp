@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 #include <set>
 
@@ -250,6 +251,160 @@ TEST_F(DrawPoolTest, BorrowedTexturesRecordAsSharedOnes)
         // The batch of the unnamed texture holds it for the main thread.
         EXPECT_GT(shared.references, 1) << type;
         EXPECT_NE(std::find(shared.held.begin(), shared.held.end(), unnamed.get()), shared.held.end()) << type;
+    }
+}
+
+// The map pool republishes a frame only when its hash moves: a frame of
+// lent-texture rects must hash apart whenever anything drawn differs.
+TEST_F(DrawPoolTest, AnyChangeToALentTextureFrameChangesItsHash)
+{
+    const auto first = std::make_shared<PresetTexture>(0);
+    const auto second = std::make_shared<PresetTexture>(0);
+    struct Frame
+    {
+        Texture* texture{ nullptr };
+        Rect dest{ 32, 0, 32, 32 };
+        Rect src{ 0, 0, 32, 32 };
+        Color color{ Color::white };
+        bool swapped{ false };
+        std::function<void(DrawPool&)> state;
+    };
+    // Two rects; the second is the one varied unless the order is swapped.
+    const auto hashOf = [&](const Frame& frame) {
+        DrawPool& pool = begin(DrawPoolMap);
+        const auto fixed = [&] { g_drawPool.addBorrowedTexturedRect(Rect(0, 0, 32, 32), *first, Rect(0, 0, 32, 32)); };
+        const auto varied = [&] {
+            if (frame.state)
+                frame.state(pool);
+            g_drawPool.addBorrowedTexturedRect(frame.dest, *frame.texture, frame.src, frame.color);
+        };
+        frame.swapped ? (varied(), fixed()) : (fixed(), varied());
+        return pool.getFrameHash();
+    };
+    Frame base;
+    base.texture = first.get();
+    const uint64_t baseHash = hashOf(base);
+    EXPECT_EQ(hashOf(base), baseHash);
+
+    struct Case
+    {
+        const char* change;
+        Frame frame;
+    };
+    const auto with = [&](auto change) {
+        Frame frame = base;
+        change(frame);
+        return frame;
+    };
+    const Case cases[] = {
+        { "texture", with([&](Frame& f) { f.texture = second.get(); }) },
+        { "dest moved", with([](Frame& f) { f.dest = Rect(33, 0, 32, 32); }) },
+        { "dest resized", with([](Frame& f) { f.dest = Rect(32, 0, 31, 32); }) },
+        { "src moved", with([](Frame& f) { f.src = Rect(32, 0, 32, 32); }) },
+        { "src resized", with([](Frame& f) { f.src = Rect(0, 0, 32, 31); }) },
+        { "colour", with([](Frame& f) { f.color = Color(0xFF0000FFu); }) },
+        { "order", with([](Frame& f) { f.swapped = true; }) },
+        { "opacity", with([](Frame& f) { f.state = [](DrawPool& pool) { pool.setOpacity(0.5f, true); }; }) },
+        { "clip", with([](Frame& f) { f.state = [](DrawPool& pool) { pool.setClipRect(Rect(0, 0, 40, 40), true); }; }) },
+        { "composition", with([](Frame& f) { f.state = [](DrawPool& pool) { pool.setCompositionMode(2, true); }; }) },
+        { "blend", with([](Frame& f) { f.state = [](DrawPool& pool) { pool.setBlendEquation(0x800A, true); }; }) },
+        { "transform", with([](Frame& f) { f.state = [](DrawPool& pool) { pool.translate(1, 0); }; }) },
+    };
+    std::set<uint64_t> seen{ baseHash };
+    for (const Case& c : cases) {
+        const uint64_t hash = hashOf(c.frame);
+        EXPECT_NE(hash, baseHash) << c.change;
+        EXPECT_TRUE(seen.insert(hash).second) << c.change << " hashes as an earlier change";
+    }
+}
+
+// Batches follow the state as it is at each draw, there and back: the
+// merging pool puts the two default draws together, the faded one apart.
+TEST_F(DrawPoolTest, BatchesFollowTheStateThereAndBack)
+{
+    const auto texture = std::make_shared<PresetTexture>(0);
+    const std::function<void(DrawPool&)> changes[] = {
+        [](DrawPool& pool) { pool.setOpacity(0.5f); },
+        [](DrawPool& pool) { pool.setClipRect(Rect(0, 0, 8, 8)); },
+        [](DrawPool& pool) { pool.setBlendEquation(0x800A); },
+        [](DrawPool& pool) { pool.setCompositionMode(2); },
+        [](DrawPool& pool) {
+            pool.pushTransformMatrix();
+            pool.translate(3, 0);
+        },
+    };
+    const std::function<void(DrawPool&)> restores[] = {
+        [](DrawPool& pool) { pool.setOpacity(1.0f); },
+        [](DrawPool& pool) { pool.setClipRect(Rect()); },
+        [](DrawPool& pool) { pool.setBlendEquation(PoolState::FuncAdd); },
+        [](DrawPool& pool) { pool.setCompositionMode(0); },
+        [](DrawPool& pool) { pool.popTransformMatrix(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        g_drawPool.terminate();
+        g_drawPool.init(32);
+        DrawPool& pool = begin(DrawPoolMapLayer);
+        g_drawPool.addBorrowedTexturedRect(Rect(0, 0, 4, 4), *texture, Rect(0, 0, 4, 4));
+        changes[i](pool);
+        g_drawPool.addBorrowedTexturedRect(Rect(4, 0, 4, 4), *texture, Rect(0, 0, 4, 4));
+        restores[i](pool);
+        g_drawPool.addBorrowedTexturedRect(Rect(8, 0, 4, 4), *texture, Rect(0, 0, 4, 4));
+        const auto& objects = pool.getObjects(DrawOrderFirst);
+        ASSERT_EQ(objects.size(), 2u) << i;
+        EXPECT_EQ(objects[0].coords->getVertexCount(), 12) << i;
+        EXPECT_EQ(objects[1].coords->getVertexCount(), 6) << i;
+    }
+}
+
+// A draw after a flush joins the last flushed batch when nothing waits
+// before it, as the flush would have merged it, and the published frame is
+// the same either way.
+TEST_F(DrawPoolTest, ADrawAfterAFlushJoinsTheLastBatchOnlyWhenNothingWaitsBeforeIt)
+{
+    const auto texture = std::make_shared<PresetTexture>(0);
+    const auto other = std::make_shared<PresetTexture>(0);
+    struct Add
+    {
+        DrawOrder order;
+        Texture* texture;
+        bool flushBefore{ false };
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Add> adds;
+        std::vector<int> vertices; // per published batch
+    };
+    const std::vector<Case> cases = {
+        { "same state after a flush", { { DrawOrderFirst, texture.get() }, { DrawOrderFirst, texture.get(), true } }, { 12 } },
+        { "a higher order after a flush", { { DrawOrderFirst, texture.get() }, { DrawOrderThird, texture.get(), true } }, { 12 } },
+        { "a lower order waits", { { DrawOrderFirst, texture.get() }, { DrawOrderFirst, other.get(), true }, { DrawOrderThird, texture.get() } },
+          { 6, 6, 6 } },
+        { "a higher order waits",
+          { { DrawOrderFirst, texture.get() }, { DrawOrderThird, other.get(), true }, { DrawOrderFirst, texture.get() } },
+          { 12, 6 } },
+        { "another state", { { DrawOrderFirst, texture.get() }, { DrawOrderFirst, other.get(), true } }, { 6, 6 } },
+    };
+    for (const Case& c : cases) {
+        DrawPool& pool = begin(DrawPoolMap);
+        int x = 0;
+        for (const Add& add : c.adds) {
+            if (add.flushBefore)
+                pool.flush();
+            pool.setDrawOrder(add.order);
+            g_drawPool.addBorrowedTexturedRect(Rect(x, 0, 32, 32), *add.texture, Rect(0, 0, 32, 32));
+            x += 32;
+        }
+        pool.setDrawOrder(DrawOrderFirst);
+        pool.flush();
+        // Frames of one picture hash alike: each case goes out regardless.
+        pool.repaint();
+        pool.publishFrame();
+        ASSERT_TRUE(pool.takeFrame()) << c.name;
+        std::vector<int> vertices;
+        for (const DrawObject& object : pool.getDrawingObjects())
+            vertices.push_back(object.coords ? object.coords->getVertexCount() : -1);
+        EXPECT_EQ(vertices, c.vertices) << c.name;
     }
 }
 

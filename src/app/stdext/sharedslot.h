@@ -3,6 +3,7 @@
 #include "app/stdext/spinlock.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace stdext {
@@ -29,6 +30,16 @@ public:
         std::shared_ptr<T> value = m_value;
         m_lock.unlock();
         return value;
+    }
+
+    // Calls f with the value, null or not, under the lock: no reference-count
+    // step, and no store lets the value go meanwhile. f is short and touches
+    // no slot; what it keeps beyond the call it holds by its own reference.
+    template<typename F>
+    decltype(auto) use(F&& f) const
+    {
+        std::lock_guard<const spin_lock> guard(m_lock);
+        return std::forward<F>(f)(m_value.get());
     }
 
     // The value replaced goes after the lock is open.

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class Texture;
 
 // A phase's atlas, read by draw threads while a builder or the idle release
 // replaces it. peek() reads the pointer without a reference-count step, for
-// asking whether there is one; whoever uses the texture holds it by load().
+// asking whether there is one; whoever uses the texture holds it by load(),
+// or, for a draw, by use(), which keeps the slot's lock for the call.
 class TextureSlot
 {
 public:
@@ -24,6 +26,11 @@ public:
 
     std::shared_ptr<Texture> load() const { return m_owner.load(); }
     Texture* peek() const { return m_peeked.load(std::memory_order_acquire); }
+    template<typename F>
+    decltype(auto) use(F&& f) const
+    {
+        return m_owner.use(std::forward<F>(f));
+    }
 
     void store(std::shared_ptr<Texture> value)
     {

@@ -7,6 +7,7 @@
 #include "net/gamehook.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -35,39 +36,40 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     }
 
     const TextureData& entry = getTexture(phase % m_animationPhases);
-    // Held, not peeked: the processing thread may release the type's textures while other threads draw it.
-    const std::shared_ptr<Texture> texture = entry.texture.load();
-    if (!texture) {
-        target.resetOnlyOnceParameters();
-        return;
-    }
     const int64_t cellIndex = ((int64_t{ layer } * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
-    if (cellIndex >= static_cast<int64_t>(entry.cells.size())) {
+    // The slot's lock holds the texture through the add: the processing
+    // thread may release the type's textures while other threads draw it.
+    const std::optional<Rect> drawn = entry.texture.use([&](Texture* texture) -> std::optional<Rect> {
+        if (!texture || cellIndex >= static_cast<int64_t>(entry.cells.size()))
+            return std::nullopt;
+        const TextureCell& cell = entry.cells[static_cast<size_t>(cellIndex)];
+
+        const float scale = target.scaleFactor();
+        const int spriteSize = g_gameHook.getSpriteSize();
+        const int left = scaled(cell.opaqueOffset.x - m_displacement.x - (m_size.width - 1) * spriteSize, scale) + dest.x;
+        const int top = scaled(cell.opaqueOffset.y - m_displacement.y - (m_size.height - 1) * spriteSize, scale) + dest.y;
+        const Rect rect(left, top, scaled(cell.opaqueRect.width(), scale), scaled(cell.opaqueRect.height(), scale));
+
+        if (drawImage) {
+            Color tint = color;
+            if (const float opacity = getOpacity(); opacity < 1.0f)
+                tint.setAlpha(opacity);
+            if (target.isFrameBufferShader())
+                drawWithFrameBuffer(texture->shared_from_this(), rect, cell, tint);
+            else
+                target.addBorrowedTexturedRect(rect, *texture, cell.opaqueRect, tint);
+        } else {
+            target.resetOnlyOnceParameters();
+        }
+        return rect;
+    });
+    if (!drawn) {
         target.resetOnlyOnceParameters();
         return;
-    }
-    const TextureCell& cell = entry.cells[static_cast<size_t>(cellIndex)];
-
-    const float scale = target.scaleFactor();
-    const int spriteSize = g_gameHook.getSpriteSize();
-    const int left = scaled(cell.opaqueOffset.x - m_displacement.x - (m_size.width - 1) * spriteSize, scale) + dest.x;
-    const int top = scaled(cell.opaqueOffset.y - m_displacement.y - (m_size.height - 1) * spriteSize, scale) + dest.y;
-    const Rect rect(left, top, scaled(cell.opaqueRect.width(), scale), scaled(cell.opaqueRect.height(), scale));
-
-    if (drawImage) {
-        Color tint = color;
-        if (const float opacity = getOpacity(); opacity < 1.0f)
-            tint.setAlpha(opacity);
-        if (target.isFrameBufferShader())
-            drawWithFrameBuffer(texture, rect, cell, tint);
-        else
-            target.addBorrowedTexturedRect(rect, *texture, cell.opaqueRect, tint);
-    } else {
-        target.resetOnlyOnceParameters();
     }
 
     if (lights && hasLight())
-        lights->addLightSource(rect.center(), m_light, 1.0f);
+        lights->addLightSource(drawn->center(), m_light, 1.0f);
 }
 
 void ThingType::drawWithFrameBuffer(const std::shared_ptr<Texture>& texture, const Rect& dest, const TextureCell& cell, const Color& color)

@@ -215,30 +215,51 @@ void DrawPool::rotate(float x, float y, float angle)
     translate(x, y);
 }
 
-bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoords,
-                          const Texture* atlasTexture)
+uint64_t DrawPool::stateHash(const Texture* texture, const Color& color, const Texture* atlasTexture)
 {
-    PoolState& current = state();
-    uint64_t h = m_frameBufferDepth >= 0 ? m_frameBufferBindCount + 0x9E3779B9 : 0;
-    if (current.blendEquation != PoolState::FuncAdd)
-        h = drawhash::combine(h, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(current.blendEquation))));
-    if (current.compositionMode != 0)
-        h = drawhash::combine(h, current.compositionMode);
-    if (current.opacity < 1.0f)
-        h = drawhash::combine(h, drawhash::ofFloat(current.opacity));
-    if (current.clipRect.isValid())
-        h = drawhash::combine(h, drawhash::ofRect(current.clipRect));
-    if (current.shaderProgram)
-        h = drawhash::combine(h, current.shaderProgram->getHash());
-    if (current.transformMatrix.hash() != Matrix3::identity.hash())
-        h = drawhash::combine(h, current.transformMatrix.hash());
+    // Every change of the state goes through state(), which drops this.
+    if (!m_settingsHashValid) {
+        const PoolState& current = currentState();
+        uint64_t h = m_frameBufferDepth >= 0 ? m_frameBufferBindCount + 0x9E3779B9 : 0;
+        if (current.blendEquation != PoolState::FuncAdd)
+            h = drawhash::combine(h, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(current.blendEquation))));
+        if (current.compositionMode != 0)
+            h = drawhash::combine(h, current.compositionMode);
+        if (current.opacity < 1.0f)
+            h = drawhash::combine(h, drawhash::ofFloat(current.opacity));
+        if (current.clipRect.isValid())
+            h = drawhash::combine(h, drawhash::ofRect(current.clipRect));
+        if (current.shaderProgram)
+            h = drawhash::combine(h, current.shaderProgram->getHash());
+        if (current.transformMatrix.hash() != Matrix3::identity.hash())
+            h = drawhash::combine(h, current.transformMatrix.hash());
+        m_settingsHash = h;
+        m_settingsHashValid = true;
+    }
+    uint64_t h = m_settingsHash;
     if (color.rgba() != White)
         h = drawhash::combine(h, color.rgba());
     if (atlasTexture)
         h = drawhash::combine(h, atlasTexture->getHash());
     else if (texture)
         h = drawhash::combine(h, texture->getHash());
-    current.hash = h;
+    return h;
+}
+
+bool DrawPool::recordGeometryHash(uint64_t g, bool hasCoords)
+{
+    if (g == m_lastDrawHash)
+        return hasCoords;
+    m_lastDrawHash = g;
+    m_frameHash = drawhash::combine(m_frameHash, g);
+    return true;
+}
+
+bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoords,
+                          const Texture* atlasTexture)
+{
+    const uint64_t h = stateHash(texture, color, atlasTexture);
+    m_states[m_stateIndex].hash = h;
 
     if (!m_hasFrameBuffer)
         return true;
@@ -265,11 +286,50 @@ bool DrawPool::updateHash(const DrawMethod& method, const Texture* texture, cons
             g = drawhash::combine(g, drawhash::ofRect(method.src));
         break;
     }
-    if (g == m_lastDrawHash)
-        return hasCoords;
-    m_lastDrawHash = g;
-    m_frameHash = drawhash::combine(m_frameHash, g);
+    return recordGeometryHash(g, hasCoords);
+}
+
+const Texture* DrawPool::placeInAtlas(const Texture& texture, Rect& src) const
+{
+    if (!m_atlas)
+        return nullptr;
+    const AtlasRegion* region = texture.getAtlasRegion(m_atlas->getType());
+    if (!region || !region->ready.load(std::memory_order_acquire) || !region->atlasTexture)
+        return nullptr;
+    if (src.isValid())
+        src = Rect::fromCorners(src.left() + region->x, src.top() + region->y, src.right() + region->x, src.bottom() + region->y);
+    return region->atlasTexture;
+}
+
+bool DrawPool::lowerOrdersEmpty() const
+{
+    for (int order = DrawOrderFirst; order < m_currentOrder; ++order) {
+        if (!m_objects[order].empty())
+            return false;
+    }
     return true;
+}
+
+CoordsBuffer& DrawPool::batchFor(uint64_t hash, const Color& color, Texture* texture, const TexturePtr* owner,
+                                 const Texture* atlasTexture)
+{
+    auto& list = m_objects[m_currentOrder];
+    if (!list.empty() && list.back().coords && list.back().state.hash == hash)
+        return *list.back().coords;
+    // Nothing recorded since the last flush comes before this draw: the
+    // flush would merge it into the last flushed batch, so it goes there at
+    // once rather than be copied there later.
+    if (list.empty() && !m_alwaysMergeByHash && !m_flushedObjects.empty() && m_flushedObjects.back().coords &&
+        m_flushedObjects.back().state.hash == hash && lowerOrdersEmpty())
+        return *m_flushedObjects.back().coords;
+    if (m_alwaysMergeByHash) {
+        if (const auto it = m_coordsBufferByHash.find(hash); it != m_coordsBufferByHash.end())
+            return *it->second;
+        DrawObject& object = newObject(color, texture, owner, atlasTexture);
+        m_coordsBufferByHash.emplace(hash, object.coords.get());
+        return *object.coords;
+    }
+    return *newObject(color, texture, owner, atlasTexture).coords;
 }
 
 void DrawPool::appendGeometry(CoordsBuffer& buffer, const DrawMethod& method, const CoordsBufferPtr& coords)
@@ -285,7 +345,7 @@ DrawObject& DrawPool::newObject(const Color& color, Texture* texture, const Text
     auto& list = m_objects[m_currentOrder];
     DrawObject& object = list.emplace_back();
     object.coords = getCoordsBuffer();
-    object.state = state();
+    object.state = currentState();
     if (object.state.color.rgba() != color.rgba())
         object.state.color = color;
     object.state.texture.reset();
@@ -309,9 +369,29 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
     addDraw(color, texture.get(), &texture, method, coords);
 }
 
-void DrawPool::addBorrowed(const Color& color, Texture& texture, const DrawMethod& method)
+void DrawPool::addBorrowedRect(const Color& color, Texture& texture, const Rect& dest, const Rect& src)
 {
-    addDraw(color, &texture, nullptr, method, nullptr);
+    if (!src.isValid()) {
+        resetOnlyOnceParameters();
+        return;
+    }
+    Rect placedSrc = src;
+    const Texture* atlasTexture = placeInAtlas(texture, placedSrc);
+    const uint64_t hash = stateHash(&texture, color, atlasTexture);
+    m_states[m_stateIndex].hash = hash;
+    // As a rect's draw method hashes: the state, then each valid rect.
+    if (m_hasFrameBuffer) {
+        uint64_t g = hash;
+        if (dest.isValid())
+            g = drawhash::combine(g, drawhash::ofRect(dest));
+        g = drawhash::combine(g, drawhash::ofRect(placedSrc));
+        if (!recordGeometryHash(g, false)) {
+            resetOnlyOnceParameters();
+            return;
+        }
+    }
+    batchFor(hash, color, &texture, nullptr, atlasTexture).addRect(dest, placedSrc);
+    resetOnlyOnceParameters();
 }
 
 void DrawPool::addDraw(const Color& color, Texture* texture, const TexturePtr* owner, const DrawMethod& method,
@@ -324,37 +404,12 @@ void DrawPool::addDraw(const Color& color, Texture* texture, const TexturePtr* o
     }
     // A texture copied into the pool's atlas is drawn from there.
     DrawMethod placed = method;
-    Texture* atlasTexture = nullptr;
-    if (texture && m_atlas) {
-        const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getType());
-        if (region && region->ready.load(std::memory_order_acquire) && region->atlasTexture) {
-            if (placed.src.isValid())
-                placed.src = Rect::fromCorners(placed.src.left() + region->x, placed.src.top() + region->y,
-                                               placed.src.right() + region->x, placed.src.bottom() + region->y);
-            atlasTexture = region->atlasTexture;
-        }
-    }
+    const Texture* atlasTexture = texture ? placeInAtlas(*texture, placed.src) : nullptr;
     if (!updateHash(placed, texture, color, static_cast<bool>(coords), atlasTexture)) {
         resetOnlyOnceParameters();
         return;
     }
-
-    const uint64_t hash = state().hash;
-    auto& list = m_objects[m_currentOrder];
-    if (!list.empty() && list.back().coords && list.back().state.hash == hash) {
-        appendGeometry(*list.back().coords, placed, coords);
-    } else if (m_alwaysMergeByHash) {
-        if (const auto it = m_coordsBufferByHash.find(hash); it != m_coordsBufferByHash.end()) {
-            appendGeometry(*it->second, placed, coords);
-        } else {
-            DrawObject& object = newObject(color, texture, owner, atlasTexture);
-            m_coordsBufferByHash.emplace(hash, object.coords.get());
-            appendGeometry(*object.coords, placed, coords);
-        }
-    } else {
-        DrawObject& object = newObject(color, texture, owner, atlasTexture);
-        appendGeometry(*object.coords, placed, coords);
-    }
+    appendGeometry(batchFor(currentState().hash, color, texture, owner, atlasTexture), placed, coords);
     resetOnlyOnceParameters();
 }
 

@@ -76,9 +76,9 @@ public:
 
     // Recording.
     void add(const Color& color, const TexturePtr& texture, const DrawMethod& method, const CoordsBufferPtr& coords = nullptr);
-    // The same for a texture that outlives the frame's recording: a
-    // reference is taken only when a batch must hold the texture itself.
-    void addBorrowed(const Color& color, Texture& texture, const DrawMethod& method);
+    // A rect of a texture that outlives the frame's recording: a reference
+    // is taken only when a batch must hold the texture itself.
+    void addBorrowedRect(const Color& color, Texture& texture, const Rect& dest, const Rect& src);
     void addAction(std::function<void()> action, uint64_t hash = 0);
     void bindFrameBuffer(const Size& size, const Color& color = Color());
     void releaseFrameBuffer(const Rect& dest, uint8_t flip = 0);
@@ -134,12 +134,26 @@ public:
 private:
     explicit DrawPool(DrawPoolType type);
 
-    PoolState& state() { return m_states[m_stateIndex]; }
+    PoolState& state()
+    {
+        m_settingsHashValid = false;
+        return m_states[m_stateIndex];
+    }
+    // The hash of the current state drawing texture (or its atlas) in color.
+    uint64_t stateHash(const Texture* texture, const Color& color, const Texture* atlasTexture);
+    // Takes a draw's hash into the frame's; false when the draw is to be dropped.
+    bool recordGeometryHash(uint64_t hash, bool hasCoords);
     // False when the draw is to be dropped.
     bool updateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoords,
                     const Texture* atlasTexture = nullptr);
     // owner, when given, is the shared pointer texture came in.
     void addDraw(const Color& color, Texture* texture, const TexturePtr* owner, const DrawMethod& method, const CoordsBufferPtr& coords);
+    // The atlas texture is drawn from when texture is placed in the pool's
+    // atlas, src then moved to its place there.
+    const Texture* placeInAtlas(const Texture& texture, Rect& src) const;
+    bool lowerOrdersEmpty() const;
+    // The batch a draw of that state hash joins, a new one when none may.
+    CoordsBuffer& batchFor(uint64_t hash, const Color& color, Texture* texture, const TexturePtr* owner, const Texture* atlasTexture);
     void appendGeometry(CoordsBuffer& buffer, const DrawMethod& method, const CoordsBufferPtr& coords);
     DrawObject& newObject(const Color& color, Texture* texture, const TexturePtr* owner, const Texture* atlasTexture = nullptr);
     uint16_t refreshPeriod() const;
@@ -166,6 +180,10 @@ private:
 
     std::array<PoolState, MaxStates> m_states;
     uint8_t m_stateIndex{ 0 };
+    // The hash of the current state's settings and frame buffer, without a
+    // draw's colour and texture; kept until the state is next touched.
+    uint64_t m_settingsHash{ 0 };
+    bool m_settingsHashValid{ false };
     DrawPoolType m_type;
     DrawOrder m_currentOrder{ DrawOrderFirst };
     Timer m_refreshTimer;

@@ -148,13 +148,8 @@ void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& textur
 
 void DrawPoolManager::addBorrowedTexturedRect(const Rect& dest, Texture& texture, const Rect& src, const Color& color)
 {
-    DrawPool* pool = poolForRects(dest, src);
-    if (!pool)
-        return;
-    DrawMethod method;
-    method.dest = dest;
-    method.src = src;
-    pool->addBorrowed(color, texture, method);
+    if (DrawPool* pool = poolForRects(dest, src))
+        pool->addBorrowedRect(color, texture, dest, src);
 }
 
 void DrawPoolManager::addUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
