@@ -89,7 +89,18 @@ TEST_F(FatalErrorBoxTest, FatalLineShowsTheBoxBeforeExiting)
                 std::_Exit(3);
             }
             std::fputs("closing the box\n", stderr);
-            own.sendDeleteWindow(box);
+            // A close that reaches the box before it listens is lost, so it
+            // is asked again until the process ends; a box gone meanwhile
+            // answers BadWindow, which must not end the process.
+            for (int tries = 0; tries < 240; ++tries) {
+                {
+                    IgnoredXErrors ignored(own.display());
+                    own.sendDeleteWindow(box);
+                }
+                std::this_thread::sleep_for(500ms);
+            }
+            std::fputs("the box never closed\n", stderr);
+            std::_Exit(4);
         }).detach();
         g_logger.fatal("The data files are missing");
     };
