@@ -1,5 +1,7 @@
 #include "app/core/threadtally.h"
 
+#include "app/stdext/threadlocal.h"
+
 #include <array>
 #include <mutex>
 #include <vector>
@@ -24,10 +26,11 @@ Registry& registry()
     return *instance;
 }
 
+// A thread's slots, listed while the thread lives.
 class ThreadSlots
 {
 public:
-    explicit ThreadSlots(bool& gone) : m_gone(gone)
+    ThreadSlots()
     {
         Registry& all = registry();
         const std::lock_guard guard(all.mutex);
@@ -38,19 +41,10 @@ public:
     ThreadSlots& operator=(const ThreadSlots&) = delete;
 
     Slots slots{};
-
-private:
-    bool& m_gone;
 };
-
-// Plain thread data, so the common add skips the guard of the slots'
-// construction; null once they are gone at the thread's exit.
-constinit thread_local Slots* t_slots = nullptr;
 
 ThreadSlots::~ThreadSlots()
 {
-    m_gone = true;
-    t_slots = nullptr;
     Registry& all = registry();
     const std::lock_guard guard(all.mutex);
     for (size_t i = 0; i < slots.size(); ++i)
@@ -58,20 +52,11 @@ ThreadSlots::~ThreadSlots()
     std::erase(all.live, &slots);
 }
 
-// The first add of a thread, and those after its slots are gone.
-[[gnu::noinline]] Slots* makeSlots()
-{
-    thread_local bool gone = false;
-    if (gone)
-        return nullptr;
-    thread_local ThreadSlots local(gone);
-    t_slots = &local.slots;
-    return t_slots;
-}
-
+// Null once the thread's slots are gone at its exit.
 Slots* localSlots()
 {
-    return t_slots ? t_slots : makeSlots();
+    ThreadSlots* local = stdext::ThreadLocal<ThreadSlots>::get();
+    return local ? &local->slots : nullptr;
 }
 
 }

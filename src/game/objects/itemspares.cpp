@@ -1,6 +1,7 @@
 #include "game/objects/itemspares.h"
 
 #include "app/core/stats.h"
+#include "app/stdext/threadlocal.h"
 #include "game/objects/item.h"
 
 #include <vector>
@@ -12,43 +13,24 @@ using Spares = std::vector<ItemPtr>;
 class SpareStore
 {
 public:
-    explicit SpareStore(bool& gone) : m_gone(gone) { items.reserve(ItemSpares::Kept); }
-    ~SpareStore();
+    SpareStore() { items.reserve(ItemSpares::Kept); }
+    ~SpareStore()
+    {
+        // Each is counted destroyed once more on its way out.
+        for (size_t i = 0; i < items.size(); ++i)
+            g_stats.addThing();
+    }
     SpareStore(const SpareStore&) = delete;
     SpareStore& operator=(const SpareStore&) = delete;
 
     Spares items;
-
-private:
-    bool& m_gone;
 };
 
-// Plain thread data, so the common call skips the guard of the store's
-// construction; null once the store is gone at the thread's exit.
-constinit thread_local Spares* t_spares = nullptr;
-
-SpareStore::~SpareStore()
-{
-    m_gone = true;
-    t_spares = nullptr;
-    // Each is counted destroyed once more on its way out.
-    for (size_t i = 0; i < items.size(); ++i)
-        g_stats.addThing();
-}
-
-[[gnu::noinline]] Spares* makeSpares()
-{
-    thread_local bool gone = false;
-    if (gone)
-        return nullptr;
-    thread_local SpareStore store(gone);
-    t_spares = &store.items;
-    return t_spares;
-}
-
+// Null once the thread's store is gone at its exit.
 Spares* localSpares()
 {
-    return t_spares ? t_spares : makeSpares();
+    SpareStore* store = stdext::ThreadLocal<SpareStore>::get();
+    return store ? &store->items : nullptr;
 }
 
 }
@@ -66,7 +48,8 @@ void ItemSpares::offer(ThingPtr& thing) noexcept
 
 ItemPtr ItemSpares::take() noexcept
 {
-    Spares* spares = t_spares;
+    SpareStore* store = stdext::ThreadLocal<SpareStore>::find();
+    Spares* spares = store ? &store->items : nullptr;
     if (!spares || spares->empty())
         return nullptr;
     ItemPtr item = std::move(spares->back());
