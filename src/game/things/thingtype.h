@@ -48,8 +48,8 @@ public:
     // A type living in the array of one load, which owns it.
     explicit ThingType(ThingTypeBlock* block);
     // A type of such an array read from a common record, every value set
-    // once; the ids are the block's.
-    ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
+    // once; the ids are the block's. Defined with the block.
+    inline ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
               const uint32_t* spriteIds);
     ~ThingType() override;
 

@@ -34,3 +34,10 @@ ThingTypeBlock::~ThingTypeBlock()
     m_overflow.release();
     m_blocks->deallocate(m_block, m_bytes, LineBytes);
 }
+
+void ThingTypeBlock::finishStreams()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}

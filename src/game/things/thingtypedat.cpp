@@ -389,33 +389,6 @@ const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory categ
     return next;
 }
 
-ThingType::ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
-                     const uint32_t* spriteIds)
-    : m_flags(record.flags),
-      m_block(block),
-      m_spriteIds(spriteIds),
-      m_textures(record.phases),
-      m_spriteCount(record.spriteCount),
-      m_size(record.width, record.height),
-      m_displacement(record.displacement),
-      m_id(clientId),
-      m_groundSpeed(record.groundSpeed),
-      m_maxTextLength(record.maxTextLength),
-      m_light(record.light),
-      m_category(category),
-      m_null(false),
-      m_animationPhases(record.phases),
-      m_realSize(record.realSize),
-      m_numPatternX(record.patternX),
-      m_numPatternY(record.patternY),
-      m_numPatternZ(record.patternZ),
-      m_layers(record.layers),
-      m_minimapColor(record.minimapColor),
-      m_clothSlot(record.clothSlot),
-      m_elevation(record.elevation),
-      m_defaultAction(record.defaultAction)
-{}
-
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes, std::pmr::memory_resource* spriteStore)
 {
     if (const char* next = readPlainDatRecord(clientId, category, bytes.cursor(), bytes.limit(), spriteStore)) {
