@@ -8,9 +8,8 @@ void ThingTextureList::destroy(Made* made)
     if (!made)
         return;
     std::destroy_n(made->entries(), made->count);
-    const size_t count = made->count;
     made->~Made();
-    ::operator delete(made, sizeof(Made) + count * sizeof(TextureData));
+    ::operator delete(made);
 }
 
 void ThingTextureList::drop()
