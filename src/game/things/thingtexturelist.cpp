@@ -1,19 +1,32 @@
 #include "game/things/thingtexturelist.h"
 
-void ThingTextureList::drop()
+#include <memory>
+#include <new>
+
+void ThingTextureList::destroy(Made* made)
 {
-    delete[] m_entries.exchange(nullptr, std::memory_order_acq_rel);
+    if (!made)
+        return;
+    std::destroy_n(made->entries(), made->count);
+    made->~Made();
+    ::operator delete(made);
 }
 
-TextureData* ThingTextureList::entries() const
+void ThingTextureList::drop()
 {
-    TextureData* entries = m_entries.load(std::memory_order_acquire);
-    if (entries || m_count == 0)
-        return entries;
-    // Two first looks at once: one set is kept, the other dropped.
-    auto* made = new TextureData[m_count];
-    if (m_entries.compare_exchange_strong(entries, made, std::memory_order_acq_rel))
+    destroy(m_made.exchange(nullptr, std::memory_order_acq_rel));
+}
+
+ThingTextureList::Made* ThingTextureList::madeOnce() const
+{
+    Made* made = m_made.load(std::memory_order_acquire);
+    if (made || m_count == 0)
         return made;
-    delete[] made;
-    return entries;
+    // Two first looks at once: one set is kept, the other dropped.
+    auto* fresh = new (::operator new(sizeof(Made) + m_count * sizeof(TextureData))) Made(m_count);
+    std::uninitialized_default_construct_n(fresh->entries(), m_count);
+    if (m_made.compare_exchange_strong(made, fresh, std::memory_order_acq_rel))
+        return fresh;
+    destroy(fresh);
+    return made;
 }

@@ -12,7 +12,8 @@ ThingType::ThingType() = default;
 ThingType::ThingType(ThingTypeBlock* block) : m_block(block) {}
 ThingType::~ThingType()
 {
-    delete m_spriteList.load(std::memory_order_relaxed);
+    dropOwnSprites();
+    delete m_details.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<ThingType> ThingType::share()
@@ -24,24 +25,51 @@ std::shared_ptr<ThingType> ThingType::share()
 
 const ThingTypeDetails& ThingType::details() const
 {
-    return m_details ? *m_details : NoDetails;
+    const ThingTypeDetails* details = m_details.load(std::memory_order_acquire);
+    return details ? *details : NoDetails;
 }
 
 ThingTypeDetails& ThingType::editDetails()
 {
-    if (!m_details)
-        m_details = std::make_unique<ThingTypeDetails>();
-    return *m_details;
+    return sharedDetails();
+}
+
+ThingTypeDetails& ThingType::sharedDetails() const
+{
+    ThingTypeDetails* details = m_details.load(std::memory_order_acquire);
+    if (details)
+        return *details;
+    // A copy of the ids asked for on two threads at once: one set is kept.
+    auto* made = new ThingTypeDetails;
+    if (m_details.compare_exchange_strong(details, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;
+    return *details;
+}
+
+std::vector<uint32_t>* ThingType::spriteCopy() const
+{
+    const ThingTypeDetails* details = m_details.load(std::memory_order_acquire);
+    return details ? details->spriteList.load(std::memory_order_acquire) : nullptr;
+}
+
+void ThingType::dropOwnSprites()
+{
+    if (m_ownsSprites)
+        delete[] m_spriteIds;
+    m_ownsSprites = false;
+    m_spriteIds = nullptr;
 }
 
 const std::vector<uint32_t>& ThingType::getSprites() const
 {
-    std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_acquire);
+    ThingTypeDetails& details = sharedDetails();
+    std::vector<uint32_t>* list = details.spriteList.load(std::memory_order_acquire);
     if (list)
         return *list;
     // Readers on other threads may ask at once: one copy is kept.
     auto* made = new std::vector<uint32_t>(m_spriteIds, m_spriteIds + m_spriteCount);
-    if (m_spriteList.compare_exchange_strong(list, made, std::memory_order_acq_rel))
+    if (details.spriteList.compare_exchange_strong(list, made, std::memory_order_acq_rel))
         return *made;
     delete made;
     return *list;

@@ -48,8 +48,8 @@ public:
     // A type living in the array of one load, which owns it.
     explicit ThingType(ThingTypeBlock* block);
     // A type of such an array read from a common record, every value set
-    // once; the ids are the block's.
-    ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
+    // once; the ids are the block's. Defined with the block.
+    inline ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
               const uint32_t* spriteIds);
     ~ThingType() override;
 
@@ -135,13 +135,13 @@ public:
     uint32_t getSkillWheelGemVocationId() const { return details().skillWheelGemVocationId; }
     bool isLoading() const { return m_loading.load(); }
     // The clock's milliseconds when a texture was last asked for.
-    int64_t getLastUsage() const { return m_lastUsage.load(std::memory_order_relaxed); }
+    int64_t getLastUsage() const { return m_textures.lastUse(); }
     uint64_t getFlags() const { return m_flags; }
     const MarketData& getMarketData() const { return details().marketData; }
     const Light& getLight() const { return m_light; }
     float getOpacity() const { return details().opacity; }
     int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
-    // A list of the ids; for ids in a shared block, copied on the first call.
+    // A list of the ids, copied on the first call and kept with the type.
     const std::vector<uint32_t>& getSprites() const;
     std::span<const uint32_t> getSpriteIds() const { return { m_spriteIds, m_spriteCount }; }
 
@@ -206,6 +206,11 @@ private:
     bool hasFlagBit(int bit) const { return (m_flags >> bit & 1) != 0; }
     const ThingTypeDetails& details() const;
     ThingTypeDetails& editDetails();
+    // The details, made now if need be; safe from any thread.
+    ThingTypeDetails& sharedDetails() const;
+    // The list getSprites handed out, if any: a later read refills it.
+    std::vector<uint32_t>* spriteCopy() const;
+    void dropOwnSprites();
     // The common record (one group, no animation, no market or lens data)
     // read straight from the bytes when they hold it whole; the end of the
     // record, or null with the type untouched for anything else.
@@ -232,17 +237,17 @@ private:
     // The owning pointer the type hands to a worker.
     std::shared_ptr<ThingType> share();
 
-    // Ordered by size, so the many types of a load take little room.
+    // Ordered by size, so the many types of a load take two cache lines
+    // each.
     uint64_t m_flags{ 0 };
-    std::atomic<int64_t> m_lastUsage{ 0 };
-    std::unique_ptr<ThingTypeDetails> m_details;
+    // Owned; made by the first write, or by the first copy of the ids.
+    mutable std::atomic<ThingTypeDetails*> m_details{ nullptr };
     ThingTypeBlock* m_block{ nullptr };
-    // The ids the type draws: in m_spriteList, or in a block of its load.
+    // The ids the type draws: its own (m_ownsSprites), or in a store of its load.
     const uint32_t* m_spriteIds{ nullptr };
-    // Owned; made by the first reader when the ids sit in a block.
-    mutable std::atomic<std::vector<uint32_t>*> m_spriteList{ nullptr };
-    // The count takes the room after the list's own members.
+    // The members after it take the room after the list's own.
     [[no_unique_address]] TextureList m_textures;
+    bool m_ownsSprites{ false };
     uint32_t m_spriteCount{ 0 };
     Size m_size{ -1, -1 };
     Point m_displacement;

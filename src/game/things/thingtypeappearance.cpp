@@ -218,7 +218,7 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
     m_category = category;
     m_id = clientId;
     m_null = false;
-    if (m_details || !appearance.name().empty() || !appearance.description().empty()) {
+    if (m_details.load(std::memory_order_relaxed) || !appearance.name().empty() || !appearance.description().empty()) {
         ThingTypeDetails& details = editDetails();
         details.name = appearance.name();
         details.description = appearance.description();

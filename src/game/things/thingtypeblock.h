@@ -1,8 +1,14 @@
 #pragma once
 
+#include "game/things/plaindatrecord.h"
 #include "game/things/thingtype.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -34,6 +40,22 @@ public:
         ++m_count;
         return type;
     }
+    // The same from a common record, written past the caches: the array's
+    // lines are then never read in before they are written. The type is
+    // made aside and its bytes streamed whole to its place, which holds no
+    // pointer into itself; false once the array is full. finishStreams
+    // must follow before another thread reads the array.
+    bool addStreamed(uint16_t clientId, ThingCategory category, const PlainDatRecord& record, const uint32_t* spriteIds)
+    {
+        if (m_count == m_capacity)
+            return false;
+        alignas(64) unsigned char staged[sizeof(ThingType)];
+        new (staged) ThingType(this, clientId, category, record, spriteIds);
+        streamLines(m_types + m_count, staged);
+        ++m_count;
+        return true;
+    }
+    static void finishStreams();
     bool full() const { return m_count == m_capacity; }
     size_t size() const { return m_count; }
     ThingType* at(size_t index) { return m_types + index; }
@@ -53,6 +75,19 @@ public:
     std::shared_ptr<ThingType> share(ThingType* type) { return { shared_from_this(), type }; }
 
 private:
+    static void streamLines(void* to, const void* from)
+    {
+#if defined(__SSE2__)
+        auto* out = static_cast<__m128i*>(to);
+        const auto* in = static_cast<const __m128i*>(from);
+#pragma GCC unroll 8
+        for (size_t i = 0; i < sizeof(ThingType) / sizeof(__m128i); ++i)
+            _mm_stream_si128(out + i, _mm_load_si128(in + i));
+#else
+        std::memcpy(to, from, sizeof(ThingType));
+#endif
+    }
+
     // The lines of a type a few on, asked for before they are written:
     // fresh lines would otherwise stall the stores of each record in turn.
     void prefetchAhead() const
@@ -90,3 +125,32 @@ private:
     std::pmr::monotonic_buffer_resource m_overflow{ std::pmr::new_delete_resource() };
     IdStore m_ids{ *this };
 };
+
+// Here, where the loader makes the types: the record's values go into the
+// type from where the reader left them, without a trip through memory.
+inline ThingType::ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
+                     const uint32_t* spriteIds)
+    : m_flags(record.flags),
+      m_block(block),
+      m_spriteIds(spriteIds),
+      m_textures(record.phases),
+      m_spriteCount(record.spriteCount),
+      m_size(record.width, record.height),
+      m_displacement(record.displacement),
+      m_id(clientId),
+      m_groundSpeed(record.groundSpeed),
+      m_maxTextLength(record.maxTextLength),
+      m_light(record.light),
+      m_category(category),
+      m_null(false),
+      m_animationPhases(record.phases),
+      m_realSize(record.realSize),
+      m_numPatternX(record.patternX),
+      m_numPatternY(record.patternY),
+      m_numPatternZ(record.patternZ),
+      m_layers(record.layers),
+      m_minimapColor(record.minimapColor),
+      m_clothSlot(record.clothSlot),
+      m_elevation(record.elevation),
+      m_defaultAction(record.defaultAction)
+{}

@@ -163,32 +163,23 @@ template<typename Reader>
 
 void ThingType::keepSprites(std::vector<uint32_t> ids)
 {
-    std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed);
-    if (list)
-        *list = std::move(ids);
-    else
-        m_spriteList.store(list = new std::vector<uint32_t>(std::move(ids)), std::memory_order_release);
-    m_spriteIds = list->data();
-    m_spriteCount = static_cast<uint32_t>(list->size());
+    keepSprites(ids, nullptr);
 }
 
 void ThingType::keepSprites(std::span<const uint32_t> ids, std::pmr::memory_resource* spriteStore)
 {
-    if (!spriteStore) {
-        keepSprites(std::vector<uint32_t>(ids.begin(), ids.end()));
-        return;
-    }
-    // A list made for an earlier read stays the one handed out.
-    if (std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed))
+    // A list handed out for an earlier read stays the one handed out.
+    if (std::vector<uint32_t>* list = spriteCopy())
         list->assign(ids.begin(), ids.end());
+    dropOwnSprites();
     m_spriteCount = static_cast<uint32_t>(ids.size());
-    if (ids.empty()) {
-        m_spriteIds = nullptr;
+    if (ids.empty())
         return;
-    }
-    auto* block = static_cast<uint32_t*>(spriteStore->allocate(ids.size_bytes(), alignof(uint32_t)));
-    std::copy(ids.begin(), ids.end(), block);
-    m_spriteIds = block;
+    uint32_t* kept = spriteStore ? static_cast<uint32_t*>(spriteStore->allocate(ids.size_bytes(), alignof(uint32_t)))
+                                 : new uint32_t[ids.size()];
+    std::copy(ids.begin(), ids.end(), kept);
+    m_spriteIds = kept;
+    m_ownsSprites = !spriteStore;
 }
 
 template<typename Reader>
@@ -282,8 +273,9 @@ template<typename Reader>
                 for (size_t index = 0; index < count; ++index)
                     ids[index] = stream.getU16();
             }
-            if (std::vector<uint32_t>* list = m_spriteList.load(std::memory_order_relaxed))
+            if (std::vector<uint32_t>* list = spriteCopy())
                 list->assign(ids, ids + count);
+            dropOwnSprites();
             m_spriteIds = ids;
             m_spriteCount = static_cast<uint32_t>(count);
             m_textures.reset(m_animationPhases);
@@ -358,7 +350,7 @@ void ThingType::setShape(uint8_t width, uint8_t height, uint8_t realSize, uint8_
 const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory category, const char* at, const char* end,
                                           std::pmr::memory_resource* spriteStore)
 {
-    if (!spriteStore || m_spriteList.load(std::memory_order_relaxed))
+    if (!spriteStore || spriteCopy() || m_ownsSprites)
         return nullptr;
     PlainDatRecord record;
     record.groundSpeed = m_groundSpeed;
@@ -396,33 +388,6 @@ const char* ThingType::readPlainDatRecord(uint16_t clientId, ThingCategory categ
     m_textures.reset(record.phases);
     return next;
 }
-
-ThingType::ThingType(ThingTypeBlock* block, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
-                     const uint32_t* spriteIds)
-    : m_flags(record.flags),
-      m_block(block),
-      m_spriteIds(spriteIds),
-      m_textures(record.phases),
-      m_spriteCount(record.spriteCount),
-      m_size(record.width, record.height),
-      m_displacement(record.displacement),
-      m_id(clientId),
-      m_groundSpeed(record.groundSpeed),
-      m_maxTextLength(record.maxTextLength),
-      m_light(record.light),
-      m_category(category),
-      m_null(false),
-      m_animationPhases(record.phases),
-      m_realSize(record.realSize),
-      m_numPatternX(record.patternX),
-      m_numPatternY(record.patternY),
-      m_numPatternZ(record.patternZ),
-      m_layers(record.layers),
-      m_minimapColor(record.minimapColor),
-      m_clothSlot(record.clothSlot),
-      m_elevation(record.elevation),
-      m_defaultAction(record.defaultAction)
-{}
 
 void ThingType::unserialize(uint16_t clientId, ThingCategory category, DatBytes& bytes, std::pmr::memory_resource* spriteStore)
 {

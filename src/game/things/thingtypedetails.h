@@ -4,16 +4,23 @@
 #include "game/things/marketdata.h"
 #include "game/things/npcdata.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 // What only some thing types carry: animators, market and shop data,
-// catalogue names and values, a custom image. Made on the first write, so
-// the many types without any stay small.
+// catalogue names and values, a custom image, the list of sprite ids
+// handed to callers. Made on the first write or list, so the many types
+// without any stay small.
 struct ThingTypeDetails
 {
+    ThingTypeDetails() = default;
+    ThingTypeDetails(const ThingTypeDetails&) = delete;
+    ThingTypeDetails& operator=(const ThingTypeDetails&) = delete;
+    ~ThingTypeDetails() { delete spriteList.load(std::memory_order_relaxed); }
+
     std::unique_ptr<Animator> animator;
     std::unique_ptr<Animator> idleAnimator;
     MarketData marketData;
@@ -32,4 +39,7 @@ struct ThingTypeDetails
     uint16_t classification{ 0 };
     float opacity{ 1.0f };
     uint8_t lensHelp{ 0 };
+    // The copy of the type's ids that getSprites hands out; made by the
+    // first caller on any thread.
+    std::atomic<std::vector<uint32_t>*> spriteList{ nullptr };
 };

@@ -123,7 +123,7 @@ bool ThingType::releaseIdleTextures(int64_t idleMillis)
     const TextureData* entries = m_textures.made();
     if (!entries || !entries->texture.peek())
         return false;
-    if (g_clock.millis() - m_lastUsage.load(std::memory_order_relaxed) <= idleMillis)
+    if (g_clock.millis() - m_textures.lastUse() <= idleMillis)
         return false;
     for (TextureData& entry : m_textures)
         entry.texture.store(nullptr);

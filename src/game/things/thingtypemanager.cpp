@@ -32,6 +32,18 @@ size_t firstIdOf(uint8_t category)
 
 // The end of the attributes and the shape bytes of one group.
 constexpr size_t MinRecordBytes = 7;
+
+// However the reading ends, the streamed types are in place before the
+// shares are handed out or the block dies.
+class StreamsFinished
+{
+public:
+    StreamsFinished() = default;
+    ~StreamsFinished() { ThingTypeBlock::finishStreams(); }
+    StreamsFinished(const StreamsFinished&) = delete;
+    StreamsFinished& operator=(const StreamsFinished&) = delete;
+};
+
 // Fewer types are shared faster than a worker wakes.
 constexpr size_t ParallelShareTypes = 4096;
 
@@ -122,6 +134,7 @@ bool ThingTypeManager::loadDat(std::string file)
         // frame written by one would stall the other at every record.
         auto readRecords = [&] {
             ThingTypeBlock& arena = *block;
+            const StreamsFinished streamed;
             const char* at = bytes.cursor();
             const char* const end = bytes.limit();
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
@@ -136,7 +149,7 @@ bool ThingTypeManager::loadDat(std::string file)
                         if (const char* next = record.read(layout, thingCategory, at, end)) {
                             uint32_t* ids = arena.takeIds(record.spriteCount);
                             record.copyIds(ids);
-                            arena.add(clientId, thingCategory, record, ids);
+                            arena.addStreamed(clientId, thingCategory, record, ids);
                             at = next;
                             continue;
                         }

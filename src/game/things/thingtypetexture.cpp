@@ -75,7 +75,7 @@ const TextureData& ThingType::getTexture(int phase)
 {
     if (m_null)
         return emptyEntry();
-    m_lastUsage.store(g_clock.millis(), std::memory_order_relaxed);
+    m_textures.markUsed(g_clock.millis());
     if (phase < 0 || static_cast<size_t>(phase) >= m_textures.size())
         return emptyEntry();
     TextureData& entry = m_textures[static_cast<size_t>(phase)];

@@ -193,6 +193,30 @@ TEST_F(DatRecordTest, PlainRecordGivesOneTileOnePhase)
     EXPECT_EQ(position, data.size());
 }
 
+// The ids of a type read again move between a list of its own (a file
+// stream) and a load's store (memory); the list handed out before stays the
+// one handed out and follows every read.
+TEST_F(DatRecordTest, ReadingAgainRefillsTheListHandedOut)
+{
+    setVersion(772);
+    auto type = std::make_shared<ThingType>();
+    type->unserialize(100, ThingCategoryItem, *streamOf(datRecord(plainDatRecord(5))));
+    const std::vector<uint32_t>& handed = type->getSprites();
+    EXPECT_EQ(handed, std::vector<uint32_t>{ 5 });
+
+    std::pmr::monotonic_buffer_resource store;
+    const std::string second = datRecord(plainDatRecord(6));
+    DatBytes memory("record", second, 0);
+    type->unserialize(100, ThingCategoryItem, memory, &store);
+    EXPECT_EQ(&type->getSprites(), &handed);
+    EXPECT_EQ(handed, std::vector<uint32_t>{ 6 });
+    EXPECT_EQ(std::vector<uint32_t>(type->getSpriteIds().begin(), type->getSpriteIds().end()), handed);
+
+    type->unserialize(100, ThingCategoryItem, *streamOf(datRecord(plainDatRecord(7))));
+    EXPECT_EQ(handed, std::vector<uint32_t>{ 7 });
+    EXPECT_EQ(std::vector<uint32_t>(type->getSpriteIds().begin(), type->getSpriteIds().end()), handed);
+}
+
 TEST_F(DatRecordTest, OnlyWideGroupsCarryAnExactSize)
 {
     setVersion(772);
