@@ -30,6 +30,5 @@ struct ThingTypeDetails
     uint32_t skillWheelGemQualityId{ 0 };
     uint32_t skillWheelGemVocationId{ 0 };
     uint16_t classification{ 0 };
-    float opacity{ 1.0f };
     uint8_t lensHelp{ 0 };
 };

@@ -390,7 +390,12 @@ void DrawPool::addBorrowedRect(const Color& color, Texture& texture, const Rect&
             return;
         }
     }
-    batchFor(hash, color, &texture, nullptr, atlasTexture).addRect(dest, placedSrc);
+    // Mostly the rect joins the batch it follows.
+    auto& list = m_objects[m_currentOrder];
+    CoordsBuffer* batch = !list.empty() && list.back().coords && list.back().state.hash == hash ? list.back().coords.get() : nullptr;
+    if (!batch)
+        batch = &batchFor(hash, color, &texture, nullptr, atlasTexture);
+    batch->addRect(dest, placedSrc);
     resetOnlyOnceParameters();
 }
 
