@@ -39,7 +39,7 @@ enum StackBit : uint32_t
 // The stack-order bits of a thing, read once per draw rather than per test.
 uint32_t stackBits(const Thing& thing, const ThingType* type)
 {
-    if (!thing.isItemKind() && thing.isCreature())
+    if (!thing.isItemKind() && !thing.isItem() && thing.isCreature())
         return CreatureBit;
     return type ? static_cast<uint32_t>(type->getFlags() & 0xF) : 0;
 }
@@ -176,18 +176,22 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
 
     // The things before index hold stack bits; the type and bits of the one
     // at index are known.
-    // Common things draw in the third order: it is set once for them all.
+    // Common things draw in the third order: it is set once for them all. A
+    // light pass adds in the order standing.
     if (hasFlag(HasCommonItem)) {
-        target.setDrawOrder(DrawOrderThird);
+        const DrawOrder common = isLightPass(flags) ? DrawOrderFirst : DrawOrderThird;
+        if (common != DrawOrderFirst)
+            target.setDrawOrder(common);
         for (size_t i = count; i-- > index;) {
             const ThingPtr& thing = m_things[i];
             ThingType* const thingType = i == index ? type : thing->getRawThingType();
             const uint32_t thingBits = i == index ? bits : stackBits(*thing, thingType);
             if (thingBits != 0)
                 continue;
-            drawThing(thing, thingType, thingBits, dest, flags, elevation, lightView, DrawOrderThird);
+            drawThing(thing, thingType, thingBits, dest, flags, elevation, lightView, common);
         }
-        target.setDrawOrder(DrawOrderFirst);
+        if (common != DrawOrderFirst)
+            target.setDrawOrder(DrawOrderFirst);
     }
 
     if (m_redrawTiles) {
@@ -281,7 +285,7 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
         // item's light is its type's.
         const ThingType* type = thing->getRawThingType();
         const uint64_t typeFlags = type ? type->getFlags() : 0;
-        if (!item || thing->hasAttachedEffects() || (typeFlags >> LightFlag & 1) != 0)
+        if (!(item || thing->isItem()) || thing->hasAttachedEffects() || (typeFlags >> LightFlag & 1) != 0)
             thing->drawLight(lifted(dest, elevation, scaleFactor()), lightView);
         if ((typeFlags >> ElevationFlag & 1) != 0)
             elevation = cappedElevation(elevation + type->getElevation());
