@@ -36,12 +36,22 @@ enum StackBit : uint32_t
     CreatureBit = 16
 };
 
-// The stack-order bits of a thing, read once per draw rather than per test.
-uint32_t stackBits(const Thing& thing, const ThingType* type)
+uint32_t typeStackBits(const ThingType* type)
 {
-    if (!thing.isItemKind() && !thing.isItem() && thing.isCreature())
-        return CreatureBit;
     return type ? static_cast<uint32_t>(type->getFlags() & 0xF) : 0;
+}
+
+// Things that are no item: a creature holds no type bit.
+[[gnu::noinline]] uint32_t otherStackBits(const Thing& thing, const ThingType* type)
+{
+    return !thing.isItem() && thing.isCreature() ? CreatureBit : typeStackBits(type);
+}
+
+// The stack-order bits of a thing, read once per draw rather than per test;
+// inlined for the items that make most of every stack.
+[[gnu::always_inline]] inline uint32_t stackBits(const Thing& thing, const ThingType* type)
+{
+    return thing.isItemKind() ? typeStackBits(type) : otherStackBits(thing, type);
 }
 
 constexpr int LightFlag = 22;
