@@ -58,8 +58,9 @@ constexpr int LightFlag = 22;
 constexpr int ElevationFlag = 26;
 
 // Where the local player stands drawn while the server has not yet
-// confirmed the step it took.
-bool isLocalPlayerPreWalkAt(const Position& position)
+// confirmed the step it took. Inlined: every tile without a creature asks
+// it twice a frame.
+[[gnu::always_inline]] inline bool isLocalPlayerPreWalkAt(const Position& position)
 {
     const LocalPlayerPtr& player = g_game.getLocalPlayer();
     return player && !player->isWalking() && player->getPreWalkPosition() == position;
