@@ -208,26 +208,32 @@ int Item::getExactSize(int layer, int /*xPattern*/, int /*yPattern*/, int /*zPat
 void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
 {
     // The type is looked up once: a map frame draws thousands of items.
-    ThingType* const type = getThingType().get();
-    if (!type || !isDrawable() || m_id == 0 || !(m_color.aF() > 0.003f) || !(type->getOpacity() > 0.003f) || isOwnerHidden())
+    if (ThingType* const type = getRawThingType())
+        drawOfType(*type, dest, drawThings, lightView);
+}
+
+void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, LightSink* lightView)
+{
+    if (!isDrawable() || m_id == 0 || !(m_color.aF() > 0.003f) || !(type.getOpacity() > 0.003f) || isOwnerHidden())
         return;
-    const int phase = animationPhase(*this, *type);
+    const int phase = animationPhase(*this, type);
     DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
 
-    // Most items carry no effect and no shader: no calls to find that out.
-    const bool effects = hasAttachedEffects();
+    // Most items carry no effect, particle and shader: no calls to find that out.
+    const bool decorated = !isUndecorated();
+    const bool effects = decorated && hasAttachedEffects();
     if (effects)
         drawAttachedEffect(dest, dest, lightView, false);
     if (pool && getShaderId() != 0) {
         if (const auto shader = getShader())
             pool->setShaderProgram(shader, true);
     }
-    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
     if (pool && (pool->currentState().shaderProgram || pool->currentState().action))
         pool->setShaderProgram(nullptr);
     if (effects)
         drawAttachedEffect(dest, dest, lightView, true);
-    if (drawThings)
+    if (drawThings && decorated)
         drawAttachedParticlesEffect(dest);
 
     if (!drawThings || (!isMarked() && !isHighlighted()))
@@ -235,7 +241,7 @@ void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
     const Color color = isMarked() ? getMarkedColor() : getHighlightColor();
     if (pool && g_painter)
         pool->setShaderProgram(g_painter->getReplaceColorProgram(), true);
-    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, true, nullptr);
+    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, true, nullptr);
 }
 
 void Item::drawLight(const Point& dest, LightSink* lightView)

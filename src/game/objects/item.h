@@ -24,6 +24,8 @@ public:
     ItemPtr clone() const { return std::make_shared<Item>(*this); }
 
     void draw(const Point& dest, bool drawThings, LightSink* lightView) override;
+    // The same for a caller that already holds the item's type.
+    void drawOfType(ThingType& type, const Point& dest, bool drawThings, LightSink* lightView);
     void drawLight(const Point& dest, LightSink* lightView) override;
     // With the item's own patterns and phase; the patterns passed are ignored.
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;

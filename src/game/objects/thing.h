@@ -65,7 +65,8 @@ public:
     // The type this thing shows, read without a virtual call while the
     // registry and the id are those it was last resolved for; only things
     // whose category never changes (items) take that path.
-    const ThingType* getRawThingType() const
+    // Inlined: passes over whole stacks ask it for every thing.
+    [[gnu::always_inline]] ThingType* getRawThingType() const
     {
         if (m_fixedCategory != ThingInvalidCategory) {
             const uint64_t key = uint64_t{ g_things.getRevision() } << 32 | uint64_t{ m_fixedCategory } << 16 | m_id;
@@ -74,6 +75,9 @@ public:
         }
         return getThingType().get();
     }
+
+    // isItem without the virtual call, for passes over whole stacks.
+    bool isItemKind() const { return m_fixedCategory == ThingCategoryItem; }
 
     bool isGround() const { return stackFlag(0); }
     bool isGroundBorder() const { return stackFlag(1); }

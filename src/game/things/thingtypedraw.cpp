@@ -35,7 +35,7 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
         return;
     }
 
-    const TextureData& entry = getTexture(phase % m_animationPhases);
+    const TextureData& entry = getTexture(phase < m_animationPhases ? phase : phase % m_animationPhases);
     const int64_t cellIndex = ((int64_t{ layer } * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX + xPattern;
     // The slot's lock holds the texture through the add: the processing
     // thread may release the type's textures while other threads draw it.

@@ -390,8 +390,22 @@ void DrawPool::addBorrowedRect(const Color& color, Texture& texture, const Rect&
             return;
         }
     }
-    batchFor(hash, color, &texture, nullptr, atlasTexture).addRect(dest, placedSrc);
-    resetOnlyOnceParameters();
+    // Mostly the rect joins the batch it follows: the last of its order, or
+    // after a flush the last flushed one (batchFor's first two cases).
+    auto& list = m_objects[m_currentOrder];
+    CoordsBuffer* batch = nullptr;
+    if (!list.empty()) {
+        if (list.back().coords && list.back().state.hash == hash)
+            batch = list.back().coords.get();
+    } else if (!m_alwaysMergeByHash && !m_flushedObjects.empty() && m_flushedObjects.back().coords &&
+               m_flushedObjects.back().state.hash == hash && lowerOrdersEmpty()) {
+        batch = m_flushedObjects.back().coords.get();
+    }
+    if (!batch)
+        batch = &batchFor(hash, color, &texture, nullptr, atlasTexture);
+    batch->addRect(dest, placedSrc);
+    if (m_onlyOnceFlags != 0)
+        resetOnlyOnceParameters();
 }
 
 void DrawPool::addDraw(const Color& color, Texture* texture, const TexturePtr* owner, const DrawMethod& method,

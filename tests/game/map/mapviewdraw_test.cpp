@@ -454,3 +454,39 @@ TEST_F(MapViewDrawTest, LargeViewsCollectOnAllWorkersInTheSerialOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Ground draws in the first order, what stands on it in the third, and the
+// next tile's ground in the first again: a stack's orders never leak.
+TEST_F(MapViewDrawTest, StackedItemsDrawInTheirOrdersAndTheNextTileStartsAtTheFirst)
+{
+    const Position at = Camera;
+    const Position east(Camera.x + 1, Camera.y, Camera.z);
+    place(RoofGround, at);
+    place(Brick, at);
+    place(Chest, at);
+    place(Chest, at)->setMarkedColor(Color::red);
+    place(RoomGround, east);
+
+    const std::vector<PoolAdd> adds = drawFrame();
+    const auto ordersAt = [&](const Position& position) {
+        std::vector<std::pair<DrawOrder, Texture*>> orders;
+        for (const PoolAdd& add : adds)
+            if (add.texture && add.dest.topLeft() == pointOf(position))
+                orders.emplace_back(add.drawOrder, add.texture.get());
+        return orders;
+    };
+    const auto texture = [](uint16_t id) { return g_things.getThingType(id, ThingCategoryItem)->getTextures()[0].texture.peek(); };
+    // Commons from the top down; the marked one twice, the second time in its mark's colour.
+    const std::vector<std::pair<DrawOrder, Texture*>> stacked{ { DrawOrderFirst, texture(RoofGround) },
+                                                               { DrawOrderThird, texture(Brick) },
+                                                               { DrawOrderThird, texture(Chest) },
+                                                               { DrawOrderThird, texture(Chest) },
+                                                               { DrawOrderThird, texture(Chest) } };
+    EXPECT_EQ(ordersAt(at), stacked);
+    EXPECT_EQ(ordersAt(east), (std::vector<std::pair<DrawOrder, Texture*>>{ { DrawOrderFirst, texture(RoomGround) } }));
+    EXPECT_EQ(m_pool->drawOrder(), DrawOrderFirst);
+}
+
+} // namespace

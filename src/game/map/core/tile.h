@@ -20,6 +20,7 @@ class Item;
 class LightSink;
 class StaticText;
 class ThingType;
+enum DrawOrder : uint8_t;
 struct AwareRange;
 struct MapPlacement;
 using EffectPtr = std::shared_ptr<Effect>;
@@ -195,6 +196,10 @@ private:
     void raise(std::string_view event, const ThingPtr& thing);
 
     void drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elevation, LightSink* lightView);
+    // With the thing's type and stack bits already read, the pool's order
+    // standing at `standing`, where the draw leaves it.
+    void drawThing(const ThingPtr& thing, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
+                   LightSink* lightView, DrawOrder standing);
     void drawWalkingCreature(const MapPlacement& placement, const CreaturePtr& creature, const Point& dest, int flags,
                              LightSink* lightView);
     void drawCreatures(const MapPlacement& placement, const Point& dest, int flags, bool redraw, uint8_t& elevation,

@@ -4,6 +4,7 @@
 #include "app/core/graphicalapplication.h"
 #include "game/creatures/creature.h"
 #include "game/objects/effect.h"
+#include "game/objects/item.h"
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/creatures/localplayer.h"
@@ -35,25 +36,31 @@ enum StackBit : uint32_t
     CreatureBit = 16
 };
 
-// The stack-order bits of a thing, read once per draw rather than per test.
-uint32_t stackBits(const Thing& thing, const ThingType* type)
+uint32_t typeStackBits(const ThingType* type)
 {
-    if (!thing.isItem() && thing.isCreature())
-        return CreatureBit;
     return type ? static_cast<uint32_t>(type->getFlags() & 0xF) : 0;
 }
 
-uint32_t stackBits(const Thing& thing)
+// Things that are no item: a creature holds no type bit.
+[[gnu::noinline]] uint32_t otherStackBits(const Thing& thing, const ThingType* type)
 {
-    return stackBits(thing, thing.getRawThingType());
+    return !thing.isItem() && thing.isCreature() ? CreatureBit : typeStackBits(type);
+}
+
+// The stack-order bits of a thing, read once per draw rather than per test;
+// inlined for the items that make most of every stack.
+[[gnu::always_inline]] inline uint32_t stackBits(const Thing& thing, const ThingType* type)
+{
+    return thing.isItemKind() ? typeStackBits(type) : otherStackBits(thing, type);
 }
 
 constexpr int LightFlag = 22;
 constexpr int ElevationFlag = 26;
 
 // Where the local player stands drawn while the server has not yet
-// confirmed the step it took.
-bool isLocalPlayerPreWalkAt(const Position& position)
+// confirmed the step it took. Inlined: every tile without a creature asks
+// it twice a frame.
+[[gnu::always_inline]] inline bool isLocalPlayerPreWalkAt(const Position& position)
 {
     const LocalPlayerPtr& player = g_game.getLocalPlayer();
     return player && !player->isWalking() && player->getPreWalkPosition() == position;
@@ -75,6 +82,13 @@ bool Tile::isDiagonalPassThrough(const CreaturePtr& creature) const
 
 void Tile::drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elevation, LightSink* lightView)
 {
+    ThingType* type = thing->getRawThingType();
+    drawThing(thing, type, stackBits(*thing, type), dest, flags, elevation, lightView, DrawOrderFirst);
+}
+
+void Tile::drawThing(const ThingPtr& thing, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
+                     LightSink* lightView, DrawOrder standing)
+{
     ThingDrawTarget& target = ThingDrawTarget::current();
     if (elevation != 0)
         dest = lifted(dest, elevation, target.scaleFactor());
@@ -83,9 +97,6 @@ void Tile::drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elev
         return;
     }
 
-    // The type is looked up once for the order and the elevation.
-    const ThingType* type = thing->getRawThingType();
-    const uint32_t bits = stackBits(*thing, type);
     const bool oneTile = type && type->getSize().width * type->getSize().height == 1;
     DrawOrder order = DrawOrderThird;
     if ((bits & GroundBit) != 0 && oneTile)
@@ -94,11 +105,19 @@ void Tile::drawThing(const ThingPtr& thing, Point dest, int flags, uint8_t& elev
         order = DrawOrderSecond;
     else if (thing->isEffect() && (g_app.isDrawingEffectsOnTop() || g_app.mustOptimize()))
         order = DrawOrderFourth;
-    target.setDrawOrder(order);
-    thing->draw(dest, (flags & DrawFlag::Things) != 0, lightView);
+    // Only a thing drawn in another order than the standing one moves it,
+    // and puts it back.
+    if (order != standing)
+        target.setDrawOrder(order);
+    const bool drawThings = (flags & DrawFlag::Things) != 0;
+    if (type && thing->isItemKind())
+        static_cast<Item&>(*thing).drawOfType(*type, dest, drawThings, lightView);
+    else
+        thing->draw(dest, drawThings, lightView);
     if (type && (type->getFlags() >> ElevationFlag & 1) != 0)
         elevation = cappedElevation(elevation + type->getElevation());
-    target.setDrawOrder(DrawOrderFirst);
+    if (order != standing)
+        target.setDrawOrder(standing);
 }
 
 void Tile::drawWalkingCreature(const MapPlacement& placement, const CreaturePtr& creature, const Point& dest, int flags,
@@ -134,12 +153,14 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     uint8_t elevation = 0;
     const size_t count = m_things.size();
     size_t index = 0;
+    ThingType* type = nullptr;
     uint32_t bits = 0;
     for (; index < count; ++index) {
-        bits = stackBits(*m_things[index]);
+        type = m_things[index]->getRawThingType();
+        bits = stackBits(*m_things[index], type);
         if ((bits & (GroundBit | GroundBorderBit)) == 0)
             break;
-        drawThing(m_things[index], dest, flags, elevation, nullptr);
+        drawThing(m_things[index], type, bits, dest, flags, elevation, nullptr, DrawOrderFirst);
     }
 
     if (!m_walkingCreatures.empty()) {
@@ -152,9 +173,11 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
 
     // The walking creatures drawn above change no thing of the stack.
     for (; index < count && (bits & BottomBit) != 0;) {
-        drawThing(m_things[index], dest, flags, elevation, lightView);
-        if (++index < count)
-            bits = stackBits(*m_things[index]);
+        drawThing(m_things[index], type, bits, dest, flags, elevation, lightView, DrawOrderFirst);
+        if (++index < count) {
+            type = m_things[index]->getRawThingType();
+            bits = stackBits(*m_things[index], type);
+        }
     }
 
     // Most tiles carry no effect: no call to find that out.
@@ -162,15 +185,24 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     if (effects)
         drawAttachedEffect(dest, dest, lightView, false);
 
-    // The things before index hold stack bits; the bits of the one at index
-    // are known.
+    // The things before index hold stack bits; the type and bits of the one
+    // at index are known.
+    // Common things draw in the third order: it is set once for them all. A
+    // light pass adds in the order standing.
     if (hasFlag(HasCommonItem)) {
+        const DrawOrder common = isLightPass(flags) ? DrawOrderFirst : DrawOrderThird;
+        if (common != DrawOrderFirst)
+            target.setDrawOrder(common);
         for (size_t i = count; i-- > index;) {
             const ThingPtr& thing = m_things[i];
-            if ((i == index ? bits : stackBits(*thing)) != 0)
+            ThingType* const thingType = i == index ? type : thing->getRawThingType();
+            const uint32_t thingBits = i == index ? bits : stackBits(*thing, thingType);
+            if (thingBits != 0)
                 continue;
-            drawThing(thing, dest, flags, elevation, lightView);
+            drawThing(thing, thingType, thingBits, dest, flags, elevation, lightView, common);
         }
+        if (common != DrawOrderFirst)
+            target.setDrawOrder(DrawOrderFirst);
     }
 
     if (m_redrawTiles) {
@@ -183,7 +215,9 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     // Most tiles hold no creature: no pass over their things to find that out.
     if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
         drawCreatures(placement, dest, flags, false, elevation, lightView);
-    drawTop(dest, flags, false);
+    // Most tiles hold neither effects nor on-top things.
+    if (m_effects || hasFlag(HasOnTop))
+        drawTop(dest, flags, false);
 
     if (effects)
         drawAttachedEffect(dest, dest, lightView, true);
@@ -255,13 +289,14 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
     };
     uint8_t elevation = 0;
     for (const ThingPtr& thing : m_things) {
-        if (thing->isCreature())
+        const bool item = thing->isItemKind();
+        if (!item && thing->isCreature())
             continue;
         // Most items give no light and carry no effect: nothing to add. An
         // item's light is its type's.
         const ThingType* type = thing->getRawThingType();
         const uint64_t typeFlags = type ? type->getFlags() : 0;
-        if (!thing->isItem() || thing->hasAttachedEffects() || (typeFlags >> LightFlag & 1) != 0)
+        if (!(item || thing->isItem()) || thing->hasAttachedEffects() || (typeFlags >> LightFlag & 1) != 0)
             thing->drawLight(lifted(dest, elevation, scaleFactor()), lightView);
         if ((typeFlags >> ElevationFlag & 1) != 0)
             elevation = cappedElevation(elevation + type->getElevation());
