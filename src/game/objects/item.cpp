@@ -108,10 +108,18 @@ int Item::getSubType() const
     return g_gameHook.getClientVersion() > 862 ? 0 : 1;
 }
 
-void Item::refreshPatterns()
+void Item::placeAt(const Position& position, uint8_t stackPos, const ThingType* type)
+{
+    m_stackPos = static_cast<int8_t>(stackPos);
+    if (position == m_position)
+        return;
+    m_position = position;
+    refreshPatterns(type);
+}
+
+void Item::refreshPatterns(const ThingType* type)
 {
     m_patternX = m_patternY = m_patternZ = 0;
-    const ThingType* type = getRawThingType();
     if (!type)
         return;
     // The flag word and the pattern counts are read once.

@@ -12,7 +12,7 @@ using ItemPtr = std::shared_ptr<Item>;
 
 // One item on the map, in a slot or in a container; its sprite pattern
 // follows its count, fluid, hook or position.
-class Item : public Thing
+class Item final : public Thing
 {
 public:
     Item() { setFixedCategory(ThingCategoryItem); }
@@ -32,7 +32,10 @@ public:
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
     const ThingTypePtr& getThingType() const final { return resolveThingType(m_id, ThingCategoryItem); }
 
-    void refreshPatterns();
+    void refreshPatterns() { refreshPatterns(getRawThingType()); }
+    // Onto a stack at that position and index, with the type the caller
+    // already looked up: a map description places thousands at a time.
+    void placeAt(const Position& position, uint8_t stackPos, const ThingType* type);
     int getAnimationPhase() const;
 
     void setCount(int count);
@@ -57,6 +60,7 @@ public:
 
 private:
     void resetForReuse();
+    void refreshPatterns(const ThingType* type);
 
     uint16_t m_countOrSubType{ 0 };
     uint32_t m_durationSeconds{ 0 };
