@@ -427,7 +427,7 @@ bool Tile::pickHighlight(TileSelectType mode)
                 continue;
             // A thing without a type is common but never drawn.
             const ThingType* type = thing->getRawThingType();
-            if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDraw(Color::white))
+            if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDrawAs(*type))
                 continue;
             const uint64_t bits = type->getFlags();
             const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
