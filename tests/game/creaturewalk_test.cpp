@@ -270,6 +270,22 @@ TEST_F(CreatureWalkTest, FeetKeepMovingAcrossBackToBackSteps)
     EXPECT_EQ(creature->getWalkAnimationPhase(), 0);
 }
 
+// A monster's diagonal step slides at the straight duration and so ends
+// short of the diagonal one: its feet come to rest with it, where those of
+// a straight step are still moving at its end.
+TEST_F(CreatureWalkTest, FeetRestAtTheEndOfAMonstersDiagonalStep)
+{
+    configure(true);
+    const Position to(101, 99, 7);
+    const CreaturePtr monster = walker(220, to);
+    monster->walk(From, to);
+    run(80);
+    EXPECT_NE(monster->getWalkAnimationPhase(), 0);
+    run(624);
+    ASSERT_FALSE(monster->isWalking());
+    EXPECT_EQ(monster->getWalkAnimationPhase(), 0);
+}
+
 TEST_F(CreatureWalkTest, TheCrossingTileFollowsTheOffset)
 {
     const Position to(101, 100, 7);

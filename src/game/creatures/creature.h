@@ -250,7 +250,9 @@ private:
 
     bool usesSpeedLaw() const;
     void updateStepCache(uint16_t groundSpeed);
-    void advanceFootPhase();
+    uint16_t cachedStepDuration(bool ignoreDiagonal) const;
+    // The step's full duration, diagonal or not, as getStepDuration(false) gives it.
+    void advanceFootPhase(uint16_t stepDuration);
     void computeStepOffset(int pixels);
     void chooseCrossingTile();
     void setWalkingTile(const TilePtr& tile);

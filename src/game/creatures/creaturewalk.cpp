@@ -79,7 +79,11 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Kvc::Direction direction
     const uint16_t groundSpeed = static_cast<uint16_t>(tileSpeed > 0 ? std::min(tileSpeed, 65535) : DefaultGroundSpeed);
     if (groundSpeed != m_stepCache.groundSpeed || m_speed != m_stepCache.speed)
         updateStepCache(groundSpeed);
+    return cachedStepDuration(ignoreDiagonal);
+}
 
+uint16_t Creature::cachedStepDuration(bool ignoreDiagonal) const
+{
     uint32_t result = ignoreDiagonal || !isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
     if (isLocalPlayer() && m_cameraFollowing)
         result += 10 * static_cast<uint32_t>(std::max<size_t>(1, pendingPreWalks()));
@@ -159,14 +163,18 @@ void Creature::advanceStep()
 {
     const int size = spriteSize();
     const bool ignoreDiagonal = !isLocalPlayer() || !isDiagonal(m_lastStepDirection);
+    // One look at the ground serves the step and the feet.
+    uint16_t fullDuration = 0;
     if (m_speed != 0) {
-        const float msPerPixel = static_cast<float>(getStepDuration(ignoreDiagonal)) / static_cast<float>(size);
+        const uint16_t duration = getStepDuration(ignoreDiagonal);
+        fullDuration = ignoreDiagonal ? cachedStepDuration(false) : duration;
+        const float msPerPixel = static_cast<float>(duration) / static_cast<float>(size);
         const int64_t elapsed = m_walkTimer.ticksElapsed();
         const int reached = msPerPixel > 0 ? static_cast<int>(std::min<double>(size, static_cast<double>(elapsed) / msPerPixel)) : size;
         m_walkedPixels = static_cast<uint8_t>(std::max<int>(m_walkedPixels, reached));
     }
     const Point oldOffset = m_walkOffset;
-    advanceFootPhase();
+    advanceFootPhase(fullDuration);
     computeStepOffset(m_walkedPixels);
     chooseCrossingTile();
     if (m_cameraFollowing && m_walkOffset != oldOffset)
@@ -175,7 +183,7 @@ void Creature::advanceStep()
         terminateWalk();
 }
 
-void Creature::advanceFootPhase()
+void Creature::advanceFootPhase(uint16_t stepDuration)
 {
     if (m_outfit.getCategory() != ThingCategoryCreature)
         return;
@@ -191,7 +199,7 @@ void Creature::advanceFootPhase()
     if (phases <= 0)
         return;
 
-    if (m_walkTimer.ticksElapsed() < getStepDuration(false) && m_walkedPixels == spriteSize()) {
+    if (m_walkTimer.ticksElapsed() < stepDuration && m_walkedPixels == spriteSize()) {
         m_walkAnimationPhase = 0;
         return;
     }
@@ -350,7 +358,7 @@ void Creature::setStaticWalking(uint16_t interval)
                 creature->m_walkUpdateEvent = nullptr;
                 return;
             }
-            creature->advanceFootPhase();
+            creature->advanceFootPhase(creature->getStepDuration(false));
         },
         delay);
 }

@@ -71,13 +71,23 @@ void Item::resetForReuse()
 {
     Thing::resetForReuse();
     m_countOrSubType = 0;
-    m_durationSeconds = 0;
-    m_durationEnd = 0;
-    m_durationRunning = false;
-    m_charges = 0;
-    m_tier = 0;
     m_color = Color::white;
-    m_tooltip.clear();
+    m_extras.reset();
+}
+
+Item::Item(const Item& other)
+    : Thing(other),
+      m_countOrSubType(other.m_countOrSubType),
+      m_color(other.m_color),
+      m_extras(other.m_extras ? std::make_unique<ItemExtras>(*other.m_extras) : nullptr)
+{
+}
+
+ItemExtras& Item::extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<ItemExtras>();
+    return *m_extras;
 }
 
 void Item::setId(uint32_t id)
@@ -108,10 +118,18 @@ int Item::getSubType() const
     return g_gameHook.getClientVersion() > 862 ? 0 : 1;
 }
 
-void Item::refreshPatterns()
+void Item::placeAt(const Position& position, uint8_t stackPos, const ThingType* type)
+{
+    m_stackPos = static_cast<int8_t>(stackPos);
+    if (position == m_position)
+        return;
+    m_position = position;
+    refreshPatterns(type);
+}
+
+void Item::refreshPatterns(const ThingType* type)
 {
     m_patternX = m_patternY = m_patternZ = 0;
-    const ThingType* type = getRawThingType();
     if (!type)
         return;
     // The flag word and the pattern counts are read once.
@@ -173,31 +191,64 @@ int Item::getAnimationPhase() const
 
 void Item::setDurationTime(uint32_t seconds)
 {
-    m_durationSeconds = seconds;
-    if (m_durationRunning)
-        m_durationEnd = g_clock.millis() + int64_t{ seconds } * 1000;
+    if (!m_extras && seconds == 0)
+        return;
+    ItemExtras& extra = extras();
+    extra.durationSeconds = seconds;
+    if (extra.durationRunning)
+        extra.durationEnd = g_clock.millis() + int64_t{ seconds } * 1000;
 }
 
 void Item::setDurationRunning(bool running)
 {
-    if (running == m_durationRunning)
+    if (running == isDurationRunning())
         return;
-    m_durationRunning = running;
+    ItemExtras& extra = extras();
+    extra.durationRunning = running;
     if (running) {
-        m_durationEnd = g_clock.millis() + int64_t{ m_durationSeconds } * 1000;
+        extra.durationEnd = g_clock.millis() + int64_t{ extra.durationSeconds } * 1000;
         return;
     }
-    const int64_t left = m_durationEnd - g_clock.millis();
-    m_durationSeconds = left > 0 ? static_cast<uint32_t>((left + 999) / 1000) : 0;
-    m_durationEnd = 0;
+    const int64_t left = extra.durationEnd - g_clock.millis();
+    extra.durationSeconds = left > 0 ? static_cast<uint32_t>((left + 999) / 1000) : 0;
+    extra.durationEnd = 0;
 }
 
 uint32_t Item::getDurationTime() const
 {
-    if (!m_durationRunning)
-        return m_durationSeconds;
-    const int64_t left = m_durationEnd - g_clock.millis();
+    if (!m_extras)
+        return 0;
+    if (!m_extras->durationRunning)
+        return m_extras->durationSeconds;
+    const int64_t left = m_extras->durationEnd - g_clock.millis();
     return left > 0 ? static_cast<uint32_t>(left / 1000) : 0;
+}
+
+void Item::setCharges(uint32_t charges)
+{
+    if (charges == getCharges())
+        return;
+    extras().charges = charges;
+}
+
+void Item::setTier(uint8_t tier)
+{
+    if (tier == getTier())
+        return;
+    extras().tier = tier;
+}
+
+void Item::setTooltip(const std::string& tooltip)
+{
+    if (tooltip == getTooltip())
+        return;
+    extras().tooltip = tooltip;
+}
+
+const std::string& Item::getTooltip() const
+{
+    static const std::string none;
+    return m_extras ? m_extras->tooltip : none;
 }
 
 int Item::getExactSize(int layer, int /*xPattern*/, int /*yPattern*/, int /*zPattern*/, int /*animationPhase*/)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/util/color.h"
+#include "game/objects/itemextras.h"
 #include "game/objects/thing.h"
 
 #include <cstdint>
@@ -12,11 +13,11 @@ using ItemPtr = std::shared_ptr<Item>;
 
 // One item on the map, in a slot or in a container; its sprite pattern
 // follows its count, fluid, hook or position.
-class Item : public Thing
+class Item final : public Thing
 {
 public:
     Item() { setFixedCategory(ThingCategoryItem); }
-    Item(const Item& other) = default;
+    Item(const Item& other);
 
     // Ids beyond the item types become 0.
     static ItemPtr create(int id);
@@ -34,7 +35,10 @@ public:
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
     const ThingTypePtr& getThingType() const final { return resolveThingType(m_id, ThingCategoryItem); }
 
-    void refreshPatterns();
+    void refreshPatterns() { refreshPatterns(getRawThingType()); }
+    // Onto a stack at that position and index, with the type the caller
+    // already looked up: a map description places thousands at a time.
+    void placeAt(const Position& position, uint8_t stackPos, const ThingType* type);
     int getAnimationPhase() const;
 
     void setCount(int count);
@@ -45,27 +49,25 @@ public:
 
     void setDurationTime(uint32_t seconds);
     void setDurationRunning(bool running);
-    bool isDurationRunning() const { return m_durationRunning; }
+    bool isDurationRunning() const { return m_extras && m_extras->durationRunning; }
     uint32_t getDurationTime() const;
 
-    void setCharges(uint32_t charges) { m_charges = charges; }
-    uint32_t getCharges() const { return m_charges; }
-    void setTier(uint8_t tier) { m_tier = tier; }
-    uint8_t getTier() const { return m_tier; }
+    void setCharges(uint32_t charges);
+    uint32_t getCharges() const { return m_extras ? m_extras->charges : 0; }
+    void setTier(uint8_t tier);
+    uint8_t getTier() const { return m_extras ? m_extras->tier : 0; }
     void setColor(const Color& color) { m_color = color; }
     const Color& getColor() const { return m_color; }
-    void setTooltip(const std::string& tooltip) { m_tooltip = tooltip; }
-    const std::string& getTooltip() const { return m_tooltip; }
+    void setTooltip(const std::string& tooltip);
+    const std::string& getTooltip() const;
 
 private:
     void resetForReuse();
+    void refreshPatterns(const ThingType* type);
+
+    ItemExtras& extras();
 
     uint16_t m_countOrSubType{ 0 };
-    uint32_t m_durationSeconds{ 0 };
-    int64_t m_durationEnd{ 0 };
-    bool m_durationRunning{ false };
-    uint32_t m_charges{ 0 };
-    uint8_t m_tier{ 0 };
     Color m_color{ Color::white };
-    std::string m_tooltip;
+    std::unique_ptr<ItemExtras> m_extras;
 };

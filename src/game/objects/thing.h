@@ -192,6 +192,8 @@ public:
     void setScaleFactor(float scale, uint16_t duration = 0);
     float getScaleFactor() const;
     bool canDraw(const Color& color = Color::white) const;
+    // canDraw() in white, for a caller that holds the thing's type already.
+    bool canDrawAs(const ThingType& type) const { return m_drawable && m_id != 0 && type.getOpacity() > 0.003f; }
 
     uint8_t getNumPatternXSelected() const { return m_patternX; }
     uint8_t getNumPatternYSelected() const { return m_patternY; }

@@ -136,7 +136,9 @@ void Map::onStackCreaturesChanged(Tile& tile)
         single = std::static_pointer_cast<Creature>(tile.getThing(tile.getLastCreatureIndex()));
     const auto it = findSquare(list, square);
     if (it != list.end() && it->square == square) {
-        it->tile = held;
+        // Each copy of a shared pointer is a locked step: none for what stays.
+        if (it->tile != held)
+            it->tile = held;
         it->single = std::move(single);
     } else {
         list.insert(it, { square, held, std::move(single) });

@@ -130,14 +130,14 @@ bool Tile::appendItems(std::span<ItemPtr> items)
         const size_t index = m_things.size();
         Item* const item = taken.get();
         m_things.push_back(std::move(taken));
-        addStackFlags(item->getRawThingType(), true);
+        const ThingType* const type = item->getRawThingType();
+        addStackFlags(type, true);
         // Numbered and placed before the next arrives: a hung item looks
         // at the hooks of the stack below it.
-        item->setStackPos(static_cast<int8_t>(index));
-        item->setPosition(m_position, static_cast<uint8_t>(index));
+        item->placeAt(m_position, static_cast<uint8_t>(index), type);
         item->onAppear();
-        if (item->hasElevation())
-            m_drawElevation = cappedElevation(m_drawElevation + item->getElevation());
+        if (type && (type->getFlags() >> 26 & 1) != 0)
+            m_drawElevation = cappedElevation(m_drawElevation + type->getElevation());
     }
     pickHighlight(TileSelectLook);
     return true;
@@ -427,7 +427,7 @@ bool Tile::pickHighlight(TileSelectType mode)
                 continue;
             // A thing without a type is common but never drawn.
             const ThingType* type = thing->getRawThingType();
-            if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDraw(Color::white))
+            if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDrawAs(*type))
                 continue;
             const uint64_t bits = type->getFlags();
             const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
