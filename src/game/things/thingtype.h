@@ -139,7 +139,12 @@ public:
     uint64_t getFlags() const { return m_flags; }
     const MarketData& getMarketData() const { return details().marketData; }
     const Light& getLight() const { return m_light; }
-    float getOpacity() const { return m_opacity; }
+    // Inline: read at every draw, while few types have details.
+    float getOpacity() const
+    {
+        const ThingTypeDetails* details = m_details.load(std::memory_order_acquire);
+        return details ? details->opacity : 1.0f;
+    }
     int8_t getOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     // A list of the ids, copied on the first call and kept with the type.
     const std::vector<uint32_t>& getSprites() const;
@@ -249,8 +254,6 @@ private:
     [[no_unique_address]] TextureList m_textures;
     bool m_ownsSprites{ false };
     uint32_t m_spriteCount{ 0 };
-    // Read at every draw, so kept beside the flags rather than in the details.
-    float m_opacity{ 1.0f };
     Size m_size{ -1, -1 };
     Point m_displacement;
     uint16_t m_id{ 0 };

@@ -37,6 +37,7 @@ struct ThingTypeDetails
     uint32_t skillWheelGemQualityId{ 0 };
     uint32_t skillWheelGemVocationId{ 0 };
     uint16_t classification{ 0 };
+    float opacity{ 1.0f };
     uint8_t lensHelp{ 0 };
     // The copy of the type's ids that getSprites hands out; made by the
     // first caller on any thread.

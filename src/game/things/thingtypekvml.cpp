@@ -40,7 +40,7 @@ void ThingType::unserializeKvml(const KVMLNodePtr& node)
     for (const KVMLNodePtr& property : node->children()) {
         const std::string& tag = property->tag();
         if (tag == "opacity") {
-            m_opacity = property->value<float>();
+            editDetails().opacity = property->value<float>();
         } else if (tag == "image") {
             editDetails().customImage = property->value<std::string>();
             // Phase 0 is drawn from the image from now on. Its cells are
