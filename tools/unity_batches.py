@@ -6,8 +6,9 @@ usage: unity_batches.py <batch-size> <out-dir> <source>...
 Prints the target's new source list, one path a line: the generated batch
 files, then the sources that compile alone. Sources keep their order and
 join the first batch that has room and that they fit:
-- a file-scope "using namespace" reaches every source after it, so only
-  sources with the same such lines share a batch;
+- a file-scope "using namespace" reaches every source after it, so a
+  source joins a batch only when it has every such line that the batch's
+  sources have (and the batch then has the source's);
 - two sources that both declare a file-level name (a helper, constant or
   fixture type of their own, found at the start of a line) go to different
   batches, as their definitions would clash;
@@ -175,7 +176,8 @@ def main():
             alone.append(src)
             continue
         for batch in batches:
-            if batch[0] == uses and len(batch[2]) < size and not clash(batch[1], names):
+            if set(batch[0]) <= set(uses) and len(batch[2]) < size and not clash(batch[1], names):
+                batch[0] = uses
                 batch[1] |= names
                 batch[2].append(src)
                 break

@@ -63,6 +63,9 @@ class UnityBatchesTest(unittest.TestCase):
             ("another file-scope using namespace",
              {"a.cpp": "using namespace one;\n", "b.cpp": "using namespace two;\n", "c.cpp": "using namespace one;\n"},
              [["a.cpp", "c.cpp"], ["b.cpp"]]),
+            ("a using namespace after sources without one",
+             {"a.cpp": "int f();\n", "b.cpp": "using namespace one;\n", "c.cpp": "int h();\n"},
+             [["a.cpp", "b.cpp"], ["c.cpp"]]),
             ("Xlib's macros", {"a.cpp": "#include <X11/Xlib.h>\n", "b.cpp": "int g();\n", "c.cpp": "int h();\n"},
              [["a.cpp"], ["b.cpp", "c.cpp"]]),
             ("a constant after a digit separator",
@@ -81,9 +84,9 @@ class UnityBatchesTest(unittest.TestCase):
         wrapped = {"one.cpp": "namespace {\nint helper();\n}\n", "two.cpp": "namespace {\nint helper();\n}\n",
                    "three.cpp": "using namespace one;\nint g();\n"}
         wrappers = {name: f'#define Entry {name[:-4]}\n#include "{wrapped_name}"\n#undef Entry\n'
-                    for name, wrapped_name in [("wone.cpp", "one.cpp"), ("wtwo.cpp", "two.cpp"), ("wthree.cpp", "three.cpp")]}
-        wrappers["other.cpp"] = "using namespace one;\nint h();\n"
-        self.assertEqual(plan(wrappers, included=wrapped), [["other.cpp", "wthree.cpp"], ["wone.cpp"], ["wtwo.cpp"]])
+                    for name, wrapped_name in [("wthree.cpp", "three.cpp"), ("wone.cpp", "one.cpp"), ("wtwo.cpp", "two.cpp")]}
+        wrappers["other.cpp"] = "int h();\n"
+        self.assertEqual(plan(wrappers, included=wrapped), [["other.cpp", "wone.cpp"], ["wthree.cpp"], ["wtwo.cpp"]])
 
     def test_batches_hold_at_most_their_size(self):
         sources = {f"s{i}.cpp": f"int f{i}();\n" for i in range(5)}
