@@ -6,13 +6,17 @@ usage: unity_batches.py <batch-size> <out-dir> <source>...
 Prints the target's new source list, one path a line: the generated batch
 files, then the sources that compile alone. Sources keep their order and
 join the first batch that has room and that they fit:
-- a file-scope "using namespace" reaches every source after it, so only
-  sources with the same such lines share a batch;
+- a file-scope "using namespace" reaches every source after it, so a
+  source joins a batch only when it has every such line that the batch's
+  sources have (and the batch then has the source's);
 - two sources that both declare a file-level name (a helper, constant or
   fixture type of their own, found at the start of a line) go to different
   batches, as their definitions would clash;
 - a source including Xlib stays alone: its macros (None, Bool, Status, ...)
-  would reach the rest.
+  would reach the rest;
+- a macro that a source undefines again reaches no other source;
+- a source that includes another source (a wrapper that renames its entry
+  points) counts that source's names as its own.
 A batch file includes its sources by a path relative to itself, so the
 compiler cache hits from another checkout; it is rewritten only when it
 changes.
@@ -27,6 +31,8 @@ KEYWORDS = {"if", "for", "while", "switch", "return", "namespace", "operator", "
 TYPE = re.compile(r"^(?:struct|class|union|enum(?:\s+class)?)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\b")
 ALIAS = re.compile(r"^using\s+([A-Za-z_]\w*)\s*=")
 DEFINE = re.compile(r"^#\s*define\s+([A-Za-z_]\w*)")
+UNDEF = re.compile(r"^#\s*undef\s+([A-Za-z_]\w*)")
+INCLUDED_SOURCE = re.compile(r'^#\s*include\s*"([^"]+\.cpp)"')
 # The last plain name before "(", "=", "{" or "[": a function or a variable.
 DECLARED = re.compile(r"([A-Za-z_~][\w:]*)\s*(?:\(|=|\{|\[)")
 XLIB = re.compile(r"^#include\s*<(?:X11/|GL/glx)")
@@ -65,11 +71,16 @@ def lines_at_file_level(text):
                 j = text.find(delim, open_paren)
                 i = n if j < 0 else j + len(delim)
                 continue
+        if c == "'" and i > 0 and text[i - 1].isalnum() and i + 1 < n and text[i + 1].isalnum():
+            # A digit separator (1'000), not a character.
+            i += 1
+            continue
         if c in "\"'":
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
-            i = j + 1
+            # An unclosed quote ends at its line, which still ends there.
+            i = j + 1 if j < n and text[j] == c else j
             continue
         if c == "{":
             before = text[line_start:i]
@@ -88,6 +99,7 @@ def scan(path):
     names = set()
     uses = []
     xlib = False
+    macros = set()
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     first = text.split("\n", 1)[0]
@@ -97,9 +109,20 @@ def scan(path):
         if USING_NAMESPACE.match(line):
             uses.append(line.strip())
             continue
+        m = INCLUDED_SOURCE.match(line)
+        if m:
+            inner_names, inner_uses, inner_xlib = scan(os.path.join(os.path.dirname(path), m.group(1)))
+            names |= inner_names
+            uses += inner_uses
+            xlib = xlib or inner_xlib
+            continue
+        m = UNDEF.match(line)
+        if m:
+            macros.discard(m.group(1))
+            continue
         m = DEFINE.match(line)
         if m:
-            names.add(m.group(1))
+            macros.add(m.group(1))
             continue
         if not line or line[0] in " \t}/#*)\"" or line.startswith("namespace"):
             continue
@@ -124,7 +147,7 @@ def scan(path):
             if "::" in name or name in KEYWORDS or name.startswith("~"):
                 continue
             names.add(name)
-    return names, tuple(sorted(uses)), xlib
+    return names | macros, tuple(sorted(uses)), xlib
 
 
 def clash(taken, names):
@@ -153,7 +176,8 @@ def main():
             alone.append(src)
             continue
         for batch in batches:
-            if batch[0] == uses and len(batch[2]) < size and not clash(batch[1], names):
+            if set(batch[0]) <= set(uses) and len(batch[2]) < size and not clash(batch[1], names):
+                batch[0] = uses
                 batch[1] |= names
                 batch[2].append(src)
                 break

@@ -118,7 +118,7 @@ BENCHMARK(BM_DecodeBlobVsPlainLzma)->Unit(benchmark::kMillisecond);
 void BM_GetStackRowOrder(benchmark::State& state)
 {
     const Pack& pack = *FloorPack::get().pack;
-    BlockCache cache(pack);
+    qen::mapimg::BlockCache cache(pack);
     const int side = 4 * BlockSide;
     {
         CachedStackSource warm(cache);

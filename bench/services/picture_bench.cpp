@@ -73,7 +73,7 @@ void BM_Picture(benchmark::State& state)
     DenseFloor& floor = DenseFloor::get();
     const int level = static_cast<int>(state.range(0));
     const bool warm = state.range(1) != 0;
-    BlockCache blocks(*floor.pack);
+    qen::mapimg::BlockCache blocks(*floor.pack);
     ScaledSpriteCache shared(floor.sprites);
     {
         CachedStackSource stacks(blocks);

@@ -9,10 +9,14 @@ import unittest
 PLANNER = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "unity_batches.py")
 
 
-def plan(sources, size=8):
-    """Writes the sources, plans them and returns the batches as lists of
-    file names (a source compiled alone is a batch of one)."""
+def plan(sources, size=8, included=None):
+    """Writes the sources (and the files they include), plans the sources and
+    returns the batches as lists of file names (a source compiled alone is a
+    batch of one)."""
     with tempfile.TemporaryDirectory() as tmp:
+        for name, text in (included or {}).items():
+            with open(os.path.join(tmp, name), "w") as f:
+                f.write(text)
         paths = []
         for name, text in sources.items():
             path = os.path.join(tmp, name)
@@ -59,12 +63,30 @@ class UnityBatchesTest(unittest.TestCase):
             ("another file-scope using namespace",
              {"a.cpp": "using namespace one;\n", "b.cpp": "using namespace two;\n", "c.cpp": "using namespace one;\n"},
              [["a.cpp", "c.cpp"], ["b.cpp"]]),
+            ("a using namespace after sources without one",
+             {"a.cpp": "int f();\n", "b.cpp": "using namespace one;\n", "c.cpp": "int h();\n"},
+             [["a.cpp", "b.cpp"], ["c.cpp"]]),
             ("Xlib's macros", {"a.cpp": "#include <X11/Xlib.h>\n", "b.cpp": "int g();\n", "c.cpp": "int h();\n"},
              [["a.cpp"], ["b.cpp", "c.cpp"]]),
+            ("a constant after a digit separator",
+             {"a.cpp": "namespace {\nconstexpr int Start = 50'000;\nconstexpr int Now = 1;\n}\n",
+              "b.cpp": "namespace {\nconstexpr int Now = 2;\n}\n"}, [["a.cpp"], ["b.cpp"]]),
+            ("a macro left defined", {"a.cpp": "#define Entry one\n", "b.cpp": "#define Entry two\n"},
+             [["a.cpp"], ["b.cpp"]]),
+            ("a macro undefined again", {"a.cpp": "#define Entry one\n#undef Entry\n", "b.cpp": "#define Entry two\n#undef Entry\n"},
+             [["a.cpp", "b.cpp"]]),
         ]
         for name, sources, expected in cases:
             with self.subTest(name):
                 self.assertEqual(plan(sources), expected)
+
+    def test_a_wrapper_counts_the_source_it_includes(self):
+        wrapped = {"one.cpp": "namespace {\nint helper();\n}\n", "two.cpp": "namespace {\nint helper();\n}\n",
+                   "three.cpp": "using namespace one;\nint g();\n"}
+        wrappers = {name: f'#define Entry {name[:-4]}\n#include "{wrapped_name}"\n#undef Entry\n'
+                    for name, wrapped_name in [("wthree.cpp", "three.cpp"), ("wone.cpp", "one.cpp"), ("wtwo.cpp", "two.cpp")]}
+        wrappers["other.cpp"] = "int h();\n"
+        self.assertEqual(plan(wrappers, included=wrapped), [["other.cpp", "wone.cpp"], ["wthree.cpp"], ["wtwo.cpp"]])
 
     def test_batches_hold_at_most_their_size(self):
         sources = {f"s{i}.cpp": f"int f{i}();\n" for i in range(5)}

@@ -20,7 +20,6 @@ using namespace maptest;
 
 namespace {
 
-const Position Center(100, 100, 7);
 const Position OffMap[] = { { 65535, 65535, 7 }, { 100, 100, 16 }, { 65535, 65535, 16 }, { -1, 5, 7 } };
 
 using MapTiles = MapTest;

@@ -15,15 +15,6 @@ using namespace maptest;
 
 constexpr int32_t Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t Max = std::numeric_limits<int32_t>::max();
-const Position Center(100, 100, 7);
-
-std::vector<uint32_t> idsOf(const std::vector<CreaturePtr>& creatures)
-{
-    std::vector<uint32_t> ids;
-    for (const CreaturePtr& creature : creatures)
-        ids.push_back(creature->getCreatureId());
-    return ids;
-}
 
 class MapEdges : public MapTest
 {

@@ -15,7 +15,6 @@ using namespace maptest;
 namespace {
 
 using D = Kvc::Direction;
-const Position Center(100, 100, 7);
 
 // Open ground of speed 100 over the whole aware area around (100, 100, 7).
 class MapPath : public MapTest

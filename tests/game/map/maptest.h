@@ -35,6 +35,17 @@ using qentest::FixtureType;
 using qentest::FixtureTypes;
 using tilekit::u16;
 
+// The tile most cases build around.
+inline const Position Center(100, 100, 7);
+
+inline std::vector<uint32_t> idsOf(const std::vector<CreaturePtr>& creatures)
+{
+    std::vector<uint32_t> ids;
+    for (const CreaturePtr& creature : creatures)
+        ids.push_back(creature->getCreatureId());
+    return ids;
+}
+
 enum MapItem : uint16_t
 {
     Grass = 100,   // ground, speed 150, minimap colour 10

@@ -19,17 +19,7 @@ using namespace maptest;
 
 namespace {
 
-const Position Center(100, 100, 7);
-
 using MapThings = MapTest;
-
-std::vector<uint32_t> idsOf(const std::vector<CreaturePtr>& creatures)
-{
-    std::vector<uint32_t> ids;
-    for (const CreaturePtr& creature : creatures)
-        ids.push_back(creature->getCreatureId());
-    return ids;
-}
 
 // Inside a description batch the minimap learns each square once, as it
 // stands when the batch closes, even when a throw closes it.

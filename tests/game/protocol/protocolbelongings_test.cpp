@@ -23,7 +23,7 @@ namespace {
 
 using Bytes = ServerMessageBuilder;
 
-struct Case
+struct BelongingsCase
 {
     const char* name;
     uint16_t clientVersion;
@@ -120,9 +120,9 @@ protected:
 
     // Runs each case; the expectation is the hooks raised, or with
     // `state` the belongings after them.
-    void expectCases(const std::vector<Case>& cases, bool state)
+    void expectCases(const std::vector<BelongingsCase>& cases, bool state)
     {
-        for (const Case& c : cases) {
+        for (const BelongingsCase& c : cases) {
             SCOPED_TRACE(c.name);
             use(c.clientVersion, c.features);
             clearBelongings();
@@ -137,9 +137,9 @@ protected:
 
     // Every shorter copy of each message fails on a read, raises nothing and
     // changes nothing; the next message is still handled.
-    void expectCutsFail(const std::vector<Case>& cases)
+    void expectCutsFail(const std::vector<BelongingsCase>& cases)
     {
-        for (const Case& c : cases) {
+        for (const BelongingsCase& c : cases) {
             SCOPED_TRACE(c.name);
             use(c.clientVersion, c.features);
             clearBelongings();
@@ -181,7 +181,7 @@ std::string pagedBag(uint8_t id, uint8_t capacity, const std::string& itemBytes,
 const std::string PlainBytes = Bytes().u16(PlainItem).bytes();
 const std::string FiveCoins = Bytes().u16(StackableItem).u8(5).bytes();
 
-std::vector<Case> containerCases()
+std::vector<BelongingsCase> containerCases()
 {
     using namespace Kvc;
     const std::string head = Bytes().u8(0x6E).u8(3).u16(ContainerItem).string("bag").u8(8).u8(1).bytes();
@@ -235,7 +235,7 @@ TEST_F(BelongingsTest, ContainersPageByPageAndEquipment)
     expectCases(containerCases(), true);
 }
 
-std::vector<Case> tradeAndWindowCases()
+std::vector<BelongingsCase> tradeAndWindowCases()
 {
     using namespace Kvc;
     const std::string npcEntry =
@@ -305,7 +305,7 @@ std::string currentOutfit(bool wideLookType)
     return bytes.u8(1).u8(2).u8(3).u8(4).bytes();
 }
 
-std::vector<Case> outfitCases()
+std::vector<BelongingsCase> outfitCases()
 {
     using namespace Kvc;
     const std::string none = " {} {} {} {} {} {}";
@@ -376,11 +376,11 @@ TEST_F(BelongingsTest, AnInvalidLookTypeInTheCurrentOutfitIsReportedAndTheWindow
 
 TEST_F(BelongingsTest, EveryCutMessageFailsOnItsReadBeforeAnyChange)
 {
-    std::vector<Case> cases;
-    for (const std::vector<Case>& table : { tradeAndWindowCases(), outfitCases() })
+    std::vector<BelongingsCase> cases;
+    for (const std::vector<BelongingsCase>& table : { tradeAndWindowCases(), outfitCases() })
         cases.insert(cases.end(), table.begin(), table.end());
     // Container messages after the first open one; each alone.
-    for (const Case& c : containerCases()) {
+    for (const BelongingsCase& c : containerCases()) {
         if (c.handlerEnds.empty())
             cases.push_back(c);
     }
@@ -508,18 +508,18 @@ TEST(InventoryCountFold, MergesEqualKeysInKeyOrderAndSaturates)
 }
 
 // The tables as the kit's cases, for the checks over every fixture.
-std::vector<ProtocolCase> kitCases(const std::vector<Case>& cases)
+std::vector<ProtocolCase> belongingsKitCases(const std::vector<BelongingsCase>& cases)
 {
     std::vector<ProtocolCase> converted;
-    for (const Case& c : cases)
+    for (const BelongingsCase& c : cases)
         converted.push_back({ c.name, c.clientVersion, c.features, c.message, c.expected });
     return converted;
 }
 
-const bool registered =
-    ProtocolCaseTables::add({ "containers", [] { return kitCases(containerCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "trades and windows", [] { return kitCases(tradeAndWindowCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "outfit window", [] { return kitCases(outfitCases()); }, loadReaderTypes });
+const bool belongingsRegistered =
+    ProtocolCaseTables::add({ "containers", [] { return belongingsKitCases(containerCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "trades and windows", [] { return belongingsKitCases(tradeAndWindowCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "outfit window", [] { return belongingsKitCases(outfitCases()); }, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

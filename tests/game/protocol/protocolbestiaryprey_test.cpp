@@ -16,7 +16,7 @@ namespace {
 using Bytes = ServerMessageBuilder;
 using Case = ProtocolCase;
 
-std::string u64(uint64_t value)
+std::string bestiaryU64(uint64_t value)
 {
     return Bytes().u32(static_cast<uint32_t>(value)).u32(static_cast<uint32_t>(value >> 32)).bytes();
 }
@@ -28,8 +28,8 @@ std::string wireDouble(uint8_t precision, int32_t value)
 }
 
 // Look type 0 and item 0: the invisible outfit, three bytes at 772.
-const std::string invisible = Bytes().u8(0).u16(0).bytes();
-const std::string invisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type=0}";
+const std::string bestiaryInvisible = Bytes().u8(0).u16(0).bytes();
+const std::string bestiaryInvisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type=0}";
 
 class BestiaryPreyTest : public CaseTableTest<ProtocolGameTest>
 {
@@ -91,7 +91,7 @@ std::vector<Case> bestiaryCases()
           "class=Bird,combat={},currentLevel=4,difficulty=2,experience=150,id=36,killCounter=120,lastProgressKillCount=500,"
           "location=,loot={},maxHealth=300,mitigation=1.5,ocorrence=3,secondUnlock=250,speed=220,thirdDifficulty=25}" },
         { "charms at 1410: marker 2 is locked and three bytes; finished ids keep their low 16 bits", 1410, {},
-          Bytes().u8(0xD8).raw(u64(1099511627777ull)).u8(2).u8(1).u8(2).u8(1).u16(300).u32(5000).u8(2).u8(0).u8(2).u8(3)
+          Bytes().u8(0xD8).raw(bestiaryU64(1099511627777ull)).u8(2).u8(1).u8(2).u8(1).u16(300).u32(5000).u8(2).u8(0).u8(2).u8(3)
               .u16(2).u32(0x00010005).u32(7).bytes(),
           "onUpdateBestiaryCharmsData {availableCharmSlots=3,charms={{asignedStatus=true,availableCharmSlots=0,description=,id=1,"
           "name=,raceId=300,removeRuneCost=5000,tier=2,unlockPrice=0,unlocked=true},{asignedStatus=false,availableCharmSlots=0,"
@@ -166,10 +166,10 @@ TEST_F(BestiaryPreyTest, AnUnknownMapDataSubtypeIsTheDispatchsErrorAndRaisesNoth
 
 std::vector<Case> preyCases()
 {
-    const std::string monster = Bytes().string("Bat").raw(invisible).bytes();
-    const std::string list = Bytes().u8(2).string("Bat").raw(invisible).string("Rat").raw(invisible).bytes();
+    const std::string monster = Bytes().string("Bat").raw(bestiaryInvisible).bytes();
+    const std::string list = Bytes().u8(2).string("Bat").raw(bestiaryInvisible).string("Rat").raw(bestiaryInvisible).bytes();
     const std::string names = "{Bat,Rat}";
-    const std::string outfits = "{" + invisibleTable + "," + invisibleTable + "}";
+    const std::string outfits = "{" + bestiaryInvisibleTable + "," + bestiaryInvisibleTable + "}";
     const std::string oldTrailer = Bytes().u16(600).bytes();
     const std::string trailer = Bytes().u32(70000).u8(9).bytes();
     auto prey = [](uint8_t state, const std::string& body) { return Bytes().u8(0xE8).u8(1).u8(state).raw(body).bytes(); };
@@ -180,9 +180,9 @@ std::vector<Case> preyCases()
         { "inactive at 1150", 1150, {}, prey(1, trailer), "onPreyInactive 1 70000 9" },
         { "active: ten arguments, the ninth 0", 1150, {},
           prey(2, Bytes().raw(monster).u8(3).u16(4).u8(5).u16(6).raw(trailer).bytes()),
-          "onPreyActive 1 Bat " + invisibleTable + " 3 4 5 6 70000 0 9" },
+          "onPreyActive 1 Bat " + bestiaryInvisibleTable + " 3 4 5 6 70000 0 9" },
         { "active at 1149", 1149, {}, prey(2, Bytes().raw(monster).u8(3).u16(4).u8(5).u16(6).raw(oldTrailer).bytes()),
-          "onPreyActive 1 Bat " + invisibleTable + " 3 4 5 6 600 0 0" },
+          "onPreyActive 1 Bat " + bestiaryInvisibleTable + " 3 4 5 6 600 0 0" },
         { "the outfit is read without mount", 1150, { Kvc::GamePlayerMounts },
           prey(2, Bytes().raw(monster).u8(3).u16(4).u8(5).u16(6).raw(trailer).bytes()),
           "onPreyActive 1 Bat {auxType=13,body=0,feet=0,head=0,legs=0,mount=0,type=0} 3 4 5 6 70000 0 9" },
@@ -240,7 +240,7 @@ TEST_F(BestiaryPreyTest, CountsBeyondTheBytesLeftFailOnTheRead)
     const std::vector<std::pair<uint16_t, std::string>> messages = {
         { 1310, Bytes().u8(0xD5).u16(65535).string("Bird").u16(1).u16(1).bytes() },
         { 1340, Bytes().u8(0xD6).string("Bird").u16(65535).u16(10).u8(0).u16(0).bytes() },
-        { 1410, Bytes().u8(0xD8).raw(u64(0)).u8(0).u8(0).u16(65535).u32(1).bytes() },
+        { 1410, Bytes().u8(0xD8).raw(bestiaryU64(0)).u8(0).u8(0).u16(65535).u32(1).bytes() },
         { 1150, Bytes().u8(0xE8).u8(1).u8(6).u8(0).u16(0).u8(0).u16(65535).u16(1).bytes() },
         { 1150, Bytes().u8(0xE8).u8(1).u8(5).u16(65535).bytes() },
     };
@@ -255,7 +255,7 @@ TEST_F(BestiaryPreyTest, CountsBeyondTheBytesLeftFailOnTheRead)
     }
 }
 
-const bool registered = ProtocolCaseTables::add({ "bestiary", bestiaryCases }) &&
+const bool bestiaryRegistered = ProtocolCaseTables::add({ "bestiary", bestiaryCases }) &&
                         ProtocolCaseTables::add({ "automap", automapCases }) && ProtocolCaseTables::add({ "prey", preyCases });
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 using Bytes = ServerMessageBuilder;
 using Kvc::MessageMode;
 
-struct Case
+struct ChatCase
 {
     std::string name;
     uint16_t clientVersion;
@@ -116,9 +116,9 @@ protected:
         return shown;
     }
 
-    void expectCases(const std::vector<Case>& cases)
+    void expectCases(const std::vector<ChatCase>& cases)
     {
-        for (const Case& c : cases) {
+        for (const ChatCase& c : cases) {
             SCOPED_TRACE(c.name);
             use(c.clientVersion, c.features);
             if (c.before)
@@ -137,9 +137,9 @@ protected:
 
     // Every shorter prefix of each case fails on its read and raises and
     // shows nothing; the next message is read as usual.
-    void expectCutsFail(const std::vector<Case>& cases)
+    void expectCutsFail(const std::vector<ChatCase>& cases)
     {
-        for (const Case& c : cases) {
+        for (const ChatCase& c : cases) {
             SCOPED_TRACE(c.name);
             use(c.clientVersion, c.features);
             for (size_t length = 1; length < c.message.size(); ++length) {
@@ -176,21 +176,21 @@ protected:
 
 // Talk with statements on and level off, as the 772 scripts choose; modes
 // without a 772 byte are sent at 1100.
-Case talk(uint16_t version, MessageMode mode, const std::string& place, const std::string& reported)
+ChatCase talk(uint16_t version, MessageMode mode, const std::string& place, const std::string& reported)
 {
     return { "talk mode " + m(mode) + " at " + std::to_string(version), version, { Kvc::GameMessageStatements },
              Bytes().u8(0xAA).u32(5).string("bob").u8(serverByte(version, mode)).raw(place).string("hi").bytes(),
              "onTalk bob 0 " + m(mode) + " hi " + reported };
 }
 
-std::vector<Case> talkCases()
+std::vector<ChatCase> talkCases()
 {
     using M = MessageMode;
     const std::string channel = Bytes().u16(9).bytes();
     const std::string onSquare = "0 " + hereShown;
     const std::string inChannel = "9 nil";
     const std::string nowhere = "0 nil";
-    std::vector<Case> cases;
+    std::vector<ChatCase> cases;
     for (const M mode : { M::Say, M::Whisper, M::Yell, M::MonsterYell, M::MonsterSay })
         cases.push_back(talk(772, mode, here, onSquare));
     for (const M mode : { M::Spell, M::NpcTo, M::BarkLow, M::BarkLoud, M::NpcFromStartBlock, M::Potion })
@@ -229,7 +229,7 @@ TEST_F(ProtocolChatTest, TalkReportsThePlaceItsModeCarries)
 }
 
 // Text messages at 1100 unless the case needs another version.
-Case text(const char* name, MessageMode mode, const std::string& fields, std::vector<std::string> texts,
+ChatCase talkTextCase(const char* name, MessageMode mode, const std::string& fields, std::vector<std::string> texts,
           uint16_t version = 1100)
 {
     return { name, version, {}, Bytes().u8(0xB4).u8(serverByte(version, mode)).raw(fields).string("txt").bytes(),
@@ -238,30 +238,30 @@ Case text(const char* name, MessageMode mode, const std::string& fields, std::ve
 
 std::string number(uint32_t value, uint8_t color) { return Bytes().u32(value).u8(color).bytes(); }
 
-std::vector<Case> textCases()
+std::vector<ChatCase> textCases()
 {
     using M = MessageMode;
     const std::string channel = Bytes().u16(9).bytes();
     return {
-        text("channel management skips the channel", M::ChannelManagement, channel, {}),
-        text("guild skips the channel", M::Guild, channel, {}),
-        text("party management skips the channel", M::PartyManagement, channel, {}),
-        text("party skips the channel", M::Party, channel, {}),
-        text("damage 0 and 25 shows one 25", M::DamageDealed, here + number(0, 5) + number(25, 180), { "25 255,0,0,255" }),
-        text("both damages, first first", M::DamageReceived, here + number(10, 1) + number(25, 180),
+        talkTextCase("channel management skips the channel", M::ChannelManagement, channel, {}),
+        talkTextCase("guild skips the channel", M::Guild, channel, {}),
+        talkTextCase("party management skips the channel", M::PartyManagement, channel, {}),
+        talkTextCase("party skips the channel", M::Party, channel, {}),
+        talkTextCase("damage 0 and 25 shows one 25", M::DamageDealed, here + number(0, 5) + number(25, 180), { "25 255,0,0,255" }),
+        talkTextCase("both damages, first first", M::DamageReceived, here + number(10, 1) + number(25, 180),
              { "10 0,0,51,255", "25 255,0,0,255" }),
-        text("no damage, no number", M::DamageOthers, here + number(0, 5) + number(0, 5), {}),
-        text("heal 0 shows 0; colour 0 is invisible", M::Heal, here + number(0, 0), { "0 0,0,0,0" }),
-        text("heal of others", M::HealOthers, here + number(7, 30), { "7 0,255,0,255" }),
-        text("mana; colour 215 is white", M::Mana, here + number(40, 215), { "40 255,255,255,255" }),
-        text("experience of others; colour 216 is invisible", M::ExpOthers, here + number(5, 216), { "5 0,0,0,0" }),
-        text("experience at 1331 is 32 bits", M::Exp, here + number(4000000000u, 215), { "4000000000 255,255,255,255" },
+        talkTextCase("no damage, no number", M::DamageOthers, here + number(0, 5) + number(0, 5), {}),
+        talkTextCase("heal 0 shows 0; colour 0 is invisible", M::Heal, here + number(0, 0), { "0 0,0,0,0" }),
+        talkTextCase("heal of others", M::HealOthers, here + number(7, 30), { "7 0,255,0,255" }),
+        talkTextCase("mana; colour 215 is white", M::Mana, here + number(40, 215), { "40 255,255,255,255" }),
+        talkTextCase("experience of others; colour 216 is invisible", M::ExpOthers, here + number(5, 216), { "5 0,0,0,0" }),
+        talkTextCase("experience at 1331 is 32 bits", M::Exp, here + number(4000000000u, 215), { "4000000000 255,255,255,255" },
              1331),
-        text("experience at 1332 is 64 bits", M::Exp, here + Bytes().u64((uint64_t{ 1 } << 40) + 1).u8(215).bytes(),
+        talkTextCase("experience at 1332 is 64 bits", M::Exp, here + Bytes().u64((uint64_t{ 1 } << 40) + 1).u8(215).bytes(),
              { "1099511627777 255,255,255,255" }, 1332),
-        text("look is text only", M::Look, "", {}),
-        text("none is text only", M::None, "", {}, 772),
-        text("the gamemaster's private line is text only", M::GamemasterPrivateTo, "", {}, 772),
+        talkTextCase("look is text only", M::Look, "", {}),
+        talkTextCase("none is text only", M::None, "", {}, 772),
+        talkTextCase("the gamemaster's private line is text only", M::GamemasterPrivateTo, "", {}, 772),
         { "an empty text ends with its length", 772, {}, Bytes().u8(0xB4).u8(0x13).u16(0).bytes(),
           "onTextMessage " + m(M::Game) + " " },
         { "server error", 772, {}, Bytes().u8(0xED).u8(3).string("oops").bytes(), "onServerError 3 oops" },
@@ -273,10 +273,10 @@ TEST_F(ProtocolChatTest, TextMessagesRaiseTheirTextAndFloatTheirNumbers)
     expectCases(textCases());
 }
 
-std::vector<Case> clientEventCases()
+std::vector<ChatCase> clientEventCases()
 {
     const auto event = [](uint8_t type, const std::string& fields, const std::string& hooks) {
-        return Case{ "client event " + std::to_string(type), 1521, {}, Bytes().u8(0x75).u8(type).raw(fields).bytes(), hooks };
+        return ChatCase{ "client event " + std::to_string(type), 1521, {}, Bytes().u8(0x75).u8(type).raw(fields).bytes(), hooks };
     };
     const std::string u16 = Bytes().u16(300).bytes();
     const std::string word = Bytes().string("go").bytes();
@@ -304,7 +304,7 @@ TEST_F(ProtocolChatTest, ClientEventsByVersionAndType)
     expectCases(clientEventCases());
 }
 
-std::vector<Case> channelCases()
+std::vector<ChatCase> channelCases()
 {
     using F = Kvc::GameFeature;
     const std::string trade = Bytes().u16(9).string("Trade").bytes();
@@ -348,7 +348,7 @@ TEST_F(ProtocolChatTest, ChannelsNpcWindowAndVipList)
     EXPECT_EQ(g_game.getVips().at(5).description, "pal");
 }
 
-std::vector<Case> noticeCases()
+std::vector<ChatCase> noticeCases()
 {
     using F = Kvc::GameFeature;
     const auto balance = [](uint64_t amount, int type) {
@@ -440,8 +440,8 @@ TEST_F(ProtocolChatTest, AnUnknownClientEventDropsTheRestOfTheMessage)
 TEST_F(ProtocolChatTest, EveryCutMessageFailsOnItsReadAndChangesNothing)
 {
     for (const auto& cases : { talkCases(), textCases(), clientEventCases(), channelCases(), noticeCases() }) {
-        std::vector<Case> whole;
-        for (const Case& c : cases) {
+        std::vector<ChatCase> whole;
+        for (const ChatCase& c : cases) {
             // Cases of several messages are cut inside their first.
             if (c.ends.empty())
                 whole.push_back(c);
@@ -457,20 +457,20 @@ TEST_F(ProtocolChatTest, AClientCheckLongerThanItsMessageReservesNothing)
 }
 
 // The tables as the kit's cases, for the checks over every fixture.
-std::vector<ProtocolCase> kitCases(const std::vector<Case>& cases)
+std::vector<ProtocolCase> chatKitCases(const std::vector<ChatCase>& cases)
 {
     std::vector<ProtocolCase> converted;
-    for (const Case& c : cases)
+    for (const ChatCase& c : cases)
         converted.push_back({ c.name, c.clientVersion, c.features, c.message, c.hooks });
     return converted;
 }
 
-const bool registered =
-    ProtocolCaseTables::add({ "talk", [] { return kitCases(talkCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "text messages", [] { return kitCases(textCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "client events", [] { return kitCases(clientEventCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "channels", [] { return kitCases(channelCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "notices", [] { return kitCases(noticeCases()); }, loadReaderTypes });
+const bool chatRegistered =
+    ProtocolCaseTables::add({ "talk", [] { return chatKitCases(talkCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "text messages", [] { return chatKitCases(textCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "client events", [] { return chatKitCases(clientEventCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "channels", [] { return chatKitCases(channelCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "notices", [] { return chatKitCases(noticeCases()); }, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

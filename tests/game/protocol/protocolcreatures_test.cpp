@@ -14,8 +14,8 @@ using namespace wirefeature;
 
 namespace {
 
-constexpr uint16_t Next = 0xBEEF;
-constexpr uint32_t PlayerId = 0x10000001;
+constexpr uint16_t Trailer = 0xBEEF;
+constexpr uint32_t LocalPlayerId = 0x10000001;
 
 // The fields after a creature's header; what the shape leaves out is not written.
 struct Common
@@ -113,10 +113,10 @@ protected:
     // Reads one thing from the bytes and checks that the reader stopped at their end.
     CreaturePtr read(const std::string& bytes)
     {
-        const InputMessagePtr message = messageOf(bytes + ByteWriter().u16(Next).bytes());
+        const InputMessagePtr message = messageOf(bytes + ByteWriter().u16(Trailer).bytes());
         const ThingPtr thing = m_game->getThing(message);
         EXPECT_EQ(message->getReadSize(), static_cast<int>(bytes.size()));
-        EXPECT_EQ(message->getU16(), Next);
+        EXPECT_EQ(message->getU16(), Trailer);
         EXPECT_TRUE(!thing || thing->isCreature());
         return std::static_pointer_cast<Creature>(thing);
     }
@@ -188,11 +188,11 @@ TEST_F(ProtocolCreatures, NewCreaturesByVersion)
               EXPECT_EQ(c.getIcons()[0], Creature::Icon(3, 1, 9));
           } },
         { "1281 summon of the player", marks1281,
-          newCreature(marks1281, 0, 0x40000005, 3, "Imp", Common{ .type = 3, .master = PlayerId }, PlayerId),
+          newCreature(marks1281, 0, 0x40000005, 3, "Imp", Common{ .type = 3, .master = LocalPlayerId }, LocalPlayerId),
           [](const Creature& c) {
               EXPECT_TRUE(c.isMonster());
               EXPECT_EQ(c.getType(), 3);
-              EXPECT_EQ(c.getMasterId(), PlayerId);
+              EXPECT_EQ(c.getMasterId(), LocalPlayerId);
           } },
         { "1281 summon of another", marks1281,
           newCreature(marks1281, 0, 0x40000006, 3, "Imp", Common{ .type = 3, .master = 0x10000077 }, 0x10000077),
@@ -201,7 +201,7 @@ TEST_F(ProtocolCreatures, NewCreaturesByVersion)
               EXPECT_EQ(c.getMasterId(), 0x10000077u);
           } },
         { "1281 summon without marks keeps no master", v1281,
-          newCreature(v1281, 0, 0x40000007, 3, "Imp", {}, PlayerId),
+          newCreature(v1281, 0, 0x40000007, 3, "Imp", {}, LocalPlayerId),
           [](const Creature& c) {
               EXPECT_TRUE(c.isMonster());
               EXPECT_EQ(c.getMasterId(), 0u);
@@ -209,7 +209,7 @@ TEST_F(ProtocolCreatures, NewCreaturesByVersion)
               EXPECT_EQ(c.getType(), 0xFF);
           } },
     };
-    player()->setCreatureId(PlayerId);
+    player()->setCreatureId(LocalPlayerId);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useShape(c.shape);

@@ -28,8 +28,8 @@ constexpr uint16_t Classified = ClassifiedItem;
 constexpr uint16_t Plain = UnclassifiedItem;
 
 // Look type 0 and item 0: the invisible outfit, three bytes without features.
-const std::string invisible = Bytes().u8(0).u16(0).bytes();
-const std::string invisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type=0}";
+const std::string cyclopediaInvisible = Bytes().u8(0).u16(0).bytes();
+const std::string cyclopediaInvisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type=0}";
 // A message the client reads whole after a handler that ended quietly.
 const std::string next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
 
@@ -114,9 +114,9 @@ std::vector<Case> frameAndStatsCases()
 {
     return {
         { "base information is read and dropped", 1310, {},
-          Bytes().raw(info(0)).string("Knight").string("Sorcerer").u16(50).raw(invisible).u8(1).string("title").bytes(), "" },
+          Bytes().raw(info(0)).string("Knight").string("Sorcerer").u16(50).raw(cyclopediaInvisible).u8(1).string("title").bytes(), "" },
         { "base information with tournaments has one more byte", 1310, { F::GameTournamentPackets },
-          Bytes().raw(info(0)).string("a").string("b").u16(1).raw(invisible).u8(1).u8(2).string("t").bytes(), "" },
+          Bytes().raw(info(0)).string("a").string("b").u16(1).raw(cyclopediaInvisible).u8(1).u8(2).string("t").bytes(), "" },
         { "titles are read and dropped", 1310, {},
           Bytes().raw(info(11)).u8(1).u8(2).string("a").string("b").u8(1).u8(0).string("c").string("d").u8(0).u8(1).bytes(), "" },
         { "general stats: the level percent of a uint16 is divided, the magic level percent kept", 1310,
@@ -283,11 +283,11 @@ std::vector<Case> inspectionCases()
 {
     return {
         { "0x76 selector 1 with no items: a character, type 3, the id sent", 1310, {},
-          Bytes().u8(0x76).u8(1).u8(0).u32(7).u8(0).string("Bob").raw(invisible).u8(0).bytes(),
-          "onParseCharacterInspection {creatureId=7,inspectionType=3,inventoryItems={},outfit=" + invisibleTable +
+          Bytes().u8(0x76).u8(1).u8(0).u32(7).u8(0).string("Bob").raw(cyclopediaInvisible).u8(0).bytes(),
+          "onParseCharacterInspection {creatureId=7,inspectionType=3,inventoryItems={},outfit=" + cyclopediaInvisibleTable +
               ",playerDescriptions={},playerName=Bob}" },
         { "0x76 selector 1 with an item and wings", 1310, { F::GameWingsAurasEffectsShader },
-          Bytes().u8(0x76).u8(1).u8(0).u32(7).u8(1).raw(inspectionItem()).string("Bob").raw(invisible).u16(1).u16(2).u16(3)
+          Bytes().u8(0x76).u8(1).u8(0).u32(7).u8(1).raw(inspectionItem()).string("Bob").raw(cyclopediaInvisible).u16(1).u16(2).u16(3)
               .string("glow").u8(1).string("Level").string("8").bytes(),
           "onParseCharacterInspection {creatureId=7,inspectionType=3,inventoryItems={{descriptions={{key=Armor,value=5}},"
           "imbuements={12},item=item101,name=helmet,slot=1}},outfit={auras=2,auxType=13,body=0,effects=3,feet=0,head=0,"
@@ -301,8 +301,8 @@ std::vector<Case> inspectionCases()
           "onParseItemDetail {creatureId=0,descriptions={{key=a,value=b}},imbuements={1,2},inspectionType=4,item=item101,"
           "name=sword}" },
         { "0xDA sub-type 9: creature id 0", 1310, {},
-          Bytes().raw(info(9)).u8(0).string("Bob").raw(invisible).u8(0).bytes(),
-          "onParseCyclopediaCharacterInspection {creatureId=0,inspectionType=3,inventoryItems={},outfit=" + invisibleTable +
+          Bytes().raw(info(9)).u8(0).string("Bob").raw(cyclopediaInvisible).u8(0).bytes(),
+          "onParseCyclopediaCharacterInspection {creatureId=0,inspectionType=3,inventoryItems={},outfit=" + cyclopediaInvisibleTable +
               ",playerDescriptions={},playerName=Bob}" },
     };
 }
@@ -380,7 +380,7 @@ TEST_F(CyclopediaTest, CountsBeyondTheBytesLeftFailOnTheRead)
     }
 }
 
-const bool registered = ProtocolCaseTables::add({ "character frame and stats", frameAndStatsCases, loadClassifiedItems }) &&
+const bool cyclopediaRegistered = ProtocolCaseTables::add({ "character frame and stats", frameAndStatsCases, loadClassifiedItems }) &&
                         ProtocolCaseTables::add({ "character detailed stats", detailedStatsCases, loadClassifiedItems }) &&
                         ProtocolCaseTables::add({ "character history", historyCases, loadClassifiedItems }) &&
                         ProtocolCaseTables::add({ "inspection", inspectionCases, loadClassifiedItems });

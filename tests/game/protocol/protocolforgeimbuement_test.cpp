@@ -18,7 +18,7 @@ using Bytes = ServerMessageBuilder;
 
 using Case = ProtocolCase;
 
-std::string u64(uint64_t value)
+std::string forgeU64(uint64_t value)
 {
     return Bytes().u32(static_cast<uint32_t>(value)).u32(static_cast<uint32_t>(value >> 32)).bytes();
 }
@@ -95,10 +95,10 @@ protected:
 std::vector<Case> forgeCases()
 {
     using namespace Kvc;
-    const std::string oneClass = Bytes().u8(1).u8(2).u8(1).u8(0).raw(u64(1000)).bytes();
+    const std::string oneClass = Bytes().u8(1).u8(2).u8(1).u8(0).raw(forgeU64(1000)).bytes();
     const std::string oneClassTable = "{[1]={classId=2,tiers={[1]={price=1000,tier=0}}}}";
     const std::string dynamicHead =
-        Bytes().u8(0).u8(1).u8(1).u8(2).u8(1).u8(1).raw(u64(5)).u8(0).u8(10).u8(20).u8(30).u8(40).bytes();
+        Bytes().u8(0).u8(1).u8(1).u8(2).u8(1).u8(1).raw(forgeU64(5)).u8(0).u8(10).u8(20).u8(30).u8(40).bytes();
     const std::string dynamicTail = Bytes().u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(7).bytes();
     const std::map<std::string, std::string> dynamicFields = {
         { "hasConvergence", "true" }, { "fusionGrades", "{[1]={exaltedCores=2,tier=1}}" },
@@ -239,7 +239,7 @@ TEST_F(ForgeImbuementTest, AHugeItemCountReservesNothing)
 }
 
 // The requests, sent by the game actions of a session that is in the game.
-struct Request
+struct ForgeRequest
 {
     const char* name;
     uint16_t clientVersion;
@@ -251,9 +251,9 @@ struct Request
 class ProgressRequestsTest : public ProtocolGameTest
 {
 protected:
-    void check(const std::vector<Request>& table)
+    void check(const std::vector<ForgeRequest>& table)
     {
-        for (const Request& request : table) {
+        for (const ForgeRequest& request : table) {
             SCOPED_TRACE(request.name);
             g_game.forceLogout();
             g_game.cancelLogin();
@@ -348,7 +348,7 @@ TEST_F(ProgressRequestsTest, LongListsAnnounceOnlyWhatTheyWrite)
     EXPECT_EQ(sent[1].size(), 5u + 255 * 2);
 }
 
-const bool registered = ProtocolCaseTables::add({ "forge", forgeCases, loadReaderTypes }) &&
+const bool forgeRegistered = ProtocolCaseTables::add({ "forge", forgeCases, loadReaderTypes }) &&
                         ProtocolCaseTables::add({ "imbuement", imbuementCases, loadReaderTypes });
 
 } // namespace

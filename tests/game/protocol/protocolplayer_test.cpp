@@ -28,7 +28,7 @@ enum class End {
     Unreadable,
 };
 
-struct Case
+struct PlayerCase
 {
     std::string name;
     uint16_t clientVersion;
@@ -183,7 +183,7 @@ std::string zeroDataTail(uint16_t version)
     return tail;
 }
 
-std::vector<Case> playerDataCases()
+std::vector<PlayerCase> playerDataCases()
 {
     using namespace Kvc;
     const std::string head = zeros(4 + 2); // health, max health, free capacity
@@ -233,7 +233,7 @@ std::vector<Case> playerDataCases()
     };
 }
 
-std::vector<Case> skillCases()
+std::vector<PlayerCase> skillCases()
 {
     using namespace Kvc;
     const std::string classic1100 = zeros(7 * 2);
@@ -297,7 +297,7 @@ std::function<void(const LocalPlayer&)> stashIs(bool available)
     return [available](const LocalPlayer& p) { EXPECT_EQ(p.isSupplyStashAvailable(), available); };
 }
 
-std::vector<Case> stateCases()
+std::vector<PlayerCase> stateCases()
 {
     using namespace Kvc;
     std::string manyGoods = Bytes().u8(0x7B).u16(300).bytes();
@@ -378,7 +378,7 @@ std::vector<Case> stateCases()
     };
 }
 
-std::vector<Case> cooldownCases()
+std::vector<PlayerCase> cooldownCases()
 {
     using namespace Kvc;
     return {
@@ -414,7 +414,7 @@ const char* const PlayerEvents[] = {
 
 // A logged-in session whose hook log holds g_game's hooks and the local
 // player's events.
-class PlayerMessageTest : public ReadersTest, public ::testing::WithParamInterface<Case>
+class PlayerMessageTest : public ReadersTest, public ::testing::WithParamInterface<PlayerCase>
 {
 protected:
     void SetUp() override
@@ -436,7 +436,7 @@ protected:
     }
 
     // The case's version and features, then a first message that puts the game online.
-    void use(const Case& c)
+    void use(const PlayerCase& c)
     {
         useShape(ProtocolShape(c.clientVersion, {}));
         for (const Kvc::GameFeature feature : c.features)
@@ -450,7 +450,7 @@ protected:
 
 TEST_P(PlayerMessageTest, ReadsItsLayoutAndAppliesItsValuesInOrder)
 {
-    const Case& c = GetParam();
+    const PlayerCase& c = GetParam();
     use(c);
     if (c.before) {
         c.before();
@@ -481,9 +481,9 @@ TEST_P(PlayerMessageTest, ReadsItsLayoutAndAppliesItsValuesInOrder)
         c.verify(*g_game.getLocalPlayer());
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.name; }
 
-std::string nameOf(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string nameOf(const ::testing::TestParamInfo<PlayerCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(PlayerData, PlayerMessageTest, ::testing::ValuesIn(playerDataCases()), nameOf);
 INSTANTIATE_TEST_SUITE_P(PlayerSkills, PlayerMessageTest, ::testing::ValuesIn(skillCases()), nameOf);
@@ -491,21 +491,21 @@ INSTANTIATE_TEST_SUITE_P(PlayerState, PlayerMessageTest, ::testing::ValuesIn(sta
 INSTANTIATE_TEST_SUITE_P(Cooldowns, PlayerMessageTest, ::testing::ValuesIn(cooldownCases()), nameOf);
 
 // The tables' readable cases as the kit's cases, for the checks over every fixture.
-std::vector<ProtocolCase> kitCases(const std::vector<Case>& cases)
+std::vector<ProtocolCase> playerKitCases(const std::vector<PlayerCase>& cases)
 {
     std::vector<ProtocolCase> converted;
-    for (const Case& c : cases) {
+    for (const PlayerCase& c : cases) {
         if (c.end != End::Unreadable)
             converted.push_back({ c.name, c.clientVersion, c.features, c.message, c.events, {}, c.lines });
     }
     return converted;
 }
 
-const bool registered =
-    ProtocolCaseTables::add({ "player data", [] { return kitCases(playerDataCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "skills", [] { return kitCases(skillCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "player state", [] { return kitCases(stateCases()); }, loadReaderTypes }) &&
-    ProtocolCaseTables::add({ "cooldowns", [] { return kitCases(cooldownCases()); }, loadReaderTypes });
+const bool playerRegistered =
+    ProtocolCaseTables::add({ "player data", [] { return playerKitCases(playerDataCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "skills", [] { return playerKitCases(skillCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "player state", [] { return playerKitCases(stateCases()); }, loadReaderTypes }) &&
+    ProtocolCaseTables::add({ "cooldowns", [] { return playerKitCases(cooldownCases()); }, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

@@ -24,8 +24,8 @@ constexpr uint16_t MarketItem = ReaderItemEnd;
 constexpr uint8_t MarketCategory = 17;
 
 // Look type 0 and item 0: the invisible outfit, three bytes at 772.
-const std::string invisible = Bytes().u8(0).u16(0).bytes();
-const std::string invisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type=0}";
+const std::string questInvisible = Bytes().u8(0).u16(0).bytes();
+const std::string questInvisibleTable = "{auxType=13,body=0,feet=0,head=0,legs=0,type=0}";
 
 RaceType race(uint32_t id, const std::string& name, bool hasCategory, uint32_t category, bool boss = false)
 {
@@ -279,10 +279,10 @@ std::vector<Case> highscoreCases()
           "onImpactTracker 7 300 0 " },
         { "supply", 772, {}, Bytes().u8(0xCE).u16(3031).bytes(), "onSupplyTracker 3031" },
         { "loot", 772, {}, Bytes().u8(0xCF).u16(PlainItem).string("an apple").bytes(), "onLootStats item100x1 an apple" },
-        { "a kill with no drops", 772, {}, Bytes().u8(0xD1).string("Rat").raw(invisible).u8(0).bytes(),
-          "onKillTracker Rat " + invisibleTable + " {}" },
+        { "a kill with no drops", 772, {}, Bytes().u8(0xD1).string("Rat").raw(questInvisible).u8(0).bytes(),
+          "onKillTracker Rat " + questInvisibleTable + " {}" },
         { "a kill with a drop, the outfit without mount", 870, { Kvc::GamePlayerMounts },
-          Bytes().u8(0xD1).string("Rat").raw(invisible).u8(1).u16(PlainItem).bytes(),
+          Bytes().u8(0xD1).string("Rat").raw(questInvisible).u8(1).u16(PlainItem).bytes(),
           "onKillTracker Rat {auxType=13,body=0,feet=0,head=0,legs=0,mount=0,type=0} {item100x1}" },
     };
 }
@@ -326,7 +326,7 @@ TEST_F(QuestsTest, CountsBeyondTheBytesLeftFailOnTheRead)
     }
 }
 
-const bool registered = ProtocolCaseTables::add({ "quests", questCases, loadQuestTypes }) &&
+const bool questsRegistered = ProtocolCaseTables::add({ "quests", questCases, loadQuestTypes }) &&
                         ProtocolCaseTables::add({ "unused", unusedCases, loadQuestTypes }) &&
                         ProtocolCaseTables::add({ "highscores", highscoreCases, loadQuestTypes });
 
@@ -338,7 +338,7 @@ namespace {
 
 // A request, the session it is sent in, and the bodies captured (none where
 // it must send nothing).
-struct Request
+struct QuestRequest
 {
     const char* name;
     uint16_t clientVersion;
@@ -356,9 +356,9 @@ protected:
         openSession();
     }
 
-    void check(const std::vector<Request>& table)
+    void check(const std::vector<QuestRequest>& table)
     {
-        for (const Request& request : table) {
+        for (const QuestRequest& request : table) {
             SCOPED_TRACE(request.name);
             useShape(ProtocolShape(request.clientVersion, {}));
             g_game.setExivaOptions(request.exivaOptions);
@@ -379,7 +379,7 @@ std::string ids(uint16_t first, size_t count)
 
 TEST_F(CyclopediaRequestsTest, HouseAuctionsWriteTheFieldsOfTheirType)
 {
-    std::vector<Request> table;
+    std::vector<QuestRequest> table;
     const std::vector<std::string> bodies = {
         Bytes().u8(0).string("Bob").bytes(),
         Bytes().u8(1).u32(42).u64(0x0102030405060708ull).bytes(),

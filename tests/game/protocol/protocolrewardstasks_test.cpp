@@ -19,11 +19,11 @@ using Bytes = ServerMessageBuilder;
 using Case = ProtocolCase;
 
 constexpr int64_t Start = 50'000;
-constexpr uint32_t Now = 1'700'000'000;
+constexpr uint32_t TaskClockNow = 1'700'000'000;
 
 // Races 10 (twice) and 5, 30 both as a boss and not, 20 only as a boss,
 // and an id past 16 bits.
-RaceType race(uint32_t id, bool boss)
+RaceType taskRace(uint32_t id, bool boss)
 {
     RaceType race;
     race.raceId = id;
@@ -38,8 +38,8 @@ RaceType race(uint32_t id, bool boss)
 bool loadTaskTypes(const std::filesystem::path& folder)
 {
     FixtureTypes types = readerTypes();
-    types.races = { race(10, false), race(5, false), race(10, false), race(20, true), race(30, true), race(30, false),
-                    race(70000, false) };
+    types.races = { taskRace(10, false), taskRace(5, false), taskRace(10, false), taskRace(20, true), taskRace(30, true), taskRace(30, false),
+                    taskRace(70000, false) };
     g_gameHook.setClientVersion(FixtureTypes::Version);
     g_gameHook.setFeature(Kvc::GameEnhancedAnimations, true);
     writeDiskFile(folder / "tasks.dat", types.dat());
@@ -75,7 +75,7 @@ protected:
     std::vector<std::string> caseLog() override { return takeLines(); }
 
     int64_t m_millis{ Start };
-    int64_t m_seconds{ Now };
+    int64_t m_seconds{ TaskClockNow };
 };
 
 std::string partyAnalyzer(uint8_t members, const std::string& rest)
@@ -334,9 +334,9 @@ TEST_F(RewardsTasksTest, RemainingDaysRoundUpAndCapAt255)
         uint32_t end;
         const char* days;
     };
-    const std::vector<Period> periods = { { 0, "0" },          { Now - 1, "0" },           { Now, "0" },
-                                          { Now + 1, "1" },    { Now + 86400, "1" },       { Now + 86401, "2" },
-                                          { Now + 300 * 86400, "255" } };
+    const std::vector<Period> periods = { { 0, "0" },          { TaskClockNow - 1, "0" },           { TaskClockNow, "0" },
+                                          { TaskClockNow + 1, "1" },    { TaskClockNow + 86400, "1" },       { TaskClockNow + 86401, "2" },
+                                          { TaskClockNow + 300 * 86400, "255" } };
     for (const Period& period : periods) {
         SCOPED_TRACE(period.end);
         Weekly weekly;
@@ -551,7 +551,7 @@ TEST_F(RewardsTasksTest, WheelRequests)
     }
 }
 
-const bool registered =
+const bool rewardsRegistered =
     ProtocolCaseTables::add({ "trackers", trackerCases, loadTaskTypes }) &&
     ProtocolCaseTables::add({ "daily reward", dailyRewardCases, loadTaskTypes }) &&
     ProtocolCaseTables::add({ "weekly tasks and shop", [] { return weeklyAndShopCases(1); }, loadTaskTypes }) &&

@@ -19,8 +19,8 @@ using F = Kvc::GameFeature;
 
 // The shapes of the cases: no feature unless the case names it.
 Bytes at772() { return Bytes(ProtocolShape(772, {})); }
-std::string zeros(size_t count) { return std::string(count, '\0'); }
-std::string opcode(uint8_t value, size_t zeroBytes = 0) { return std::string(1, static_cast<char>(value)) + zeros(zeroBytes); }
+std::string nulBytes(size_t count) { return std::string(count, '\0'); }
+std::string opcode(uint8_t value, size_t zeroBytes = 0) { return std::string(1, static_cast<char>(value)) + nulBytes(zeroBytes); }
 
 const WirePosition center{ 100, 100, 7 };
 
@@ -140,7 +140,7 @@ TEST_F(RowFixturesTest, EachRowsSmallestMessageIsReadWhole)
     expectCases(rowCases());
 }
 
-const bool registered = ProtocolCaseTables::add({ "row fixtures", rowCases, loadReaderTypes });
+const bool rowFixturesRegistered = ProtocolCaseTables::add({ "row fixtures", rowCases, loadReaderTypes });
 
 } // namespace
 } // namespace qentest

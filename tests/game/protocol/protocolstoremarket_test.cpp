@@ -26,13 +26,13 @@ namespace {
 using Bytes = ServerMessageBuilder;
 using F = Kvc::GameFeature;
 
-constexpr uint16_t Classified = ClassifiedItem;
-constexpr uint16_t Plain = UnclassifiedItem;
+constexpr uint16_t StoreClassified = ClassifiedItem;
+constexpr uint16_t StorePlain = UnclassifiedItem;
 // 2023-11-14 22:15:23 UTC; the rows are dated the day before, at midnight.
 constexpr int64_t Now = 1700000123;
 const std::string Yesterday = "1699833600";
 // A message the client reads whole after a handler that failed.
-const std::string next = Bytes().u8(0xE7).u8(1).u16(2).bytes();
+const std::string nextPage = Bytes().u8(0xE7).u8(1).u16(2).bytes();
 
 using Case = ProtocolCase;
 
@@ -306,7 +306,7 @@ TEST_F(StoreMarketTest, SkippedBlockPastTheEndFailsOnItsLength)
     const std::vector<std::string> lines = takeLog();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("InputMessage eof reached"), std::string::npos) << lines[0];
-    run(next);
+    run(nextPage);
     EXPECT_EQ(hooks(), "onPreyTimeLeft 1 2");
 }
 
@@ -392,7 +392,7 @@ TEST_F(StoreMarketTest, DetailSlotsByVersionAndAugments)
         SCOPED_TRACE(std::to_string(row.version) + (row.augments ? " with augments" : ""));
         use(row.version, row.augments ? std::vector<F>{ F::GameItemAugment } : std::vector<F>{});
         Bytes message;
-        message.u8(0xF8).u16(Plain);
+        message.u8(0xF8).u16(StorePlain);
         std::string texts;
         for (int slot = 1; slot <= row.lastSlot; ++slot) {
             if (slot == 16 && !row.augments)
@@ -419,7 +419,7 @@ TEST_F(StoreMarketTest, OfferCountsBeyondTheBytesReserveNothing)
 
 
 // A request, the shape it is sent with and the bodies that went out.
-struct Request
+struct StoreRequest
 {
     const char* name;
     uint16_t clientVersion;
@@ -432,21 +432,21 @@ TEST_F(StoreMarketTest, MarketAndStoreRequests)
 {
     const uint64_t price = 0x0102030405060708ull;
     const std::string priceBytes = Bytes().u64(price).bytes();
-    const std::vector<Request> requests{
-        { "browse at 1250: the item alone", 1250, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, Classified, 2); },
-          Bytes().u8(0xF5).u16(Classified).bytes() },
+    const std::vector<StoreRequest> requests{
+        { "browse at 1250: the item alone", 1250, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, StoreClassified, 2); },
+          Bytes().u8(0xF5).u16(StoreClassified).bytes() },
         { "browse at 1251: type, item and the tier of a classified item", 1251, {},
-          [](ProtocolGame& p) { p.sendMarketBrowse(3, Classified, 2); }, Bytes().u8(0xF5).u8(3).u16(Classified).u8(2).bytes() },
-        { "browse at 1251 of an unclassified item", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, Plain, 2); },
-          Bytes().u8(0xF5).u8(3).u16(Plain).bytes() },
-        { "browse at 1251, another type: no tier", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(2, Classified, 2); },
-          Bytes().u8(0xF5).u8(2).u16(Classified).bytes() },
+          [](ProtocolGame& p) { p.sendMarketBrowse(3, StoreClassified, 2); }, Bytes().u8(0xF5).u8(3).u16(StoreClassified).u8(2).bytes() },
+        { "browse at 1251 of an unclassified item", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(3, StorePlain, 2); },
+          Bytes().u8(0xF5).u8(3).u16(StorePlain).bytes() },
+        { "browse at 1251, another type: no tier", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(2, StoreClassified, 2); },
+          Bytes().u8(0xF5).u8(2).u16(StoreClassified).bytes() },
         { "browse at 1251 of item 0: the type alone", 1251, {}, [](ProtocolGame& p) { p.sendMarketBrowse(1, 0, 2); },
           Bytes().u8(0xF5).u8(1).bytes() },
-        { "create with a tier", 1281, {}, [&](ProtocolGame& p) { p.sendMarketCreate(1, Classified, 3, 5, price, 1); },
-          Bytes().u8(0xF6).u8(1).u16(Classified).u8(3).u16(5).raw(priceBytes).u8(1).bytes() },
-        { "create without a tier", 1281, {}, [&](ProtocolGame& p) { p.sendMarketCreate(0, Plain, 3, 5, price, 0); },
-          Bytes().u8(0xF6).u8(0).u16(Plain).u16(5).raw(priceBytes).u8(0).bytes() },
+        { "create with a tier", 1281, {}, [&](ProtocolGame& p) { p.sendMarketCreate(1, StoreClassified, 3, 5, price, 1); },
+          Bytes().u8(0xF6).u8(1).u16(StoreClassified).u8(3).u16(5).raw(priceBytes).u8(1).bytes() },
+        { "create without a tier", 1281, {}, [&](ProtocolGame& p) { p.sendMarketCreate(0, StorePlain, 3, 5, price, 0); },
+          Bytes().u8(0xF6).u8(0).u16(StorePlain).u16(5).raw(priceBytes).u8(0).bytes() },
         { "cancel", 1281, {}, [](ProtocolGame& p) { p.sendMarketCancel(0x01020304, 7); }, Bytes().u8(0xF7).u32(0x01020304).u16(7).bytes() },
         { "accept", 1281, {}, [](ProtocolGame& p) { p.sendMarketAccept(0x01020304, 7, 9); },
           Bytes().u8(0xF8).u32(0x01020304).u16(7).u16(9).bytes() },
@@ -479,7 +479,7 @@ TEST_F(StoreMarketTest, MarketAndStoreRequests)
         { "history page at 1097", 1097, {}, [](ProtocolGame& p) { p.sendRequestTransactionHistory(3, 20); },
           Bytes().u8(0xFE).u32(3).u8(20).bytes() },
     };
-    for (const Request& request : requests) {
+    for (const StoreRequest& request : requests) {
         SCOPED_TRACE(request.name);
         use(request.clientVersion, request.features);
         m_game->takeSent();
@@ -500,7 +500,7 @@ TEST_F(StoreMarketTest, CoinTransfersFromTheScriptsKeepTheirFullAmount)
     }
 }
 
-const bool registered = ProtocolCaseTables::add({ "store categories", categoryCases, loadClassifiedItems }) &&
+const bool storeRegistered = ProtocolCaseTables::add({ "store categories", categoryCases, loadClassifiedItems }) &&
                         ProtocolCaseTables::add({ "store balance and history", balanceAndHistoryCases, loadClassifiedItems }) &&
                         ProtocolCaseTables::add({ "store offers", offerCases, loadClassifiedItems }) &&
                         ProtocolCaseTables::add({ "market", marketCases, loadClassifiedItems });

@@ -41,7 +41,7 @@ std::string worldTime()
     return ByteWriter().u8(0xEF).u8(12).u8(30).bytes();
 }
 
-ByteWriter& position(ByteWriter& w, const Position& p)
+ByteWriter& writePosition(ByteWriter& w, const Position& p)
 {
     return w.u16(static_cast<uint16_t>(p.x)).u16(static_cast<uint16_t>(p.y)).u8(p.z);
 }
@@ -372,7 +372,7 @@ TEST_F(ProtocolWorld, GraphicalEffects)
         SCOPED_TRACE(c.name);
         use(c.shape, c.protocolVersion);
         ByteWriter message;
-        position(message.u8(0x83), Here).raw(c.list);
+        writePosition(message.u8(0x83), Here).raw(c.list);
         expectInStep(message.bytes());
         EXPECT_EQ(effectsAt(Here), c.effects);
         EXPECT_EQ(missilesOn(Here.z), c.missiles);
@@ -386,7 +386,7 @@ TEST_F(ProtocolWorld, AnEffectListWithoutItsEndKeepsWhatCameBefore)
 {
     use({ 1203, {} });
     ByteWriter message;
-    position(message.u8(0x83), Here).u8(3).u8(7).u8(3);
+    writePosition(message.u8(0x83), Here).u8(3).u8(7).u8(3);
     const Run run = this->run(message.bytes());
     EXPECT_EQ(run.consumed, static_cast<int>(message.bytes().size()));
     EXPECT_EQ(effectsAt(Here), "7/0");
@@ -400,7 +400,7 @@ TEST_F(ProtocolWorld, MissilesAndTexts)
     use(ProtocolShape::client772());
     const Position to(103, 98, 7);
     ByteWriter narrow;
-    position(position(narrow.u8(0x85), Here), to).u8(77);
+    writePosition(writePosition(narrow.u8(0x85), Here), to).u8(77);
     expectInStep(narrow.bytes());
     EXPECT_EQ(missilesOn(7), "77/0 100,100,7>103,98,7");
     clearPlaced();
@@ -408,7 +408,7 @@ TEST_F(ProtocolWorld, MissilesAndTexts)
     // Ends 300 and 92,539 squares apart: the flight length keeps its low byte.
     for (const auto& [far, distance] : { std::pair{ Position(400, 100, 7), 44 }, std::pair{ Position(65535, 65535, 7), 123 } }) {
         ByteWriter message;
-        position(position(message.u8(0x85), Here), far).u8(77);
+        writePosition(writePosition(message.u8(0x85), Here), far).u8(77);
         expectInStep(message.bytes());
         ASSERT_EQ(g_map.getFloorMissiles(7).size(), 1u) << far.toString();
         EXPECT_EQ(g_map.getFloorMissiles(7).front()->getDistance(), distance) << far.toString();
@@ -418,8 +418,8 @@ TEST_F(ProtocolWorld, MissilesAndTexts)
 
     use({ 772, { DistanceEffectU16Feature } });
     ByteWriter wide;
-    position(position(wide.u8(0x85), Here), to).u16(77);
-    position(position(wide.u8(0x85), Here), to).u16(81);
+    writePosition(writePosition(wide.u8(0x85), Here), to).u16(77);
+    writePosition(writePosition(wide.u8(0x85), Here), to).u16(81);
     expectInStep(wide.bytes());
     EXPECT_EQ(missilesOn(7), "77/0 100,100,7>103,98,7");
     EXPECT_EQ(takeLines(), (std::vector<std::string>{ "invalid missile id 81" }));
@@ -428,15 +428,15 @@ TEST_F(ProtocolWorld, MissilesAndTexts)
     // With the anthem the opcode is another message.
     use({ 772, { 95 } });
     ByteWriter anthem;
-    position(position(anthem.u8(0x85), Here), to).u8(77);
+    writePosition(writePosition(anthem.u8(0x85), Here), to).u8(77);
     run(anthem.bytes());
     EXPECT_EQ(missilesOn(7), "");
     takeLines();
 
     use({ 1319, {} });
     ByteWriter texts;
-    position(texts.u8(0x84), Here).u8(0).string("17");
-    position(texts.u8(0x84), to).u8(215).string("18");
+    writePosition(texts.u8(0x84), Here).u8(0).string("17");
+    writePosition(texts.u8(0x84), to).u8(215).string("18");
     expectInStep(texts.bytes());
     m_clock.poll();
     const std::vector<AnimatedTextPtr>& shown = g_map.getAnimatedTexts();
@@ -462,9 +462,9 @@ TEST_F(ProtocolWorld, RemovingAMagicEffectTakesTheFirstWithItsId)
     ASSERT_EQ(g_map.getTile(Here)->getEffects().size(), 2u);
     const EffectPtr first = g_map.getTile(Here)->getEffect(LongEffect);
     ByteWriter message;
-    position(message.u8(0x84), Here).u8(LongEffect);
-    position(message.u8(0x84), Here).u8(0);
-    position(message.u8(0x84), Position(300, 300, 7)).u8(LongEffect);
+    writePosition(message.u8(0x84), Here).u8(LongEffect);
+    writePosition(message.u8(0x84), Here).u8(0);
+    writePosition(message.u8(0x84), Position(300, 300, 7)).u8(LongEffect);
     expectInStep(message.bytes());
     const std::vector<EffectPtr>& left = g_map.getTile(Here)->getEffects();
     ASSERT_EQ(left.size(), 1u);
@@ -499,13 +499,13 @@ TEST_F(ProtocolWorld, AmbientLightTimeAndAwareRange)
     struct Range
     {
         uint8_t width, height;
-        AwareRange expected;
+        ::AwareRange expected;
     };
     for (const Range& r : { Range{ 18, 14, { 8, 6, 9, 7 } }, Range{ 19, 15, { 9, 7, 9, 7 } } }) {
         SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
         expectInStep(ByteWriter().u8(0x33).u8(r.width).u8(r.height).bytes(),
                      "onMapChangeAwareRange " + std::to_string(r.width) + " " + std::to_string(r.height));
-        const AwareRange& got = g_map.getAwareRangeCounts();
+        const ::AwareRange& got = g_map.getAwareRangeCounts();
         EXPECT_EQ(got.left, r.expected.left);
         EXPECT_EQ(got.top, r.expected.top);
         EXPECT_EQ(got.right, r.expected.right);

@@ -7,6 +7,7 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/map.h"
+#include "game/map/core/tile.h"
 #include "game/creatures/paperdollmanager.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
