@@ -371,66 +371,49 @@ struct signature_text;
 template<typename R, typename... A>
 struct signature_text<R(A...)>
 {
-    static std::string get() { return signatureText<false, R, A...>(); }
+    static std::string get() { return signatureText(false, &typeText<R>, { &typeText<A>... }); }
 };
 template<typename R, typename... A>
 struct signature_text<R(A...) const>
 {
-    static std::string get() { return signatureText<true, R, A...>(); }
+    static std::string get() { return signatureText(true, &typeText<R>, { &typeText<A>... }); }
 };
 
+}
+
+template<typename Adapter>
+LuaInterface::NativeHolder LuaInterface::makeAdapterHolder(Adapter adapter)
+{
+    return { &AdapterKind<Adapter>, new Adapter(std::move(adapter)), &LuaInterface::invokeAdapter<Adapter>,
+             &LuaInterface::destroyAdapter<Adapter> };
 }
 
 template<typename Adapter>
 void LuaInterface::pushAdapter(Adapter adapter)
 {
-    pushNativeHolder(new Adapter(std::move(adapter)), &AdapterKind<Adapter>, &LuaInterface::callAdapter<Adapter>,
-                     &LuaInterface::collectAdapter<Adapter>);
+    pushAdapterHolder(makeAdapterHolder(std::move(adapter)));
 }
 
 template<typename Adapter>
-int LuaInterface::callAdapter(lua_State* L)
+int LuaInterface::invokeAdapter(const void* adapter, LuaInterface* lua)
 {
-    LuaInterface& lua = g_lua;
-    const auto* holder = static_cast<const NativeHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_State* const previous = lua.enterNativeCall(L);
-    // Made only when a call fails: the common path builds no text.
-    std::optional<CallFailure> failure;
-    try {
-        // A script may have run the holder's finaliser by hand.
-        if (!holder || !holder->target)
-            throw std::bad_function_call();
-        const int rets = (*static_cast<const Adapter*>(holder->target))(&lua);
-        lua.leaveNativeCall(previous);
-        return rets;
-    } catch (...) {
-        failure = lua.describeCallFailure(previous);
-    }
-    return lua.raiseCallFailure(L, *failure, previous);
+    return (*static_cast<const Adapter*>(adapter))(lua);
 }
 
 template<typename Adapter>
-int LuaInterface::collectAdapter(lua_State* L)
+void LuaInterface::destroyAdapter(void* adapter)
 {
-    if (NativeHolder* holder = liveHolderAt(L, 1, &AdapterKind<Adapter>)) {
-        delete static_cast<Adapter*>(holder->target);
-        holder->target = nullptr;
-        g_lua.collectedNativeAdapter();
-    }
-    return 0;
+    delete static_cast<Adapter*>(adapter);
 }
 
 template<typename T, typename Sig, typename D>
 void LuaInterface::bindClassMemberFunction(std::string_view functionName, std::type_identity_t<Sig> D::*member)
 {
     static_assert(std::is_base_of_v<D, T>, "the member belongs to neither the class nor one of its bases");
-    const std::string className = stdext::demangle_type<T>();
-    recordBinding({ className, std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
-                    LuaBinding::Kind::Function, true });
-    pushBindingTable(className, functionName);
-    pushAdapter(luabinder::member_adapter(member));
-    setField(functionName);
-    pop();
+    std::string className = stdext::demangle_type<T>();
+    storeAdapter({ std::move(className), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
+                   LuaBinding::Kind::Function, true },
+                 makeAdapterHolder(luabinder::member_adapter(member)));
 }
 
 template<typename T>
@@ -443,39 +426,30 @@ template<typename Sig, typename D>
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName,
                                          std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object)
 {
-    recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
-                    LuaBinding::Kind::Function, true });
-    pushBindingTable(globalName, functionName);
-    pushAdapter(luabinder::singleton_adapter(member, object));
-    setField(functionName);
-    pop();
+    storeAdapter({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
+                   LuaBinding::Kind::Function, true },
+                 makeAdapterHolder(luabinder::singleton_adapter(member, object)));
 }
 
 template<typename Sig>
 void LuaInterface::bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    recordBinding({ std::string(), std::string(functionName), std::string(), luabinder::signature_text<Sig>::get() });
-    pushAdapter(luabinder::plain_adapter(function));
-    setGlobal(functionName);
+    storeAdapter({ std::string(), std::string(functionName), std::string(), luabinder::signature_text<Sig>::get() },
+                 makeAdapterHolder(luabinder::plain_adapter(function)));
 }
 
 template<typename T, typename Sig>
 void LuaInterface::bindClassStaticFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    const std::string className = stdext::demangle_type<T>();
-    recordBinding({ className, std::string(functionName), className, luabinder::signature_text<Sig>::get() });
-    pushBindingTable(className, functionName);
-    pushAdapter(luabinder::plain_adapter(function));
-    setField(functionName);
-    pop();
+    std::string className = stdext::demangle_type<T>();
+    std::string declaringClass = className;
+    storeAdapter({ std::move(className), std::string(functionName), std::move(declaringClass), luabinder::signature_text<Sig>::get() },
+                 makeAdapterHolder(luabinder::plain_adapter(function)));
 }
 
 template<typename Sig, typename D>
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    pushBindingTable(globalName, functionName);
-    pushAdapter(luabinder::plain_adapter(function));
-    setField(functionName);
-    pop();
+    storeAdapter({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() },
+                 makeAdapterHolder(luabinder::plain_adapter(function)));
 }

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -39,12 +40,14 @@ struct type_text
 template<typename T>
 std::string typeText() { return type_text<T>::get(); }
 
+// Each type's text is made by its own function, the joining once for all.
+using TypeText = std::string (*)();
+std::string joinTypeTexts(std::initializer_list<TypeText> types);
+
 template<typename... T>
 std::string typeListText()
 {
-    std::string text;
-    ((text += (text.empty() ? "" : ", ") + typeText<T>()), ...);
-    return text;
+    return joinTypeTexts({ &typeText<T>... });
 }
 
 template<typename T>
@@ -114,10 +117,6 @@ struct type_text<std::function<R(Args...)>>
 };
 
 // "R (Args...)", with " const" for a const member.
-template<bool IsConst, typename R, typename... Args>
-std::string signatureText()
-{
-    return typeText<R>() + " (" + typeListText<Args...>() + ")" + (IsConst ? " const" : "");
-}
+std::string signatureText(bool isConst, TypeText result, std::initializer_list<TypeText> arguments);
 
 }

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -530,8 +531,35 @@ void LuaInterface::raiseError(std::string_view message)
 
 void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 {
-    pushNativeHolder(new LuaCppFunction(function), &CppFunctionKind, &LuaInterface::luaCppFunctionCallback,
+    pushNativeHolder({ &CppFunctionKind, new LuaCppFunction(function), nullptr, nullptr }, &LuaInterface::luaCppFunctionCallback,
                      &LuaInterface::luaCollectCppFunction);
+}
+
+void LuaInterface::pushAdapterHolder(const NativeHolder& holder)
+{
+    pushNativeHolder(holder, &LuaInterface::luaCallAdapter, &LuaInterface::luaCollectAdapter);
+}
+
+void LuaInterface::storeAdapter(LuaBinding binding, const NativeHolder& holder)
+{
+    recordBinding(std::move(binding));
+    // Nothing below records another binding: the stored texts stay in place.
+    const std::string& table = m_bindings.back().table;
+    const std::string& name = m_bindings.back().name;
+    if (table.empty()) {
+        pushAdapterHolder(holder);
+        setGlobal(name);
+        return;
+    }
+    try {
+        pushBindingTable(table, name);
+    } catch (...) {
+        holder.destroy(holder.target);
+        throw;
+    }
+    pushAdapterHolder(holder);
+    setField(name);
+    pop();
 }
 
 int LuaInterface::luaErrorHandler(lua_State* L)
@@ -578,6 +606,37 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
     return lua.raiseCallFailure(L, failure, previous);
 }
 
+int LuaInterface::luaCallAdapter(lua_State* L)
+{
+    LuaInterface& lua = g_lua;
+    const auto* holder = static_cast<const NativeHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_State* const previous = lua.enterNativeCall(L);
+    // Made only when a call fails: the common path builds no text.
+    std::optional<CallFailure> failure;
+    try {
+        // A script may have run the holder's finaliser by hand.
+        if (!holder || !holder->target)
+            throw std::bad_function_call();
+        const int rets = holder->invoke(holder->target, &lua);
+        lua.leaveNativeCall(previous);
+        return rets;
+    } catch (...) {
+        failure = lua.describeCallFailure(previous);
+    }
+    return lua.raiseCallFailure(L, *failure, previous);
+}
+
+int LuaInterface::luaCollectAdapter(lua_State* L)
+{
+    if (NativeHolder* holder = liveHolderAt(L, 1, lua_touserdata(L, lua_upvalueindex(1)))) {
+        void* adapter = holder->target;
+        holder->target = nullptr;
+        holder->destroy(adapter);
+        --g_lua.m_liveFunctions;
+    }
+    return 0;
+}
+
 LuaInterface::CallFailure LuaInterface::describeCallFailure(lua_State* previous)
 {
     try {
@@ -616,13 +675,14 @@ int LuaInterface::raiseCallFailure(lua_State* L, const CallFailure& failure, lua
     return lua_error(L);
 }
 
-void LuaInterface::pushNativeHolder(void* target, const void* kind, LuaCFunction call, LuaCFunction collect)
+void LuaInterface::pushNativeHolder(const NativeHolder& holder, LuaCFunction call, LuaCFunction collect)
 {
     // Set before anything below can raise, so the finaliser owns the target.
-    *static_cast<NativeHolder*>(newUserdata(sizeof(NativeHolder))) = { kind, target };
+    *static_cast<NativeHolder*>(newUserdata(sizeof(NativeHolder))) = holder;
     ++m_liveFunctions;
     newTable();
-    pushCFunction(collect);
+    pushLightUserdata(const_cast<void*>(holder.kind));
+    pushCFunction(collect, 1);
     setField("__gc");
     // getmetatable() gives scripts no way to the finaliser.
     pushBoolean(false);
@@ -637,11 +697,6 @@ LuaInterface::NativeHolder* LuaInterface::liveHolderAt(lua_State* L, int index, 
         return nullptr;
     auto* holder = static_cast<NativeHolder*>(lua_touserdata(L, index));
     return holder->kind == kind && holder->target ? holder : nullptr;
-}
-
-void LuaInterface::collectedNativeAdapter()
-{
-    --m_liveFunctions;
 }
 
 int LuaInterface::luaCollectCppFunction(lua_State* L)

@@ -289,21 +289,38 @@ private:
     // What a native closure holds. The kind comes first and only the host
     // writes it, so a finaliser called by hand on another kind's holder
     // deletes nothing through the wrong type.
+    // An adapter's holder also carries its typed call and delete, so that
+    // one native function and one finaliser serve every adapter type; the
+    // finaliser holds the kind it may delete as its upvalue.
+    using AdapterInvoke = int (*)(const void* adapter, LuaInterface* lua);
+    using AdapterDestroy = void (*)(void* adapter);
     struct NativeHolder
     {
         const void* kind;
         void* target;
+        AdapterInvoke invoke;
+        AdapterDestroy destroy;
     };
     template<typename Adapter>
     static constexpr char AdapterKind{};
     // The holder of the kind at the index with its callable, or null.
     static NativeHolder* liveHolderAt(lua_State* L, int index, const void* kind);
-    void pushNativeHolder(void* target, const void* kind, LuaCFunction call, LuaCFunction collect);
-    void collectedNativeAdapter();
+    void pushNativeHolder(const NativeHolder& holder, LuaCFunction call, LuaCFunction collect);
+    // The holder owns a new copy of the adapter; the store below and the
+    // push take that ownership over, so each adapter type adds only its call
+    // and its delete to the binding code.
     template<typename Adapter>
-    static int callAdapter(lua_State* L);
+    static NativeHolder makeAdapterHolder(Adapter adapter);
+    void pushAdapterHolder(const NativeHolder& holder);
+    // Records the binding and stores the adapter into its table (the global
+    // environment for none).
+    void storeAdapter(LuaBinding binding, const NativeHolder& holder);
     template<typename Adapter>
-    static int collectAdapter(lua_State* L);
+    static int invokeAdapter(const void* adapter, LuaInterface* lua);
+    template<typename Adapter>
+    static void destroyAdapter(void* adapter);
+    static int luaCallAdapter(lua_State* L);
+    static int luaCollectAdapter(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
     void createIndexSupport();
