@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -366,17 +367,20 @@ LuaCppFunction bind_mem_fun(int (C::*member)(LuaInterface*))
     };
 }
 
+// The type text of a binding's function type, made when it is stored.
 template<typename Sig>
 struct signature_text;
 template<typename R, typename... A>
 struct signature_text<R(A...)>
 {
-    static std::string get() { return signatureText(false, &typeText<R>, { &typeText<A>... }); }
+    static constexpr std::array<TypeText, sizeof...(A)> arguments{ &typeText<A>... };
+    static constexpr SignatureText value{ false, &typeText<R>, arguments.data(), arguments.size() };
 };
 template<typename R, typename... A>
 struct signature_text<R(A...) const>
 {
-    static std::string get() { return signatureText(true, &typeText<R>, { &typeText<A>... }); }
+    static constexpr std::array<TypeText, sizeof...(A)> arguments{ &typeText<A>... };
+    static constexpr SignatureText value{ true, &typeText<R>, arguments.data(), arguments.size() };
 };
 
 }
@@ -410,9 +414,7 @@ template<typename T, typename Sig, typename D>
 void LuaInterface::bindClassMemberFunction(std::string_view functionName, std::type_identity_t<Sig> D::*member)
 {
     static_assert(std::is_base_of_v<D, T>, "the member belongs to neither the class nor one of its bases");
-    std::string className = stdext::demangle_type<T>();
-    storeAdapter({ std::move(className), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
-                   LuaBinding::Kind::Function, true },
+    storeAdapter({ &typeid(T), {}, functionName, &typeid(D), luabinder::signature_text<Sig>::value, true, false },
                  makeAdapterHolder(luabinder::member_adapter(member)));
 }
 
@@ -426,30 +428,27 @@ template<typename Sig, typename D>
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName,
                                          std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object)
 {
-    storeAdapter({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
-                   LuaBinding::Kind::Function, true },
+    storeAdapter({ nullptr, globalName, functionName, &typeid(D), luabinder::signature_text<Sig>::value, true, false },
                  makeAdapterHolder(luabinder::singleton_adapter(member, object)));
 }
 
 template<typename Sig>
 void LuaInterface::bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    storeAdapter({ std::string(), std::string(functionName), std::string(), luabinder::signature_text<Sig>::get() },
+    storeAdapter({ nullptr, {}, functionName, nullptr, luabinder::signature_text<Sig>::value, false, true },
                  makeAdapterHolder(luabinder::plain_adapter(function)));
 }
 
 template<typename T, typename Sig>
 void LuaInterface::bindClassStaticFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    std::string className = stdext::demangle_type<T>();
-    std::string declaringClass = className;
-    storeAdapter({ std::move(className), std::string(functionName), std::move(declaringClass), luabinder::signature_text<Sig>::get() },
+    storeAdapter({ &typeid(T), {}, functionName, &typeid(T), luabinder::signature_text<Sig>::value, false, false },
                  makeAdapterHolder(luabinder::plain_adapter(function)));
 }
 
 template<typename Sig, typename D>
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    storeAdapter({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() },
+    storeAdapter({ nullptr, globalName, functionName, &typeid(D), luabinder::signature_text<Sig>::value, false, false },
                  makeAdapterHolder(luabinder::plain_adapter(function)));
 }

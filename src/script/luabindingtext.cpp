@@ -2,20 +2,29 @@
 
 namespace luabinder {
 
-std::string joinTypeTexts(std::initializer_list<TypeText> types)
+namespace {
+
+std::string joinTypeTexts(const TypeText* types, std::size_t count)
 {
     std::string text;
-    for (const TypeText type : types) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (!text.empty())
             text += ", ";
-        text += type();
+        text += types[i]();
     }
     return text;
 }
 
-std::string signatureText(bool isConst, TypeText result, std::initializer_list<TypeText> arguments)
+}
+
+std::string joinTypeTexts(std::initializer_list<TypeText> types)
 {
-    return result() + " (" + joinTypeTexts(arguments) + ")" + (isConst ? " const" : "");
+    return joinTypeTexts(types.begin(), types.size());
+}
+
+std::string SignatureText::text() const
+{
+    return result() + " (" + joinTypeTexts(arguments, count) + ")" + (isConst ? " const" : "");
 }
 
 }

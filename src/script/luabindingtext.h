@@ -4,6 +4,7 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -116,7 +117,16 @@ struct type_text<std::function<R(Args...)>>
     static std::string get() { return "std::function<" + typeText<R>() + " (" + typeListText<Args...>() + ")>"; }
 };
 
-// "R (Args...)", with " const" for a const member.
-std::string signatureText(bool isConst, TypeText result, std::initializer_list<TypeText> arguments);
+// A function type's parts; text() gives "R (Args...)", with " const" for a
+// const member.
+struct SignatureText
+{
+    bool isConst;
+    TypeText result;
+    const TypeText* arguments;
+    std::size_t count;
+
+    std::string text() const;
+};
 
 }

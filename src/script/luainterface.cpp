@@ -540,13 +540,20 @@ void LuaInterface::pushAdapterHolder(const NativeHolder& holder)
     pushNativeHolder(holder, &LuaInterface::luaCallAdapter, &LuaInterface::luaCollectAdapter);
 }
 
-void LuaInterface::storeAdapter(LuaBinding binding, const NativeHolder& holder)
+void LuaInterface::storeAdapter(const AdapterStore& store, const NativeHolder& holder)
 {
+    LuaBinding binding;
+    binding.table = store.tableClass ? stdext::demangle_type(store.tableClass->name()) : std::string(store.table);
+    binding.name = store.name;
+    if (store.declaringClass)
+        binding.declaringClass = stdext::demangle_type(store.declaringClass->name());
+    binding.type = store.signature.text();
+    binding.member = store.member;
     recordBinding(std::move(binding));
     // Nothing below records another binding: the stored texts stay in place.
     const std::string& table = m_bindings.back().table;
     const std::string& name = m_bindings.back().name;
-    if (table.empty()) {
+    if (store.global) {
         pushAdapterHolder(holder);
         setGlobal(name);
         return;

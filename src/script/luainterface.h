@@ -13,11 +13,15 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 struct lua_State;
+namespace luabinder {
+struct SignatureText;
+}
 using LuaCFunction = int (*)(lua_State*);
 
 // The one embedded script state and the operations the engine uses on it.
@@ -312,9 +316,19 @@ private:
     template<typename Adapter>
     static NativeHolder makeAdapterHolder(Adapter adapter);
     void pushAdapterHolder(const NativeHolder& holder);
-    // Records the binding and stores the adapter into its table (the global
-    // environment for none).
-    void storeAdapter(LuaBinding binding, const NativeHolder& holder);
+    // Where a typed binding goes and what it records: a class's table (by
+    // its type) or a named one, or the global environment.
+    struct AdapterStore
+    {
+        const std::type_info* tableClass;
+        std::string_view table;
+        std::string_view name;
+        const std::type_info* declaringClass;
+        const luabinder::SignatureText& signature;
+        bool member;
+        bool global;
+    };
+    void storeAdapter(const AdapterStore& store, const NativeHolder& holder);
     template<typename Adapter>
     static int invokeAdapter(const void* adapter, LuaInterface* lua);
     template<typename Adapter>
