@@ -449,10 +449,10 @@ struct signature_text<R(A...) const>
 }
 
 template<typename Adapter>
-LuaInterface::NativeHolder LuaInterface::makeAdapterHolder(Adapter adapter)
+LuaInterface::PendingAdapter LuaInterface::makeAdapterHolder(Adapter adapter)
 {
-    return { &AdapterKind<Adapter>, new Adapter(std::move(adapter)), &LuaInterface::invokeAdapter<Adapter>,
-             &LuaInterface::destroyAdapter<Adapter> };
+    return { { &AdapterKind<Adapter>, new Adapter(std::move(adapter)), &LuaInterface::destroyAdapter<Adapter> },
+             &LuaInterface::callAdapter<Adapter> };
 }
 
 template<typename Adapter>
@@ -462,9 +462,24 @@ void LuaInterface::pushAdapter(Adapter adapter)
 }
 
 template<typename Adapter>
-int LuaInterface::invokeAdapter(const void* adapter, LuaInterface* lua)
+int LuaInterface::callAdapter(lua_State* L)
 {
-    return (*static_cast<const Adapter*>(adapter))(lua);
+    LuaInterface& lua = g_lua;
+    const auto* holder = static_cast<const NativeHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_State* const previous = lua.enterNativeCall(L);
+    // Made only when a call fails: the common path builds no text.
+    std::optional<CallFailure> failure;
+    try {
+        // A script may have run the holder's finaliser by hand.
+        if (!holder || !holder->target)
+            throw std::bad_function_call();
+        const int rets = (*static_cast<const Adapter*>(holder->target))(&lua);
+        lua.leaveNativeCall(previous);
+        return rets;
+    } catch (...) {
+        failure = lua.describeCallFailure(previous);
+    }
+    return lua.raiseCallFailure(L, *failure, previous);
 }
 
 template<typename Adapter>

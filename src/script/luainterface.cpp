@@ -16,7 +16,6 @@
 #include <exception>
 #include <functional>
 #include <new>
-#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -531,16 +530,16 @@ void LuaInterface::raiseError(std::string_view message)
 
 void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 {
-    pushNativeHolder({ &CppFunctionKind, new LuaCppFunction(function), nullptr, nullptr }, &LuaInterface::luaCppFunctionCallback,
+    pushNativeHolder({ &CppFunctionKind, new LuaCppFunction(function), nullptr }, &LuaInterface::luaCppFunctionCallback,
                      &LuaInterface::luaCollectCppFunction);
 }
 
-void LuaInterface::pushAdapterHolder(const NativeHolder& holder)
+void LuaInterface::pushAdapterHolder(const PendingAdapter& adapter)
 {
-    pushNativeHolder(holder, &LuaInterface::luaCallAdapter, &LuaInterface::luaCollectAdapter);
+    pushNativeHolder(adapter.holder, adapter.call, &LuaInterface::luaCollectAdapter);
 }
 
-void LuaInterface::storeAdapter(const AdapterStore& store, const NativeHolder& holder)
+void LuaInterface::storeAdapter(const AdapterStore& store, const PendingAdapter& adapter)
 {
     LuaBinding binding;
     binding.table = store.tableClass ? stdext::demangle_type(store.tableClass->name()) : std::string(store.table);
@@ -554,17 +553,17 @@ void LuaInterface::storeAdapter(const AdapterStore& store, const NativeHolder& h
     const std::string& table = m_bindings.back().table;
     const std::string& name = m_bindings.back().name;
     if (store.global) {
-        pushAdapterHolder(holder);
+        pushAdapterHolder(adapter);
         setGlobal(name);
         return;
     }
     try {
         pushBindingTable(table, name);
     } catch (...) {
-        holder.destroy(holder.target);
+        adapter.holder.destroy(adapter.holder.target);
         throw;
     }
-    pushAdapterHolder(holder);
+    pushAdapterHolder(adapter);
     setField(name);
     pop();
 }
@@ -611,26 +610,6 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
         failure = lua.describeCallFailure(previous);
     }
     return lua.raiseCallFailure(L, failure, previous);
-}
-
-int LuaInterface::luaCallAdapter(lua_State* L)
-{
-    LuaInterface& lua = g_lua;
-    const auto* holder = static_cast<const NativeHolder*>(lua_touserdata(L, lua_upvalueindex(1)));
-    lua_State* const previous = lua.enterNativeCall(L);
-    // Made only when a call fails: the common path builds no text.
-    std::optional<CallFailure> failure;
-    try {
-        // A script may have run the holder's finaliser by hand.
-        if (!holder || !holder->target)
-            throw std::bad_function_call();
-        const int rets = holder->invoke(holder->target, &lua);
-        lua.leaveNativeCall(previous);
-        return rets;
-    } catch (...) {
-        failure = lua.describeCallFailure(previous);
-    }
-    return lua.raiseCallFailure(L, *failure, previous);
 }
 
 int LuaInterface::luaCollectAdapter(lua_State* L)

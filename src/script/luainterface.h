@@ -293,29 +293,32 @@ private:
     // What a native closure holds. The kind comes first and only the host
     // writes it, so a finaliser called by hand on another kind's holder
     // deletes nothing through the wrong type.
-    // An adapter's holder also carries its typed call and delete, so that
-    // one native function and one finaliser serve every adapter type; the
-    // finaliser holds the kind it may delete as its upvalue.
-    using AdapterInvoke = int (*)(const void* adapter, LuaInterface* lua);
+    // An adapter's holder also carries its typed delete, so that one
+    // finaliser serves every adapter type; the finaliser holds the kind it
+    // may delete as its upvalue.
     using AdapterDestroy = void (*)(void* adapter);
     struct NativeHolder
     {
         const void* kind;
         void* target;
-        AdapterInvoke invoke;
         AdapterDestroy destroy;
+    };
+    // A new copy of an adapter with its native function, before it is pushed.
+    struct PendingAdapter
+    {
+        NativeHolder holder;
+        LuaCFunction call;
     };
     template<typename Adapter>
     static constexpr char AdapterKind{};
     // The holder of the kind at the index with its callable, or null.
     static NativeHolder* liveHolderAt(lua_State* L, int index, const void* kind);
     void pushNativeHolder(const NativeHolder& holder, LuaCFunction call, LuaCFunction collect);
-    // The holder owns a new copy of the adapter; the store below and the
-    // push take that ownership over, so each adapter type adds only its call
-    // and its delete to the binding code.
+    // The store below and the push take the adapter over, so each adapter
+    // type adds only its call and its delete to the binding code.
     template<typename Adapter>
-    static NativeHolder makeAdapterHolder(Adapter adapter);
-    void pushAdapterHolder(const NativeHolder& holder);
+    static PendingAdapter makeAdapterHolder(Adapter adapter);
+    void pushAdapterHolder(const PendingAdapter& adapter);
     // Where a typed binding goes and what it records: a class's table (by
     // its type) or a named one, or the global environment.
     struct AdapterStore
@@ -328,12 +331,13 @@ private:
         bool member;
         bool global;
     };
-    void storeAdapter(const AdapterStore& store, const NativeHolder& holder);
+    void storeAdapter(const AdapterStore& store, const PendingAdapter& adapter);
+    // The adapter's call stays inline in its own native function: the
+    // hottest script calls are one native call deep.
     template<typename Adapter>
-    static int invokeAdapter(const void* adapter, LuaInterface* lua);
+    static int callAdapter(lua_State* L);
     template<typename Adapter>
     static void destroyAdapter(void* adapter);
-    static int luaCallAdapter(lua_State* L);
     static int luaCollectAdapter(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
