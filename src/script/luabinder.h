@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -260,105 +259,36 @@ private:
     Member m_member;
 };
 
-// A member pointer kept as bytes: the adapters of one function type share
-// their code across classes, and each member adds only its small step.
-struct MemberBytes
-{
-    unsigned char bytes[2 * sizeof(void*)];
-};
-
-template<typename Member>
-MemberBytes storeMember(Member member)
-{
-    static_assert(sizeof(Member) <= sizeof(MemberBytes::bytes));
-    MemberBytes stored{};
-    std::memcpy(stored.bytes, &member, sizeof(Member));
-    return stored;
-}
-
-template<typename Member>
-Member loadMember(const MemberBytes& stored)
-{
-    Member member;
-    std::memcpy(&member, stored.bytes, sizeof(Member));
-    return member;
-}
-
-// The object slot that every class's member adapters share: the share of
-// the object, or a note that the value was no object and no nil, which the
-// adapter refuses under the member's own class.
-struct AnyObject
-{
-    LuaObjectPtr object;
-    bool foreign = false;
-};
-
-inline void readArgument(lua_State* L, LuaInterface*, int index, AnyObject& slot)
-{
-    if (const luaobject::Userdata* data = luaobject::userdataAt(L, index)) {
-        slot.object = data->object;
-        return;
-    }
-    slot.foreign = !lua_isnil(L, index);
-}
-
-// The class's own step: the object as a D, or the nil warning and the
-// default result when it is none.
 template<typename D, typename Member, typename R, typename... A>
-R memberStep(const MemberBytes& member, LuaObject* object, const std::remove_cvref_t<A>&... arguments)
-{
-    D* self = luaobject::downcast<D>(object);
-    if (!self) {
-        g_logger.warning(NilObjectWarning);
-        return defaultResult<R>();
-    }
-    return (self->*loadMember<Member>(member))(arguments...);
-}
-
-// R: the member's result as declared; A: its arguments without reference and const.
-template<typename R, typename... A>
-class member_call
+class self_mem_func
 {
 public:
-    using Step = R (*)(const MemberBytes&, LuaObject*, const A&...);
-    using ClassText = std::string (*)();
+    explicit self_mem_func(Member member) : m_member(member) {}
 
-    member_call(Step step, MemberBytes member, ClassText objectType) : m_step(step), m_member(member), m_objectType(objectType) {}
-
-    R operator()(const AnyObject& self, const A&... arguments) const
+    R operator()(const ObjectSelf<D>& self, const std::remove_cvref_t<A>&... arguments) const
     {
-        // The object is read last, at index 1, just before this call.
-        if (self.foreign)
-            throw LuaBadValueCastException(g_lua.typeName(1), m_objectType());
-        return m_step(m_member, self.object.get(), arguments...);
+        if (!self.object) {
+            g_logger.warning(NilObjectWarning);
+            return defaultResult<R>();
+        }
+        return ((*self.object).*m_member)(arguments...);
     }
 
 private:
-    Step m_step;
-    MemberBytes m_member;
-    ClassText m_objectType;
+    Member m_member;
 };
 
 template<typename D, typename Member, typename R, typename... A>
-R singletonStep(const MemberBytes& member, void* object, const std::remove_cvref_t<A>&... arguments)
-{
-    return (static_cast<D*>(object)->*loadMember<Member>(member))(arguments...);
-}
-
-template<typename R, typename... A>
-class singleton_call
+class mem_func_singleton
 {
 public:
-    using Step = R (*)(const MemberBytes&, void*, const A&...);
+    mem_func_singleton(Member member, D* object) : m_member(member), m_object(object) {}
 
-    singleton_call(Step step, MemberBytes member, void* object) : m_step(step), m_member(member), m_object(object) {}
-
-    R operator()(const A&... arguments) const { return m_step(m_member, m_object, arguments...); }
+    R operator()(const std::remove_cvref_t<A>&... arguments) const { return (m_object->*m_member)(arguments...); }
 
 private:
-    Step m_step;
-    MemberBytes m_member;
-    void* m_object;
+    Member m_member;
+    D* m_object;
 };
 
 template<typename D, typename R, typename... A>
@@ -373,39 +303,46 @@ auto make_mem_func(R (D::*member)(A...) const)
     return std::function<R(const std::shared_ptr<D>&, const std::remove_cvref_t<A>&...)>(mem_func<D, decltype(member), R, A...>(member));
 }
 
+template<typename D, typename R, typename... A>
+auto make_mem_func_singleton(R (D::*member)(A...), D* object)
+{
+    return std::function<R(const std::remove_cvref_t<A>&...)>(mem_func_singleton<D, decltype(member), R, A...>(member, object));
+}
+
+template<typename D, typename R, typename... A>
+auto make_mem_func_singleton(R (D::*member)(A...) const, D* object)
+{
+    return std::function<R(const std::remove_cvref_t<A>&...)>(mem_func_singleton<D, decltype(member), R, A...>(member, object));
+}
+
 // The typed binding forms hold the callable itself in the adapter, sparing
-// the std::function between them; members of one function type share one
-// adapter type whatever their class.
+// the std::function between them.
 template<typename D, typename R, typename... A>
 auto member_adapter(R (D::*member)(A...))
 {
-    using Call = member_call<R, std::remove_cvref_t<A>...>;
-    return fun_adapter<std::remove_cvref_t<R>, Call, std::tuple<AnyObject, std::remove_cvref_t<A>...>>(
-        Call(&memberStep<D, decltype(member), R, A...>, storeMember(member), &stdext::demangle_type<std::shared_ptr<D>>));
+    using Callable = self_mem_func<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<ObjectSelf<D>, std::remove_cvref_t<A>...>>(Callable(member));
 }
 
 template<typename D, typename R, typename... A>
 auto member_adapter(R (D::*member)(A...) const)
 {
-    using Call = member_call<R, std::remove_cvref_t<A>...>;
-    return fun_adapter<std::remove_cvref_t<R>, Call, std::tuple<AnyObject, std::remove_cvref_t<A>...>>(
-        Call(&memberStep<D, decltype(member), R, A...>, storeMember(member), &stdext::demangle_type<std::shared_ptr<D>>));
+    using Callable = self_mem_func<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<ObjectSelf<D>, std::remove_cvref_t<A>...>>(Callable(member));
 }
 
 template<typename D, typename R, typename... A>
 auto singleton_adapter(R (D::*member)(A...), D* object)
 {
-    using Call = singleton_call<R, std::remove_cvref_t<A>...>;
-    return fun_adapter<std::remove_cvref_t<R>, Call, std::tuple<std::remove_cvref_t<A>...>>(
-        Call(&singletonStep<D, decltype(member), R, A...>, storeMember(member), object));
+    using Callable = mem_func_singleton<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::remove_cvref_t<A>...>>(Callable(member, object));
 }
 
 template<typename D, typename R, typename... A>
 auto singleton_adapter(R (D::*member)(A...) const, D* object)
 {
-    using Call = singleton_call<R, std::remove_cvref_t<A>...>;
-    return fun_adapter<std::remove_cvref_t<R>, Call, std::tuple<std::remove_cvref_t<A>...>>(
-        Call(&singletonStep<D, decltype(member), R, A...>, storeMember(member), object));
+    using Callable = mem_func_singleton<D, decltype(member), R, A...>;
+    return fun_adapter<std::remove_cvref_t<R>, Callable, std::tuple<std::remove_cvref_t<A>...>>(Callable(member, object));
 }
 
 template<typename R, typename... A>

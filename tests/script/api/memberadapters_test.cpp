@@ -129,9 +129,6 @@ TEST_F(MemberAdapterTest, SharedSignaturesStillCallTheirOwnMember)
     using Audio = decltype(luabinder::singleton_adapter(&SoundManager::isAudioEnabled, &g_sounds));
     using Debug = decltype(luabinder::singleton_adapter(&SoundManager::isDebugMode, &g_sounds));
     static_assert(std::is_same_v<Audio, Debug>);
-    // So do members of one function type on different classes.
-    static_assert(std::is_same_v<decltype(luabinder::member_adapter(&Creature::isWalking)),
-                                 decltype(luabinder::member_adapter(&Tile::isEmpty))>);
     g_sounds.setEaxEnabledForTesting(true);
     if (g_sounds.isDebugMode())
         g_sounds.toggleDebugMode();
