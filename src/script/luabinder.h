@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -366,26 +367,35 @@ LuaCppFunction bind_mem_fun(int (C::*member)(LuaInterface*))
     };
 }
 
+// The type text of a binding's function type, made when it is stored.
 template<typename Sig>
 struct signature_text;
 template<typename R, typename... A>
 struct signature_text<R(A...)>
 {
-    static std::string get() { return signatureText<false, R, A...>(); }
+    static constexpr std::array<TypeText, sizeof...(A)> arguments{ &typeText<A>... };
+    static constexpr SignatureText value{ false, &typeText<R>, arguments.data(), arguments.size() };
 };
 template<typename R, typename... A>
 struct signature_text<R(A...) const>
 {
-    static std::string get() { return signatureText<true, R, A...>(); }
+    static constexpr std::array<TypeText, sizeof...(A)> arguments{ &typeText<A>... };
+    static constexpr SignatureText value{ true, &typeText<R>, arguments.data(), arguments.size() };
 };
 
 }
 
 template<typename Adapter>
+LuaInterface::PendingAdapter LuaInterface::makeAdapterHolder(Adapter adapter)
+{
+    return { { &AdapterKind<Adapter>, new Adapter(std::move(adapter)), &LuaInterface::destroyAdapter<Adapter> },
+             &LuaInterface::callAdapter<Adapter> };
+}
+
+template<typename Adapter>
 void LuaInterface::pushAdapter(Adapter adapter)
 {
-    pushNativeHolder(new Adapter(std::move(adapter)), &AdapterKind<Adapter>, &LuaInterface::callAdapter<Adapter>,
-                     &LuaInterface::collectAdapter<Adapter>);
+    pushAdapterHolder(makeAdapterHolder(std::move(adapter)));
 }
 
 template<typename Adapter>
@@ -410,27 +420,17 @@ int LuaInterface::callAdapter(lua_State* L)
 }
 
 template<typename Adapter>
-int LuaInterface::collectAdapter(lua_State* L)
+void LuaInterface::destroyAdapter(void* adapter)
 {
-    if (NativeHolder* holder = liveHolderAt(L, 1, &AdapterKind<Adapter>)) {
-        delete static_cast<Adapter*>(holder->target);
-        holder->target = nullptr;
-        g_lua.collectedNativeAdapter();
-    }
-    return 0;
+    delete static_cast<Adapter*>(adapter);
 }
 
 template<typename T, typename Sig, typename D>
 void LuaInterface::bindClassMemberFunction(std::string_view functionName, std::type_identity_t<Sig> D::*member)
 {
     static_assert(std::is_base_of_v<D, T>, "the member belongs to neither the class nor one of its bases");
-    const std::string className = stdext::demangle_type<T>();
-    recordBinding({ className, std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
-                    LuaBinding::Kind::Function, true });
-    pushBindingTable(className, functionName);
-    pushAdapter(luabinder::member_adapter(member));
-    setField(functionName);
-    pop();
+    storeAdapter({ &typeid(T), {}, functionName, &typeid(D), luabinder::signature_text<Sig>::value, true, false },
+                 makeAdapterHolder(luabinder::member_adapter(member)));
 }
 
 template<typename T>
@@ -443,39 +443,27 @@ template<typename Sig, typename D>
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName,
                                          std::type_identity_t<Sig> D::*member, std::type_identity_t<D>* object)
 {
-    recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get(),
-                    LuaBinding::Kind::Function, true });
-    pushBindingTable(globalName, functionName);
-    pushAdapter(luabinder::singleton_adapter(member, object));
-    setField(functionName);
-    pop();
+    storeAdapter({ nullptr, globalName, functionName, &typeid(D), luabinder::signature_text<Sig>::value, true, false },
+                 makeAdapterHolder(luabinder::singleton_adapter(member, object)));
 }
 
 template<typename Sig>
 void LuaInterface::bindGlobalFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    recordBinding({ std::string(), std::string(functionName), std::string(), luabinder::signature_text<Sig>::get() });
-    pushAdapter(luabinder::plain_adapter(function));
-    setGlobal(functionName);
+    storeAdapter({ nullptr, {}, functionName, nullptr, luabinder::signature_text<Sig>::value, false, true },
+                 makeAdapterHolder(luabinder::plain_adapter(function)));
 }
 
 template<typename T, typename Sig>
 void LuaInterface::bindClassStaticFunction(std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    const std::string className = stdext::demangle_type<T>();
-    recordBinding({ className, std::string(functionName), className, luabinder::signature_text<Sig>::get() });
-    pushBindingTable(className, functionName);
-    pushAdapter(luabinder::plain_adapter(function));
-    setField(functionName);
-    pop();
+    storeAdapter({ &typeid(T), {}, functionName, &typeid(T), luabinder::signature_text<Sig>::value, false, false },
+                 makeAdapterHolder(luabinder::plain_adapter(function)));
 }
 
 template<typename Sig, typename D>
 void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, std::type_identity_t<Sig>* function)
 {
-    recordBinding({ std::string(globalName), std::string(functionName), stdext::demangle_type<D>(), luabinder::signature_text<Sig>::get() });
-    pushBindingTable(globalName, functionName);
-    pushAdapter(luabinder::plain_adapter(function));
-    setField(functionName);
-    pop();
+    storeAdapter({ nullptr, globalName, functionName, &typeid(D), luabinder::signature_text<Sig>::value, false, false },
+                 makeAdapterHolder(luabinder::plain_adapter(function)));
 }

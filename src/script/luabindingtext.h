@@ -4,8 +4,10 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -39,12 +41,14 @@ struct type_text
 template<typename T>
 std::string typeText() { return type_text<T>::get(); }
 
+// Each type's text is made by its own function, the joining once for all.
+using TypeText = std::string (*)();
+std::string joinTypeTexts(std::initializer_list<TypeText> types);
+
 template<typename... T>
 std::string typeListText()
 {
-    std::string text;
-    ((text += (text.empty() ? "" : ", ") + typeText<T>()), ...);
-    return text;
+    return joinTypeTexts({ &typeText<T>... });
 }
 
 template<typename T>
@@ -113,11 +117,16 @@ struct type_text<std::function<R(Args...)>>
     static std::string get() { return "std::function<" + typeText<R>() + " (" + typeListText<Args...>() + ")>"; }
 };
 
-// "R (Args...)", with " const" for a const member.
-template<bool IsConst, typename R, typename... Args>
-std::string signatureText()
+// A function type's parts; text() gives "R (Args...)", with " const" for a
+// const member.
+struct SignatureText
 {
-    return typeText<R>() + " (" + typeListText<Args...>() + ")" + (IsConst ? " const" : "");
-}
+    bool isConst;
+    TypeText result;
+    const TypeText* arguments;
+    std::size_t count;
+
+    std::string text() const;
+};
 
 }

@@ -530,8 +530,42 @@ void LuaInterface::raiseError(std::string_view message)
 
 void LuaInterface::pushCppFunction(const LuaCppFunction& function)
 {
-    pushNativeHolder(new LuaCppFunction(function), &CppFunctionKind, &LuaInterface::luaCppFunctionCallback,
+    pushNativeHolder({ &CppFunctionKind, new LuaCppFunction(function), nullptr }, &LuaInterface::luaCppFunctionCallback,
                      &LuaInterface::luaCollectCppFunction);
+}
+
+void LuaInterface::pushAdapterHolder(const PendingAdapter& adapter)
+{
+    pushNativeHolder(adapter.holder, adapter.call, &LuaInterface::luaCollectAdapter);
+}
+
+void LuaInterface::storeAdapter(const AdapterStore& store, const PendingAdapter& adapter)
+{
+    LuaBinding binding;
+    binding.table = store.tableClass ? stdext::demangle_type(store.tableClass->name()) : std::string(store.table);
+    binding.name = store.name;
+    if (store.declaringClass)
+        binding.declaringClass = stdext::demangle_type(store.declaringClass->name());
+    binding.type = store.signature.text();
+    binding.member = store.member;
+    recordBinding(std::move(binding));
+    // Nothing below records another binding: the stored texts stay in place.
+    const std::string& table = m_bindings.back().table;
+    const std::string& name = m_bindings.back().name;
+    if (store.global) {
+        pushAdapterHolder(adapter);
+        setGlobal(name);
+        return;
+    }
+    try {
+        pushBindingTable(table, name);
+    } catch (...) {
+        adapter.holder.destroy(adapter.holder.target);
+        throw;
+    }
+    pushAdapterHolder(adapter);
+    setField(name);
+    pop();
 }
 
 int LuaInterface::luaErrorHandler(lua_State* L)
@@ -578,6 +612,17 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
     return lua.raiseCallFailure(L, failure, previous);
 }
 
+int LuaInterface::luaCollectAdapter(lua_State* L)
+{
+    if (NativeHolder* holder = liveHolderAt(L, 1, lua_touserdata(L, lua_upvalueindex(1)))) {
+        void* adapter = holder->target;
+        holder->target = nullptr;
+        holder->destroy(adapter);
+        --g_lua.m_liveFunctions;
+    }
+    return 0;
+}
+
 LuaInterface::CallFailure LuaInterface::describeCallFailure(lua_State* previous)
 {
     try {
@@ -616,13 +661,14 @@ int LuaInterface::raiseCallFailure(lua_State* L, const CallFailure& failure, lua
     return lua_error(L);
 }
 
-void LuaInterface::pushNativeHolder(void* target, const void* kind, LuaCFunction call, LuaCFunction collect)
+void LuaInterface::pushNativeHolder(const NativeHolder& holder, LuaCFunction call, LuaCFunction collect)
 {
     // Set before anything below can raise, so the finaliser owns the target.
-    *static_cast<NativeHolder*>(newUserdata(sizeof(NativeHolder))) = { kind, target };
+    *static_cast<NativeHolder*>(newUserdata(sizeof(NativeHolder))) = holder;
     ++m_liveFunctions;
     newTable();
-    pushCFunction(collect);
+    pushLightUserdata(const_cast<void*>(holder.kind));
+    pushCFunction(collect, 1);
     setField("__gc");
     // getmetatable() gives scripts no way to the finaliser.
     pushBoolean(false);
@@ -637,11 +683,6 @@ LuaInterface::NativeHolder* LuaInterface::liveHolderAt(lua_State* L, int index, 
         return nullptr;
     auto* holder = static_cast<NativeHolder*>(lua_touserdata(L, index));
     return holder->kind == kind && holder->target ? holder : nullptr;
-}
-
-void LuaInterface::collectedNativeAdapter()
-{
-    --m_liveFunctions;
 }
 
 int LuaInterface::luaCollectCppFunction(lua_State* L)

@@ -13,11 +13,15 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 struct lua_State;
+namespace luabinder {
+struct SignatureText;
+}
 using LuaCFunction = int (*)(lua_State*);
 
 // The one embedded script state and the operations the engine uses on it.
@@ -289,21 +293,52 @@ private:
     // What a native closure holds. The kind comes first and only the host
     // writes it, so a finaliser called by hand on another kind's holder
     // deletes nothing through the wrong type.
+    // An adapter's holder also carries its typed delete, so that one
+    // finaliser serves every adapter type; the finaliser holds the kind it
+    // may delete as its upvalue.
+    using AdapterDestroy = void (*)(void* adapter);
     struct NativeHolder
     {
         const void* kind;
         void* target;
+        AdapterDestroy destroy;
+    };
+    // A new copy of an adapter with its native function, before it is pushed.
+    struct PendingAdapter
+    {
+        NativeHolder holder;
+        LuaCFunction call;
     };
     template<typename Adapter>
     static constexpr char AdapterKind{};
     // The holder of the kind at the index with its callable, or null.
     static NativeHolder* liveHolderAt(lua_State* L, int index, const void* kind);
-    void pushNativeHolder(void* target, const void* kind, LuaCFunction call, LuaCFunction collect);
-    void collectedNativeAdapter();
+    void pushNativeHolder(const NativeHolder& holder, LuaCFunction call, LuaCFunction collect);
+    // The store below and the push take the adapter over, so each adapter
+    // type adds only its call and its delete to the binding code.
+    template<typename Adapter>
+    static PendingAdapter makeAdapterHolder(Adapter adapter);
+    void pushAdapterHolder(const PendingAdapter& adapter);
+    // Where a typed binding goes and what it records: a class's table (by
+    // its type) or a named one, or the global environment.
+    struct AdapterStore
+    {
+        const std::type_info* tableClass;
+        std::string_view table;
+        std::string_view name;
+        const std::type_info* declaringClass;
+        const luabinder::SignatureText& signature;
+        bool member;
+        bool global;
+    };
+    void storeAdapter(const AdapterStore& store, const PendingAdapter& adapter);
+    // The adapter's call stays inline in its own native function: the
+    // hottest script calls are one native call deep.
     template<typename Adapter>
     static int callAdapter(lua_State* L);
     template<typename Adapter>
-    static int collectAdapter(lua_State* L);
+    static void destroyAdapter(void* adapter);
+    static int luaCollectAdapter(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
     void createIndexSupport();
