@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 using namespace std::chrono_literals;
 
@@ -34,6 +37,25 @@ TEST(ThreadPoolConcurrency, SubmitReturnsResultsAndKeepsExceptionsInTheFuture)
     EXPECT_EQ(value.get(), 42);
     EXPECT_EQ(urgent.get(), "draw");
     EXPECT_THROW(failing.get(), std::runtime_error);
+}
+
+// A process signal must reach the thread the program chose for it: a
+// worker that took SIGTERM would end a server that waits for it with sigwait.
+TEST(ThreadPoolConcurrency, WorkersTakeNoSignalsAndTheMakerKeepsItsMask)
+{
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    ThreadPool pool(2);
+    const auto blocked = [] {
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        return sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1;
+    };
+    EXPECT_TRUE(pool.submit(blocked).get());
+    EXPECT_TRUE(pool.submitUrgent(blocked).get());
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGTERM), sigismember(&before, SIGTERM));
 }
 
 TEST(ThreadPoolConcurrency, DetachedTasksRunAndTheirExceptionsAreDiscarded)

@@ -1,6 +1,9 @@
 #include "app/core/threadpool.h"
 
 #include <algorithm>
+#include <csignal>
+
+#include <pthread.h>
 
 std::unique_ptr<ThreadPool> g_threadPool = std::make_unique<ThreadPool>(ThreadPool::threadCountFor(std::thread::hardware_concurrency()));
 
@@ -14,6 +17,20 @@ ThreadPool::ThreadPool(size_t threadCount) :
     m_threadCount(std::max<size_t>(threadCount, 1))
 {
     m_threads.reserve(m_threadCount + 1);
+    // Workers start with every signal blocked: the pool is made before
+    // main, and a process signal left to a worker would bypass the thread
+    // that main chose to take it (a sigwait, or its handler's thread).
+    struct BlockedSignals
+    {
+        BlockedSignals()
+        {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_SETMASK, &all, &previous);
+        }
+        ~BlockedSignals() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+        sigset_t previous;
+    } blocked;
     for (size_t i = 0; i < m_threadCount; ++i)
         m_threads.emplace_back([this, i] { workerLoop(false, static_cast<int>(i)); });
     m_threads.emplace_back([this] { workerLoop(true, -1); });
