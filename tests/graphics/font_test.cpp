@@ -213,10 +213,18 @@ TEST_F(BitmapFontLoad, BadDescriptions)
 {
     LogCapture log;
     for (const char* lines : { "  glyph-size: 8 10\n  height: 9\n", "  texture: grid\n  height: 9\n", "  texture: grid\n  glyph-size: 8 10\n",
-                               "  texture: grid\n  glyph-size: eight\n  height: 9\n", "  texture: grid\n  glyph-size: 8 10\n  height: 9\n  first-glyph: -1\n" }) {
+                               "  texture: grid\n  glyph-size: eight\n  height: 9\n", "  texture: grid\n  glyph-size: 8 10\n  height: 9\n  first-glyph: -1\n",
+                               // Metrics no texture could hold, whose cell positions would not fit an int.
+                               "  texture: grid\n  glyph-size: -01346381892 10\n  height: 9\n", "  texture: grid\n  glyph-size: 8 10\n  height: 2147483647\n",
+                               "  texture: grid\n  glyph-size: 8 10\n  height: 9\n  spacing: 0 -20000\n",
+                               "  texture: grid\n  glyph-size: 8 10\n  height: 9\n  fixed-glyph-width: 99999\n" }) {
         SCOPED_TRACE(lines);
         EXPECT_THROW(load(lines), KVMLException);
     }
+
+    // A cell width below 1 counts as 1 for the grid; the font still loads.
+    const auto thin = load("  texture: grid\n  glyph-size: -2 10\n  height: 9\n");
+    EXPECT_EQ(thin->getGlyphTextureCoords('!').x1, -2);
 
     // A first glyph past the tables: no cells at all.
     const auto high = load(basic("  first-glyph: 405\n"));

@@ -39,6 +39,24 @@ constexpr char16_t FallbackChars[] =
 
 static_assert(std::size(FallbackChars) == GlyphCount - 160 + 1);
 
+// Larger than any texture a font could use. Cell positions (up to 404 cells
+// along) and a line's sums of advances stay well inside an int.
+constexpr int MetricLimit = 1 << 14;
+
+int boundedMetric(const KVMLNodePtr& fontNode, const char* key, int value)
+{
+    if (value < -MetricLimit || value > MetricLimit)
+        throw KVMLException(fontNode->at(key), stdext::format("{} {} is out of range", key, value));
+    return value;
+}
+
+Size boundedMetric(const KVMLNodePtr& fontNode, const char* key, const Size& value)
+{
+    boundedMetric(fontNode, key, value.width);
+    boundedMetric(fontNode, key, value.height);
+    return value;
+}
+
 uint32_t fallbackOf(int glyph) { return FallbackChars[glyph - 160]; }
 
 codepages::Encoding parseEncoding(const std::string& fontName, const std::string& value)
@@ -78,16 +96,16 @@ void BitmapFont::setGlyph(int glyph, const Rect& textureCoords, const Size& size
 void BitmapFont::load(const KVMLNodePtr& fontNode)
 {
     const std::string textureFile = stdext::resolve_path(fontNode->at("texture")->value<std::string>(), fontNode->source());
-    const Size cellSize = fontNode->at("glyph-size")->value<Size>();
-    const int spaceWidth = fontNode->valueAt<int>("space-width", cellSize.width);
-    m_glyphHeight = fontNode->at("height")->value<int>();
-    m_yOffset = fontNode->valueAt<int>("y-offset", 0);
+    const Size cellSize = boundedMetric(fontNode, "glyph-size", fontNode->at("glyph-size")->value<Size>());
+    const int spaceWidth = boundedMetric(fontNode, "space-width", fontNode->valueAt<int>("space-width", cellSize.width));
+    m_glyphHeight = boundedMetric(fontNode, "height", fontNode->at("height")->value<int>());
+    m_yOffset = boundedMetric(fontNode, "y-offset", fontNode->valueAt<int>("y-offset", 0));
     const int firstGlyph = fontNode->valueAt<int>("first-glyph", 32);
     // Cells and glyph indices start at the first glyph: below 0 it would index outside the tables.
     if (firstGlyph < 0)
         throw KVMLException(fontNode->at("first-glyph"), stdext::format("first-glyph {} is below 0", firstGlyph));
     m_firstGlyph = firstGlyph;
-    m_glyphSpacing = fontNode->valueAt<Size>("spacing", Size(0, 0));
+    m_glyphSpacing = boundedMetric(fontNode, "spacing", fontNode->valueAt<Size>("spacing", Size(0, 0)));
     m_integerScale = true;
     const codepages::Encoding encoding = parseEncoding(m_name, fontNode->valueAt<std::string>("glyph-encoding", "cp1252"));
 
@@ -111,7 +129,7 @@ void BitmapFont::load(const KVMLNodePtr& fontNode)
             cells[g] = code;
     }
 
-    const int fixedWidth = fontNode->valueAt<int>("fixed-glyph-width", 0);
+    const int fixedWidth = boundedMetric(fontNode, "fixed-glyph-width", fontNode->valueAt<int>("fixed-glyph-width", 0));
     measureGlyphWidths(Image::load(textureFile), cells, cellSize, fixedWidth);
 
     m_glyphsSize[127].width = 1;
