@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 SatelliteMap g_satelliteMap;
 
@@ -19,7 +24,25 @@ namespace {
 
 constexpr int Lods[] = { 16, 32, 64 };
 
+// The cores the scheduler may give this process, which a taskset or a
+// container may hold below the machine's.
+int usableCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 } // namespace
+
+int SatelliteMap::decodersFor(int cores)
+{
+    return std::clamp(cores - 2, 1, 2);
+}
 
 void SatelliteMap::Layer::clear()
 {
@@ -248,11 +271,13 @@ void SatelliteMap::advanceLoad(ChunkRecord& record, const char* failure)
     if (!record.pending) {
         record.pending = std::make_shared<PendingChunk>();
         if (g_threadPool) {
+            if (m_decoders == 0)
+                m_decoders = decodersFor(usableCores());
             bool start = false;
             {
                 std::lock_guard lock(m_decodes->mutex);
                 m_decodes->waiting.emplace_back(record.pending, record.path);
-                if (m_decodes->running < MaxDecoding) {
+                if (m_decodes->running < m_decoders) {
                     ++m_decodes->running;
                     start = true;
                 }
