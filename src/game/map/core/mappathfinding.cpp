@@ -329,37 +329,46 @@ Kvc::PathFindResult Map::findPath(const Position& start, const Position& destina
         // Away from its cell's edge every neighbour shares here's cell.
         PathWindow::Cell* const inner = window.innerCellsAround(here);
         const float hereCost = inner ? inner->cost : window.find(here)->cost;
-        for (const Neighbour& step : Neighbours) {
-            Position next;
-            if (!stepFrom(here, step, next))
-                continue;
+        // The step into a neighbour's cell; next is only formed when needed.
+        const auto relax = [&](PathWindow::Cell& cell, const Neighbour& step) __attribute__((always_inline)) {
             // A step costs nothing or more: a position reached as cheaply
             // as here is not improved, whatever its tile says.
-            PathWindow::Cell& cell = inner ? inner[step.dy * PathWindow::Side + step.dx] : window.slot(next);
             if (cell.node != PathWindow::NoIndex && cell.cost <= hereCost)
-                continue;
+                return;
             // Up to eight expanded neighbours look at a square: it is read,
             // and judged against the flags, once.
             if (cell.facts == 0) {
+                const Position next(here.x + step.dx, here.y + step.dy, here.z);
                 readSquare(cell, next, aware.contains(next.x, next.y), floor, reader, ignoreCreatures);
-                const bool isDestination = next == destination;
-                if (isClosed(cell.facts, isDestination, flags))
+                if (isClosed(cell.facts, next == destination, flags))
                     cell.facts |= PathWindow::Closed;
                 cell.toGoal = distance(next, destination);
             }
             if (cell.facts & PathWindow::Closed)
-                continue;
+                return;
             const float stepCost = step.dx != 0 && step.dy != 0 ? cell.diagonalCost : cell.straightCost;
             const float newCost = hereCost + stepCost;
             if (cell.node != PathWindow::NoIndex && cell.cost <= newCost)
-                continue;
+                return;
             if (cell.node == PathWindow::NoIndex) {
                 cell.node = static_cast<uint32_t>(nodes.size());
-                nodes.push_back(next);
+                nodes.emplace_back(here.x + step.dx, here.y + step.dy, here.z);
             }
             cell.cost = newCost;
             cell.dir = static_cast<uint8_t>(step.direction);
             open.push(cell.node, newCost + cell.toGoal);
+        };
+        // Inside a cell no neighbour of a position stepFrom allows (only a
+        // start can be west or north of the map) leaves the coordinates.
+        if (inner && here.x >= 0 && here.y >= 0) {
+            for (const Neighbour& step : Neighbours)
+                relax(inner[step.dy * PathWindow::Side + step.dx], step);
+        } else {
+            for (const Neighbour& step : Neighbours) {
+                Position next;
+                if (stepFrom(here, step, next))
+                    relax(window.slot(next), step);
+            }
         }
         if (open.empty())
             return Kvc::PathFindResultNoWay;
