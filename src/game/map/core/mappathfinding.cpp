@@ -358,8 +358,8 @@ Kvc::PathFindResult Map::findPath(const Position& start, const Position& destina
             cell.dir = static_cast<uint8_t>(step.direction);
             open.push(cell.node, newCost + cell.toGoal);
         };
-        // Inside a cell no neighbour of a position stepFrom allows (only a
-        // start can be west or north of the map) leaves the coordinates.
+        // Inside its cell every neighbour of a position on the map is on
+        // it too; only a start can lie west or north of the map.
         if (inner && here.x >= 0 && here.y >= 0) {
             for (const Neighbour& step : Neighbours)
                 relax(inner[step.dy * PathWindow::Side + step.dx], step);
