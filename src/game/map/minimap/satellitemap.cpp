@@ -12,30 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 SatelliteMap g_satelliteMap;
 
 namespace {
 
 constexpr int Lods[] = { 16, 32, 64 };
-
-// The cores the scheduler may give this process, which a taskset or a
-// container may hold below the machine's.
-int usableCores()
-{
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return CPU_COUNT(&set);
-#endif
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
 
 } // namespace
 
@@ -272,7 +254,7 @@ void SatelliteMap::advanceLoad(ChunkRecord& record, const char* failure)
         record.pending = std::make_shared<PendingChunk>();
         if (g_threadPool) {
             if (m_decoders == 0)
-                m_decoders = decodersFor(usableCores());
+                m_decoders = decodersFor(ThreadPool::usableCores());
             bool start = false;
             {
                 std::lock_guard lock(m_decodes->mutex);
