@@ -114,8 +114,9 @@ void BM_FindPathWalledFloor(benchmark::State& state)
     const Position start(5, Row, 7);
     const Position goal(5 + length - 10, Row, 7);
 
-    // The first search sizes the kept node storage.
-    benchmark::DoNotOptimize(floor.map.findPath(start, goal, 10'000'000, 0));
+    // The first search sizes the kept node storage and the route's room.
+    std::vector<Kvc::Direction> path;
+    benchmark::DoNotOptimize(floor.map.findPath(start, goal, 10'000'000, 0, path));
     size_t steps = 0;
     size_t plainSteps = 0;
     size_t allocations = 0;
@@ -126,7 +127,7 @@ void BM_FindPathWalledFloor(benchmark::State& state)
     for (auto _ : state) {
         const size_t before = benchheap::threadAllocations();
         const auto started = Clock::now();
-        auto [path, status] = floor.map.findPath(start, goal, 10'000'000, 0);
+        const Kvc::PathFindResult status = floor.map.findPath(start, goal, 10'000'000, 0, path);
         const auto ended = Clock::now();
         allocations += benchheap::threadAllocations() - before;
         steps = path.size();
@@ -147,7 +148,6 @@ void BM_FindPathWalledFloor(benchmark::State& state)
     state.counters["plain A* ms"] = plainMedian / 1e6;
     state.counters["findPath ms"] = mapMedian / 1e6;
     state.counters["findPath/plain"] = mapMedian / plainMedian;
-    // One of them is the returned route.
     state.counters["allocs/search"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     reportMachineLoad(state);
 }
@@ -259,7 +259,8 @@ void BM_FindPathClickToWalk(benchmark::State& state)
     const Position start(left + 1, top + 2, 7);
     const Position goal(left + 16, top + 11, 7);
 
-    benchmark::DoNotOptimize(map.findPath(start, goal, 10'000, 0));
+    std::vector<Kvc::Direction> path;
+    benchmark::DoNotOptimize(map.findPath(start, goal, 10'000, 0, path));
     size_t steps = 0;
     size_t arraySteps = 0;
     size_t allocations = 0;
@@ -270,7 +271,7 @@ void BM_FindPathClickToWalk(benchmark::State& state)
     for (auto _ : state) {
         const size_t before = benchheap::threadAllocations();
         const auto started = Clock::now();
-        auto [path, status] = map.findPath(start, goal, 10'000, 0);
+        const Kvc::PathFindResult status = map.findPath(start, goal, 10'000, 0, path);
         const auto ended = Clock::now();
         allocations += benchheap::threadAllocations() - before;
         steps = path.size();
@@ -291,7 +292,6 @@ void BM_FindPathClickToWalk(benchmark::State& state)
     state.counters["array A* us"] = arrayMedian / 1e3;
     state.counters["findPath us"] = mapMedian / 1e3;
     state.counters["findPath/array"] = mapMedian / arrayMedian;
-    // The returned route is one of them.
     state.counters["allocs/search"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     reportMachineLoad(state);
     map.shutdown();

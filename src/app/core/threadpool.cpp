@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <pthread.h>
+#include <sched.h>
 
 std::unique_ptr<ThreadPool> g_threadPool = std::make_unique<ThreadPool>(ThreadPool::threadCountFor(std::thread::hardware_concurrency()));
 
@@ -11,6 +12,15 @@ size_t ThreadPool::threadCountFor(unsigned hardwareThreads)
 {
     const size_t wanted = hardwareThreads > 0 ? hardwareThreads - 1 : 0;
     return std::clamp<size_t>(wanted, 2, 12);
+}
+
+int ThreadPool::usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 ThreadPool::ThreadPool(size_t threadCount) :

@@ -36,6 +36,9 @@ public:
 
     // N - 1 workers for N hardware threads, clamped to 2..12.
     static size_t threadCountFor(unsigned hardwareThreads);
+    // The cores the scheduler may give this process, which a taskset or a
+    // container may hold below the machine's.
+    static int usableCores();
 
     size_t getThreadCount() const { return m_threadCount; }
     // 0 to getThreadCount() - 1 on a worker of a pool, -1 on any other

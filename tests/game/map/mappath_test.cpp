@@ -100,7 +100,7 @@ TEST_F(MapPath, RoutesOverTilesAndMinimap)
 
 // Routes far longer than a search's first window, west and north of their
 // start, and searches run one after another on the same storage: each one
-// starts from nothing the one before it left.
+// starts from nothing the one before it left, the route a caller keeps too.
 TEST_F(MapPath, LongRoutesAndSearchesInARow)
 {
     seeMinimap(2000, 2000, 2600, 2000);
@@ -129,10 +129,13 @@ TEST_F(MapPath, LongRoutesAndSearchesInARow)
         // Off the strip: the search runs out of ground.
         { east, Position(2300, 2001, 7), 100000, Kvc::PathFindResultNoWay, {} },
     };
+    std::vector<D> kept;
     for (const auto& search : searches) {
         const auto [path, status] = m_map->findPath(search.from, search.to, search.complexity, 0);
         EXPECT_EQ(status, search.status) << search.from << " -> " << search.to;
         EXPECT_EQ(path, search.path) << search.from << " -> " << search.to;
+        EXPECT_EQ(m_map->findPath(search.from, search.to, search.complexity, 0, kept), search.status);
+        EXPECT_EQ(kept, search.path) << "kept: " << search.from << " -> " << search.to;
     }
 }
 

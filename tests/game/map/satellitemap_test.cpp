@@ -476,6 +476,14 @@ TEST_F(SatelliteMapTest, NewChunksArriveOverFramesWithinTheBudget)
     EXPECT_TRUE(takeLog().empty());
 }
 
+// A decode beside the drawing thread and the processing loop on too few
+// cores takes the frame's core: decodes keep two cores free, yet one always runs.
+TEST(SatelliteDecodersTest, TwoCoresAreLeftToTheFrame)
+{
+    for (const auto& [cores, decoders] : { std::pair{ 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 64, 2 } })
+        EXPECT_EQ(SatelliteMap::decodersFor(cores), decoders) << cores << " cores";
+}
+
 TEST_F(SatelliteMapTest, MinimapChunksDrawTheCameraFloorOnly)
 {
     chunkFile("minimap-32-31-31-7-.bmp.lzma", ChunkWriter::chunk(ChunkWriter::plainBmp(0xFF0000FF)));

@@ -143,6 +143,10 @@ public:
     // the minimap; maxComplexity bounds the nodes looked at.
     std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> findPath(const Position& start, const Position& destination,
                                                                           int maxComplexity, int flags) const;
+    // The same into path, whose room a caller searching often keeps: a
+    // search of a size met before then allocates nothing.
+    Kvc::PathFindResult findPath(const Position& start, const Position& destination, int maxComplexity, int flags,
+                                 std::vector<Kvc::Direction>& path) const;
     // The same on a worker over a copy of the start floor; the callback runs
     // on this thread from g_dispatcher.
     void findPathAsync(const Position& start, const Position& destination,

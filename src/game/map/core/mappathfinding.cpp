@@ -18,13 +18,6 @@ namespace {
 
 using namespace pathnodes;
 
-using Route = std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult>;
-
-Route noRoute(Kvc::PathFindResult status)
-{
-    return { std::vector<Kvc::Direction>(), status };
-}
-
 constexpr int AsyncNodeLimit = 49'999;
 
 // The steps of a search over the minimap, start first: the route ends
@@ -62,10 +55,10 @@ StepCosts makeMinimapStepCosts()
 
 const StepCosts MinimapStepCosts = makeMinimapStepCosts();
 
-// The steps of findPath's route, start first, walked back from the
-// destination through the step into each position; counted before they are
-// stored, so the route is one allocation.
-std::vector<Kvc::Direction> routeTo(const PathWindow& window, const Position& destination)
+// The steps of findPath's route into path, start first, walked back from
+// the destination through the step into each position; counted before they
+// are stored, so path's room is reused when it suffices.
+void routeTo(const PathWindow& window, const Position& destination, std::vector<Kvc::Direction>& path)
 {
     const auto stepBack = [](Position& at, Kvc::Direction dir) {
         for (const Neighbour& step : Neighbours) {
@@ -82,13 +75,12 @@ std::vector<Kvc::Direction> routeTo(const PathWindow& window, const Position& de
         stepBack(at, static_cast<Kvc::Direction>(cell->dir));
         ++steps;
     }
-    std::vector<Kvc::Direction> path(steps);
+    path.resize(steps);
     at = destination;
     for (const PathWindow::Cell* cell = window.find(at); cell && cell->dir != Kvc::InvalidDirection; cell = window.find(at)) {
         path[--steps] = static_cast<Kvc::Direction>(cell->dir);
         stepBack(at, path[steps]);
     }
-    return path;
 }
 
 struct SearchScratch
@@ -292,15 +284,24 @@ bool Map::isPathDestinationOk(const Position& destination, bool ignoreCreatures)
 std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const Position& start, const Position& destination,
                                                                            int maxComplexity, int flags) const
 {
+    std::vector<Kvc::Direction> path;
+    const Kvc::PathFindResult status = findPath(start, destination, maxComplexity, flags, path);
+    return { std::move(path), status };
+}
+
+Kvc::PathFindResult Map::findPath(const Position& start, const Position& destination, int maxComplexity, int flags,
+                                  std::vector<Kvc::Direction>& path) const
+{
+    path.clear();
     if (start.x == destination.x && start.y == destination.y)
-        return noRoute(start.z == destination.z ? Kvc::PathFindResultPosition : Kvc::PathFindResultImpossible);
+        return start.z == destination.z ? Kvc::PathFindResultPosition : Kvc::PathFindResultImpossible;
     if (start.z != destination.z)
-        return noRoute(Kvc::PathFindResultImpossible);
+        return Kvc::PathFindResultImpossible;
     const bool ignoreCreatures = (flags & Kvc::PathFindIgnoreCreatures) != 0;
     if (!isPathDestinationOk(destination, ignoreCreatures))
-        return noRoute(Kvc::PathFindResultNoWay);
+        return Kvc::PathFindResultNoWay;
 
-    // Kept per thread: a search of a size met before allocates only its route.
+    // Kept per thread: a search of a size met before allocates nothing.
     thread_local SearchScratch scratch;
     std::vector<Position>& nodes = scratch.nodes;
     PathWindow& window = scratch.window;
@@ -318,48 +319,59 @@ std::tuple<std::vector<Kvc::Direction>, Kvc::PathFindResult> Map::findPath(const
     uint32_t current = 0;
     for (;;) {
         if (maxComplexity < 0 || nodes.size() > static_cast<size_t>(maxComplexity))
-            return noRoute(Kvc::PathFindResultTooFar);
+            return Kvc::PathFindResultTooFar;
         const Position here = nodes[current];
-        if (here == destination)
-            return Route(routeTo(window, destination), Kvc::PathFindResultOk);
+        if (here == destination) {
+            routeTo(window, destination, path);
+            return Kvc::PathFindResultOk;
+        }
 
         // Away from its cell's edge every neighbour shares here's cell.
         PathWindow::Cell* const inner = window.innerCellsAround(here);
         const float hereCost = inner ? inner->cost : window.find(here)->cost;
-        for (const Neighbour& step : Neighbours) {
-            Position next;
-            if (!stepFrom(here, step, next))
-                continue;
+        // The step into a neighbour's cell; next is only formed when needed.
+        const auto relax = [&](PathWindow::Cell& cell, const Neighbour& step) __attribute__((always_inline)) {
             // A step costs nothing or more: a position reached as cheaply
             // as here is not improved, whatever its tile says.
-            PathWindow::Cell& cell = inner ? inner[step.dy * PathWindow::Side + step.dx] : window.slot(next);
             if (cell.node != PathWindow::NoIndex && cell.cost <= hereCost)
-                continue;
+                return;
             // Up to eight expanded neighbours look at a square: it is read,
             // and judged against the flags, once.
             if (cell.facts == 0) {
+                const Position next(here.x + step.dx, here.y + step.dy, here.z);
                 readSquare(cell, next, aware.contains(next.x, next.y), floor, reader, ignoreCreatures);
-                const bool isDestination = next == destination;
-                if (isClosed(cell.facts, isDestination, flags))
+                if (isClosed(cell.facts, next == destination, flags))
                     cell.facts |= PathWindow::Closed;
                 cell.toGoal = distance(next, destination);
             }
             if (cell.facts & PathWindow::Closed)
-                continue;
+                return;
             const float stepCost = step.dx != 0 && step.dy != 0 ? cell.diagonalCost : cell.straightCost;
             const float newCost = hereCost + stepCost;
             if (cell.node != PathWindow::NoIndex && cell.cost <= newCost)
-                continue;
+                return;
             if (cell.node == PathWindow::NoIndex) {
                 cell.node = static_cast<uint32_t>(nodes.size());
-                nodes.push_back(next);
+                nodes.emplace_back(here.x + step.dx, here.y + step.dy, here.z);
             }
             cell.cost = newCost;
             cell.dir = static_cast<uint8_t>(step.direction);
             open.push(cell.node, newCost + cell.toGoal);
+        };
+        // Inside its cell every neighbour of a position on the map is on
+        // it too; only a start can lie west or north of the map.
+        if (inner && here.x >= 0 && here.y >= 0) {
+            for (const Neighbour& step : Neighbours)
+                relax(inner[step.dy * PathWindow::Side + step.dx], step);
+        } else {
+            for (const Neighbour& step : Neighbours) {
+                Position next;
+                if (stepFrom(here, step, next))
+                    relax(window.slot(next), step);
+            }
         }
         if (open.empty())
-            return noRoute(Kvc::PathFindResultNoWay);
+            return Kvc::PathFindResultNoWay;
         current = open.pop();
     }
 }

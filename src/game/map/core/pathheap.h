@@ -23,8 +23,11 @@ public:
     // Forced inline: as a call it costs the searches a tenth of their time.
     [[gnu::always_inline]] void push(uint32_t node, float estimate)
     {
-        m_entries.push_back({ node, estimate });
-        rise(m_entries.size() - 1);
+        // The entry rises from registers: read back from the vector, its
+        // two halves just stored would stall the load.
+        const Entry entry{ node, estimate };
+        m_entries.push_back(entry);
+        rise(m_entries.size() - 1, entry);
     }
     // Undefined on an empty heap.
     uint32_t pop()
@@ -45,15 +48,14 @@ public:
             m_entries[hole] = m_entries[child];
             hole = child;
         }
-        m_entries[hole] = last;
-        rise(hole);
+        rise(hole, last);
         return top;
     }
 
 private:
-    void rise(size_t index)
+    // Places entry at index or above it.
+    void rise(size_t index, Entry entry)
     {
-        const Entry entry = m_entries[index];
         while (index > 0) {
             const size_t parent = (index - 1) / 2;
             if (!(m_entries[parent].estimate > entry.estimate))

@@ -21,6 +21,11 @@ constexpr int Lods[] = { 16, 32, 64 };
 
 } // namespace
 
+int SatelliteMap::decodersFor(int cores)
+{
+    return std::clamp(cores - 2, 1, 2);
+}
+
 void SatelliteMap::Layer::clear()
 {
     records.clear();
@@ -248,11 +253,13 @@ void SatelliteMap::advanceLoad(ChunkRecord& record, const char* failure)
     if (!record.pending) {
         record.pending = std::make_shared<PendingChunk>();
         if (g_threadPool) {
+            if (m_decoders == 0)
+                m_decoders = decodersFor(ThreadPool::usableCores());
             bool start = false;
             {
                 std::lock_guard lock(m_decodes->mutex);
                 m_decodes->waiting.emplace_back(record.pending, record.path);
-                if (m_decodes->running < MaxDecoding) {
+                if (m_decodes->running < m_decoders) {
                     ++m_decodes->running;
                     start = true;
                 }

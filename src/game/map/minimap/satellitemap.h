@@ -40,8 +40,10 @@ public:
 
     // New textures handed to the draw pool per draw: each is a 1 MiB upload.
     static constexpr int UploadsPerDraw = 2;
-    // Decode tasks running at once: more would take the cores the frame needs.
-    static constexpr int MaxDecoding = 2;
+    // Decode tasks running at once for the cores this process may use: the
+    // drawing thread and the processing loop keep a core each, or a decode
+    // woken beside them takes the frame's core for a whole time slice.
+    static int decodersFor(int cores);
 
     int loadDirectory(const std::string& directory);
     int loadFloors(const std::string& directory, int minFloor, int maxFloor);
@@ -95,7 +97,7 @@ private:
     std::vector<Entry> m_entries;
     // Chunks waiting for a decode, and the pool tasks that work through it:
     // a task takes the next chunk itself, so only a draw that finds fewer
-    // than MaxDecoding tasks running wakes a worker.
+    // than m_decoders tasks running wakes a worker.
     struct DecodeQueue
     {
         std::mutex mutex;
@@ -105,6 +107,7 @@ private:
     static void runDecodes(const std::shared_ptr<DecodeQueue>& queue);
     void dropWaitingDecodes();
     std::shared_ptr<DecodeQueue> m_decodes{ std::make_shared<DecodeQueue>() };
+    int m_decoders{ 0 };
     int m_uploadsLeft{ 0 };
     bool m_redrawRequested{ false };
 };
