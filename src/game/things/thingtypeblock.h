@@ -56,6 +56,43 @@ public:
         return true;
     }
     static void finishStreams();
+
+    // A stretch of the array filled on another thread while the front is
+    // read: from slot `first` on, its ids in a room of their own. The front
+    // comes first in the file, so its ids take at most `frontIdBytes`. The
+    // stretch keeps its own ends: the block's line, which the front writes
+    // at every record, is never read on the other core.
+    struct Stretch
+    {
+        size_t first{ 0 };
+        size_t count{ 0 };
+        ThingType* types{ nullptr };
+        ThingType* typesEnd{ nullptr };
+        uint32_t* idsAt{ nullptr };
+        uint32_t* idsEnd{ nullptr };
+    };
+    // An empty stretch (no room) when the front's room leaves none.
+    Stretch stretchFrom(size_t first, size_t frontIdBytes);
+    // The next common record of the stretch, streamed as addStreamed does;
+    // false once the array or the stretch's room is full.
+    bool addStreamed(Stretch& stretch, uint16_t clientId, ThingCategory category, const PlainDatRecord& record)
+    {
+        ThingType* const slot = stretch.types + stretch.count;
+        if (slot == stretch.typesEnd || record.spriteCount > static_cast<size_t>(stretch.idsEnd - stretch.idsAt))
+            return false;
+        uint32_t* ids = stretch.idsAt;
+        stretch.idsAt += record.spriteCount;
+        record.copyIds(ids);
+        alignas(64) unsigned char staged[sizeof(ThingType)];
+        new (staged) ThingType(this, clientId, category, record, ids);
+        streamLines(slot, staged);
+        ++stretch.count;
+        return true;
+    }
+    // Once both threads are done: a stretch that starts where the front
+    // ends carries the array on, and later ids go to its room.
+    void takeIn(const Stretch& stretch);
+
     bool full() const { return m_count == m_capacity; }
     size_t size() const { return m_count; }
     ThingType* at(size_t index) { return m_types + index; }
@@ -77,7 +114,7 @@ public:
 private:
     static void streamLines(void* to, const void* from)
     {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(NO_NT)
         auto* out = static_cast<__m128i*>(to);
         const auto* in = static_cast<const __m128i*>(from);
 #pragma GCC unroll 8
@@ -118,6 +155,8 @@ private:
     ThingType* m_types;
     size_t m_capacity;
     size_t m_count{ 0 };
+    // A stretch the front never reached, destroyed with the rest.
+    Stretch m_apart;
     uint32_t* m_idsAt;
     uint32_t* m_idsEnd;
     // Ids past the room counted for them go to the heap, not to a block a
