@@ -66,9 +66,3 @@ void ThingTypeBlock::takeIn(const Stretch& stretch)
     m_idsAt = stretch.idsAt;
 }
 
-void ThingTypeBlock::finishStreams()
-{
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}

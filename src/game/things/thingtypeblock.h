@@ -2,10 +2,7 @@
 
 #include "game/things/plaindatrecord.h"
 #include "game/things/thingtype.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "game/things/typestreamer.h"
 
 #include <cstddef>
 #include <cstring>
@@ -40,22 +37,18 @@ public:
         ++m_count;
         return type;
     }
-    // The same from a common record, written past the caches: the array's
-    // lines are then never read in before they are written. The type is
-    // made aside and its bytes streamed whole to its place, which holds no
-    // pointer into itself; false once the array is full. finishStreams
-    // must follow before another thread reads the array.
-    bool addStreamed(uint16_t clientId, ThingCategory category, const PlainDatRecord& record, const uint32_t* spriteIds)
+    // The same from a common record, streamed to its place: the array's
+    // lines are then never read in before they are written. False once the
+    // array is full.
+    bool addStreamed(TypeStreamer& streamer, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
+                     const uint32_t* spriteIds)
     {
         if (m_count == m_capacity)
             return false;
-        alignas(64) unsigned char staged[sizeof(ThingType)];
-        new (staged) ThingType(this, clientId, category, record, spriteIds);
-        streamLines(m_types + m_count, staged);
+        streamer.stream(m_types + m_count, this, clientId, category, record, spriteIds);
         ++m_count;
         return true;
     }
-    static void finishStreams();
 
     // A stretch of the array filled on another thread while the front is
     // read: from slot `first` on, its ids in a room of their own. The front
@@ -75,7 +68,8 @@ public:
     Stretch stretchFrom(size_t first, size_t frontIdBytes);
     // The next common record of the stretch, streamed as addStreamed does;
     // false once the array or the stretch's room is full.
-    bool addStreamed(Stretch& stretch, uint16_t clientId, ThingCategory category, const PlainDatRecord& record)
+    bool addStreamed(TypeStreamer& streamer, Stretch& stretch, uint16_t clientId, ThingCategory category,
+                     const PlainDatRecord& record)
     {
         ThingType* const slot = stretch.types + stretch.count;
         if (slot == stretch.typesEnd || record.spriteCount > static_cast<size_t>(stretch.idsEnd - stretch.idsAt))
@@ -83,9 +77,7 @@ public:
         uint32_t* ids = stretch.idsAt;
         stretch.idsAt += record.spriteCount;
         record.copyIds(ids);
-        alignas(64) unsigned char staged[sizeof(ThingType)];
-        new (staged) ThingType(this, clientId, category, record, ids);
-        streamLines(slot, staged);
+        streamer.stream(slot, this, clientId, category, record, ids);
         ++stretch.count;
         return true;
     }
@@ -112,19 +104,6 @@ public:
     std::shared_ptr<ThingType> share(ThingType* type) { return { shared_from_this(), type }; }
 
 private:
-    static void streamLines(void* to, const void* from)
-    {
-#if defined(__SSE2__) && !defined(NO_NT)
-        auto* out = static_cast<__m128i*>(to);
-        const auto* in = static_cast<const __m128i*>(from);
-#pragma GCC unroll 8
-        for (size_t i = 0; i < sizeof(ThingType) / sizeof(__m128i); ++i)
-            _mm_stream_si128(out + i, _mm_load_si128(in + i));
-#else
-        std::memcpy(to, from, sizeof(ThingType));
-#endif
-    }
-
     // The lines of a type a few on, asked for before they are written:
     // fresh lines would otherwise stall the stores of each record in turn.
     void prefetchAhead() const

@@ -34,23 +34,12 @@ size_t firstIdOf(uint8_t category)
 // The end of the attributes and the shape bytes of one group.
 constexpr size_t MinRecordBytes = 7;
 
-// However the reading ends, the streamed types are in place before the
-// shares are handed out or the block dies.
-class StreamsFinished
-{
-public:
-    StreamsFinished() = default;
-    ~StreamsFinished() { ThingTypeBlock::finishStreams(); }
-    StreamsFinished(const StreamsFinished&) = delete;
-    StreamsFinished& operator=(const StreamsFinished&) = delete;
-};
-
 // Fewer types are shared faster than a worker wakes.
 constexpr size_t ParallelShareTypes = 4096;
 
 // The part of the records read on this thread before the second core takes
 // over, in hundredths: its walk to the front's end costs it a share.
-constexpr size_t FrontShare = 55;
+constexpr size_t FrontShare = 60;
 
 }
 
@@ -145,7 +134,9 @@ bool ThingTypeManager::loadDat(std::string file)
         // record.
         auto readRecords = [&](const char* at, size_t from, size_t to) {
             ThingTypeBlock& arena = *block;
-            const StreamsFinished streamed;
+            // However the reading ends, the streamed types are in place
+            // before the shares are handed out or the block dies.
+            TypeStreamer streamer;
             const char* const end = bytes.limit();
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
@@ -160,11 +151,12 @@ bool ThingTypeManager::loadDat(std::string file)
                         if (const char* next = record.read(layout, thingCategory, at, end)) {
                             uint32_t* ids = arena.takeIds(record.spriteCount);
                             record.copyIds(ids);
-                            arena.addStreamed(clientId, thingCategory, record, ids);
+                            arena.addStreamed(streamer, clientId, thingCategory, record, ids);
                             at = next;
                             continue;
                         }
                     }
+                    streamer.flush();
                     ThingType* type = arena.add();
                     if (!type)
                         type = spill.emplace_back(std::make_shared<ThingType>()).get();
@@ -198,7 +190,7 @@ bool ThingTypeManager::loadDat(std::string file)
         auto readStretch = [&](const char* at, ThingTypeBlock::Stretch& into) {
             ThingTypeBlock& arena = *block;
             ThingTypeBlock::Stretch stretch = into;
-            const StreamsFinished streamed;
+            TypeStreamer streamer;
             const char* const end = bytes.limit();
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
@@ -207,7 +199,7 @@ bool ThingTypeManager::loadDat(std::string file)
                     PlainDatRecord record;
                     const char* next = record.read(layout, thingCategory, at, end);
                     const auto clientId = static_cast<uint16_t>(firsts[category] + index - starts[category]);
-                    if (!next || !arena.addStreamed(stretch, clientId, thingCategory, record)) {
+                    if (!next || !arena.addStreamed(streamer, stretch, clientId, thingCategory, record)) {
                         into = stretch;
                         return at;
                     }
