@@ -2,13 +2,10 @@
 
 #if defined(__linux__)
 #include <sched.h>
-#endif
 
-#if defined(__linux__)
-struct CpuApart::Mask
-{
-    cpu_set_t cpus;
-};
+#include <cstring>
+
+static_assert(sizeof(cpu_set_t) <= 128 && alignof(cpu_set_t) <= 8);
 
 int CpuApart::current()
 {
@@ -21,24 +18,26 @@ CpuApart::CpuApart(int cpu)
     // the caches the thread had there.
     if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getcpu() != cpu)
         return;
-    auto allowed = std::make_unique<Mask>();
-    if (sched_getaffinity(0, sizeof allowed->cpus, &allowed->cpus) != 0 || CPU_COUNT(&allowed->cpus) < 2)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
         return;
-    cpu_set_t others = allowed->cpus;
+    cpu_set_t others = allowed;
     CPU_CLR(cpu, &others);
-    if (sched_setaffinity(0, sizeof others, &others) == 0)
-        m_allowed = std::move(allowed);
+    if (sched_setaffinity(0, sizeof others, &others) != 0)
+        return;
+    std::memcpy(m_allowed, &allowed, sizeof allowed);
+    m_moved = true;
 }
 
 CpuApart::~CpuApart()
 {
-    if (m_allowed)
-        sched_setaffinity(0, sizeof m_allowed->cpus, &m_allowed->cpus);
+    if (!m_moved)
+        return;
+    cpu_set_t allowed;
+    std::memcpy(&allowed, m_allowed, sizeof allowed);
+    sched_setaffinity(0, sizeof allowed, &allowed);
 }
 #else
-struct CpuApart::Mask
-{};
-
 int CpuApart::current()
 {
     return -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
 
 // Keeps the calling thread off one CPU while it lives, where the thread may
 // run on others: a helper the scheduler woke beside the thread it works for
@@ -17,7 +17,9 @@ public:
     CpuApart& operator=(const CpuApart&) = delete;
 
 private:
-    struct Mask;
-    // The CPUs the thread may use when it moved; null when it did not.
-    std::unique_ptr<Mask> m_allowed;
+    static constexpr size_t MaskBytes = 128;
+
+    // The CPUs the thread may use, kept when it moved.
+    alignas(8) unsigned char m_allowed[MaskBytes];
+    bool m_moved{ false };
 };
