@@ -124,6 +124,9 @@ bool ThingTypeManager::loadDat(std::string file)
             starts[category + 1] = starts[category] + counts[category] + 1 - firsts[category];
         }
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
+        // Apart from the reader, which the loading thread alone moves.
+        const char* const first = bytes.cursor();
+        const char* const end = bytes.limit();
         // Past the array only a broken file, which fails on a later read.
         std::vector<ThingTypePtr> spill;
         const DatRecordLayout layout = DatRecordLayout::current();
@@ -137,7 +140,6 @@ bool ThingTypeManager::loadDat(std::string file)
             // However the reading ends, the streamed types are in place
             // before the shares are handed out or the block dies.
             TypeStreamer streamer;
-            const char* const end = bytes.limit();
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
                 const size_t begin = std::max(from, starts[category]);
@@ -191,7 +193,6 @@ bool ThingTypeManager::loadDat(std::string file)
             ThingTypeBlock& arena = *block;
             ThingTypeBlock::Stretch stretch = into;
             TypeStreamer streamer;
-            const char* const end = bytes.limit();
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
                 const size_t stop = starts[category + 1];
@@ -217,12 +218,11 @@ bool ThingTypeManager::loadDat(std::string file)
                 const size_t stop = std::min(count, starts[category + 1]);
                 for (size_t index = starts[category]; index < stop && at; ++index) {
                     PlainDatRecord record;
-                    at = record.read(layout, thingCategory, at, bytes.limit());
+                    at = record.read(layout, thingCategory, at, end);
                 }
             }
             return at;
         };
-        const char* const first = bytes.cursor();
         if (g_threadPool && inBlock > ParallelShareTypes) {
             // How far the front goes before the second core may take over.
             // The records past an array cut short by a broken file stay
