@@ -47,8 +47,8 @@ ThingTypeBlock::Stretch ThingTypeBlock::stretchFrom(size_t first, size_t frontId
     stretch.first = first;
     stretch.types = m_types + first;
     stretch.typesEnd = m_types + m_capacity;
-    // The ids start on a line of their own: the front's last ids are
-    // written beside them.
+    // The ids start on a line of their own, apart from the front's last
+    // ones, which the other core writes.
     stretch.idsAt = ids + front / sizeof(uint32_t);
     stretch.idsEnd = m_idsEnd;
     return stretch;
