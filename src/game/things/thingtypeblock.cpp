@@ -29,15 +29,40 @@ ThingTypeBlock::ThingTypeBlock(std::shared_ptr<ArenaBlocks> blocks, size_t types
 
 ThingTypeBlock::~ThingTypeBlock()
 {
+    for (size_t i = m_apart.first + m_apart.count; i > m_apart.first; --i)
+        m_types[i - 1].~ThingType();
     for (size_t i = m_count; i > 0; --i)
         m_types[i - 1].~ThingType();
     m_overflow.release();
     m_blocks->deallocate(m_block, m_bytes, LineBytes);
 }
 
-void ThingTypeBlock::finishStreams()
+ThingTypeBlock::Stretch ThingTypeBlock::stretchFrom(size_t first, size_t frontIdBytes)
 {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
+    Stretch stretch;
+    const size_t front = (frontIdBytes + LineBytes - 1) / LineBytes * LineBytes;
+    auto* const ids = reinterpret_cast<uint32_t*>(m_types + m_capacity);
+    if (first > m_capacity || front > static_cast<size_t>(m_idsEnd - ids) * sizeof(uint32_t))
+        return stretch;
+    stretch.first = first;
+    stretch.types = m_types + first;
+    stretch.typesEnd = m_types + m_capacity;
+    // The ids start on a line of their own, apart from the front's last
+    // ones, which the other core writes.
+    stretch.idsAt = ids + front / sizeof(uint32_t);
+    stretch.idsEnd = m_idsEnd;
+    return stretch;
 }
+
+void ThingTypeBlock::takeIn(const Stretch& stretch)
+{
+    if (stretch.count == 0)
+        return;
+    if (stretch.first != m_count) {
+        m_apart = stretch;
+        return;
+    }
+    m_count += stretch.count;
+    m_idsAt = stretch.idsAt;
+}
+

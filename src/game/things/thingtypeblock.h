@@ -2,10 +2,7 @@
 
 #include "game/things/plaindatrecord.h"
 #include "game/things/thingtype.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "game/things/typestreamer.h"
 
 #include <cstddef>
 #include <cstring>
@@ -40,22 +37,54 @@ public:
         ++m_count;
         return type;
     }
-    // The same from a common record, written past the caches: the array's
-    // lines are then never read in before they are written. The type is
-    // made aside and its bytes streamed whole to its place, which holds no
-    // pointer into itself; false once the array is full. finishStreams
-    // must follow before another thread reads the array.
-    bool addStreamed(uint16_t clientId, ThingCategory category, const PlainDatRecord& record, const uint32_t* spriteIds)
+    // The same from a common record, streamed to its place: the array's
+    // lines are then never read in before they are written. False once the
+    // array is full.
+    bool addStreamed(TypeStreamer& streamer, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
+                     const uint32_t* spriteIds)
     {
         if (m_count == m_capacity)
             return false;
-        alignas(64) unsigned char staged[sizeof(ThingType)];
-        new (staged) ThingType(this, clientId, category, record, spriteIds);
-        streamLines(m_types + m_count, staged);
+        streamer.stream(m_types + m_count, this, clientId, category, record, spriteIds);
         ++m_count;
         return true;
     }
-    static void finishStreams();
+
+    // A stretch of the array filled on another thread while the front is
+    // read: from slot `first` on, its ids in a room of their own. The front
+    // comes first in the file, so its ids take at most `frontIdBytes`. The
+    // stretch keeps its own ends: the block's line, which the front writes
+    // at every record, is never read on the other core.
+    struct Stretch
+    {
+        size_t first{ 0 };
+        size_t count{ 0 };
+        ThingType* types{ nullptr };
+        ThingType* typesEnd{ nullptr };
+        uint32_t* idsAt{ nullptr };
+        uint32_t* idsEnd{ nullptr };
+    };
+    // An empty stretch (no room) when the front's room leaves none.
+    Stretch stretchFrom(size_t first, size_t frontIdBytes);
+    // The next common record of the stretch, streamed as addStreamed does;
+    // false once the array or the stretch's room is full.
+    bool addStreamed(TypeStreamer& streamer, Stretch& stretch, uint16_t clientId, ThingCategory category,
+                     const PlainDatRecord& record)
+    {
+        ThingType* const slot = stretch.types + stretch.count;
+        if (slot == stretch.typesEnd || record.spriteCount > static_cast<size_t>(stretch.idsEnd - stretch.idsAt))
+            return false;
+        uint32_t* ids = stretch.idsAt;
+        stretch.idsAt += record.spriteCount;
+        record.copyIds(ids);
+        streamer.stream(slot, this, clientId, category, record, ids);
+        ++stretch.count;
+        return true;
+    }
+    // Once both threads are done: a stretch that starts where the front
+    // ends carries the array on, and later ids go to its room.
+    void takeIn(const Stretch& stretch);
+
     bool full() const { return m_count == m_capacity; }
     size_t size() const { return m_count; }
     ThingType* at(size_t index) { return m_types + index; }
@@ -75,19 +104,6 @@ public:
     std::shared_ptr<ThingType> share(ThingType* type) { return { shared_from_this(), type }; }
 
 private:
-    static void streamLines(void* to, const void* from)
-    {
-#if defined(__SSE2__)
-        auto* out = static_cast<__m128i*>(to);
-        const auto* in = static_cast<const __m128i*>(from);
-#pragma GCC unroll 8
-        for (size_t i = 0; i < sizeof(ThingType) / sizeof(__m128i); ++i)
-            _mm_stream_si128(out + i, _mm_load_si128(in + i));
-#else
-        std::memcpy(to, from, sizeof(ThingType));
-#endif
-    }
-
     // The lines of a type a few on, asked for before they are written:
     // fresh lines would otherwise stall the stores of each record in turn.
     void prefetchAhead() const
@@ -118,6 +134,8 @@ private:
     ThingType* m_types;
     size_t m_capacity;
     size_t m_count{ 0 };
+    // A stretch the front never reached, destroyed with the rest.
+    Stretch m_apart;
     uint32_t* m_idsAt;
     uint32_t* m_idsEnd;
     // Ids past the room counted for them go to the heap, not to a block a

@@ -1,5 +1,6 @@
 #include "game/things/thingtypemanager.h"
 
+#include "app/core/cpuapart.h"
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
@@ -33,19 +34,12 @@ size_t firstIdOf(uint8_t category)
 // The end of the attributes and the shape bytes of one group.
 constexpr size_t MinRecordBytes = 7;
 
-// However the reading ends, the streamed types are in place before the
-// shares are handed out or the block dies.
-class StreamsFinished
-{
-public:
-    StreamsFinished() = default;
-    ~StreamsFinished() { ThingTypeBlock::finishStreams(); }
-    StreamsFinished(const StreamsFinished&) = delete;
-    StreamsFinished& operator=(const StreamsFinished&) = delete;
-};
-
 // Fewer types are shared faster than a worker wakes.
 constexpr size_t ParallelShareTypes = 4096;
+
+// The part of the records read on this thread before the second core takes
+// over, in hundredths: its walk to the front's end costs it a share.
+constexpr size_t FrontShare = 60;
 
 }
 
@@ -123,25 +117,35 @@ bool ThingTypeManager::loadDat(std::string file)
         const size_t inBlock = std::min(records, fits);
         const auto block = std::make_shared<ThingTypeBlock>(m_arenaBlocks, inBlock, 2 * left + 64);
         std::array<size_t, ThingLastCategory> firsts{};
-        for (uint8_t category = 0; category < ThingLastCategory; ++category)
+        // Where each category's records start among all of them.
+        std::array<size_t, ThingLastCategory + 1> starts{};
+        for (uint8_t category = 0; category < ThingLastCategory; ++category) {
             firsts[category] = lists[category].size();
+            starts[category + 1] = starts[category] + counts[category] + 1 - firsts[category];
+        }
         DatBytes bytes(stream->name(), stream->cachedBytes(), stream->tell());
+        // Apart from the reader, which the loading thread alone moves.
+        const char* const first = bytes.cursor();
+        const char* const end = bytes.limit();
         // Past the array only a broken file, which fails on a later read.
         std::vector<ThingTypePtr> spill;
         const DatRecordLayout layout = DatRecordLayout::current();
-        // The two halves run on two cores at once: each keeps what it moves
-        // on per record in its own registers and lists, since a line of this
-        // frame written by one would stall the other at every record.
-        auto readRecords = [&] {
+        // The records from `from` to `to` read from `at` on: where they end.
+        // The two parts below run on two cores at once: each keeps what it
+        // moves on per record in its own registers and lists, since a line
+        // of this frame written by one would stall the other at every
+        // record.
+        auto readRecords = [&](const char* at, size_t from, size_t to) {
             ThingTypeBlock& arena = *block;
-            const StreamsFinished streamed;
-            const char* at = bytes.cursor();
-            const char* const end = bytes.limit();
+            // However the reading ends, the streamed types are in place
+            // before the shares are handed out or the block dies.
+            TypeStreamer streamer;
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
-                const size_t last = counts[category];
-                for (size_t id = firsts[category]; id <= last; ++id) {
-                    const auto clientId = static_cast<uint16_t>(id);
+                const size_t begin = std::max(from, starts[category]);
+                const size_t stop = std::min(to, starts[category + 1]);
+                for (size_t index = begin; index < stop; ++index) {
+                    const auto clientId = static_cast<uint16_t>(firsts[category] + index - starts[category]);
                     // The common record makes its type in one go, each value
                     // written once.
                     if (!arena.full()) {
@@ -149,11 +153,12 @@ bool ThingTypeManager::loadDat(std::string file)
                         if (const char* next = record.read(layout, thingCategory, at, end)) {
                             uint32_t* ids = arena.takeIds(record.spriteCount);
                             record.copyIds(ids);
-                            arena.addStreamed(clientId, thingCategory, record, ids);
+                            arena.addStreamed(streamer, clientId, thingCategory, record, ids);
                             at = next;
                             continue;
                         }
                     }
+                    streamer.flush();
                     ThingType* type = arena.add();
                     if (!type)
                         type = spill.emplace_back(std::make_shared<ThingType>()).get();
@@ -162,7 +167,7 @@ bool ThingTypeManager::loadDat(std::string file)
                     at = bytes.cursor();
                 }
             }
-            bytes.moveTo(at);
+            return at;
         };
         // Where each type of the array will stand is known before it is
         // read, so its share is made beside the reading: one locked add an
@@ -179,18 +184,101 @@ bool ThingTypeManager::loadDat(std::string file)
                 lists[category] = std::move(list);
             }
         };
+        // The common records after the front, read on the second core into
+        // a stretch of the array, up to the first other one; the reading
+        // here goes on from there. Other records are read on this thread
+        // only, in the order of the file, so the first fault found is the
+        // first in the file.
+        auto readStretch = [&](const char* at, ThingTypeBlock::Stretch& into) {
+            ThingTypeBlock& arena = *block;
+            ThingTypeBlock::Stretch stretch = into;
+            TypeStreamer streamer;
+            for (uint8_t category = 0; category < ThingLastCategory; ++category) {
+                const auto thingCategory = static_cast<ThingCategory>(category);
+                const size_t stop = starts[category + 1];
+                for (size_t index = std::max(stretch.first, starts[category]); index < stop; ++index) {
+                    PlainDatRecord record;
+                    const char* next = record.read(layout, thingCategory, at, end);
+                    const auto clientId = static_cast<uint16_t>(firsts[category] + index - starts[category]);
+                    if (!next || !arena.addStreamed(streamer, stretch, clientId, thingCategory, record)) {
+                        into = stretch;
+                        return at;
+                    }
+                    at = next;
+                }
+            }
+            into = stretch;
+            return at;
+        };
+        // Where the first `count` records end when all are common ones;
+        // null otherwise.
+        auto walkCommon = [&](const char* at, size_t count) {
+            for (uint8_t category = 0; category < ThingLastCategory && at; ++category) {
+                const auto thingCategory = static_cast<ThingCategory>(category);
+                const size_t stop = std::min(count, starts[category + 1]);
+                for (size_t index = starts[category]; index < stop && at; ++index) {
+                    PlainDatRecord record;
+                    at = record.read(layout, thingCategory, at, end);
+                }
+            }
+            return at;
+        };
         if (g_threadPool && inBlock > ParallelShareTypes) {
+            // How far the front goes before the second core may take over.
+            // The records past an array cut short by a broken file stay
+            // with the front.
+            const size_t frontRecords = inBlock == records ? records * FrontShare / 100 : records;
+            // Whoever comes first at the front's end settles who reads on
+            // and who makes the shares.
+            enum : int { Open, Whole, Split };
+            std::atomic<int> handover{ Open };
+            ThingTypeBlock::Stretch stretch;
+            const char* stretchEnd = nullptr;
+            std::exception_ptr frontError, stretchError;
+            const int callerCpu = CpuApart::current();
             g_threadPool->runUrgent(2, [&](size_t part) {
-                if (part == 0) {
-                    readRecords();
-                } else {
-                    shareBlock();
+                try {
+                    if (part == 0) {
+                        const char* const frontEnd = readRecords(first, 0, frontRecords);
+                        int open = Open;
+                        if (handover.compare_exchange_strong(open, Whole, std::memory_order_acq_rel) || open == Whole)
+                            readRecords(frontEnd, frontRecords, records);
+                        else
+                            shareBlock();
+                        return;
+                    }
+                    // A worker woken on this thread's CPU would take turns
+                    // with it there.
+                    const CpuApart apart(callerCpu);
+                    ThingTypeBlock::Stretch ahead;
+                    const char* const walked = frontRecords < records ? walkCommon(first, frontRecords) : nullptr;
+                    if (walked)
+                        ahead = block->stretchFrom(frontRecords, 2 * static_cast<size_t>(walked - first));
+                    int open = Open;
+                    if (ahead.idsAt && handover.compare_exchange_strong(open, Split, std::memory_order_acq_rel)) {
+                        stretch = ahead;
+                        stretchEnd = readStretch(walked, stretch);
+                    } else {
+                        handover.store(Whole, std::memory_order_release);
+                        shareBlock();
+                    }
                     hashFile();
+                } catch (...) {
+                    (part == 0 ? frontError : stretchError) = std::current_exception();
                 }
             });
+            if (handover.load(std::memory_order_acquire) == Split) {
+                block->takeIn(stretch);
+                if (!frontError && stretch.first + stretch.count < records)
+                    readRecords(stretchEnd, stretch.first + stretch.count, records);
+            }
+            if (frontError)
+                std::rethrow_exception(frontError);
+            if (stretchError)
+                std::rethrow_exception(stretchError);
         } else {
             hashFile();
-            readRecords();
+            readRecords(first, 0, records);
             shareBlock();
         }
         size_t nextSpill = 0;

@@ -109,16 +109,27 @@ TEST_F(ThingTypeManagerTest, FailedLoadKeepsTheListsItHad)
 
     // A file of many records is read on two cores and hashed beside the
     // reading; a few records and a cut header take the one-thread way.
+    // A record of many that never ends its attributes, the ones before it
+    // common.
+    auto corruptAt = [](size_t at) {
+        std::vector<DatRecord> records(9003, plainDatRecord(1));
+        records[at].attributes = std::string(300, static_cast<char>(ThingAttrStackable));
+        return datFile(9, { 9099, 1, 1, 1 }, records);
+    };
     struct Case
     {
         const char* name;
         std::string bytes;
         uint32_t signature;
+        const char* error;
     };
     const Case cases[] = {
-        { "inside the 10th record", smallDat(12, 7).substr(0, 12 + 9 * recordSize + 3), 7 },
-        { "inside the 6000th record of many", smallDat(9000, 8).substr(0, 12 + 5999 * recordSize + 3), 8 },
-        { "inside the header", smallDat(3).substr(0, 9), 0x4A10ABCD },
+        { "inside the 10th record", smallDat(12, 7).substr(0, 12 + 9 * recordSize + 3), 7, "read failed" },
+        { "inside the 1000th record of many", smallDat(9000, 8).substr(0, 12 + 999 * recordSize + 3), 8, "read failed" },
+        { "inside the 6000th record of many", smallDat(9000, 8).substr(0, 12 + 5999 * recordSize + 3), 8, "read failed" },
+        { "the 1000th record of many corrupt", corruptAt(999), 9, "corrupt data (id: 1099," },
+        { "the 6000th record of many corrupt", corruptAt(5999), 9, "corrupt data (id: 6099," },
+        { "inside the header", smallDat(3).substr(0, 9), 0x4A10ABCD, "read failed" },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -127,6 +138,7 @@ TEST_F(ThingTypeManagerTest, FailedLoadKeepsTheListsItHad)
         EXPECT_FALSE(g_things.loadDat("/cut"));
         const std::string text = log.text();
         EXPECT_NE(text.find("Failed to read dat '/cut.dat': "), std::string::npos) << text;
+        EXPECT_NE(text.find(test.error), std::string::npos) << text;
         EXPECT_EQ(text.find("Failed to read dat", text.find("Failed to read dat") + 1), std::string::npos) << text;
         EXPECT_EQ(text.back() == '\n' ? text[text.size() - 2] : text.back(), '\'');
 
@@ -199,7 +211,8 @@ TEST_F(ThingTypeManagerTest, TypesHeldAcrossReloadsKeepTheirSprites)
 
 // A load makes the common records' types itself; every value must be the
 // one the record reader gives for the same bytes, in every layout, with
-// records it leaves to that reader (lens help) among them.
+// records it leaves to that reader (lens help) among them, in a small file
+// and in large ones.
 TEST_F(ThingTypeManagerTest, LoadedTypesMatchTheRecordReader)
 {
     struct Layout
@@ -239,13 +252,13 @@ TEST_F(ThingTypeManagerTest, LoadedTypesMatchTheRecordReader)
                 r.groups.front().patternZ.reset();
             return r;
         };
-        std::vector<DatRecord> records;
-        records.push_back(record(attribute(ThingAttrGround, { 150 }) + attribute(ThingAttrStackable, {}), 1));
-        records.push_back(record(attribute(ThingAttrLight, { 7, 215 }) + attribute(ThingAttrWritable, { 300 }) +
-                                     attribute(ThingAttrElevation, { 8 }) + attribute(ThingAttrMinimapColor, { 0xD7 }) +
-                                     attribute(ThingAttrCloth, { 4 }) + attribute(ThingAttrDisplacement, { 0xFFFE, 3 }),
-                                 2));
-        records.push_back(record(attribute(ThingAttrLensHelp, { 1112 }), 3));
+        std::vector<DatRecord> kinds;
+        kinds.push_back(record(attribute(ThingAttrGround, { 150 }) + attribute(ThingAttrStackable, {}), 1));
+        kinds.push_back(record(attribute(ThingAttrLight, { 7, 215 }) + attribute(ThingAttrWritable, { 300 }) +
+                                   attribute(ThingAttrElevation, { 8 }) + attribute(ThingAttrMinimapColor, { 0xD7 }) +
+                                   attribute(ThingAttrCloth, { 4 }) + attribute(ThingAttrDisplacement, { 0xFFFE, 3 }),
+                               2));
+        kinds.push_back(record(attribute(ThingAttrLensHelp, { 1112 }), 3));
         DatRecord large = record(attribute(ThingAttrNotWalkable, {}), 0);
         DatFrameGroup& group = large.groups.front();
         group.width = group.height = 2;
@@ -256,43 +269,80 @@ TEST_F(ThingTypeManagerTest, LoadedTypesMatchTheRecordReader)
         group.sprites.clear();
         for (uint32_t i = 0; i < 48; ++i)
             group.sprites.push_back(70000 + i);
-        records.push_back(large);
-        records.push_back(record("", 4));
-        records.push_back(record(attribute(ThingAttrMinimapColor, { 12 }), 5));
-        records.push_back(record(attribute(ThingAttrLensHelp, { 1100 }), 6));
-        const std::array<uint16_t, 4> counts{ 103, 1, 1, 1 };
-        writeFile("layouts.dat", datFile(7, counts, records, DatLayout{ wide }));
-        ASSERT_TRUE(g_things.loadDat("/layouts.dat"));
+        kinds.push_back(large);
+        kinds.push_back(record("", 4));
+        kinds.push_back(record(attribute(ThingAttrMinimapColor, { 12 }), 5));
+        kinds.push_back(record(attribute(ThingAttrLensHelp, { 1100 }), 6));
 
-        size_t next = 0;
-        for (uint8_t category = 0; category < ThingLastCategory; ++category) {
-            for (uint16_t id = category == ThingCategoryItem ? 100 : 1; id <= counts[category]; ++id) {
-                SCOPED_TRACE(testing::Message() << "record " << next);
-                const ThingType& loaded = *g_things.getThingType(id, category);
-                ThingType read;
-                read.unserialize(id, static_cast<ThingCategory>(category), *streamOf(datRecord(records[next++], DatLayout{ wide })));
-                EXPECT_EQ(loaded.isNull(), read.isNull());
-                EXPECT_EQ(loaded.getId(), read.getId());
-                EXPECT_EQ(loaded.getCategory(), read.getCategory());
-                EXPECT_EQ(loaded.getFlags(), read.getFlags());
-                EXPECT_EQ(loaded.getSize(), read.getSize());
-                EXPECT_EQ(loaded.getRealSize(), read.getRealSize());
-                EXPECT_EQ(loaded.getLayers(), read.getLayers());
-                EXPECT_EQ(loaded.getNumPatternX(), read.getNumPatternX());
-                EXPECT_EQ(loaded.getNumPatternY(), read.getNumPatternY());
-                EXPECT_EQ(loaded.getNumPatternZ(), read.getNumPatternZ());
-                EXPECT_EQ(loaded.getAnimationPhases(), read.getAnimationPhases());
-                EXPECT_EQ(loaded.getTextures().size(), read.getTextures().size());
-                EXPECT_EQ(loaded.getDisplacement(), read.getDisplacement());
-                EXPECT_EQ(loaded.getLight(), read.getLight());
-                EXPECT_EQ(loaded.getGroundSpeed(), read.getGroundSpeed());
-                EXPECT_EQ(loaded.getMaxTextLength(), read.getMaxTextLength());
-                EXPECT_EQ(loaded.getElevation(), read.getElevation());
-                EXPECT_EQ(loaded.getMinimapColor(), read.getMinimapColor());
-                EXPECT_EQ(loaded.getClothSlot(), read.getClothSlot());
-                EXPECT_EQ(loaded.getDefaultAction(), read.getDefaultAction());
-                EXPECT_EQ(loaded.getLensHelp(), read.getLensHelp());
-                EXPECT_EQ(loaded.getSprites(), read.getSprites());
+        // Many records are read on two cores, the common ones after the
+        // first part on the second; the others, wherever they stand, on the
+        // first in file order.
+        auto many = [&](std::initializer_list<size_t> lensHelpAt) {
+            std::vector<DatRecord> records;
+            const size_t common[] = { 0, 1, 3, 4, 5 };
+            for (size_t i = 0; i < 5000; ++i) {
+                DatRecord next = kinds[common[i % std::size(common)]];
+                if (!next.groups.front().sprites.empty())
+                    next.groups.front().sprites.front() = static_cast<uint32_t>(i);
+                records.push_back(std::move(next));
+            }
+            for (size_t at : lensHelpAt)
+                records[at] = kinds[2];
+            return records;
+        };
+        struct File
+        {
+            const char* name;
+            std::vector<DatRecord> records;
+        };
+        const File files[] = {
+            { "a few records", kinds },
+            { "many records, other ones near the end", many({ 4000, 4990 }) },
+            { "many records, another one near the start", many({ 1000 }) },
+        };
+        for (const File& file : files) {
+            SCOPED_TRACE(file.name);
+            const std::vector<DatRecord>& records = file.records;
+            const std::array<uint16_t, 4> counts{ static_cast<uint16_t>(99 + records.size() - 3), 1, 1, 1 };
+            const std::string bytes = datFile(7, counts, records, DatLayout{ wide });
+            writeFile("layouts.dat", bytes);
+            ASSERT_TRUE(g_things.loadDat("/layouts.dat"));
+            // The record reader goes through the same bytes from past the
+            // header on.
+            const FileStreamPtr stream = streamOf(bytes);
+            stream->seek(12);
+
+            size_t next = 0;
+            for (uint8_t category = 0; category < ThingLastCategory; ++category) {
+                for (uint16_t id = category == ThingCategoryItem ? 100 : 1; id <= counts[category]; ++id) {
+                    SCOPED_TRACE(testing::Message() << "record " << next);
+                    const ThingType& loaded = *g_things.getThingType(id, category);
+                    ThingType read;
+                    read.unserialize(id, static_cast<ThingCategory>(category), *stream);
+                    ++next;
+                    EXPECT_EQ(loaded.isNull(), read.isNull());
+                    EXPECT_EQ(loaded.getId(), read.getId());
+                    EXPECT_EQ(loaded.getCategory(), read.getCategory());
+                    EXPECT_EQ(loaded.getFlags(), read.getFlags());
+                    EXPECT_EQ(loaded.getSize(), read.getSize());
+                    EXPECT_EQ(loaded.getRealSize(), read.getRealSize());
+                    EXPECT_EQ(loaded.getLayers(), read.getLayers());
+                    EXPECT_EQ(loaded.getNumPatternX(), read.getNumPatternX());
+                    EXPECT_EQ(loaded.getNumPatternY(), read.getNumPatternY());
+                    EXPECT_EQ(loaded.getNumPatternZ(), read.getNumPatternZ());
+                    EXPECT_EQ(loaded.getAnimationPhases(), read.getAnimationPhases());
+                    EXPECT_EQ(loaded.getTextures().size(), read.getTextures().size());
+                    EXPECT_EQ(loaded.getDisplacement(), read.getDisplacement());
+                    EXPECT_EQ(loaded.getLight(), read.getLight());
+                    EXPECT_EQ(loaded.getGroundSpeed(), read.getGroundSpeed());
+                    EXPECT_EQ(loaded.getMaxTextLength(), read.getMaxTextLength());
+                    EXPECT_EQ(loaded.getElevation(), read.getElevation());
+                    EXPECT_EQ(loaded.getMinimapColor(), read.getMinimapColor());
+                    EXPECT_EQ(loaded.getClothSlot(), read.getClothSlot());
+                    EXPECT_EQ(loaded.getDefaultAction(), read.getDefaultAction());
+                    EXPECT_EQ(loaded.getLensHelp(), read.getLensHelp());
+                    EXPECT_EQ(loaded.getSprites(), read.getSprites());
+                }
             }
         }
     }
