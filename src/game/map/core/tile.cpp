@@ -499,7 +499,7 @@ void Tile::addCreatureFlags(const Thing& creature)
     const uint64_t bits = type ? type->getFlags() : 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
     uint32_t flags = m_flags | HasCreature;
-    if (creature.hasLight())
+    if (static_cast<const Creature&>(creature).hasLightWith(type))
         flags |= HasLight;
     if (has(25))
         flags |= HasDisplacement;
@@ -606,26 +606,26 @@ void Tile::addStackFlags(const ThingType* type, bool item)
 void Tile::rebuildFlags()
 {
     m_flags = 0;
-    recomputeCreatureIndexes();
     m_elevatedCount = 0;
-    for (const ThingPtr& thing : m_things)
-        setThingFlags(thing);
+    m_firstCreatureIndex = -1;
+    m_lastCreatureIndex = -1;
+    // One pass, items (most of a stack) told apart without a virtual call.
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const Thing& thing = *m_things[i];
+        if (thing.isItemKind()) {
+            addStackFlags(thing.getRawThingType(), true);
+            continue;
+        }
+        if (thing.isCreature()) {
+            if (m_firstCreatureIndex == -1)
+                m_firstCreatureIndex = static_cast<int16_t>(i);
+            m_lastCreatureIndex = static_cast<int16_t>(i);
+        }
+        setThingFlags(m_things[i]);
+    }
     // Creatures still walking across count as creatures here too.
     if (!m_walkingCreatures.empty())
         m_flags |= HasCreature;
-}
-
-void Tile::recomputeCreatureIndexes()
-{
-    m_firstCreatureIndex = -1;
-    m_lastCreatureIndex = -1;
-    for (size_t i = 0; i < m_things.size(); ++i) {
-        if (!m_things[i]->isCreature())
-            continue;
-        if (m_firstCreatureIndex == -1)
-            m_firstCreatureIndex = static_cast<int16_t>(i);
-        m_lastCreatureIndex = static_cast<int16_t>(i);
-    }
 }
 
 void Tile::recomputeDrawElevation()
