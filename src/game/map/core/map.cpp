@@ -37,6 +37,13 @@ Position squareOfStorageKey(uint64_t key)
                     static_cast<uint16_t>(block / 2048 * MapBlock::Side + slot / MapBlock::Side), static_cast<uint8_t>(key >> 40));
 }
 
+// Position::isValid without the call: each described square asks it a few times.
+bool squareInRange(const Position& position)
+{
+    return static_cast<uint32_t>(position.x) <= 65534 && static_cast<uint32_t>(position.y) <= 65534 &&
+           position.z <= g_gameConfig.getMapMaxZ();
+}
+
 constexpr size_t PrefetchTiles = 8;
 constexpr size_t PrefetchStacks = 4;
 
@@ -155,14 +162,17 @@ const MapFloor* Map::floorOf(uint8_t z) const
 
 TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
 {
-    MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
+    MapFloor* floor = squareInRange(position) ? floorOf(position.z) : nullptr;
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
     if (floor->lastBlock && floor->lastKey == key) {
         if (block)
             *block = floor->lastBlock;
-        return &floor->lastBlock->tiles[MapBlock::slotOf(position)];
+        // In range, so neither coordinate is negative: the slot is in bits.
+        const auto x = static_cast<uint32_t>(position.x);
+        const auto y = static_cast<uint32_t>(position.y);
+        return &floor->lastBlock->tiles[(y % MapBlock::Side) * MapBlock::Side + x % MapBlock::Side];
     }
     auto it = floor->tileBlocks.find(key);
     if (it == floor->tileBlocks.end()) {
@@ -225,7 +235,7 @@ const TilePtr& Map::acquireTile(const Position& position)
 
 void Map::cleanTile(const Position& position)
 {
-    if (!position.isValid())
+    if (!squareInRange(position))
         return;
     MapBlock* block = nullptr;
     if (TilePtr* slot = slotOf(position, false, &block); slot && *slot) {
@@ -256,7 +266,9 @@ void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
     Tile& tile = *slot;
     if (!tile.isEmpty() || !tile.getWalkingCreatures().empty() || !tile.getEffects().empty() || tile.hasAttachedEffects())
         return;
-    unlistCreatureTile(tile);
+    // The creature list holds its tiles: one that only its slot holds is not listed.
+    if (slot.use_count() != 1)
+        unlistCreatureTile(tile);
     // A description puts the square's things down next: a tile no one else
     // holds is kept for them rather than made again.
     if (slot.use_count() == 1 && tile.isReusable())
@@ -685,7 +697,7 @@ void Map::unregisterMapView(const MapViewPtr& view)
 
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation)
 {
-    if (!position.isValid())
+    if (!squareInRange(position))
         return;
     notifyViews(position, thing, operation);
     if (thing && thing->isItem())
