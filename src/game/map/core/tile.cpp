@@ -120,7 +120,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     raise("onAddThing", thing);
 }
 
-bool Tile::appendItems(std::span<ItemPtr> items)
+// Flattened: the flag work of each item is a few instructions once inlined.
+[[gnu::flatten]] bool Tile::appendItems(std::span<ItemPtr> items)
 {
     if (!m_things.empty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
         return false;
