@@ -567,13 +567,34 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         const int64_t right = std::min<int64_t>(65535, old.right - old.shift);
         const int64_t top = std::max<int64_t>(0, old.top - old.shift);
         const int64_t bottom = std::min<int64_t>(65535, old.bottom - old.shift);
-        for (int64_t y = top; y <= bottom; ++y)
-            for (int64_t x = left; x <= right; ++x)
-                if (!area.contains(static_cast<int32_t>(x), static_cast<int32_t>(y))) {
-                    const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
-                    if (tileAt(position))
-                        keys.push_back(storageKeyOf(position));
+        // The area's test is one on x and one on y: a row's aware squares
+        // are one run of columns, passed over whole.
+        const auto awareRun = [&area](int64_t low, int64_t high) {
+            int64_t first = low - area.shift;
+            int64_t last = high - area.shift;
+            if (area.shift > 0) {
+                first = std::max<int64_t>(first, -1);
+                last = std::min<int64_t>(last, 65535 - area.shift);
+            } else if (area.shift < 0) {
+                first = std::max<int64_t>(first, -area.shift);
+                last = std::min<int64_t>(last, 65536);
+            }
+            return std::pair{ first, last };
+        };
+        const auto [awareLeft, awareRight] = awareRun(area.left, area.right);
+        const auto [awareTop, awareBottom] = awareRun(area.top, area.bottom);
+        for (int64_t y = top; y <= bottom; ++y) {
+            const bool awareRow = area.any && y >= awareTop && y <= awareBottom;
+            for (int64_t x = left; x <= right; ++x) {
+                if (awareRow && x >= awareLeft && x <= awareRight) {
+                    x = awareRight;
+                    continue;
                 }
+                const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
+                if (tileAt(position))
+                    keys.push_back(storageKeyOf(position));
+            }
+        }
     }
     m_sweptAreas.swap(areas);
     m_tilesMadeOutside.clear();
