@@ -307,7 +307,7 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
     return it == m_things.end() ? -1 : static_cast<int>(it - m_things.begin());
 }
 
-void Tile::addWalkingCreature(const CreaturePtr& creature)
+[[gnu::flatten]] void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     if (!creature)
         return;
@@ -406,7 +406,7 @@ void Tile::markHighlighted(const Color& color)
         m_things[static_cast<size_t>(m_highlightIndex)]->setMarkedColor(color);
 }
 
-bool Tile::pickHighlight(TileSelectType mode)
+[[gnu::flatten]] bool Tile::pickHighlight(TileSelectType mode)
 {
     m_highlightIndex = -1;
     const bool use = mode == TileSelectUse;
@@ -604,7 +604,8 @@ void Tile::addStackFlags(const ThingType* type, bool item)
     m_flags = flags;
 }
 
-void Tile::rebuildFlags()
+// Flattened like appendItems: a pass over a stack is mostly flag work.
+[[gnu::flatten]] void Tile::rebuildFlags()
 {
     m_flags = 0;
     m_elevatedCount = 0;
