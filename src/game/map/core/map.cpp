@@ -528,17 +528,22 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
 {
     if (area.contains(position.x, position.y))
         return false;
-    TilePtr* slot = slotOf(position, false);
+    MapBlock* block = nullptr;
+    TilePtr* slot = slotOf(position, false, &block);
     if (!slot || !*slot)
         return false;
     const TilePtr tile = *slot;
-    if (!tile->isEmpty())
+    if (!tile->isEmpty()) {
+        const bool quiet = tile->cleansQuietly();
         tile->clean();
-    // The clean may have run scripts that changed the slot.
-    MapBlock* block = nullptr;
-    slot = slotOf(position, false, &block);
+        // A clean that ran scripts may have changed the slot.
+        if (!quiet)
+            slot = slotOf(position, false, &block);
+    }
     if (slot && *slot == tile) {
-        unlistCreatureTile(*tile);
+        // Held by the slot and here: any further holder may be the creature list.
+        if (tile.use_count() > 2)
+            unlistCreatureTile(*tile);
         slot->reset();
         --block->tileCount;
     }
