@@ -214,7 +214,9 @@ const TilePtr& Map::createTile(const Position& position)
     return *slot;
 }
 
-const TilePtr& Map::acquireTile(const Position& position)
+// Flattened, as the other steps each described square takes: the slot
+// lookup and the note of a new tile are a few instructions inline.
+[[gnu::flatten]] const TilePtr& Map::acquireTile(const Position& position)
 {
     MapBlock* block = nullptr;
     TilePtr* slot = slotOf(position, true, &block);
@@ -233,7 +235,7 @@ const TilePtr& Map::acquireTile(const Position& position)
     return *slot;
 }
 
-void Map::cleanTile(const Position& position)
+[[gnu::flatten]] void Map::cleanTile(const Position& position)
 {
     if (!squareInRange(position))
         return;
@@ -283,7 +285,7 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
     ++m_map.m_textBatchDepth;
 }
 
-Map::DescriptionBatch::~DescriptionBatch()
+[[gnu::flatten]] Map::DescriptionBatch::~DescriptionBatch()
 {
     if (--m_map.m_textBatchDepth > 0)
         return;
