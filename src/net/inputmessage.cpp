@@ -10,7 +10,6 @@
 
 namespace {
 
-[[noreturn]] void throwEof() { throw stdext::exception("InputMessage eof reached"); }
 [[noreturn]] void throwFull() { throw stdext::exception("InputMessage max buffer size reached"); }
 
 }
@@ -62,10 +61,9 @@ void InputMessage::reserveHeader(uint32_t size)
     m_readPos = m_headerPos;
 }
 
-bool InputMessage::hasBytes(uint32_t bytes) const
+void InputMessage::throwEof()
 {
-    const uint64_t readSize = static_cast<uint64_t>(m_readPos) - m_headerPos;
-    return readSize + bytes <= m_messageSize && static_cast<uint64_t>(m_readPos) + bytes <= BufferSize;
+    throw stdext::exception("InputMessage eof reached");
 }
 
 void InputMessage::setReadPos(uint32_t position)
@@ -75,43 +73,14 @@ void InputMessage::setReadPos(uint32_t position)
     m_readPos = position;
 }
 
-void InputMessage::requireBytes(uint32_t bytes) const
-{
-    if (!hasBytes(bytes))
-        throwEof();
-}
-
 void InputMessage::requireCapacity(uint32_t bytes)
 {
     if (bytes > BufferSize)
         throwFull();
 }
 
-template<typename T>
-T InputMessage::peek()
-{
-    requireBytes(sizeof(T));
-    T value;
-    // The machine is little-endian like the wire.
-    std::memcpy(&value, m_buffer.data() + m_readPos, sizeof(T));
-    return value;
-}
-
-template<typename T>
-T InputMessage::read()
-{
-    const T value = peek<T>();
-    m_readPos += sizeof(T);
-    return value;
-}
-
-uint8_t InputMessage::getU8() { return read<uint8_t>(); }
-uint16_t InputMessage::getU16() { return read<uint16_t>(); }
-uint32_t InputMessage::getU32() { return read<uint32_t>(); }
 uint64_t InputMessage::getU64() { return read<uint64_t>(); }
 int64_t InputMessage::getS64() { return read<int64_t>(); }
-uint8_t InputMessage::peekU8() { return peek<uint8_t>(); }
-uint16_t InputMessage::peekU16() { return peek<uint16_t>(); }
 uint32_t InputMessage::peekU32() { return peek<uint32_t>(); }
 uint64_t InputMessage::peekU64() { return peek<uint64_t>(); }
 

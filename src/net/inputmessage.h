@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,19 +24,28 @@ public:
     // Adds bytes behind the last valid byte, wherever the read position is.
     void appendTail(const uint8_t* bytes, uint32_t size);
 
-    bool hasBytes(uint32_t bytes) const;
-    void requireBytes(uint32_t bytes) const;
+    bool hasBytes(uint32_t bytes) const
+    {
+        const uint64_t readSize = static_cast<uint64_t>(m_readPos) - m_headerPos;
+        return readSize + bytes <= m_messageSize && static_cast<uint64_t>(m_readPos) + bytes <= BufferSize;
+    }
+    void requireBytes(uint32_t bytes) const
+    {
+        if (!hasBytes(bytes)) [[unlikely]]
+            throwEof();
+    }
     static void requireCapacity(uint32_t bytes);
 
-    uint8_t getU8();
-    uint16_t getU16();
-    uint32_t getU32();
+    // Inlined: a map description reads thousands of them.
+    uint8_t getU8() { return read<uint8_t>(); }
+    uint16_t getU16() { return read<uint16_t>(); }
+    uint32_t getU32() { return read<uint32_t>(); }
     uint64_t getU64();
     int64_t getS64();
     std::string getString();
     double getDouble();
-    uint8_t peekU8();
-    uint16_t peekU16();
+    uint8_t peekU8() { return peek<uint8_t>(); }
+    uint16_t peekU16() { return peek<uint16_t>(); }
     uint32_t peekU32();
     uint64_t peekU64();
 
@@ -64,10 +74,24 @@ public:
     const uint8_t* data() const { return m_buffer.data(); }
 
 private:
+    [[noreturn, gnu::cold]] static void throwEof();
+
     template<typename T>
-    T read();
+    T peek()
+    {
+        requireBytes(sizeof(T));
+        T value;
+        // The machine is little-endian like the wire.
+        std::memcpy(&value, m_buffer.data() + m_readPos, sizeof(T));
+        return value;
+    }
     template<typename T>
-    T peek();
+    T read()
+    {
+        const T value = peek<T>();
+        m_readPos += sizeof(T);
+        return value;
+    }
 
     uint8_t m_maxHeaderSize;
     uint32_t m_headerPos;

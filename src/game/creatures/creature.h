@@ -199,6 +199,9 @@ public:
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
     Light getLight() const override;
     bool hasLight() const override;
+    // The same, with the shown type already at hand.
+    Light lightWith(const ThingType* type) const;
+    bool hasLightWith(const ThingType* type) const;
 
 private:
     void drawPass(const Point& origin, const Color& color);

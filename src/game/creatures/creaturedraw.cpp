@@ -119,7 +119,12 @@ int Creature::getExactSize(int /*layer*/, int /*xPattern*/, int yPattern, int /*
 
 Light Creature::getLight() const
 {
-    const Light typeLight = Thing::getLight();
+    return lightWith(getThingType().get());
+}
+
+Light Creature::lightWith(const ThingType* type) const
+{
+    const Light typeLight = type ? type->getLight() : Light();
     if (m_light.color != 0 && m_light.intensity >= typeLight.intensity)
         return m_light;
     return typeLight;
@@ -127,7 +132,12 @@ Light Creature::getLight() const
 
 bool Creature::hasLight() const
 {
-    return Thing::hasLight() || getLight().intensity != 0;
+    return hasLightWith(getThingType().get());
+}
+
+bool Creature::hasLightWith(const ThingType* type) const
+{
+    return (type && type->hasLight()) || lightWith(type).intensity != 0;
 }
 
 uint16_t Creature::getPhaseToDraw(bool mount)

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "game/kit/blockedpool.h"
@@ -390,6 +391,46 @@ TEST_F(MapAware, AWalkKeepsExactlyTheAwareTiles)
     move(Position(121, 100, 7));
     move(Position(100, 100, 7));
     EXPECT_EQ(m_map->getBlockCount(8), 0u);
+}
+
+// Beside the map's edges the floors above and below are cut off on their
+// own side: each step there keeps exactly what the range holds.
+TEST_F(MapAware, AWalkAlongTheMapEdgesKeepsExactlyTheAwareTiles)
+{
+    const struct
+    {
+        int x0, y0, x1, y1;
+        std::vector<Position> steps;
+    } walks[] = {
+        { 0, 0, 20, 20, { Position(3, 2, 7), Position(2, 2, 7), Position(1, 1, 7), Position(1, 1, 8), Position(0, 0, 6), Position(2, 3, 7) } },
+        { 65514, 65514, 65534, 65534,
+          { Position(65531, 65532, 7), Position(65532, 65532, 7), Position(65533, 65533, 7), Position(65534, 65534, 8),
+            Position(65534, 65534, 6), Position(65530, 65531, 7) } },
+        { 0, 65514, 20, 65534, { Position(2, 65532, 7), Position(1, 65533, 8), Position(0, 65534, 6), Position(3, 65530, 7) } },
+    };
+    for (const auto& walk : walks) {
+        m_map->setCentralPosition(walk.steps.front());
+        std::vector<Position> placed;
+        for (const uint8_t z : { 6, 7, 8 })
+            for (int x = walk.x0; x <= walk.x1; ++x)
+                for (int y = walk.y0; y <= walk.y1; ++y) {
+                    placed.emplace_back(x, y, z);
+                    place(Grass, placed.back());
+                }
+        std::set<std::tuple<int, int, int>> dropped;
+        for (const Position& to : std::span(walk.steps).subspan(1)) {
+            m_map->setCentralPosition(to);
+            for (const Position& position : placed) {
+                const auto key = std::tuple<int, int, int>(position.x, position.y, position.z);
+                const bool kept = !dropped.contains(key) && m_map->isInAwareRange(position);
+                ASSERT_EQ(m_map->getTile(position) != nullptr, kept) << "to " << to << " " << position;
+                if (!kept)
+                    dropped.insert(key);
+            }
+        }
+        for (const Position& position : placed)
+            m_map->cleanTile(position);
+    }
 }
 
 TEST_F(MapAware, FeaturesKeepOrWidenTheTilesKept)

@@ -37,6 +37,13 @@ Position squareOfStorageKey(uint64_t key)
                     static_cast<uint16_t>(block / 2048 * MapBlock::Side + slot / MapBlock::Side), static_cast<uint8_t>(key >> 40));
 }
 
+// Position::isValid without the call: each described square asks it a few times.
+bool squareInRange(const Position& position)
+{
+    return static_cast<uint32_t>(position.x) <= 65534 && static_cast<uint32_t>(position.y) <= 65534 &&
+           position.z <= g_gameConfig.getMapMaxZ();
+}
+
 constexpr size_t PrefetchTiles = 8;
 constexpr size_t PrefetchStacks = 4;
 
@@ -155,14 +162,17 @@ const MapFloor* Map::floorOf(uint8_t z) const
 
 TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
 {
-    MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
+    MapFloor* floor = squareInRange(position) ? floorOf(position.z) : nullptr;
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
     if (floor->lastBlock && floor->lastKey == key) {
         if (block)
             *block = floor->lastBlock;
-        return &floor->lastBlock->tiles[MapBlock::slotOf(position)];
+        // In range, so neither coordinate is negative: the slot is in bits.
+        const auto x = static_cast<uint32_t>(position.x);
+        const auto y = static_cast<uint32_t>(position.y);
+        return &floor->lastBlock->tiles[(y % MapBlock::Side) * MapBlock::Side + x % MapBlock::Side];
     }
     auto it = floor->tileBlocks.find(key);
     if (it == floor->tileBlocks.end()) {
@@ -204,7 +214,9 @@ const TilePtr& Map::createTile(const Position& position)
     return *slot;
 }
 
-const TilePtr& Map::acquireTile(const Position& position)
+// Flattened, as the other steps each described square takes: the slot
+// lookup and the note of a new tile are a few instructions inline.
+[[gnu::flatten]] const TilePtr& Map::acquireTile(const Position& position)
 {
     MapBlock* block = nullptr;
     TilePtr* slot = slotOf(position, true, &block);
@@ -223,9 +235,9 @@ const TilePtr& Map::acquireTile(const Position& position)
     return *slot;
 }
 
-void Map::cleanTile(const Position& position)
+[[gnu::flatten]] void Map::cleanTile(const Position& position)
 {
-    if (!position.isValid())
+    if (!squareInRange(position))
         return;
     MapBlock* block = nullptr;
     if (TilePtr* slot = slotOf(position, false, &block); slot && *slot) {
@@ -256,7 +268,9 @@ void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
     Tile& tile = *slot;
     if (!tile.isEmpty() || !tile.getWalkingCreatures().empty() || !tile.getEffects().empty() || tile.hasAttachedEffects())
         return;
-    unlistCreatureTile(tile);
+    // The creature list holds its tiles: one that only its slot holds is not listed.
+    if (slot.use_count() != 1)
+        unlistCreatureTile(tile);
     // A description puts the square's things down next: a tile no one else
     // holds is kept for them rather than made again.
     if (slot.use_count() == 1 && tile.isReusable())
@@ -271,7 +285,7 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
     ++m_map.m_textBatchDepth;
 }
 
-Map::DescriptionBatch::~DescriptionBatch()
+[[gnu::flatten]] Map::DescriptionBatch::~DescriptionBatch()
 {
     if (--m_map.m_textBatchDepth > 0)
         return;
@@ -516,17 +530,22 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
 {
     if (area.contains(position.x, position.y))
         return false;
-    TilePtr* slot = slotOf(position, false);
+    MapBlock* block = nullptr;
+    TilePtr* slot = slotOf(position, false, &block);
     if (!slot || !*slot)
         return false;
     const TilePtr tile = *slot;
-    if (!tile->isEmpty())
+    if (!tile->isEmpty()) {
+        const bool quiet = tile->cleansQuietly();
         tile->clean();
-    // The clean may have run scripts that changed the slot.
-    MapBlock* block = nullptr;
-    slot = slotOf(position, false, &block);
+        // A clean that ran scripts may have changed the slot.
+        if (!quiet)
+            slot = slotOf(position, false, &block);
+    }
     if (slot && *slot == tile) {
-        unlistCreatureTile(*tile);
+        // Held by the slot and here: any further holder may be the creature list.
+        if (tile.use_count() > 2)
+            unlistCreatureTile(*tile);
         slot->reset();
         --block->tileCount;
     }
@@ -555,13 +574,34 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         const int64_t right = std::min<int64_t>(65535, old.right - old.shift);
         const int64_t top = std::max<int64_t>(0, old.top - old.shift);
         const int64_t bottom = std::min<int64_t>(65535, old.bottom - old.shift);
-        for (int64_t y = top; y <= bottom; ++y)
-            for (int64_t x = left; x <= right; ++x)
-                if (!area.contains(static_cast<int32_t>(x), static_cast<int32_t>(y))) {
-                    const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
-                    if (tileAt(position))
-                        keys.push_back(storageKeyOf(position));
+        // The area's test is one on x and one on y: a row's aware squares
+        // are one run of columns, passed over whole.
+        const auto awareRun = [&area](int64_t low, int64_t high) {
+            int64_t first = low - area.shift;
+            int64_t last = high - area.shift;
+            if (area.shift > 0) {
+                first = std::max<int64_t>(first, -1);
+                last = std::min<int64_t>(last, 65535 - area.shift);
+            } else if (area.shift < 0) {
+                first = std::max<int64_t>(first, -area.shift);
+                last = std::min<int64_t>(last, 65536);
+            }
+            return std::pair{ first, last };
+        };
+        const auto [awareLeft, awareRight] = awareRun(area.left, area.right);
+        const auto [awareTop, awareBottom] = awareRun(area.top, area.bottom);
+        for (int64_t y = top; y <= bottom; ++y) {
+            const bool awareRow = area.any && y >= awareTop && y <= awareBottom;
+            for (int64_t x = left; x <= right; ++x) {
+                if (awareRow && x >= awareLeft && x <= awareRight) {
+                    x = awareRight;
+                    continue;
                 }
+                const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
+                if (tileAt(position))
+                    keys.push_back(storageKeyOf(position));
+            }
+        }
     }
     m_sweptAreas.swap(areas);
     m_tilesMadeOutside.clear();
@@ -685,7 +725,7 @@ void Map::unregisterMapView(const MapViewPtr& view)
 
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation)
 {
-    if (!position.isValid())
+    if (!squareInRange(position))
         return;
     notifyViews(position, thing, operation);
     if (thing && thing->isItem())

@@ -120,7 +120,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     raise("onAddThing", thing);
 }
 
-bool Tile::appendItems(std::span<ItemPtr> items)
+// Flattened: the flag work of each item is a few instructions once inlined.
+[[gnu::flatten]] bool Tile::appendItems(std::span<ItemPtr> items)
 {
     if (!m_things.empty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
         return false;
@@ -306,7 +307,7 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
     return it == m_things.end() ? -1 : static_cast<int>(it - m_things.begin());
 }
 
-void Tile::addWalkingCreature(const CreaturePtr& creature)
+[[gnu::flatten]] void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     if (!creature)
         return;
@@ -405,7 +406,7 @@ void Tile::markHighlighted(const Color& color)
         m_things[static_cast<size_t>(m_highlightIndex)]->setMarkedColor(color);
 }
 
-bool Tile::pickHighlight(TileSelectType mode)
+[[gnu::flatten]] bool Tile::pickHighlight(TileSelectType mode)
 {
     m_highlightIndex = -1;
     const bool use = mode == TileSelectUse;
@@ -499,7 +500,7 @@ void Tile::addCreatureFlags(const Thing& creature)
     const uint64_t bits = type ? type->getFlags() : 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
     uint32_t flags = m_flags | HasCreature;
-    if (creature.hasLight())
+    if (static_cast<const Creature&>(creature).hasLightWith(type))
         flags |= HasLight;
     if (has(25))
         flags |= HasDisplacement;
@@ -603,29 +604,30 @@ void Tile::addStackFlags(const ThingType* type, bool item)
     m_flags = flags;
 }
 
-void Tile::rebuildFlags()
+// Flattened like appendItems: a pass over a stack is mostly flag work.
+[[gnu::flatten]] void Tile::rebuildFlags()
 {
     m_flags = 0;
-    recomputeCreatureIndexes();
     m_elevatedCount = 0;
-    for (const ThingPtr& thing : m_things)
-        setThingFlags(thing);
+    m_firstCreatureIndex = -1;
+    m_lastCreatureIndex = -1;
+    // One pass, items (most of a stack) told apart without a virtual call.
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const Thing& thing = *m_things[i];
+        if (thing.isItemKind()) {
+            addStackFlags(thing.getRawThingType(), true);
+            continue;
+        }
+        if (thing.isCreature()) {
+            if (m_firstCreatureIndex == -1)
+                m_firstCreatureIndex = static_cast<int16_t>(i);
+            m_lastCreatureIndex = static_cast<int16_t>(i);
+        }
+        setThingFlags(m_things[i]);
+    }
     // Creatures still walking across count as creatures here too.
     if (!m_walkingCreatures.empty())
         m_flags |= HasCreature;
-}
-
-void Tile::recomputeCreatureIndexes()
-{
-    m_firstCreatureIndex = -1;
-    m_lastCreatureIndex = -1;
-    for (size_t i = 0; i < m_things.size(); ++i) {
-        if (!m_things[i]->isCreature())
-            continue;
-        if (m_firstCreatureIndex == -1)
-            m_firstCreatureIndex = static_cast<int16_t>(i);
-        m_lastCreatureIndex = static_cast<int16_t>(i);
-    }
 }
 
 void Tile::recomputeDrawElevation()

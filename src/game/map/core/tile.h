@@ -188,7 +188,6 @@ private:
     static uint32_t itemFlagsOf(uint64_t bits, int width, int height, bool typed);
     void dropItems();
     void rebuildFlags();
-    void recomputeCreatureIndexes();
     void recomputeDrawElevation();
     void renumber();
     void markHighlighted(const Color& color);
