@@ -3,6 +3,7 @@
 #include "app/core/graphicalapplication.h"
 #include "game/things/spriteappearances.h"
 #include "game/things/spritemanager.h"
+#include "game/things/thingtype.h"
 #include "game/things/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/filestream.h"
@@ -15,6 +16,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace qentest {
 
@@ -48,6 +50,37 @@ protected:
         g_gameHook.setClientVersion(version);
         for (int feature : features)
             g_gameHook.setFeature(feature, true);
+    }
+
+    // Field by field, as a test of one reader against another sees them.
+    static void expectSameType(const ThingType& a, const ThingType& b)
+    {
+        EXPECT_EQ(a.isNull(), b.isNull());
+        EXPECT_EQ(a.getId(), b.getId());
+        EXPECT_EQ(a.getCategory(), b.getCategory());
+        EXPECT_EQ(a.getFlags(), b.getFlags());
+        EXPECT_EQ(a.getSize(), b.getSize());
+        EXPECT_EQ(a.getRealSize(), b.getRealSize());
+        EXPECT_EQ(a.getLayers(), b.getLayers());
+        EXPECT_EQ(a.getNumPatternX(), b.getNumPatternX());
+        EXPECT_EQ(a.getNumPatternY(), b.getNumPatternY());
+        EXPECT_EQ(a.getNumPatternZ(), b.getNumPatternZ());
+        EXPECT_EQ(a.getAnimationPhases(), b.getAnimationPhases());
+        EXPECT_EQ(a.getTextures().size(), b.getTextures().size());
+        EXPECT_EQ(a.getDisplacement(), b.getDisplacement());
+        EXPECT_EQ(a.getLight().intensity, b.getLight().intensity);
+        EXPECT_EQ(a.getLight().color, b.getLight().color);
+        EXPECT_EQ(a.getGroundSpeed(), b.getGroundSpeed());
+        EXPECT_EQ(a.getMaxTextLength(), b.getMaxTextLength());
+        EXPECT_EQ(a.getElevation(), b.getElevation());
+        EXPECT_EQ(a.getMinimapColor(), b.getMinimapColor());
+        EXPECT_EQ(a.getClothSlot(), b.getClothSlot());
+        EXPECT_EQ(a.getDefaultAction(), b.getDefaultAction());
+        EXPECT_EQ(a.getLensHelp(), b.getLensHelp());
+        EXPECT_EQ(a.getMarketData(), b.getMarketData());
+        EXPECT_EQ(a.getAnimator() != nullptr, b.getAnimator() != nullptr);
+        EXPECT_EQ(a.getIdleAnimator() != nullptr, b.getIdleAnimator() != nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(a.getSpriteIds().begin(), a.getSpriteIds().end()), b.getSprites());
     }
 
     // The bytes as a file of the virtual file system ("/<name>").

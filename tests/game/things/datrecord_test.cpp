@@ -55,36 +55,6 @@ protected:
         return at == std::string::npos ? what : what.substr(at + 3);
     }
 
-    static void expectSameType(const ThingType& a, const ThingType& b)
-    {
-        EXPECT_EQ(a.isNull(), b.isNull());
-        EXPECT_EQ(a.getId(), b.getId());
-        EXPECT_EQ(a.getCategory(), b.getCategory());
-        EXPECT_EQ(a.getFlags(), b.getFlags());
-        EXPECT_EQ(a.getSize(), b.getSize());
-        EXPECT_EQ(a.getRealSize(), b.getRealSize());
-        EXPECT_EQ(a.getLayers(), b.getLayers());
-        EXPECT_EQ(a.getNumPatternX(), b.getNumPatternX());
-        EXPECT_EQ(a.getNumPatternY(), b.getNumPatternY());
-        EXPECT_EQ(a.getNumPatternZ(), b.getNumPatternZ());
-        EXPECT_EQ(a.getAnimationPhases(), b.getAnimationPhases());
-        EXPECT_EQ(a.getTextures().size(), b.getTextures().size());
-        EXPECT_EQ(a.getDisplacement(), b.getDisplacement());
-        EXPECT_EQ(a.getLight().intensity, b.getLight().intensity);
-        EXPECT_EQ(a.getLight().color, b.getLight().color);
-        EXPECT_EQ(a.getGroundSpeed(), b.getGroundSpeed());
-        EXPECT_EQ(a.getMaxTextLength(), b.getMaxTextLength());
-        EXPECT_EQ(a.getElevation(), b.getElevation());
-        EXPECT_EQ(a.getMinimapColor(), b.getMinimapColor());
-        EXPECT_EQ(a.getClothSlot(), b.getClothSlot());
-        EXPECT_EQ(a.getDefaultAction(), b.getDefaultAction());
-        EXPECT_EQ(a.getLensHelp(), b.getLensHelp());
-        EXPECT_EQ(a.getMarketData(), b.getMarketData());
-        EXPECT_EQ(a.getAnimator() != nullptr, b.getAnimator() != nullptr);
-        EXPECT_EQ(a.getIdleAnimator() != nullptr, b.getIdleAnimator() != nullptr);
-        EXPECT_EQ(std::vector<uint32_t>(a.getSpriteIds().begin(), a.getSpriteIds().end()), b.getSprites());
-    }
-
     std::string readError(const std::string& bytes, ThingCategory category = ThingCategoryItem)
     {
         try {

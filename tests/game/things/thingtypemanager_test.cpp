@@ -320,28 +320,7 @@ TEST_F(ThingTypeManagerTest, LoadedTypesMatchTheRecordReader)
                     ThingType read;
                     read.unserialize(id, static_cast<ThingCategory>(category), *stream);
                     ++next;
-                    EXPECT_EQ(loaded.isNull(), read.isNull());
-                    EXPECT_EQ(loaded.getId(), read.getId());
-                    EXPECT_EQ(loaded.getCategory(), read.getCategory());
-                    EXPECT_EQ(loaded.getFlags(), read.getFlags());
-                    EXPECT_EQ(loaded.getSize(), read.getSize());
-                    EXPECT_EQ(loaded.getRealSize(), read.getRealSize());
-                    EXPECT_EQ(loaded.getLayers(), read.getLayers());
-                    EXPECT_EQ(loaded.getNumPatternX(), read.getNumPatternX());
-                    EXPECT_EQ(loaded.getNumPatternY(), read.getNumPatternY());
-                    EXPECT_EQ(loaded.getNumPatternZ(), read.getNumPatternZ());
-                    EXPECT_EQ(loaded.getAnimationPhases(), read.getAnimationPhases());
-                    EXPECT_EQ(loaded.getTextures().size(), read.getTextures().size());
-                    EXPECT_EQ(loaded.getDisplacement(), read.getDisplacement());
-                    EXPECT_EQ(loaded.getLight(), read.getLight());
-                    EXPECT_EQ(loaded.getGroundSpeed(), read.getGroundSpeed());
-                    EXPECT_EQ(loaded.getMaxTextLength(), read.getMaxTextLength());
-                    EXPECT_EQ(loaded.getElevation(), read.getElevation());
-                    EXPECT_EQ(loaded.getMinimapColor(), read.getMinimapColor());
-                    EXPECT_EQ(loaded.getClothSlot(), read.getClothSlot());
-                    EXPECT_EQ(loaded.getDefaultAction(), read.getDefaultAction());
-                    EXPECT_EQ(loaded.getLensHelp(), read.getLensHelp());
-                    EXPECT_EQ(loaded.getSprites(), read.getSprites());
+                    expectSameType(loaded, read);
                 }
             }
         }
