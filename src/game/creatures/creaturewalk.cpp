@@ -272,11 +272,13 @@ void Creature::chooseCrossingTile()
 
 void Creature::setWalkingTile(const TilePtr& tile)
 {
+    // One reference for both tiles: each is a locked step.
+    const CreaturePtr creature = self();
     if (m_walkingTile)
-        mapServices().removeWalkingCreature(m_walkingTile, self());
+        mapServices().removeWalkingCreature(m_walkingTile, creature);
     m_walkingTile = tile;
     if (tile)
-        mapServices().addWalkingCreature(tile, self());
+        mapServices().addWalkingCreature(tile, creature);
 }
 
 void Creature::leaveWalkingTile()

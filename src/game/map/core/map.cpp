@@ -534,14 +534,24 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
     TilePtr* slot = slotOf(position, false, &block);
     if (!slot || !*slot)
         return false;
-    const TilePtr tile = *slot;
-    if (!tile->isEmpty()) {
-        const bool quiet = tile->cleansQuietly();
-        tile->clean();
-        // A clean that ran scripts may have changed the slot.
-        if (!quiet)
-            slot = slotOf(position, false, &block);
+    const bool empty = (*slot)->isEmpty();
+    if (empty || (*slot)->cleansQuietly()) {
+        // No script runs: the slot's own reference is taken, not copied
+        // (each copy is a locked step, and a row leaves over a hundred).
+        if (!empty)
+            (*slot)->clean();
+        const TilePtr tile = std::move(*slot);
+        // Held here alone: any further holder may be the creature list.
+        if (tile.use_count() > 1)
+            unlistCreatureTile(*tile);
+        --block->tileCount;
+        notifyTileUpdate(position, nullptr, TileCleaned);
+        return true;
     }
+    const TilePtr tile = *slot;
+    tile->clean();
+    // A clean that ran scripts may have changed the slot.
+    slot = slotOf(position, false, &block);
     if (slot && *slot == tile) {
         // Held by the slot and here: any further holder may be the creature list.
         if (tile.use_count() > 2)

@@ -418,8 +418,23 @@ void Tile::markHighlighted(const Color& color)
         return true;
     };
 
-    if (const CreaturePtr creature = getTopCreature(false))
-        return found(getThingStackPos(creature));
+    // The top creature's place, found without a copy of it (each copy is a
+    // locked step, and every move passes here twice): a walker alone marks
+    // nothing.
+    if (hasFlag(HasCreature)) {
+        int localPlayer = -1;
+        for (int i = 0; i <= top; ++i) {
+            const Thing& thing = *m_things[static_cast<size_t>(i)];
+            if (!thing.isCreature())
+                continue;
+            if (!thing.isLocalPlayer())
+                return found(i);
+            if (localPlayer == -1)
+                localPlayer = i;
+        }
+        if (localPlayer != -1 || !m_walkingCreatures.empty())
+            return found(localPlayer);
+    }
 
     if (hasFlag(HasCommonItem)) {
         for (int i = 0; i <= top; ++i) {

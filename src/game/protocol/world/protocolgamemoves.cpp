@@ -53,13 +53,13 @@ void ProtocolGame::parseTileRemoveThing(const InputMessagePtr& message)
 
 void ProtocolGame::parseCreatureMove(const InputMessagePtr& message)
 {
-    const ThingPtr thing = getMappedThing(message);
+    ThingPtr thing = getMappedThing(message);
     const Position newPosition = getPosition(message);
     if (!thing || !thing->isCreature()) {
         g_logger.traceError("ProtocolGame::parseCreatureMove: no creature found to move");
         return;
     }
-    const CreaturePtr creature = std::static_pointer_cast<Creature>(thing);
+    const CreaturePtr creature = std::static_pointer_cast<Creature>(std::move(thing));
     if (!g_map.removeThing(creature)) {
         g_logger.traceError("ProtocolGame::parseCreatureMove: unable to remove creature");
         return;
