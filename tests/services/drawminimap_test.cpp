@@ -90,6 +90,9 @@ TEST_F(DrawMinimapTest, MissingPicturesAreQueuedNearestFirst)
 
 TEST_F(DrawMinimapTest, OneNewTextureADraw)
 {
+    // Held workers keep the first draw's prefetch of the floors around in
+    // flight: no later draw prefetches, so the queue is the view's alone.
+    BlockedPool blocked;
     // Level 5 at scale 1: the view meets pictures (3..4, 3..4).
     std::vector<std::shared_ptr<Texture>> textures;
     for (int py = 3; py <= 4; ++py)
