@@ -402,11 +402,18 @@ void Creature::onPositionChange(const Position& newPosition, const Position& old
 {
     if (isLocalPlayer())
         gameSoundHooks().onPositionChange(newPosition, oldPosition);
+    // Most creatures have no handler: one look at the field says so.
+    const std::optional<bool> handled = getEventField("onPositionChange");
+    if (handled && !*handled)
+        return;
+    releaseDisappear();
     callLuaField("onPositionChange", newPosition, oldPosition);
 }
 
 void Creature::onAppear()
 {
+    m_holdDisappear = false;
+    m_disappearHeld = false;
     if (m_disappearEvent) {
         m_disappearEvent->cancel();
         m_disappearEvent = nullptr;
@@ -441,10 +448,37 @@ void Creature::onDisappear()
         m_disappearEvent->cancel();
     // The server's position: the local player may be shown a step ahead.
     m_oldPosition = Thing::getPosition();
+    if (m_holdDisappear) {
+        m_disappearEvent = nullptr;
+        m_disappearHeld = true;
+        return;
+    }
+    postDisappear();
+}
+
+void Creature::postDisappear()
+{
     // The pointer, not a reference: every server move of a creature passes
     // here and must not allocate; the destructor cancels the event.
     Creature* creature = this;
     m_disappearEvent = g_dispatcher.addEvent([creature] { creature->runDisappear(); });
+}
+
+void Creature::beginServerMove()
+{
+    // A tile's thing events and the local player's sound hooks could post
+    // between leaving and appearing; the position event and evictions
+    // release the hold before they run.
+    m_holdDisappear = !isLocalPlayer() && !g_game.isTileThingLuaCallback();
+}
+
+void Creature::releaseDisappear()
+{
+    m_holdDisappear = false;
+    if (!m_disappearHeld)
+        return;
+    m_disappearHeld = false;
+    postDisappear();
 }
 
 void Creature::runDisappear()

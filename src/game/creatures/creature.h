@@ -111,6 +111,12 @@ public:
     void setCameraFollowing(bool following) { m_cameraFollowing = following; }
     // The next appearance one tile away counts as a step.
     void allowStepOnAppear() { m_allowAppearWalk = true; }
+    // A server move takes the creature off one square and puts it on the
+    // next at once. Between the two, while nothing could post an event of
+    // its own, the disappearance is held back: it is posted only when the
+    // creature does not appear again (or before anything else may post).
+    void beginServerMove();
+    void releaseDisappear();
 
     // Marks and decorations scripts add.
     void setSkullTexture(const std::string& file);
@@ -194,6 +200,8 @@ public:
     Point getDisplacement() const override;
     int getDisplacementX() const override;
     int getDisplacementY() const override;
+    // Both of the above in one look at the mount.
+    Point getMountedDisplacement() const;
     // Computed once per outfit, at least the sprite size; the arguments
     // past the y pattern are not used.
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
@@ -250,6 +258,7 @@ private:
     void applyDirection(Kvc::Direction direction);
     void updateShield();
     void runDisappear();
+    void postDisappear();
 
     bool usesSpeedLaw() const;
     void updateStepCache(uint16_t groundSpeed);
@@ -285,6 +294,8 @@ private:
     bool m_passable{ false };
     bool m_removed{ true };
     bool m_allowAppearWalk{ false };
+    bool m_holdDisappear{ false };
+    bool m_disappearHeld{ false };
     bool m_cameraFollowing{ false };
     Position m_oldPosition;
     Color m_informationColor{ Color::white };

@@ -82,20 +82,22 @@ Point Creature::getDisplacement() const
     return Thing::getDisplacement();
 }
 
-int Creature::getDisplacementX() const
+Point Creature::getMountedDisplacement() const
 {
     if (m_outfit.getCategory() == ThingCategoryCreature)
         if (const ThingType* mount = mountType(m_outfit))
-            return mount->getDisplacementX();
-    return getDisplacement().x;
+            return mount->getDisplacement();
+    return getDisplacement();
+}
+
+int Creature::getDisplacementX() const
+{
+    return getMountedDisplacement().x;
 }
 
 int Creature::getDisplacementY() const
 {
-    if (m_outfit.getCategory() == ThingCategoryCreature)
-        if (const ThingType* mount = mountType(m_outfit))
-            return mount->getDisplacementY();
-    return getDisplacement().y;
+    return getMountedDisplacement().y;
 }
 
 int Creature::getExactSize(int /*layer*/, int /*xPattern*/, int yPattern, int /*zPattern*/, int /*animationPhase*/)

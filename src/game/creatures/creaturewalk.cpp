@@ -30,6 +30,22 @@ int spriteSize()
     return g_gameConfig.getSpriteSize();
 }
 
+// A neighbouring square's direction without the angle: each of the eight
+// sectors getDirectionFromPos tells apart holds one neighbour.
+Kvc::Direction stepDirection(const Position& from, const Position& to)
+{
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    if (from.z != to.z || dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0))
+        return getDirectionFromPos(from, to);
+    static constexpr Kvc::Direction ByOffset[3][3] = {
+        { Kvc::NorthWest, Kvc::North, Kvc::NorthEast },
+        { Kvc::West, Kvc::InvalidDirection, Kvc::East },
+        { Kvc::SouthWest, Kvc::South, Kvc::SouthEast },
+    };
+    return ByOffset[dy + 1][dx + 1];
+}
+
 // Halves away from zero.
 int roundedPixels(double value)
 {
@@ -107,7 +123,7 @@ void Creature::walk(const Position& oldPosition, const Position& newPosition)
 {
     if (oldPosition == newPosition)
         return;
-    const Kvc::Direction direction = getDirectionFromPos(oldPosition, newPosition);
+    const Kvc::Direction direction = stepDirection(oldPosition, newPosition);
     m_lastStepDirection = direction;
     m_lastStepFrom = oldPosition;
     m_lastStepTo = newPosition;
@@ -247,7 +263,7 @@ void Creature::computeStepOffset(int pixels)
 void Creature::chooseCrossingTile()
 {
     const int size = spriteSize();
-    const Point displacement = g_gameHook.getFeature(Kvc::GameNegativeOffset) ? Point() : Point(getDisplacementX(), getDisplacementY());
+    const Point displacement = g_gameHook.getFeature(Kvc::GameNegativeOffset) ? Point() : getMountedDisplacement();
     const Point q = m_walkOffset - displacement + Point(2 * size, 2 * size);
     // The cell of the three by three square around the creature that q lies in.
     const auto cell = [size](int value) { return value <= 0 ? -2 : (value + size - 1) / size - 2; };

@@ -642,6 +642,45 @@ TEST_F(ProtocolMap, MovingCreatures)
     EXPECT_EQ(thingsAt(Position(100, 98, 7)), -1);
 }
 
+// A moved creature leaves its square and is put on the next one at once: it
+// disappears only when it is not put down again, and its scripts see the
+// move as before whether or not it has a position handler.
+TEST_F(ProtocolMap, AMovedMonsterDisappearsOnlyWhenItIsNotPutDownAgain)
+{
+    const Position from(100, 100, 7);
+    fill(from);
+    ByteWriter place;
+    position(place.u8(0x6A), from).raw(creature(MonsterId, "Rat"));
+    receive(place);
+    const CreaturePtr rat = g_map.getCreatureById(MonsterId);
+    ASSERT_TRUE(rat);
+    g_lua.pushObject(rat);
+    g_lua.setGlobal("rat");
+    ASSERT_EQ(m_script.run(R"(
+        function rat.onWalk(self, from, to) record('onWalk', to.x, to.y) end
+        function rat.onDisappear(self) record('onDisappear') end
+    )"),
+              "");
+    takeLines();
+    const auto move = [this, &rat](const Position& to) {
+        ByteWriter bytes;
+        position(position(bytes.u8(0x6D), rat->getPosition()).u8(static_cast<uint8_t>(rat->getStackPos())), to);
+        return receive(bytes).second;
+    };
+
+    EXPECT_EQ(move(Position(101, 100, 7)), "onWalk 101 100");
+    EXPECT_EQ(move(Position(101, 101, 7)), "onWalk 101 101");
+    ASSERT_EQ(m_script.run("function rat.onPositionChange(self, to) record('onPositionChange', to and to.x, to and to.y) end"), "");
+    EXPECT_EQ(move(Position(100, 101, 7)), "onPositionChange 100 101; onWalk 100 101");
+    EXPECT_FALSE(rat->isRemoved());
+
+    // No floor there: it is taken off and never put down.
+    EXPECT_EQ(move(Position(100, 101, 16)), "onDisappear; onPositionChange nil nil");
+    EXPECT_TRUE(rat->isRemoved());
+    EXPECT_EQ(thingsAt(Position(100, 101, 7)), 0);
+    EXPECT_EQ(takeLines(), std::vector<std::string>{});
+}
+
 TEST_F(ProtocolMap, AMapCutShortKeepsItsTilesAndTheNextMessageIsRead)
 {
     ByteWriter cut;

@@ -116,6 +116,17 @@ std::vector<CreatureTile>::iterator findSquare(std::vector<CreatureTile>& list, 
     return std::lower_bound(list.begin(), list.end(), square, [](const CreatureTile& entry, uint32_t key) { return entry.square < key; });
 }
 
+// The tile's only creature, stored only when it changed: each copy of a
+// shared pointer is a locked step.
+void keepSingle(CreaturePtr& single, const Tile& tile)
+{
+    const int last = tile.getLastCreatureIndex();
+    const ThingPtr* only = tile.getFirstCreatureIndex() == last ? &tile.getThings()[static_cast<size_t>(last)] : nullptr;
+    if (single.get() == (only ? only->get() : nullptr))
+        return;
+    single = only ? std::static_pointer_cast<Creature>(*only) : nullptr;
+}
+
 } // namespace
 
 void Map::onStackCreaturesChanged(Tile& tile)
@@ -124,23 +135,30 @@ void Map::onStackCreaturesChanged(Tile& tile)
         unlistCreatureTile(tile);
         return;
     }
-    // A tile outside the slots (a copy, a replaced tile) is not on this map.
     const Position& position = tile.getPosition();
+    MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
+    if (!floor)
+        return;
+    std::vector<CreatureTile>& list = floor->creatureTiles;
+    const uint32_t square = CreatureTile::squareOf(position.x, position.y);
+    const auto it = findSquare(list, square);
+    const bool listed = it != list.end() && it->square == square;
+    // A tile leaves the list as it leaves its slot: a listed one is in its
+    // slot, with no look at the slot needed.
+    if (listed && it->tile.get() == &tile) {
+        keepSingle(it->single, tile);
+        return;
+    }
+    // A tile outside the slots (a copy, a replaced tile) is not on this map.
     const TilePtr& held = tileAt(position);
     if (held.get() != &tile)
         return;
-    std::vector<CreatureTile>& list = m_floors[position.z].creatureTiles;
-    const uint32_t square = CreatureTile::squareOf(position.x, position.y);
-    CreaturePtr single;
-    if (tile.getFirstCreatureIndex() == tile.getLastCreatureIndex())
-        single = std::static_pointer_cast<Creature>(tile.getThing(tile.getLastCreatureIndex()));
-    const auto it = findSquare(list, square);
-    if (it != list.end() && it->square == square) {
-        // Each copy of a shared pointer is a locked step: none for what stays.
-        if (it->tile != held)
-            it->tile = held;
-        it->single = std::move(single);
+    if (listed) {
+        it->tile = held;
+        keepSingle(it->single, tile);
     } else {
+        CreaturePtr single;
+        keepSingle(single, tile);
         list.insert(it, { square, held, std::move(single) });
     }
 }

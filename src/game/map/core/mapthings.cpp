@@ -77,7 +77,9 @@ bool Map::removeThing(const ThingPtr& thing)
         return true;
     }
 
-    const TilePtr tile = thing->getTile();
+    // The slot of the thing's own square, as its getTile finds it through the services;
+    // a copy, as the tile's scripts may change the slot.
+    const TilePtr tile = tileAt(thing->Thing::getPosition());
     if (!tile || !tile->removeThing(thing))
         return false;
     const Position position = thing->getPosition();

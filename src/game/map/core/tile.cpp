@@ -35,6 +35,22 @@ constexpr Color Yellow = Color::yellow;
 const std::vector<EffectPtr> NoEffects;
 const std::vector<TilePtr> NoTiles;
 
+// Thing::getStackPriority for a stack being searched: items (most of it)
+// without the virtual creature test, the version read once.
+int stackPriorityOf(const Thing& thing, bool oldVersion)
+{
+    if (!thing.isItemKind())
+        return thing.getStackPriority();
+    const ThingType* type = thing.getRawThingType();
+    const uint64_t bits = type ? type->getFlags() : 0;
+    if (oldVersion && (bits >> 12 & 1) != 0)
+        return 0;
+    for (int bit = 0; bit < 4; ++bit)
+        if ((bits >> bit & 1) != 0)
+            return bit;
+    return 5;
+}
+
 }
 
 uint8_t Tile::cappedElevation(int sum)
@@ -67,10 +83,11 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 
     size_t index = m_things.size();
     if (stackPos < 0 || stackPos == 255) {
+        const int version = g_gameHook.getClientVersion();
         const int priority = thing->getStackPriority();
-        const bool append = stackPos == -2 || (priority == 4 && g_gameHook.getClientVersion() >= 854) || priority <= 3;
+        const bool append = stackPos == -2 || (priority == 4 && version >= 854) || priority <= 3;
         for (size_t i = 0; i < m_things.size(); ++i) {
-            const int other = m_things[i]->getStackPriority();
+            const int other = stackPriorityOf(*m_things[i], version <= 800);
             if ((append && other > priority) || (!append && other >= priority)) {
                 index = i;
                 break;
@@ -101,6 +118,9 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 
     const size_t maxThings = g_gameConfig.getTileMaxThings();
     if (sizeBefore > maxThings) {
+        // A moving creature's held disappearance comes before the evicted thing's.
+        if (thing->isCreature())
+            static_cast<Creature&>(*thing).releaseDisappear();
         const ThingPtr evicted = m_things[maxThings];
         removeThing(evicted);
         // The new thing itself may have been evicted: it never appeared here.

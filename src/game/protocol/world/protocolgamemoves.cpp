@@ -60,11 +60,15 @@ void ProtocolGame::parseCreatureMove(const InputMessagePtr& message)
         return;
     }
     const CreaturePtr creature = std::static_pointer_cast<Creature>(std::move(thing));
+    creature->beginServerMove();
     if (!g_map.removeThing(creature)) {
+        creature->releaseDisappear();
         g_logger.traceError("ProtocolGame::parseCreatureMove: unable to remove creature");
         return;
     }
     // One square away on the same floor this shows as a step.
     creature->allowStepOnAppear();
     g_map.addThing(creature, newPosition, -1);
+    // Not placed (no square there, or pushed off a full one): it disappears.
+    creature->releaseDisappear();
 }
