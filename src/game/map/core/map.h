@@ -242,6 +242,8 @@ private:
     friend class MapTileLookup;
     void onStackCreaturesChanged(Tile& tile);
     void unlistCreatureTile(const Tile& tile);
+    static void occupy(MapFloor& floor, CreatureTile& entry);
+    static void dropVacantCreatureTiles(MapFloor& floor);
 
     std::vector<MapFloor> m_floors;
     std::vector<std::shared_ptr<StaticText>> m_staticTexts;

@@ -38,8 +38,11 @@ struct CreatureTile
     static uint32_t squareOf(int64_t x, int64_t y) { return static_cast<uint32_t>(y << 16 | x); }
 
     uint32_t square;
+    // Its creatures left while it stayed in its slot: kept for the next
+    // one to come (a creature steps back and forth), and looked past.
+    bool vacant{ false };
     TilePtr tile;
-    // The tile's only creature; empty when it holds more than one.
+    // The tile's only creature; empty when it holds more than one or none.
     CreaturePtr single;
 };
 
@@ -51,6 +54,7 @@ struct MapFloor
     boost::unordered_flat_map<uint32_t, std::unique_ptr<MapBlock>> tileBlocks;
     // Sorted by square; kept by the tiles' reports while they sit in a slot.
     std::vector<CreatureTile> creatureTiles;
+    uint32_t vacantCreatureTiles{ 0 };
     // The block the processing thread reached last: a description walks a
     // block's squares in a row. Forgotten whenever a block goes.
     uint32_t lastKey{ 0 };

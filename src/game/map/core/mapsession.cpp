@@ -54,6 +54,7 @@ void Map::cleanSession()
                     releaseWalkingCreatures(tile);
         floor.tileBlocks.clear();
         floor.creatureTiles.clear();
+        floor.vacantCreatureTiles = 0;
         floor.lastBlock = nullptr;
     }
     m_spareTile.reset();

@@ -131,10 +131,6 @@ void keepSingle(CreaturePtr& single, const Tile& tile)
 
 void Map::onStackCreaturesChanged(Tile& tile)
 {
-    if (tile.getLastCreatureIndex() == -1) {
-        unlistCreatureTile(tile);
-        return;
-    }
     const Position& position = tile.getPosition();
     MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
     if (!floor)
@@ -145,7 +141,19 @@ void Map::onStackCreaturesChanged(Tile& tile)
     const bool listed = it != list.end() && it->square == square;
     // A tile leaves the list as it leaves its slot: a listed one is in its
     // slot, with no look at the slot needed.
-    if (listed && it->tile.get() == &tile) {
+    const bool own = listed && it->tile.get() == &tile;
+    if (tile.getLastCreatureIndex() == -1) {
+        // Kept rather than erased and made again: the list stays in place.
+        if (own && !it->vacant) {
+            it->vacant = true;
+            it->single.reset();
+            ++floor->vacantCreatureTiles;
+            dropVacantCreatureTiles(*floor);
+        }
+        return;
+    }
+    if (own) {
+        occupy(*floor, *it);
         keepSingle(it->single, tile);
         return;
     }
@@ -154,12 +162,13 @@ void Map::onStackCreaturesChanged(Tile& tile)
     if (held.get() != &tile)
         return;
     if (listed) {
+        occupy(*floor, *it);
         it->tile = held;
         keepSingle(it->single, tile);
     } else {
         CreaturePtr single;
         keepSingle(single, tile);
-        list.insert(it, { square, held, std::move(single) });
+        list.insert(it, { square, false, held, std::move(single) });
     }
 }
 
@@ -171,8 +180,30 @@ void Map::unlistCreatureTile(const Tile& tile)
         return;
     std::vector<CreatureTile>& list = floor->creatureTiles;
     const auto it = findSquare(list, CreatureTile::squareOf(position.x, position.y));
-    if (it != list.end() && it->tile.get() == &tile)
-        list.erase(it);
+    if (it == list.end() || it->tile.get() != &tile)
+        return;
+    if (it->vacant)
+        --floor->vacantCreatureTiles;
+    list.erase(it);
+}
+
+void Map::occupy(MapFloor& floor, CreatureTile& entry)
+{
+    if (!entry.vacant)
+        return;
+    entry.vacant = false;
+    --floor.vacantCreatureTiles;
+}
+
+// Vacant entries cost the spectator queries a step each: once they are
+// most of the list, they go in one pass.
+void Map::dropVacantCreatureTiles(MapFloor& floor)
+{
+    constexpr uint32_t FewVacant = 16;
+    if (floor.vacantCreatureTiles <= FewVacant || floor.vacantCreatureTiles * 2 <= floor.creatureTiles.size())
+        return;
+    std::erase_if(floor.creatureTiles, [](const CreatureTile& entry) { return entry.vacant; });
+    floor.vacantCreatureTiles = 0;
 }
 
 // The tile's creatures top-most first, as Tile::appendCreatures gives them,
