@@ -44,17 +44,24 @@ struct LuaObject::EventFields
     char* records() { return reinterpret_cast<char*>(this + 1); }
     const char* records() const { return reinterpret_cast<const char*>(this + 1); }
 
-    // Where the name's present byte is, npos for a name not stored.
-    size_t find(std::string_view name) const
+    // Where the name's present byte is, npos for a name not stored. A name
+    // found past the first two moves to the front: the few an object raises
+    // all the time (a creature's step events) are then found at once.
+    size_t find(std::string_view name)
     {
-        const char* at = records();
+        constexpr size_t FrontRecords = 2;
+        char* at = records();
         size_t offset = 0;
-        while (offset < used) {
+        for (size_t index = 0; offset < used; ++index) {
             uint32_t size;
             std::memcpy(&size, at + offset, sizeof(size));
             const size_t text = offset + RecordHeader;
-            if (size == name.size() && std::memcmp(at + text, name.data(), size) == 0)
-                return offset + PresentAt;
+            if (size == name.size() && std::memcmp(at + text, name.data(), size) == 0) {
+                if (index < FrontRecords)
+                    return offset + PresentAt;
+                std::rotate(at, at + offset, at + text + size);
+                return PresentAt;
+            }
             offset = text + size;
         }
         return std::string::npos;

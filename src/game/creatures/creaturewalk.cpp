@@ -91,7 +91,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Kvc::Direction direction
     Position target = direction == Kvc::InvalidDirection ? m_lastStepTo : getPosition().translatedToDirection(direction);
     if (target == Position())
         target = getPosition();
-    const int tileSpeed = mapServices().getTileGroundSpeed(mapServices().getTile(target));
+    const int tileSpeed = mapServices().getGroundSpeedAt(target);
     const uint16_t groundSpeed = static_cast<uint16_t>(tileSpeed > 0 ? std::min(tileSpeed, 65535) : DefaultGroundSpeed);
     if (groundSpeed != m_stepCache.groundSpeed || m_speed != m_stepCache.speed)
         updateStepCache(groundSpeed);

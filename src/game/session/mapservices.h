@@ -32,6 +32,8 @@ public:
     virtual int getThingStackPos(const TilePtr& /*tile*/, const ThingPtr& /*thing*/) const { return -1; }
     // 0 without a ground.
     virtual int getTileGroundSpeed(const TilePtr& /*tile*/) const { return 0; }
+    // The same for the tile at the position, without a copy of its pointer.
+    virtual int getGroundSpeedAt(const Position& position) const { return getTileGroundSpeed(getTile(position)); }
     virtual bool canShootFromTile(const TilePtr& /*tile*/, int /*distance*/) const { return false; }
     virtual bool isTileWalkable(const TilePtr& /*tile*/, bool /*ignoreCreatures*/) const { return false; }
     virtual std::vector<CreaturePtr> getTileCreatures(const TilePtr& /*tile*/) const { return {}; }

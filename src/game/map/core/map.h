@@ -55,6 +55,7 @@ public:
     // The tile in the slot, created when there is none.
     const TilePtr& acquireTile(const Position& position);
     TilePtr getTile(const Position& position) const override { return tileAt(position); }
+    int getGroundSpeedAt(const Position& position) const override { return getTileGroundSpeed(tileAt(position)); }
     // getTile without taking a reference.
     const TilePtr& tileAt(const Position& position) const;
     void cleanTile(const Position& position);
