@@ -63,15 +63,15 @@ Slots* localSlots()
 
 ThreadTally::ThreadTally() : m_index(registry().tallies.fetch_add(1)) {}
 
-void ThreadTally::add()
+void ThreadTally::add(uint32_t count)
 {
     Slots* const slots = m_index < MaxTallies ? localSlots() : nullptr;
     if (!slots) [[unlikely]] {
-        m_shared.fetch_add(1, std::memory_order_relaxed);
+        m_shared.fetch_add(count, std::memory_order_relaxed);
         return;
     }
     std::atomic<uint32_t>& slot = (*slots)[m_index];
-    slot.store(slot.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    slot.store(slot.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
 }
 
 uint32_t ThreadTally::load() const

@@ -18,7 +18,7 @@ public:
     ThreadTally(const ThreadTally&) = delete;
     ThreadTally& operator=(const ThreadTally&) = delete;
 
-    void add();
+    void add(uint32_t count = 1);
     uint32_t load() const;
 
 private:

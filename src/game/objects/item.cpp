@@ -69,10 +69,12 @@ ItemPtr Item::create(int id)
 
 void Item::resetForReuse()
 {
-    Thing::resetForReuse();
     m_countOrSubType = 0;
-    m_color = Color::white;
-    m_extras.reset();
+    if (m_dressed) {
+        m_color = Color::white;
+        m_extras.reset();
+    }
+    Thing::resetForReuse();
 }
 
 Item::Item(const Item& other)
@@ -85,8 +87,10 @@ Item::Item(const Item& other)
 
 ItemExtras& Item::extras()
 {
-    if (!m_extras)
+    if (!m_extras) {
         m_extras = std::make_unique<ItemExtras>();
+        m_dressed = true;
+    }
     return *m_extras;
 }
 

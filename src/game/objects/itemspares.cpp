@@ -4,8 +4,6 @@
 #include "app/stdext/threadlocal.h"
 #include "game/objects/item.h"
 
-#include <vector>
-
 namespace {
 
 using Spares = std::vector<ItemPtr>;
@@ -35,15 +33,21 @@ Spares* localSpares()
 
 }
 
-void ItemSpares::offer(ThingPtr& thing) noexcept
+ItemSpares::Offering::Offering() noexcept : m_spares(localSpares()) {}
+
+ItemSpares::Offering::~Offering()
 {
-    if (thing.use_count() != 1 || !thing->isItem() || thing->hasScriptState() || !thing->isUndecorated())
+    if (m_taken > 0)
+        g_stats.removeThings(m_taken);
+}
+
+void ItemSpares::Offering::operator()(ThingPtr& thing) noexcept
+{
+    if (!m_spares || m_spares->size() >= Kept || thing.use_count() != 1 || !thing->isItemKind() || thing->hasScriptState() ||
+        !thing->isUndecorated())
         return;
-    Spares* spares = localSpares();
-    if (!spares || spares->size() >= Kept)
-        return;
-    spares->push_back(std::static_pointer_cast<Item>(std::move(thing)));
-    g_stats.removeThing();
+    m_spares->push_back(std::static_pointer_cast<Item>(std::move(thing)));
+    ++m_taken;
 }
 
 ItemPtr ItemSpares::take() noexcept

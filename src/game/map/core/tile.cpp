@@ -284,11 +284,16 @@ void Tile::dropItems()
         if (thing->isMarked())
             thing->setMarkedColor(White);
         elevated = elevated || thing->hasElevation();
-        thing->onDisappear();
+        // An item's own call, without the virtual one.
+        if (thing->isItemKind())
+            static_cast<Item&>(*thing).onDisappear();
+        else
+            thing->onDisappear();
     }
     // Keeps the heap room for the things that come next; items no one else
     // holds are kept whole for the next items made.
-    m_things.clear(ItemSpares::offer);
+    ItemSpares::Offering offering;
+    m_things.clear(offering);
     if (elevated)
         m_drawElevation = 0;
     m_elevatedCount = 0;
