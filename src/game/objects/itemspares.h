@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class Item;
 using ItemPtr = std::shared_ptr<Item>;
@@ -20,6 +19,8 @@ class ItemSpares
 public:
     // A border row of the map, 8 floors of 18 squares of 3 items, fits.
     static constexpr size_t Kept = 512;
+
+    class Store;
 
     // Offers a run of things, a tile's stack, with one look-up of the
     // thread's store and one count for all it takes.
@@ -37,7 +38,7 @@ public:
         void operator()(ThingPtr& thing) noexcept;
 
     private:
-        std::vector<ItemPtr>* m_spares;
+        Store* m_store;
         uint32_t m_taken{ 0 };
     };
 
