@@ -45,7 +45,7 @@ uint8_t Tile::cappedElevation(int sum)
 
 bool Tile::isCommonThing(const Thing& thing)
 {
-    if (thing.isCreature())
+    if (!thing.isItemKind() && thing.isCreature())
         return false;
     // Neither ground, ground border, bottom nor top: the type's first four bits.
     const ThingType* type = thing.getRawThingType();
@@ -443,7 +443,8 @@ void Tile::markHighlighted(const Color& color)
     if (hasFlag(HasCommonItem)) {
         for (int i = 0; i <= top; ++i) {
             const ThingPtr& thing = m_things[static_cast<size_t>(i)];
-            if (thing->isCreature())
+            // An item is never a creature: no virtual call for most of a stack.
+            if (!thing->isItemKind() && thing->isCreature())
                 continue;
             // A thing without a type is common but never drawn.
             const ThingType* type = thing->getRawThingType();
