@@ -26,6 +26,8 @@ Registry& registry()
     return *instance;
 }
 
+}
+
 // A thread's slots, listed while the thread lives.
 class ThreadSlots
 {
@@ -35,6 +37,7 @@ public:
         Registry& all = registry();
         const std::lock_guard guard(all.mutex);
         all.live.push_back(&slots);
+        ThreadTally::t_slots = slots.data();
     }
     ~ThreadSlots();
     ThreadSlots(const ThreadSlots&) = delete;
@@ -45,12 +48,15 @@ public:
 
 ThreadSlots::~ThreadSlots()
 {
+    ThreadTally::t_slots = nullptr;
     Registry& all = registry();
     const std::lock_guard guard(all.mutex);
     for (size_t i = 0; i < slots.size(); ++i)
         all.ended[i] += slots[i].load(std::memory_order_relaxed);
     std::erase(all.live, &slots);
 }
+
+namespace {
 
 // Null once the thread's slots are gone at its exit.
 Slots* localSlots()
@@ -63,7 +69,7 @@ Slots* localSlots()
 
 ThreadTally::ThreadTally() : m_index(registry().tallies.fetch_add(1)) {}
 
-void ThreadTally::add(uint32_t count)
+void ThreadTally::addSlowly(uint32_t count)
 {
     Slots* const slots = m_index < MaxTallies ? localSlots() : nullptr;
     if (!slots) [[unlikely]] {
