@@ -58,7 +58,8 @@ int animationPhase(const Item& item, const ThingType& type)
 
 } // namespace
 
-ItemPtr Item::create(int id)
+// Flattened: the reset of a kept item is a few stores inline.
+[[gnu::flatten]] ItemPtr Item::create(int id)
 {
     // A map description makes and drops thousands at a time.
     ItemPtr item = ItemSpares::take();
