@@ -69,6 +69,7 @@ public:
     void removeTexture() { ++m_texturesDestroyed; }
     void addThing() { m_thingsCreated.add(); }
     void removeThing() { m_thingsDestroyed.add(); }
+    void removeThings(uint32_t count) { m_thingsDestroyed.add(count); }
     void addCreature() { ++m_creaturesCreated; }
     void removeCreature() { ++m_creaturesDestroyed; }
 

@@ -26,6 +26,8 @@ Registry& registry()
     return *instance;
 }
 
+}
+
 // A thread's slots, listed while the thread lives.
 class ThreadSlots
 {
@@ -35,6 +37,7 @@ public:
         Registry& all = registry();
         const std::lock_guard guard(all.mutex);
         all.live.push_back(&slots);
+        ThreadTally::t_slots = slots.data();
     }
     ~ThreadSlots();
     ThreadSlots(const ThreadSlots&) = delete;
@@ -45,12 +48,15 @@ public:
 
 ThreadSlots::~ThreadSlots()
 {
+    ThreadTally::t_slots = nullptr;
     Registry& all = registry();
     const std::lock_guard guard(all.mutex);
     for (size_t i = 0; i < slots.size(); ++i)
         all.ended[i] += slots[i].load(std::memory_order_relaxed);
     std::erase(all.live, &slots);
 }
+
+namespace {
 
 // Null once the thread's slots are gone at its exit.
 Slots* localSlots()
@@ -63,15 +69,15 @@ Slots* localSlots()
 
 ThreadTally::ThreadTally() : m_index(registry().tallies.fetch_add(1)) {}
 
-void ThreadTally::add()
+void ThreadTally::addSlowly(uint32_t count)
 {
     Slots* const slots = m_index < MaxTallies ? localSlots() : nullptr;
     if (!slots) [[unlikely]] {
-        m_shared.fetch_add(1, std::memory_order_relaxed);
+        m_shared.fetch_add(count, std::memory_order_relaxed);
         return;
     }
     std::atomic<uint32_t>& slot = (*slots)[m_index];
-    slot.store(slot.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    slot.store(slot.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
 }
 
 uint32_t ThreadTally::load() const

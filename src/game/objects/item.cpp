@@ -22,10 +22,13 @@ namespace {
 // The pattern value of each server fluid 1 to 20.
 constexpr uint8_t NewFluids[21] = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9 };
 
-// The pattern of a value among count patterns; a division only for counts
-// that are no power of two (most are 1, 2 or 4).
+// The pattern of a value among count patterns, a count below 1 taken as
+// 1; a division only for counts that are no power of two (most are 1, 2
+// or 4).
 uint8_t patternOf(int value, int count)
 {
+    if (count <= 1)
+        return 0;
     if (value >= 0 && (count & (count - 1)) == 0)
         return static_cast<uint8_t>(value & (count - 1));
     return static_cast<uint8_t>(value % count);
@@ -55,7 +58,8 @@ int animationPhase(const Item& item, const ThingType& type)
 
 } // namespace
 
-ItemPtr Item::create(int id)
+// Flattened: the reset of a kept item is a few stores inline.
+[[gnu::flatten]] ItemPtr Item::create(int id)
 {
     // A map description makes and drops thousands at a time.
     ItemPtr item = ItemSpares::take();
@@ -69,10 +73,12 @@ ItemPtr Item::create(int id)
 
 void Item::resetForReuse()
 {
-    Thing::resetForReuse();
     m_countOrSubType = 0;
-    m_color = Color::white;
-    m_extras.reset();
+    if (m_dressed) {
+        m_color = Color::white;
+        m_extras.reset();
+    }
+    Thing::resetForReuse();
 }
 
 Item::Item(const Item& other)
@@ -85,8 +91,10 @@ Item::Item(const Item& other)
 
 ItemExtras& Item::extras()
 {
-    if (!m_extras)
+    if (!m_extras) {
         m_extras = std::make_unique<ItemExtras>();
+        m_dressed = true;
+    }
     return *m_extras;
 }
 
@@ -129,11 +137,22 @@ void Item::placeAt(const Position& position, uint8_t stackPos, const ThingType* 
 
 void Item::refreshPatterns(const ThingType* type)
 {
-    m_patternX = m_patternY = m_patternZ = 0;
-    if (!type)
+    if (!type) {
+        m_patternX = m_patternY = m_patternZ = 0;
         return;
+    }
     // The flag word and the pattern counts are read once.
     const uint64_t bits = type->getFlags();
+    // Most items are neither stackable, fluid, splash nor hangable: their
+    // patterns follow the position alone.
+    constexpr uint64_t CountOrHookBits = 1ull << 5 | 1ull << 11 | 1ull << 12 | 1ull << 18;
+    if ((bits & CountOrHookBits) == 0) {
+        m_patternX = patternOf(m_position.x, type->getNumPatternX());
+        m_patternY = patternOf(m_position.y, type->getNumPatternY());
+        m_patternZ = patternOf(m_position.z, type->getNumPatternZ());
+        return;
+    }
+    m_patternX = m_patternY = m_patternZ = 0;
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
     const int patternsX = type->getNumPatternX();
     const int patternsY = type->getNumPatternY();

@@ -56,7 +56,13 @@ public:
     uint32_t getCharges() const { return m_extras ? m_extras->charges : 0; }
     void setTier(uint8_t tier);
     uint8_t getTier() const { return m_extras ? m_extras->tier : 0; }
-    void setColor(const Color& color) { m_color = color; }
+    void setColor(const Color& color)
+    {
+        if (color == m_color)
+            return;
+        m_color = color;
+        m_dressed = true;
+    }
     const Color& getColor() const { return m_color; }
     void setTooltip(const std::string& tooltip);
     const std::string& getTooltip() const;

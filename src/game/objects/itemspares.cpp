@@ -4,56 +4,61 @@
 #include "app/stdext/threadlocal.h"
 #include "game/objects/item.h"
 
-#include <vector>
+#include <array>
+
+// A fixed stack: keeping and taking are a store and a count.
+class ItemSpares::Store
+{
+public:
+    Store() = default;
+    ~Store()
+    {
+        // Each is counted destroyed once more on its way out.
+        for (size_t i = 0; i < m_count; ++i)
+            g_stats.addThing();
+    }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    bool full() const { return m_count == Kept; }
+    bool empty() const { return m_count == 0; }
+    void keep(ThingPtr& thing) noexcept { m_items[m_count++] = std::static_pointer_cast<Item>(std::move(thing)); }
+    ItemPtr take() noexcept { return std::move(m_items[--m_count]); }
+
+private:
+    std::array<ItemPtr, Kept> m_items;
+    size_t m_count{ 0 };
+};
 
 namespace {
 
-using Spares = std::vector<ItemPtr>;
+using Stores = stdext::ThreadLocal<ItemSpares::Store>;
 
-class SpareStore
-{
-public:
-    SpareStore() { items.reserve(ItemSpares::Kept); }
-    ~SpareStore()
-    {
-        // Each is counted destroyed once more on its way out.
-        for (size_t i = 0; i < items.size(); ++i)
-            g_stats.addThing();
-    }
-    SpareStore(const SpareStore&) = delete;
-    SpareStore& operator=(const SpareStore&) = delete;
-
-    Spares items;
-};
+}
 
 // Null once the thread's store is gone at its exit.
-Spares* localSpares()
+ItemSpares::Offering::Offering() noexcept : m_store(Stores::get()) {}
+
+ItemSpares::Offering::~Offering()
 {
-    SpareStore* store = stdext::ThreadLocal<SpareStore>::get();
-    return store ? &store->items : nullptr;
+    if (m_taken > 0)
+        g_stats.removeThings(m_taken);
 }
 
-}
-
-void ItemSpares::offer(ThingPtr& thing) noexcept
+void ItemSpares::Offering::operator()(ThingPtr& thing) noexcept
 {
-    if (thing.use_count() != 1 || !thing->isItem() || thing->hasScriptState() || !thing->isUndecorated())
+    if (!m_store || m_store->full() || thing.use_count() != 1 || !thing->isItemKind() || thing->hasScriptState() ||
+        !thing->isUndecorated())
         return;
-    Spares* spares = localSpares();
-    if (!spares || spares->size() >= Kept)
-        return;
-    spares->push_back(std::static_pointer_cast<Item>(std::move(thing)));
-    g_stats.removeThing();
+    m_store->keep(thing);
+    ++m_taken;
 }
 
 ItemPtr ItemSpares::take() noexcept
 {
-    SpareStore* store = stdext::ThreadLocal<SpareStore>::find();
-    Spares* spares = store ? &store->items : nullptr;
-    if (!spares || spares->empty())
+    Store* store = Stores::find();
+    if (!store || store->empty())
         return nullptr;
-    ItemPtr item = std::move(spares->back());
-    spares->pop_back();
     g_stats.addThing();
-    return item;
+    return store->take();
 }

@@ -3,6 +3,7 @@
 #include "game/base/declarations.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class Item;
@@ -19,10 +20,33 @@ public:
     // A border row of the map, 8 floors of 18 squares of 3 items, fits.
     static constexpr size_t Kept = 512;
 
-    // Takes the thing when it is an item that no one else holds and that
-    // carries nothing a new item would not: no script state, decoration
-    // or hiding. Leaves it as it was otherwise.
-    static void offer(ThingPtr& thing) noexcept;
+    class Store;
+
+    // Offers a run of things, a tile's stack, with one look-up of the
+    // thread's store and one count for all it takes.
+    class Offering
+    {
+    public:
+        Offering() noexcept;
+        ~Offering();
+        Offering(const Offering&) = delete;
+        Offering& operator=(const Offering&) = delete;
+
+        // Takes the thing when it is an item that no one else holds and that
+        // carries nothing a new item would not: no script state, decoration
+        // or hiding. Leaves it as it was otherwise.
+        void operator()(ThingPtr& thing) noexcept;
+
+    private:
+        Store* m_store;
+        uint32_t m_taken{ 0 };
+    };
+
+    static void offer(ThingPtr& thing) noexcept
+    {
+        Offering offering;
+        offering(thing);
+    }
     // A kept item as it was dropped, or null; the caller makes it new.
     static ItemPtr take() noexcept;
 };

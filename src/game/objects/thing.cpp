@@ -38,6 +38,7 @@ Thing::Thing(const Thing& other) : AttachableObject(other)
     m_patternX = other.m_patternX;
     m_patternY = other.m_patternY;
     m_patternZ = other.m_patternZ;
+    m_dressed = other.m_dressed;
     m_shaderId = other.m_shaderId;
     m_drawable = other.m_drawable;
     m_animate = other.m_animate;
@@ -58,6 +59,10 @@ void Thing::resetForReuse()
     m_position = Position();
     m_stackPos = -1;
     m_patternX = m_patternY = m_patternZ = 0;
+    // Most items never had a rare field set: their lines stay untouched.
+    if (!m_dressed)
+        return;
+    m_dressed = false;
     m_shaderId = 0;
     m_drawable = true;
     m_animate = true;
@@ -377,8 +382,10 @@ void Thing::setShader(std::string_view shader)
     m_shaderId = 0;
     if (name.empty())
         return;
-    if (const auto program = g_shaders.getShader(name))
+    if (const auto program = g_shaders.getShader(name)) {
         m_shaderId = program->getShaderId();
+        m_dressed = true;
+    }
 }
 
 std::shared_ptr<PainterShaderProgram> Thing::getShader() const
@@ -393,15 +400,19 @@ void Thing::setMarked(std::string_view color)
 
 void Thing::setMarkedColor(const Color& color)
 {
-    if (color.rgba() != m_markedColor.rgba())
-        m_markedColor = color;
+    if (color.rgba() == m_markedColor.rgba())
+        return;
+    m_markedColor = color;
+    m_dressed = true;
 }
 
 void Thing::setHighlight(std::string_view color)
 {
     const Color highlight{ std::string(color) };
-    if (highlight.rgba() != m_highlightColor.rgba())
-        m_highlightColor = highlight;
+    if (highlight.rgba() == m_highlightColor.rgba())
+        return;
+    m_highlightColor = highlight;
+    m_dressed = true;
 }
 
 Color Thing::blinking(Color color)
@@ -425,6 +436,7 @@ Color Thing::getHighlightColor() const
 void Thing::setScaleFactor(float scale, uint16_t duration)
 {
     m_scaleDuration = duration;
+    m_dressed = true;
     // Scripts may pass any number: NaN gives 0 and the ends saturate.
     const float percent = std::trunc(scale * 100);
     m_scalePercent = std::isnan(percent) ? 0 : static_cast<uint16_t>(std::clamp(percent, 0.0f, 65535.0f));

@@ -179,16 +179,28 @@ public:
     uint8_t getShaderId() const { return m_shaderId; }
     void setMarked(std::string_view color);
     void setMarkedColor(const Color& color);
-    bool isMarked() const { return m_markedColor != Color::white; }
+    bool isMarked() const { return m_dressed && m_markedColor != Color::white; }
     // The colour blinks between 0.1 and 0.6 alpha once a second.
     Color getMarkedColor() const;
     void setHighlight(std::string_view color);
-    bool isHighlighted() const { return m_highlightColor != Color::white; }
+    bool isHighlighted() const { return m_dressed && m_highlightColor != Color::white; }
     Color getHighlightColor() const;
-    void setAnimate(bool animate) { m_animate = animate; }
+    void setAnimate(bool animate)
+    {
+        if (animate == m_animate)
+            return;
+        m_animate = animate;
+        m_dressed = true;
+    }
     bool canAnimate() const { return m_animate; }
     bool isDrawable() const { return m_drawable; }
-    void setDrawable(bool drawable) { m_drawable = drawable; }
+    void setDrawable(bool drawable)
+    {
+        if (drawable == m_drawable)
+            return;
+        m_drawable = drawable;
+        m_dressed = true;
+    }
     void setScaleFactor(float scale, uint16_t duration = 0);
     float getScaleFactor() const;
     bool canDraw(const Color& color = Color::white) const;
@@ -226,6 +238,10 @@ protected:
     uint8_t m_patternX{ 0 };
     uint8_t m_patternY{ 0 };
     uint8_t m_patternZ{ 0 };
+    // Set once a field below (shader, marks, scale, drawing, animation) or
+    // a subclass's own such field leaves its default: a reused thing that
+    // never had one resets only the fields above.
+    bool m_dressed{ false };
 
 private:
     static Color blinking(Color color);

@@ -135,6 +135,8 @@ public:
         return m_features[feature];
     }
     void setFeature(uint8_t feature, bool enabled);
+    // Every feature at once, for a reader that tests many on each thing.
+    const std::bitset<FeatureCount>& getFeatures() const { return m_features; }
     void enableFeature(uint8_t feature) { setFeature(feature, true); }
     void disableFeature(uint8_t feature) { setFeature(feature, false); }
     bool isUsingProtobuf() const;

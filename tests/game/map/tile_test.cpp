@@ -12,6 +12,7 @@
 #include "game/creatures/player.h"
 #include "game/base/mapplacement.h"
 #include "game/objects/attachedeffect.h"
+#include "game/objects/itemspares.h"
 #include "game/map/core/tileservices.h"
 #include "game/session/mapservices.h"
 #include "net/gamehook.h"
@@ -271,6 +272,67 @@ TEST_F(TileTest, CleanLeavesTileAndThingsAsRemovalsOneByOne)
         EXPECT_EQ(m_tile->getThingCount(), static_cast<int>(things.size())) << c.name;
         m_tile->clean();
         m_tile->unselect();
+    }
+}
+
+// An item that only its tile held is kept whole when the tile is cleaned
+// and handed out by the next Item::create: it comes back as a new item
+// whatever was set on it, not only the fields most items carry.
+TEST_F(TileTest, AnItemKeptFromACleanedTileComesBackNew)
+{
+    struct Case
+    {
+        const char* name;
+        void (*dress)(Item&);
+    };
+    const Case cases[] = {
+        { "plain", [](Item&) {} },
+        { "count", [](Item& i) { i.setCountOrSubType(7); } },
+        { "hidden", [](Item& i) { i.setDrawable(false); } },
+        { "still", [](Item& i) { i.setAnimate(false); } },
+        { "marked", [](Item& i) { i.setMarkedColor(Color::red); } },
+        { "highlighted", [](Item& i) { i.setHighlight("red"); } },
+        { "scaled", [](Item& i) { i.setScaleFactor(2.0f, 100); } },
+        { "coloured", [](Item& i) { i.setColor(Color::blue); } },
+        { "charged", [](Item& i) { i.setCharges(3); } },
+        { "tiered", [](Item& i) { i.setTier(2); } },
+        { "tooltip", [](Item& i) { i.setTooltip("a note"); } },
+        { "clock", [](Item& i) {
+             i.setDurationTime(60);
+             i.setDurationRunning(true);
+         } },
+    };
+    for (const Case& c : cases) {
+        // Whatever earlier tests left kept is taken first.
+        std::vector<ItemPtr> drained;
+        for (size_t i = 0; i < ItemSpares::Kept; ++i)
+            drained.push_back(Item::create(Common));
+        drained.clear();
+
+        ItemPtr dressed = item(Common);
+        c.dress(*dressed);
+        const Item* const kept = dressed.get();
+        m_tile->addThing(dressed, -1);
+        dressed.reset();
+        m_tile->clean();
+
+        const ItemPtr again = Item::create(Ground);
+        ASSERT_EQ(again.get(), kept) << c.name;
+        EXPECT_EQ(again->getId(), static_cast<uint32_t>(Ground)) << c.name;
+        EXPECT_FALSE(again->getPosition().isValid()) << c.name;
+        EXPECT_EQ(again->getCountOrSubType(), 0) << c.name;
+        EXPECT_EQ(Point(again->getNumPatternXSelected(), again->getNumPatternYSelected()), Point(0, 0)) << c.name;
+        EXPECT_TRUE(again->isDrawable()) << c.name;
+        EXPECT_TRUE(again->canAnimate()) << c.name;
+        EXPECT_FALSE(again->isMarked()) << c.name;
+        EXPECT_FALSE(again->isHighlighted()) << c.name;
+        EXPECT_FLOAT_EQ(again->getScaleFactor(), 1.0f) << c.name;
+        EXPECT_EQ(again->getColor(), Color::white) << c.name;
+        EXPECT_EQ(again->getCharges(), 0u) << c.name;
+        EXPECT_EQ(again->getTier(), 0) << c.name;
+        EXPECT_EQ(again->getTooltip(), "") << c.name;
+        EXPECT_FALSE(again->isDurationRunning()) << c.name;
+        EXPECT_EQ(again->getDurationTime(), 0u) << c.name;
     }
 }
 

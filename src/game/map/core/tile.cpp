@@ -61,7 +61,7 @@ uint8_t Tile::cappedElevation(int sum)
 
 bool Tile::isCommonThing(const Thing& thing)
 {
-    if (thing.isCreature())
+    if (!thing.isItemKind() && thing.isCreature())
         return false;
     // Neither ground, ground border, bottom nor top: the type's first four bits.
     const ThingType* type = thing.getRawThingType();
@@ -242,7 +242,8 @@ void Tile::clean()
         auto self = std::static_pointer_cast<Tile>(shared_from_this());
         g_dispatcher.scheduleEvent([self] { tileLookup().removeTileWithTexts(self); }, g_game.getServerBeat());
     }
-    if (!getAttachedWidgets().empty())
+    // The widget list is asked for only when something is attached at all.
+    if (!isUndecorated() && !getAttachedWidgets().empty())
         clearAttachedWidgets(true);
     m_highlightIndex = -1;
     if (m_firstCreatureIndex == -1 && !g_game.isTileThingLuaCallback()) {
@@ -262,7 +263,7 @@ void Tile::clean()
 
 bool Tile::cleansQuietly() const
 {
-    return m_firstCreatureIndex == -1 && getAttachedWidgets().empty() && !g_game.isTileThingLuaCallback();
+    return m_firstCreatureIndex == -1 && (isUndecorated() || getAttachedWidgets().empty()) && !g_game.isTileThingLuaCallback();
 }
 
 bool Tile::isReusable() const
@@ -297,20 +298,23 @@ void Tile::resetForReuse()
 // as they go.
 void Tile::dropItems()
 {
-    bool elevated = false;
     for (const ThingPtr& thing : m_things) {
         thing->setStackPos(-1);
         // Most were never marked: no colour to compare.
         if (thing->isMarked())
             thing->setMarkedColor(White);
-        elevated = elevated || thing->hasElevation();
-        thing->onDisappear();
+        // An item's own call, without the virtual one.
+        if (thing->isItemKind())
+            static_cast<Item&>(*thing).onDisappear();
+        else
+            thing->onDisappear();
     }
     // Keeps the heap room for the things that come next; items no one else
     // holds are kept whole for the next items made.
-    m_things.clear(ItemSpares::offer);
-    if (elevated)
-        m_drawElevation = 0;
+    ItemSpares::Offering offering;
+    m_things.clear(offering);
+    // Only elevated things raise it, and all of them are gone.
+    m_drawElevation = 0;
     m_elevatedCount = 0;
 }
 
@@ -459,7 +463,8 @@ void Tile::markHighlighted(const Color& color)
     if (hasFlag(HasCommonItem)) {
         for (int i = 0; i <= top; ++i) {
             const ThingPtr& thing = m_things[static_cast<size_t>(i)];
-            if (thing->isCreature())
+            // An item is never a creature: no virtual call for most of a stack.
+            if (!thing->isItemKind() && thing->isCreature())
                 continue;
             // A thing without a type is common but never drawn.
             const ThingType* type = thing->getRawThingType();
@@ -594,30 +599,37 @@ uint32_t Tile::typeFlagsOf(uint64_t bits, int width, int height, bool typed, boo
 
 namespace {
 
-// The item flags of the last few flag words and sizes seen on this thread:
-// a map holds few kinds of item, and each of its thousands of items would
-// work the same word out again.
+// The item flags of the types last seen on this thread, a slot for each by
+// its address: a map holds few kinds of item, and each of its thousands of
+// items would work the same word out again. A slot is checked against the
+// type's flag word and size, from which alone the flags follow.
 struct ItemFlagsMemo
 {
-    uint64_t bits{ 0 };
-    int32_t width{ -1 };
-    int32_t height{ -1 };
-    bool typed{ false };
+    // No type has every flag bit.
+    uint64_t bits{ ~0ull };
+    uint64_t size{ ~0ull };
     uint32_t flags{ 0 };
 };
 
-constexpr size_t ItemFlagsMemos = 16;
+constexpr size_t ItemFlagsMemos = 64;
 constinit thread_local std::array<ItemFlagsMemo, ItemFlagsMemos> t_itemFlags{};
+
+// The corpse and elevation bits, which also hang on a feature or the stack.
+constexpr uint64_t CorpseBit = 1ull << 27;
+constexpr uint64_t ElevationBit = 1ull << 26;
 
 }
 
-uint32_t Tile::itemFlagsOf(uint64_t bits, int width, int height, bool typed)
+uint32_t Tile::itemFlagsOf(const ThingType& type)
 {
-    const uint64_t key = (bits ^ bits >> 29 ^ uint64_t{ static_cast<uint32_t>(width) } << 7 ^ static_cast<uint32_t>(height)) *
-                         0x9E3779B97F4A7C15ull;
-    ItemFlagsMemo& memo = t_itemFlags[key >> 60 & (ItemFlagsMemos - 1)];
-    if (memo.bits != bits || memo.width != width || memo.height != height || memo.typed != typed)
-        memo = { bits, width, height, typed, typeFlagsOf(bits, width, height, typed, true) };
+    const uint64_t bits = type.getFlags();
+    const int width = type.getWidth();
+    const int height = type.getHeight();
+    const uint64_t size = uint64_t{ static_cast<uint32_t>(width) } << 32 | static_cast<uint32_t>(height);
+    // Types lie apart by more than 64 bytes.
+    ItemFlagsMemo& memo = t_itemFlags[reinterpret_cast<uintptr_t>(&type) >> 6 & (ItemFlagsMemos - 1)];
+    if (memo.bits != bits || memo.size != size) [[unlikely]]
+        memo = { bits, size, typeFlagsOf(bits, width, height, true, true) };
     return memo.flags;
 }
 
@@ -626,16 +638,24 @@ void Tile::addStackFlags(const ThingType* type, bool item)
     // The type's flag word is read once: each of the thing's own tests would
     // look its type up again.
     const uint64_t bits = type ? type->getFlags() : 0;
-    const int width = type ? type->getWidth() : 1;
-    const int height = type ? type->getHeight() : 1;
-    const bool typed = type != nullptr;
-    uint32_t flags = m_flags | (item ? itemFlagsOf(bits, width, height, typed) : typeFlagsOf(bits, width, height, typed, false));
-    if ((bits >> 27 & 1) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
-        flags |= HasCorpseToCorrect;
-    if (m_elevatedCount != 0)
+    uint32_t flags = m_flags;
+    if (item && type) {
+        flags |= itemFlagsOf(*type);
+    } else {
+        const int width = type ? type->getWidth() : 1;
+        const int height = type ? type->getHeight() : 1;
+        flags |= typeFlagsOf(bits, width, height, type != nullptr, item);
+    }
+    if ((bits & (CorpseBit | ElevationBit)) != 0) [[unlikely]] {
+        if ((bits & CorpseBit) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+            flags |= HasCorpseToCorrect;
+        if (m_elevatedCount != 0)
+            flags |= StackedOnElevation;
+        if (item && (bits & ElevationBit) != 0)
+            ++m_elevatedCount;
+    } else if (m_elevatedCount != 0) {
         flags |= StackedOnElevation;
-    if (item && (bits >> 26 & 1) != 0)
-        ++m_elevatedCount;
+    }
     m_flags = flags;
 }
 

@@ -185,7 +185,7 @@ private:
     void addStackFlags(const ThingType* type, bool item);
     static uint32_t sizeFlags(int width, int height);
     static uint32_t typeFlagsOf(uint64_t bits, int width, int height, bool typed, bool item);
-    static uint32_t itemFlagsOf(uint64_t bits, int width, int height, bool typed);
+    static uint32_t itemFlagsOf(const ThingType& type);
     void dropItems();
     void rebuildFlags();
     void recomputeDrawElevation();

@@ -13,6 +13,7 @@
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 
+#include <bitset>
 #include <vector>
 
 namespace {
@@ -54,6 +55,29 @@ size_t typeCount(ThingCategory category)
     return g_things.getThingTypes(category).size();
 }
 
+// The type bits that may give an item a count byte.
+constexpr uint64_t CountedBits = 1ull << 5 | 1ull << 9 | 1ull << 11 | 1ull << 12;
+constexpr uint64_t ContainerBit = 1ull << 4;
+
+// The features under which an item that is no container may carry more
+// than its id and count.
+std::bitset<Game::FeatureCount> itemFieldFeatures()
+{
+    std::bitset<Game::FeatureCount> features;
+    for (const uint8_t feature : { Kvc::GameThingMarks, Kvc::GameItemAnimationPhase, Kvc::GameThingPodium,
+                                   Kvc::GameThingUpgradeClassification, Kvc::GameThingClock, Kvc::GameThingCounter,
+                                   Kvc::GameWrapKit, Kvc::GameItemShader, Kvc::GameItemTooltipV8 })
+        features.set(feature);
+    return features;
+}
+
+const std::bitset<Game::FeatureCount> ItemFieldFeatures = itemFieldFeatures();
+
+[[noreturn, gnu::cold, gnu::noinline]] void throwInvalidItem(int id)
+{
+    throw stdext::exception(stdext::format("ProtocolGame::getItem: unable to create item with invalid id {}", id));
+}
+
 }
 
 Position ProtocolGame::getPosition(const InputMessagePtr& message)
@@ -78,13 +102,22 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
 {
     if (id == 0)
         id = message->getU16();
-    const ItemPtr item = Item::create(id);
+    ItemPtr item = Item::create(id);
     if (item->getId() == 0)
-        throw stdext::exception(stdext::format("ProtocolGame::getItem: unable to create item with invalid id {}", id));
+        throwInvalidItem(id);
 
     // The type's flag word, read once: a map brings thousands of items.
     const ThingType* type = item->getRawThingType();
     const uint64_t bits = type ? type->getFlags() : 0;
+    // Most items of most sessions carry an id and at most a count: the
+    // features that could add more are tested together.
+    if ((bits & ContainerBit) == 0 && (g_game.getFeatures() & ItemFieldFeatures).none()) {
+        if ((bits & CountedBits) != 0) {
+            item->setCountOrSubType(g_game.getFeature(Kvc::GameCountU16) ? message->getU16() : message->getU8());
+            item->refreshPatterns();
+        }
+        return item;
+    }
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
 
     if (g_game.getClientVersion() < 1281 && g_game.getFeature(Kvc::GameThingMarks))
