@@ -44,27 +44,6 @@ bool squareInRange(const Position& position)
            position.z <= g_gameConfig.getMapMaxZ();
 }
 
-constexpr size_t PrefetchTiles = 8;
-constexpr size_t PrefetchStacks = 4;
-
-void prefetchTile(const Tile* tile)
-{
-    if (!tile)
-        return;
-    const auto* bytes = reinterpret_cast<const char*>(tile);
-    for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
-// The things a minimap refresh reads: each one's own first line.
-void prefetchStack(const Tile* tile)
-{
-    if (!tile)
-        return;
-    for (const ThingPtr& thing : tile->getThings())
-        __builtin_prefetch(thing.get());
-}
-
 // What the minimap reads of the tile, in one walk of its stack: its
 // colour, ground and walkability as the tile's own queries give them.
 MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
@@ -254,7 +233,7 @@ const TilePtr& Map::createTile(const Position& position)
         }
         notifyTileUpdate(position, nullptr, TileCleaned);
     } else {
-        updateMinimapTile(position);
+        updateMinimapTile(position, nullptr);
     }
     if (m_textBatchDepth > 0)
         m_textBatchSquares.push_back(position);
@@ -289,27 +268,8 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
 {
     if (--m_map.m_textBatchDepth > 0)
         return;
-    // Each square is brought up to date from what it holds now: the last
-    // of its updates in the batch would have seen the same.
-    std::vector<Position>& squares = m_map.m_minimapBatchSquares;
-    // The squares were described long ago in cache terms: their tiles are
-    // looked up first, then they and their stacks are fetched a few squares
-    // ahead of their reading.
-    thread_local std::vector<const Tile*> tiles;
-    thread_local std::vector<MinimapSquareUpdate> updates;
-    tiles.clear();
-    updates.clear();
-    for (const Position& position : squares)
-        tiles.push_back(m_map.tileAt(position).get());
-    for (size_t i = 0; i < squares.size(); ++i) {
-        if (i + PrefetchTiles < tiles.size())
-            prefetchTile(tiles[i + PrefetchTiles]);
-        if (i + PrefetchStacks < tiles.size())
-            prefetchStack(tiles[i + PrefetchStacks]);
-        updates.push_back(minimapSquareOf(squares[i], tiles[i]));
-    }
-    g_minimap.updateTiles(updates);
-    squares.clear();
+    g_minimap.updateTiles(m_map.m_minimapBatch);
+    m_map.m_minimapBatch.clear();
     m_map.m_spareTile.reset();
     if (!m_map.m_textBatchSquares.empty())
         m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
@@ -749,19 +709,24 @@ void Map::notifyViews(const Position& position, const ThingPtr& thing, TileUpdat
 
 void Map::updateMinimapTile(const Position& position)
 {
-    // Scripts called from a batch may read the minimap: they see it current.
-    if (m_textBatchDepth > 0 && !g_game.isTileThingLuaCallback()) {
-        if (m_minimapBatchSquares.empty() || m_minimapBatchSquares.back() != position)
-            m_minimapBatchSquares.push_back(position);
-        return;
-    }
-    refreshMinimapTile(position);
+    const TilePtr* slot = slotOf(position, false);
+    updateMinimapTile(position, slot ? slot->get() : nullptr);
 }
 
-void Map::refreshMinimapTile(const Position& position)
+void Map::updateMinimapTile(const Position& position, const Tile* tile)
 {
-    const MinimapSquareUpdate update = minimapSquareOf(position, tileAt(position).get());
-    g_minimap.updateTile(position, update.present ? &update.source : nullptr);
+    const MinimapSquareUpdate update = minimapSquareOf(position, tile);
+    // Scripts called from a batch may read the minimap: they see it current.
+    if (m_textBatchDepth == 0 || g_game.isTileThingLuaCallback()) {
+        g_minimap.updateTile(position, update.present ? &update.source : nullptr);
+        return;
+    }
+    // Read now, while the tile is at hand, as an update at once would read
+    // it: whatever changes the square for the minimap later tells it again.
+    if (!m_minimapBatch.empty() && m_minimapBatch.back().position == position)
+        m_minimapBatch.back() = update;
+    else
+        m_minimapBatch.push_back(update);
 }
 
 void Map::notifyCameraMove(const Point& /*offset*/)

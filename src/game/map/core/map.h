@@ -28,6 +28,7 @@ class Item;
 class Missile;
 class StaticText;
 class UIWidget;
+struct MinimapSquareUpdate;
 
 // The described part of the world: tiles in blocks on every floor around the
 // central position, what stands on them, the creatures known by id and the
@@ -235,7 +236,8 @@ private:
     void postStaticTextsCleaned(std::vector<Position> positions);
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
-    void refreshMinimapTile(const Position& position);
+    // The tile in the square's slot, or null when there is none.
+    void updateMinimapTile(const Position& position, const Tile* tile);
     static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, bool& maybeRepeated);
     static void releaseWalkingCreatures(const TilePtr& tile);
     // Told by the tiles; lists a tile while it holds creatures in its slot.
@@ -272,7 +274,8 @@ private:
     std::vector<uint64_t> m_sweepKeys;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
-    std::vector<Position> m_minimapBatchSquares;
+    // What the squares changed in the batch show, for the minimap at its end.
+    std::vector<MinimapSquareUpdate> m_minimapBatch;
     // The last tile a clean emptied, for the next tile made at its square.
     TilePtr m_spareTile;
 };
