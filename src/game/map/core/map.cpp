@@ -157,7 +157,14 @@ TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
     if (it == floor->tileBlocks.end()) {
         if (!create)
             return nullptr;
-        it = floor->tileBlocks.emplace(key, std::make_unique<MapBlock>()).first;
+        std::unique_ptr<MapBlock> made;
+        if (m_spareBlocks.empty()) {
+            made = std::make_unique<MapBlock>();
+        } else {
+            made = std::move(m_spareBlocks.back());
+            m_spareBlocks.pop_back();
+        }
+        it = floor->tileBlocks.emplace(key, std::move(made)).first;
     }
     floor->lastKey = key;
     floor->lastBlock = it->second.get();
@@ -202,9 +209,10 @@ const TilePtr& Map::createTile(const Position& position)
     if (!slot)
         return nullTile();
     if (!*slot) {
-        if (m_spareTile && m_spareTile->getPosition() == position) {
-            m_spareTile->resetForReuse();
-            *slot = std::move(m_spareTile);
+        if (!m_spareTiles.empty()) {
+            m_spareTiles.back()->resetForReuse(position);
+            *slot = std::move(m_spareTiles.back());
+            m_spareTiles.pop_back();
         } else {
             *slot = makeTile(position);
         }
@@ -250,13 +258,26 @@ void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
     // The creature list holds its tiles: one that only its slot holds is not listed.
     if (slot.use_count() != 1)
         unlistCreatureTile(tile);
-    // A description puts the square's things down next: a tile no one else
-    // holds is kept for them rather than made again.
-    if (slot.use_count() == 1 && tile.isReusable())
-        m_spareTile = std::move(slot);
-    else
-        slot.reset();
+    // A description puts the square's things down next: the tile is
+    // kept for them rather than made again.
+    offerSpareTile(std::move(slot));
     --block.tileCount;
+}
+
+void Map::offerSpareBlock(std::unique_ptr<MapBlock> block)
+{
+    // A walk to and fro over a block's edge empties and fills it again.
+    constexpr size_t SpareBlocksKept = 4;
+    if (block && block->tileCount == 0 && m_spareBlocks.size() < SpareBlocksKept)
+        m_spareBlocks.push_back(std::move(block));
+}
+
+void Map::offerSpareTile(TilePtr&& tile)
+{
+    constexpr size_t SpareTilesKept = 512;
+    TilePtr taken = std::move(tile);
+    if (taken.use_count() == 1 && m_spareTiles.size() < SpareTilesKept && taken->isReusable())
+        m_spareTiles.push_back(std::move(taken));
 }
 
 Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
@@ -270,7 +291,6 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
         return;
     g_minimap.updateTiles(m_map.m_minimapBatch);
     m_map.m_minimapBatch.clear();
-    m_map.m_spareTile.reset();
     if (!m_map.m_textBatchSquares.empty())
         m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
 }
@@ -500,12 +520,14 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
         // (each copy is a locked step, and a row leaves over a hundred).
         if (!empty)
             (*slot)->clean();
-        const TilePtr tile = std::move(*slot);
+        TilePtr tile = std::move(*slot);
         // Held here alone: any further holder may be the creature list.
         if (tile.use_count() > 1)
             unlistCreatureTile(*tile);
         --block->tileCount;
         notifyTileUpdate(position, nullptr, TileCleaned);
+        // The squares entering the area take it.
+        offerSpareTile(std::move(tile));
         return true;
     }
     const TilePtr tile = *slot;
@@ -529,9 +551,6 @@ bool Map::sweepLeftSquares(const AwareRange& range)
     // against the new areas, for the next sweep.
     std::vector<uint64_t> keys = std::move(m_sweepKeys);
     keys.clear();
-    for (const Position& position : m_tilesMadeOutside)
-        keys.push_back(storageKeyOf(position));
-    m_tilesMadeOutside.clear();
     std::vector<AwareArea>& areas = m_nextAreas;
     areas.resize(m_floors.size());
     for (uint8_t z = 0; z < m_floors.size(); ++z) {
@@ -573,11 +592,21 @@ bool Map::sweepLeftSquares(const AwareRange& range)
             }
         }
     }
-    m_sweptAreas.swap(areas);
+    // Only those made outside the new areas can go: a row just described
+    // is aware.
+    const size_t scanned = keys.size();
+    for (const Position& position : m_tilesMadeOutside)
+        if (!areas[position.z].contains(position.x, position.y))
+            keys.push_back(storageKeyOf(position));
     m_tilesMadeOutside.clear();
+    m_sweptAreas.swap(areas);
 
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // The squares left are scanned row by row, each once: a row or a column
+    // that left is in storage order already.
+    if (keys.size() > scanned || !std::is_sorted(keys.begin(), keys.end())) {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    }
 
     bool dropped = false;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -590,6 +619,7 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         auto& blocks = m_floors[position.z].tileBlocks;
         const auto it = blocks.find(MapBlock::keyOf(position));
         if (it != blocks.end() && it->second->tileCount == 0) {
+            offerSpareBlock(std::move(it->second));
             blocks.erase(it);
             m_floors[position.z].lastBlock = nullptr;
         }

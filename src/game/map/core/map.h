@@ -215,6 +215,10 @@ private:
     bool dropUnawareTile(const Position& position, const AwareArea& area);
     // Empties the slot of a cleaned tile that holds nothing any more.
     void dropCleanedTile(TilePtr& slot, MapBlock& block);
+    // Keeps a tile that left its slot for reuse when nothing else holds it.
+    void offerSpareTile(TilePtr&& tile);
+    // Keeps a block whose slots are all empty for the next block made.
+    void offerSpareBlock(std::unique_ptr<MapBlock> block);
     // Remembers a tile made where the last sweep would not look.
     void noteNewTile(const Position& position);
     bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
@@ -276,8 +280,11 @@ private:
     std::vector<Position> m_textBatchSquares;
     // What the squares changed in the batch show, for the minimap at its end.
     std::vector<MinimapSquareUpdate> m_minimapBatch;
-    // The last tile a clean emptied, for the next tile made at its square.
-    TilePtr m_spareTile;
+    // Emptied tiles that only the map held, for the next tiles made: a
+    // border row leaves as many squares as enters, and a description
+    // makes again the squares it cleans. The last one kept comes first.
+    std::vector<TilePtr> m_spareTiles;
+    std::vector<std::unique_ptr<MapBlock>> m_spareBlocks;
 };
 
 extern Map g_map;

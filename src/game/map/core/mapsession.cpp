@@ -56,7 +56,8 @@ void Map::cleanSession()
         floor.creatureTiles.clear();
         floor.lastBlock = nullptr;
     }
-    m_spareTile.reset();
+    m_spareTiles.clear();
+    m_spareBlocks.clear();
     cleanTexts();
     if (g_lua.getCurrentState())
         g_lua.collectGarbage();
