@@ -46,6 +46,8 @@ bool squareInRange(const Position& position)
 
 // What the minimap reads of the tile, in one walk of its stack: its
 // colour, ground and walkability as the tile's own queries give them.
+// Items, nearly every thing of a stack, are told from creatures without
+// a virtual call.
 MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
 {
     MinimapSquareUpdate update{ position, {}, tile != nullptr };
@@ -54,7 +56,7 @@ MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
     const ThingList& things = tile->getThings();
     for (auto it = things.rbegin(); it != things.rend(); ++it) {
         const Thing& thing = **it;
-        if (thing.isCreature())
+        if (!thing.isItemKind() && thing.isCreature())
             continue;
         // Ground, border, bottom and top things give the colour.
         const ThingType* type = thing.getRawThingType();
@@ -65,13 +67,15 @@ MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
             break;
         }
     }
-    const bool ground = !things.empty() && things.front()->isGround();
+    // The ground flag never holds for a creature.
+    const Thing* bottom = things.empty() ? nullptr : things.front().get();
+    const ThingType* ground = bottom && (bottom->isItemKind() || !bottom->isCreature()) ? bottom->getRawThingType() : nullptr;
+    if (ground && (ground->getFlags() & 1) == 0)
+        ground = nullptr;
     update.source.walkable = ground && !tile->hasFlag(NotWalkable);
     update.source.pathable = tile->isPathable();
-    if (ground) {
-        const ThingType* type = things.front()->getRawThingType();
-        update.source.groundSpeed = type ? type->getGroundSpeed() : 0;
-    }
+    if (ground)
+        update.source.groundSpeed = ground->getGroundSpeed();
     return update;
 }
 
@@ -291,8 +295,13 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
         return;
     g_minimap.updateTiles(m_map.m_minimapBatch);
     m_map.m_minimapBatch.clear();
-    if (!m_map.m_textBatchSquares.empty())
-        m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
+    // The task takes a copy of its own size: the batch's list keeps its
+    // room for the next description.
+    std::vector<Position>& cleaned = m_map.m_textBatchSquares;
+    if (!cleaned.empty()) {
+        m_map.postStaticTextsCleaned(std::vector<Position>(cleaned.begin(), cleaned.end()));
+        cleaned.clear();
+    }
 }
 
 void Map::postStaticTextsCleaned(std::vector<Position> positions)

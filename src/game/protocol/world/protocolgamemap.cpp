@@ -66,13 +66,16 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
     int skip = 0;
     try {
         for (int stackPos = 0; stackPos < MaxTileEntries; ++stackPos) {
+            // Each value below is taken past once peeked: the peek has
+            // checked that its bytes are there.
             const uint16_t next = message->peekU16();
             if (next >= TileEnd) {
-                skip = message->getU16() & 0xFF;
+                message->skipBytes(2);
+                skip = next & 0xFF;
                 break;
             }
             if (withEffect && !effectRead) {
-                message->getU16();
+                message->skipBytes(2);
                 effectRead = true;
                 continue;
             }
@@ -88,7 +91,7 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
                 g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
                 continue;
             }
-            message->getU16();
+            message->skipBytes(2);
             if (items.list.empty())
                 firstItem = stackPos;
             items.list.push_back(getItem(message, next));
