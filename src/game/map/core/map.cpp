@@ -145,7 +145,12 @@ const MapFloor* Map::floorOf(uint8_t z) const
 
 TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
 {
-    MapFloor* floor = squareInRange(position) ? floorOf(position.z) : nullptr;
+    return squareInRange(position) ? slotInRange(position, create, block) : nullptr;
+}
+
+TilePtr* Map::slotInRange(const Position& position, bool create, MapBlock** block)
+{
+    MapFloor* floor = floorOf(position.z);
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
@@ -231,7 +236,7 @@ const TilePtr& Map::createTile(const Position& position)
     if (!squareInRange(position))
         return;
     MapBlock* block = nullptr;
-    if (TilePtr* slot = slotOf(position, false, &block); slot && *slot) {
+    if (TilePtr* slot = slotInRange(position, false, &block); slot && *slot) {
         if ((*slot)->cleansQuietly()) {
             (*slot)->clean();
             dropCleanedTile(*slot, *block);
@@ -239,11 +244,12 @@ const TilePtr& Map::createTile(const Position& position)
             const TilePtr tile = *slot;
             tile->clean();
             // The clean may have run scripts that changed the slot.
-            slot = slotOf(position, false, &block);
+            slot = slotInRange(position, false, &block);
             if (slot && *slot == tile)
                 dropCleanedTile(*slot, *block);
         }
-        notifyTileUpdate(position, nullptr, TileCleaned);
+        // A clean tells the minimap nothing: no item comes with it.
+        notifyViews(position, nullptr, TileCleaned);
     } else {
         updateMinimapTile(position, nullptr);
     }
@@ -534,7 +540,7 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
         if (tile.use_count() > 1)
             unlistCreatureTile(*tile);
         --block->tileCount;
-        notifyTileUpdate(position, nullptr, TileCleaned);
+        notifyViews(position, nullptr, TileCleaned);
         // The squares entering the area take it.
         offerSpareTile(std::move(tile));
         return true;
@@ -550,7 +556,7 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
         slot->reset();
         --block->tileCount;
     }
-    notifyTileUpdate(position, nullptr, TileCleaned);
+    notifyViews(position, nullptr, TileCleaned);
     return true;
 }
 

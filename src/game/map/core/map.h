@@ -225,6 +225,8 @@ private:
     MapFloor* floorOf(uint8_t z);
     const MapFloor* floorOf(uint8_t z) const;
     TilePtr* slotOf(const Position& position, bool create, MapBlock** block = nullptr);
+    // slotOf of a position known to be in range.
+    TilePtr* slotInRange(const Position& position, bool create, MapBlock** block = nullptr);
     // Storage order; visit returns false to stop.
     void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
     template<typename Visit>

@@ -44,7 +44,12 @@ public:
 
     const MinimapTile& getTile(int index) const { return m_tiles[index]; }
     // The tile at an index of the block; true when its colour changed.
-    bool setTile(int index, const MinimapTile& tile);
+    bool setTile(int index, const MinimapTile& tile)
+    {
+        const bool recolored = m_tiles[index].color != tile.color;
+        m_tiles[index] = tile;
+        return recolored;
+    }
     Tiles& tiles() { return m_tiles; }
     const Tiles& tiles() const { return m_tiles; }
 
