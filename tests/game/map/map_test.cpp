@@ -335,6 +335,19 @@ TEST_F(MapAware, UnawareTilesAndCreaturesLeaveAndEmptiedBlocksGo)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 1);
 }
 
+// Tiles leave in storage order, block by block and each block's rows in
+// turn, not row by row across blocks: x 96 starts a block.
+TEST_F(MapAware, LeavingTilesGoBlockByBlock)
+{
+    m_map->setCentralPosition(Center);
+    for (const Position& square : { Position(95, 94, 7), Position(96, 94, 7), Position(95, 95, 7) })
+        place(Grass, square);
+    takeLog();
+    m_map->setCentralPosition(Position(300, 300, 7));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A tile 95,94,7 2 0", "A tile 95,95,7 2 0", "A tile 96,94,7 2 0",
+                                                    "A central 300,300,7" }));
+}
+
 // A tile that leaves the area with no one else holding it is the next one
 // made, at the square that enters; one held elsewhere keeps its square.
 TEST_F(MapAware, ALeavingTileNoOneHoldsServesAnEnteringSquare)

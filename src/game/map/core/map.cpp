@@ -450,22 +450,29 @@ Map::AwareArea Map::awareAreaOf(uint8_t z, const AwareRange& range) const
     area.right = int64_t{ m_centralPosition.x } + range.right;
     area.top = int64_t{ m_centralPosition.y } - range.top;
     area.bottom = int64_t{ m_centralPosition.y } + range.bottom;
+    area.settle();
     return area;
 }
 
-// The position brought to the central floor along the covering diagonal
-// (x and y grow by one per floor up), each step within the map's bounds.
-bool Map::AwareArea::contains(int32_t x, int32_t y) const
+// A square is aware when, brought to the central floor along the covering
+// diagonal (x and y grow by one per floor up) with each step within the
+// map's bounds, it lies in the bounds: one test on x and one on y.
+void Map::AwareArea::settle()
 {
-    if (!any)
-        return false;
-    if (shift > 0 && (x < -1 || y < -1 || x > 65535 - shift || y > 65535 - shift))
-        return false;
-    if (shift < 0 && (x + shift < 0 || y + shift < 0 || x > 65536 || y > 65536))
-        return false;
-    const int64_t onCentralX = int64_t{ x } + shift;
-    const int64_t onCentralY = int64_t{ y } + shift;
-    return left <= onCentralX && onCentralX <= right && top <= onCentralY && onCentralY <= bottom;
+    const auto run = [this](int64_t low, int64_t high) {
+        int64_t first = low - shift;
+        int64_t last = high - shift;
+        if (shift > 0) {
+            first = std::max<int64_t>(first, -1);
+            last = std::min<int64_t>(last, 65535 - shift);
+        } else if (shift < 0) {
+            first = std::max<int64_t>(first, -shift);
+            last = std::min<int64_t>(last, 65536);
+        }
+        return std::pair{ first, last };
+    };
+    std::tie(firstX, lastX) = any ? run(left, right) : std::pair<int64_t, int64_t>{ 0, -1 };
+    std::tie(firstY, lastY) = any ? run(top, bottom) : std::pair<int64_t, int64_t>{ 0, -1 };
 }
 
 bool Map::isInAwareRange(const Position& position, const AwareRange& range) const
@@ -578,32 +585,32 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         const int64_t right = std::min<int64_t>(65535, old.right - old.shift);
         const int64_t top = std::max<int64_t>(0, old.top - old.shift);
         const int64_t bottom = std::min<int64_t>(65535, old.bottom - old.shift);
-        // The area's test is one on x and one on y: a row's aware squares
-        // are one run of columns, passed over whole.
-        const auto awareRun = [&area](int64_t low, int64_t high) {
-            int64_t first = low - area.shift;
-            int64_t last = high - area.shift;
-            if (area.shift > 0) {
-                first = std::max<int64_t>(first, -1);
-                last = std::min<int64_t>(last, 65535 - area.shift);
-            } else if (area.shift < 0) {
-                first = std::max<int64_t>(first, -area.shift);
-                last = std::min<int64_t>(last, 65536);
-            }
-            return std::pair{ first, last };
-        };
-        const auto [awareLeft, awareRight] = awareRun(area.left, area.right);
-        const auto [awareTop, awareBottom] = awareRun(area.top, area.bottom);
-        for (int64_t y = top; y <= bottom; ++y) {
-            const bool awareRow = area.any && y >= awareTop && y <= awareBottom;
-            for (int64_t x = left; x <= right; ++x) {
-                if (awareRow && x >= awareLeft && x <= awareRight) {
-                    x = awareRight;
+        // Block by block in key order, each block's squares in slot order:
+        // the keys come in storage order. A row's aware squares are one run
+        // of columns, passed over whole.
+        constexpr int64_t Side = MapBlock::Side;
+        const auto& blocks = m_floors[z].tileBlocks;
+        for (int64_t blockTop = top / Side * Side; blockTop <= bottom; blockTop += Side) {
+            for (int64_t blockLeft = left / Side * Side; blockLeft <= right; blockLeft += Side) {
+                const auto it = blocks.find(MapBlock::keyOf(Position(static_cast<int32_t>(blockLeft), static_cast<int32_t>(blockTop), z)));
+                if (it == blocks.end())
                     continue;
+                const MapBlock& block = *it->second;
+                const int64_t firstColumn = std::max(left, blockLeft);
+                const int64_t lastColumn = std::min(right, blockLeft + Side - 1);
+                const int64_t lastRow = std::min(bottom, blockTop + Side - 1);
+                for (int64_t y = std::max(top, blockTop); y <= lastRow; ++y) {
+                    const bool awareRow = y >= area.firstY && y <= area.lastY;
+                    for (int64_t x = firstColumn; x <= lastColumn; ++x) {
+                        if (awareRow && x >= area.firstX && x <= area.lastX) {
+                            x = area.lastX;
+                            continue;
+                        }
+                        const Position position(static_cast<int32_t>(x), static_cast<int32_t>(y), z);
+                        if (block.tiles[MapBlock::slotOf(position)])
+                            keys.push_back(storageKeyOf(position));
+                    }
                 }
-                const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
-                if (tileAt(position))
-                    keys.push_back(storageKeyOf(position));
             }
         }
     }

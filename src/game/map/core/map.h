@@ -196,7 +196,9 @@ private:
     // What is aware of one floor: a rectangle on the central floor.
     struct AwareArea
     {
-        bool contains(int32_t x, int32_t y) const;
+        bool contains(int32_t x, int32_t y) const { return x >= firstX && x <= lastX && y >= firstY && y <= lastY; }
+        // Works the runs out of the bounds and the shift.
+        void settle();
 
         bool any{ false };
         int shift{ 0 };
@@ -204,6 +206,12 @@ private:
         int64_t right{ -1 };
         int64_t top{ 0 };
         int64_t bottom{ -1 };
+        // The aware squares of the floor itself: a run of columns by a run
+        // of rows, empty when nothing is aware.
+        int64_t firstX{ 0 };
+        int64_t lastX{ -1 };
+        int64_t firstY{ 0 };
+        int64_t lastY{ -1 };
     };
 
     AwareArea awareAreaOf(uint8_t z, const AwareRange& range) const;
