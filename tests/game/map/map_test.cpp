@@ -108,9 +108,9 @@ TEST_F(MapTiles, CleanTileDropsAnEmptiedTileAndTellsTheMinimapOfAMissingOne)
 }
 
 // A description cleans a square and puts its things down again at once:
-// the tile it emptied comes back to that square alone, and only as a new
-// tile would be, never one that someone still holds.
-TEST_F(MapTiles, AnEmptiedTileComesBackToItsSquareAsNew)
+// the tile it emptied comes back, to that square or another, only as a new
+// tile would be there, never one that someone still holds.
+TEST_F(MapTiles, AnEmptiedTileComesBackAsNew)
 {
     const Position other(Center.x + 1, Center.y, Center.z);
     place(Grass, Center);
@@ -138,7 +138,7 @@ TEST_F(MapTiles, AnEmptiedTileComesBackToItsSquareAsNew)
     EXPECT_NE(m_map->getTile(Center), again);
     EXPECT_TRUE(again->isEmpty());
 
-    // Another square never takes it.
+    // Another square takes it at its own position.
     emptied = m_map->getTile(Center).get();
     {
         const Map::DescriptionBatch batch(*m_map);
@@ -146,8 +146,10 @@ TEST_F(MapTiles, AnEmptiedTileComesBackToItsSquareAsNew)
         place(Grass, other);
     }
     EXPECT_FALSE(m_map->getTile(Center));
-    ASSERT_TRUE(m_map->getTile(other));
+    ASSERT_EQ(m_map->getTile(other).get(), emptied);
     EXPECT_EQ(m_map->getTile(other)->getPosition(), other);
+    EXPECT_EQ(m_map->getTile(other)->getThingCount(), 1);
+    EXPECT_EQ(m_map->getThing(other, 0)->getPosition(), other);
 }
 
 // An item that only its tile held is kept whole when a clean drops it, and
@@ -331,6 +333,46 @@ TEST_F(MapAware, UnawareTilesAndCreaturesLeaveAndEmptiedBlocksGo)
                                                     "A central 101,100,7" }));
     const auto calls = m_sounds.takeCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 1);
+}
+
+// Tiles leave in storage order, block by block and each block's rows in
+// turn, not row by row across blocks: x 96 starts a block.
+TEST_F(MapAware, LeavingTilesGoBlockByBlock)
+{
+    m_map->setCentralPosition(Center);
+    for (const Position& square : { Position(95, 94, 7), Position(96, 94, 7), Position(95, 95, 7) })
+        place(Grass, square);
+    takeLog();
+    m_map->setCentralPosition(Position(300, 300, 7));
+    EXPECT_EQ(takeLog(), (std::vector<std::string>{ "A tile 95,94,7 2 0", "A tile 95,95,7 2 0", "A tile 96,94,7 2 0",
+                                                    "A central 300,300,7" }));
+}
+
+// A tile that leaves the area with no one else holding it is the next one
+// made, at the square that enters; one held elsewhere keeps its square.
+TEST_F(MapAware, ALeavingTileNoOneHoldsServesAnEnteringSquare)
+{
+    m_map->setCentralPosition(Center);
+    const Position leaving(92, 100, 7);
+    const Position heldLeaving(92, 101, 7);
+    const Position entering(110, 100, 7);
+    const Position enteringNext(110, 101, 7);
+    place(Grass, leaving);
+    place(Grass, heldLeaving);
+    const Tile* freed = m_map->getTile(leaving).get();
+    const TilePtr held = m_map->getTile(heldLeaving);
+
+    m_map->setCentralPosition(Position(101, 100, 7));
+    EXPECT_FALSE(m_map->getTile(leaving));
+    EXPECT_FALSE(m_map->getTile(heldLeaving));
+    place(Grass, entering);
+    place(Grass, enteringNext);
+    ASSERT_EQ(m_map->getTile(entering).get(), freed);
+    EXPECT_EQ(m_map->getTile(entering)->getPosition(), entering);
+    EXPECT_EQ(m_map->getThing(entering, 0)->getPosition(), entering);
+    EXPECT_NE(m_map->getTile(enteringNext), held);
+    EXPECT_EQ(held->getPosition(), heldLeaving);
+    EXPECT_TRUE(held->isEmpty());
 }
 
 // Whatever the way the centre goes, exactly the aware tiles stay: those

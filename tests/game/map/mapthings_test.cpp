@@ -43,6 +43,63 @@ TEST_F(MapThings, DescriptionBatchUpdatesTheMinimapOnceItCloses)
     EXPECT_EQ(g_minimap.getTile(other), (MinimapTile{ MinimapSeen, 10, 15 }));
 }
 
+// A batch changes when the minimap learns, never what it ends with: each
+// run of changes leaves the squares as the same changes without a batch.
+// A clean that empties a tile tells the minimap nothing, batch or not.
+TEST_F(MapThings, DescriptionBatchEndsWithTheMinimapOfTheSameChangesOneByOne)
+{
+    const Position east(Center.x + 1, Center.y, Center.z);
+    const Position south(Center.x, Center.y + 1, Center.z);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> changes;
+    };
+    const std::vector<Case> cases = {
+        { "items, then the tile cleaned",
+          [&] {
+              place(Grass, Center);
+              place(Wall, Center);
+              m_map->cleanTile(Center);
+          } },
+        { "a clean of a square with no tile", [&] { m_map->cleanTile(east); } },
+        { "an item removed after others",
+          [&] {
+              place(Grass, south);
+              const ItemPtr wall = place(Wall, south);
+              place(Grass, east);
+              m_map->removeThing(wall);
+          } },
+        { "squares in turn, the first again",
+          [&] {
+              place(Grass, Center);
+              place(Grass, east);
+              place(Wall, Center);
+          } },
+    };
+    const std::vector<Position> squares = { Center, east, south };
+    for (const Case& c : cases) {
+        std::vector<MinimapTile> oneByOne;
+        for (const bool batched : { false, true }) {
+            m_map->cleanSession();
+            g_minimap.clean();
+            if (batched) {
+                const Map::DescriptionBatch batch(*m_map);
+                c.changes();
+            } else {
+                c.changes();
+            }
+            std::vector<MinimapTile> seen;
+            for (const Position& square : squares)
+                seen.push_back(g_minimap.getTile(square));
+            if (!batched)
+                oneByOne = seen;
+            else
+                EXPECT_EQ(seen, oneByOne) << c.name;
+        }
+    }
+}
+
 TEST_F(MapThings, AddAndRemoveNotifyViewsAndMinimap)
 {
     auto second = std::make_shared<RecordingView>("B", m_log);

@@ -44,29 +44,10 @@ bool squareInRange(const Position& position)
            position.z <= g_gameConfig.getMapMaxZ();
 }
 
-constexpr size_t PrefetchTiles = 8;
-constexpr size_t PrefetchStacks = 4;
-
-void prefetchTile(const Tile* tile)
-{
-    if (!tile)
-        return;
-    const auto* bytes = reinterpret_cast<const char*>(tile);
-    for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
-// The things a minimap refresh reads: each one's own first line.
-void prefetchStack(const Tile* tile)
-{
-    if (!tile)
-        return;
-    for (const ThingPtr& thing : tile->getThings())
-        __builtin_prefetch(thing.get());
-}
-
 // What the minimap reads of the tile, in one walk of its stack: its
 // colour, ground and walkability as the tile's own queries give them.
+// Items, nearly every thing of a stack, are told from creatures without
+// a virtual call.
 MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
 {
     MinimapSquareUpdate update{ position, {}, tile != nullptr };
@@ -75,7 +56,7 @@ MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
     const ThingList& things = tile->getThings();
     for (auto it = things.rbegin(); it != things.rend(); ++it) {
         const Thing& thing = **it;
-        if (thing.isCreature())
+        if (!thing.isItemKind() && thing.isCreature())
             continue;
         // Ground, border, bottom and top things give the colour.
         const ThingType* type = thing.getRawThingType();
@@ -86,13 +67,15 @@ MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
             break;
         }
     }
-    const bool ground = !things.empty() && things.front()->isGround();
+    // The ground flag never holds for a creature.
+    const Thing* bottom = things.empty() ? nullptr : things.front().get();
+    const ThingType* ground = bottom && (bottom->isItemKind() || !bottom->isCreature()) ? bottom->getRawThingType() : nullptr;
+    if (ground && (ground->getFlags() & 1) == 0)
+        ground = nullptr;
     update.source.walkable = ground && !tile->hasFlag(NotWalkable);
     update.source.pathable = tile->isPathable();
-    if (ground) {
-        const ThingType* type = things.front()->getRawThingType();
-        update.source.groundSpeed = type ? type->getGroundSpeed() : 0;
-    }
+    if (ground)
+        update.source.groundSpeed = ground->getGroundSpeed();
     return update;
 }
 
@@ -162,7 +145,12 @@ const MapFloor* Map::floorOf(uint8_t z) const
 
 TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
 {
-    MapFloor* floor = squareInRange(position) ? floorOf(position.z) : nullptr;
+    return squareInRange(position) ? slotInRange(position, create, block) : nullptr;
+}
+
+TilePtr* Map::slotInRange(const Position& position, bool create, MapBlock** block)
+{
+    MapFloor* floor = floorOf(position.z);
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
@@ -178,7 +166,14 @@ TilePtr* Map::slotOf(const Position& position, bool create, MapBlock** block)
     if (it == floor->tileBlocks.end()) {
         if (!create)
             return nullptr;
-        it = floor->tileBlocks.emplace(key, std::make_unique<MapBlock>()).first;
+        std::unique_ptr<MapBlock> made;
+        if (m_spareBlocks.empty()) {
+            made = std::make_unique<MapBlock>();
+        } else {
+            made = std::move(m_spareBlocks.back());
+            m_spareBlocks.pop_back();
+        }
+        it = floor->tileBlocks.emplace(key, std::move(made)).first;
     }
     floor->lastKey = key;
     floor->lastBlock = it->second.get();
@@ -223,9 +218,10 @@ const TilePtr& Map::createTile(const Position& position)
     if (!slot)
         return nullTile();
     if (!*slot) {
-        if (m_spareTile && m_spareTile->getPosition() == position) {
-            m_spareTile->resetForReuse();
-            *slot = std::move(m_spareTile);
+        if (!m_spareTiles.empty()) {
+            m_spareTiles.back()->resetForReuse(position);
+            *slot = std::move(m_spareTiles.back());
+            m_spareTiles.pop_back();
         } else {
             *slot = makeTile(position);
         }
@@ -240,7 +236,7 @@ const TilePtr& Map::createTile(const Position& position)
     if (!squareInRange(position))
         return;
     MapBlock* block = nullptr;
-    if (TilePtr* slot = slotOf(position, false, &block); slot && *slot) {
+    if (TilePtr* slot = slotInRange(position, false, &block); slot && *slot) {
         if ((*slot)->cleansQuietly()) {
             (*slot)->clean();
             dropCleanedTile(*slot, *block);
@@ -248,13 +244,14 @@ const TilePtr& Map::createTile(const Position& position)
             const TilePtr tile = *slot;
             tile->clean();
             // The clean may have run scripts that changed the slot.
-            slot = slotOf(position, false, &block);
+            slot = slotInRange(position, false, &block);
             if (slot && *slot == tile)
                 dropCleanedTile(*slot, *block);
         }
-        notifyTileUpdate(position, nullptr, TileCleaned);
+        // A clean tells the minimap nothing: no item comes with it.
+        notifyViews(position, nullptr, TileCleaned);
     } else {
-        updateMinimapTile(position);
+        updateMinimapTile(position, nullptr);
     }
     if (m_textBatchDepth > 0)
         m_textBatchSquares.push_back(position);
@@ -271,13 +268,26 @@ void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
     // The creature list holds its tiles: one that only its slot holds is not listed.
     if (slot.use_count() != 1)
         unlistCreatureTile(tile);
-    // A description puts the square's things down next: a tile no one else
-    // holds is kept for them rather than made again.
-    if (slot.use_count() == 1 && tile.isReusable())
-        m_spareTile = std::move(slot);
-    else
-        slot.reset();
+    // A description puts the square's things down next: the tile is
+    // kept for them rather than made again.
+    offerSpareTile(std::move(slot));
     --block.tileCount;
+}
+
+void Map::offerSpareBlock(std::unique_ptr<MapBlock> block)
+{
+    // A walk to and fro over a block's edge empties and fills it again.
+    constexpr size_t SpareBlocksKept = 4;
+    if (block && block->tileCount == 0 && m_spareBlocks.size() < SpareBlocksKept)
+        m_spareBlocks.push_back(std::move(block));
+}
+
+void Map::offerSpareTile(TilePtr&& tile)
+{
+    constexpr size_t SpareTilesKept = 512;
+    TilePtr taken = std::move(tile);
+    if (taken.use_count() == 1 && m_spareTiles.size() < SpareTilesKept && taken->isReusable())
+        m_spareTiles.push_back(std::move(taken));
 }
 
 Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
@@ -289,30 +299,15 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
 {
     if (--m_map.m_textBatchDepth > 0)
         return;
-    // Each square is brought up to date from what it holds now: the last
-    // of its updates in the batch would have seen the same.
-    std::vector<Position>& squares = m_map.m_minimapBatchSquares;
-    // The squares were described long ago in cache terms: their tiles are
-    // looked up first, then they and their stacks are fetched a few squares
-    // ahead of their reading.
-    thread_local std::vector<const Tile*> tiles;
-    thread_local std::vector<MinimapSquareUpdate> updates;
-    tiles.clear();
-    updates.clear();
-    for (const Position& position : squares)
-        tiles.push_back(m_map.tileAt(position).get());
-    for (size_t i = 0; i < squares.size(); ++i) {
-        if (i + PrefetchTiles < tiles.size())
-            prefetchTile(tiles[i + PrefetchTiles]);
-        if (i + PrefetchStacks < tiles.size())
-            prefetchStack(tiles[i + PrefetchStacks]);
-        updates.push_back(minimapSquareOf(squares[i], tiles[i]));
+    g_minimap.updateTiles(m_map.m_minimapBatch);
+    m_map.m_minimapBatch.clear();
+    // The task takes a copy of its own size: the batch's list keeps its
+    // room for the next description.
+    std::vector<Position>& cleaned = m_map.m_textBatchSquares;
+    if (!cleaned.empty()) {
+        m_map.postStaticTextsCleaned(std::vector<Position>(cleaned.begin(), cleaned.end()));
+        cleaned.clear();
     }
-    g_minimap.updateTiles(updates);
-    squares.clear();
-    m_map.m_spareTile.reset();
-    if (!m_map.m_textBatchSquares.empty())
-        m_map.postStaticTextsCleaned(std::exchange(m_map.m_textBatchSquares, {}));
 }
 
 void Map::postStaticTextsCleaned(std::vector<Position> positions)
@@ -455,22 +450,29 @@ Map::AwareArea Map::awareAreaOf(uint8_t z, const AwareRange& range) const
     area.right = int64_t{ m_centralPosition.x } + range.right;
     area.top = int64_t{ m_centralPosition.y } - range.top;
     area.bottom = int64_t{ m_centralPosition.y } + range.bottom;
+    area.settle();
     return area;
 }
 
-// The position brought to the central floor along the covering diagonal
-// (x and y grow by one per floor up), each step within the map's bounds.
-bool Map::AwareArea::contains(int32_t x, int32_t y) const
+// A square is aware when, brought to the central floor along the covering
+// diagonal (x and y grow by one per floor up) with each step within the
+// map's bounds, it lies in the bounds: one test on x and one on y.
+void Map::AwareArea::settle()
 {
-    if (!any)
-        return false;
-    if (shift > 0 && (x < -1 || y < -1 || x > 65535 - shift || y > 65535 - shift))
-        return false;
-    if (shift < 0 && (x + shift < 0 || y + shift < 0 || x > 65536 || y > 65536))
-        return false;
-    const int64_t onCentralX = int64_t{ x } + shift;
-    const int64_t onCentralY = int64_t{ y } + shift;
-    return left <= onCentralX && onCentralX <= right && top <= onCentralY && onCentralY <= bottom;
+    const auto run = [this](int64_t low, int64_t high) {
+        int64_t first = low - shift;
+        int64_t last = high - shift;
+        if (shift > 0) {
+            first = std::max<int64_t>(first, -1);
+            last = std::min<int64_t>(last, 65535 - shift);
+        } else if (shift < 0) {
+            first = std::max<int64_t>(first, -shift);
+            last = std::min<int64_t>(last, 65536);
+        }
+        return std::pair{ first, last };
+    };
+    std::tie(firstX, lastX) = any ? run(left, right) : std::pair<int64_t, int64_t>{ 0, -1 };
+    std::tie(firstY, lastY) = any ? run(top, bottom) : std::pair<int64_t, int64_t>{ 0, -1 };
 }
 
 bool Map::isInAwareRange(const Position& position, const AwareRange& range) const
@@ -540,12 +542,14 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
         // (each copy is a locked step, and a row leaves over a hundred).
         if (!empty)
             (*slot)->clean();
-        const TilePtr tile = std::move(*slot);
+        TilePtr tile = std::move(*slot);
         // Held here alone: any further holder may be the creature list.
         if (tile.use_count() > 1)
             unlistCreatureTile(*tile);
         --block->tileCount;
-        notifyTileUpdate(position, nullptr, TileCleaned);
+        notifyViews(position, nullptr, TileCleaned);
+        // The squares entering the area take it.
+        offerSpareTile(std::move(tile));
         return true;
     }
     const TilePtr tile = *slot;
@@ -559,7 +563,7 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
         slot->reset();
         --block->tileCount;
     }
-    notifyTileUpdate(position, nullptr, TileCleaned);
+    notifyViews(position, nullptr, TileCleaned);
     return true;
 }
 
@@ -569,9 +573,6 @@ bool Map::sweepLeftSquares(const AwareRange& range)
     // against the new areas, for the next sweep.
     std::vector<uint64_t> keys = std::move(m_sweepKeys);
     keys.clear();
-    for (const Position& position : m_tilesMadeOutside)
-        keys.push_back(storageKeyOf(position));
-    m_tilesMadeOutside.clear();
     std::vector<AwareArea>& areas = m_nextAreas;
     areas.resize(m_floors.size());
     for (uint8_t z = 0; z < m_floors.size(); ++z) {
@@ -584,40 +585,50 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         const int64_t right = std::min<int64_t>(65535, old.right - old.shift);
         const int64_t top = std::max<int64_t>(0, old.top - old.shift);
         const int64_t bottom = std::min<int64_t>(65535, old.bottom - old.shift);
-        // The area's test is one on x and one on y: a row's aware squares
-        // are one run of columns, passed over whole.
-        const auto awareRun = [&area](int64_t low, int64_t high) {
-            int64_t first = low - area.shift;
-            int64_t last = high - area.shift;
-            if (area.shift > 0) {
-                first = std::max<int64_t>(first, -1);
-                last = std::min<int64_t>(last, 65535 - area.shift);
-            } else if (area.shift < 0) {
-                first = std::max<int64_t>(first, -area.shift);
-                last = std::min<int64_t>(last, 65536);
-            }
-            return std::pair{ first, last };
-        };
-        const auto [awareLeft, awareRight] = awareRun(area.left, area.right);
-        const auto [awareTop, awareBottom] = awareRun(area.top, area.bottom);
-        for (int64_t y = top; y <= bottom; ++y) {
-            const bool awareRow = area.any && y >= awareTop && y <= awareBottom;
-            for (int64_t x = left; x <= right; ++x) {
-                if (awareRow && x >= awareLeft && x <= awareRight) {
-                    x = awareRight;
+        // Block by block in key order, each block's squares in slot order:
+        // the keys come in storage order. A row's aware squares are one run
+        // of columns, passed over whole.
+        constexpr int64_t Side = MapBlock::Side;
+        const auto& blocks = m_floors[z].tileBlocks;
+        for (int64_t blockTop = top / Side * Side; blockTop <= bottom; blockTop += Side) {
+            for (int64_t blockLeft = left / Side * Side; blockLeft <= right; blockLeft += Side) {
+                const auto it = blocks.find(MapBlock::keyOf(Position(static_cast<int32_t>(blockLeft), static_cast<int32_t>(blockTop), z)));
+                if (it == blocks.end())
                     continue;
+                const MapBlock& block = *it->second;
+                const int64_t firstColumn = std::max(left, blockLeft);
+                const int64_t lastColumn = std::min(right, blockLeft + Side - 1);
+                const int64_t lastRow = std::min(bottom, blockTop + Side - 1);
+                for (int64_t y = std::max(top, blockTop); y <= lastRow; ++y) {
+                    const bool awareRow = y >= area.firstY && y <= area.lastY;
+                    for (int64_t x = firstColumn; x <= lastColumn; ++x) {
+                        if (awareRow && x >= area.firstX && x <= area.lastX) {
+                            x = area.lastX;
+                            continue;
+                        }
+                        const Position position(static_cast<int32_t>(x), static_cast<int32_t>(y), z);
+                        if (block.tiles[MapBlock::slotOf(position)])
+                            keys.push_back(storageKeyOf(position));
+                    }
                 }
-                const Position position(static_cast<uint16_t>(x), static_cast<uint16_t>(y), z);
-                if (tileAt(position))
-                    keys.push_back(storageKeyOf(position));
             }
         }
     }
-    m_sweptAreas.swap(areas);
+    // Only those made outside the new areas can go: a row just described
+    // is aware.
+    const size_t scanned = keys.size();
+    for (const Position& position : m_tilesMadeOutside)
+        if (!areas[position.z].contains(position.x, position.y))
+            keys.push_back(storageKeyOf(position));
     m_tilesMadeOutside.clear();
+    m_sweptAreas.swap(areas);
 
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // The squares left are scanned row by row, each once: a row or a column
+    // that left is in storage order already.
+    if (keys.size() > scanned || !std::is_sorted(keys.begin(), keys.end())) {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    }
 
     bool dropped = false;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -630,6 +641,7 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         auto& blocks = m_floors[position.z].tileBlocks;
         const auto it = blocks.find(MapBlock::keyOf(position));
         if (it != blocks.end() && it->second->tileCount == 0) {
+            offerSpareBlock(std::move(it->second));
             blocks.erase(it);
             m_floors[position.z].lastBlock = nullptr;
         }
@@ -749,19 +761,24 @@ void Map::notifyViews(const Position& position, const ThingPtr& thing, TileUpdat
 
 void Map::updateMinimapTile(const Position& position)
 {
-    // Scripts called from a batch may read the minimap: they see it current.
-    if (m_textBatchDepth > 0 && !g_game.isTileThingLuaCallback()) {
-        if (m_minimapBatchSquares.empty() || m_minimapBatchSquares.back() != position)
-            m_minimapBatchSquares.push_back(position);
-        return;
-    }
-    refreshMinimapTile(position);
+    const TilePtr* slot = slotOf(position, false);
+    updateMinimapTile(position, slot ? slot->get() : nullptr);
 }
 
-void Map::refreshMinimapTile(const Position& position)
+void Map::updateMinimapTile(const Position& position, const Tile* tile)
 {
-    const MinimapSquareUpdate update = minimapSquareOf(position, tileAt(position).get());
-    g_minimap.updateTile(position, update.present ? &update.source : nullptr);
+    const MinimapSquareUpdate update = minimapSquareOf(position, tile);
+    // Scripts called from a batch may read the minimap: they see it current.
+    if (m_textBatchDepth == 0 || g_game.isTileThingLuaCallback()) {
+        g_minimap.updateTile(position, update.present ? &update.source : nullptr);
+        return;
+    }
+    // Read now, while the tile is at hand, as an update at once would read
+    // it: whatever changes the square for the minimap later tells it again.
+    if (!m_minimapBatch.empty() && m_minimapBatch.back().position == position)
+        m_minimapBatch.back() = update;
+    else
+        m_minimapBatch.push_back(update);
 }
 
 void Map::notifyCameraMove(const Point& /*offset*/)

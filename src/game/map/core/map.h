@@ -28,6 +28,7 @@ class Item;
 class Missile;
 class StaticText;
 class UIWidget;
+struct MinimapSquareUpdate;
 
 // The described part of the world: tiles in blocks on every floor around the
 // central position, what stands on them, the creatures known by id and the
@@ -196,7 +197,9 @@ private:
     // What is aware of one floor: a rectangle on the central floor.
     struct AwareArea
     {
-        bool contains(int32_t x, int32_t y) const;
+        bool contains(int32_t x, int32_t y) const { return x >= firstX && x <= lastX && y >= firstY && y <= lastY; }
+        // Works the runs out of the bounds and the shift.
+        void settle();
 
         bool any{ false };
         int shift{ 0 };
@@ -204,6 +207,12 @@ private:
         int64_t right{ -1 };
         int64_t top{ 0 };
         int64_t bottom{ -1 };
+        // The aware squares of the floor itself: a run of columns by a run
+        // of rows, empty when nothing is aware.
+        int64_t firstX{ 0 };
+        int64_t lastX{ -1 };
+        int64_t firstY{ 0 };
+        int64_t lastY{ -1 };
     };
 
     AwareArea awareAreaOf(uint8_t z, const AwareRange& range) const;
@@ -215,12 +224,18 @@ private:
     bool dropUnawareTile(const Position& position, const AwareArea& area);
     // Empties the slot of a cleaned tile that holds nothing any more.
     void dropCleanedTile(TilePtr& slot, MapBlock& block);
+    // Keeps a tile that left its slot for reuse when nothing else holds it.
+    void offerSpareTile(TilePtr&& tile);
+    // Keeps a block whose slots are all empty for the next block made.
+    void offerSpareBlock(std::unique_ptr<MapBlock> block);
     // Remembers a tile made where the last sweep would not look.
     void noteNewTile(const Position& position);
     bool isPathDestinationOk(const Position& destination, bool ignoreCreatures) const;
     MapFloor* floorOf(uint8_t z);
     const MapFloor* floorOf(uint8_t z) const;
     TilePtr* slotOf(const Position& position, bool create, MapBlock** block = nullptr);
+    // slotOf of a position known to be in range.
+    TilePtr* slotInRange(const Position& position, bool create, MapBlock** block = nullptr);
     // Storage order; visit returns false to stop.
     void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
     template<typename Visit>
@@ -236,7 +251,8 @@ private:
     void postStaticTextsCleaned(std::vector<Position> positions);
     void checkForcedPlayerPosition();
     void updateMinimapTile(const Position& position);
-    void refreshMinimapTile(const Position& position);
+    // The tile in the square's slot, or null when there is none.
+    void updateMinimapTile(const Position& position, const Tile* tile);
     static void appendSpectators(const TilePtr& tile, std::vector<CreaturePtr>& out, bool& maybeRepeated);
     static void releaseWalkingCreatures(const TilePtr& tile);
     // Told by the tiles; lists a tile while it holds creatures in its slot.
@@ -275,9 +291,13 @@ private:
     std::vector<uint64_t> m_sweepKeys;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
-    std::vector<Position> m_minimapBatchSquares;
-    // The last tile a clean emptied, for the next tile made at its square.
-    TilePtr m_spareTile;
+    // What the squares changed in the batch show, for the minimap at its end.
+    std::vector<MinimapSquareUpdate> m_minimapBatch;
+    // Emptied tiles that only the map held, for the next tiles made: a
+    // border row leaves as many squares as enters, and a description
+    // makes again the squares it cleans. The last one kept comes first.
+    std::vector<TilePtr> m_spareTiles;
+    std::vector<std::unique_ptr<MapBlock>> m_spareBlocks;
 };
 
 extern Map g_map;

@@ -17,13 +17,14 @@ struct MapBlock
 {
     static constexpr int Side = 32;
 
+    // Of positions in the map, never negative: shifts and masks alone.
     static uint32_t keyOf(const Position& position)
     {
-        return static_cast<uint32_t>(position.y / Side) * 2048u + static_cast<uint32_t>(position.x / Side);
+        return static_cast<uint32_t>(position.y) / Side * 2048u + static_cast<uint32_t>(position.x) / Side;
     }
     static size_t slotOf(const Position& position)
     {
-        return static_cast<size_t>((position.y % Side) * Side + position.x % Side);
+        return static_cast<uint32_t>(position.y) % Side * Side + static_cast<uint32_t>(position.x) % Side;
     }
 
     std::array<TilePtr, Side * Side> tiles;

@@ -57,7 +57,8 @@ void Map::cleanSession()
         floor.vacantCreatureTiles = 0;
         floor.lastBlock = nullptr;
     }
-    m_spareTile.reset();
+    m_spareTiles.clear();
+    m_spareBlocks.clear();
     cleanTexts();
     if (g_lua.getCurrentState())
         g_lua.collectGarbage();

@@ -57,7 +57,7 @@ void Map::addItems(const Position& position, std::span<ItemPtr> items, int16_t f
     }
     // The minimap and the item ambients look at the square, not at the
     // item: once for all of them tells them as much as once for each.
-    updateMinimapTile(position);
+    updateMinimapTile(position, tile.get());
     gameSoundHooks().addItemAmbientPosition(position);
 }
 

@@ -272,8 +272,9 @@ bool Tile::isReusable() const
            isUndecorated() && !hasScriptState();
 }
 
-void Tile::resetForReuse()
+void Tile::resetForReuse(const Position& position)
 {
+    m_position = position;
     m_redrawTiles.reset();
     m_fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
     m_timerEnd = 0;

@@ -94,8 +94,9 @@ public:
     // Nothing but the map's slot can tell this empty tile from a new one:
     // no script saw it, nothing hangs on it, no text, walker or effect.
     bool isReusable() const;
-    // Back to the state of a tile just made at its position.
-    void resetForReuse();
+    // Back to the state of a tile just made at the position. Only for a
+    // tile that nothing but the map holds: no one sees it move.
+    void resetForReuse(const Position& position);
     ThingPtr getThing(int index) const;
     const ThingList& getThings() const { return m_things; }
     int getThingStackPos(const ThingPtr& thing) const;
@@ -218,7 +219,7 @@ private:
     uint32_t m_coveredCache{ 0 };
     uint32_t m_coveredComputed{ 0 };
     uint32_t m_flags{ 0 };
-    const Position m_position;
+    Position m_position;
     Point m_lastDrawDest;
     uint8_t m_drawElevation{ 0 };
     uint8_t m_elevatedCount{ 0 };

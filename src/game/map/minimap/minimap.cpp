@@ -159,7 +159,9 @@ void Minimap::updateTile(const Position& position, const MinimapTileSource* tile
     storeLocked(position, next);
 }
 
-void Minimap::updateTiles(std::span<const MinimapSquareUpdate> updates)
+// Flattened: a description hands over thousands of squares, each a few
+// tests and a store once inline.
+[[gnu::flatten]] void Minimap::updateTiles(std::span<const MinimapSquareUpdate> updates)
 {
     // A few dozen squares a hold: a worker's copy waits no longer than that.
     constexpr size_t SquaresPerHold = 64;

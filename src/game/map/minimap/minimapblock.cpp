@@ -1,12 +1,5 @@
 #include "game/map/minimap/minimapblock.h"
 
-bool MinimapBlock::setTile(int index, const MinimapTile& tile)
-{
-    const bool recolored = m_tiles[index].color != tile.color;
-    m_tiles[index] = tile;
-    return recolored;
-}
-
 void MinimapBlock::rebuild()
 {
     // The image and texture live as long as the block: a rebuild writes

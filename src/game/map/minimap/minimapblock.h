@@ -36,14 +36,20 @@ public:
     static constexpr size_t Bytes = TileCount * sizeof(MinimapTile);
     using Tiles = std::array<MinimapTile, TileCount>;
 
-    static uint32_t keyOf(int x, int y) { return static_cast<uint32_t>((y / Side) * 1024 + x / Side); }
+    // Of map coordinates, never negative: shifts and masks alone.
+    static uint32_t keyOf(int x, int y) { return static_cast<uint32_t>(y) / Side * 1024 + static_cast<uint32_t>(x) / Side; }
     static int keyLeft(uint32_t key) { return static_cast<int>(key % 1024) * Side; }
     static int keyTop(uint32_t key) { return static_cast<int>(key / 1024) * Side; }
-    static int indexOf(int x, int y) { return (y % Side) * Side + x % Side; }
+    static int indexOf(int x, int y) { return static_cast<int>(static_cast<uint32_t>(y) % Side * Side + static_cast<uint32_t>(x) % Side); }
 
     const MinimapTile& getTile(int index) const { return m_tiles[index]; }
     // The tile at an index of the block; true when its colour changed.
-    bool setTile(int index, const MinimapTile& tile);
+    bool setTile(int index, const MinimapTile& tile)
+    {
+        const bool recolored = m_tiles[index].color != tile.color;
+        m_tiles[index] = tile;
+        return recolored;
+    }
     Tiles& tiles() { return m_tiles; }
     const Tiles& tiles() const { return m_tiles; }
 

@@ -47,40 +47,47 @@ void postGameEvent(const char* name)
 int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Position& position)
 {
     g_map.cleanTile(position);
-    const bool withEffect = g_game.getFeature(Kvc::GameEnvironmentEffect);
+    InputMessage& in = *message;
     // Scripts told of each thing see them come one at a time.
     const bool together = !g_game.isTileThingLuaCallback();
-    bool effectRead = false;
     const int maxThings = g_gameConfig.getTileMaxThings();
     // Items read in a row go onto the tile together. Whatever may run a
     // script (a creature, a log line) first puts down the items before it,
     // and so does a message cut short: the tile ends as one by one.
     TileItems items(m_tileItems);
+    std::vector<ItemPtr>& list = items.list;
     int firstItem = 0;
     const auto putItems = [&] {
-        if (items.list.empty())
+        if (list.empty())
             return;
-        g_map.addItems(position, items.list, static_cast<int16_t>(firstItem));
-        items.list.clear();
+        g_map.addItems(position, list, static_cast<int16_t>(firstItem));
+        list.clear();
     };
     int skip = 0;
     try {
-        for (int stackPos = 0; stackPos < MaxTileEntries; ++stackPos) {
-            const uint16_t next = message->peekU16();
+        // Each value below is taken past once peeked: the peek has checked
+        // that its bytes are there. An environment effect can only be the
+        // first entry.
+        int stackPos = 0;
+        if (g_game.getFeature(Kvc::GameEnvironmentEffect)) {
+            const uint16_t first = in.peekU16();
+            in.skipBytes(2);
+            if (first >= TileEnd)
+                return first & 0xFF;
+            stackPos = 1;
+        }
+        for (; stackPos < MaxTileEntries; ++stackPos) {
+            const uint16_t next = in.peekU16();
             if (next >= TileEnd) {
-                skip = message->getU16() & 0xFF;
+                in.skipBytes(2);
+                skip = next & 0xFF;
                 break;
             }
-            if (withEffect && !effectRead) {
-                message->getU16();
-                effectRead = true;
-                continue;
-            }
-            if (stackPos > maxThings) {
+            if (stackPos > maxThings) [[unlikely]] {
                 putItems();
                 g_logger.traceError("ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}", position, stackPos);
             }
-            if (next == 0 || (next >= FirstCreatureThingId && next <= LastCreatureThingId)) {
+            if (next == 0 || (next >= FirstCreatureThingId && next <= LastCreatureThingId)) [[unlikely]] {
                 putItems();
                 const ThingPtr thing = getThing(message);
                 if (thing && thing->isLocalPlayer())
@@ -88,11 +95,11 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
                 g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
                 continue;
             }
-            message->getU16();
-            if (items.list.empty())
+            in.skipBytes(2);
+            if (list.empty())
                 firstItem = stackPos;
-            items.list.push_back(getItem(message, next));
-            if (!together)
+            list.push_back(getItem(message, next));
+            if (!together) [[unlikely]]
                 putItems();
         }
     } catch (...) {
