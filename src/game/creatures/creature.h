@@ -220,6 +220,8 @@ private:
 protected:
     // Brings the step under way up to the clock.
     void advanceStep();
+    // With the reference the caller holds, for the walking tiles.
+    void advanceStep(const CreaturePtr& held);
     // False, storing nothing, when the field already holds the value.
     template<typename T>
     static bool replaceValue(T& field, const T& value)
@@ -266,8 +268,9 @@ private:
     // The step's full duration, diagonal or not, as getStepDuration(false) gives it.
     void advanceFootPhase(uint16_t stepDuration);
     void computeStepOffset(int pixels);
-    void chooseCrossingTile();
+    void chooseCrossingTile(const CreaturePtr& held);
     void setWalkingTile(const TilePtr& tile);
+    void setWalkingTile(const TilePtr& tile, const CreaturePtr& held);
     void scheduleWalkUpdate();
     void updateJump();
     void notifyCameraMove() const;

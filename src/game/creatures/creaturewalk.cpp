@@ -154,7 +154,7 @@ void Creature::nextWalkUpdate()
         m_walkUpdateEvent->cancel();
         m_walkUpdateEvent = nullptr;
     }
-    advanceStep();
+    advanceStep(keep);
     onWalkUpdate();
     if (m_walking)
         scheduleWalkUpdate();
@@ -177,6 +177,11 @@ void Creature::scheduleWalkUpdate()
 
 void Creature::advanceStep()
 {
+    advanceStep(self());
+}
+
+void Creature::advanceStep(const CreaturePtr& held)
+{
     const int size = spriteSize();
     const bool ignoreDiagonal = !isLocalPlayer() || !isDiagonal(m_lastStepDirection);
     // One look at the ground serves the step and the feet.
@@ -192,7 +197,7 @@ void Creature::advanceStep()
     const Point oldOffset = m_walkOffset;
     advanceFootPhase(fullDuration);
     computeStepOffset(m_walkedPixels);
-    chooseCrossingTile();
+    chooseCrossingTile(held);
     if (m_cameraFollowing && m_walkOffset != oldOffset)
         notifyCameraMove();
     if (m_walkedPixels >= size)
@@ -260,7 +265,7 @@ void Creature::computeStepOffset(int pixels)
     m_walkOffset = Point(x, y);
 }
 
-void Creature::chooseCrossingTile()
+void Creature::chooseCrossingTile(const CreaturePtr& held)
 {
     const int size = spriteSize();
     const Point displacement = g_gameHook.getFeature(Kvc::GameNegativeOffset) ? Point() : getMountedDisplacement();
@@ -281,20 +286,24 @@ void Creature::chooseCrossingTile()
     }
     if (candidate == m_walkingTile)
         return;
-    setWalkingTile(candidate);
+    setWalkingTile(candidate, held);
     if (m_cameraFollowing && candidate)
         mapServices().notifyTileUpdate(mapServices().getTilePosition(candidate), self(), 0);
 }
 
 void Creature::setWalkingTile(const TilePtr& tile)
 {
-    // One reference for both tiles: each is a locked step.
-    const CreaturePtr creature = self();
+    setWalkingTile(tile, self());
+}
+
+void Creature::setWalkingTile(const TilePtr& tile, const CreaturePtr& held)
+{
+    // One reference for both tiles: each copy is a locked step.
     if (m_walkingTile)
-        mapServices().removeWalkingCreature(m_walkingTile, creature);
+        mapServices().removeWalkingCreature(m_walkingTile, held);
     m_walkingTile = tile;
     if (tile)
-        mapServices().addWalkingCreature(tile, creature);
+        mapServices().addWalkingCreature(tile, held);
 }
 
 void Creature::leaveWalkingTile()
@@ -336,7 +345,7 @@ void Creature::terminateWalk()
         m_turnAfterWalk = Kvc::InvalidDirection;
     }
     if (m_walkingTile)
-        setWalkingTile(nullptr);
+        setWalkingTile(nullptr, keep);
     m_walkedPixels = 0;
     m_walkOffset = Point();
     m_walking = false;

@@ -297,6 +297,13 @@ TEST_F(MapSpectators, WideAndNarrowRangesAgreeAsCreaturesComeAndGo)
              m_map->removeThing(walker);
              m_map->addThing(walker, Position(100, 100, 7), -1);
          }, { 1, 2 } },
+        { "back onto the square it left, and again", [&] {
+             m_map->removeThing(walker);
+             m_map->addThing(walker, Position(99, 99, 7), -1);
+             EXPECT_EQ(idsOf(m_map->getSpectatorsInRange(Center, false, 2, 1)), (std::vector<uint32_t>{ 1, 2 }));
+             m_map->removeThing(walker);
+             m_map->addThing(walker, Position(100, 100, 7), -1);
+         }, { 1, 2 } },
         { "two on a tile, one leaves", [&] {
              stand(3, Position(100, 101, 7));
              const CreaturePtr leaving = stand(4, Position(100, 101, 7));
@@ -314,6 +321,14 @@ TEST_F(MapSpectators, WideAndNarrowRangesAgreeAsCreaturesComeAndGo)
          }, { 6, 5, 1, 2, 7, 3 } },
         { "tile replaced", [&] { m_map->createTile(Position(101, 100, 7)); }, { 6, 5, 1, 7, 3 } },
         { "tile cleaned", [&] { m_map->cleanTile(Position(100, 101, 7)); }, { 6, 5, 1, 7 } },
+        { "a crowd comes and goes", [&] {
+             std::vector<CreaturePtr> crowd;
+             for (int i = 0; i < 40; ++i)
+                 crowd.push_back(stand(static_cast<uint32_t>(100 + i), Position(80 + i, 120, 7)));
+             EXPECT_EQ(m_map->getSpectatorsInRange(Center, false, 1000, 1000).size(), 44u);
+             for (const CreaturePtr& each : crowd)
+                 m_map->removeThing(each);
+         }, { 6, 5, 1, 7 } },
         { "all unaware", [&] {
              m_map->setCentralPosition(Position(1000, 1000, 7));
              m_map->removeUnawareThings();

@@ -60,15 +60,22 @@ void ProtocolGame::parseCreatureMove(const InputMessagePtr& message)
         return;
     }
     const CreaturePtr creature = std::static_pointer_cast<Creature>(std::move(thing));
-    creature->beginServerMove();
+    // Not put down again (no square there, pushed off a full one): it
+    // disappears once the move is over, however it ends.
+    struct HeldDisappearance
+    {
+        explicit HeldDisappearance(Creature& moved) : creature(moved) { creature.beginServerMove(); }
+        ~HeldDisappearance() { creature.releaseDisappear(); }
+        HeldDisappearance(const HeldDisappearance&) = delete;
+        HeldDisappearance& operator=(const HeldDisappearance&) = delete;
+        Creature& creature;
+    };
+    const HeldDisappearance held(*creature);
     if (!g_map.removeThing(creature)) {
-        creature->releaseDisappear();
         g_logger.traceError("ProtocolGame::parseCreatureMove: unable to remove creature");
         return;
     }
     // One square away on the same floor this shows as a step.
     creature->allowStepOnAppear();
     g_map.addThing(creature, newPosition, -1);
-    // Not placed (no square there, or pushed off a full one): it disappears.
-    creature->releaseDisappear();
 }
