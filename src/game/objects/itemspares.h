@@ -20,6 +20,7 @@ public:
     // A border row of the map, 8 floors of 18 squares of 3 items, fits.
     static constexpr size_t Kept = 512;
 
+    // A thread's kept items.
     class Store;
 
     // Offers a run of things, a tile's stack, with one look-up of the
@@ -42,11 +43,6 @@ public:
         uint32_t m_taken{ 0 };
     };
 
-    static void offer(ThingPtr& thing) noexcept
-    {
-        Offering offering;
-        offering(thing);
-    }
     // A kept item as it was dropped, or null; the caller makes it new.
     static ItemPtr take() noexcept;
 };
