@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,6 +192,38 @@ TEST_F(EventDispatcherTest, CancelledEventsNeverRunAndCancellingAfterTheRunIsHar
     dispatcher.poll();
     EXPECT_EQ(ran, (Strings{ "done" }));
     EXPECT_TRUE(done->isExecuted());
+}
+
+TEST_F(EventDispatcherTest, CancelledTimersNobodyHoldsAreLetGoBeforeTheyAreDue)
+{
+    // A walker's steps: each move cancels the pending one and schedules anew.
+    std::vector<std::weak_ptr<ScheduledEvent>> dropped;
+    const std::pair<const char*, int> live[] = { { "a", 3000 }, { "b", 1000 }, { "c", 2000 }, { "d", 1000 } };
+    for (const auto& [name, delay] : live) {
+        dispatcher.scheduleEvent(record(name), delay);
+        for (int i = 0; i < 300; ++i) {
+            auto step = dispatcher.scheduleEvent(record("cancelled"), 500 + i);
+            step->cancel();
+            dropped.push_back(step);
+        }
+        dispatcher.poll();
+    }
+    auto held = dispatcher.scheduleEvent(record("held"), 10);
+    held->cancel();
+    for (int i = 0; i < 300; ++i)
+        dispatcher.scheduleEvent(record("cancelled"), 10)->cancel();
+    dispatcher.poll();
+
+    size_t kept = 0;
+    for (const auto& step : dropped)
+        kept += !step.expired();
+    EXPECT_LT(kept, dropped.size() / 2);
+
+    advance(5000);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "b", "d", "c", "a" }));
+    // One still held comes due as before and counts its cycle.
+    EXPECT_EQ(held->cyclesExecuted(), 1);
 }
 
 TEST_F(EventDispatcherTest, EventsPostedWhilePolling)

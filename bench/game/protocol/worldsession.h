@@ -38,6 +38,9 @@ struct WorldSession
                                    Kvc::GameLevelU16, Kvc::GameSoul })
             g_game.enableFeature(static_cast<uint8_t>(feature));
         g_map.init();
+        // A live dispatcher: the events a message posts are queued and run,
+        // as the processing loop pays for them.
+        g_dispatcher.init();
         // The map's text tasks run as the client's text thread runs them.
         g_textDispatcher.init();
         protocol = std::make_shared<qentest::CapturingProtocolGame>();

@@ -278,13 +278,31 @@ bool EventDispatcher::mergeQueues()
             m_mergingScheduled.swap(queue.scheduledEvents);
             queue.pending.store(static_cast<uint32_t>(queue.deferredEvents.size()), std::memory_order_relaxed);
         }
+        if (m_mergingScheduled.empty())
+            continue;
         for (auto& event : m_mergingScheduled) {
             m_timers.push_back({ event->dueTicks(), m_timerOrder++, std::move(event) });
             std::push_heap(m_timers.begin(), m_timers.end(), LaterTimer());
         }
         m_mergingScheduled.clear();
+        pruneTimers();
     }
     return !m_mergedEvents.empty();
+}
+
+// A walker cancels its pending step and schedules the next on every move:
+// without this the cancelled ones would wait out their delay in the heap,
+// holding their memory. Only timers nobody else holds go, so no one can
+// tell; each pass waits for the heap to double, so its cost is spread.
+void EventDispatcher::pruneTimers()
+{
+    constexpr size_t FewTimers = 256;
+    if (m_timers.size() < std::max(FewTimers, m_timersAfterPrune * 2))
+        return;
+    std::erase_if(m_timers, [](const Timer& timer) { return timer.event->isCanceled() && timer.event.use_count() == 1; });
+    // Due time and merge order are unique keys: the run order is unchanged.
+    std::make_heap(m_timers.begin(), m_timers.end(), LaterTimer());
+    m_timersAfterPrune = m_timers.size();
 }
 
 void EventDispatcher::runEvent(Event& event, bool timed)
@@ -388,6 +406,7 @@ void EventDispatcher::shutdown()
     for (auto& timer : m_timers)
         timer.event->releaseCallback();
     m_timers.clear();
+    m_timersAfterPrune = 0;
     m_mergedDeferred.clear();
     for (size_t i = 0; i < count; ++i) {
         std::vector<EventPtr> events;

@@ -86,6 +86,8 @@ private:
     };
     std::vector<Timer> m_timers;
     uint64_t m_timerOrder{ 0 };
+    size_t m_timersAfterPrune{ 0 };
+    void pruneTimers();
 };
 
 extern EventDispatcher g_dispatcher;
