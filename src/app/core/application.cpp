@@ -237,7 +237,9 @@ void Application::watchSignals()
 void Application::endOnSignal(int signal)
 {
     g_logger.warning("Stopped by {} before the main loop polled", signal == SIGINT ? "SIGINT" : "SIGTERM");
-    g_logger.flush();
+    // A start-up script may still be logging: its next line must not reach
+    // the console after the file's last write.
+    g_logger.flushAndHold();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     std::_Exit(128 + signal);

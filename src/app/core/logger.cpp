@@ -203,6 +203,7 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
 
 std::string_view Logger::write(Fw::LogLevel level, std::string_view message)
 {
+    const std::lock_guard line(m_lineMutex);
     const auto& library = libraryLogger();
     std::string_view stored = message;
     if (library.logger) {
@@ -395,6 +396,13 @@ void Logger::flush()
     std::lock_guard lock(m_mutex);
     if (m_outFile.is_open())
         m_outFile.flush();
+}
+
+void Logger::flushAndHold()
+{
+    // Never let go: the process ends with it held.
+    m_lineMutex.lock();
+    flush();
 }
 
 void Logger::setOnLog(const OnLogCallback& onLog)

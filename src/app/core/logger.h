@@ -71,6 +71,9 @@ public:
     // Writes out every buffered line; buffered lines are also written once a
     // second, so a crash loses at most that much.
     void flush();
+    // For a process about to end: writes out every line and lets no thread
+    // log another, so the console never shows a line the log file lacks.
+    void flushAndHold();
     void setOnLog(const OnLogCallback& onLog);
     void fireOldMessages();
 
@@ -101,6 +104,8 @@ private:
     // Guards the last lines, the listener and the fallback file: before and
     // after the loops several threads may log at once.
     mutable std::mutex m_mutex;
+    // Held over a whole line, both sinks: flushAndHold takes it for good.
+    std::mutex m_lineMutex;
     std::atomic<Fw::LogLevel> m_level{ Fw::LogDebug };
     std::atomic<int> m_loggingThread{ -1 };
     std::atomic<bool> m_fatalSeen{ false };
