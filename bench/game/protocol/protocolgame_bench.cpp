@@ -3,9 +3,8 @@
 // floors of 18 x 14 tiles, 3 things a tile, 20 creatures), the border rows
 // of walking north and south, and a creature stepping back and forth. CPU
 // time and heap allocations per message; the map and the rows also count
-// the objects (tiles and things) and the posted events they make. The map
-// and a row are also read by a plain parser into plain records, in the same
-// program, for the ratio.
+// the objects (tiles and things) they make. The map and a row are also read
+// by a plain parser into plain records, in the same program, for the ratio.
 #include "worldsession.h"
 
 #include "../../allocations.h"
@@ -48,11 +47,6 @@ constexpr uint32_t FirstCreatureId = 0x40000001;
 constexpr size_t Floors = 8;
 constexpr size_t FloorTiles = 18 * 14;
 constexpr size_t RowTiles = 18;
-// Beside the text task each cleaned tile posts: for the full map, sent
-// again at the same centre, "onMapDescription"; for a row, the map's
-// central-position event and its sweep of texts out of range.
-constexpr size_t MapEvents = 1;
-constexpr size_t RowEvents = 2;
 
 using Session = protocolbench::WorldSession;
 
@@ -338,7 +332,6 @@ void BM_ProtocolGameFullMap(benchmark::State& state)
     report(state, allocations, 1);
     reportPlain(state, { fullMap() }, { Center }, Floors * FloorTiles, clientSecondsPerMessage(session, { message }));
     state.counters["objects/message"] = static_cast<double>(mapObjects());
-    state.counters["events/message"] = static_cast<double>(Floors * FloorTiles + MapEvents);
     state.counters["bytes"] = message->getMessageSize();
 }
 BENCHMARK(BM_ProtocolGameFullMap)->Unit(benchmark::kMicrosecond);
@@ -378,7 +371,6 @@ void BM_ProtocolGameBorderRows(benchmark::State& state)
     reportPlain(state, rowBytes, { Center, north }, Floors * RowTiles, clientSecondsPerMessage(session, rows));
     const double blocksPerRow = static_cast<double>(blocksMade) / static_cast<double>(rows.size());
     state.counters["objects/message"] = static_cast<double>(Floors * RowTiles * (1 + 3)) + blocksPerRow;
-    state.counters["events/message"] = static_cast<double>(Floors * RowTiles + RowEvents);
 }
 BENCHMARK(BM_ProtocolGameBorderRows)->Unit(benchmark::kMicrosecond);
 
