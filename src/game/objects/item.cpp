@@ -1,9 +1,8 @@
 #include "game/objects/item.h"
 
-#include "app/core/recyclingallocator.h"
-
 #include "app/core/clock.h"
 #include "game/base/gameconfig.h"
+#include "game/objects/itemslabs.h"
 #include "game/objects/itemspares.h"
 #include "game/session/mapservices.h"
 #include "game/things/animator.h"
@@ -66,7 +65,7 @@ int animationPhase(const Item& item, const ThingType& type)
     if (item)
         item->resetForReuse();
     else
-        item = std::allocate_shared<Item>(recycling::Allocator<Item>());
+        item = std::allocate_shared<Item>(ItemSlabs::Allocator<Item>());
     item->m_id = validItemId(id) ? static_cast<uint16_t>(id) : 0;
     return item;
 }
@@ -74,27 +73,22 @@ int animationPhase(const Item& item, const ThingType& type)
 void Item::resetForReuse()
 {
     m_countOrSubType = 0;
-    if (m_dressed) {
-        m_color = Color::white;
+    if (m_extras) [[unlikely]]
         m_extras.reset();
-    }
     Thing::resetForReuse();
 }
 
 Item::Item(const Item& other)
     : Thing(other),
       m_countOrSubType(other.m_countOrSubType),
-      m_color(other.m_color),
       m_extras(other.m_extras ? std::make_unique<ItemExtras>(*other.m_extras) : nullptr)
 {
 }
 
 ItemExtras& Item::extras()
 {
-    if (!m_extras) {
+    if (!m_extras)
         m_extras = std::make_unique<ItemExtras>();
-        m_dressed = true;
-    }
     return *m_extras;
 }
 
@@ -284,7 +278,8 @@ void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
 
 void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, LightSink* lightView)
 {
-    if (!isDrawable() || m_id == 0 || !(m_color.aF() > 0.003f) || !(type.getOpacity() > 0.003f) || isOwnerHidden())
+    const Color& color = getColor();
+    if (!isDrawable() || m_id == 0 || !(color.aF() > 0.003f) || !(type.getOpacity() > 0.003f) || isOwnerHidden())
         return;
     const int phase = animationPhase(*this, type);
     DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
@@ -298,7 +293,7 @@ void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, Light
         if (const auto shader = getShader())
             pool->setShaderProgram(shader, true);
     }
-    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, drawThings, lightView);
     if (pool && (pool->currentState().shaderProgram || pool->currentState().action))
         pool->setShaderProgram(nullptr);
     if (effects)
@@ -308,10 +303,10 @@ void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, Light
 
     if (!drawThings || (!isMarked() && !isHighlighted()))
         return;
-    const Color color = isMarked() ? getMarkedColor() : getHighlightColor();
+    const Color mark = isMarked() ? getMarkedColor() : getHighlightColor();
     if (pool && g_painter)
         pool->setShaderProgram(g_painter->getReplaceColorProgram(), true);
-    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, true, nullptr);
+    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, mark, true, nullptr);
 }
 
 void Item::drawLight(const Point& dest, LightSink* lightView)

@@ -58,12 +58,15 @@ public:
     uint8_t getTier() const { return m_extras ? m_extras->tier : 0; }
     void setColor(const Color& color)
     {
-        if (color == m_color)
+        if (color == getColor())
             return;
-        m_color = color;
-        m_dressed = true;
+        looks().color = color;
     }
-    const Color& getColor() const { return m_color; }
+    const Color& getColor() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return looks ? looks->color : Color::white;
+    }
     void setTooltip(const std::string& tooltip);
     const std::string& getTooltip() const;
 
@@ -73,7 +76,7 @@ private:
 
     ItemExtras& extras();
 
+    // In the tail of the thing's fields.
     uint16_t m_countOrSubType{ 0 };
-    Color m_color{ Color::white };
     std::unique_ptr<ItemExtras> m_extras;
 };
