@@ -21,18 +21,6 @@ namespace {
 // The pattern value of each server fluid 1 to 20.
 constexpr uint8_t NewFluids[21] = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9 };
 
-// The pattern of a value among count patterns, a count below 1 taken as
-// 1; a division only for counts that are no power of two (most are 1, 2
-// or 4).
-uint8_t patternOf(int value, int count)
-{
-    if (count <= 1)
-        return 0;
-    if (value >= 0 && (count & (count - 1)) == 0)
-        return static_cast<uint8_t>(value & (count - 1));
-    return static_cast<uint8_t>(value % count);
-}
-
 bool validItemId(int id)
 {
     return id >= 1 && g_things.hasThingType(id, ThingCategoryItem);
@@ -120,15 +108,6 @@ int Item::getSubType() const
     return g_gameHook.getClientVersion() > 862 ? 0 : 1;
 }
 
-void Item::placeAt(const Position& position, uint8_t stackPos, const ThingType* type)
-{
-    m_stackPos = static_cast<int8_t>(stackPos);
-    if (position == m_position)
-        return;
-    m_position = position;
-    refreshPatterns(type);
-}
-
 void Item::refreshPatterns(const ThingType* type)
 {
     if (!type) {
@@ -139,7 +118,6 @@ void Item::refreshPatterns(const ThingType* type)
     const uint64_t bits = type->getFlags();
     // Most items are neither stackable, fluid, splash nor hangable: their
     // patterns follow the position alone.
-    constexpr uint64_t CountOrHookBits = 1ull << 5 | 1ull << 11 | 1ull << 12 | 1ull << 18;
     if ((bits & CountOrHookBits) == 0) {
         m_patternX = patternOf(m_position.x, type->getNumPatternX());
         m_patternY = patternOf(m_position.y, type->getNumPatternY());
