@@ -1,9 +1,8 @@
 #include "game/objects/item.h"
 
-#include "app/core/recyclingallocator.h"
-
 #include "app/core/clock.h"
 #include "game/base/gameconfig.h"
+#include "game/objects/itemslabs.h"
 #include "game/objects/itemspares.h"
 #include "game/session/mapservices.h"
 #include "game/things/animator.h"
@@ -21,18 +20,6 @@ namespace {
 
 // The pattern value of each server fluid 1 to 20.
 constexpr uint8_t NewFluids[21] = { 0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9 };
-
-// The pattern of a value among count patterns, a count below 1 taken as
-// 1; a division only for counts that are no power of two (most are 1, 2
-// or 4).
-uint8_t patternOf(int value, int count)
-{
-    if (count <= 1)
-        return 0;
-    if (value >= 0 && (count & (count - 1)) == 0)
-        return static_cast<uint8_t>(value & (count - 1));
-    return static_cast<uint8_t>(value % count);
-}
 
 bool validItemId(int id)
 {
@@ -66,7 +53,7 @@ int animationPhase(const Item& item, const ThingType& type)
     if (item)
         item->resetForReuse();
     else
-        item = std::allocate_shared<Item>(recycling::Allocator<Item>());
+        item = std::allocate_shared<Item>(ItemSlabs::Allocator<Item>());
     item->m_id = validItemId(id) ? static_cast<uint16_t>(id) : 0;
     return item;
 }
@@ -74,27 +61,22 @@ int animationPhase(const Item& item, const ThingType& type)
 void Item::resetForReuse()
 {
     m_countOrSubType = 0;
-    if (m_dressed) {
-        m_color = Color::white;
+    if (m_extras) [[unlikely]]
         m_extras.reset();
-    }
     Thing::resetForReuse();
 }
 
 Item::Item(const Item& other)
     : Thing(other),
       m_countOrSubType(other.m_countOrSubType),
-      m_color(other.m_color),
       m_extras(other.m_extras ? std::make_unique<ItemExtras>(*other.m_extras) : nullptr)
 {
 }
 
 ItemExtras& Item::extras()
 {
-    if (!m_extras) {
+    if (!m_extras)
         m_extras = std::make_unique<ItemExtras>();
-        m_dressed = true;
-    }
     return *m_extras;
 }
 
@@ -126,15 +108,6 @@ int Item::getSubType() const
     return g_gameHook.getClientVersion() > 862 ? 0 : 1;
 }
 
-void Item::placeAt(const Position& position, uint8_t stackPos, const ThingType* type)
-{
-    m_stackPos = static_cast<int8_t>(stackPos);
-    if (position == m_position)
-        return;
-    m_position = position;
-    refreshPatterns(type);
-}
-
 void Item::refreshPatterns(const ThingType* type)
 {
     if (!type) {
@@ -145,7 +118,6 @@ void Item::refreshPatterns(const ThingType* type)
     const uint64_t bits = type->getFlags();
     // Most items are neither stackable, fluid, splash nor hangable: their
     // patterns follow the position alone.
-    constexpr uint64_t CountOrHookBits = 1ull << 5 | 1ull << 11 | 1ull << 12 | 1ull << 18;
     if ((bits & CountOrHookBits) == 0) {
         m_patternX = patternOf(m_position.x, type->getNumPatternX());
         m_patternY = patternOf(m_position.y, type->getNumPatternY());
@@ -284,7 +256,8 @@ void Item::draw(const Point& dest, bool drawThings, LightSink* lightView)
 
 void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, LightSink* lightView)
 {
-    if (!isDrawable() || m_id == 0 || !(m_color.aF() > 0.003f) || !(type.getOpacity() > 0.003f) || isOwnerHidden())
+    const Color& color = getColor();
+    if (!isDrawable() || m_id == 0 || !(color.aF() > 0.003f) || !(type.getOpacity() > 0.003f) || isOwnerHidden())
         return;
     const int phase = animationPhase(*this, type);
     DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
@@ -298,7 +271,7 @@ void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, Light
         if (const auto shader = getShader())
             pool->setShaderProgram(shader, true);
     }
-    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, drawThings, lightView);
     if (pool && (pool->currentState().shaderProgram || pool->currentState().action))
         pool->setShaderProgram(nullptr);
     if (effects)
@@ -308,10 +281,10 @@ void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, Light
 
     if (!drawThings || (!isMarked() && !isHighlighted()))
         return;
-    const Color color = isMarked() ? getMarkedColor() : getHighlightColor();
+    const Color mark = isMarked() ? getMarkedColor() : getHighlightColor();
     if (pool && g_painter)
         pool->setShaderProgram(g_painter->getReplaceColorProgram(), true);
-    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, color, true, nullptr);
+    type.draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, mark, true, nullptr);
 }
 
 void Item::drawLight(const Point& dest, LightSink* lightView)

@@ -38,7 +38,21 @@ public:
     void refreshPatterns() { refreshPatterns(getRawThingType()); }
     // Onto a stack at that position and index, with the type the caller
     // already looked up: a map description places thousands at a time.
-    void placeAt(const Position& position, uint8_t stackPos, const ThingType* type);
+    // Inline: most items' patterns follow the position alone, a few masks.
+    [[gnu::always_inline]] void placeAt(const Position& position, uint8_t stackPos, const ThingType* type)
+    {
+        m_stackPos = static_cast<int8_t>(stackPos);
+        if (position == m_position)
+            return;
+        m_position = position;
+        if (!type || (type->getFlags() & CountOrHookBits) != 0) [[unlikely]] {
+            refreshPatterns(type);
+            return;
+        }
+        m_patternX = patternOf(position.x, type->getNumPatternX());
+        m_patternY = patternOf(position.y, type->getNumPatternY());
+        m_patternZ = patternOf(position.z, type->getNumPatternZ());
+    }
     int getAnimationPhase() const;
 
     void setCount(int count);
@@ -58,22 +72,41 @@ public:
     uint8_t getTier() const { return m_extras ? m_extras->tier : 0; }
     void setColor(const Color& color)
     {
-        if (color == m_color)
+        if (color == getColor())
             return;
-        m_color = color;
-        m_dressed = true;
+        looks().color = color;
     }
-    const Color& getColor() const { return m_color; }
+    const Color& getColor() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return looks ? looks->color : Color::white;
+    }
     void setTooltip(const std::string& tooltip);
     const std::string& getTooltip() const;
 
 private:
+    // Stackable, fluid container, splash, hangable: patterns that follow
+    // the count, the fluid or the hooks.
+    static constexpr uint64_t CountOrHookBits = 1ull << 5 | 1ull << 11 | 1ull << 12 | 1ull << 18;
+
+    // The pattern of a value among count patterns, a count below 1 taken as
+    // 1; a division only for counts that are no power of two (most are 1, 2
+    // or 4).
+    static uint8_t patternOf(int value, int count)
+    {
+        if (count <= 1)
+            return 0;
+        if (value >= 0 && (count & (count - 1)) == 0)
+            return static_cast<uint8_t>(value & (count - 1));
+        return static_cast<uint8_t>(value % count);
+    }
+
     void resetForReuse();
     void refreshPatterns(const ThingType* type);
 
     ItemExtras& extras();
 
+    // In the tail of the thing's fields.
     uint16_t m_countOrSubType{ 0 };
-    Color m_color{ Color::white };
     std::unique_ptr<ItemExtras> m_extras;
 };

@@ -38,19 +38,24 @@ Thing::Thing(const Thing& other) : AttachableObject(other)
     m_patternX = other.m_patternX;
     m_patternY = other.m_patternY;
     m_patternZ = other.m_patternZ;
-    m_dressed = other.m_dressed;
-    m_shaderId = other.m_shaderId;
-    m_drawable = other.m_drawable;
-    m_animate = other.m_animate;
-    m_markedColor = other.m_markedColor;
-    m_highlightColor = other.m_highlightColor;
-    m_scalePercent = other.m_scalePercent;
-    m_scaleDuration = other.m_scaleDuration;
+    if (const ThingLooks* looks = other.lookedAt())
+        m_looks.store(new ThingLooks(*looks), std::memory_order_release);
 }
 
 Thing::~Thing()
 {
+    delete m_looks.load(std::memory_order_relaxed);
     g_stats.removeThing();
+}
+
+ThingLooks& Thing::looks()
+{
+    ThingLooks* looks = m_looks.load(std::memory_order_relaxed);
+    if (!looks) {
+        looks = new ThingLooks;
+        m_looks.store(looks, std::memory_order_release);
+    }
+    return *looks;
 }
 
 void Thing::resetForReuse()
@@ -59,18 +64,11 @@ void Thing::resetForReuse()
     m_position = Position();
     m_stackPos = -1;
     m_patternX = m_patternY = m_patternZ = 0;
-    // Most items never had a rare field set: their lines stay untouched.
-    if (!m_dressed)
-        return;
-    m_dressed = false;
-    m_shaderId = 0;
-    m_drawable = true;
-    m_animate = true;
-    m_markedColor = Color::white;
-    m_highlightColor = Color::white;
-    m_scalePercent = 100;
-    m_scaleDuration = 0;
-    m_scaleTimer.restart();
+    // Most items never had their looks changed: nothing to drop.
+    if (ThingLooks* looks = m_looks.load(std::memory_order_relaxed)) [[unlikely]] {
+        m_looks.store(nullptr, std::memory_order_release);
+        delete looks;
+    }
 }
 
 namespace {
@@ -379,18 +377,20 @@ ContainerPtr Thing::getParentContainer() const
 void Thing::setShader(std::string_view shader)
 {
     const std::string name(shader);
-    m_shaderId = 0;
-    if (name.empty())
-        return;
-    if (const auto program = g_shaders.getShader(name)) {
-        m_shaderId = program->getShaderId();
-        m_dressed = true;
+    uint8_t id = 0;
+    if (!name.empty()) {
+        if (const auto program = g_shaders.getShader(name))
+            id = program->getShaderId();
     }
+    if (id == getShaderId())
+        return;
+    looks().shaderId = id;
 }
 
 std::shared_ptr<PainterShaderProgram> Thing::getShader() const
 {
-    return m_shaderId == 0 ? nullptr : g_shaders.getShaderById(m_shaderId);
+    const uint8_t id = getShaderId();
+    return id == 0 ? nullptr : g_shaders.getShaderById(id);
 }
 
 void Thing::setMarked(std::string_view color)
@@ -400,19 +400,19 @@ void Thing::setMarked(std::string_view color)
 
 void Thing::setMarkedColor(const Color& color)
 {
-    if (color.rgba() == m_markedColor.rgba())
+    const ThingLooks* seen = lookedAt();
+    if (color.rgba() == (seen ? seen->markedColor : Color::white).rgba())
         return;
-    m_markedColor = color;
-    m_dressed = true;
+    looks().markedColor = color;
 }
 
 void Thing::setHighlight(std::string_view color)
 {
     const Color highlight{ std::string(color) };
-    if (highlight.rgba() == m_highlightColor.rgba())
+    const ThingLooks* seen = lookedAt();
+    if (highlight.rgba() == (seen ? seen->highlightColor : Color::white).rgba())
         return;
-    m_highlightColor = highlight;
-    m_dressed = true;
+    looks().highlightColor = highlight;
 }
 
 Color Thing::blinking(Color color)
@@ -425,36 +425,39 @@ Color Thing::blinking(Color color)
 
 Color Thing::getMarkedColor() const
 {
-    return blinking(m_markedColor);
+    const ThingLooks* looks = lookedAt();
+    return looks ? blinking(looks->markedColor) : Color::white;
 }
 
 Color Thing::getHighlightColor() const
 {
-    return blinking(m_highlightColor);
+    const ThingLooks* looks = lookedAt();
+    return looks ? blinking(looks->highlightColor) : Color::white;
 }
 
 void Thing::setScaleFactor(float scale, uint16_t duration)
 {
-    m_scaleDuration = duration;
-    m_dressed = true;
+    ThingLooks& changed = looks();
+    changed.scaleDuration = duration;
     // Scripts may pass any number: NaN gives 0 and the ends saturate.
     const float percent = std::trunc(scale * 100);
-    m_scalePercent = std::isnan(percent) ? 0 : static_cast<uint16_t>(std::clamp(percent, 0.0f, 65535.0f));
-    m_scaleTimer.restart();
+    changed.scalePercent = std::isnan(percent) ? 0 : static_cast<uint16_t>(std::clamp(percent, 0.0f, 65535.0f));
+    changed.scaleTimer.restart();
 }
 
 float Thing::getScaleFactor() const
 {
-    if (m_scalePercent == 100)
+    const ThingLooks* looks = lookedAt();
+    if (!looks || looks->scalePercent == 100)
         return 1.0f;
-    float scale = m_scalePercent;
-    if (m_scaleDuration != 0)
-        scale = static_cast<float>(m_scalePercent) * static_cast<float>(m_scaleTimer.ticksElapsed()) / m_scaleDuration;
-    return std::min<float>(m_scalePercent, scale) / 100.0f;
+    float scale = looks->scalePercent;
+    if (looks->scaleDuration != 0)
+        scale = static_cast<float>(looks->scalePercent) * static_cast<float>(looks->scaleTimer.ticksElapsed()) / looks->scaleDuration;
+    return std::min<float>(looks->scalePercent, scale) / 100.0f;
 }
 
 bool Thing::canDraw(const Color& color) const
 {
     const ThingType* type = getRawThingType();
-    return type && m_drawable && m_id != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
+    return type && isDrawable() && m_id != 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
 }

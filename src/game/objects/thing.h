@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/core/timer.h"
 #include "app/util/color.h"
 #include "app/util/light.h"
 #include "app/util/point.h"
 #include "app/util/size.h"
 #include "game/objects/attachableobject.h"
+#include "game/objects/thinglooks.h"
 #include "game/base/declarations.h"
 #include "game/base/position.h"
 #include "game/things/marketdata.h"
@@ -176,36 +176,54 @@ public:
 
     void setShader(std::string_view name);
     std::shared_ptr<PainterShaderProgram> getShader() const;
-    uint8_t getShaderId() const { return m_shaderId; }
+    uint8_t getShaderId() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return looks ? looks->shaderId : 0;
+    }
     void setMarked(std::string_view color);
     void setMarkedColor(const Color& color);
-    bool isMarked() const { return m_dressed && m_markedColor != Color::white; }
+    bool isMarked() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return looks && looks->markedColor != Color::white;
+    }
     // The colour blinks between 0.1 and 0.6 alpha once a second.
     Color getMarkedColor() const;
     void setHighlight(std::string_view color);
-    bool isHighlighted() const { return m_dressed && m_highlightColor != Color::white; }
+    bool isHighlighted() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return looks && looks->highlightColor != Color::white;
+    }
     Color getHighlightColor() const;
     void setAnimate(bool animate)
     {
-        if (animate == m_animate)
+        if (animate == canAnimate())
             return;
-        m_animate = animate;
-        m_dressed = true;
+        looks().animate = animate;
     }
-    bool canAnimate() const { return m_animate; }
-    bool isDrawable() const { return m_drawable; }
+    bool canAnimate() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return !looks || looks->animate;
+    }
+    bool isDrawable() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return !looks || looks->drawable;
+    }
     void setDrawable(bool drawable)
     {
-        if (drawable == m_drawable)
+        if (drawable == isDrawable())
             return;
-        m_drawable = drawable;
-        m_dressed = true;
+        looks().drawable = drawable;
     }
     void setScaleFactor(float scale, uint16_t duration = 0);
     float getScaleFactor() const;
     bool canDraw(const Color& color = Color::white) const;
     // canDraw() in white, for a caller that holds the thing's type already.
-    bool canDrawAs(const ThingType& type) const { return m_drawable && m_id != 0 && type.getOpacity() > 0.003f; }
+    bool canDrawAs(const ThingType& type) const { return m_id != 0 && isDrawable() && type.getOpacity() > 0.003f; }
 
     uint8_t getNumPatternXSelected() const { return m_patternX; }
     uint8_t getNumPatternYSelected() const { return m_patternY; }
@@ -222,7 +240,8 @@ protected:
     // Set once by a subclass whose type is always (category, m_id).
     void setFixedCategory(ThingCategory category) { m_fixedCategory = category; }
     // Back to the fields of a thing just made, its category and type cache
-    // kept: for one that nothing holds or decorates, reused whole.
+    // kept: for one that nothing holds or decorates, reused whole; changed
+    // looks go back to the plain ones.
     void resetForReuse();
     int area() const;
     int sizeSum() const;
@@ -232,33 +251,34 @@ protected:
     // Any other type, looked up each time.
     static const ThingTypePtr& lookupThingType(uint16_t id, uint8_t category);
 
-    uint16_t m_id{ 0 };
-    Position m_position;
-    int8_t m_stackPos{ -1 };
-    uint8_t m_patternX{ 0 };
-    uint8_t m_patternY{ 0 };
-    uint8_t m_patternZ{ 0 };
-    // Set once a field below (shader, marks, scale, drawing, animation) or
-    // a subclass's own such field leaves its default: a reused thing that
-    // never had one resets only the fields above.
-    bool m_dressed{ false };
+    // The changed looks, or null while the thing has the plain ones. Draw
+    // threads read them; only the processing thread makes or drops them.
+    const ThingLooks* lookedAt() const { return m_looks.load(std::memory_order_acquire); }
+    ThingLooks& looks();
 
 private:
-    static Color blinking(Color color);
+    // Small fields first, into the base's tail; a subclass's first small
+    // field fills the tail of the last ones.
+    uint8_t m_fixedCategory{ ThingInvalidCategory };
 
+protected:
+    uint16_t m_id{ 0 };
+    Position m_position;
+
+private:
     // The registry slot last resolved and the revision, id and category it
     // was resolved for; draw threads read them while the processing thread
     // resolves.
     mutable std::atomic<const ThingTypePtr*> m_typeSlot{ nullptr };
     mutable std::atomic<uint64_t> m_typeKey{ 0 };
+    std::atomic<ThingLooks*> m_looks{ nullptr };
 
-    uint8_t m_fixedCategory{ ThingInvalidCategory };
-    uint8_t m_shaderId{ 0 };
-    bool m_drawable{ true };
-    bool m_animate{ true };
-    Color m_markedColor{ Color::white };
-    Color m_highlightColor{ Color::white };
-    uint16_t m_scalePercent{ 100 };
-    uint16_t m_scaleDuration{ 0 };
-    Timer m_scaleTimer;
+protected:
+    int8_t m_stackPos{ -1 };
+    uint8_t m_patternX{ 0 };
+    uint8_t m_patternY{ 0 };
+    uint8_t m_patternZ{ 0 };
+
+private:
+    static Color blinking(Color color);
 };

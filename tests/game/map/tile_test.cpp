@@ -394,6 +394,46 @@ TEST_F(TileTest, HighlightPicksByRuleAndColoursOnlyWhileSelected)
     }
 }
 
+// Items put down together pick the highlight, and mark it on a selected
+// tile, as the same items added one by one do.
+TEST_F(TileTest, ItemsAppendedTogetherHighlightAsItemsAddedOneByOne)
+{
+    const std::vector<std::vector<uint16_t>> stacks = {
+        { Ground, Common },
+        { Ground, IgnoreLook, Common },
+        { Ground, IgnoreLook, UsableIgnoreLook },
+        { Ground, IgnoreLook },
+        { Ground, Lamp },
+        { Ground, Wall, Common },
+        { Ground, IgnoreLookBottom },
+        { Ground, OnTop },
+        { Common, Common },
+        { Ground },
+    };
+    const auto state = [](const Tile& tile) {
+        std::string text = std::to_string(tile.getHighlightIndex()) + ":";
+        for (const ThingPtr& thing : tile.getThings())
+            text += thing->isMarked() ? " marked" : " plain";
+        return text;
+    };
+    for (const auto& stack : stacks) {
+        for (const TileSelectType mode : { TileSelectNone, TileSelectLook, TileSelectUse }) {
+            const auto together = std::make_shared<Tile>(Position(100, 100, 7));
+            const auto oneByOne = std::make_shared<Tile>(Position(100, 100, 7));
+            together->select(mode);
+            oneByOne->select(mode);
+            std::vector<ItemPtr> items;
+            // At their places, as a description adds them one by one.
+            for (const uint16_t id : stack) {
+                oneByOne->addThing(item(id), static_cast<int>(items.size()));
+                items.push_back(item(id));
+            }
+            ASSERT_TRUE(together->appendItems(items));
+            EXPECT_EQ(state(*together), state(*oneByOne)) << stack.size() << " things, " << stack.back() << ", mode " << int(mode);
+        }
+    }
+}
+
 TEST_F(TileTest, ACreatureChangingItsLookHasItsTileChooseItsHighlightAgain)
 {
     TileServices services;

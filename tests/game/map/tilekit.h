@@ -37,7 +37,9 @@ enum ItemId : uint16_t
     Corpse = 109,
     BareGround = 110,
     Lamp = 111,
-    Wide = 112
+    Wide = 112,
+    IgnoreLook = 113,
+    UsableIgnoreLook = 114
 };
 
 inline std::string u16(uint16_t value)
@@ -62,6 +64,8 @@ inline FixtureTypes fixtureTypes()
         FixtureType().flag(ThingAttrGround),
         FixtureType().light(4, 215),
         FixtureType().size(2, 1),
+        FixtureType().flag(ThingAttrLook),
+        FixtureType().flag(ThingAttrLook).flag(ThingAttrUsable),
     };
     types.creatures = { FixtureType() };
     types.effects = { FixtureType().phases(3, 100), FixtureType().flag(ThingAttrTopEffect).phases(3, 100) };

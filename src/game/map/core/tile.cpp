@@ -51,6 +51,15 @@ int stackPriorityOf(const Thing& thing, bool oldVersion)
     return 5;
 }
 
+// Whether the look highlight may stop at a common item of that type: a
+// drawn one, unless it ignores looks without being usable or lit.
+bool lookStopsAt(const Thing& thing, const ThingType& type)
+{
+    const uint64_t bits = type.getFlags();
+    const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+    return (bits & 0xF) == 0 && thing.canDrawAs(type) && !(has(32) && !has(35) && !has(22));
+}
+
 }
 
 uint8_t Tile::cappedElevation(int sum)
@@ -147,11 +156,16 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         return false;
     // Each add would whiten the highlight picked before it: here, with an
     // empty stack, always one of these items, already white.
+    // Where the look highlight stops, found on the way while each item and
+    // its type are at hand: the first common item it may stop at.
+    int common = -1;
     for (ItemPtr& taken : items) {
         const size_t index = m_things.size();
         Item* const item = taken.get();
         m_things.push_back(std::move(taken));
         const ThingType* const type = item->getRawThingType();
+        if (common == -1 && type && lookStopsAt(*item, *type))
+            common = static_cast<int>(index);
         addStackFlags(type, true);
         // Numbered and placed before the next arrives: a hung item looks
         // at the hooks of the stack below it.
@@ -160,7 +174,15 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         if (type && (type->getFlags() >> 26 & 1) != 0)
             m_drawElevation = cappedElevation(m_drawElevation + type->getElevation());
     }
-    pickHighlight(TileSelectLook);
+    // A creature walking in comes first; without one the common item is
+    // what the look rules pick.
+    if (common == -1 || hasFlag(HasCreature)) {
+        pickHighlight(TileSelectLook);
+        return true;
+    }
+    m_highlightIndex = static_cast<int8_t>(common);
+    if (m_selectType != TileSelectNone)
+        markHighlighted(Yellow);
     return true;
 }
 
@@ -471,9 +493,7 @@ void Tile::markHighlighted(const Color& color)
             const ThingType* type = thing->getRawThingType();
             if (!type || (type->getFlags() & 0xF) != 0 || !thing->canDrawAs(*type))
                 continue;
-            const uint64_t bits = type->getFlags();
-            const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
-            if (!use && has(32) && !has(35) && !has(22))
+            if (!use && !lookStopsAt(*thing, *type))
                 continue;
             return found(i);
         }
