@@ -114,8 +114,8 @@ public:
     std::string getText() const;
     void setTimer(int milliseconds, const Color& color);
     int getTimer() const;
-    void setFill(const Color& color) { m_fill = color; }
-    const Color& getFill() const { return m_fill; }
+    void setFill(const Color& color);
+    const Color& getFill() const;
 
     void select(TileSelectType type);
     // Chooses the thing a selection in this mode highlights.
@@ -207,20 +207,24 @@ private:
     void drawTop(const Point& dest, int flags, bool redraw);
     bool isDiagonalPassThrough(const CreaturePtr& creature) const;
 
-    WalkingCreatures m_walkingCreatures;
-    std::unique_ptr<std::vector<EffectPtr>> m_effects;
+    // What few tiles ever carry, made on first use and kept for the tile's
+    // life: a description walks thousands of tiles that have none of it.
+    struct Extras
+    {
+        std::vector<EffectPtr> effects;
+        StaticTextPtr timerText;
+        StaticTextPtr text;
+        Color fill{ 0.0f, 0.0f, 0.0f, 0.0f };
+        int64_t timerEnd{ 0 };
+    };
+    Extras& extras();
+
+    // The fields a description reads and writes of each square come first,
+    // its stack beside them; the walkers' inline room, seldom used, last.
+    std::unique_ptr<Extras> m_extras;
     std::unique_ptr<std::vector<TilePtr>> m_redrawTiles;
-    StaticTextPtr m_timerText;
-    StaticTextPtr m_text;
-    Color m_fill{ 0.0f, 0.0f, 0.0f, 0.0f };
-    int64_t m_timerEnd{ 0 };
-    uint32_t m_completelyCoveredCache{ 0 };
-    uint32_t m_completelyCoveredComputed{ 0 };
-    uint32_t m_coveredCache{ 0 };
-    uint32_t m_coveredComputed{ 0 };
     uint32_t m_flags{ 0 };
     Position m_position;
-    Point m_lastDrawDest;
     uint8_t m_drawElevation{ 0 };
     uint8_t m_elevatedCount{ 0 };
     int16_t m_firstCreatureIndex{ -1 };
@@ -228,6 +232,11 @@ private:
     int8_t m_highlightIndex{ -1 };
     TileSelectType m_selectType{ TileSelectNone };
     bool m_drawTopAndCreatures{ true };
-    // Last: its inline room would push the fields above off the first lines.
     ThingList m_things;
+    uint32_t m_completelyCoveredCache{ 0 };
+    uint32_t m_completelyCoveredComputed{ 0 };
+    uint32_t m_coveredCache{ 0 };
+    uint32_t m_coveredComputed{ 0 };
+    Point m_lastDrawDest;
+    WalkingCreatures m_walkingCreatures;
 };
