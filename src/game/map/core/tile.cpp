@@ -266,37 +266,6 @@ bool Tile::cleansQuietly() const
     return m_firstCreatureIndex == -1 && (isUndecorated() || getAttachedWidgets().empty()) && !g_game.isTileThingLuaCallback();
 }
 
-bool Tile::isReusable() const
-{
-    return m_things.empty() && m_walkingCreatures.empty() &&
-           (!m_extras || (m_extras->effects.empty() && !m_extras->text && !m_extras->timerText)) &&
-           isUndecorated() && !hasScriptState();
-}
-
-void Tile::resetForReuse(const Position& position)
-{
-    m_position = position;
-    m_redrawTiles.reset();
-    // Kept, not freed: a reused tile had no text or effect, at most a fill.
-    if (m_extras) {
-        m_extras->fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
-        m_extras->timerEnd = 0;
-    }
-    m_completelyCoveredCache = 0;
-    m_completelyCoveredComputed = 0;
-    m_coveredCache = 0;
-    m_coveredComputed = 0;
-    m_flags = 0;
-    m_lastDrawDest = Point();
-    m_drawElevation = 0;
-    m_elevatedCount = 0;
-    m_firstCreatureIndex = -1;
-    m_lastCreatureIndex = -1;
-    m_highlightIndex = -1;
-    m_selectType = TileSelectNone;
-    m_drawTopAndCreatures = true;
-}
-
 // What removing the things one by one from the bottom leaves, without the
 // flags, numbers and highlight worked out again after each: nothing but
 // the things themselves sees the tile meanwhile, and items look at nothing

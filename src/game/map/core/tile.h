@@ -93,10 +93,37 @@ public:
     bool cleansQuietly() const;
     // Nothing but the map's slot can tell this empty tile from a new one:
     // no script saw it, nothing hangs on it, no text, walker or effect.
-    bool isReusable() const;
+    bool isReusable() const
+    {
+        return m_things.empty() && m_walkingCreatures.empty() &&
+               (!m_extras || (m_extras->effects.empty() && !m_extras->text && !m_extras->timerText)) && isUndecorated() &&
+               !hasScriptState();
+    }
     // Back to the state of a tile just made at the position. Only for a
     // tile that nothing but the map holds: no one sees it move.
-    void resetForReuse(const Position& position);
+    void resetForReuse(const Position& position)
+    {
+        m_position = position;
+        m_redrawTiles.reset();
+        // Kept, not freed: a reused tile had no text or effect, at most a fill.
+        if (m_extras) {
+            m_extras->fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
+            m_extras->timerEnd = 0;
+        }
+        m_completelyCoveredCache = 0;
+        m_completelyCoveredComputed = 0;
+        m_coveredCache = 0;
+        m_coveredComputed = 0;
+        m_flags = 0;
+        m_lastDrawDest = Point();
+        m_drawElevation = 0;
+        m_elevatedCount = 0;
+        m_firstCreatureIndex = -1;
+        m_lastCreatureIndex = -1;
+        m_highlightIndex = -1;
+        m_selectType = TileSelectNone;
+        m_drawTopAndCreatures = true;
+    }
     ThingPtr getThing(int index) const;
     const ThingList& getThings() const { return m_things; }
     int getThingStackPos(const ThingPtr& thing) const;
