@@ -1,5 +1,6 @@
 #include "game/map/maptest.h"
 
+#include <functional>
 #include <limits>
 #include <set>
 #include <span>
@@ -150,6 +151,68 @@ TEST_F(MapTiles, AnEmptiedTileComesBackAsNew)
     EXPECT_EQ(m_map->getTile(other)->getPosition(), other);
     EXPECT_EQ(m_map->getTile(other)->getThingCount(), 1);
     EXPECT_EQ(m_map->getThing(other, 0)->getPosition(), other);
+}
+
+// What a tile carries beside its stack decides what its clean leaves: an
+// effect keeps the tile in its slot, a text or a timer lets it go but not
+// come back, an effect that came and went leaves it as reusable as any.
+// Whatever square takes the slot next shows none of it.
+TEST_F(MapTiles, AnEmptiedTileComesBackOnlyWithoutTextsOrEffects)
+{
+    enum class After { Stays, Replaced, Reused };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Map&, Tile&)> dress;
+        After after;
+    };
+    const auto effect = [] {
+        const EffectPtr made = Effect::create();
+        made->setId(1);
+        return made;
+    };
+    const Case cases[] = {
+        { "effect", [&](Map& map, Tile&) { map.addThing(effect(), Center, -1); }, After::Stays },
+        { "text", [](Map&, Tile& tile) { tile.setText("sign", Color::white); }, After::Replaced },
+        { "timer", [](Map&, Tile& tile) { tile.setTimer(1000, Color::white); }, After::Replaced },
+        { "effect gone",
+          [&](Map& map, Tile&) {
+              const EffectPtr gone = effect();
+              map.addThing(gone, Center, -1);
+              ASSERT_TRUE(map.removeThing(gone));
+          },
+          After::Reused },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_map->cleanSession();
+        place(Grass, Center);
+        // Not held here: only the map may hold it.
+        Tile& dressed = *m_map->getTile(Center);
+        c.dress(*m_map, dressed);
+        dressed.setFill(Color::red);
+        // Watched, not held: a tile let go cannot give its room to the next.
+        const std::weak_ptr<Tile> watch = m_map->getTile(Center);
+        const bool hadEffect = !dressed.getEffects().empty();
+        {
+            const Map::DescriptionBatch batch(*m_map);
+            m_map->cleanTile(Center);
+            place(Common, Center);
+        }
+        const TilePtr again = m_map->getTile(Center);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(watch.lock() == again, c.after != After::Replaced);
+        EXPECT_EQ(again->getThingCount(), 1);
+        if (c.after == After::Stays) {
+            EXPECT_EQ(again->getEffects().size(), 1u);
+            EXPECT_TRUE(hadEffect);
+            continue;
+        }
+        EXPECT_TRUE(again->getEffects().empty());
+        EXPECT_EQ(again->getText(), "");
+        EXPECT_EQ(again->getTimer(), 0);
+        EXPECT_EQ(again->getFill(), Color(0.0f, 0.0f, 0.0f, 0.0f));
+    }
 }
 
 // An item that only its tile held is kept whole when a clean drops it, and

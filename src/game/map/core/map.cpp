@@ -260,9 +260,22 @@ const TilePtr& Map::createTile(const Position& position)
     gameSoundHooks().addItemAmbientPosition(position);
 }
 
+namespace {
+
+constexpr size_t SpareTilesKept = 512;
+
+}
+
 void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
 {
     Tile& tile = *slot;
+    // The common square, emptied and held by its slot alone, goes straight
+    // to the spares: what the checks below ask, a reusable tile answers.
+    if (slot.use_count() == 1 && m_spareTiles.size() < SpareTilesKept && tile.isReusable()) {
+        m_spareTiles.push_back(std::move(slot));
+        --block.tileCount;
+        return;
+    }
     if (!tile.isEmpty() || !tile.getWalkingCreatures().empty() || !tile.getEffects().empty() || tile.hasAttachedEffects())
         return;
     // The creature list holds its tiles: one that only its slot holds is not listed.
@@ -284,7 +297,6 @@ void Map::offerSpareBlock(std::unique_ptr<MapBlock> block)
 
 void Map::offerSpareTile(TilePtr&& tile)
 {
-    constexpr size_t SpareTilesKept = 512;
     TilePtr taken = std::move(tile);
     if (taken.use_count() == 1 && m_spareTiles.size() < SpareTilesKept && taken->isReusable())
         m_spareTiles.push_back(std::move(taken));

@@ -33,6 +33,7 @@ constexpr Color White = Color::white;
 constexpr Color Yellow = Color::yellow;
 
 const std::vector<EffectPtr> NoEffects;
+constexpr Color NoFill{ 0.0f, 0.0f, 0.0f, 0.0f };
 const std::vector<TilePtr> NoTiles;
 
 // Thing::getStackPriority for a stack being searched: items (most of it)
@@ -188,14 +189,12 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 
 void Tile::addEffect(const EffectPtr& effect)
 {
-    if (!m_effects)
-        m_effects = std::make_unique<std::vector<EffectPtr>>();
-
+    std::vector<EffectPtr>& effects = extras().effects;
     const bool optimised = g_app.mustOptimize() || g_app.isForcingEffectOptimization();
     const ThingTypePtr& type = effect->getThingType();
     const int width = type ? type->getWidth() : -1;
     const int height = type ? type->getHeight() : -1;
-    for (const EffectPtr& old : *m_effects) {
+    for (const EffectPtr& old : effects) {
         if (!old->canDraw(Color::white))
             continue;
         if (optimised) {
@@ -214,9 +213,9 @@ void Tile::addEffect(const EffectPtr& effect)
     }
 
     if (effect->isTopEffect())
-        m_effects->push_back(effect);
+        effects.push_back(effect);
     else
-        m_effects->insert(m_effects->begin(), effect);
+        effects.insert(effects.begin(), effect);
 
     setThingFlags(effect);
     effect->setPosition(m_position, 0);
@@ -228,12 +227,13 @@ bool Tile::removeThing(const ThingPtr& thing)
     if (!thing)
         return false;
     if (thing->isEffect()) {
-        if (!m_effects)
+        if (!m_extras)
             return false;
-        const auto it = std::find(m_effects->begin(), m_effects->end(), thing);
-        if (it == m_effects->end())
+        std::vector<EffectPtr>& effects = m_extras->effects;
+        const auto it = std::find(effects.begin(), effects.end(), thing);
+        if (it == effects.end())
             return false;
-        m_effects->erase(it);
+        effects.erase(it);
         return true;
     }
 
@@ -260,7 +260,7 @@ bool Tile::removeThing(const ThingPtr& thing)
 
 void Tile::clean()
 {
-    if ((m_text || m_timerText) && tileLookup().hasGameMap()) {
+    if (m_extras && (m_extras->text || m_extras->timerText) && tileLookup().hasGameMap()) {
         auto self = std::static_pointer_cast<Tile>(shared_from_this());
         g_dispatcher.scheduleEvent([self] { tileLookup().removeTileWithTexts(self); }, g_game.getServerBeat());
     }
@@ -286,33 +286,6 @@ void Tile::clean()
 bool Tile::cleansQuietly() const
 {
     return m_firstCreatureIndex == -1 && (isUndecorated() || getAttachedWidgets().empty()) && !g_game.isTileThingLuaCallback();
-}
-
-bool Tile::isReusable() const
-{
-    return m_things.empty() && m_walkingCreatures.empty() && (!m_effects || m_effects->empty()) && !m_text && !m_timerText &&
-           isUndecorated() && !hasScriptState();
-}
-
-void Tile::resetForReuse(const Position& position)
-{
-    m_position = position;
-    m_redrawTiles.reset();
-    m_fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
-    m_timerEnd = 0;
-    m_completelyCoveredCache = 0;
-    m_completelyCoveredComputed = 0;
-    m_coveredCache = 0;
-    m_coveredComputed = 0;
-    m_flags = 0;
-    m_lastDrawDest = Point();
-    m_drawElevation = 0;
-    m_elevatedCount = 0;
-    m_firstCreatureIndex = -1;
-    m_lastCreatureIndex = -1;
-    m_highlightIndex = -1;
-    m_selectType = TileSelectNone;
-    m_drawTopAndCreatures = true;
 }
 
 // What removing the things one by one from the bottom leaves, without the
@@ -373,9 +346,9 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
 
 EffectPtr Tile::getEffect(uint16_t id) const
 {
-    if (!m_effects)
+    if (!m_extras)
         return nullptr;
-    for (const EffectPtr& effect : *m_effects)
+    for (const EffectPtr& effect : m_extras->effects)
         if (effect->getId() == id)
             return effect;
     return nullptr;
@@ -383,7 +356,7 @@ EffectPtr Tile::getEffect(uint16_t id) const
 
 const std::vector<EffectPtr>& Tile::getEffects() const
 {
-    return m_effects ? *m_effects : NoEffects;
+    return m_extras ? m_extras->effects : NoEffects;
 }
 
 const std::vector<TilePtr>& Tile::getRedrawTiles() const
@@ -397,19 +370,37 @@ void Tile::registerTexts()
     g_dispatcher.scheduleEvent([self] { tileLookup().addTileWithTexts(self); }, g_game.getServerBeat());
 }
 
+Tile::Extras& Tile::extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void Tile::setFill(const Color& color)
+{
+    extras().fill = color;
+}
+
+const Color& Tile::getFill() const
+{
+    return m_extras ? m_extras->fill : NoFill;
+}
+
 void Tile::setText(const std::string& text, const Color& color)
 {
-    if (!m_text) {
-        m_text = StaticText::create();
+    StaticTextPtr& own = extras().text;
+    if (!own) {
+        own = StaticText::create();
         registerTexts();
     }
-    m_text->setText(text);
-    m_text->setColor(color);
+    own->setText(text);
+    own->setColor(color);
 }
 
 std::string Tile::getText() const
 {
-    return m_text ? m_text->getText() : std::string();
+    return m_extras && m_extras->text ? m_extras->text->getText() : std::string();
 }
 
 void Tile::setTimer(int milliseconds, const Color& color)
@@ -418,19 +409,20 @@ void Tile::setTimer(int milliseconds, const Color& color)
         g_logger.warning("Max tile timer value is 300000 (300s)!");
         return;
     }
-    m_timerEnd = g_clock.millis() + milliseconds;
-    if (!m_timerText) {
-        m_timerText = StaticText::create();
+    Extras& own = extras();
+    own.timerEnd = g_clock.millis() + milliseconds;
+    if (!own.timerText) {
+        own.timerText = StaticText::create();
         registerTexts();
     }
-    m_timerText->setColor(color);
+    own.timerText->setColor(color);
 }
 
 int Tile::getTimer() const
 {
-    if (!m_timerText)
+    if (!m_extras || !m_extras->timerText)
         return 0;
-    return static_cast<int>(std::max<int64_t>(0, m_timerEnd - g_clock.millis()));
+    return static_cast<int>(std::max<int64_t>(0, m_extras->timerEnd - g_clock.millis()));
 }
 
 void Tile::select(TileSelectType type)

@@ -93,10 +93,37 @@ public:
     bool cleansQuietly() const;
     // Nothing but the map's slot can tell this empty tile from a new one:
     // no script saw it, nothing hangs on it, no text, walker or effect.
-    bool isReusable() const;
+    bool isReusable() const
+    {
+        return m_things.empty() && m_walkingCreatures.empty() &&
+               (!m_extras || (m_extras->effects.empty() && !m_extras->text && !m_extras->timerText)) && isUndecorated() &&
+               !hasScriptState();
+    }
     // Back to the state of a tile just made at the position. Only for a
     // tile that nothing but the map holds: no one sees it move.
-    void resetForReuse(const Position& position);
+    void resetForReuse(const Position& position)
+    {
+        m_position = position;
+        m_redrawTiles.reset();
+        // Kept, not freed: a reused tile had no text or effect, at most a fill.
+        if (m_extras) {
+            m_extras->fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
+            m_extras->timerEnd = 0;
+        }
+        m_completelyCoveredCache = 0;
+        m_completelyCoveredComputed = 0;
+        m_coveredCache = 0;
+        m_coveredComputed = 0;
+        m_flags = 0;
+        m_lastDrawDest = Point();
+        m_drawElevation = 0;
+        m_elevatedCount = 0;
+        m_firstCreatureIndex = -1;
+        m_lastCreatureIndex = -1;
+        m_highlightIndex = -1;
+        m_selectType = TileSelectNone;
+        m_drawTopAndCreatures = true;
+    }
     ThingPtr getThing(int index) const;
     const ThingList& getThings() const { return m_things; }
     int getThingStackPos(const ThingPtr& thing) const;
@@ -114,8 +141,8 @@ public:
     std::string getText() const;
     void setTimer(int milliseconds, const Color& color);
     int getTimer() const;
-    void setFill(const Color& color) { m_fill = color; }
-    const Color& getFill() const { return m_fill; }
+    void setFill(const Color& color);
+    const Color& getFill() const;
 
     void select(TileSelectType type);
     // Chooses the thing a selection in this mode highlights.
@@ -207,20 +234,24 @@ private:
     void drawTop(const Point& dest, int flags, bool redraw);
     bool isDiagonalPassThrough(const CreaturePtr& creature) const;
 
-    WalkingCreatures m_walkingCreatures;
-    std::unique_ptr<std::vector<EffectPtr>> m_effects;
+    // What few tiles ever carry, made on first use and kept for the tile's
+    // life: a description walks thousands of tiles that have none of it.
+    struct Extras
+    {
+        std::vector<EffectPtr> effects;
+        StaticTextPtr timerText;
+        StaticTextPtr text;
+        Color fill{ 0.0f, 0.0f, 0.0f, 0.0f };
+        int64_t timerEnd{ 0 };
+    };
+    Extras& extras();
+
+    // The fields a description reads and writes of each square come first,
+    // its stack beside them; the walkers' inline room, seldom used, last.
+    std::unique_ptr<Extras> m_extras;
     std::unique_ptr<std::vector<TilePtr>> m_redrawTiles;
-    StaticTextPtr m_timerText;
-    StaticTextPtr m_text;
-    Color m_fill{ 0.0f, 0.0f, 0.0f, 0.0f };
-    int64_t m_timerEnd{ 0 };
-    uint32_t m_completelyCoveredCache{ 0 };
-    uint32_t m_completelyCoveredComputed{ 0 };
-    uint32_t m_coveredCache{ 0 };
-    uint32_t m_coveredComputed{ 0 };
     uint32_t m_flags{ 0 };
     Position m_position;
-    Point m_lastDrawDest;
     uint8_t m_drawElevation{ 0 };
     uint8_t m_elevatedCount{ 0 };
     int16_t m_firstCreatureIndex{ -1 };
@@ -228,6 +259,11 @@ private:
     int8_t m_highlightIndex{ -1 };
     TileSelectType m_selectType{ TileSelectNone };
     bool m_drawTopAndCreatures{ true };
-    // Last: its inline room would push the fields above off the first lines.
     ThingList m_things;
+    uint32_t m_completelyCoveredCache{ 0 };
+    uint32_t m_completelyCoveredComputed{ 0 };
+    uint32_t m_coveredCache{ 0 };
+    uint32_t m_coveredComputed{ 0 };
+    Point m_lastDrawDest;
+    WalkingCreatures m_walkingCreatures;
 };

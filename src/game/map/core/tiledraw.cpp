@@ -144,9 +144,10 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
 {
     m_lastDrawDest = dest;
     ThingDrawTarget& target = ThingDrawTarget::current();
-    if (m_fill.aF() != 0.0f || m_fill.r() != 0 || m_fill.g() != 0 || m_fill.b() != 0) {
+    const Color& fill = getFill();
+    if (fill.aF() != 0.0f || fill.r() != 0 || fill.g() != 0 || fill.b() != 0) {
         const int size = g_gameConfig.getSpriteSize();
-        target.addFilledRect(Rect(dest, Point(dest.x + size - 1, dest.y + size - 1)), m_fill);
+        target.addFilledRect(Rect(dest, Point(dest.x + size - 1, dest.y + size - 1)), fill);
         return;
     }
 
@@ -216,7 +217,7 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
         drawCreatures(placement, dest, flags, false, elevation, lightView);
     // Most tiles hold neither effects nor on-top things.
-    if (m_effects || hasFlag(HasOnTop))
+    if ((m_extras && !m_extras->effects.empty()) || hasFlag(HasOnTop))
         drawTop(dest, flags, false);
 
     if (effects)
@@ -269,8 +270,8 @@ void Tile::drawTop(const Point& dest, int flags, bool redraw)
         return;
     uint8_t elevation = 0;
     const int thingFlags = flags & DrawFlag::Things;
-    if (m_effects)
-        for (const EffectPtr& effect : *m_effects)
+    if (m_extras)
+        for (const EffectPtr& effect : m_extras->effects)
             drawThing(effect, dest, thingFlags, elevation, nullptr);
     if (hasFlag(HasOnTop))
         for (const ThingPtr& thing : m_things)
@@ -303,8 +304,8 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
     }
     if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
         drawCreatures(placement, dest, DrawFlag::Light, true, elevation, lightView);
-    if (m_effects)
-        for (const EffectPtr& effect : *m_effects)
+    if (m_extras)
+        for (const EffectPtr& effect : m_extras->effects)
             effect->draw(lifted(dest, elevation, scaleFactor()), false, lightView);
     if (hasAttachedEffects())
         drawAttachedLightEffect(dest, lightView);
@@ -312,20 +313,25 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
 
 void Tile::drawTexts(Point dest)
 {
-    const bool hasText = m_text && !m_text->isEmpty();
-    if (m_timerText && m_timerEnd > g_clock.millis()) {
+    if (!m_extras)
+        return;
+    const StaticTextPtr& text = m_extras->text;
+    const StaticTextPtr& timerText = m_extras->timerText;
+    const int64_t timerEnd = m_extras->timerEnd;
+    const bool hasText = text && !text->isEmpty();
+    if (timerText && timerEnd > g_clock.millis()) {
         if (hasText)
             dest.y -= 8;
         // Formatted on the stack: the text only changes ten times a second.
         char seconds[32];
         const auto formatted =
-            fmt::format_to_n(seconds, sizeof(seconds), "{:.1f}", static_cast<double>(m_timerEnd - g_clock.millis()) / 1000.0);
-        m_timerText->setText(std::string_view(seconds, std::min(formatted.size, sizeof(seconds))));
-        m_timerText->drawText(dest, Rect(Point(dest.x - 64, dest.y - 64), Point(dest.x + 63, dest.y + 63)));
+            fmt::format_to_n(seconds, sizeof(seconds), "{:.1f}", static_cast<double>(timerEnd - g_clock.millis()) / 1000.0);
+        timerText->setText(std::string_view(seconds, std::min(formatted.size, sizeof(seconds))));
+        timerText->drawText(dest, Rect(Point(dest.x - 64, dest.y - 64), Point(dest.x + 63, dest.y + 63)));
         dest.y += 16;
     }
     if (hasText)
-        m_text->drawText(dest, Rect(Point(dest.x - 64, dest.y - 64), Point(dest.x + 63, dest.y + 63)));
+        text->drawText(dest, Rect(Point(dest.x - 64, dest.y - 64), Point(dest.x + 63, dest.y + 63)));
 }
 
 bool Tile::adjustDrawFlags(int& flags, const Position& camera, const AwareRange& range) const

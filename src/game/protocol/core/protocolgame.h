@@ -446,6 +446,9 @@ private:
         std::vector<ItemPtr>& home;
         std::vector<ItemPtr> list;
     };
+    // setTileDescription reading into a list of a floor's, empty before
+    // and after each tile.
+    int describeTile(const InputMessagePtr& message, const Position& position, std::vector<ItemPtr>& list);
     void parseMapDescription(const InputMessagePtr& message);
     void parseMapTopRow(const InputMessagePtr& message);
     void parseMapRightRow(const InputMessagePtr& message);

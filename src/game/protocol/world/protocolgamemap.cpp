@@ -46,6 +46,12 @@ void postGameEvent(const char* name)
 
 int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Position& position)
 {
+    TileItems items(m_tileItems);
+    return describeTile(message, position, items.list);
+}
+
+int ProtocolGame::describeTile(const InputMessagePtr& message, const Position& position, std::vector<ItemPtr>& list)
+{
     g_map.cleanTile(position);
     InputMessage& in = *message;
     // Scripts told of each thing see them come one at a time.
@@ -54,8 +60,6 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Posit
     // Items read in a row go onto the tile together. Whatever may run a
     // script (a creature, a log line) first puts down the items before it,
     // and so does a message cut short: the tile ends as one by one.
-    TileItems items(m_tileItems);
-    std::vector<ItemPtr>& list = items.list;
     int firstItem = 0;
     const auto putItems = [&] {
         if (list.empty())
@@ -114,6 +118,8 @@ int ProtocolGame::setFloorDescription(const InputMessagePtr& message, int x, int
                                       int skip)
 {
     const Map::DescriptionBatch batch(g_map);
+    // One list for the floor's tiles: each leaves it empty.
+    TileItems items(m_tileItems);
     for (int nx = x + offset; nx < x + offset + width; ++nx) {
         for (int ny = y + offset; ny < y + offset + height; ++ny) {
             const Position position(nx, ny, static_cast<uint8_t>(z));
@@ -121,7 +127,7 @@ int ProtocolGame::setFloorDescription(const InputMessagePtr& message, int x, int
                 g_map.cleanTile(position);
                 --skip;
             } else {
-                skip = setTileDescription(message, position);
+                skip = describeTile(message, position, items.list);
             }
         }
     }
