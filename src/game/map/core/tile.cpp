@@ -100,13 +100,17 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     markHighlighted(White);
     const size_t sizeBefore = m_things.size();
     m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), thing);
+    const bool creature = thing->isCreature();
+    // A creature leaves the order of the other things as it was.
+    if (!creature)
+        m_itemFlagsKnown = false;
 
     const auto i = static_cast<int16_t>(index);
     if (m_firstCreatureIndex != -1 && m_firstCreatureIndex >= i)
         ++m_firstCreatureIndex;
     if (m_lastCreatureIndex != -1 && m_lastCreatureIndex >= i)
         ++m_lastCreatureIndex;
-    if (thing->isCreature()) {
+    if (creature) {
         if (m_firstCreatureIndex == -1 || m_firstCreatureIndex > i)
             m_firstCreatureIndex = i;
         if (m_lastCreatureIndex < i)
@@ -151,6 +155,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         const size_t index = m_things.size();
         Item* const item = taken.get();
         m_things.push_back(std::move(taken));
+        m_itemFlagsKnown = false;
         const ThingType* const type = item->getRawThingType();
         addStackFlags(type, true);
         // Numbered and placed before the next arrives: a hung item looks
@@ -221,6 +226,8 @@ bool Tile::removeThing(const ThingPtr& thing)
 
     markHighlighted(White);
     m_things.erase(it);
+    if (!thing->isCreature())
+        m_itemFlagsKnown = false;
     m_highlightIndex = -1;
     thing->setStackPos(-1);
     thing->setMarkedColor(White);
@@ -275,6 +282,7 @@ bool Tile::isReusable() const
 void Tile::resetForReuse(const Position& position)
 {
     m_position = position;
+    m_itemFlagsKnown = false;
     m_redrawTiles.reset();
     m_fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
     m_timerEnd = 0;
@@ -314,6 +322,7 @@ void Tile::dropItems()
     // holds are kept whole for the next items made.
     ItemSpares::Offering offering;
     m_things.clear(offering);
+    m_itemFlagsKnown = false;
     // Only elevated things raise it, and all of them are gone.
     m_drawElevation = 0;
     m_elevatedCount = 0;
@@ -663,27 +672,56 @@ void Tile::addStackFlags(const ThingType* type, bool item)
 // Flattened like appendItems: a pass over a stack is mostly flag work.
 [[gnu::flatten]] void Tile::rebuildFlags()
 {
-    m_flags = 0;
-    m_elevatedCount = 0;
+    if (!m_itemFlagsKnown)
+        takeItemFlags();
+    m_flags = m_itemFlags;
+    if (m_itemCorpse && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+        m_flags |= HasCorpseToCorrect;
     m_firstCreatureIndex = -1;
     m_lastCreatureIndex = -1;
-    // One pass, items (most of a stack) told apart without a virtual call.
+    // A creature is stacked on elevation when an elevated item lies below
+    // it: the count runs up the stack only when there is one at all.
+    const bool elevated = m_itemElevatedCount != 0;
+    m_elevatedCount = 0;
     for (size_t i = 0; i < m_things.size(); ++i) {
         const Thing& thing = *m_things[i];
-        if (thing.isItemKind()) {
-            addStackFlags(thing.getRawThingType(), true);
+        const bool creature = !thing.isItemKind() && thing.isCreature();
+        if (!creature) {
+            if (elevated && (thing.isItemKind() || thing.isItem())) {
+                const ThingType* type = thing.getRawThingType();
+                if (type && (type->getFlags() & ElevationBit) != 0)
+                    ++m_elevatedCount;
+            }
             continue;
         }
-        if (thing.isCreature()) {
-            if (m_firstCreatureIndex == -1)
-                m_firstCreatureIndex = static_cast<int16_t>(i);
-            m_lastCreatureIndex = static_cast<int16_t>(i);
-        }
-        setThingFlags(m_things[i]);
+        if (m_firstCreatureIndex == -1)
+            m_firstCreatureIndex = static_cast<int16_t>(i);
+        m_lastCreatureIndex = static_cast<int16_t>(i);
+        addCreatureFlags(thing);
     }
+    m_elevatedCount = m_itemElevatedCount;
     // Creatures still walking across count as creatures here too.
     if (!m_walkingCreatures.empty())
         m_flags |= HasCreature;
+}
+
+void Tile::takeItemFlags()
+{
+    m_flags = 0;
+    m_elevatedCount = 0;
+    bool corpse = false;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const Thing& thing = *m_things[i];
+        if (!thing.isItemKind() && thing.isCreature())
+            continue;
+        const ThingType* type = thing.getRawThingType();
+        corpse |= type && (type->getFlags() & CorpseBit) != 0;
+        addStackFlags(type, thing.isItemKind() || thing.isItem());
+    }
+    m_itemFlags = m_flags & ~static_cast<uint32_t>(HasCorpseToCorrect);
+    m_itemElevatedCount = m_elevatedCount;
+    m_itemCorpse = corpse;
+    m_itemFlagsKnown = true;
 }
 
 void Tile::recomputeDrawElevation()

@@ -189,6 +189,8 @@ private:
     static uint32_t itemFlagsOf(const ThingType& type);
     void dropItems();
     void rebuildFlags();
+    // The share of the things but creatures, as rebuildFlags would find it.
+    void takeItemFlags();
     void recomputeDrawElevation();
     void renumber();
     void markHighlighted(const Color& color);
@@ -219,6 +221,14 @@ private:
     uint32_t m_coveredCache{ 0 };
     uint32_t m_coveredComputed{ 0 };
     uint32_t m_flags{ 0 };
+    // What the stack's things but its creatures give, without the corpse
+    // flag (it hangs on a feature), how many of them are elevated and
+    // whether one is a corpse: a creature's coming and going leaves it as it
+    // is, so a step rebuilds the flags from the few creatures alone.
+    uint32_t m_itemFlags{ 0 };
+    uint8_t m_itemElevatedCount{ 0 };
+    bool m_itemCorpse{ false };
+    bool m_itemFlagsKnown{ false };
     Position m_position;
     Point m_lastDrawDest;
     uint8_t m_drawElevation{ 0 };
