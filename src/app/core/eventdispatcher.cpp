@@ -227,6 +227,24 @@ ScheduledEventPtr EventDispatcher::postScheduled(Name name, std::function<void()
     return event;
 }
 
+bool EventDispatcher::rescheduleEvent(const ScheduledEventPtr& event, int delay)
+{
+    if (!event || event->isCanceled() || event->isExecuted() || !event->hasCallback() || event->maxCycles() != 1 ||
+        event->cyclesExecuted() != 0)
+        return false;
+    ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
+    if (!queue)
+        return false;
+    // Queued again like a new post, so it merges where a new one would; the
+    // entry it had, if any, is stale from now on.
+    if (!append(*queue, &ThreadQueue::scheduledEvents, event))
+        return false;
+    event->m_ticks = g_clock.millis() + delay;
+    event->m_delay = delay;
+    event->m_mergeOrder = ScheduledEvent::Unmerged;
+    return true;
+}
+
 void EventDispatcher::deferEvent(std::function<void()> callback)
 {
     postDeferred(Event::DefaultName::DeferEvent, std::move(callback));
@@ -281,7 +299,9 @@ bool EventDispatcher::mergeQueues()
         if (m_mergingScheduled.empty())
             continue;
         for (auto& event : m_mergingScheduled) {
-            m_timers.push_back({ event->dueTicks(), m_timerOrder++, std::move(event) });
+            const uint64_t order = m_timerOrder++;
+            event->m_mergeOrder = order;
+            m_timers.push_back({ event->dueTicks(), order, std::move(event) });
             std::push_heap(m_timers.begin(), m_timers.end(), LaterTimer());
         }
         m_mergingScheduled.clear();
@@ -290,16 +310,19 @@ bool EventDispatcher::mergeQueues()
     return !m_mergedEvents.empty();
 }
 
-// A walker cancels its pending step and schedules the next on every move:
-// without this the cancelled ones would wait out their delay in the heap,
-// holding their memory. Only timers nobody else holds go, so no one can
-// tell; each pass waits for the heap to double, so its cost is spread.
+// A walker moves its pending step on every move: without this the entries
+// it leaves behind, and cancelled timers, would wait out their delay in the
+// heap, holding their memory. Only stale entries and cancelled timers
+// nobody else holds go, so no one can tell; each pass waits for the heap to
+// double, so its cost is spread.
 void EventDispatcher::pruneTimers()
 {
     constexpr size_t FewTimers = 256;
     if (m_timers.size() < std::max(FewTimers, m_timersAfterPrune * 2))
         return;
-    std::erase_if(m_timers, [](const Timer& timer) { return timer.event->isCanceled() && timer.event.use_count() == 1; });
+    std::erase_if(m_timers, [](const Timer& timer) {
+        return timer.order != timer.event->m_mergeOrder || (timer.event->isCanceled() && timer.event.use_count() == 1);
+    });
     // Due time and merge order are unique keys: the run order is unchanged.
     std::make_heap(m_timers.begin(), m_timers.end(), LaterTimer());
     m_timersAfterPrune = m_timers.size();
@@ -356,7 +379,10 @@ void EventDispatcher::runDueScheduledEvents()
     while (!m_timers.empty() && m_timers.front().due <= now) {
         std::pop_heap(m_timers.begin(), m_timers.end(), LaterTimer());
         ScheduledEventPtr event = std::move(m_timers.back().event);
+        const bool stale = m_timers.back().order != event->m_mergeOrder;
         m_timers.pop_back();
+        if (stale)
+            continue;
         runEvent(*event);
         if (event->nextCycle()) {
             // Re-armed into the next poll, so a cycle never runs twice in one.

@@ -37,6 +37,12 @@ public:
     ScheduledEventPtr scheduleEventEx(std::string name, std::function<void()> callback, int delay);
     ScheduledEventPtr cycleEvent(std::function<void()> callback, int delay);
     ScheduledEventPtr cycleEventEx(std::string name, std::function<void()> callback, int delay);
+    // A pending one-shot timer due `delay` ms from now, as cancelling it and
+    // scheduling its callback anew would have it, but the same event: no
+    // event is made or let go. From the polling thread only, like cancel.
+    // False, with nothing done, for any event that has run, was cancelled
+    // or cycles.
+    bool rescheduleEvent(const ScheduledEventPtr& event, int delay);
     void deferEvent(std::function<void()> callback);
     void deferEventEx(std::string name, std::function<void()> callback);
 
