@@ -134,6 +134,10 @@ public:
     const Point& getLastDrawDest() const { return m_lastDrawDest; }
     bool drawsTopAndCreatures() const { return m_drawTopAndCreatures; }
     const std::vector<TilePtr>& getRedrawTiles() const;
+    // Where the map's list of creature squares last had this tile: a hint
+    // the map checks before it trusts it.
+    uint32_t getCreatureEntryHint() const { return m_creatureEntryHint; }
+    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = index; }
 
     // Queries of the stack.
     ThingPtr getTopThing() const;
@@ -229,6 +233,7 @@ private:
     uint8_t m_itemElevatedCount{ 0 };
     bool m_itemCorpse{ false };
     bool m_itemFlagsKnown{ false };
+    uint32_t m_creatureEntryHint{ 0 };
     Position m_position;
     Point m_lastDrawDest;
     uint8_t m_drawElevation{ 0 };
