@@ -154,6 +154,7 @@ bool EventDispatcher::append(ThreadQueue& queue, List ThreadQueue::*list, const 
         return false;
     (queue.*list).push_back(item);
     queue.pending.store(queue.pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    m_posted.store(true, std::memory_order_release);
     return true;
 }
 
@@ -265,6 +266,7 @@ void EventDispatcher::postDeferred(Name name, std::function<void()> callback)
     if (!m_disabled.load()) {
         queue->deferredEvents.emplace_back(std::move(name), std::move(callback));
         queue->pending.store(queue->pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_posted.store(true, std::memory_order_release);
     }
 }
 
@@ -284,10 +286,15 @@ struct LaterTimer
 
 bool EventDispatcher::mergeQueues()
 {
+    // Nothing posted since the last look: every queue is empty.
+    if (!m_posted.exchange(false, std::memory_order_acq_rel))
+        return !m_mergedEvents.empty();
     const size_t count = m_queueCount.load(std::memory_order_acquire);
+    bool deferredLeft = false;
     for (size_t i = 0; i < count; ++i) {
         ThreadQueue& queue = m_queues[i];
-        // A post racing with this read lands in the next poll.
+        // A post racing with this read lands in the next poll: it sets the
+        // flag again after its append.
         if (queue.pending.load(std::memory_order_relaxed) == 0)
             continue;
         {
@@ -295,6 +302,7 @@ bool EventDispatcher::mergeQueues()
             moveInto(m_mergedEvents, queue.events);
             m_mergingScheduled.swap(queue.scheduledEvents);
             queue.pending.store(static_cast<uint32_t>(queue.deferredEvents.size()), std::memory_order_relaxed);
+            deferredLeft |= !queue.deferredEvents.empty();
         }
         if (m_mergingScheduled.empty())
             continue;
@@ -307,6 +315,9 @@ bool EventDispatcher::mergeQueues()
         m_mergingScheduled.clear();
         pruneTimers();
     }
+    // The deferred events wait for their step of the poll.
+    if (deferredLeft)
+        m_posted.store(true, std::memory_order_release);
     return !m_mergedEvents.empty();
 }
 
@@ -391,6 +402,7 @@ void EventDispatcher::runDueScheduledEvents()
             QueueLock lock(*ownQueue);
             ownQueue->scheduledEvents.push_back(std::move(event));
             ownQueue->pending.store(ownQueue->pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            m_posted.store(true, std::memory_order_release);
         }
     }
 }
@@ -399,14 +411,22 @@ void EventDispatcher::runDeferredEvents()
 {
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     for (;;) {
+        if (!m_posted.exchange(false, std::memory_order_acq_rel))
+            return;
+        bool othersLeft = false;
         for (size_t i = 0; i < count; ++i) {
             ThreadQueue& queue = m_queues[i];
             if (queue.pending.load(std::memory_order_relaxed) == 0)
                 continue;
             QueueLock lock(queue);
             moveInto(m_mergedDeferred, queue.deferredEvents);
-            queue.pending.store(static_cast<uint32_t>(queue.events.size() + queue.scheduledEvents.size()), std::memory_order_relaxed);
+            const size_t left = queue.events.size() + queue.scheduledEvents.size();
+            queue.pending.store(static_cast<uint32_t>(left), std::memory_order_relaxed);
+            othersLeft |= left != 0;
         }
+        // Plain and scheduled events posted meanwhile wait for the next poll.
+        if (othersLeft)
+            m_posted.store(true, std::memory_order_release);
         if (m_mergedDeferred.empty())
             return;
         for (auto& event : m_mergedDeferred)

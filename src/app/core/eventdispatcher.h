@@ -76,8 +76,13 @@ private:
     std::unique_ptr<ThreadQueue[]> m_queues;
     std::atomic<size_t> m_queueCount{ 0 };
 
+    // Set by every post after its append, under its queue's lock; a poll
+    // takes it before it looks at the queues, so a poll that finds it clear
+    // knows every queue empty without a look at each.
+    alignas(64) std::atomic<bool> m_posted{ false };
+
     // Owned by the polling thread.
-    bool m_polling{ false };
+    alignas(64) bool m_polling{ false };
     std::vector<EventPtr> m_mergedEvents;
     std::vector<Event> m_mergedDeferred;
     std::vector<ScheduledEventPtr> m_mergingScheduled;
