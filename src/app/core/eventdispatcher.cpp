@@ -284,10 +284,18 @@ struct LaterTimer
 
 }
 
+bool EventDispatcher::takePosted()
+{
+    // Read before it is taken: most polls of a quiet dispatcher find it
+    // clear, and a read costs no locked step. A post it misses lands in
+    // the next poll.
+    return m_posted.load(std::memory_order_acquire) && m_posted.exchange(false, std::memory_order_acq_rel);
+}
+
 bool EventDispatcher::mergeQueues()
 {
     // Nothing posted since the last look: every queue is empty.
-    if (!m_posted.exchange(false, std::memory_order_acq_rel))
+    if (!takePosted())
         return !m_mergedEvents.empty();
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     bool deferredLeft = false;
@@ -411,7 +419,7 @@ void EventDispatcher::runDeferredEvents()
 {
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     for (;;) {
-        if (!m_posted.exchange(false, std::memory_order_acq_rel))
+        if (!takePosted())
             return;
         bool othersLeft = false;
         for (size_t i = 0; i < count; ++i) {

@@ -61,6 +61,8 @@ private:
     ScheduledEventPtr postScheduled(Name name, std::function<void()> callback, int delay, int maxCycles);
     template<typename Name>
     void postDeferred(Name name, std::function<void()> callback);
+    // Whether anything was posted since the last call, clearing the mark.
+    bool takePosted();
     bool mergeQueues();
     void runEvent(Event& event, bool timed = true);
     void runMergedEvents();

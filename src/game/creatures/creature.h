@@ -270,7 +270,7 @@ private:
     void computeStepOffset(int pixels);
     void chooseCrossingTile(const CreaturePtr& held);
     void setWalkingTile(const TilePtr& tile);
-    void setWalkingTile(const TilePtr& tile, const CreaturePtr& held);
+    void setWalkingTile(TilePtr tile, const CreaturePtr& held);
     // Moves the pending update when it is a timer, else posts a new one.
     void scheduleWalkUpdate(EventPtr pending, bool timed);
     void updateJump();

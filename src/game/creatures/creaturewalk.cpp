@@ -305,9 +305,9 @@ void Creature::chooseCrossingTile(const CreaturePtr& held)
     }
     if (candidate == m_walkingTile)
         return;
-    setWalkingTile(candidate, held);
-    if (m_cameraFollowing && candidate)
-        mapServices().notifyTileUpdate(mapServices().getTilePosition(candidate), self(), 0);
+    setWalkingTile(std::move(candidate), held);
+    if (m_cameraFollowing && m_walkingTile)
+        mapServices().notifyTileUpdate(mapServices().getTilePosition(m_walkingTile), self(), 0);
 }
 
 void Creature::setWalkingTile(const TilePtr& tile)
@@ -315,14 +315,14 @@ void Creature::setWalkingTile(const TilePtr& tile)
     setWalkingTile(tile, self());
 }
 
-void Creature::setWalkingTile(const TilePtr& tile, const CreaturePtr& held)
+void Creature::setWalkingTile(TilePtr tile, const CreaturePtr& held)
 {
     // One reference for both tiles: each copy is a locked step.
     if (m_walkingTile)
         mapServices().removeWalkingCreature(m_walkingTile, held);
-    m_walkingTile = tile;
-    if (tile)
-        mapServices().addWalkingCreature(tile, held);
+    m_walkingTile = std::move(tile);
+    if (m_walkingTile)
+        mapServices().addWalkingCreature(m_walkingTile, held);
 }
 
 void Creature::leaveWalkingTile()
