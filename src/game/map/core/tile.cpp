@@ -103,7 +103,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     const bool creature = thing->isCreature();
     // A creature leaves the order of the other things as it was.
     if (!creature)
-        m_itemFlagsKnown = false;
+        m_itemFlags &= ~ItemFlagsKnown;
 
     const auto i = static_cast<int16_t>(index);
     if (m_firstCreatureIndex != -1 && m_firstCreatureIndex >= i)
@@ -149,13 +149,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 {
     if (!m_things.empty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
         return false;
+    m_itemFlags &= ~ItemFlagsKnown;
     // Each add would whiten the highlight picked before it: here, with an
     // empty stack, always one of these items, already white.
     for (ItemPtr& taken : items) {
         const size_t index = m_things.size();
         Item* const item = taken.get();
         m_things.push_back(std::move(taken));
-        m_itemFlagsKnown = false;
         const ThingType* const type = item->getRawThingType();
         addStackFlags(type, true);
         // Numbered and placed before the next arrives: a hung item looks
@@ -227,7 +227,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     markHighlighted(White);
     m_things.erase(it);
     if (!thing->isCreature())
-        m_itemFlagsKnown = false;
+        m_itemFlags &= ~ItemFlagsKnown;
     m_highlightIndex = -1;
     thing->setStackPos(-1);
     thing->setMarkedColor(White);
@@ -282,7 +282,7 @@ bool Tile::isReusable() const
 void Tile::resetForReuse(const Position& position)
 {
     m_position = position;
-    m_itemFlagsKnown = false;
+    m_itemFlags &= ~ItemFlagsKnown;
     m_redrawTiles.reset();
     m_fill = Color(0.0f, 0.0f, 0.0f, 0.0f);
     m_timerEnd = 0;
@@ -322,7 +322,7 @@ void Tile::dropItems()
     // holds are kept whole for the next items made.
     ItemSpares::Offering offering;
     m_things.clear(offering);
-    m_itemFlagsKnown = false;
+    m_itemFlags &= ~ItemFlagsKnown;
     // Only elevated things raise it, and all of them are gone.
     m_drawElevation = 0;
     m_elevatedCount = 0;
@@ -672,10 +672,10 @@ void Tile::addStackFlags(const ThingType* type, bool item)
 // Flattened like appendItems: a pass over a stack is mostly flag work.
 [[gnu::flatten]] void Tile::rebuildFlags()
 {
-    if (!m_itemFlagsKnown)
+    if ((m_itemFlags & ItemFlagsKnown) == 0)
         takeItemFlags();
-    m_flags = m_itemFlags;
-    if (m_itemCorpse && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+    m_flags = m_itemFlags & ~(ItemFlagsKnown | ItemHasCorpse);
+    if ((m_itemFlags & ItemHasCorpse) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
         m_flags |= HasCorpseToCorrect;
     m_firstCreatureIndex = -1;
     m_lastCreatureIndex = -1;
@@ -718,10 +718,8 @@ void Tile::takeItemFlags()
         corpse |= type && (type->getFlags() & CorpseBit) != 0;
         addStackFlags(type, thing.isItemKind() || thing.isItem());
     }
-    m_itemFlags = m_flags & ~static_cast<uint32_t>(HasCorpseToCorrect);
+    m_itemFlags = (m_flags & ~static_cast<uint32_t>(HasCorpseToCorrect)) | ItemFlagsKnown | (corpse ? ItemHasCorpse : 0u);
     m_itemElevatedCount = m_elevatedCount;
-    m_itemCorpse = corpse;
-    m_itemFlagsKnown = true;
 }
 
 void Tile::recomputeDrawElevation()

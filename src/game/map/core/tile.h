@@ -9,6 +9,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -137,7 +138,7 @@ public:
     // Where the map's list of creature squares last had this tile: a hint
     // the map checks before it trusts it.
     uint32_t getCreatureEntryHint() const { return m_creatureEntryHint; }
-    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = index; }
+    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = static_cast<uint16_t>(std::min<uint32_t>(index, 0xFFFF)); }
 
     // Queries of the stack.
     ThingPtr getTopThing() const;
@@ -225,15 +226,6 @@ private:
     uint32_t m_coveredCache{ 0 };
     uint32_t m_coveredComputed{ 0 };
     uint32_t m_flags{ 0 };
-    // What the stack's things but its creatures give, without the corpse
-    // flag (it hangs on a feature), how many of them are elevated and
-    // whether one is a corpse: a creature's coming and going leaves it as it
-    // is, so a step rebuilds the flags from the few creatures alone.
-    uint32_t m_itemFlags{ 0 };
-    uint8_t m_itemElevatedCount{ 0 };
-    bool m_itemCorpse{ false };
-    bool m_itemFlagsKnown{ false };
-    uint32_t m_creatureEntryHint{ 0 };
     Position m_position;
     Point m_lastDrawDest;
     uint8_t m_drawElevation{ 0 };
@@ -243,6 +235,16 @@ private:
     int8_t m_highlightIndex{ -1 };
     TileSelectType m_selectType{ TileSelectNone };
     bool m_drawTopAndCreatures{ true };
+    // In the room before the stack, which the fields above leave free.
+    uint8_t m_itemElevatedCount{ 0 };
+    uint16_t m_creatureEntryHint{ 0 };
+    // What the stack's things but its creatures give, without the corpse
+    // flag (it hangs on a feature), and the two marks below; with the count
+    // above of the elevated ones: a creature's coming and going leaves it
+    // as it is, so a step rebuilds the flags from the few creatures alone.
+    uint32_t m_itemFlags{ 0 };
+    static constexpr uint32_t ItemFlagsKnown = 1u << 31;
+    static constexpr uint32_t ItemHasCorpse = 1u << 30;
     // Last: its inline room would push the fields above off the first lines.
     ThingList m_things;
 };
