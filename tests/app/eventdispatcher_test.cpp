@@ -226,6 +226,53 @@ TEST_F(EventDispatcherTest, CancelledTimersNobodyHoldsAreLetGoBeforeTheyAreDue)
     EXPECT_EQ(held->cyclesExecuted(), 1);
 }
 
+// A walker moves its pending step instead of cancelling it and posting anew:
+// the one event runs once, at its new time, merged where a new post would be.
+TEST_F(EventDispatcherTest, ARescheduledTimerRunsOnceWhereANewPostWould)
+{
+    auto moved = dispatcher.scheduleEvent(record("moved"), 10);
+    dispatcher.scheduleEvent(record("a"), 20);
+    dispatcher.poll();
+    // Twice before the next merge, the second to the same time.
+    EXPECT_TRUE(dispatcher.rescheduleEvent(moved, 20));
+    EXPECT_TRUE(dispatcher.rescheduleEvent(moved, 20));
+    dispatcher.scheduleEvent(record("b"), 20);
+    EXPECT_EQ(moved->delay(), 20);
+    EXPECT_EQ(moved->remainingTicks(), 20);
+    advance(10);
+    dispatcher.poll();
+    EXPECT_TRUE(ran.empty());
+    advance(10);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "a", "moved", "b" }));
+    EXPECT_EQ(moved->cyclesExecuted(), 1);
+
+    // Moved by a timer that runs before it in the same poll: not run in it.
+    ran.clear();
+    auto late = dispatcher.scheduleEvent(record("late"), 0);
+    dispatcher.scheduleEvent([&] { EXPECT_TRUE(dispatcher.rescheduleEvent(late, 5)); }, -1);
+    dispatcher.poll();
+    EXPECT_TRUE(ran.empty());
+    advance(5);
+    dispatcher.poll();
+    advance(100);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "late" }));
+
+    // Run, cancelled or cycling: nothing to move.
+    auto cancelled = dispatcher.scheduleEvent(record("cancelled"), 10);
+    cancelled->cancel();
+    auto cycle = dispatcher.cycleEvent(record("cycle"), 10);
+    EXPECT_FALSE(dispatcher.rescheduleEvent(moved, 10));
+    EXPECT_FALSE(dispatcher.rescheduleEvent(cancelled, 10));
+    EXPECT_FALSE(dispatcher.rescheduleEvent(cycle, 10));
+    EXPECT_FALSE(dispatcher.rescheduleEvent(nullptr, 10));
+    cycle->cancel();
+    advance(100);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "late" }));
+}
+
 TEST_F(EventDispatcherTest, EventsPostedWhilePolling)
 {
     dispatcher.addEvent([this] {

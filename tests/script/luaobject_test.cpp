@@ -3,6 +3,8 @@
 #include "app/stdext/thread.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 class ScriptBase : public LuaObject
@@ -135,6 +137,29 @@ TEST_F(LuaObjectTest, HandlerFieldsAreRecorded)
         const auto field = object->getEventField(c.name);
         EXPECT_EQ(field.has_value(), c.recorded) << c.name;
         EXPECT_TRUE(field.value_or(true)) << c.name;
+    }
+}
+
+// Names of one length told apart by a single byte anywhere in them.
+TEST_F(LuaObjectTest, HandlerNamesOfOneLengthAreToldApartByAnyByte)
+{
+    for (const size_t length : { 2, 5, 7, 8, 12, 16, 21 }) {
+        auto object = std::make_shared<ScriptBase>();
+        const std::string name(length, 'n');
+        object->setEventField(name, true);
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = name;
+            other[at] = 'x';
+            object->setEventField(other, false);
+        }
+        EXPECT_EQ(object->getEventField(name), std::optional<bool>(true)) << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = name;
+            other[at] = 'x';
+            EXPECT_EQ(object->getEventField(other), std::optional<bool>(false)) << length << " at " << at;
+            other[at] = 'y';
+            EXPECT_EQ(object->getEventField(other), std::nullopt) << length << " at " << at;
+        }
     }
 }
 

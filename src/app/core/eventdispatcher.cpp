@@ -154,6 +154,7 @@ bool EventDispatcher::append(ThreadQueue& queue, List ThreadQueue::*list, const 
         return false;
     (queue.*list).push_back(item);
     queue.pending.store(queue.pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    m_posted.store(true, std::memory_order_release);
     return true;
 }
 
@@ -227,6 +228,24 @@ ScheduledEventPtr EventDispatcher::postScheduled(Name name, std::function<void()
     return event;
 }
 
+bool EventDispatcher::rescheduleEvent(const ScheduledEventPtr& event, int delay)
+{
+    if (!event || event->isCanceled() || event->isExecuted() || !event->hasCallback() || event->maxCycles() != 1 ||
+        event->cyclesExecuted() != 0)
+        return false;
+    ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
+    if (!queue)
+        return false;
+    // Queued again like a new post, so it merges where a new one would; the
+    // entry it had, if any, is stale from now on.
+    if (!append(*queue, &ThreadQueue::scheduledEvents, event))
+        return false;
+    event->m_ticks = g_clock.millis() + delay;
+    event->m_delay = delay;
+    event->m_mergeOrder = ScheduledEvent::Unmerged;
+    return true;
+}
+
 void EventDispatcher::deferEvent(std::function<void()> callback)
 {
     postDeferred(Event::DefaultName::DeferEvent, std::move(callback));
@@ -247,6 +266,7 @@ void EventDispatcher::postDeferred(Name name, std::function<void()> callback)
     if (!m_disabled.load()) {
         queue->deferredEvents.emplace_back(std::move(name), std::move(callback));
         queue->pending.store(queue->pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_posted.store(true, std::memory_order_release);
     }
 }
 
@@ -264,12 +284,25 @@ struct LaterTimer
 
 }
 
+bool EventDispatcher::takePosted()
+{
+    // Read before it is taken: most polls of a quiet dispatcher find it
+    // clear, and a read costs no locked step. A post it misses lands in
+    // the next poll.
+    return m_posted.load(std::memory_order_acquire) && m_posted.exchange(false, std::memory_order_acq_rel);
+}
+
 bool EventDispatcher::mergeQueues()
 {
+    // Nothing posted since the last look: every queue is empty.
+    if (!takePosted())
+        return !m_mergedEvents.empty();
     const size_t count = m_queueCount.load(std::memory_order_acquire);
+    bool deferredLeft = false;
     for (size_t i = 0; i < count; ++i) {
         ThreadQueue& queue = m_queues[i];
-        // A post racing with this read lands in the next poll.
+        // A post racing with this read lands in the next poll: it sets the
+        // flag again after its append.
         if (queue.pending.load(std::memory_order_relaxed) == 0)
             continue;
         {
@@ -277,29 +310,38 @@ bool EventDispatcher::mergeQueues()
             moveInto(m_mergedEvents, queue.events);
             m_mergingScheduled.swap(queue.scheduledEvents);
             queue.pending.store(static_cast<uint32_t>(queue.deferredEvents.size()), std::memory_order_relaxed);
+            deferredLeft |= !queue.deferredEvents.empty();
         }
         if (m_mergingScheduled.empty())
             continue;
         for (auto& event : m_mergingScheduled) {
-            m_timers.push_back({ event->dueTicks(), m_timerOrder++, std::move(event) });
+            const uint64_t order = m_timerOrder++;
+            event->m_mergeOrder = order;
+            m_timers.push_back({ event->dueTicks(), order, std::move(event) });
             std::push_heap(m_timers.begin(), m_timers.end(), LaterTimer());
         }
         m_mergingScheduled.clear();
         pruneTimers();
     }
+    // The deferred events wait for their step of the poll.
+    if (deferredLeft)
+        m_posted.store(true, std::memory_order_release);
     return !m_mergedEvents.empty();
 }
 
-// A walker cancels its pending step and schedules the next on every move:
-// without this the cancelled ones would wait out their delay in the heap,
-// holding their memory. Only timers nobody else holds go, so no one can
-// tell; each pass waits for the heap to double, so its cost is spread.
+// A walker moves its pending step on every move: without this the entries
+// it leaves behind, and cancelled timers, would wait out their delay in the
+// heap, holding their memory. Only stale entries and cancelled timers
+// nobody else holds go, so no one can tell; each pass waits for the heap to
+// double, so its cost is spread.
 void EventDispatcher::pruneTimers()
 {
     constexpr size_t FewTimers = 256;
     if (m_timers.size() < std::max(FewTimers, m_timersAfterPrune * 2))
         return;
-    std::erase_if(m_timers, [](const Timer& timer) { return timer.event->isCanceled() && timer.event.use_count() == 1; });
+    std::erase_if(m_timers, [](const Timer& timer) {
+        return timer.order != timer.event->m_mergeOrder || (timer.event->isCanceled() && timer.event.use_count() == 1);
+    });
     // Due time and merge order are unique keys: the run order is unchanged.
     std::make_heap(m_timers.begin(), m_timers.end(), LaterTimer());
     m_timersAfterPrune = m_timers.size();
@@ -356,7 +398,10 @@ void EventDispatcher::runDueScheduledEvents()
     while (!m_timers.empty() && m_timers.front().due <= now) {
         std::pop_heap(m_timers.begin(), m_timers.end(), LaterTimer());
         ScheduledEventPtr event = std::move(m_timers.back().event);
+        const bool stale = m_timers.back().order != event->m_mergeOrder;
         m_timers.pop_back();
+        if (stale)
+            continue;
         runEvent(*event);
         if (event->nextCycle()) {
             // Re-armed into the next poll, so a cycle never runs twice in one.
@@ -365,6 +410,7 @@ void EventDispatcher::runDueScheduledEvents()
             QueueLock lock(*ownQueue);
             ownQueue->scheduledEvents.push_back(std::move(event));
             ownQueue->pending.store(ownQueue->pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            m_posted.store(true, std::memory_order_release);
         }
     }
 }
@@ -373,14 +419,22 @@ void EventDispatcher::runDeferredEvents()
 {
     const size_t count = m_queueCount.load(std::memory_order_acquire);
     for (;;) {
+        if (!takePosted())
+            return;
+        bool othersLeft = false;
         for (size_t i = 0; i < count; ++i) {
             ThreadQueue& queue = m_queues[i];
             if (queue.pending.load(std::memory_order_relaxed) == 0)
                 continue;
             QueueLock lock(queue);
             moveInto(m_mergedDeferred, queue.deferredEvents);
-            queue.pending.store(static_cast<uint32_t>(queue.events.size() + queue.scheduledEvents.size()), std::memory_order_relaxed);
+            const size_t left = queue.events.size() + queue.scheduledEvents.size();
+            queue.pending.store(static_cast<uint32_t>(left), std::memory_order_relaxed);
+            othersLeft |= left != 0;
         }
+        // Plain and scheduled events posted meanwhile wait for the next poll.
+        if (othersLeft)
+            m_posted.store(true, std::memory_order_release);
         if (m_mergedDeferred.empty())
             return;
         for (auto& event : m_mergedDeferred)

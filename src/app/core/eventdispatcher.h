@@ -37,6 +37,12 @@ public:
     ScheduledEventPtr scheduleEventEx(std::string name, std::function<void()> callback, int delay);
     ScheduledEventPtr cycleEvent(std::function<void()> callback, int delay);
     ScheduledEventPtr cycleEventEx(std::string name, std::function<void()> callback, int delay);
+    // A pending one-shot timer due `delay` ms from now, as cancelling it and
+    // scheduling its callback anew would have it, but the same event: no
+    // event is made or let go. From the polling thread only, like cancel.
+    // False, with nothing done, for any event that has run, was cancelled
+    // or cycles.
+    bool rescheduleEvent(const ScheduledEventPtr& event, int delay);
     void deferEvent(std::function<void()> callback);
     void deferEventEx(std::string name, std::function<void()> callback);
 
@@ -55,6 +61,8 @@ private:
     ScheduledEventPtr postScheduled(Name name, std::function<void()> callback, int delay, int maxCycles);
     template<typename Name>
     void postDeferred(Name name, std::function<void()> callback);
+    // Whether anything was posted since the last call, clearing the mark.
+    bool takePosted();
     bool mergeQueues();
     void runEvent(Event& event, bool timed = true);
     void runMergedEvents();
@@ -70,8 +78,13 @@ private:
     std::unique_ptr<ThreadQueue[]> m_queues;
     std::atomic<size_t> m_queueCount{ 0 };
 
+    // Set by every post after its append, under its queue's lock; a poll
+    // takes it before it looks at the queues, so a poll that finds it clear
+    // knows every queue empty without a look at each.
+    alignas(64) std::atomic<bool> m_posted{ false };
+
     // Owned by the polling thread.
-    bool m_polling{ false };
+    alignas(64) bool m_polling{ false };
     std::vector<EventPtr> m_mergedEvents;
     std::vector<Event> m_mergedDeferred;
     std::vector<ScheduledEventPtr> m_mergingScheduled;

@@ -13,6 +13,29 @@ namespace {
 
 std::atomic<LuaFieldsReleaser*> g_fieldsReleaser{ nullptr };
 
+// Two words of a text of 4 to 16 bytes, the second ending where it ends:
+// they overlap for a text shorter than both.
+template<typename Word>
+bool sameWords(const char* a, const char* b, size_t size)
+{
+    Word a1, a2, b1, b2;
+    std::memcpy(&a1, a, sizeof(Word));
+    std::memcpy(&b1, b, sizeof(Word));
+    std::memcpy(&a2, a + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&b2, b + size - sizeof(Word), sizeof(Word));
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
+// Handler names are short: compared without a call.
+bool sameText(const char* a, const char* b, size_t size)
+{
+    if (size >= 8 && size <= 16)
+        return sameWords<uint64_t>(a, b, size);
+    if (size >= 4 && size < 8)
+        return sameWords<uint32_t>(a, b, size);
+    return std::memcmp(a, b, size) == 0;
+}
+
 }
 
 // An object sees a dozen handler names or so. They sit end to end in one
@@ -56,7 +79,7 @@ struct LuaObject::EventFields
             uint32_t size;
             std::memcpy(&size, at + offset, sizeof(size));
             const size_t text = offset + RecordHeader;
-            if (size == name.size() && std::memcmp(at + text, name.data(), size) == 0) {
+            if (size == name.size() && sameText(at + text, name.data(), size)) {
                 if (index < FrontRecords)
                     return offset + PresentAt;
                 std::rotate(at, at + offset, at + text + size);

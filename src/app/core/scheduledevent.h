@@ -25,7 +25,14 @@ public:
     bool hasCyclesLeft() const { return m_maxCycles == 0 || m_cyclesExecuted < m_maxCycles; }
 
 private:
+    friend class EventDispatcher;
+    // No dispatcher entry stands for it.
+    static constexpr uint64_t Unmerged = ~0ull;
+
     int64_t m_ticks;
+    // The merge order of the one dispatcher entry that stands for it: an
+    // entry left behind by a reschedule has another and is passed over.
+    uint64_t m_mergeOrder{ Unmerged };
     int m_delay;
     int m_maxCycles;
     int m_cyclesExecuted{ 0 };

@@ -270,8 +270,9 @@ private:
     void computeStepOffset(int pixels);
     void chooseCrossingTile(const CreaturePtr& held);
     void setWalkingTile(const TilePtr& tile);
-    void setWalkingTile(const TilePtr& tile, const CreaturePtr& held);
-    void scheduleWalkUpdate();
+    void setWalkingTile(TilePtr tile, const CreaturePtr& held);
+    // Moves the pending update when it is a timer, else posts a new one.
+    void scheduleWalkUpdate(EventPtr pending, bool timed);
     void updateJump();
     void notifyCameraMove() const;
 
@@ -344,6 +345,8 @@ private:
     uint16_t m_calculatedStepSpeed{ 0 };
     uint16_t m_staticWalkInterval{ 0 };
     EventPtr m_walkUpdateEvent;
+    // The update is a timer (a step or walking in place), not a plain event.
+    bool m_walkUpdateTimed{ false };
     ScheduledEventPtr m_walkFinishEvent;
     Timer m_jumpTimer;
     PointF m_jumpOffset;

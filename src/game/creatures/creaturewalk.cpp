@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -150,18 +151,34 @@ void Creature::nextWalkUpdate()
 {
     // Leaving the last walking tile may drop the last reference mid-update.
     const CreaturePtr keep = self();
-    if (m_walkUpdateEvent) {
-        m_walkUpdateEvent->cancel();
-        m_walkUpdateEvent = nullptr;
-    }
+    // The pending update is off from here on, as if cancelled; it is moved
+    // to the next step's time below rather than made again.
+    EventPtr pending = std::move(m_walkUpdateEvent);
+    m_walkUpdateEvent = nullptr;
+    const bool timed = std::exchange(m_walkUpdateTimed, false);
     advanceStep(keep);
     onWalkUpdate();
-    if (m_walking)
-        scheduleWalkUpdate();
+    if (m_walking) {
+        scheduleWalkUpdate(std::move(pending), timed);
+        return;
+    }
+    if (pending)
+        pending->cancel();
 }
 
-void Creature::scheduleWalkUpdate()
+void Creature::scheduleWalkUpdate(EventPtr pending, bool timed)
 {
+    if (pending && timed && !m_cameraFollowing) {
+        ScheduledEventPtr scheduled = std::static_pointer_cast<ScheduledEvent>(std::move(pending));
+        if (g_dispatcher.rescheduleEvent(scheduled, m_stepCache.interval)) {
+            m_walkUpdateEvent = std::move(scheduled);
+            m_walkUpdateTimed = true;
+            return;
+        }
+        pending = std::move(scheduled);
+    }
+    if (pending)
+        pending->cancel();
     // The pointer, not a reference: the update runs every frame for every
     // walker and must not allocate; the destructor cancels it.
     Creature* creature = this;
@@ -169,10 +186,12 @@ void Creature::scheduleWalkUpdate()
         creature->m_walkUpdateEvent = nullptr;
         creature->nextWalkUpdate();
     };
-    if (m_cameraFollowing)
+    if (m_cameraFollowing) {
         m_walkUpdateEvent = g_dispatcher.addEvent(update);
-    else
+    } else {
         m_walkUpdateEvent = g_dispatcher.scheduleEvent(update, m_stepCache.interval);
+        m_walkUpdateTimed = true;
+    }
 }
 
 void Creature::advanceStep()
@@ -286,9 +305,9 @@ void Creature::chooseCrossingTile(const CreaturePtr& held)
     }
     if (candidate == m_walkingTile)
         return;
-    setWalkingTile(candidate, held);
-    if (m_cameraFollowing && candidate)
-        mapServices().notifyTileUpdate(mapServices().getTilePosition(candidate), self(), 0);
+    setWalkingTile(std::move(candidate), held);
+    if (m_cameraFollowing && m_walkingTile)
+        mapServices().notifyTileUpdate(mapServices().getTilePosition(m_walkingTile), self(), 0);
 }
 
 void Creature::setWalkingTile(const TilePtr& tile)
@@ -296,14 +315,14 @@ void Creature::setWalkingTile(const TilePtr& tile)
     setWalkingTile(tile, self());
 }
 
-void Creature::setWalkingTile(const TilePtr& tile, const CreaturePtr& held)
+void Creature::setWalkingTile(TilePtr tile, const CreaturePtr& held)
 {
     // One reference for both tiles: each copy is a locked step.
     if (m_walkingTile)
         mapServices().removeWalkingCreature(m_walkingTile, held);
-    m_walkingTile = tile;
-    if (tile)
-        mapServices().addWalkingCreature(tile, held);
+    m_walkingTile = std::move(tile);
+    if (m_walkingTile)
+        mapServices().addWalkingCreature(m_walkingTile, held);
 }
 
 void Creature::leaveWalkingTile()
@@ -377,6 +396,7 @@ void Creature::setStaticWalking(uint16_t interval)
     }
     const int delay = std::min(interval / spriteSize(), static_cast<int>(MaxWalkInterval));
     const CreaturePtr creature = self();
+    m_walkUpdateTimed = true;
     m_walkUpdateEvent = g_dispatcher.cycleEvent(
         [creature] {
             // Nobody else holds the creature: walking in place ends with it.

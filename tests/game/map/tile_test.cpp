@@ -174,6 +174,111 @@ TEST_F(TileTest, FlagsCreatureIndexesAndElevationFollowEveryChange)
     EXPECT_EQ(m_tile->getThing(2), nullptr);
 }
 
+// A creature's coming and going rebuilds the flags from what the other
+// things gave before: the result must be what a tile that works its whole
+// stack out afresh gets, whatever the stack, its walkers and the corpse
+// feature.
+TEST_F(TileTest, ACreatureLeavingRebuildsTheFlagsAsAFreshTileWould)
+{
+    constexpr int Plain = -1;
+    constexpr int Lit = -2;
+    struct Case
+    {
+        const char* name;
+        std::vector<int> stack;
+    };
+    const std::vector<Case> cases = {
+        { "creature on elevation", { Ground, Elevated, Plain, Common } },
+        { "creature alone above elevation", { Ground, Elevated, Lit } },
+        { "creature below elevation", { Ground, Plain, Elevated } },
+        { "creatures below and above elevation", { Ground, Plain, Elevated, Lit, Common } },
+        { "bottom, light and corpse", { Ground, Border, Wall, Lit, Lamp, Corpse } },
+        { "two elevations under two creatures", { Elevated, Elevated, Lit, Plain } },
+        { "creatures alone", { Plain, Lit } },
+        { "wide and splash", { Ground, Wide, Plain, Splash, IgnoreLookBottom } },
+    };
+    const auto creatureOf = [](int kind) {
+        auto creature = std::make_shared<MarkedCreature>();
+        if (kind == Lit)
+            creature->setLight(Light{ 3, 215 });
+        return creature;
+    };
+    const auto fill = [&](Tile& tile, const std::vector<int>& stack) {
+        std::vector<ThingPtr> things;
+        for (size_t i = 0; i < stack.size(); ++i) {
+            things.push_back(stack[i] < 0 ? ThingPtr(creatureOf(stack[i])) : ThingPtr(item(static_cast<uint16_t>(stack[i]))));
+            tile.addThing(things.back(), static_cast<int>(i));
+        }
+        return things;
+    };
+    struct Summary
+    {
+        uint32_t flags;
+        int elevated;
+        int first;
+        int last;
+        bool operator==(const Summary&) const = default;
+    };
+    const auto summary = [](const Tile& tile) {
+        return Summary{ tile.getFlags(), tile.getElevatedCount(), tile.getFirstCreatureIndex(), tile.getLastCreatureIndex() };
+    };
+    // A fresh tile given the stack bottom first, each thing at its end, sees
+    // what a rebuild sees: each thing after those below it. Walkers count
+    // only as creatures after a rebuild.
+    const auto fresh = [&](const std::vector<int>& stack, bool walkers) {
+        const auto tile = std::make_shared<Tile>(Position(200, 200, 7));
+        fill(*tile, stack);
+        Summary result = summary(*tile);
+        if (walkers)
+            result.flags |= HasCreature;
+        tile->clean();
+        return result;
+    };
+
+    for (const bool dontCorrect : { false, true }) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (dontCorrect ? ", corpses left" : "");
+            g_gameHook.setFeature(Kvc::GameMapDontCorrectCorpse, false);
+            m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+            const std::vector<ThingPtr> things = fill(*m_tile, c.stack);
+            const auto walkerA = creatureOf(Lit);
+            const auto walkerB = creatureOf(Plain);
+            m_tile->addWalkingCreature(walkerA);
+            m_tile->addWalkingCreature(walkerB);
+            // The first rebuild works the items out; the feature changes after it.
+            m_tile->removeWalkingCreature(walkerB);
+            EXPECT_EQ(summary(*m_tile), fresh(c.stack, true)) << name;
+            g_gameHook.setFeature(Kvc::GameMapDontCorrectCorpse, dontCorrect);
+
+            // Each creature in turn leaves and comes back to its square.
+            for (size_t i = 0; i < c.stack.size(); ++i) {
+                if (c.stack[i] >= 0)
+                    continue;
+                ASSERT_TRUE(m_tile->removeThing(things[i])) << name;
+                std::vector<int> without = c.stack;
+                without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+                EXPECT_EQ(summary(*m_tile), fresh(without, true)) << name << ", creature " << i << " gone";
+                m_tile->addThing(things[i], static_cast<int>(i));
+            }
+            m_tile->removeWalkingCreature(walkerA);
+            EXPECT_EQ(summary(*m_tile), fresh(c.stack, false)) << name << ", no walkers";
+
+            // An item's removal, then a creature's: the items are worked out again.
+            if (const auto it = std::find_if(c.stack.begin(), c.stack.end(), [](int kind) { return kind >= 0; }); it != c.stack.end()) {
+                const auto at = static_cast<size_t>(it - c.stack.begin());
+                ASSERT_TRUE(m_tile->removeThing(things[at])) << name;
+                std::vector<int> without = c.stack;
+                without.erase(without.begin() + static_cast<std::ptrdiff_t>(at));
+                m_tile->addWalkingCreature(walkerB);
+                m_tile->removeWalkingCreature(walkerB);
+                EXPECT_EQ(summary(*m_tile), fresh(without, false)) << name << ", item gone";
+            }
+            m_tile->clean();
+        }
+    }
+    g_gameHook.setFeature(Kvc::GameMapDontCorrectCorpse, false);
+}
+
 TEST_F(TileTest, EffectsQueueByModeAndTopEffectsGoLast)
 {
     for (const bool optimised : { false, true }) {

@@ -137,7 +137,11 @@ void Map::onStackCreaturesChanged(Tile& tile)
         return;
     std::vector<CreatureTile>& list = floor->creatureTiles;
     const uint32_t square = CreatureTile::squareOf(position.x, position.y);
-    const auto it = findSquare(list, square);
+    // A square has one entry at most: the hinted one, when it is that
+    // square's, is the one the search would find.
+    const uint32_t hint = tile.getCreatureEntryHint();
+    const auto it = hint < list.size() && list[hint].square == square ? list.begin() + hint : findSquare(list, square);
+    tile.setCreatureEntryHint(static_cast<uint32_t>(it - list.begin()));
     const bool listed = it != list.end() && it->square == square;
     // A tile leaves the list as it leaves its slot: a listed one is in its
     // slot, with no look at the slot needed.

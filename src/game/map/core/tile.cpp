@@ -110,13 +110,17 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     markHighlighted(White);
     const size_t sizeBefore = m_things.size();
     m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), thing);
+    const bool creature = thing->isCreature();
+    // A creature leaves the order of the other things as it was.
+    if (!creature)
+        m_itemFlags &= ~ItemFlagsKnown;
 
     const auto i = static_cast<int16_t>(index);
     if (m_firstCreatureIndex != -1 && m_firstCreatureIndex >= i)
         ++m_firstCreatureIndex;
     if (m_lastCreatureIndex != -1 && m_lastCreatureIndex >= i)
         ++m_lastCreatureIndex;
-    if (thing->isCreature()) {
+    if (creature) {
         if (m_firstCreatureIndex == -1 || m_firstCreatureIndex > i)
             m_firstCreatureIndex = i;
         if (m_lastCreatureIndex < i)
@@ -155,6 +159,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 {
     if (!m_things.empty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
         return false;
+    m_itemFlags &= ~ItemFlagsKnown;
     // Each add would whiten the highlight picked before it: here, with an
     // empty stack, always one of these items, already white.
     // Where the look highlight stops, found on the way while each item and
@@ -243,6 +248,8 @@ bool Tile::removeThing(const ThingPtr& thing)
 
     markHighlighted(White);
     m_things.erase(it);
+    if (!thing->isCreature())
+        m_itemFlags &= ~ItemFlagsKnown;
     m_highlightIndex = -1;
     thing->setStackPos(-1);
     thing->setMarkedColor(White);
@@ -309,6 +316,7 @@ void Tile::dropItems()
     // holds are kept whole for the next items made.
     ItemSpares::Offering offering;
     m_things.clear(offering);
+    m_itemFlags &= ~ItemFlagsKnown;
     // Only elevated things raise it, and all of them are gone.
     m_drawElevation = 0;
     m_elevatedCount = 0;
@@ -675,27 +683,54 @@ void Tile::addStackFlags(const ThingType* type, bool item)
 // Flattened like appendItems: a pass over a stack is mostly flag work.
 [[gnu::flatten]] void Tile::rebuildFlags()
 {
-    m_flags = 0;
-    m_elevatedCount = 0;
+    if ((m_itemFlags & ItemFlagsKnown) == 0)
+        takeItemFlags();
+    m_flags = m_itemFlags & ~(ItemFlagsKnown | ItemHasCorpse);
+    if ((m_itemFlags & ItemHasCorpse) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+        m_flags |= HasCorpseToCorrect;
     m_firstCreatureIndex = -1;
     m_lastCreatureIndex = -1;
-    // One pass, items (most of a stack) told apart without a virtual call.
+    // A creature is stacked on elevation when an elevated item lies below
+    // it: the count runs up the stack only when there is one at all.
+    const bool elevated = m_itemElevatedCount != 0;
+    m_elevatedCount = 0;
     for (size_t i = 0; i < m_things.size(); ++i) {
         const Thing& thing = *m_things[i];
-        if (thing.isItemKind()) {
-            addStackFlags(thing.getRawThingType(), true);
+        const bool creature = !thing.isItemKind() && thing.isCreature();
+        if (!creature) {
+            if (elevated && (thing.isItemKind() || thing.isItem())) {
+                const ThingType* type = thing.getRawThingType();
+                if (type && (type->getFlags() & ElevationBit) != 0)
+                    ++m_elevatedCount;
+            }
             continue;
         }
-        if (thing.isCreature()) {
-            if (m_firstCreatureIndex == -1)
-                m_firstCreatureIndex = static_cast<int16_t>(i);
-            m_lastCreatureIndex = static_cast<int16_t>(i);
-        }
-        setThingFlags(m_things[i]);
+        if (m_firstCreatureIndex == -1)
+            m_firstCreatureIndex = static_cast<int16_t>(i);
+        m_lastCreatureIndex = static_cast<int16_t>(i);
+        addCreatureFlags(thing);
     }
+    m_elevatedCount = m_itemElevatedCount;
     // Creatures still walking across count as creatures here too.
     if (!m_walkingCreatures.empty())
         m_flags |= HasCreature;
+}
+
+void Tile::takeItemFlags()
+{
+    m_flags = 0;
+    m_elevatedCount = 0;
+    bool corpse = false;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const Thing& thing = *m_things[i];
+        if (!thing.isItemKind() && thing.isCreature())
+            continue;
+        const ThingType* type = thing.getRawThingType();
+        corpse |= type && (type->getFlags() & CorpseBit) != 0;
+        addStackFlags(type, thing.isItemKind() || thing.isItem());
+    }
+    m_itemFlags = (m_flags & ~static_cast<uint32_t>(HasCorpseToCorrect)) | ItemFlagsKnown | (corpse ? ItemHasCorpse : 0u);
+    m_itemElevatedCount = m_elevatedCount;
 }
 
 void Tile::recomputeDrawElevation()

@@ -9,6 +9,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -104,6 +105,7 @@ public:
     void resetForReuse(const Position& position)
     {
         m_position = position;
+        m_itemFlags &= ~ItemFlagsKnown;
         m_redrawTiles.reset();
         // Kept, not freed: a reused tile had no text or effect, at most a fill.
         if (m_extras) {
@@ -161,6 +163,10 @@ public:
     const Point& getLastDrawDest() const { return m_lastDrawDest; }
     bool drawsTopAndCreatures() const { return m_drawTopAndCreatures; }
     const std::vector<TilePtr>& getRedrawTiles() const;
+    // Where the map's list of creature squares last had this tile: a hint
+    // the map checks before it trusts it.
+    uint32_t getCreatureEntryHint() const { return m_creatureEntryHint; }
+    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = static_cast<uint16_t>(std::min<uint32_t>(index, 0xFFFF)); }
 
     // Queries of the stack.
     ThingPtr getTopThing() const;
@@ -216,6 +222,8 @@ private:
     static uint32_t itemFlagsOf(const ThingType& type);
     void dropItems();
     void rebuildFlags();
+    // The share of the things but creatures, as rebuildFlags would find it.
+    void takeItemFlags();
     void recomputeDrawElevation();
     void renumber();
     void markHighlighted(const Color& color);
@@ -259,6 +267,16 @@ private:
     int8_t m_highlightIndex{ -1 };
     TileSelectType m_selectType{ TileSelectNone };
     bool m_drawTopAndCreatures{ true };
+    // In the room before the stack, which the fields above leave free.
+    uint8_t m_itemElevatedCount{ 0 };
+    uint16_t m_creatureEntryHint{ 0 };
+    // What the stack's things but its creatures give, without the corpse
+    // flag (it hangs on a feature), and the two marks below; with the count
+    // above of the elevated ones: a creature's coming and going leaves it
+    // as it is, so a step rebuilds the flags from the few creatures alone.
+    uint32_t m_itemFlags{ 0 };
+    static constexpr uint32_t ItemFlagsKnown = 1u << 31;
+    static constexpr uint32_t ItemHasCorpse = 1u << 30;
     ThingList m_things;
     uint32_t m_completelyCoveredCache{ 0 };
     uint32_t m_completelyCoveredComputed{ 0 };

@@ -179,10 +179,14 @@ ItemPtr Tile::getGround() const
 
 int Tile::getGroundSpeed() const
 {
-    if (m_things.empty() || !m_things.front()->isGround())
+    if (m_things.empty())
         return 100;
-    const ThingTypePtr& type = m_things.front()->getThingType();
-    return type ? type->getGroundSpeed() : 0;
+    // isGround and the type's speed from one look at the type.
+    const Thing& bottom = *m_things.front();
+    if (!bottom.isItemKind() && bottom.isCreature())
+        return 100;
+    const ThingType* type = bottom.getRawThingType();
+    return type && (type->getFlags() & 1) != 0 ? type->getGroundSpeed() : 100;
 }
 
 uint8_t Tile::getMinimapColorByte() const
