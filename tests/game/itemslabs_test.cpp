@@ -71,12 +71,12 @@ TEST(ItemSlabs, SlotsOfAnEndedThreadServeAnotherThread)
 
 TEST(ItemSlabs, AnItemWithItsCountsFillsOneSlot)
 {
-    static_assert(ItemSlabs::Allocator<Item>::Fits);
+    static_assert(ItemSlabs::fits<Item>());
     struct Large
     {
         std::byte bytes[ItemSlabs::SlotSize + 1]{};
     };
-    static_assert(!ItemSlabs::Allocator<Large>::Fits);
+    static_assert(!ItemSlabs::fits<Large>());
     // The counts come first in the slot, the item after them up to its end:
     // an item grown past the slot goes to the heap, where few lie so.
     for (int i = 0; i < 4; ++i) {

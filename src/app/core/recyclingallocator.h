@@ -73,42 +73,64 @@ private:
 template<std::size_t Size>
 constinit thread_local BlockCache<Size>* BlockCache<Size>::t_cache = nullptr;
 
-template<typename T>
-struct Allocator
+// An allocator whose single objects come from Source, the rest from the
+// heap: Source::take<T>() may give null and Source::give<T>(p) false to
+// leave the block to the heap.
+template<typename T, typename Source>
+struct SourceAllocator
 {
     using value_type = T;
 
-    Allocator() = default;
+    SourceAllocator() = default;
     template<typename U>
-    Allocator(const Allocator<U>&) noexcept
+    SourceAllocator(const SourceAllocator<U, Source>&) noexcept
     {}
 
     T* allocate(std::size_t n)
     {
-        if (n != 1)
-            return static_cast<T*>(::operator new(n * sizeof(T)));
-        if (auto* cache = BlockCache<sizeof(T)>::local())
-            return static_cast<T*>(cache->take());
-        return static_cast<T*>(::operator new(sizeof(T)));
+        if (n == 1) {
+            if (void* block = Source::template take<T>())
+                return static_cast<T*>(block);
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
     }
 
     void deallocate(T* p, std::size_t n) noexcept
     {
-        if (n != 1) {
-            ::operator delete(p);
+        if (n == 1 && Source::template give<T>(p))
             return;
-        }
-        if (auto* cache = BlockCache<sizeof(T)>::local())
-            cache->give(p);
-        else
-            ::operator delete(p);
+        ::operator delete(p);
     }
 
     template<typename U>
-    bool operator==(const Allocator<U>&) const noexcept
+    bool operator==(const SourceAllocator<U, Source>&) const noexcept
     {
         return true;
     }
 };
+
+// The thread's cache of blocks of the object's size.
+struct BlockSource
+{
+    template<typename T>
+    static void* take()
+    {
+        auto* cache = BlockCache<sizeof(T)>::local();
+        return cache ? cache->take() : nullptr;
+    }
+
+    template<typename T>
+    static bool give(void* block) noexcept
+    {
+        auto* cache = BlockCache<sizeof(T)>::local();
+        if (!cache)
+            return false;
+        cache->give(block);
+        return true;
+    }
+};
+
+template<typename T>
+using Allocator = SourceAllocator<T, BlockSource>;
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/recyclingallocator.h"
+
 #include <cstddef>
 #include <new>
 
@@ -18,44 +20,35 @@ public:
     static void* take();
     static void give(void* slot) noexcept;
 
-    // For std::allocate_shared: a single object that fits a slot takes
-    // one, anything else goes to the heap.
+    // A single object that fits a slot takes one; anything else the heap.
     template<typename T>
-    struct Allocator
+    static constexpr bool fits()
     {
-        using value_type = T;
+        return sizeof(T) <= SlotSize && alignof(T) <= Line;
+    }
 
-        Allocator() = default;
-        template<typename U>
-        Allocator(const Allocator<U>&) noexcept
-        {}
-
-        static constexpr bool Fits = sizeof(T) <= SlotSize && alignof(T) <= Line;
-
-        T* allocate(size_t n)
+    struct Source
+    {
+        template<typename T>
+        static void* take()
         {
-            if constexpr (Fits) {
-                if (n == 1)
-                    return static_cast<T*>(take());
-            }
-            return static_cast<T*>(::operator new(n * sizeof(T)));
+            if constexpr (fits<T>())
+                return ItemSlabs::take();
+            return nullptr;
         }
 
-        void deallocate(T* p, size_t n) noexcept
+        template<typename T>
+        static bool give(void* slot) noexcept
         {
-            if constexpr (Fits) {
-                if (n == 1) {
-                    give(p);
-                    return;
-                }
+            if constexpr (fits<T>()) {
+                ItemSlabs::give(slot);
+                return true;
             }
-            ::operator delete(p);
-        }
-
-        template<typename U>
-        bool operator==(const Allocator<U>&) const noexcept
-        {
-            return true;
+            return false;
         }
     };
+
+    // For std::allocate_shared.
+    template<typename T>
+    using Allocator = recycling::SourceAllocator<T, Source>;
 };
