@@ -271,7 +271,7 @@ void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
     Tile& tile = *slot;
     // The common square, emptied and held by its slot alone, goes straight
     // to the spares: what the checks below ask, a reusable tile answers.
-    if (slot.use_count() == 1 && m_spareTiles.size() < SpareTilesKept && tile.isReusable()) {
+    if (takesAsSpare(slot)) {
         m_spareTiles.push_back(std::move(slot));
         --block.tileCount;
         return;
@@ -295,10 +295,15 @@ void Map::offerSpareBlock(std::unique_ptr<MapBlock> block)
         m_spareBlocks.push_back(std::move(block));
 }
 
+bool Map::takesAsSpare(const TilePtr& tile) const
+{
+    return tile.use_count() == 1 && m_spareTiles.size() < SpareTilesKept && tile->isReusable();
+}
+
 void Map::offerSpareTile(TilePtr&& tile)
 {
     TilePtr taken = std::move(tile);
-    if (taken.use_count() == 1 && m_spareTiles.size() < SpareTilesKept && taken->isReusable())
+    if (takesAsSpare(taken))
         m_spareTiles.push_back(std::move(taken));
 }
 

@@ -224,6 +224,9 @@ private:
     bool dropUnawareTile(const Position& position, const AwareArea& area);
     // Empties the slot of a cleaned tile that holds nothing any more.
     void dropCleanedTile(TilePtr& slot, MapBlock& block);
+    // Whether a tile may be kept for reuse: no one else can see it, and it
+    // has nothing a new tile would lack.
+    bool takesAsSpare(const TilePtr& tile) const;
     // Keeps a tile that left its slot for reuse when nothing else holds it.
     void offerSpareTile(TilePtr&& tile);
     // Keeps a block whose slots are all empty for the next block made.

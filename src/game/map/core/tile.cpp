@@ -387,6 +387,8 @@ Tile::Extras& Tile::extras()
 
 void Tile::setFill(const Color& color)
 {
+    if (color == getFill())
+        return;
     extras().fill = color;
 }
 
