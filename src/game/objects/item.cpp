@@ -119,9 +119,7 @@ void Item::refreshPatterns(const ThingType* type)
     // Most items are neither stackable, fluid, splash nor hangable: their
     // patterns follow the position alone.
     if ((bits & CountOrHookBits) == 0) {
-        m_patternX = patternOf(m_position.x, type->getNumPatternX());
-        m_patternY = patternOf(m_position.y, type->getNumPatternY());
-        m_patternZ = patternOf(m_position.z, type->getNumPatternZ());
+        takePositionPatterns(*type);
         return;
     }
     m_patternX = m_patternY = m_patternZ = 0;

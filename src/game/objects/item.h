@@ -49,9 +49,7 @@ public:
             refreshPatterns(type);
             return;
         }
-        m_patternX = patternOf(position.x, type->getNumPatternX());
-        m_patternY = patternOf(position.y, type->getNumPatternY());
-        m_patternZ = patternOf(position.z, type->getNumPatternZ());
+        takePositionPatterns(*type);
     }
     int getAnimationPhase() const;
 
@@ -101,6 +99,13 @@ private:
         return static_cast<uint8_t>(value % count);
     }
 
+    // Patterns that follow the position alone.
+    void takePositionPatterns(const ThingType& type)
+    {
+        m_patternX = patternOf(m_position.x, type.getNumPatternX());
+        m_patternY = patternOf(m_position.y, type.getNumPatternY());
+        m_patternZ = patternOf(m_position.z, type.getNumPatternZ());
+    }
     void resetForReuse();
     void refreshPatterns(const ThingType* type);
 
