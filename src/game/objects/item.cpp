@@ -27,10 +27,10 @@ bool validItemId(int id)
 }
 
 // The phase to draw of an item of that type.
-int animationPhase(const Item& item, const ThingType& type)
+int animationPhase(bool canAnimate, const ThingType& type)
 {
     const int phases = type.getAnimationPhases();
-    if (phases <= 1 || !item.canAnimate())
+    if (phases <= 1 || !canAnimate)
         return 0;
     // The shared sequence moves in the map pass alone; item widgets draw
     // beside it on another thread and only read where it stands.
@@ -114,68 +114,122 @@ void Item::refreshPatterns(const ThingType* type)
         m_patternX = m_patternY = m_patternZ = 0;
         return;
     }
-    // The flag word and the pattern counts are read once.
-    const uint64_t bits = type->getFlags();
     // Most items are neither stackable, fluid, splash nor hangable: their
     // patterns follow the position alone.
+    const uint64_t bits = type->getFlags();
     if ((bits & CountOrHookBits) == 0) {
         takePositionPatterns(*type);
         return;
     }
-    m_patternX = m_patternY = m_patternZ = 0;
-    const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+    // A hangable item follows the hooks of the stack below it, unless it
+    // has count patterns.
     const int patternsX = type->getNumPatternX();
-    const int patternsY = type->getNumPatternY();
+    const bool countPatterns = (bits & 1ull << 5) != 0 && patternsX == 4 && type->getNumPatternY() == 2;
+    if ((bits & HangableBit) == 0 || countPatterns) {
+        takePatterns(patternsOf(*type, m_position, m_countOrSubType));
+        return;
+    }
+    m_patternX = m_patternY = m_patternZ = 0;
+    const TilePtr tile = mapServices().getTile(m_position);
+    if (!tile)
+        return;
+    if (mapServices().isTileHookSouth(tile))
+        m_patternX = patternsX > 1 ? 1 : 0;
+    else if (mapServices().isTileHookEast(tile))
+        m_patternX = patternsX > 2 ? 2 : 0;
+}
+
+Item::Patterns Item::patternsOf(const ThingType& type, const Position& position, uint16_t countOrSubType)
+{
+    // The flag word and the pattern counts are read once.
+    const uint64_t bits = type.getFlags();
+    if ((bits & CountOrHookBits) == 0)
+        return positionPatterns(type, position);
+    const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+    const int patternsX = type.getNumPatternX();
+    const int patternsY = type.getNumPatternY();
     const int nx = std::max(1, patternsX);
     const int ny = std::max(1, patternsY);
-    const int nz = std::max(1, type->getNumPatternZ());
+    const int nz = std::max(1, type.getNumPatternZ());
     const bool stackable = has(5);
     const bool fluidContainer = has(11);
     const bool splash = has(12);
-    const bool hangable = has(18);
 
+    Patterns patterns;
     if (stackable && patternsX == 4 && patternsY == 2) {
-        const int count = m_countOrSubType;
+        const int count = countOrSubType;
         if (count <= 0)
-            return;
+            return patterns;
         if (count < 5) {
-            m_patternX = static_cast<uint8_t>(count - 1);
+            patterns.x = static_cast<uint8_t>(count - 1);
         } else {
-            m_patternY = 1;
-            m_patternX = count < 10 ? 0 : count < 25 ? 1 : count < 50 ? 2 : 3;
+            patterns.y = 1;
+            patterns.x = count < 10 ? 0 : count < 25 ? 1 : count < 50 ? 2 : 3;
         }
-        return;
-    }
-    if (hangable) {
-        const TilePtr tile = mapServices().getTile(m_position);
-        if (!tile)
-            return;
-        if (mapServices().isTileHookSouth(tile))
-            m_patternX = patternsX > 1 ? 1 : 0;
-        else if (mapServices().isTileHookEast(tile))
-            m_patternX = patternsX > 2 ? 2 : 0;
-        return;
+        return patterns;
     }
     if (!splash && !fluidContainer) {
-        m_patternX = patternOf(m_position.x, nx);
-        m_patternY = patternOf(m_position.y, ny);
-        m_patternZ = patternOf(m_position.z, nz);
-        return;
+        patterns.x = patternOf(position.x, nx);
+        patterns.y = patternOf(position.y, ny);
+        patterns.z = patternOf(position.z, nz);
+        return patterns;
     }
-    int value = m_countOrSubType;
+    int value = countOrSubType;
     if (g_gameHook.getFeature(Kvc::GameNewFluids)) {
         if (value < 1 || value > 20)
-            return;
+            return patterns;
         value = NewFluids[value];
     }
-    m_patternX = static_cast<uint8_t>((value % 4) % nx);
-    m_patternY = static_cast<uint8_t>((value / 4) % ny);
+    patterns.x = static_cast<uint8_t>((value % 4) % nx);
+    patterns.y = static_cast<uint8_t>((value / 4) % ny);
+    return patterns;
+}
+
+ItemPtr Item::fromRecord(const ItemRecord& record, const Position& position, uint8_t stackPos)
+{
+    ItemPtr item = create(record.id);
+    item->m_countOrSubType = record.countOrSubType;
+    item->m_position = position;
+    item->m_stackPos = static_cast<int8_t>(stackPos);
+    item->m_patternX = record.patternX;
+    item->m_patternY = record.patternY;
+    item->m_patternZ = record.patternZ;
+    return item;
+}
+
+ItemPtr Item::fromReadRecord(const ItemRecord& record)
+{
+    ItemPtr item = create(record.id);
+    if (record.countOrSubType != 0) {
+        item->m_countOrSubType = record.countOrSubType;
+        item->refreshPatterns();
+    }
+    return item;
+}
+
+// As drawOfType draws an item of plain looks: white, drawable, animated,
+// with no shader, effect or mark.
+void Item::drawRecord(const ItemRecord& record, ThingType& type, const Point& dest, bool drawThings, LightSink* lightView)
+{
+    if (record.id == 0 || !(type.getOpacity() > 0.003f))
+        return;
+    const int phase = animationPhase(true, type);
+    DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
+    type.draw(dest, 0, record.patternX, record.patternY, record.patternZ, phase, Color::white, drawThings, lightView);
+    if (pool && (pool->currentState().shaderProgram || pool->currentState().action))
+        pool->setShaderProgram(nullptr);
+}
+
+void Item::drawRecordLight(const ItemRecord& record, ThingType& type, const Point& dest, LightSink* lightView)
+{
+    if (lightView)
+        type.draw(dest, 0, record.patternX, record.patternY, record.patternZ, 0, Color::white, false, lightView);
 }
 
 int Item::getAnimationPhase() const
 {
     const ThingType* type = getRawThingType();
-    return type ? animationPhase(*this, *type) : 0;
+    return type ? animationPhase(canAnimate(), *type) : 0;
 }
 
 void Item::setDurationTime(uint32_t seconds)
@@ -257,7 +311,7 @@ void Item::drawOfType(ThingType& type, const Point& dest, bool drawThings, Light
     const Color& color = getColor();
     if (!isDrawable() || m_id == 0 || !(color.aF() > 0.003f) || !(type.getOpacity() > 0.003f) || isOwnerHidden())
         return;
-    const int phase = animationPhase(*this, type);
+    const int phase = animationPhase(canAnimate(), type);
     DrawPool* pool = g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
 
     // Most items carry no effect, particle and shader: no calls to find that out.

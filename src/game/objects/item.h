@@ -2,6 +2,7 @@
 
 #include "app/util/color.h"
 #include "game/objects/itemextras.h"
+#include "game/objects/itemrecord.h"
 #include "game/objects/thing.h"
 
 #include <cstdint>
@@ -53,6 +54,30 @@ public:
     }
     int getAnimationPhase() const;
 
+    // Whether an item of the type can stand on a tile as a record: its
+    // patterns follow its type, count and position alone, not the hooks
+    // of the stack below it.
+    static bool isRecordable(const ThingType* type) { return !type || (type->getFlags() & HangableBit) == 0; }
+    // The record's patterns at that position, as placing the item there
+    // works them out. Inline: most follow the position alone.
+    [[gnu::always_inline]] static void placeRecord(ItemRecord& record, const Position& position, const ThingType* type)
+    {
+        const Patterns patterns = !type                                           ? Patterns{}
+                                  : (type->getFlags() & CountOrHookBits) == 0 ? positionPatterns(*type, position)
+                                                                                : patternsOf(*type, position, record.countOrSubType);
+        record.patternX = patterns.x;
+        record.patternY = patterns.y;
+        record.patternZ = patterns.z;
+    }
+    // The item a record stands for, at its place in a stack.
+    static ItemPtr fromRecord(const ItemRecord& record, const Position& position, uint8_t stackPos);
+    // The item a reader makes of the id and count it read into a record,
+    // not yet placed (its patterns are worked out where it is put down).
+    static ItemPtr fromReadRecord(const ItemRecord& record);
+    // What the item of a record draws, with no changed looks, effect or mark.
+    static void drawRecord(const ItemRecord& record, ThingType& type, const Point& dest, bool drawThings, LightSink* lightView);
+    static void drawRecordLight(const ItemRecord& record, ThingType& type, const Point& dest, LightSink* lightView);
+
     void setCount(int count);
     int getCount() const;
     int getSubType() const;
@@ -86,6 +111,16 @@ private:
     // Stackable, fluid container, splash, hangable: patterns that follow
     // the count, the fluid or the hooks.
     static constexpr uint64_t CountOrHookBits = 1ull << 5 | 1ull << 11 | 1ull << 12 | 1ull << 18;
+    static constexpr uint64_t HangableBit = 1ull << 18;
+
+    struct Patterns
+    {
+        uint8_t x{ 0 };
+        uint8_t y{ 0 };
+        uint8_t z{ 0 };
+    };
+    // The patterns of an item of the type that is not hangable.
+    static Patterns patternsOf(const ThingType& type, const Position& position, uint16_t countOrSubType);
 
     // The pattern of a value among count patterns, a count below 1 taken as
     // 1; a division only for counts that are no power of two (most are 1, 2
@@ -100,11 +135,17 @@ private:
     }
 
     // Patterns that follow the position alone.
-    void takePositionPatterns(const ThingType& type)
+    static Patterns positionPatterns(const ThingType& type, const Position& position)
     {
-        m_patternX = patternOf(m_position.x, type.getNumPatternX());
-        m_patternY = patternOf(m_position.y, type.getNumPatternY());
-        m_patternZ = patternOf(m_position.z, type.getNumPatternZ());
+        return { patternOf(position.x, type.getNumPatternX()), patternOf(position.y, type.getNumPatternY()),
+                 patternOf(position.z, type.getNumPatternZ()) };
+    }
+    void takePositionPatterns(const ThingType& type) { takePatterns(positionPatterns(type, m_position)); }
+    void takePatterns(const Patterns& patterns)
+    {
+        m_patternX = patterns.x;
+        m_patternY = patterns.y;
+        m_patternZ = patterns.z;
     }
     void resetForReuse();
     void refreshPatterns(const ThingType* type);

@@ -44,38 +44,18 @@ bool squareInRange(const Position& position)
            position.z <= g_gameConfig.getMapMaxZ();
 }
 
-// What the minimap reads of the tile, in one walk of its stack: its
-// colour, ground and walkability as the tile's own queries give them.
-// Items, nearly every thing of a stack, are told from creatures without
-// a virtual call.
+// What the minimap reads of the tile: its colour, ground and walkability
+// as the tile's own queries give them, which read a tile of item records
+// without making its items.
 MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
 {
     MinimapSquareUpdate update{ position, {}, tile != nullptr };
     if (!tile)
         return update;
-    const ThingList& things = tile->getThings();
-    for (auto it = things.rbegin(); it != things.rend(); ++it) {
-        const Thing& thing = **it;
-        if (!thing.isItemKind() && thing.isCreature())
-            continue;
-        // Ground, border, bottom and top things give the colour.
-        const ThingType* type = thing.getRawThingType();
-        if (!type || (type->getFlags() & 0xF) == 0)
-            continue;
-        if (const int color = type->getMinimapColor(); color != 0) {
-            update.source.color = static_cast<uint8_t>(color);
-            break;
-        }
-    }
-    // The ground flag never holds for a creature.
-    const Thing* bottom = things.empty() ? nullptr : things.front().get();
-    const ThingType* ground = bottom && (bottom->isItemKind() || !bottom->isCreature()) ? bottom->getRawThingType() : nullptr;
-    if (ground && (ground->getFlags() & 1) == 0)
-        ground = nullptr;
-    update.source.walkable = ground && !tile->hasFlag(NotWalkable);
+    update.source.color = tile->getMinimapColorByte();
+    update.source.walkable = tile->isWalkable(true);
     update.source.pathable = tile->isPathable();
-    if (ground)
-        update.source.groundSpeed = ground->getGroundSpeed();
+    update.source.groundSpeed = tile->getGroundSpeed();
     return update;
 }
 

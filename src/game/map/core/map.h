@@ -28,6 +28,7 @@ class Item;
 class Missile;
 class StaticText;
 class UIWidget;
+struct ItemRecord;
 struct MinimapSquareUpdate;
 
 // The described part of the world: tiles in blocks on every floor around the
@@ -120,6 +121,9 @@ public:
     // other from the stack position given, in one step when the tile is
     // empty.
     void addItems(const Position& position, std::span<std::shared_ptr<Item>> items, int16_t firstStackPos);
+    // Plain items read as records, the same way; an empty tile keeps them
+    // as records until something asks for its things.
+    void addItemRecords(const Position& position, std::span<ItemRecord> records, int16_t firstStackPos);
     bool removeThing(const ThingPtr& thing) override;
     bool removeThingByPos(const Position& position, int16_t stackPos);
     ThingPtr getThing(const Position& position, int16_t stackPos) const;

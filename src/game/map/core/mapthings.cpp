@@ -7,6 +7,7 @@
 #include "game/objects/missile.h"
 
 #include <algorithm>
+#include <vector>
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stackPos)
 {
@@ -57,6 +58,29 @@ void Map::addItems(const Position& position, std::span<ItemPtr> items, int16_t f
     }
     // The minimap and the item ambients look at the square, not at the
     // item: once for all of them tells them as much as once for each.
+    updateMinimapTile(position, tile.get());
+    gameSoundHooks().addItemAmbientPosition(position);
+}
+
+void Map::addItemRecords(const Position& position, std::span<ItemRecord> records, int16_t firstStackPos)
+{
+    if (records.empty())
+        return;
+    const TilePtr& tile = acquireTile(position);
+    if (!tile || !tile->appendRecords(records)) {
+        // As the items themselves would go.
+        std::vector<ItemPtr> items;
+        items.reserve(records.size());
+        for (const ItemRecord& record : records)
+            items.push_back(Item::fromReadRecord(record));
+        addItems(position, items, firstStackPos);
+        return;
+    }
+    // The views hear of each, without the item: none is made, and a view
+    // reads nothing of a thing added.
+    if (!m_mapViews.empty())
+        for (size_t i = 0; i < records.size(); ++i)
+            notifyViews(position, nullptr, TileThingAdded);
     updateMinimapTile(position, tile.get());
     gameSoundHooks().addItemAmbientPosition(position);
 }

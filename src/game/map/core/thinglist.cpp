@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -79,7 +80,7 @@ ThingList::const_iterator ThingList::insert(const_iterator position, ThingPtr th
         std::destroy(m_data, m_data + m_size);
         release();
         m_data = data;
-        m_capacity = static_cast<uint32_t>(capacity);
+        m_capacity = static_cast<uint16_t>(capacity);
     }
     ++m_size;
     return m_data + index;
@@ -96,6 +97,7 @@ ThingList::const_iterator ThingList::erase(const_iterator position)
 
 void ThingList::clear() noexcept
 {
+    m_records = 0;
     // Counted down first: a thing's destructor never sees a freed slot.
     while (m_size > 0) {
         --m_size;
@@ -114,6 +116,8 @@ void ThingList::release() noexcept
 
 void ThingList::takeFrom(ThingList& other) noexcept
 {
+    std::copy_n(other.m_inline.records, other.m_records, m_inline.records);
+    m_records = std::exchange(other.m_records, 0);
     if (other.onHeap()) {
         m_data = other.m_data;
         m_size = other.m_size;
@@ -130,9 +134,11 @@ void ThingList::takeFrom(ThingList& other) noexcept
 
 void ThingList::copyFrom(const ThingList& other)
 {
+    std::copy_n(other.m_inline.records, other.m_records, m_inline.records);
+    m_records = other.m_records;
     if (other.m_size > InlineCapacity) {
         m_data = allocateSlots(other.m_size);
-        m_capacity = other.m_size;
+        m_capacity = static_cast<uint16_t>(other.m_size);
     }
     std::uninitialized_copy(other.m_data, other.m_data + other.m_size, m_data);
     m_size = other.m_size;

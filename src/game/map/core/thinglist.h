@@ -1,11 +1,13 @@
 #pragma once
 
 #include "game/base/declarations.h"
+#include "game/objects/itemrecord.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <utility>
 
 // A tile's things in stack order. The first few live inside the list, so
@@ -13,10 +15,13 @@
 // allocation of its own; more move to the heap, doubling as they grow.
 // Read through const iterators only; inserting or erasing invalidates
 // them, and moving a list that fits inline moves its elements.
+// A list without things may instead hold a few plain items as records, in
+// the room the inline things would take: the iterators see none of them.
 class ThingList
 {
 public:
     static constexpr size_t InlineCapacity = 4;
+    static constexpr size_t RecordCapacity = InlineCapacity * sizeof(ThingPtr) / sizeof(ItemRecord);
 
     using value_type = ThingPtr;
     using const_iterator = const ThingPtr*;
@@ -56,12 +61,19 @@ public:
     }
     // Returns the element that followed the erased one.
     const_iterator erase(const_iterator position);
-    // Keeps the heap room it has.
+    // Records only onto a list without things, at most RecordCapacity.
+    std::span<const ItemRecord> records() const { return { m_inline.records, m_records }; }
+    bool holdsRecords() const { return m_records != 0; }
+    void pushRecord(const ItemRecord& record) { m_inline.records[m_records++] = record; }
+    void clearRecords() noexcept { m_records = 0; }
+
+    // Keeps the heap room it has; drops the records.
     void clear() noexcept;
     // As clear(), offering each element first to `offer`, which may take it.
     template<typename Offer>
     void clear(Offer&& offer) noexcept
     {
+        m_records = 0;
         while (m_size > 0) {
             --m_size;
             offer(m_data[m_size]);
@@ -75,6 +87,9 @@ private:
         InlineSlots() noexcept {}
         ~InlineSlots() {}
         ThingPtr items[InlineCapacity];
+        // Only while the list holds no thing; on the heap or not, the
+        // inline things are then gone.
+        ItemRecord records[RecordCapacity];
     };
 
     bool onHeap() const { return m_data != m_inline.items; }
@@ -86,6 +101,7 @@ private:
 
     ThingPtr* m_data;
     uint32_t m_size{ 0 };
-    uint32_t m_capacity{ InlineCapacity };
+    uint16_t m_capacity{ InlineCapacity };
+    uint16_t m_records{ 0 };
     InlineSlots m_inline;
 };

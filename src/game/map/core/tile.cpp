@@ -16,6 +16,7 @@
 #include "game/objects/statictext.h"
 #include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
+#include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 
@@ -54,11 +55,17 @@ int stackPriorityOf(const Thing& thing, bool oldVersion)
 
 // Whether the look highlight may stop at a common item of that type: a
 // drawn one, unless it ignores looks without being usable or lit.
-bool lookStopsAt(const Thing& thing, const ThingType& type)
+// The part of it the type alone decides.
+bool lookStopsAtType(const ThingType& type)
 {
     const uint64_t bits = type.getFlags();
     const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
-    return (bits & 0xF) == 0 && thing.canDrawAs(type) && !(has(32) && !has(35) && !has(22));
+    return (bits & 0xF) == 0 && type.getOpacity() > 0.003f && !(has(32) && !has(35) && !has(22));
+}
+
+bool lookStopsAt(const Thing& thing, const ThingType& type)
+{
+    return lookStopsAtType(type) && thing.canDrawAs(type);
 }
 
 }
@@ -90,6 +97,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         addEffect(std::static_pointer_cast<Effect>(thing));
         return;
     }
+    if (m_things.holdsRecords())
+        makeObjects();
 
     size_t index = m_things.size();
     if (stackPos < 0 || stackPos == 255) {
@@ -157,7 +166,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 // Flattened: the flag work of each item is a few instructions once inlined.
 [[gnu::flatten]] bool Tile::appendItems(std::span<ItemPtr> items)
 {
-    if (!m_things.empty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
+    if (!isEmpty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
         return false;
     m_itemFlags &= ~ItemFlagsKnown;
     // Each add would whiten the highlight picked before it: here, with an
@@ -190,6 +199,79 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     if (m_selectType != TileSelectNone)
         markHighlighted(Yellow);
     return true;
+}
+
+ThingType* Tile::recordType(const ItemRecord& record)
+{
+    const ThingTypePtr* slot = g_things.findThingType(record.id, ThingCategoryItem);
+    return slot ? slot->get() : nullptr;
+}
+
+// As appendItems would put down the items the records stand for: the same
+// flags, elevation and highlight, without an item made or placed.
+[[gnu::flatten]] bool Tile::appendRecords(std::span<ItemRecord> records)
+{
+    if (!isEmpty() || records.size() > ThingList::RecordCapacity || g_game.isTileThingLuaCallback() ||
+        records.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1 || m_selectType != TileSelectNone ||
+        hasFlag(HasCreature))
+        return false;
+    m_itemFlags &= ~ItemFlagsKnown;
+    int common = -1;
+    for (ItemRecord& record : records) {
+        const size_t index = m_things.records().size();
+        const ThingType* const type = recordType(record);
+        if (common == -1 && type && record.id != 0 && lookStopsAtType(*type))
+            common = static_cast<int>(index);
+        addStackFlags(type, true);
+        Item::placeRecord(record, m_position, type);
+        m_things.pushRecord(record);
+        if (type && (type->getFlags() >> 26 & 1) != 0)
+            m_drawElevation = cappedElevation(m_drawElevation + type->getElevation());
+    }
+    m_highlightIndex = static_cast<int8_t>(common != -1 ? common : lookHighlightOfRecords());
+    return true;
+}
+
+// pickHighlight's look rules past the common items, over records: no
+// creature, no changed looks.
+int Tile::lookHighlightOfRecords() const
+{
+    const std::span<const ItemRecord> records = m_things.records();
+    const int top = static_cast<int>(records.size()) - 1;
+    const auto typeAt = [&records](int i) { return recordType(records[static_cast<size_t>(i)]); };
+    const auto drawable = [&records](int i, const ThingType* type) {
+        return type && records[static_cast<size_t>(i)].id != 0 && type->getOpacity() > 0.003f;
+    };
+    const auto has = [](const ThingType* type, int bit) { return type && (type->getFlags() >> bit & 1) != 0; };
+    const bool onTopRule = hasFlag(HasOnTop);
+    if (hasFlag(HasOnBottom)) {
+        for (int i = top; i >= 0; --i) {
+            const ThingType* type = typeAt(i);
+            if (has(type, 2) && drawable(i, type) && !has(type, 32) && !has(type, 11))
+                return i;
+        }
+        if (!onTopRule)
+            return -1;
+    }
+    if (onTopRule) {
+        for (int i = top; i >= 0 && has(typeAt(i), 3); --i) {
+            const ThingType* type = typeAt(i);
+            if (drawable(i, type) && !has(type, 32) && has(type, 30))
+                return i;
+        }
+    }
+    return -1;
+}
+
+void Tile::makeObjects() const
+{
+    // Copied out first: the items take the room the records lie in.
+    std::array<ItemRecord, ThingList::RecordCapacity> records;
+    const size_t count = m_things.records().size();
+    std::copy_n(m_things.records().begin(), count, records.begin());
+    m_things.clearRecords();
+    for (size_t i = 0; i < count; ++i)
+        m_things.push_back(Item::fromRecord(records[i], m_position, static_cast<uint8_t>(i)));
 }
 
 void Tile::addEffect(const EffectPtr& effect)
@@ -278,6 +360,9 @@ void Tile::clean()
     if (m_firstCreatureIndex == -1 && !g_game.isTileThingLuaCallback()) {
         dropItems();
     } else {
+        // Scripts hear of each item leaving.
+        if (m_things.holdsRecords())
+            makeObjects();
         while (!m_things.empty()) {
             // A removal that fails would loop forever; an absent thing cannot be at the bottom.
             const ThingPtr bottom = m_things.front();
@@ -326,6 +411,8 @@ ThingPtr Tile::getThing(int index) const
 {
     if (index < 0 || index >= getThingCount())
         return nullptr;
+    if (m_things.holdsRecords())
+        makeObjects();
     return m_things[static_cast<size_t>(index)];
 }
 
@@ -437,6 +524,8 @@ int Tile::getTimer() const
 
 void Tile::select(TileSelectType type)
 {
+    if (m_things.holdsRecords())
+        makeObjects();
     m_selectType = type;
     if (type == TileSelectUse && !m_things.empty())
         pickHighlight(TileSelectUse);
@@ -451,12 +540,15 @@ void Tile::unselect()
 
 void Tile::markHighlighted(const Color& color)
 {
-    if (m_highlightIndex >= 0 && m_highlightIndex < getThingCount())
+    // Records are never marked: only their items can be.
+    if (m_highlightIndex >= 0 && static_cast<size_t>(m_highlightIndex) < m_things.size())
         m_things[static_cast<size_t>(m_highlightIndex)]->setMarkedColor(color);
 }
 
 [[gnu::flatten]] bool Tile::pickHighlight(TileSelectType mode)
 {
+    if (m_things.holdsRecords())
+        makeObjects();
     m_highlightIndex = -1;
     const bool use = mode == TileSelectUse;
     const int top = getThingCount() - 1;
@@ -723,6 +815,11 @@ void Tile::takeItemFlags()
     m_flags = 0;
     m_elevatedCount = 0;
     bool corpse = false;
+    for (const ItemRecord& record : m_things.records()) {
+        const ThingType* type = recordType(record);
+        corpse |= type && (type->getFlags() & CorpseBit) != 0;
+        addStackFlags(type, true);
+    }
     for (size_t i = 0; i < m_things.size(); ++i) {
         const Thing& thing = *m_things[i];
         if (!thing.isItemKind() && thing.isCreature())

@@ -87,6 +87,11 @@ public:
     // would not hold: things on the stack, a script watching them, or more
     // than the configured height.
     bool appendItems(std::span<ItemPtr> items);
+    // Plain items read as records (id and count) the same way, kept as
+    // records, their patterns filled in, until something asks for a thing
+    // of the stack; false, and nothing done, where appendItems would refuse
+    // or the tile is selected, or more than a list's room for records.
+    bool appendRecords(std::span<ItemRecord> records);
     bool removeThing(const ThingPtr& thing);
     void clean();
     // Whether clean() runs no script: no widget to detach, no creature to
@@ -96,7 +101,7 @@ public:
     // no script saw it, nothing hangs on it, no text, walker or effect.
     bool isReusable() const
     {
-        return m_things.empty() && m_walkingCreatures.empty() &&
+        return isEmpty() && m_walkingCreatures.empty() &&
                (!m_extras || (m_extras->effects.empty() && !m_extras->text && !m_extras->timerText)) && isUndecorated() &&
                !hasScriptState();
     }
@@ -127,10 +132,18 @@ public:
         m_drawTopAndCreatures = true;
     }
     ThingPtr getThing(int index) const;
-    const ThingList& getThings() const { return m_things; }
+    // The things, made from the records first if the tile holds them.
+    const ThingList& getThings() const
+    {
+        if (m_things.holdsRecords())
+            makeObjects();
+        return m_things;
+    }
     int getThingStackPos(const ThingPtr& thing) const;
-    int getThingCount() const { return static_cast<int>(m_things.size()); }
-    bool isEmpty() const { return m_things.empty(); }
+    int getThingCount() const { return static_cast<int>(m_things.size() + m_things.records().size()); }
+    bool isEmpty() const { return m_things.empty() && !m_things.holdsRecords(); }
+    // Whether the stack is plain items kept as records, which no one holds yet.
+    bool holdsRecords() const { return m_things.holdsRecords(); }
     const Position& getPosition() const { return m_position; }
 
     void addWalkingCreature(const CreaturePtr& creature);
@@ -221,6 +234,15 @@ private:
     static uint32_t typeFlagsOf(uint64_t bits, int width, int height, bool typed, bool item);
     static uint32_t itemFlagsOf(const ThingType& type);
     void dropItems();
+    // The records become their items, in stack order and placed as
+    // appendItems places them; the tile holds objects only from then on.
+    // Processing thread only: draws read the records meanwhile.
+    void makeObjects() const;
+    static ThingType* recordType(const ItemRecord& record);
+    int lookHighlightOfRecords() const;
+    void drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
+                    LightSink* lightView, DrawOrder standing);
+    void drawRecords(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView);
     void rebuildFlags();
     // The share of the things but creatures, as rebuildFlags would find it.
     void takeItemFlags();
@@ -277,7 +299,8 @@ private:
     uint32_t m_itemFlags{ 0 };
     static constexpr uint32_t ItemFlagsKnown = 1u << 31;
     static constexpr uint32_t ItemHasCorpse = 1u << 30;
-    ThingList m_things;
+    // Records or things: made from the records on the first request for a thing.
+    mutable ThingList m_things;
     uint32_t m_completelyCoveredCache{ 0 };
     uint32_t m_completelyCoveredComputed{ 0 };
     uint32_t m_coveredCache{ 0 };

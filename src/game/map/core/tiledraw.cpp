@@ -120,6 +120,105 @@ void Tile::drawThing(const ThingPtr& thing, ThingType* type, uint32_t bits, Poin
         target.setDrawOrder(standing);
 }
 
+// drawThing for the item a record stands for.
+void Tile::drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
+                      LightSink* lightView, DrawOrder standing)
+{
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    if (elevation != 0)
+        dest = lifted(dest, elevation, target.scaleFactor());
+    if (!type)
+        return;
+    if (isLightPass(flags)) {
+        Item::drawRecordLight(record, *type, dest, lightView);
+        return;
+    }
+
+    const bool oneTile = type->getSize().width * type->getSize().height == 1;
+    DrawOrder order = DrawOrderThird;
+    if ((bits & GroundBit) != 0 && oneTile)
+        order = DrawOrderFirst;
+    else if ((bits & GroundBorderBit) != 0 && oneTile)
+        order = DrawOrderSecond;
+    if (order != standing)
+        target.setDrawOrder(order);
+    Item::drawRecord(record, *type, dest, (flags & DrawFlag::Things) != 0, lightView);
+    if ((type->getFlags() >> ElevationFlag & 1) != 0)
+        elevation = cappedElevation(elevation + type->getElevation());
+    if (order != standing)
+        target.setDrawOrder(standing);
+}
+
+// draw() over records: the same passes, with no creature of the stack.
+void Tile::drawRecords(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView)
+{
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    const std::span<const ItemRecord> records = m_things.records();
+    uint8_t elevation = 0;
+    const size_t count = records.size();
+    size_t index = 0;
+    ThingType* type = nullptr;
+    uint32_t bits = 0;
+    for (; index < count; ++index) {
+        type = recordType(records[index]);
+        bits = typeStackBits(type);
+        if ((bits & (GroundBit | GroundBorderBit)) == 0)
+            break;
+        drawRecord(records[index], type, bits, dest, flags, elevation, nullptr, DrawOrderFirst);
+    }
+
+    if (!m_walkingCreatures.empty()) {
+        target.setDrawOrder(DrawOrderThird);
+        for (const CreaturePtr& creature : m_walkingCreatures)
+            if (isDiagonalPassThrough(creature))
+                drawWalkingCreature(placement, creature, dest, flags, lightView);
+        target.setDrawOrder(DrawOrderFirst);
+    }
+
+    for (; index < count && (bits & BottomBit) != 0;) {
+        drawRecord(records[index], type, bits, dest, flags, elevation, lightView, DrawOrderFirst);
+        if (++index < count) {
+            type = recordType(records[index]);
+            bits = typeStackBits(type);
+        }
+    }
+
+    const bool effects = hasAttachedEffects();
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, false);
+
+    if (hasFlag(HasCommonItem)) {
+        const DrawOrder common = isLightPass(flags) ? DrawOrderFirst : DrawOrderThird;
+        if (common != DrawOrderFirst)
+            target.setDrawOrder(common);
+        for (size_t i = count; i-- > index;) {
+            ThingType* const recordTypeOf = i == index ? type : recordType(records[i]);
+            const uint32_t recordBits = i == index ? bits : typeStackBits(recordTypeOf);
+            if (recordBits != 0)
+                continue;
+            drawRecord(records[i], recordTypeOf, recordBits, dest, flags, elevation, lightView, common);
+        }
+        if (common != DrawOrderFirst)
+            target.setDrawOrder(DrawOrderFirst);
+    }
+
+    if (m_redrawTiles) {
+        for (const TilePtr& tile : *m_redrawTiles) {
+            tile->drawCreatures(placement, tile->m_lastDrawDest, flags, true, elevation, lightView);
+            tile->drawTop(tile->m_lastDrawDest, flags, true);
+        }
+    }
+
+    if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
+        drawCreatures(placement, dest, flags, false, elevation, lightView);
+    if ((m_extras && !m_extras->effects.empty()) || hasFlag(HasOnTop))
+        drawTop(dest, flags, false);
+
+    if (effects)
+        drawAttachedEffect(dest, dest, lightView, true);
+    drawAttachedParticlesEffect(dest);
+}
+
 void Tile::drawWalkingCreature(const MapPlacement& placement, const CreaturePtr& creature, const Point& dest, int flags,
                                LightSink* lightView)
 {
@@ -148,6 +247,10 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
     if (fill.aF() != 0.0f || fill.r() != 0 || fill.g() != 0 || fill.b() != 0) {
         const int size = g_gameConfig.getSpriteSize();
         target.addFilledRect(Rect(dest, Point(dest.x + size - 1, dest.y + size - 1)), fill);
+        return;
+    }
+    if (m_things.holdsRecords()) {
+        drawRecords(placement, dest, flags, lightView);
         return;
     }
 
@@ -273,10 +376,17 @@ void Tile::drawTop(const Point& dest, int flags, bool redraw)
     if (m_extras)
         for (const EffectPtr& effect : m_extras->effects)
             drawThing(effect, dest, thingFlags, elevation, nullptr);
-    if (hasFlag(HasOnTop))
-        for (const ThingPtr& thing : m_things)
-            if (thing->isOnTop())
-                drawThing(thing, dest, thingFlags, elevation, nullptr);
+    if (!hasFlag(HasOnTop))
+        return;
+    for (const ItemRecord& record : m_things.records()) {
+        ThingType* type = recordType(record);
+        const uint32_t bits = typeStackBits(type);
+        if ((bits & TopBit) != 0)
+            drawRecord(record, type, bits, dest, thingFlags, elevation, nullptr, DrawOrderFirst);
+    }
+    for (const ThingPtr& thing : m_things)
+        if (thing->isOnTop())
+            drawThing(thing, dest, thingFlags, elevation, nullptr);
 }
 
 void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink* lightView)
@@ -289,6 +399,14 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
         return *scale;
     };
     uint8_t elevation = 0;
+    for (const ItemRecord& record : m_things.records()) {
+        ThingType* type = recordType(record);
+        const uint64_t typeFlags = type ? type->getFlags() : 0;
+        if ((typeFlags >> LightFlag & 1) != 0)
+            Item::drawRecordLight(record, *type, lifted(dest, elevation, scaleFactor()), lightView);
+        if ((typeFlags >> ElevationFlag & 1) != 0)
+            elevation = cappedElevation(elevation + type->getElevation());
+    }
     for (const ThingPtr& thing : m_things) {
         const bool item = thing->isItemKind();
         if (!item && thing->isCreature())
@@ -394,6 +512,13 @@ void Tile::collectRedrawTiles()
 
     uint8_t a = 0;
     uint8_t b = 0;
+    for (const ItemRecord& record : m_things.records()) {
+        const ThingType* type = recordType(record);
+        if (!type || (type->getFlags() >> 27 & 1) == 0)
+            continue;
+        a = std::max<uint8_t>(a, static_cast<uint8_t>(type->getSize().width - 1));
+        b = std::max<uint8_t>(b, static_cast<uint8_t>(type->getSize().height - 1));
+    }
     for (const ThingPtr& thing : m_things) {
         if (!thing->isLyingCorpse())
             continue;

@@ -17,12 +17,19 @@ bool isBottomKind(const Thing& thing)
     return thing.isGround() || thing.isGroundBorder() || thing.isOnBottom() || thing.isOnTop();
 }
 
+bool typeHas(const ThingType* type, int bit)
+{
+    return type && (type->getFlags() >> bit & 1) != 0;
+}
+
 }
 
 ThingPtr Tile::getTopThing() const
 {
-    if (m_things.empty())
+    if (isEmpty())
         return nullptr;
+    if (m_things.holdsRecords())
+        makeObjects();
     for (const ThingPtr& thing : m_things)
         if (isCommonThing(*thing))
             return thing;
@@ -31,8 +38,10 @@ ThingPtr Tile::getTopThing() const
 
 ThingPtr Tile::getTopLookThing() const
 {
-    if (m_things.empty())
+    if (isEmpty())
         return nullptr;
+    if (m_things.holdsRecords())
+        makeObjects();
     for (const ThingPtr& thing : m_things)
         if (!thing->isIgnoreLook() && !isBottomKind(*thing))
             return thing;
@@ -41,8 +50,10 @@ ThingPtr Tile::getTopLookThing() const
 
 ThingPtr Tile::getTopUseThing() const
 {
-    if (m_things.empty())
+    if (isEmpty())
         return nullptr;
+    if (m_things.holdsRecords())
+        makeObjects();
     for (const ThingPtr& thing : m_things) {
         if (thing->isForceUse())
             return thing;
@@ -59,8 +70,10 @@ ThingPtr Tile::getTopUseThing() const
 
 ThingPtr Tile::getTopMoveThing() const
 {
-    if (m_things.empty())
+    if (isEmpty())
         return nullptr;
+    if (m_things.holdsRecords())
+        makeObjects();
     for (size_t i = 0; i < m_things.size(); ++i) {
         const ThingPtr& thing = m_things[i];
         if (!isCommonThing(*thing))
@@ -77,8 +90,10 @@ ThingPtr Tile::getTopMoveThing() const
 
 ThingPtr Tile::getTopMultiUseThing() const
 {
-    if (m_things.empty())
+    if (isEmpty())
         return nullptr;
+    if (m_things.holdsRecords())
+        makeObjects();
     if (const CreaturePtr creature = getTopCreature(false))
         return creature;
     for (const ThingPtr& thing : m_things)
@@ -163,6 +178,8 @@ void Tile::appendCreatures(std::vector<CreaturePtr>& list) const
 
 std::vector<ItemPtr> Tile::getItems() const
 {
+    if (m_things.holdsRecords())
+        makeObjects();
     std::vector<ItemPtr> items;
     for (const ThingPtr& thing : m_things)
         if (thing->isItem())
@@ -172,6 +189,11 @@ std::vector<ItemPtr> Tile::getItems() const
 
 ItemPtr Tile::getGround() const
 {
+    if (m_things.holdsRecords()) {
+        if (!typeHas(recordType(m_things.records().front()), 0))
+            return nullptr;
+        makeObjects();
+    }
     if (m_things.empty() || !m_things.front()->isGround() || !m_things.front()->isItem())
         return nullptr;
     return std::static_pointer_cast<Item>(m_things.front());
@@ -179,6 +201,10 @@ ItemPtr Tile::getGround() const
 
 int Tile::getGroundSpeed() const
 {
+    if (m_things.holdsRecords()) {
+        const ThingType* type = recordType(m_things.records().front());
+        return typeHas(type, 0) ? type->getGroundSpeed() : 100;
+    }
     if (m_things.empty())
         return 100;
     // isGround and the type's speed from one look at the type.
@@ -191,6 +217,14 @@ int Tile::getGroundSpeed() const
 
 uint8_t Tile::getMinimapColorByte() const
 {
+    const std::span<const ItemRecord> records = m_things.records();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const ThingType* type = recordType(*it);
+        if (!type || (type->getFlags() & 0xF) == 0)
+            continue;
+        if (const int color = type->getMinimapColor(); color != 0)
+            return static_cast<uint8_t>(color);
+    }
     // Ground, border, bottom and top things give the colour; one type look-up each.
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
         const Thing& thing = **it;
@@ -207,6 +241,8 @@ uint8_t Tile::getMinimapColorByte() const
 
 bool Tile::isWalkable(bool ignoreCreatures) const
 {
+    if (m_things.holdsRecords())
+        return !hasFlag(NotWalkable) && typeHas(recordType(m_things.records().front()), 0);
     if (hasFlag(NotWalkable) || m_things.empty() || !m_things.front()->isGround())
         return false;
     if (ignoreCreatures || !hasFlag(HasCreature))
@@ -223,16 +259,31 @@ bool Tile::isWalkable(bool ignoreCreatures) const
 
 bool Tile::hasFloorChange() const
 {
+    const std::span<const ItemRecord> records = m_things.records();
+    if (std::any_of(records.begin(), records.end(), [](const ItemRecord& record) { return typeHas(recordType(record), 48); }))
+        return true;
     return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->hasFloorChange(); });
 }
 
 bool Tile::isFullyOpaque() const
 {
+    const std::span<const ItemRecord> records = m_things.records();
+    if (std::any_of(records.begin(), records.end(), [](const ItemRecord& record) {
+            const ThingType* type = recordType(record);
+            return type && type->getOpaque() == 1;
+        }))
+        return true;
     return isFullGround() || std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->isOpaque(); });
 }
 
 bool Tile::hasLoadingThing() const
 {
+    const std::span<const ItemRecord> records = m_things.records();
+    if (std::any_of(records.begin(), records.end(), [](const ItemRecord& record) {
+            const ThingType* type = recordType(record);
+            return type && type->isLoading();
+        }))
+        return true;
     return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->isTextureLoading(); });
 }
 
@@ -245,6 +296,11 @@ bool Tile::hasBlockingCreature() const
 
 bool Tile::hasLargeGround(bool ignoreBorder) const
 {
+    if (m_things.holdsRecords()) {
+        const ThingType* type = recordType(m_things.records().front());
+        if (typeHas(type, 0) && type->getSize().width + type->getSize().height == 4)
+            return true;
+    }
     if (!m_things.empty() && m_things.front()->isLargeGround())
         return true;
     return !ignoreBorder && hasFlag(HasLargeBorder);
@@ -252,6 +308,11 @@ bool Tile::hasLargeGround(bool ignoreBorder) const
 
 bool Tile::hasSingleSizeGround() const
 {
+    if (m_things.holdsRecords()) {
+        const ThingType* type = recordType(m_things.records().front());
+        if (typeHas(type, 0) && type->getSize().width * type->getSize().height == 1)
+            return true;
+    }
     if (!m_things.empty() && m_things.front()->isOneTileGround())
         return true;
     return hasFlag(HasSmallBorder);
@@ -259,6 +320,13 @@ bool Tile::hasSingleSizeGround() const
 
 bool Tile::isClickable() const
 {
+    for (const ItemRecord& record : m_things.records()) {
+        const ThingType* type = recordType(record);
+        if (typeHas(type, 0) || typeHas(type, 2))
+            return !typeHas(type, 32);
+        if (typeHas(type, 32))
+            return false;
+    }
     for (const ThingPtr& thing : m_things) {
         if (thing->isGround() || thing->isOnBottom())
             return !thing->isIgnoreLook();
@@ -282,6 +350,17 @@ bool Tile::canShoot(int distance) const
 
 bool Tile::blocksFloorView(bool anyBottom) const
 {
+    for (const ItemRecord& record : m_things.records()) {
+        const ThingType* type = recordType(record);
+        if (!type || (type->getFlags() & 0xF) == 0)
+            return false;
+        if (typeHas(type, 23))
+            continue;
+        if (typeHas(type, 0))
+            return true;
+        if (typeHas(type, 2) && (anyBottom || typeHas(type, 15)))
+            return true;
+    }
     for (const ThingPtr& thing : m_things) {
         if (isCommonThing(*thing))
             return false;

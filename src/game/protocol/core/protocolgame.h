@@ -23,6 +23,7 @@
 class Item;
 class ProtocolGame;
 struct DailyRewardDay;
+struct ItemRecord;
 using ItemPtr = std::shared_ptr<Item>;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 
@@ -304,6 +305,11 @@ public:
     static Position getPosition(const InputMessagePtr& message);
     ThingPtr getThing(const InputMessagePtr& message);
     ItemPtr getItem(const InputMessagePtr& message, int id = 0);
+    // Whether no feature of the session adds fields to an item.
+    static bool itemsCarryIdAndCountOnly();
+    // An item that carries no more than its id and count, read as a record,
+    // while itemsCarryIdAndCountOnly; false, and nothing read, for any other.
+    bool getItemRecord(InputMessage& in, uint16_t id, ItemRecord& record);
     CreaturePtr getCreature(const InputMessagePtr& message, int type = 0);
     Outfit getOutfit(const InputMessagePtr& message, bool parseMount = true);
     void addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId);

@@ -98,6 +98,28 @@ ThingPtr ProtocolGame::getThing(const InputMessagePtr& message)
     return getItem(message, id);
 }
 
+bool ProtocolGame::itemsCarryIdAndCountOnly()
+{
+    return (g_game.getFeatures() & ItemFieldFeatures).none();
+}
+
+bool ProtocolGame::getItemRecord(InputMessage& in, uint16_t id, ItemRecord& record)
+{
+    // The test getItem's common path makes, and its error.
+    const ThingTypePtr* slot = id >= 1 ? g_things.findThingType(id, ThingCategoryItem) : nullptr;
+    if (!slot)
+        throwInvalidItem(id);
+    const ThingType* type = slot->get();
+    const uint64_t bits = type ? type->getFlags() : 0;
+    if ((bits & ContainerBit) != 0 || !Item::isRecordable(type))
+        return false;
+    record.id = id;
+    record.countOrSubType = 0;
+    if ((bits & CountedBits) != 0)
+        record.countOrSubType = g_game.getFeature(Kvc::GameCountU16) ? in.getU16() : in.getU8();
+    return true;
+}
+
 ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
 {
     if (id == 0)
@@ -111,7 +133,7 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
     const uint64_t bits = type ? type->getFlags() : 0;
     // Most items of most sessions carry an id and at most a count: the
     // features that could add more are tested together.
-    if ((bits & ContainerBit) == 0 && (g_game.getFeatures() & ItemFieldFeatures).none()) {
+    if ((bits & ContainerBit) == 0 && itemsCarryIdAndCountOnly()) {
         if ((bits & CountedBits) != 0) {
             item->setCountOrSubType(g_game.getFeature(Kvc::GameCountU16) ? message->getU16() : message->getU8());
             item->refreshPatterns();

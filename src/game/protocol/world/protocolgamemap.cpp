@@ -8,11 +8,14 @@
 #include "game/luavalues/gameluavalues.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/map.h"
+#include "game/map/core/thinglist.h"
+#include "game/objects/item.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -56,12 +59,22 @@ int ProtocolGame::describeTile(const InputMessagePtr& message, const Position& p
     InputMessage& in = *message;
     // Scripts told of each thing see them come one at a time.
     const bool together = !g_game.isTileThingLuaCallback();
+    const bool plainItems = together && itemsCarryIdAndCountOnly();
     const int maxThings = g_gameConfig.getTileMaxThings();
     // Items read in a row go onto the tile together. Whatever may run a
     // script (a creature, a log line) first puts down the items before it,
     // and so does a message cut short: the tile ends as one by one.
+    // A row of plain items is read as records, the tile's own form for
+    // them; the first item of another kind turns the row into items.
     int firstItem = 0;
+    std::array<ItemRecord, ThingList::RecordCapacity> records;
+    size_t recordCount = 0;
     const auto putItems = [&] {
+        if (recordCount != 0) {
+            g_map.addItemRecords(position, std::span(records.data(), recordCount), static_cast<int16_t>(firstItem));
+            recordCount = 0;
+            return;
+        }
         if (list.empty())
             return;
         g_map.addItems(position, list, static_cast<int16_t>(firstItem));
@@ -100,8 +113,15 @@ int ProtocolGame::describeTile(const InputMessagePtr& message, const Position& p
                 continue;
             }
             in.skipBytes(2);
-            if (list.empty())
+            if (list.empty() && recordCount == 0)
                 firstItem = stackPos;
+            if (plainItems && list.empty() && recordCount < records.size() && getItemRecord(in, next, records[recordCount])) {
+                ++recordCount;
+                continue;
+            }
+            for (size_t i = 0; i < recordCount; ++i)
+                list.push_back(Item::fromReadRecord(records[i]));
+            recordCount = 0;
             list.push_back(getItem(message, next));
             if (!together) [[unlikely]]
                 putItems();
