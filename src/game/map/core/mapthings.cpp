@@ -6,8 +6,9 @@
 #include "game/map/core/tile.h"
 #include "game/objects/missile.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
-#include <vector>
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stackPos)
 {
@@ -68,12 +69,11 @@ void Map::addItemRecords(const Position& position, std::span<ItemRecord> records
         return;
     const TilePtr& tile = acquireTile(position);
     if (!tile || !tile->appendRecords(records)) {
-        // As the items themselves would go.
-        std::vector<ItemPtr> items;
-        items.reserve(records.size());
+        // As the items themselves would go; the room for them is inline.
+        boost::container::small_vector<ItemPtr, ThingList::RecordCapacity> items;
         for (const ItemRecord& record : records)
             items.push_back(Item::fromReadRecord(record));
-        addItems(position, items, firstStackPos);
+        addItems(position, std::span(items.data(), items.size()), firstStackPos);
         return;
     }
     // The views hear of each, without the item: none is made, and a view

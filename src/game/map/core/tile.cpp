@@ -386,6 +386,14 @@ bool Tile::cleansQuietly() const
 // as they go.
 void Tile::dropItems()
 {
+    // Records are dropped whole: no item to offer.
+    if (m_things.empty()) {
+        m_things.clearRecords();
+        m_itemFlags &= ~ItemFlagsKnown;
+        m_drawElevation = 0;
+        m_elevatedCount = 0;
+        return;
+    }
     for (const ThingPtr& thing : m_things) {
         thing->setStackPos(-1);
         // Most were never marked: no colour to compare.

@@ -59,7 +59,8 @@ int ProtocolGame::describeTile(const InputMessagePtr& message, const Position& p
     InputMessage& in = *message;
     // Scripts told of each thing see them come one at a time.
     const bool together = !g_game.isTileThingLuaCallback();
-    const bool plainItems = together && itemsCarryIdAndCountOnly();
+    // Only onto an empty stack: a creature ends the records' run.
+    bool plainItems = together && itemsCarryIdAndCountOnly();
     const int maxThings = g_gameConfig.getTileMaxThings();
     // Items read in a row go onto the tile together. Whatever may run a
     // script (a creature, a log line) first puts down the items before it,
@@ -110,6 +111,7 @@ int ProtocolGame::describeTile(const InputMessagePtr& message, const Position& p
                 if (thing && thing->isLocalPlayer())
                     std::static_pointer_cast<LocalPlayer>(thing)->clearPreWalks();
                 g_map.addThing(thing, position, static_cast<int16_t>(stackPos));
+                plainItems = false;
                 continue;
             }
             in.skipBytes(2);
