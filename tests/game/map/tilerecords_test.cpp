@@ -5,6 +5,7 @@
 #include "game/kit/recordinglightsink.h"
 
 #include "game/base/mapplacement.h"
+#include "game/map/minimap/minimap.h"
 #include "game/session/game.h"
 #include "game/things/thingtype.h"
 #include "script/luainterface.h"
@@ -120,6 +121,8 @@ protected:
                            tile.getMinimapColorByte(), tile.getGroundSpeed(), tile.isWalkable(false), tile.isWalkable(true),
                            tile.isFullyOpaque(), tile.hasLoadingThing(), tile.hasLargeGround(false), tile.hasLargeGround(true),
                            tile.hasSingleSizeGround(), tile.isClickable());
+        const MinimapTileSource minimap = tile.getMinimapSource();
+        out += fmt::format(" minimap source {} {}{} {}", minimap.color, minimap.walkable, minimap.pathable, minimap.groundSpeed);
         out += fmt::format(" floor view {}{} floor change {} blocking {}", tile.blocksFloorView(false), tile.blocksFloorView(true),
                            tile.hasFloorChange(), tile.hasBlockingCreature());
         tile.collectRedrawTiles();

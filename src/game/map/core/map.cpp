@@ -44,18 +44,12 @@ bool squareInRange(const Position& position)
            position.z <= g_gameConfig.getMapMaxZ();
 }
 
-// What the minimap reads of the tile: its colour, ground and walkability
-// as the tile's own queries give them, which read a tile of item records
-// without making its items.
+// What the minimap reads of the tile.
 MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
 {
     MinimapSquareUpdate update{ position, {}, tile != nullptr };
-    if (!tile)
-        return update;
-    update.source.color = tile->getMinimapColorByte();
-    update.source.walkable = tile->isWalkable(true);
-    update.source.pathable = tile->isPathable();
-    update.source.groundSpeed = tile->getGroundSpeed();
+    if (tile)
+        update.source = tile->getMinimapSource();
     return update;
 }
 

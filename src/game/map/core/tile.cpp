@@ -9,6 +9,7 @@
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/objects/item.h"
+#include "game/objects/itemrecordtype.h"
 #include "game/objects/itemspares.h"
 #include "game/creatures/localplayer.h"
 #include "game/base/mapplacement.h"
@@ -16,7 +17,6 @@
 #include "game/objects/statictext.h"
 #include "game/things/thingdrawtarget.h"
 #include "game/things/thingtype.h"
-#include "game/things/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 
@@ -201,12 +201,6 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     return true;
 }
 
-ThingType* Tile::recordType(const ItemRecord& record)
-{
-    const ThingTypePtr* slot = g_things.findThingType(record.id, ThingCategoryItem);
-    return slot ? slot->get() : nullptr;
-}
-
 // As appendItems would put down the items the records stand for: the same
 // flags, elevation and highlight, without an item made or placed.
 [[gnu::flatten]] bool Tile::appendRecords(std::span<ItemRecord> records)
@@ -219,7 +213,7 @@ ThingType* Tile::recordType(const ItemRecord& record)
     int common = -1;
     for (ItemRecord& record : records) {
         const size_t index = m_things.records().size();
-        const ThingType* const type = recordType(record);
+        const ThingType* const type = itemRecordType(record);
         if (common == -1 && type && record.id != 0 && lookStopsAtType(*type))
             common = static_cast<int>(index);
         addStackFlags(type, true);
@@ -238,7 +232,7 @@ int Tile::lookHighlightOfRecords() const
 {
     const std::span<const ItemRecord> records = m_things.records();
     const int top = static_cast<int>(records.size()) - 1;
-    const auto typeAt = [&records](int i) { return recordType(records[static_cast<size_t>(i)]); };
+    const auto typeAt = [&records](int i) { return itemRecordType(records[static_cast<size_t>(i)]); };
     const auto drawable = [&records](int i, const ThingType* type) {
         return type && records[static_cast<size_t>(i)].id != 0 && type->getOpacity() > 0.003f;
     };
@@ -824,7 +818,7 @@ void Tile::takeItemFlags()
     m_elevatedCount = 0;
     bool corpse = false;
     for (const ItemRecord& record : m_things.records()) {
-        const ThingType* type = recordType(record);
+        const ThingType* type = itemRecordType(record);
         corpse |= type && (type->getFlags() & CorpseBit) != 0;
         addStackFlags(type, true);
     }

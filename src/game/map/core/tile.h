@@ -24,6 +24,7 @@ class ThingType;
 enum DrawOrder : uint8_t;
 struct AwareRange;
 struct MapPlacement;
+struct MinimapTileSource;
 using EffectPtr = std::shared_ptr<Effect>;
 using ItemPtr = std::shared_ptr<Item>;
 using StaticTextPtr = std::shared_ptr<StaticText>;
@@ -194,6 +195,9 @@ public:
     ItemPtr getGround() const;
     int getGroundSpeed() const;
     uint8_t getMinimapColorByte() const;
+    // The colour, walkability and ground speed the minimap keeps of the
+    // square, as the queries above give them, in one walk of the stack.
+    MinimapTileSource getMinimapSource() const;
     bool isWalkable(bool ignoreCreatures = false) const;
     bool isPathable() const { return !hasFlag(NotPathable); }
     bool isFullGround() const { return hasFlag(HasFullGround); }
@@ -238,7 +242,6 @@ private:
     // appendItems places them; the tile holds objects only from then on.
     // Processing thread only: draws read the records meanwhile.
     void makeObjects() const;
-    static ThingType* recordType(const ItemRecord& record);
     int lookHighlightOfRecords() const;
     void drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
                     LightSink* lightView, DrawOrder standing);

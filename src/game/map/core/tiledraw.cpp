@@ -5,6 +5,7 @@
 #include "game/creatures/creature.h"
 #include "game/objects/effect.h"
 #include "game/objects/item.h"
+#include "game/objects/itemrecordtype.h"
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/creatures/localplayer.h"
@@ -160,7 +161,7 @@ void Tile::drawRecords(const MapPlacement& placement, const Point& dest, int fla
     ThingType* type = nullptr;
     uint32_t bits = 0;
     for (; index < count; ++index) {
-        type = recordType(records[index]);
+        type = itemRecordType(records[index]);
         bits = typeStackBits(type);
         if ((bits & (GroundBit | GroundBorderBit)) == 0)
             break;
@@ -178,7 +179,7 @@ void Tile::drawRecords(const MapPlacement& placement, const Point& dest, int fla
     for (; index < count && (bits & BottomBit) != 0;) {
         drawRecord(records[index], type, bits, dest, flags, elevation, lightView, DrawOrderFirst);
         if (++index < count) {
-            type = recordType(records[index]);
+            type = itemRecordType(records[index]);
             bits = typeStackBits(type);
         }
     }
@@ -192,11 +193,11 @@ void Tile::drawRecords(const MapPlacement& placement, const Point& dest, int fla
         if (common != DrawOrderFirst)
             target.setDrawOrder(common);
         for (size_t i = count; i-- > index;) {
-            ThingType* const recordTypeOf = i == index ? type : recordType(records[i]);
-            const uint32_t recordBits = i == index ? bits : typeStackBits(recordTypeOf);
+            ThingType* const commonType = i == index ? type : itemRecordType(records[i]);
+            const uint32_t recordBits = i == index ? bits : typeStackBits(commonType);
             if (recordBits != 0)
                 continue;
-            drawRecord(records[i], recordTypeOf, recordBits, dest, flags, elevation, lightView, common);
+            drawRecord(records[i], commonType, recordBits, dest, flags, elevation, lightView, common);
         }
         if (common != DrawOrderFirst)
             target.setDrawOrder(DrawOrderFirst);
@@ -379,7 +380,7 @@ void Tile::drawTop(const Point& dest, int flags, bool redraw)
     if (!hasFlag(HasOnTop))
         return;
     for (const ItemRecord& record : m_things.records()) {
-        ThingType* type = recordType(record);
+        ThingType* type = itemRecordType(record);
         const uint32_t bits = typeStackBits(type);
         if ((bits & TopBit) != 0)
             drawRecord(record, type, bits, dest, thingFlags, elevation, nullptr, DrawOrderFirst);
@@ -400,7 +401,7 @@ void Tile::drawLight(const MapPlacement& placement, const Point& dest, LightSink
     };
     uint8_t elevation = 0;
     for (const ItemRecord& record : m_things.records()) {
-        ThingType* type = recordType(record);
+        ThingType* type = itemRecordType(record);
         const uint64_t typeFlags = type ? type->getFlags() : 0;
         if ((typeFlags >> LightFlag & 1) != 0)
             Item::drawRecordLight(record, *type, lifted(dest, elevation, scaleFactor()), lightView);
@@ -513,7 +514,7 @@ void Tile::collectRedrawTiles()
     uint8_t a = 0;
     uint8_t b = 0;
     for (const ItemRecord& record : m_things.records()) {
-        const ThingType* type = recordType(record);
+        const ThingType* type = itemRecordType(record);
         if (!type || (type->getFlags() >> 27 & 1) == 0)
             continue;
         a = std::max<uint8_t>(a, static_cast<uint8_t>(type->getSize().width - 1));

@@ -3,8 +3,10 @@
 #include "game/creatures/creature.h"
 #include "game/session/game.h"
 #include "game/objects/item.h"
+#include "game/objects/itemrecordtype.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/tilelookup.h"
+#include "game/map/minimap/minimap.h"
 #include "game/things/thingtype.h"
 
 #include <algorithm>
@@ -190,7 +192,7 @@ std::vector<ItemPtr> Tile::getItems() const
 ItemPtr Tile::getGround() const
 {
     if (m_things.holdsRecords()) {
-        if (!typeHas(recordType(m_things.records().front()), 0))
+        if (!typeHas(itemRecordType(m_things.records().front()), 0))
             return nullptr;
         makeObjects();
     }
@@ -202,7 +204,7 @@ ItemPtr Tile::getGround() const
 int Tile::getGroundSpeed() const
 {
     if (m_things.holdsRecords()) {
-        const ThingType* type = recordType(m_things.records().front());
+        const ThingType* type = itemRecordType(m_things.records().front());
         return typeHas(type, 0) ? type->getGroundSpeed() : 100;
     }
     if (m_things.empty())
@@ -219,7 +221,7 @@ uint8_t Tile::getMinimapColorByte() const
 {
     const std::span<const ItemRecord> records = m_things.records();
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        const ThingType* type = recordType(*it);
+        const ThingType* type = itemRecordType(*it);
         if (!type || (type->getFlags() & 0xF) == 0)
             continue;
         if (const int color = type->getMinimapColor(); color != 0)
@@ -239,10 +241,50 @@ uint8_t Tile::getMinimapColorByte() const
     return 255;
 }
 
+MinimapTileSource Tile::getMinimapSource() const
+{
+    MinimapTileSource source;
+    const ThingType* ground = nullptr;
+    if (m_things.holdsRecords()) {
+        const std::span<const ItemRecord> records = m_things.records();
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            const ThingType* type = itemRecordType(*it);
+            if (type && (type->getFlags() & 0xF) != 0 && type->getMinimapColor() != 0) {
+                source.color = static_cast<uint8_t>(type->getMinimapColor());
+                break;
+            }
+        }
+        ground = itemRecordType(records.front());
+    } else {
+        // Items, nearly every thing of a stack, are told from creatures
+        // without a virtual call.
+        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+            const Thing& thing = **it;
+            if (!thing.isItemKind() && thing.isCreature())
+                continue;
+            const ThingType* type = thing.getRawThingType();
+            if (type && (type->getFlags() & 0xF) != 0 && type->getMinimapColor() != 0) {
+                source.color = static_cast<uint8_t>(type->getMinimapColor());
+                break;
+            }
+        }
+        // The ground flag never holds for a creature.
+        const Thing* bottom = m_things.empty() ? nullptr : m_things.front().get();
+        ground = bottom && (bottom->isItemKind() || !bottom->isCreature()) ? bottom->getRawThingType() : nullptr;
+    }
+    if (ground && (ground->getFlags() & 1) == 0)
+        ground = nullptr;
+    source.walkable = ground && !hasFlag(NotWalkable);
+    source.pathable = isPathable();
+    if (ground)
+        source.groundSpeed = ground->getGroundSpeed();
+    return source;
+}
+
 bool Tile::isWalkable(bool ignoreCreatures) const
 {
     if (m_things.holdsRecords())
-        return !hasFlag(NotWalkable) && typeHas(recordType(m_things.records().front()), 0);
+        return !hasFlag(NotWalkable) && typeHas(itemRecordType(m_things.records().front()), 0);
     if (hasFlag(NotWalkable) || m_things.empty() || !m_things.front()->isGround())
         return false;
     if (ignoreCreatures || !hasFlag(HasCreature))
@@ -260,7 +302,7 @@ bool Tile::isWalkable(bool ignoreCreatures) const
 bool Tile::hasFloorChange() const
 {
     const std::span<const ItemRecord> records = m_things.records();
-    if (std::any_of(records.begin(), records.end(), [](const ItemRecord& record) { return typeHas(recordType(record), 48); }))
+    if (std::any_of(records.begin(), records.end(), [](const ItemRecord& record) { return typeHas(itemRecordType(record), 48); }))
         return true;
     return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->hasFloorChange(); });
 }
@@ -269,7 +311,7 @@ bool Tile::isFullyOpaque() const
 {
     const std::span<const ItemRecord> records = m_things.records();
     if (std::any_of(records.begin(), records.end(), [](const ItemRecord& record) {
-            const ThingType* type = recordType(record);
+            const ThingType* type = itemRecordType(record);
             return type && type->getOpaque() == 1;
         }))
         return true;
@@ -280,7 +322,7 @@ bool Tile::hasLoadingThing() const
 {
     const std::span<const ItemRecord> records = m_things.records();
     if (std::any_of(records.begin(), records.end(), [](const ItemRecord& record) {
-            const ThingType* type = recordType(record);
+            const ThingType* type = itemRecordType(record);
             return type && type->isLoading();
         }))
         return true;
@@ -297,7 +339,7 @@ bool Tile::hasBlockingCreature() const
 bool Tile::hasLargeGround(bool ignoreBorder) const
 {
     if (m_things.holdsRecords()) {
-        const ThingType* type = recordType(m_things.records().front());
+        const ThingType* type = itemRecordType(m_things.records().front());
         if (typeHas(type, 0) && type->getSize().width + type->getSize().height == 4)
             return true;
     }
@@ -309,7 +351,7 @@ bool Tile::hasLargeGround(bool ignoreBorder) const
 bool Tile::hasSingleSizeGround() const
 {
     if (m_things.holdsRecords()) {
-        const ThingType* type = recordType(m_things.records().front());
+        const ThingType* type = itemRecordType(m_things.records().front());
         if (typeHas(type, 0) && type->getSize().width * type->getSize().height == 1)
             return true;
     }
@@ -321,7 +363,7 @@ bool Tile::hasSingleSizeGround() const
 bool Tile::isClickable() const
 {
     for (const ItemRecord& record : m_things.records()) {
-        const ThingType* type = recordType(record);
+        const ThingType* type = itemRecordType(record);
         if (typeHas(type, 0) || typeHas(type, 2))
             return !typeHas(type, 32);
         if (typeHas(type, 32))
@@ -351,7 +393,7 @@ bool Tile::canShoot(int distance) const
 bool Tile::blocksFloorView(bool anyBottom) const
 {
     for (const ItemRecord& record : m_things.records()) {
-        const ThingType* type = recordType(record);
+        const ThingType* type = itemRecordType(record);
         if (!type || (type->getFlags() & 0xF) == 0)
             return false;
         if (typeHas(type, 23))
