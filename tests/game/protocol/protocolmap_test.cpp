@@ -389,6 +389,8 @@ TEST_F(ProtocolMap, ATilesItemsTogetherOrOneByOneLeaveTheSameTile)
     const std::vector<Case> cases = {
         { "items", items(2).u16(TileEnd), 3 },
         { "items about a creature", items(1).raw(creature(MonsterId, "Rat")).u16(PlainItem).u16(TileEnd), 4 },
+        // Items read as plain before one that is not come onto the tile with it.
+        { "a container among items", items(1).u16(ContainerItem).u16(PlainItem).u16(TileEnd), 4 },
         { "as high as a tile holds", items(10).u16(TileEnd), 11 },
         { "one past it", items(11).u16(TileEnd), 11 },
         { "cut after two items", items(1), 2 },
