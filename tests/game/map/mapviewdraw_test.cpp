@@ -126,6 +126,41 @@ TEST_F(MapViewDrawTest, TilesAreCollectedAndDrawnInDiagonalOrder)
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
+// A frame reads tiles that keep their items as records without making an
+// item, and draws them as it draws those items.
+TEST_F(MapViewDrawTest, AFrameOverTilesOfRecordsMakesNoItemAndDrawsAsTheirItems)
+{
+    std::vector<TilePtr> tiles;
+    for (int dx = -7; dx <= 7; ++dx) {
+        for (int dy = -7; dy <= 7; ++dy) {
+            const Position below(Camera.x + dx, Camera.y + dy, 7);
+            std::vector<ItemRecord> records{ { Ground, 0 }, { Solid, 0 } };
+            g_map.addItemRecords(below, records, 0);
+            tiles.push_back(g_map.getTile(below));
+            // A roof over the camera's west half.
+            if (dx < 0) {
+                const Position roof(below.x + 1, below.y + 1, 6);
+                std::vector<ItemRecord> roofRecords{ { Solid, 0 } };
+                g_map.addItemRecords(roof, roofRecords, 0);
+                tiles.push_back(g_map.getTile(roof));
+            }
+        }
+    }
+    const auto summary = [](const std::vector<PoolAdd>& adds) {
+        std::ostringstream out;
+        for (const PoolAdd& add : adds)
+            out << add.dest.left() << "," << add.dest.top() << " " << add.texture.get() << " " << add.src.left() << " o"
+                << static_cast<int>(add.drawOrder) << " " << add.opacity << "; ";
+        return out.str();
+    };
+    const std::string fromRecords = summary(drawFrame());
+    EXPECT_TRUE(std::all_of(tiles.begin(), tiles.end(), [](const TilePtr& tile) { return tile && tile->holdsRecords(); }));
+    for (const TilePtr& tile : tiles)
+        tile->getThings();
+    EXPECT_NE(fromRecords, "");
+    EXPECT_EQ(summary(drawFrame()), fromRecords);
+}
+
 TEST_F(MapViewDrawTest, AWalkerUpRightDelaysTheTileBesideIt)
 {
     fillFloor(7, 8);
