@@ -19,6 +19,7 @@
 #include "game/things/thingtype.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
+#include "script/luaobjectfield.h"
 
 #include <fmt/format.h>
 
