@@ -132,6 +132,11 @@ int ProtocolGame::describeTile(const InputMessagePtr& message, const Position& p
         putItems();
         throw;
     }
+    // Most squares end on their records: put down without the round trip.
+    if (recordCount != 0) {
+        g_map.addItemRecords(position, std::span(records.data(), recordCount), static_cast<int16_t>(firstItem));
+        return skip;
+    }
     putItems();
     return skip;
 }
