@@ -5,6 +5,8 @@
 #include "game/objects/thing.h"
 #include "sound/soundmanager.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,10 +120,11 @@ ItemAmbientPositionState ItemAmbientCounter::countAt(const Position& position) c
         return state;
     const int64_t d = squaredDistance(m_listener, position);
     const SoundCatalogue& catalogue = g_sounds.getCatalogue();
-    for (const ThingPtr& thing : tile->getThings()) {
-        if (!thing || !thing->isItem())
-            continue;
-        const std::vector<uint32_t>* streams = catalogue.getObjectStreamsOf(thing->getId());
+    // Read without making the items of a freshly described square.
+    boost::container::small_vector<uint16_t, 16> ids;
+    tile->appendItemIds(ids);
+    for (const uint16_t id : ids) {
+        const std::vector<uint32_t>* streams = catalogue.getObjectStreamsOf(id);
         if (!streams)
             continue;
         state.hasAmbientItems = true;

@@ -8,6 +8,8 @@
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,12 +60,12 @@ SoundItemStats buildDebugItem(uint32_t streamId, const ItemAmbientStreamTotal& t
     const TilePtr& tile = g_map.tileAt(total.nearestPosition);
     if (!tile)
         return item;
-    for (const ThingPtr& thing : tile->getThings()) {
-        if (!thing || !thing->isItem())
-            continue;
-        const std::vector<uint32_t>* streams = sounds.getCatalogue().getObjectStreamsOf(thing->getId());
+    boost::container::small_vector<uint16_t, 16> ids;
+    tile->appendItemIds(ids);
+    for (const uint16_t id : ids) {
+        const std::vector<uint32_t>* streams = sounds.getCatalogue().getObjectStreamsOf(id);
         if (streams && std::find(streams->begin(), streams->end(), streamId) != streams->end()) {
-            item.itemId = thing->getId();
+            item.itemId = id;
             break;
         }
     }

@@ -122,6 +122,33 @@ TEST_F(ItemAmbientTest, EachStreamCountsWithinItsReachAndTheScanCoversTheLargest
     EXPECT_EQ(countOfStream(WaterStream), 2);
 }
 
+// A described square keeps its plain items as records: they count as the
+// items would, and counting them makes none.
+TEST_F(ItemAmbientTest, ItemsOfADescribedSquareCountWithoutBeingMade)
+{
+    const struct
+    {
+        Position position;
+        std::vector<ItemRecord> records;
+    } squares[] = {
+        { at(8, 0), { { Fire, 0 } } },
+        { at(1, 0), { { Fountain, 0 }, { Fire, 0 }, { Fire, 0 } } },
+        { at(0, 0, -1), { { Water, 0 } } },
+    };
+    for (const auto& square : squares) {
+        std::vector<ItemRecord> records = square.records;
+        g_map.addItemRecords(square.position, records, 0);
+    }
+    pollSounds();
+    EXPECT_EQ(countOfStream(FireStream), 4);
+    EXPECT_EQ(countOfStream(WaterStream), 1);
+    for (const auto& square : squares) {
+        const TilePtr& tile = g_map.tileAt(square.position);
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(tile->holdsRecords()) << square.position.x << "," << square.position.y;
+    }
+}
+
 TEST_F(ItemAmbientTest, TheNearestItemSetsGainAndSide)
 {
     g_sounds.getChannel(2)->setGain(0.5f);

@@ -145,6 +145,8 @@ public:
     bool isEmpty() const { return m_things.empty() && !m_things.holdsRecords(); }
     // Whether the stack is plain items kept as records, which no one holds yet.
     bool holdsRecords() const { return m_things.holdsRecords(); }
+    // The ids of the stack's items, bottom first, without making one of a record.
+    void appendItemIds(boost::container::small_vector_base<uint16_t>& ids) const;
     const Position& getPosition() const { return m_position; }
 
     void addWalkingCreature(const CreaturePtr& creature);

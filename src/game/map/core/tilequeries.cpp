@@ -476,3 +476,12 @@ bool Tile::isCompletelyCovered(uint8_t firstFloor, bool resetCache)
     }
     return covered;
 }
+
+void Tile::appendItemIds(boost::container::small_vector_base<uint16_t>& ids) const
+{
+    for (const ItemRecord& record : m_things.records())
+        ids.push_back(record.id);
+    for (const ThingPtr& thing : m_things)
+        if (thing->isItem())
+            ids.push_back(static_cast<uint16_t>(thing->getId()));
+}
