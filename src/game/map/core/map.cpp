@@ -44,39 +44,46 @@ bool squareInRange(const Position& position)
            position.z <= g_gameConfig.getMapMaxZ();
 }
 
-// What the minimap reads of the tile, in one walk of its stack: its
-// colour, ground and walkability as the tile's own queries give them.
-// Items, nearly every thing of a stack, are told from creatures without
-// a virtual call.
-MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
+// What the minimap reads of the tile, in one walk of its stack from the
+// top: its colour, ground and walkability as the tile's own queries give
+// them. Items, nearly every thing of a stack, are told from creatures
+// without a virtual call; a walk that reaches the bottom has the ground's
+// type at hand. Inlined into each square's update.
+[[gnu::always_inline]] inline MinimapTileSource minimapSourceOf(const Tile& tile)
 {
-    MinimapSquareUpdate update{ position, {}, tile != nullptr };
-    if (!tile)
-        return update;
-    const ThingList& things = tile->getThings();
-    for (auto it = things.rbegin(); it != things.rend(); ++it) {
-        const Thing& thing = **it;
+    MinimapTileSource source;
+    const ThingList& things = tile.getThings();
+    const ThingType* bottomType = nullptr;
+    bool bottomRead = false;
+    for (size_t i = things.size(); i-- > 0;) {
+        const Thing& thing = *things[i];
         if (!thing.isItemKind() && thing.isCreature())
             continue;
         // Ground, border, bottom and top things give the colour.
         const ThingType* type = thing.getRawThingType();
+        if (i == 0) {
+            bottomType = type;
+            bottomRead = true;
+        }
         if (!type || (type->getFlags() & 0xF) == 0)
             continue;
         if (const int color = type->getMinimapColor(); color != 0) {
-            update.source.color = static_cast<uint8_t>(color);
+            source.color = static_cast<uint8_t>(color);
             break;
         }
     }
     // The ground flag never holds for a creature.
-    const Thing* bottom = things.empty() ? nullptr : things.front().get();
-    const ThingType* ground = bottom && (bottom->isItemKind() || !bottom->isCreature()) ? bottom->getRawThingType() : nullptr;
-    if (ground && (ground->getFlags() & 1) == 0)
-        ground = nullptr;
-    update.source.walkable = ground && !tile->hasFlag(NotWalkable);
-    update.source.pathable = tile->isPathable();
+    if (!bottomRead && !things.empty()) {
+        const Thing& bottom = *things.front();
+        if (bottom.isItemKind() || !bottom.isCreature())
+            bottomType = bottom.getRawThingType();
+    }
+    const ThingType* ground = bottomType && (bottomType->getFlags() & 1) != 0 ? bottomType : nullptr;
+    source.walkable = ground && !tile.hasFlag(NotWalkable);
+    source.pathable = tile.isPathable();
     if (ground)
-        update.source.groundSpeed = ground->getGroundSpeed();
-    return update;
+        source.groundSpeed = ground->getGroundSpeed();
+    return source;
 }
 
 // A description cleans and makes thousands of tiles at a time.
@@ -784,18 +791,29 @@ void Map::updateMinimapTile(const Position& position)
 
 void Map::updateMinimapTile(const Position& position, const Tile* tile)
 {
-    const MinimapSquareUpdate update = minimapSquareOf(position, tile);
     // Scripts called from a batch may read the minimap: they see it current.
     if (m_textBatchDepth == 0 || g_game.isTileThingLuaCallback()) {
-        g_minimap.updateTile(position, update.present ? &update.source : nullptr);
+        if (!tile) {
+            g_minimap.updateTile(position, nullptr);
+            return;
+        }
+        const MinimapTileSource source = minimapSourceOf(*tile);
+        g_minimap.updateTile(position, &source);
         return;
     }
     // Read now, while the tile is at hand, as an update at once would read
     // it: whatever changes the square for the minimap later tells it again.
+    MinimapTile shown;
+    if (tile) {
+        const MinimapTileSource source = minimapSourceOf(*tile);
+        shown = Minimap::tileFrom(&source);
+    } else {
+        shown = Minimap::tileFrom(nullptr);
+    }
     if (!m_minimapBatch.empty() && m_minimapBatch.back().position == position)
-        m_minimapBatch.back() = update;
+        m_minimapBatch.back().tile = shown;
     else
-        m_minimapBatch.push_back(update);
+        m_minimapBatch.push_back({ position, shown });
 }
 
 void Map::notifyCameraMove(const Point& /*offset*/)
