@@ -243,7 +243,10 @@ const TilePtr& Map::createTile(const Position& position)
     if (!squareInRange(position))
         return;
     MapBlock* block = nullptr;
-    if (TilePtr* slot = slotInRange(position, false, &block); slot && *slot) {
+    TilePtr* slot = slotInRange(position, false, &block);
+    if (slot)
+        prefetchBelow(*block, static_cast<size_t>(slot - block->tiles.data()));
+    if (slot && *slot) {
         if ((*slot)->cleansQuietly()) {
             (*slot)->clean();
             dropCleanedTile(*slot, *block);
@@ -271,6 +274,31 @@ namespace {
 
 constexpr size_t SpareTilesKept = 512;
 
+}
+
+// A description walks each column north to south: the squares below in the
+// block come next. The tile two rows down and the things of the one below
+// are on their way while this square is read; the clean of the next reads
+// both through chains of pointers.
+void Map::prefetchBelow(const MapBlock& block, size_t slot)
+{
+    // Tiles and things are made with their count of references just
+    // before them: the line before an object's address holds both.
+    const auto lineOf = [](const void* object, uintptr_t offset) {
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(object) + offset - 16));
+    };
+    constexpr size_t Row = MapBlock::Side;
+    if (slot + 2 * Row < block.tiles.size()) {
+        if (const Tile* tile = block.tiles[slot + 2 * Row].get()) {
+            lineOf(tile, 0);
+            lineOf(tile, 64);
+        }
+    }
+    if (slot + Row < block.tiles.size()) {
+        if (const Tile* tile = block.tiles[slot + Row].get())
+            for (const ThingPtr& thing : tile->getThings())
+                lineOf(thing.get(), 0);
+    }
 }
 
 void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
