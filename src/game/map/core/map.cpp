@@ -296,8 +296,10 @@ void Map::prefetchBelow(const MapBlock& block, size_t slot)
     }
     if (slot + Row < block.tiles.size()) {
         if (const Tile* tile = block.tiles[slot + Row].get())
-            for (const ThingPtr& thing : tile->getThings())
+            for (const ThingPtr& thing : tile->getThings()) {
                 lineOf(thing.get(), 0);
+                lineOf(thing.get(), 64);
+            }
     }
 }
 
