@@ -152,11 +152,15 @@ void Minimap::updateTile(const Position& position, const MinimapTileSource* tile
 {
     // A few dozen squares a hold: a worker's copy waits no longer than that.
     constexpr size_t SquaresPerHold = 64;
+    // No script runs here: the floors kept are those of the whole batch.
+    const size_t floors = std::min<size_t>(m_floors.size(), static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     for (size_t first = 0; first < updates.size(); first += SquaresPerHold) {
         std::lock_guard guard(m_lock);
-        for (const MinimapSquareUpdate& update : updates.subspan(first, std::min(SquaresPerHold, updates.size() - first)))
-            if (holds(update.position))
-                storeLocked(update.position, update.tile);
+        for (const MinimapSquareUpdate& update : updates.subspan(first, std::min(SquaresPerHold, updates.size() - first))) {
+            const Position& position = update.position;
+            if (position.z < floors && coordinatesInRange(position.x, position.y))
+                storeLocked(position, update.tile);
+        }
     }
 }
 
