@@ -19,6 +19,7 @@ InputMessage::InputMessage() :
     m_headerPos(m_maxHeaderSize),
     m_readPos(m_maxHeaderSize)
 {
+    settleReadEnd();
 }
 
 void InputMessage::reset()
@@ -27,6 +28,7 @@ void InputMessage::reset()
     m_headerPos = m_maxHeaderSize;
     m_readPos = m_maxHeaderSize;
     m_messageSize = 0;
+    settleReadEnd();
 }
 
 void InputMessage::setBuffer(const std::string& buffer)
@@ -36,6 +38,7 @@ void InputMessage::setBuffer(const std::string& buffer)
         throwFull();
     std::memcpy(m_buffer.data() + m_headerPos, buffer.data(), buffer.size());
     m_messageSize = static_cast<uint32_t>(buffer.size());
+    settleReadEnd();
 }
 
 void InputMessage::appendBytes(const uint8_t* bytes, uint32_t size)
@@ -44,6 +47,7 @@ void InputMessage::appendBytes(const uint8_t* bytes, uint32_t size)
         throwFull();
     std::memcpy(m_buffer.data() + m_readPos, bytes, size);
     m_messageSize += size;
+    settleReadEnd();
 }
 
 void InputMessage::appendTail(const uint8_t* bytes, uint32_t size)
@@ -53,12 +57,14 @@ void InputMessage::appendTail(const uint8_t* bytes, uint32_t size)
         throwFull();
     std::memcpy(m_buffer.data() + end, bytes, size);
     m_messageSize += size;
+    settleReadEnd();
 }
 
 void InputMessage::reserveHeader(uint32_t size)
 {
     m_headerPos = size > m_maxHeaderSize ? 0 : m_maxHeaderSize - size;
     m_readPos = m_headerPos;
+    settleReadEnd();
 }
 
 void InputMessage::throwEof()

@@ -24,11 +24,9 @@ public:
     // Adds bytes behind the last valid byte, wherever the read position is.
     void appendTail(const uint8_t* bytes, uint32_t size);
 
-    bool hasBytes(uint32_t bytes) const
-    {
-        const uint64_t readSize = static_cast<uint64_t>(m_readPos) - m_headerPos;
-        return readSize + bytes <= m_messageSize && static_cast<uint64_t>(m_readPos) + bytes <= BufferSize;
-    }
+    // The read position never lies before the header: one bound covers the
+    // message's end and the buffer's.
+    bool hasBytes(uint32_t bytes) const { return static_cast<uint64_t>(m_readPos) + bytes <= m_readEnd; }
     void requireBytes(uint32_t bytes) const
     {
         if (!hasBytes(bytes)) [[unlikely]]
@@ -69,12 +67,22 @@ public:
     uint8_t getMaxHeaderSize() const { return m_maxHeaderSize; }
     uint8_t getPaddingSize() const { return m_paddingSize; }
     void setPaddingSize(uint8_t padding) { m_paddingSize = padding; }
-    void setSize(uint32_t size) { m_messageSize = size; }
+    void setSize(uint32_t size)
+    {
+        m_messageSize = size;
+        settleReadEnd();
+    }
     uint8_t* getReadBuffer() { return m_buffer.data() + m_readPos; }
     const uint8_t* data() const { return m_buffer.data(); }
 
 private:
     [[noreturn, gnu::cold]] static void throwEof();
+    // After any change of the header position or the size.
+    void settleReadEnd()
+    {
+        const uint64_t end = static_cast<uint64_t>(m_headerPos) + m_messageSize;
+        m_readEnd = static_cast<uint32_t>(end < BufferSize ? end : BufferSize);
+    }
 
     template<typename T>
     T peek()
@@ -97,6 +105,8 @@ private:
     uint32_t m_headerPos;
     uint32_t m_readPos;
     uint32_t m_messageSize{ 0 };
+    // Where the readable bytes end: the message's end within the buffer.
+    uint32_t m_readEnd{ 0 };
     uint8_t m_paddingSize{ 0 };
     std::array<uint8_t, BufferSize> m_buffer{};
 };

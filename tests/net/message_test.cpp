@@ -113,6 +113,49 @@ TEST_F(MessageTest, ReadsStopAtTheMessageEnd)
     EXPECT_EQ(in.getBuffer(), bytes({ 1, 2, 3 }));
 }
 
+// The framing strips padding with setSize, moves the header with
+// reserveHeader and inflates behind the end with appendTail: after each,
+// a read reaches exactly the bytes of the message as it now stands.
+TEST_F(MessageTest, ReadsFollowEveryChangeOfTheMessageBounds)
+{
+    const uint8_t three[] = { 1, 2, 3 };
+    struct Case
+    {
+        const char* name;
+        std::function<void(InputMessage&)> shape;
+        int readable;
+    };
+    const Case cases[] = {
+        { "size cut", [](InputMessage& in) { in.setBuffer(bytes({ 1, 2, 3, 4 })); in.setSize(2); }, 2 },
+        { "size grown", [](InputMessage& in) { in.setBuffer(bytes({ 1, 2 })); in.setSize(3); }, 3 },
+        { "header moved", [&](InputMessage& in) { in.reset(); in.reserveHeader(4); in.appendBytes(three, 3); }, 3 },
+        { "tail added", [&](InputMessage& in) { in.setBuffer(bytes({ 1 })); in.appendTail(three, 3); }, 4 },
+        { "reset", [](InputMessage& in) { in.setBuffer(bytes({ 1, 2 })); in.reset(); }, 0 },
+        // A size past the buffer is read up to the buffer's end.
+        { "size past the buffer",
+          [](InputMessage& in) {
+              in.setBuffer(bytes({ 1 }));
+              in.setSize(InputMessage::BufferSize);
+              in.setReadPos(InputMessage::BufferSize - 2);
+          },
+          2 },
+    };
+    for (const Case& c : cases) {
+        InputMessage in;
+        c.shape(in);
+        const uint32_t start = in.getReadPos();
+        for (int i = 0; i < c.readable; ++i)
+            EXPECT_NO_THROW(in.getU8()) << c.name << " byte " << i;
+        expectThrowText([&] { in.getU8(); }, "InputMessage eof reached");
+        EXPECT_EQ(in.getReadPos(), start + static_cast<uint32_t>(c.readable)) << c.name;
+        in.setReadPos(start);
+        if (c.readable >= 2)
+            EXPECT_NO_THROW(in.peekU16()) << c.name;
+        else
+            expectThrowText([&] { in.peekU16(); }, "InputMessage eof reached");
+    }
+}
+
 TEST_F(MessageTest, BufferBounds)
 {
     InputMessage in;

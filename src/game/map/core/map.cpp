@@ -44,15 +44,6 @@ bool squareInRange(const Position& position)
            position.z <= g_gameConfig.getMapMaxZ();
 }
 
-// What the minimap reads of the tile.
-MinimapSquareUpdate minimapSquareOf(const Position& position, const Tile* tile)
-{
-    MinimapSquareUpdate update{ position, {}, tile != nullptr };
-    if (tile)
-        update.source = tile->getMinimapSource();
-    return update;
-}
-
 // A description cleans and makes thousands of tiles at a time.
 TilePtr makeTile(const Position& position)
 {
@@ -210,7 +201,10 @@ const TilePtr& Map::createTile(const Position& position)
     if (!squareInRange(position))
         return;
     MapBlock* block = nullptr;
-    if (TilePtr* slot = slotInRange(position, false, &block); slot && *slot) {
+    TilePtr* slot = slotInRange(position, false, &block);
+    if (slot)
+        prefetchBelow(*block, static_cast<size_t>(slot - block->tiles.data()));
+    if (slot && *slot) {
         if ((*slot)->cleansQuietly()) {
             (*slot)->clean();
             dropCleanedTile(*slot, *block);
@@ -238,6 +232,35 @@ namespace {
 
 constexpr size_t SpareTilesKept = 512;
 
+}
+
+// A description walks each column north to south: the squares below in the
+// block come next. The tile two rows down and the things of the one below
+// are on their way while this square is read; the clean of the next reads
+// both through chains of pointers.
+void Map::prefetchBelow(const MapBlock& block, size_t slot)
+{
+    // Tiles and things are made with their count of references just
+    // before them: the line before an object's address holds both.
+    const auto lineOf = [](const void* object, uintptr_t offset) {
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(object) + offset - 16));
+    };
+    constexpr size_t Row = MapBlock::Side;
+    if (slot + 2 * Row < block.tiles.size()) {
+        if (const Tile* tile = block.tiles[slot + 2 * Row].get()) {
+            lineOf(tile, 0);
+            lineOf(tile, 64);
+        }
+    }
+    if (slot + Row < block.tiles.size()) {
+        // A stack of records lies in the tile itself; only things are apart,
+        // and asking a tile of records for them would make them.
+        if (const Tile* tile = block.tiles[slot + Row].get(); tile && !tile->holdsRecords())
+            for (const ThingPtr& thing : tile->getThings()) {
+                lineOf(thing.get(), 0);
+                lineOf(thing.get(), 64);
+            }
+    }
 }
 
 void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
@@ -758,18 +781,20 @@ void Map::updateMinimapTile(const Position& position)
 
 void Map::updateMinimapTile(const Position& position, const Tile* tile)
 {
-    const MinimapSquareUpdate update = minimapSquareOf(position, tile);
+    const MinimapTileSource source = tile ? tile->getMinimapSource() : MinimapTileSource{};
+    const MinimapTileSource* read = tile ? &source : nullptr;
     // Scripts called from a batch may read the minimap: they see it current.
     if (m_textBatchDepth == 0 || g_game.isTileThingLuaCallback()) {
-        g_minimap.updateTile(position, update.present ? &update.source : nullptr);
+        g_minimap.updateTile(position, read);
         return;
     }
     // Read now, while the tile is at hand, as an update at once would read
     // it: whatever changes the square for the minimap later tells it again.
+    const MinimapTile shown = Minimap::tileFrom(read);
     if (!m_minimapBatch.empty() && m_minimapBatch.back().position == position)
-        m_minimapBatch.back() = update;
+        m_minimapBatch.back().tile = shown;
     else
-        m_minimapBatch.push_back(update);
+        m_minimapBatch.push_back({ position, shown });
 }
 
 void Map::notifyCameraMove(const Point& /*offset*/)

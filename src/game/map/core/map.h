@@ -228,6 +228,8 @@ private:
     bool dropUnawareTile(const Position& position, const AwareArea& area);
     // Empties the slot of a cleaned tile that holds nothing any more.
     void dropCleanedTile(TilePtr& slot, MapBlock& block);
+    // Brings the squares that come next in a description towards the cache.
+    static void prefetchBelow(const MapBlock& block, size_t slot);
     // Whether a tile may be kept for reuse: no one else can see it, and it
     // has nothing a new tile would lack.
     bool takesAsSpare(const TilePtr& tile) const;

@@ -124,22 +124,9 @@ MinimapBlockPtr Minimap::findBlock(const Position& position) const
     return it == floor.end() ? nullptr : it->second;
 }
 
-bool Minimap::tileOf(const Position& position, const MinimapTileSource* tile, MinimapTile& next) const
+bool Minimap::holds(const Position& position) const
 {
-    if (!hasFloor(position.z) || !coordinatesInRange(position.x, position.y))
-        return false;
-    next = MinimapTile{ static_cast<uint8_t>(MinimapNotPathable | MinimapNotWalkable), 255, 10 };
-    if (tile) {
-        next.color = tile->color;
-        next.flags = MinimapSeen;
-        if (!tile->walkable)
-            next.flags |= MinimapNotWalkable;
-        if (!tile->pathable)
-            next.flags |= MinimapNotPathable;
-        const int speed = (std::max(tile->groundSpeed, 0) + 9) / 10;
-        next.speed = static_cast<uint8_t>(std::min(speed, 255));
-    }
-    return !(next == DefaultTile);
+    return hasFloor(position.z) && coordinatesInRange(position.x, position.y);
 }
 
 void Minimap::storeLocked(const Position& position, const MinimapTile& next)
@@ -152,9 +139,9 @@ void Minimap::storeLocked(const Position& position, const MinimapTile& next)
 
 void Minimap::updateTile(const Position& position, const MinimapTileSource* tile)
 {
-    MinimapTile next;
-    if (!tileOf(position, tile, next))
+    if (!holds(position))
         return;
+    const MinimapTile next = tileFrom(tile);
     std::lock_guard guard(m_lock);
     storeLocked(position, next);
 }
@@ -165,12 +152,15 @@ void Minimap::updateTile(const Position& position, const MinimapTileSource* tile
 {
     // A few dozen squares a hold: a worker's copy waits no longer than that.
     constexpr size_t SquaresPerHold = 64;
-    MinimapTile next;
+    // No script runs here: the floors kept are those of the whole batch.
+    const size_t floors = std::min<size_t>(m_floors.size(), static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     for (size_t first = 0; first < updates.size(); first += SquaresPerHold) {
         std::lock_guard guard(m_lock);
-        for (const MinimapSquareUpdate& update : updates.subspan(first, std::min(SquaresPerHold, updates.size() - first)))
-            if (tileOf(update.position, update.present ? &update.source : nullptr, next))
-                storeLocked(update.position, next);
+        for (const MinimapSquareUpdate& update : updates.subspan(first, std::min(SquaresPerHold, updates.size() - first))) {
+            const Position& position = update.position;
+            if (position.z < floors && coordinatesInRange(position.x, position.y))
+                storeLocked(position, update.tile);
+        }
     }
 }
 

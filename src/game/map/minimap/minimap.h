@@ -9,6 +9,7 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -25,13 +26,11 @@ struct MinimapTileSource
     int groundSpeed{ 100 };
 };
 
-// A square to bring up to date and what it holds; `present` false: the
-// tile is gone from the map.
+// A square to bring up to date and the tile it shows from then on.
 struct MinimapSquareUpdate
 {
     Position position;
-    MinimapTileSource source;
-    bool present{ false };
+    MinimapTile tile;
 };
 
 // What the player has seen, by floor, in blocks of 64 × 64 tiles. Only the
@@ -49,9 +48,25 @@ public:
     void init();
     void clean();
 
+    // What a square shows of the map tile read; tile null: the tile is gone
+    // from the map.
+    static MinimapTile tileFrom(const MinimapTileSource* tile)
+    {
+        if (!tile)
+            return MinimapTile{ static_cast<uint8_t>(MinimapNotPathable | MinimapNotWalkable), 255, 10 };
+        MinimapTile next{ MinimapSeen, tile->color, 10 };
+        if (!tile->walkable)
+            next.flags |= MinimapNotWalkable;
+        if (!tile->pathable)
+            next.flags |= MinimapNotPathable;
+        const int speed = (std::max(tile->groundSpeed, 0) + 9) / 10;
+        next.speed = static_cast<uint8_t>(std::min(speed, 255));
+        return next;
+    }
+
     // tile null: the tile is gone from the map.
     void updateTile(const Position& position, const MinimapTileSource* tile);
-    // As updateTile for each, in order, under one hold of the lock.
+    // Stores each tile, in order, a few dozen under one hold of the lock.
     void updateTiles(std::span<const MinimapSquareUpdate> updates);
     const MinimapTile& getTile(const Position& position) const;
     std::tuple<MinimapBlockPtr, MinimapTile> getTileCopy(const Position& position) const;
@@ -86,8 +101,8 @@ private:
     bool hasFloor(int floor) const;
     // Under the lock.
     MinimapBlock& blockLocked(uint8_t floor, uint32_t key);
-    // What the square shows; false when it shows the default and is left alone.
-    bool tileOf(const Position& position, const MinimapTileSource* tile, MinimapTile& next) const;
+    // Whether the square lies on a floor and in the coordinates kept.
+    bool holds(const Position& position) const;
     void storeLocked(const Position& position, const MinimapTile& next);
 
     std::vector<Floor> m_floors;
