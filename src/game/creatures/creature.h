@@ -220,8 +220,9 @@ private:
 protected:
     // Brings the step under way up to the clock.
     void advanceStep();
-    // With the reference the caller holds, for the walking tiles.
-    void advanceStep(const CreaturePtr& held);
+    // A reference the walking tiles let go of goes to `released`, which
+    // the caller keeps while it still works on the creature.
+    void advanceStep(CreaturePtr& released);
     // False, storing nothing, when the field already holds the value.
     template<typename T>
     static bool replaceValue(T& field, const T& value)
@@ -268,9 +269,8 @@ private:
     // The step's full duration, diagonal or not, as getStepDuration(false) gives it.
     void advanceFootPhase(uint16_t stepDuration);
     void computeStepOffset(int pixels);
-    void chooseCrossingTile(const CreaturePtr& held);
-    void setWalkingTile(const TilePtr& tile);
-    void setWalkingTile(TilePtr tile, const CreaturePtr& held);
+    void chooseCrossingTile(CreaturePtr& released);
+    void setWalkingTile(TilePtr tile, CreaturePtr& released);
     // Moves the pending update when it is a timer, else posts a new one.
     void scheduleWalkUpdate(EventPtr pending, bool timed);
     void updateJump();

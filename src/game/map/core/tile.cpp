@@ -340,7 +340,16 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
     if (!creature)
         return;
     m_walkingCreatures.push_back(creature);
-    setThingFlags(creature);
+    addCreatureFlags(*creature);
+}
+
+[[gnu::flatten]] void Tile::addWalkingCreature(CreaturePtr&& creature)
+{
+    if (!creature)
+        return;
+    const Creature& listed = *creature;
+    m_walkingCreatures.push_back(std::move(creature));
+    addCreatureFlags(listed);
 }
 
 void Tile::removeWalkingCreature(const CreaturePtr& creature)
@@ -350,6 +359,18 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
         return;
     m_walkingCreatures.erase(it);
     rebuildFlags();
+}
+
+CreaturePtr Tile::takeWalkingCreature(const Creature& creature)
+{
+    const auto it = std::find_if(m_walkingCreatures.begin(), m_walkingCreatures.end(),
+                                 [&creature](const CreaturePtr& each) { return each.get() == &creature; });
+    if (it == m_walkingCreatures.end())
+        return nullptr;
+    CreaturePtr taken = std::move(*it);
+    m_walkingCreatures.erase(it);
+    rebuildFlags();
+    return taken;
 }
 
 EffectPtr Tile::getEffect(uint16_t id) const
