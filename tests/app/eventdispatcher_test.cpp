@@ -247,6 +247,16 @@ TEST_F(EventDispatcherTest, ARescheduledTimerRunsOnceWhereANewPostWould)
     EXPECT_EQ(ran, (Strings{ "a", "moved", "b" }));
     EXPECT_EQ(moved->cyclesExecuted(), 1);
 
+    // Behind a post still waiting for its merge, as a new post would be.
+    ran.clear();
+    auto again = dispatcher.scheduleEvent(record("again"), 10);
+    dispatcher.poll();
+    dispatcher.scheduleEvent(record("first"), 10);
+    EXPECT_TRUE(dispatcher.rescheduleEvent(again, 10));
+    advance(10);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "first", "again" }));
+
     // Moved by a timer that runs before it in the same poll: not run in it.
     ran.clear();
     auto late = dispatcher.scheduleEvent(record("late"), 0);

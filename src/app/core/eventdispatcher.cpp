@@ -236,12 +236,19 @@ bool EventDispatcher::rescheduleEvent(const ScheduledEventPtr& event, int delay)
     ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
     if (!queue)
         return false;
+    event->m_ticks = g_clock.millis() + delay;
+    event->m_delay = delay;
+    // Outside a poll with nothing posted since the last merge, the next
+    // merge would give it the next order before anything else: it takes
+    // that order and its heap entry now, without a round through the queue.
+    if (!m_polling && !m_posted.load(std::memory_order_acquire)) {
+        pushTimer(event);
+        return true;
+    }
     // Queued again like a new post, so it merges where a new one would; the
     // entry it had, if any, is stale from now on.
     if (!append(*queue, &ThreadQueue::scheduledEvents, event))
         return false;
-    event->m_ticks = g_clock.millis() + delay;
-    event->m_delay = delay;
     event->m_mergeOrder = ScheduledEvent::Unmerged;
     return true;
 }
@@ -314,19 +321,24 @@ bool EventDispatcher::mergeQueues()
         }
         if (m_mergingScheduled.empty())
             continue;
-        for (auto& event : m_mergingScheduled) {
-            const uint64_t order = m_timerOrder++;
-            event->m_mergeOrder = order;
-            m_timers.push_back({ event->dueTicks(), order, std::move(event) });
-            std::push_heap(m_timers.begin(), m_timers.end(), LaterTimer());
-        }
+        for (auto& event : m_mergingScheduled)
+            pushTimer(std::move(event));
         m_mergingScheduled.clear();
-        pruneTimers();
     }
     // The deferred events wait for their step of the poll.
     if (deferredLeft)
         m_posted.store(true, std::memory_order_release);
     return !m_mergedEvents.empty();
+}
+
+void EventDispatcher::pushTimer(ScheduledEventPtr event)
+{
+    const uint64_t order = m_timerOrder++;
+    event->m_mergeOrder = order;
+    const int64_t due = event->dueTicks();
+    m_timers.push_back({ due, order, std::move(event) });
+    std::push_heap(m_timers.begin(), m_timers.end(), LaterTimer());
+    pruneTimers();
 }
 
 // A walker moves its pending step on every move: without this the entries

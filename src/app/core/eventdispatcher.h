@@ -100,6 +100,8 @@ private:
     std::vector<Timer> m_timers;
     uint64_t m_timerOrder{ 0 };
     size_t m_timersAfterPrune{ 0 };
+    // Into the heap with the next merge order.
+    void pushTimer(ScheduledEventPtr event);
     void pruneTimers();
 };
 
