@@ -164,6 +164,8 @@ void Creature::setOutfit(const Outfit& outfit, bool fireEvent)
         return;
     }
     m_id = type->getId();
+    // A creature look is read inline while it lasts, as an item's type is.
+    setFixedCategory(m_outfit.getCategory() == ThingCategoryCreature ? ThingCategoryCreature : ThingInvalidCategory);
     if (m_outfit.getMount() != 0)
         m_patternZ = static_cast<uint8_t>(std::clamp(type->getNumPatternZ() - 1, 0, 1));
     if (const TilePtr tile = mapServices().getTile(getPosition()))
