@@ -233,22 +233,23 @@ bool EventDispatcher::rescheduleEvent(const ScheduledEventPtr& event, int delay)
     if (!event || event->isCanceled() || event->isExecuted() || !event->hasCallback() || event->maxCycles() != 1 ||
         event->cyclesExecuted() != 0)
         return false;
-    ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
-    if (!queue)
+    if (m_disabled.load() || m_queueCount.load(std::memory_order_acquire) == 0)
         return false;
-    event->m_ticks = g_clock.millis() + delay;
-    event->m_delay = delay;
     // Outside a poll with nothing posted since the last merge, the next
     // merge would give it the next order before anything else: it takes
     // that order and its heap entry now, without a round through the queue.
     if (!m_polling && !m_posted.load(std::memory_order_acquire)) {
+        event->m_ticks = g_clock.millis() + delay;
+        event->m_delay = delay;
         pushTimer(event);
         return true;
     }
     // Queued again like a new post, so it merges where a new one would; the
     // entry it had, if any, is stale from now on.
-    if (!append(*queue, &ThreadQueue::scheduledEvents, event))
+    if (!append(*queueOfCaller(), &ThreadQueue::scheduledEvents, event))
         return false;
+    event->m_ticks = g_clock.millis() + delay;
+    event->m_delay = delay;
     event->m_mergeOrder = ScheduledEvent::Unmerged;
     return true;
 }
@@ -381,6 +382,11 @@ void EventDispatcher::poll()
     // A callback polling its own dispatcher would pull the lists from under
     // the running poll; that inner poll does nothing.
     if (m_polling || m_queueCount.load(std::memory_order_acquire) == 0)
+        return;
+    // Nothing posted, merged or due: a frame's poll of a quiet dispatcher
+    // looks no further. Timed statistics see every poll.
+    if (!m_posted.load(std::memory_order_acquire) && m_mergedEvents.empty() &&
+        (m_timers.empty() || m_timers.front().due > g_clock.millis()) && g_stats.isPaused())
         return;
     const PollingScope polling(m_polling);
     StatsScope scope(m_pollStatsType, "PollDispatcher");
