@@ -78,10 +78,13 @@ bool Map::removeThing(const ThingPtr& thing)
         return true;
     }
 
-    // The slot of the thing's own square, as its getTile finds it through the services.
-    const TilePtr& slot = tileAt(thing->Thing::getPosition());
-    if (!slot)
+    // The slot of the thing's own square, as its getTile finds it through the
+    // services; looked up as the processing thread does, through the block
+    // it reached last (a move's two squares mostly share one).
+    const TilePtr* found = slotOf(thing->Thing::getPosition(), false);
+    if (!found || !*found)
         return false;
+    const TilePtr& slot = *found;
     // The tile's thing events are the only scripts a removal runs, and they
     // may change the slot: only with them is the tile held through it.
     const TilePtr held = g_game.isTileThingLuaCallback() ? slot : nullptr;
