@@ -227,6 +227,8 @@ private:
     static uint32_t itemFlagsOf(const ThingType& type);
     void dropItems();
     void rebuildFlags();
+    // rebuildFlags for a walker's coming or going: the stack stands as it was.
+    void rebuildWalkerFlags();
     // The share of the things but creatures, as rebuildFlags would find it.
     void takeItemFlags();
     void recomputeDrawElevation();
