@@ -273,21 +273,19 @@ void Creature::advanceFootPhase(uint16_t stepDuration)
 
 void Creature::computeStepOffset(int pixels)
 {
-    const int size = spriteSize();
-    int x = 0;
-    int y = 0;
-    switch (m_direction) {
-        case Kvc::North: y = size - pixels; break;
-        case Kvc::South: y = pixels - size; break;
-        case Kvc::East: x = pixels - size; break;
-        case Kvc::West: x = size - pixels; break;
-        case Kvc::NorthEast: x = pixels - size; y = size - pixels; break;
-        case Kvc::SouthEast: x = pixels - size; y = pixels - size; break;
-        case Kvc::SouthWest: x = size - pixels; y = pixels - size; break;
-        case Kvc::NorthWest: x = size - pixels; y = size - pixels; break;
-        default: break;
-    }
-    m_walkOffset = Point(x, y);
+    // The step's sign on each axis by direction, read rather than branched
+    // on: walkers turn from step to step.
+    struct Signs
+    {
+        int8_t x;
+        int8_t y;
+    };
+    static constexpr Signs ByDirection[Kvc::InvalidDirection + 1] = {
+        { 0, -1 }, { 1, 0 }, { 0, 1 }, { -1, 0 }, { 1, -1 }, { 1, 1 }, { -1, 1 }, { -1, -1 }, { 0, 0 },
+    };
+    const Signs signs = ByDirection[std::min<int>(m_direction, Kvc::InvalidDirection)];
+    const int left = pixels - spriteSize();
+    m_walkOffset = Point(signs.x * left, signs.y * left);
 }
 
 void Creature::chooseCrossingTile(CreaturePtr& released)
