@@ -255,6 +255,14 @@ private:
     };
 
     CreaturePtr self();
+    // The step's own events, looked up on every move: whether the name is
+    // known to have no handler, kept while no handler came anywhere.
+    enum StepEvent : uint8_t
+    {
+        StepWalk = 1,
+        StepPositionChange = 2
+    };
+    bool isStepEventAbsent(StepEvent event, std::string_view name);
     // Stores one of the server's mark bytes and raises its event (new value).
     void replaceMark(uint8_t& field, uint8_t value, std::string_view event);
     IconsRecord& iconsRecord();
@@ -355,6 +363,8 @@ private:
     // Every creature raises about ten handler names: they live here, not in
     // a block of their own.
     alignas(std::max_align_t) std::byte m_eventFieldRoom[256];
+    uint32_t m_absentStepEventsGeneration{ 0 };
+    uint8_t m_absentStepEvents{ 0 };
 
     // Paperdolls worn over the outfit, in priority order (creaturepaperdolls.cpp).
 public:
