@@ -247,6 +247,31 @@ TEST_F(EventDispatcherTest, ARescheduledTimerRunsOnceWhereANewPostWould)
     EXPECT_EQ(ran, (Strings{ "a", "moved", "b" }));
     EXPECT_EQ(moved->cyclesExecuted(), 1);
 
+    // Behind a post still waiting for its merge, as a new post would be.
+    ran.clear();
+    auto again = dispatcher.scheduleEvent(record("again"), 10);
+    dispatcher.poll();
+    dispatcher.scheduleEvent(record("first"), 10);
+    EXPECT_TRUE(dispatcher.rescheduleEvent(again, 10));
+    advance(10);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "first", "again" }));
+
+    // Moved later and earlier among others, each runs at its new time.
+    ran.clear();
+    auto early = dispatcher.scheduleEvent(record("early"), 10);
+    dispatcher.scheduleEvent(record("middle"), 20);
+    auto last = dispatcher.scheduleEvent(record("last"), 30);
+    dispatcher.poll();
+    EXPECT_TRUE(dispatcher.rescheduleEvent(early, 25));
+    EXPECT_TRUE(dispatcher.rescheduleEvent(last, 5));
+    advance(5);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "last" }));
+    advance(25);
+    dispatcher.poll();
+    EXPECT_EQ(ran, (Strings{ "last", "middle", "early" }));
+
     // Moved by a timer that runs before it in the same poll: not run in it.
     ran.clear();
     auto late = dispatcher.scheduleEvent(record("late"), 0);

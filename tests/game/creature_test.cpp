@@ -182,6 +182,29 @@ TEST_F(CreatureTest, DirectionsTurnThePatternAndAttachedEffects)
     }
 }
 
+// Steps without handlers remember that none is there; a handler a script
+// assigns later is called from the next step on.
+TEST_F(CreatureTest, StepHandlersAssignedAfterStepsWithoutThemAreCalled)
+{
+    const CreaturePtr creature = Creature::create();
+    creature->setOutfit(look(1));
+    creature->setPosition(Position(100, 100, 7));
+    creature->onAppear();
+    const auto step = [&](int x) {
+        creature->onDisappear();
+        creature->allowStepOnAppear();
+        creature->setPosition(Position(x, 100, 7));
+        creature->onAppear();
+        m_clock.poll();
+    };
+    for (int i = 0; i < 3; ++i)
+        step(101 - i % 2);
+    EXPECT_EQ(events(), "");
+    watch(creature);
+    step(100);
+    EXPECT_EQ(events(), "onPositionChange 100,100,7 101,100,7; onWalk 101,100,7 100,100,7");
+}
+
 TEST_F(CreatureTest, OneTileMoveIsAWalkAndALongerOneDisappearsAndAppears)
 {
     const CreaturePtr creature = Creature::create();

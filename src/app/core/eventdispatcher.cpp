@@ -233,12 +233,21 @@ bool EventDispatcher::rescheduleEvent(const ScheduledEventPtr& event, int delay)
     if (!event || event->isCanceled() || event->isExecuted() || !event->hasCallback() || event->maxCycles() != 1 ||
         event->cyclesExecuted() != 0)
         return false;
-    ThreadQueue* queue = m_disabled.load() ? nullptr : queueOfCaller();
-    if (!queue)
+    if (m_disabled.load() || m_queueCount.load(std::memory_order_acquire) == 0)
         return false;
+    // Outside a poll with nothing posted since the last merge, the next
+    // merge would give it the next order before anything else: it takes
+    // that order and its heap entry now, without a round through the queue.
+    if (!m_polling && !m_posted.load(std::memory_order_acquire)) {
+        event->m_ticks = g_clock.millis() + delay;
+        event->m_delay = delay;
+        if (!moveTimer(*event))
+            pushTimer(event);
+        return true;
+    }
     // Queued again like a new post, so it merges where a new one would; the
     // entry it had, if any, is stale from now on.
-    if (!append(*queue, &ThreadQueue::scheduledEvents, event))
+    if (!append(*queueOfCaller(), &ThreadQueue::scheduledEvents, event))
         return false;
     event->m_ticks = g_clock.millis() + delay;
     event->m_delay = delay;
@@ -282,6 +291,12 @@ struct LaterTimer
     }
 };
 
+template<typename T>
+bool runsBefore(const T& a, const T& b)
+{
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+}
+
 }
 
 bool EventDispatcher::takePosted()
@@ -314,19 +329,70 @@ bool EventDispatcher::mergeQueues()
         }
         if (m_mergingScheduled.empty())
             continue;
-        for (auto& event : m_mergingScheduled) {
-            const uint64_t order = m_timerOrder++;
-            event->m_mergeOrder = order;
-            m_timers.push_back({ event->dueTicks(), order, std::move(event) });
-            std::push_heap(m_timers.begin(), m_timers.end(), LaterTimer());
-        }
+        for (auto& event : m_mergingScheduled)
+            if (!moveTimer(*event))
+                pushTimer(std::move(event));
         m_mergingScheduled.clear();
-        pruneTimers();
     }
     // The deferred events wait for their step of the poll.
     if (deferredLeft)
         m_posted.store(true, std::memory_order_release);
     return !m_mergedEvents.empty();
+}
+
+void EventDispatcher::pushTimer(ScheduledEventPtr event)
+{
+    const uint64_t order = m_timerOrder++;
+    event->m_mergeOrder = order;
+    const int64_t due = event->dueTicks();
+    m_timers.push_back({ due, order, std::move(event) });
+    siftTimer(m_timers.size() - 1);
+    pruneTimers();
+}
+
+// A moved timer keeps its one entry: none is left behind to pass over,
+// and no reference is taken for a new one.
+bool EventDispatcher::moveTimer(ScheduledEvent& event)
+{
+    const size_t at = event.m_heapIndex;
+    if (at >= m_timers.size() || m_timers[at].event.get() != &event)
+        return false;
+    const uint64_t order = m_timerOrder++;
+    event.m_mergeOrder = order;
+    m_timers[at].due = event.dueTicks();
+    m_timers[at].order = order;
+    siftTimer(at);
+    return true;
+}
+
+void EventDispatcher::siftTimer(size_t index)
+{
+    Timer moving = std::move(m_timers[index]);
+    const auto place = [this](size_t at, Timer&& timer) {
+        m_timers[at] = std::move(timer);
+        m_timers[at].event->m_heapIndex = at;
+    };
+    // Up while it runs before its parent, else down while a child runs before it.
+    while (index > 0) {
+        const size_t parent = (index - 1) / 2;
+        if (!runsBefore(moving, m_timers[parent]))
+            break;
+        place(index, std::move(m_timers[parent]));
+        index = parent;
+    }
+    const size_t size = m_timers.size();
+    for (;;) {
+        size_t child = 2 * index + 1;
+        if (child >= size)
+            break;
+        if (child + 1 < size && runsBefore(m_timers[child + 1], m_timers[child]))
+            ++child;
+        if (!runsBefore(m_timers[child], moving))
+            break;
+        place(index, std::move(m_timers[child]));
+        index = child;
+    }
+    place(index, std::move(moving));
 }
 
 // A walker moves its pending step on every move: without this the entries
@@ -344,6 +410,8 @@ void EventDispatcher::pruneTimers()
     });
     // Due time and merge order are unique keys: the run order is unchanged.
     std::make_heap(m_timers.begin(), m_timers.end(), LaterTimer());
+    for (size_t i = 0; i < m_timers.size(); ++i)
+        m_timers[i].event->m_heapIndex = i;
     m_timersAfterPrune = m_timers.size();
 }
 
@@ -369,6 +437,11 @@ void EventDispatcher::poll()
     // A callback polling its own dispatcher would pull the lists from under
     // the running poll; that inner poll does nothing.
     if (m_polling || m_queueCount.load(std::memory_order_acquire) == 0)
+        return;
+    // Nothing posted, merged or due: a frame's poll of a quiet dispatcher
+    // looks no further. Timed statistics see every poll.
+    if (!m_posted.load(std::memory_order_acquire) && m_mergedEvents.empty() &&
+        (m_timers.empty() || m_timers.front().due > g_clock.millis()) && g_stats.isPaused())
         return;
     const PollingScope polling(m_polling);
     StatsScope scope(m_pollStatsType, "PollDispatcher");
@@ -396,10 +469,17 @@ void EventDispatcher::runDueScheduledEvents()
     const int64_t now = g_clock.millis();
     ThreadQueue* ownQueue = nullptr;
     while (!m_timers.empty() && m_timers.front().due <= now) {
-        std::pop_heap(m_timers.begin(), m_timers.end(), LaterTimer());
-        ScheduledEventPtr event = std::move(m_timers.back().event);
-        const bool stale = m_timers.back().order != event->m_mergeOrder;
-        m_timers.pop_back();
+        ScheduledEventPtr event = std::move(m_timers.front().event);
+        const bool stale = m_timers.front().order != event->m_mergeOrder;
+        if (event->m_heapIndex == 0)
+            event->m_heapIndex = ScheduledEvent::NoHeapEntry;
+        if (m_timers.size() > 1) {
+            m_timers.front() = std::move(m_timers.back());
+            m_timers.pop_back();
+            siftTimer(0);
+        } else {
+            m_timers.pop_back();
+        }
         if (stale)
             continue;
         runEvent(*event);
@@ -457,8 +537,10 @@ void EventDispatcher::shutdown()
     }
 
     m_disabled.store(true);
-    for (auto& timer : m_timers)
+    for (auto& timer : m_timers) {
         timer.event->releaseCallback();
+        timer.event->m_heapIndex = ScheduledEvent::NoHeapEntry;
+    }
     m_timers.clear();
     m_timersAfterPrune = 0;
     m_mergedDeferred.clear();

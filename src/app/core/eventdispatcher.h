@@ -100,6 +100,13 @@ private:
     std::vector<Timer> m_timers;
     uint64_t m_timerOrder{ 0 };
     size_t m_timersAfterPrune{ 0 };
+    // Into the heap with the next merge order.
+    void pushTimer(ScheduledEventPtr event);
+    // The event's entry given the next merge order and its due time where
+    // it stands; false, with nothing done, when it has none.
+    bool moveTimer(ScheduledEvent& event);
+    // Restores the heap around the entry at `index`, noting where entries land.
+    void siftTimer(size_t index);
     void pruneTimers();
 };
 

@@ -12,6 +12,8 @@
 namespace {
 
 std::atomic<LuaFieldsReleaser*> g_fieldsReleaser{ nullptr };
+// Written by the script thread alone: a plain step, no locked one.
+std::atomic<uint32_t> g_eventFieldsGeneration{ 0 };
 
 // Two words of a text of 4 to 16 bytes, the second ending where it ends:
 // they overlap for a text shorter than both.
@@ -143,8 +145,15 @@ void LuaObject::releaseLuaFieldsTable()
         releaser->releaseFieldsTable(ref, m_fieldsState);
 }
 
+uint32_t LuaObject::eventFieldsGeneration()
+{
+    return g_eventFieldsGeneration.load(std::memory_order_relaxed);
+}
+
 void LuaObject::setEventField(std::string_view name, bool present)
 {
+    if (present)
+        g_eventFieldsGeneration.store(g_eventFieldsGeneration.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (m_eventFields) {
         if (const size_t at = m_eventFields->find(name); at != std::string::npos) {
             m_eventFields->records()[at] = present ? 1 : 0;

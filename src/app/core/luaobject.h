@@ -45,6 +45,9 @@ public:
     // for a name not seen yet.
     void setEventField(std::string_view name, bool present);
     std::optional<bool> getEventField(std::string_view name) const;
+    // Moves on whenever any object's name gains a handler: an absence seen
+    // at one count still holds while the count stays.
+    static uint32_t eventFieldsGeneration();
 
     // Raise the script handler under the field; defined with the script host
     // (script/luaobjectfield.h), so only script-aware sources call them.

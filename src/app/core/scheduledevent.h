@@ -2,6 +2,7 @@
 
 #include "app/core/event.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // An event due at a g_clock millisecond, run once or every `delay` ms.
@@ -28,11 +29,14 @@ private:
     friend class EventDispatcher;
     // No dispatcher entry stands for it.
     static constexpr uint64_t Unmerged = ~0ull;
+    static constexpr size_t NoHeapEntry = ~size_t{ 0 };
 
     int64_t m_ticks;
     // The merge order of the one dispatcher entry that stands for it: an
     // entry left behind by a reschedule has another and is passed over.
     uint64_t m_mergeOrder{ Unmerged };
+    // Where the dispatcher's heap last put an entry of it: a hint it checks.
+    size_t m_heapIndex{ NoHeapEntry };
     int m_delay;
     int m_maxCycles;
     int m_cyclesExecuted{ 0 };

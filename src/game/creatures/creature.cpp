@@ -164,6 +164,8 @@ void Creature::setOutfit(const Outfit& outfit, bool fireEvent)
         return;
     }
     m_id = type->getId();
+    // A creature look is read inline while it lasts, as an item's type is.
+    setFixedCategory(m_outfit.getCategory() == ThingCategoryCreature ? ThingCategoryCreature : ThingInvalidCategory);
     if (m_outfit.getMount() != 0)
         m_patternZ = static_cast<uint8_t>(std::clamp(type->getNumPatternZ() - 1, 0, 1));
     if (const TilePtr tile = mapServices().getTile(getPosition()))
@@ -403,11 +405,26 @@ void Creature::onPositionChange(const Position& newPosition, const Position& old
     if (isLocalPlayer())
         gameSoundHooks().onPositionChange(newPosition, oldPosition);
     // Most creatures have no handler: one look at the field says so.
-    const std::optional<bool> handled = getEventField("onPositionChange");
-    if (handled && !*handled)
+    if (isStepEventAbsent(StepPositionChange, "onPositionChange"))
         return;
     releaseDisappear();
     callLuaField("onPositionChange", newPosition, oldPosition);
+}
+
+bool Creature::isStepEventAbsent(StepEvent event, std::string_view name)
+{
+    const uint32_t generation = eventFieldsGeneration();
+    if (generation == m_absentStepEventsGeneration && (m_absentStepEvents & event) != 0)
+        return true;
+    if (generation != m_absentStepEventsGeneration) {
+        m_absentStepEventsGeneration = generation;
+        m_absentStepEvents = 0;
+    }
+    const std::optional<bool> handled = getEventField(name);
+    if (!handled || *handled)
+        return false;
+    m_absentStepEvents |= event;
+    return true;
 }
 
 void Creature::onAppear()
@@ -434,7 +451,8 @@ void Creature::onAppear()
     } else if (m_allowAppearWalk && isNeighbour(m_oldPosition, position)) {
         m_allowAppearWalk = false;
         walk(m_oldPosition, position);
-        callLuaField("onWalk", m_oldPosition, position);
+        if (!isStepEventAbsent(StepWalk, "onWalk"))
+            callLuaField("onWalk", m_oldPosition, position);
     } else {
         stopWalk();
         callLuaField("onDisappear");

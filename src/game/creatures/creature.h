@@ -220,8 +220,9 @@ private:
 protected:
     // Brings the step under way up to the clock.
     void advanceStep();
-    // With the reference the caller holds, for the walking tiles.
-    void advanceStep(const CreaturePtr& held);
+    // A reference the walking tiles let go of goes to `released`, which
+    // the caller keeps while it still works on the creature.
+    void advanceStep(CreaturePtr& released);
     // False, storing nothing, when the field already holds the value.
     template<typename T>
     static bool replaceValue(T& field, const T& value)
@@ -254,6 +255,14 @@ private:
     };
 
     CreaturePtr self();
+    // The step's own events, looked up on every move: whether the name is
+    // known to have no handler, kept while no handler came anywhere.
+    enum StepEvent : uint8_t
+    {
+        StepWalk = 1,
+        StepPositionChange = 2
+    };
+    bool isStepEventAbsent(StepEvent event, std::string_view name);
     // Stores one of the server's mark bytes and raises its event (new value).
     void replaceMark(uint8_t& field, uint8_t value, std::string_view event);
     IconsRecord& iconsRecord();
@@ -268,9 +277,8 @@ private:
     // The step's full duration, diagonal or not, as getStepDuration(false) gives it.
     void advanceFootPhase(uint16_t stepDuration);
     void computeStepOffset(int pixels);
-    void chooseCrossingTile(const CreaturePtr& held);
-    void setWalkingTile(const TilePtr& tile);
-    void setWalkingTile(TilePtr tile, const CreaturePtr& held);
+    void chooseCrossingTile(CreaturePtr& released);
+    void setWalkingTile(TilePtr tile, CreaturePtr& released);
     // Moves the pending update when it is a timer, else posts a new one.
     void scheduleWalkUpdate(EventPtr pending, bool timed);
     void updateJump();
@@ -355,6 +363,8 @@ private:
     // Every creature raises about ten handler names: they live here, not in
     // a block of their own.
     alignas(std::max_align_t) std::byte m_eventFieldRoom[256];
+    uint32_t m_absentStepEventsGeneration{ 0 };
+    uint8_t m_absentStepEvents{ 0 };
 
     // Paperdolls worn over the outfit, in priority order (creaturepaperdolls.cpp).
 public:

@@ -149,14 +149,15 @@ void Creature::stopWalk()
 
 void Creature::nextWalkUpdate()
 {
-    // Leaving the last walking tile may drop the last reference mid-update.
-    const CreaturePtr keep = self();
+    // Leaving the last walking tile may drop the last reference mid-update:
+    // the one the tiles let go of is kept to the end.
+    CreaturePtr released;
     // The pending update is off from here on, as if cancelled; it is moved
     // to the next step's time below rather than made again.
     EventPtr pending = std::move(m_walkUpdateEvent);
     m_walkUpdateEvent = nullptr;
     const bool timed = std::exchange(m_walkUpdateTimed, false);
-    advanceStep(keep);
+    advanceStep(released);
     onWalkUpdate();
     if (m_walking) {
         scheduleWalkUpdate(std::move(pending), timed);
@@ -196,10 +197,11 @@ void Creature::scheduleWalkUpdate(EventPtr pending, bool timed)
 
 void Creature::advanceStep()
 {
-    advanceStep(self());
+    CreaturePtr released;
+    advanceStep(released);
 }
 
-void Creature::advanceStep(const CreaturePtr& held)
+void Creature::advanceStep(CreaturePtr& released)
 {
     const int size = spriteSize();
     const bool ignoreDiagonal = !isLocalPlayer() || !isDiagonal(m_lastStepDirection);
@@ -216,11 +218,15 @@ void Creature::advanceStep(const CreaturePtr& held)
     const Point oldOffset = m_walkOffset;
     advanceFootPhase(fullDuration);
     computeStepOffset(m_walkedPixels);
-    chooseCrossingTile(held);
+    chooseCrossingTile(released);
     if (m_cameraFollowing && m_walkOffset != oldOffset)
         notifyCameraMove();
-    if (m_walkedPixels >= size)
+    if (m_walkedPixels >= size) {
+        // The step's end may run scripts: held through them and after.
+        if (!released)
+            released = self();
         terminateWalk();
+    }
 }
 
 void Creature::advanceFootPhase(uint16_t stepDuration)
@@ -267,24 +273,22 @@ void Creature::advanceFootPhase(uint16_t stepDuration)
 
 void Creature::computeStepOffset(int pixels)
 {
-    const int size = spriteSize();
-    int x = 0;
-    int y = 0;
-    switch (m_direction) {
-        case Kvc::North: y = size - pixels; break;
-        case Kvc::South: y = pixels - size; break;
-        case Kvc::East: x = pixels - size; break;
-        case Kvc::West: x = size - pixels; break;
-        case Kvc::NorthEast: x = pixels - size; y = size - pixels; break;
-        case Kvc::SouthEast: x = pixels - size; y = pixels - size; break;
-        case Kvc::SouthWest: x = size - pixels; y = pixels - size; break;
-        case Kvc::NorthWest: x = size - pixels; y = size - pixels; break;
-        default: break;
-    }
-    m_walkOffset = Point(x, y);
+    // The step's sign on each axis by direction, read rather than branched
+    // on: walkers turn from step to step.
+    struct Signs
+    {
+        int8_t x;
+        int8_t y;
+    };
+    static constexpr Signs ByDirection[Kvc::InvalidDirection + 1] = {
+        { 0, -1 }, { 1, 0 }, { 0, 1 }, { -1, 0 }, { 1, -1 }, { 1, 1 }, { -1, 1 }, { -1, -1 }, { 0, 0 },
+    };
+    const Signs signs = ByDirection[std::min<int>(m_direction, Kvc::InvalidDirection)];
+    const int left = pixels - spriteSize();
+    m_walkOffset = Point(signs.x * left, signs.y * left);
 }
 
-void Creature::chooseCrossingTile(const CreaturePtr& held)
+void Creature::chooseCrossingTile(CreaturePtr& released)
 {
     const int size = spriteSize();
     const Point displacement = g_gameHook.getFeature(Kvc::GameNegativeOffset) ? Point() : getMountedDisplacement();
@@ -305,30 +309,25 @@ void Creature::chooseCrossingTile(const CreaturePtr& held)
     }
     if (candidate == m_walkingTile)
         return;
-    setWalkingTile(std::move(candidate), held);
+    setWalkingTile(std::move(candidate), released);
     if (m_cameraFollowing && m_walkingTile)
         mapServices().notifyTileUpdate(mapServices().getTilePosition(m_walkingTile), self(), 0);
 }
 
-void Creature::setWalkingTile(const TilePtr& tile)
+void Creature::setWalkingTile(TilePtr tile, CreaturePtr& released)
 {
-    setWalkingTile(tile, self());
-}
-
-void Creature::setWalkingTile(TilePtr tile, const CreaturePtr& held)
-{
-    // One reference for both tiles: each copy is a locked step.
-    if (m_walkingTile)
-        mapServices().removeWalkingCreature(m_walkingTile, held);
+    // The old tile's reference moves to the new one: each copy is a locked step.
+    if (m_walkingTile || tile)
+        mapServices().moveWalkingCreature(m_walkingTile, tile, *this, released);
     m_walkingTile = std::move(tile);
-    if (m_walkingTile)
-        mapServices().addWalkingCreature(m_walkingTile, held);
 }
 
 void Creature::leaveWalkingTile()
 {
-    if (m_walkingTile)
-        setWalkingTile(nullptr);
+    if (!m_walkingTile)
+        return;
+    CreaturePtr released;
+    setWalkingTile(nullptr, released);
 }
 
 uint8_t Creature::getDrawElevation() const
@@ -363,8 +362,10 @@ void Creature::terminateWalk()
         applyDirection(m_turnAfterWalk);
         m_turnAfterWalk = Kvc::InvalidDirection;
     }
-    if (m_walkingTile)
-        setWalkingTile(nullptr, keep);
+    if (m_walkingTile) {
+        CreaturePtr released;
+        setWalkingTile(nullptr, released);
+    }
     m_walkedPixels = 0;
     m_walkOffset = Point();
     m_walking = false;

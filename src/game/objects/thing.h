@@ -64,7 +64,8 @@ public:
     virtual const ThingTypePtr& getThingType() const = 0;
     // The type this thing shows, read without a virtual call while the
     // registry and the id are those it was last resolved for; only things
-    // whose category never changes (items) take that path.
+    // that set a fixed category (items, creatures in a creature look) take
+    // that path.
     // Inlined: passes over whole stacks ask it for every thing.
     [[gnu::always_inline]] ThingType* getRawThingType() const
     {
@@ -237,7 +238,7 @@ protected:
     }
     // The ground and stack-order bits, which never hold for a creature.
     bool stackFlag(int bit) const { return (m_fixedCategory == ThingCategoryItem || !isCreature()) && flag(bit); }
-    // Set once by a subclass whose type is always (category, m_id).
+    // Set by a subclass while its type is (category, m_id).
     void setFixedCategory(ThingCategory category) { m_fixedCategory = category; }
     // Back to the fields of a thing just made, its category and type cache
     // kept: for one that nothing holds or decorates, reused whole; changed

@@ -1,5 +1,6 @@
 #include "game/session/mapservices.h"
 
+#include "game/creatures/creature.h"
 #include "game/session/installedservice.h"
 
 namespace {
@@ -7,6 +8,16 @@ namespace {
 InstalledService<MapServices> g_mapServices;
 
 } // namespace
+
+void MapServices::moveWalkingCreature(const TilePtr& from, const TilePtr& to, Creature& creature, CreaturePtr& released)
+{
+    CreaturePtr held = std::static_pointer_cast<Creature>(creature.asLuaObject());
+    if (from)
+        removeWalkingCreature(from, held);
+    if (to)
+        addWalkingCreature(to, held);
+    released = std::move(held);
+}
 
 void setMapServices(MapServices* services)
 {

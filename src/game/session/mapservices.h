@@ -42,6 +42,10 @@ public:
     // The tile draws a creature crossing its border while it is listed.
     virtual void addWalkingCreature(const TilePtr& /*tile*/, const CreaturePtr& /*creature*/) {}
     virtual void removeWalkingCreature(const TilePtr& /*tile*/, const CreaturePtr& /*creature*/) {}
+    // Lists the creature on `to` instead of `from` (either may be null), as
+    // removing and adding it would. A reference no tile keeps any more is
+    // left in `released`, for the caller to drop once done with the creature.
+    virtual void moveWalkingCreature(const TilePtr& from, const TilePtr& to, Creature& creature, CreaturePtr& released);
     // Tells the map views that the tile at the position changed: operation 0
     // a thing came, 1 it left, 2 anything else.
     virtual void notifyTileUpdate(const Position& /*position*/, const ThingPtr& /*thing*/, int /*operation*/) {}

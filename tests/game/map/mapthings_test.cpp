@@ -145,6 +145,44 @@ TEST_F(MapThings, AddAndRemoveNotifyViewsAndMinimap)
     EXPECT_TRUE(m_log.empty());
 }
 
+// A walker's crossing tile changes from the square it left to the one it
+// steps onto and then to none: the tiles list it and show a creature only
+// while it crosses them, and no reference stays behind once it is gone.
+TEST_F(MapThings, AWalkersCrossingTileHandsItOnAndLetsItGo)
+{
+    const Position east(101, 100, 7);
+    place(Grass, Center);
+    place(Grass, east);
+    CreaturePtr walker = creature(4);
+    walker->setSpeed(220);
+    m_map->addThing(walker, east, -1);
+    const TilePtr source = m_map->getTile(Center);
+    const TilePtr target = m_map->getTile(east);
+    const auto listed = [](const TilePtr& tile) {
+        return std::vector<CreaturePtr>(tile->getWalkingCreatures().begin(), tile->getWalkingCreatures().end());
+    };
+
+    walker->walk(Center, east);
+    EXPECT_EQ(listed(source), std::vector<CreaturePtr>{ walker });
+    EXPECT_TRUE(source->hasCreatures());
+    m_clock.advance(22);
+    EXPECT_TRUE(listed(source).empty());
+    EXPECT_FALSE(source->hasCreatures());
+    EXPECT_EQ(listed(target), std::vector<CreaturePtr>{ walker });
+    EXPECT_EQ(walker->getWalkingTile(), target);
+    m_clock.advance(700);
+    ASSERT_FALSE(walker->isWalking());
+    EXPECT_TRUE(listed(target).empty());
+    EXPECT_TRUE(target->hasCreatures());
+
+    const std::weak_ptr<Creature> alive = walker;
+    EXPECT_TRUE(m_map->removeThing(walker));
+    EXPECT_FALSE(target->hasCreatures());
+    walker.reset();
+    m_clock.advance(1000);
+    EXPECT_TRUE(alive.expired());
+}
+
 TEST_F(MapThings, FloatingEffectsNeedAGroundWhenOff)
 {
     EXPECT_TRUE(m_map->isDrawingFloatingEffects());

@@ -712,6 +712,53 @@ TEST_F(TileTest, WalkingCreaturesBeyondTheTilesOwnRoom)
     EXPECT_EQ(m_tile->getTopCreature(false), nullptr);
 }
 
+// A lit walker leaving a tile leaves the flags the same stack has without
+// ever having had a walker (0 in a stack is a creature, 1 a lit one; each
+// thing goes on top).
+TEST_F(TileTest, AWalkerLeavingLeavesTheFlagsOfItsStack)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint16_t> stack;
+    };
+    const Case cases[] = {
+        { "items alone", { Ground, Common } },
+        { "a creature among items", { Ground, 0, Common } },
+        { "a lit creature and another", { Ground, 1, 0, Lamp } },
+        { "a creature on a corpse", { Ground, Corpse, 0 } },
+        { "a creature on an elevated item", { Ground, Elevated, 0 } },
+    };
+    for (const Case& c : cases) {
+        const auto build = [&c] {
+            const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+            for (const uint16_t id : c.stack) {
+                const int top = tile->getThingCount();
+                if (id > 1) {
+                    tile->addThing(item(id), top);
+                    continue;
+                }
+                const auto creature = std::make_shared<MarkedCreature>();
+                if (id == 1)
+                    creature->setLight(Light{ 4, 215 });
+                tile->addThing(creature, top);
+            }
+            return tile;
+        };
+        const TilePtr plain = build();
+        const TilePtr crossed = build();
+        const auto walker = std::make_shared<MarkedCreature>();
+        walker->setLight(Light{ 4, 215 });
+        crossed->addWalkingCreature(walker);
+        EXPECT_TRUE(crossed->hasCreatures()) << c.name;
+        EXPECT_EQ(crossed->takeWalkingCreature(*walker), walker) << c.name;
+        EXPECT_EQ(crossed->getFlags(), plain->getFlags()) << c.name;
+        EXPECT_EQ(crossed->getFirstCreatureIndex(), plain->getFirstCreatureIndex()) << c.name;
+        EXPECT_EQ(crossed->getLastCreatureIndex(), plain->getLastCreatureIndex()) << c.name;
+        EXPECT_EQ(crossed->takeWalkingCreature(*walker), nullptr) << c.name;
+    }
+}
+
 TEST_F(TileTest, DrawFlagCullingRuleByRule)
 {
     const Position camera(100, 100, 7);

@@ -43,8 +43,6 @@ struct CreatureTile
     // one to come (a creature steps back and forth), and looked past.
     bool vacant{ false };
     TilePtr tile;
-    // The tile's only creature; empty when it holds more than one or none.
-    CreaturePtr single;
 };
 
 // Blocks are held by pointer so that a tile slot keeps its address while

@@ -116,17 +116,6 @@ std::vector<CreatureTile>::iterator findSquare(std::vector<CreatureTile>& list, 
     return std::lower_bound(list.begin(), list.end(), square, [](const CreatureTile& entry, uint32_t key) { return entry.square < key; });
 }
 
-// The tile's only creature, stored only when it changed: each copy of a
-// shared pointer is a locked step.
-void keepSingle(CreaturePtr& single, const Tile& tile)
-{
-    const int last = tile.getLastCreatureIndex();
-    const ThingPtr* only = tile.getFirstCreatureIndex() == last ? &tile.getThings()[static_cast<size_t>(last)] : nullptr;
-    if (single.get() == (only ? only->get() : nullptr))
-        return;
-    single = only ? std::static_pointer_cast<Creature>(*only) : nullptr;
-}
-
 } // namespace
 
 void Map::onStackCreaturesChanged(Tile& tile)
@@ -150,7 +139,6 @@ void Map::onStackCreaturesChanged(Tile& tile)
         // Kept rather than erased and made again: the list stays in place.
         if (own && !it->vacant) {
             it->vacant = true;
-            it->single.reset();
             ++floor->vacantCreatureTiles;
             dropVacantCreatureTiles(*floor);
         }
@@ -158,7 +146,6 @@ void Map::onStackCreaturesChanged(Tile& tile)
     }
     if (own) {
         occupy(*floor, *it);
-        keepSingle(it->single, tile);
         return;
     }
     // A tile outside the slots (a copy, a replaced tile) is not on this map.
@@ -168,11 +155,8 @@ void Map::onStackCreaturesChanged(Tile& tile)
     if (listed) {
         occupy(*floor, *it);
         it->tile = held;
-        keepSingle(it->single, tile);
     } else {
-        CreaturePtr single;
-        keepSingle(single, tile);
-        list.insert(it, { square, false, held, std::move(single) });
+        list.insert(it, { square, false, held });
     }
 }
 
@@ -280,14 +264,8 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
                 const int64_t x = it->square & 0xFFFF;
                 if (x < firstX || x > lastX)
                     continue;
-                if (!it->single) {
+                if (!it->vacant)
                     appendSpectators(it->tile, spectators, maybeRepeated);
-                    continue;
-                }
-                const Position& at = it->single->getPosition();
-                if (at.x != x || at.y != static_cast<int64_t>(it->square >> 16) || at.z != z)
-                    maybeRepeated = true;
-                spectators.push_back(it->single);
             }
             continue;
         }

@@ -1,6 +1,7 @@
 #include "game/map/core/map.h"
 
 #include "game/creatures/creature.h"
+#include "game/session/game.h"
 #include "game/session/gamesoundhooks.h"
 #include "game/objects/item.h"
 #include "game/map/core/tile.h"
@@ -101,10 +102,18 @@ bool Map::removeThing(const ThingPtr& thing)
         return true;
     }
 
-    // The slot of the thing's own square, as its getTile finds it through the services;
-    // a copy, as the tile's scripts may change the slot.
-    const TilePtr tile = tileAt(thing->Thing::getPosition());
-    if (!tile || !tile->removeThing(thing))
+    // The slot of the thing's own square, as its getTile finds it through the
+    // services; looked up as the processing thread does, through the block
+    // it reached last (a move's two squares mostly share one).
+    const TilePtr* found = slotOf(thing->Thing::getPosition(), false);
+    if (!found || !*found)
+        return false;
+    const TilePtr& slot = *found;
+    // The tile's thing events are the only scripts a removal runs, and they
+    // may change the slot: only with them is the tile held through it.
+    const TilePtr held = g_game.isTileThingLuaCallback() ? slot : nullptr;
+    Tile& tile = *slot;
+    if (!tile.removeThing(thing))
         return false;
     const Position position = thing->getPosition();
     notifyTileUpdate(position, thing, TileThingRemoved);

@@ -430,7 +430,16 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
     if (!creature)
         return;
     m_walkingCreatures.push_back(creature);
-    setThingFlags(creature);
+    addCreatureFlags(*creature);
+}
+
+[[gnu::flatten]] void Tile::addWalkingCreature(CreaturePtr&& creature)
+{
+    if (!creature)
+        return;
+    const Creature& listed = *creature;
+    m_walkingCreatures.push_back(std::move(creature));
+    addCreatureFlags(listed);
 }
 
 void Tile::removeWalkingCreature(const CreaturePtr& creature)
@@ -440,6 +449,18 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
         return;
     m_walkingCreatures.erase(it);
     rebuildFlags();
+}
+
+CreaturePtr Tile::takeWalkingCreature(const Creature& creature)
+{
+    const auto it = std::find_if(m_walkingCreatures.begin(), m_walkingCreatures.end(),
+                                 [&creature](const CreaturePtr& each) { return each.get() == &creature; });
+    if (it == m_walkingCreatures.end())
+        return nullptr;
+    CreaturePtr taken = std::move(*it);
+    m_walkingCreatures.erase(it);
+    rebuildWalkerFlags();
+    return taken;
 }
 
 EffectPtr Tile::getEffect(uint16_t id) const
@@ -809,6 +830,27 @@ void Tile::addStackFlags(const ThingType* type, bool item)
     }
     m_elevatedCount = m_itemElevatedCount;
     // Creatures still walking across count as creatures here too.
+    if (!m_walkingCreatures.empty())
+        m_flags |= HasCreature;
+}
+
+// The stack's creatures keep their places: only they are looked at, and
+// without an elevated item none of them is stacked on elevation.
+void Tile::rebuildWalkerFlags()
+{
+    if ((m_itemFlags & ItemFlagsKnown) == 0 || m_itemElevatedCount != 0) {
+        rebuildFlags();
+        return;
+    }
+    m_flags = m_itemFlags & ~(ItemFlagsKnown | ItemHasCorpse);
+    if ((m_itemFlags & ItemHasCorpse) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+        m_flags |= HasCorpseToCorrect;
+    m_elevatedCount = 0;
+    for (int i = m_firstCreatureIndex; i >= 0 && i <= m_lastCreatureIndex; ++i) {
+        const Thing& thing = *m_things[static_cast<size_t>(i)];
+        if (!thing.isItemKind() && thing.isCreature())
+            addCreatureFlags(thing);
+    }
     if (!m_walkingCreatures.empty())
         m_flags |= HasCreature;
 }

@@ -150,7 +150,12 @@ public:
     const Position& getPosition() const { return m_position; }
 
     void addWalkingCreature(const CreaturePtr& creature);
+    // Lists the creature with the reference handed over: no count changes.
+    void addWalkingCreature(CreaturePtr&& creature);
     void removeWalkingCreature(const CreaturePtr& creature);
+    // Unlists the creature and hands back the reference the list held;
+    // null when it was not listed.
+    CreaturePtr takeWalkingCreature(const Creature& creature);
     const WalkingCreatures& getWalkingCreatures() const { return m_walkingCreatures; }
     EffectPtr getEffect(uint16_t id) const;
     const std::vector<EffectPtr>& getEffects() const;
@@ -249,6 +254,8 @@ private:
                     LightSink* lightView, DrawOrder standing);
     void drawRecords(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView);
     void rebuildFlags();
+    // rebuildFlags for a walker's coming or going: the stack stands as it was.
+    void rebuildWalkerFlags();
     // The share of the things but creatures, as rebuildFlags would find it.
     void takeItemFlags();
     void recomputeDrawElevation();

@@ -1,5 +1,6 @@
 #include "game/map/core/tileservices.h"
 
+#include "game/creatures/creature.h"
 #include "game/map/widgets/client.h"
 #include "game/map/core/tile.h"
 #include "game/map/core/tilelookup.h"
@@ -64,6 +65,19 @@ void TileServices::removeWalkingCreature(const TilePtr& tile, const CreaturePtr&
 {
     if (tile)
         tile->removeWalkingCreature(creature);
+}
+
+void TileServices::moveWalkingCreature(const TilePtr& from, const TilePtr& to, Creature& creature, CreaturePtr& released)
+{
+    CreaturePtr held = from ? from->takeWalkingCreature(creature) : nullptr;
+    if (!to) {
+        if (held)
+            released = std::move(held);
+        return;
+    }
+    if (!held)
+        held = std::static_pointer_cast<Creature>(creature.asLuaObject());
+    to->addWalkingCreature(std::move(held));
 }
 
 void TileServices::repickTileHighlight(const TilePtr& tile)

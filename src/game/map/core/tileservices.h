@@ -20,6 +20,7 @@ public:
     void repickTileHighlight(const TilePtr& tile) override;
     void addWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
     void removeWalkingCreature(const TilePtr& tile, const CreaturePtr& creature) override;
+    void moveWalkingCreature(const TilePtr& from, const TilePtr& to, Creature& creature, CreaturePtr& released) override;
     float getEffectAlpha(uint8_t source) const override;
     float getMissileAlpha() const override;
 };

@@ -53,13 +53,14 @@ void ProtocolGame::parseTileRemoveThing(const InputMessagePtr& message)
 
 void ProtocolGame::parseCreatureMove(const InputMessagePtr& message)
 {
-    ThingPtr thing = getMappedThing(message);
+    const ThingPtr thing = getMappedThing(message);
     const Position newPosition = getPosition(message);
     if (!thing || !thing->isCreature()) {
         g_logger.traceError("ProtocolGame::parseCreatureMove: no creature found to move");
         return;
     }
-    const CreaturePtr creature = std::static_pointer_cast<Creature>(std::move(thing));
+    // The map takes things: one pointer for both calls, no copy of it.
+    Creature& creature = static_cast<Creature&>(*thing);
     // Not put down again (no square there, pushed off a full one): it
     // disappears once the move is over, however it ends.
     struct HeldDisappearance
@@ -70,12 +71,12 @@ void ProtocolGame::parseCreatureMove(const InputMessagePtr& message)
         HeldDisappearance& operator=(const HeldDisappearance&) = delete;
         Creature& creature;
     };
-    const HeldDisappearance held(*creature);
-    if (!g_map.removeThing(creature)) {
+    const HeldDisappearance held(creature);
+    if (!g_map.removeThing(thing)) {
         g_logger.traceError("ProtocolGame::parseCreatureMove: unable to remove creature");
         return;
     }
     // One square away on the same floor this shows as a step.
-    creature->allowStepOnAppear();
-    g_map.addThing(creature, newPosition, -1);
+    creature.allowStepOnAppear();
+    g_map.addThing(thing, newPosition, -1);
 }
