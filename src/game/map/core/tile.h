@@ -252,7 +252,8 @@ private:
     int lookHighlightOfRecords() const;
     void drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
                     LightSink* lightView, DrawOrder standing);
-    void drawRecords(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView);
+    template<bool Records>
+    void drawStack(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView);
     void rebuildFlags();
     // rebuildFlags for a walker's coming or going: the stack stands as it was.
     void rebuildWalkerFlags();

@@ -150,76 +150,6 @@ void Tile::drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, 
         target.setDrawOrder(standing);
 }
 
-// draw() over records: the same passes, with no creature of the stack.
-void Tile::drawRecords(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView)
-{
-    ThingDrawTarget& target = ThingDrawTarget::current();
-    const std::span<const ItemRecord> records = m_things.records();
-    uint8_t elevation = 0;
-    const size_t count = records.size();
-    size_t index = 0;
-    ThingType* type = nullptr;
-    uint32_t bits = 0;
-    for (; index < count; ++index) {
-        type = itemRecordType(records[index]);
-        bits = typeStackBits(type);
-        if ((bits & (GroundBit | GroundBorderBit)) == 0)
-            break;
-        drawRecord(records[index], type, bits, dest, flags, elevation, nullptr, DrawOrderFirst);
-    }
-
-    if (!m_walkingCreatures.empty()) {
-        target.setDrawOrder(DrawOrderThird);
-        for (const CreaturePtr& creature : m_walkingCreatures)
-            if (isDiagonalPassThrough(creature))
-                drawWalkingCreature(placement, creature, dest, flags, lightView);
-        target.setDrawOrder(DrawOrderFirst);
-    }
-
-    for (; index < count && (bits & BottomBit) != 0;) {
-        drawRecord(records[index], type, bits, dest, flags, elevation, lightView, DrawOrderFirst);
-        if (++index < count) {
-            type = itemRecordType(records[index]);
-            bits = typeStackBits(type);
-        }
-    }
-
-    const bool effects = hasAttachedEffects();
-    if (effects)
-        drawAttachedEffect(dest, dest, lightView, false);
-
-    if (hasFlag(HasCommonItem)) {
-        const DrawOrder common = isLightPass(flags) ? DrawOrderFirst : DrawOrderThird;
-        if (common != DrawOrderFirst)
-            target.setDrawOrder(common);
-        for (size_t i = count; i-- > index;) {
-            ThingType* const commonType = i == index ? type : itemRecordType(records[i]);
-            const uint32_t recordBits = i == index ? bits : typeStackBits(commonType);
-            if (recordBits != 0)
-                continue;
-            drawRecord(records[i], commonType, recordBits, dest, flags, elevation, lightView, common);
-        }
-        if (common != DrawOrderFirst)
-            target.setDrawOrder(DrawOrderFirst);
-    }
-
-    if (m_redrawTiles) {
-        for (const TilePtr& tile : *m_redrawTiles) {
-            tile->drawCreatures(placement, tile->m_lastDrawDest, flags, true, elevation, lightView);
-            tile->drawTop(tile->m_lastDrawDest, flags, true);
-        }
-    }
-
-    if (hasFlag(HasCreature) || !m_walkingCreatures.empty() || isLocalPlayerPreWalkAt(m_position))
-        drawCreatures(placement, dest, flags, false, elevation, lightView);
-    if ((m_extras && !m_extras->effects.empty()) || hasFlag(HasOnTop))
-        drawTop(dest, flags, false);
-
-    if (effects)
-        drawAttachedEffect(dest, dest, lightView, true);
-    drawAttachedParticlesEffect(dest);
-}
-
 void Tile::drawWalkingCreature(const MapPlacement& placement, const CreaturePtr& creature, const Point& dest, int flags,
                                LightSink* lightView)
 {
@@ -250,22 +180,49 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
         target.addFilledRect(Rect(dest, Point(dest.x + size - 1, dest.y + size - 1)), fill);
         return;
     }
-    if (m_things.holdsRecords()) {
-        drawRecords(placement, dest, flags, lightView);
-        return;
-    }
+    if (m_things.holdsRecords())
+        drawStack<true>(placement, dest, flags, lightView);
+    else
+        drawStack<false>(placement, dest, flags, lightView);
+}
+
+// The passes of a draw over the stack's things, or over its records, which
+// stand for plain items and never for a creature.
+template<bool Records>
+void Tile::drawStack(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView)
+{
+    ThingDrawTarget& target = ThingDrawTarget::current();
+    const std::span<const ItemRecord> records = m_things.records();
+    const auto typeAt = [&](size_t i) {
+        if constexpr (Records)
+            return itemRecordType(records[i]);
+        else
+            return m_things[i]->getRawThingType();
+    };
+    const auto bitsAt = [&](size_t i, ThingType* type) {
+        if constexpr (Records)
+            return typeStackBits(type);
+        else
+            return stackBits(*m_things[i], type);
+    };
+    const auto drawAt = [&](size_t i, ThingType* type, uint32_t bits, uint8_t& elevation, LightSink* light, DrawOrder standing) {
+        if constexpr (Records)
+            drawRecord(records[i], type, bits, dest, flags, elevation, light, standing);
+        else
+            drawThing(m_things[i], type, bits, dest, flags, elevation, light, standing);
+    };
 
     uint8_t elevation = 0;
-    const size_t count = m_things.size();
+    const size_t count = Records ? records.size() : m_things.size();
     size_t index = 0;
     ThingType* type = nullptr;
     uint32_t bits = 0;
     for (; index < count; ++index) {
-        type = m_things[index]->getRawThingType();
-        bits = stackBits(*m_things[index], type);
+        type = typeAt(index);
+        bits = bitsAt(index, type);
         if ((bits & (GroundBit | GroundBorderBit)) == 0)
             break;
-        drawThing(m_things[index], type, bits, dest, flags, elevation, nullptr, DrawOrderFirst);
+        drawAt(index, type, bits, elevation, nullptr, DrawOrderFirst);
     }
 
     if (!m_walkingCreatures.empty()) {
@@ -278,10 +235,10 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
 
     // The walking creatures drawn above change no thing of the stack.
     for (; index < count && (bits & BottomBit) != 0;) {
-        drawThing(m_things[index], type, bits, dest, flags, elevation, lightView, DrawOrderFirst);
+        drawAt(index, type, bits, elevation, lightView, DrawOrderFirst);
         if (++index < count) {
-            type = m_things[index]->getRawThingType();
-            bits = stackBits(*m_things[index], type);
+            type = typeAt(index);
+            bits = bitsAt(index, type);
         }
     }
 
@@ -299,12 +256,11 @@ void Tile::draw(const MapPlacement& placement, const Point& dest, int flags, Lig
         if (common != DrawOrderFirst)
             target.setDrawOrder(common);
         for (size_t i = count; i-- > index;) {
-            const ThingPtr& thing = m_things[i];
-            ThingType* const thingType = i == index ? type : thing->getRawThingType();
-            const uint32_t thingBits = i == index ? bits : stackBits(*thing, thingType);
+            ThingType* const thingType = i == index ? type : typeAt(i);
+            const uint32_t thingBits = i == index ? bits : bitsAt(i, thingType);
             if (thingBits != 0)
                 continue;
-            drawThing(thing, thingType, thingBits, dest, flags, elevation, lightView, common);
+            drawAt(i, thingType, thingBits, elevation, lightView, common);
         }
         if (common != DrawOrderFirst)
             target.setDrawOrder(DrawOrderFirst);
