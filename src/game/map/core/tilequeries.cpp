@@ -227,12 +227,14 @@ uint8_t Tile::getMinimapColorByte() const
         if (const int color = type->getMinimapColor(); color != 0)
             return static_cast<uint8_t>(color);
     }
-    // Ground, border, bottom and top things give the colour; one type look-up each.
+    // Ground, border, bottom and top things give the colour; one type
+    // look-up each. Items, nearly every thing of a stack, are told from
+    // creatures without a virtual call.
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
         const Thing& thing = **it;
-        if (thing.isCreature())
+        if (!thing.isItemKind() && thing.isCreature())
             continue;
-        const ThingTypePtr& type = thing.getThingType();
+        const ThingType* type = thing.getRawThingType();
         if (!type || (type->getFlags() & 0xF) == 0)
             continue;
         if (const int color = type->getMinimapColor(); color != 0)
@@ -244,33 +246,15 @@ uint8_t Tile::getMinimapColorByte() const
 MinimapTileSource Tile::getMinimapSource() const
 {
     MinimapTileSource source;
+    source.color = getMinimapColorByte();
     const ThingType* ground = nullptr;
     if (m_things.holdsRecords()) {
-        const std::span<const ItemRecord> records = m_things.records();
-        for (auto it = records.rbegin(); it != records.rend(); ++it) {
-            const ThingType* type = itemRecordType(*it);
-            if (type && (type->getFlags() & 0xF) != 0 && type->getMinimapColor() != 0) {
-                source.color = static_cast<uint8_t>(type->getMinimapColor());
-                break;
-            }
-        }
-        ground = itemRecordType(records.front());
-    } else {
-        // Items, nearly every thing of a stack, are told from creatures
-        // without a virtual call.
-        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-            const Thing& thing = **it;
-            if (!thing.isItemKind() && thing.isCreature())
-                continue;
-            const ThingType* type = thing.getRawThingType();
-            if (type && (type->getFlags() & 0xF) != 0 && type->getMinimapColor() != 0) {
-                source.color = static_cast<uint8_t>(type->getMinimapColor());
-                break;
-            }
-        }
+        ground = itemRecordType(m_things.records().front());
+    } else if (!m_things.empty()) {
         // The ground flag never holds for a creature.
-        const Thing* bottom = m_things.empty() ? nullptr : m_things.front().get();
-        ground = bottom && (bottom->isItemKind() || !bottom->isCreature()) ? bottom->getRawThingType() : nullptr;
+        const Thing& bottom = *m_things.front();
+        if (bottom.isItemKind() || !bottom.isCreature())
+            ground = bottom.getRawThingType();
     }
     if (ground && (ground->getFlags() & 1) == 0)
         ground = nullptr;
