@@ -300,12 +300,12 @@ void Creature::chooseCrossingTile(CreaturePtr& released)
     const Position position = getPosition();
     TilePtr candidate;
     if (i >= -1 && i <= 1 && j >= -1 && j <= 1)
-        candidate = mapServices().getTile(Position(position.x + i, position.y + j, position.z));
+        candidate = mapServices().getProcessingTile(Position(position.x + i, position.y + j, position.z));
     if (m_walkedPixels < size / 2) {
         if (m_direction == Kvc::NorthWest)
             candidate = m_walkingTile ? m_walkingTile : getTile();
         else if (m_direction == Kvc::SouthEast)
-            candidate = mapServices().getTile(Position(position.x - 1, position.y - 1, position.z));
+            candidate = mapServices().getProcessingTile(Position(position.x - 1, position.y - 1, position.z));
     }
     if (candidate == m_walkingTile)
         return;

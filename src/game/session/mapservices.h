@@ -25,6 +25,9 @@ public:
 
     // Null for an invalid position or a missing tile.
     virtual TilePtr getTile(const Position& /*position*/) const { return nullptr; }
+    // getTile for the processing thread alone, which the map may answer
+    // faster; draws ask getTile.
+    virtual TilePtr getProcessingTile(const Position& position) const { return getTile(position); }
     virtual Position getTilePosition(const TilePtr& /*tile*/) const { return {}; }
     virtual int getTileElevation(const TilePtr& /*tile*/) const { return 0; }
     virtual bool isTileHookSouth(const TilePtr& /*tile*/) const { return false; }
@@ -32,7 +35,8 @@ public:
     virtual int getThingStackPos(const TilePtr& /*tile*/, const ThingPtr& /*thing*/) const { return -1; }
     // 0 without a ground.
     virtual int getTileGroundSpeed(const TilePtr& /*tile*/) const { return 0; }
-    // The same for the tile at the position, without a copy of its pointer.
+    // The same for the tile at the position, without a copy of its pointer;
+    // processing thread only.
     virtual int getGroundSpeedAt(const Position& position) const { return getTileGroundSpeed(getTile(position)); }
     virtual bool canShootFromTile(const TilePtr& /*tile*/, int /*distance*/) const { return false; }
     virtual bool isTileWalkable(const TilePtr& /*tile*/, bool /*ignoreCreatures*/) const { return false; }

@@ -183,6 +183,40 @@ TEST_F(MapThings, AWalkersCrossingTileHandsItOnAndLetsItGo)
     EXPECT_TRUE(alive.expired());
 }
 
+// A thing taken off one square with its stack's reference and put on
+// another with it is held as before, once, by the square it stands on; a
+// reference handed over to nowhere goes with the one who holds it.
+TEST_F(MapThings, AReferenceHandedOverIsHeldOnceByTheNewSquare)
+{
+    const Position east(101, 100, 7);
+    place(Grass, Center);
+    place(Grass, east);
+    const CreaturePtr walker = creature(4);
+    const ThingPtr thing = walker;
+    m_map->addThing(thing, Center, -1);
+    const long held = walker.use_count();
+
+    ThingPtr taken;
+    ASSERT_TRUE(m_map->removeThing(thing, taken));
+    EXPECT_EQ(taken, thing);
+    EXPECT_EQ(walker.use_count(), held);
+    EXPECT_EQ(m_map->getTile(Center)->getThingCount(), 1);
+    m_map->addThing(thing, east, -1, std::move(taken));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(walker.use_count(), held);
+    EXPECT_EQ(m_map->getThing(east, 1), thing);
+    EXPECT_EQ(walker->getPosition(), east);
+
+    // Not put down (no such square): the reference stays with its holder.
+    ASSERT_TRUE(m_map->removeThing(thing, taken));
+    m_map->addThing(thing, Position(70000, 100, 7), -1, std::move(taken));
+    EXPECT_EQ(taken, thing);
+    taken.reset();
+    EXPECT_EQ(walker.use_count(), held - 1);
+    EXPECT_FALSE(m_map->removeThing(thing, taken));
+    EXPECT_FALSE(taken);
+}
+
 TEST_F(MapThings, FloatingEffectsNeedAGroundWhenOff)
 {
     EXPECT_TRUE(m_map->isDrawingFloatingEffects());

@@ -195,6 +195,7 @@ TEST_F(TileTest, ACreatureLeavingRebuildsTheFlagsAsAFreshTileWould)
         { "bottom, light and corpse", { Ground, Border, Wall, Lit, Lamp, Corpse } },
         { "two elevations under two creatures", { Elevated, Elevated, Lit, Plain } },
         { "creatures alone", { Plain, Lit } },
+        { "creatures apart around an item", { Ground, Plain, Common, Lit } },
         { "wide and splash", { Ground, Wide, Plain, Splash, IgnoreLookBottom } },
     };
     const auto creatureOf = [](int kind) {

@@ -57,9 +57,13 @@ public:
     // The tile in the slot, created when there is none.
     const TilePtr& acquireTile(const Position& position);
     TilePtr getTile(const Position& position) const override { return tileAt(position); }
-    int getGroundSpeedAt(const Position& position) const override { return getTileGroundSpeed(tileAt(position)); }
+    TilePtr getProcessingTile(const Position& position) const override { return processingTileAt(position); }
+    int getGroundSpeedAt(const Position& position) const override { return getTileGroundSpeed(processingTileAt(position)); }
     // getTile without taking a reference.
     const TilePtr& tileAt(const Position& position) const;
+    // tileAt for the processing thread: the block it reached last is looked
+    // at before the floor's table (a walker's squares mostly share one).
+    const TilePtr& processingTileAt(const Position& position) const;
     void cleanTile(const Position& position);
     // While one is open (they nest), the static texts of the squares
     // cleaned go in one text task when the outermost closes, instead of
@@ -116,7 +120,14 @@ public:
     }
     void notifyCameraMove(const Point& offset) override;
 
-    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1)
+    {
+        addThing(thing, position, stackPos, ThingPtr());
+    }
+    // The tile's stack keeps `reference`, when one is given (what
+    // removeThing handed back from the thing's last square), rather than
+    // a new one.
+    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos, ThingPtr&& reference);
     // Items just read, placed as addThing would place them one after the
     // other from the stack position given, in one step when the tile is
     // empty.
@@ -125,6 +136,8 @@ public:
     // as records until something asks for its things.
     void addItemRecords(const Position& position, std::span<ItemRecord> records, int16_t firstStackPos);
     bool removeThing(const ThingPtr& thing) override;
+    // The same, handing back in `taken` the reference its square held.
+    bool removeThing(const ThingPtr& thing, ThingPtr& taken);
     bool removeThingByPos(const Position& position, int16_t stackPos);
     ThingPtr getThing(const Position& position, int16_t stackPos) const;
     // The missiles in flight on a floor, oldest first.
@@ -251,6 +264,7 @@ private:
     void forEachView(Visit&& visit);
     // notifyTileUpdate without the minimap.
     void notifyViews(const Position& position, const ThingPtr& thing, TileUpdateOperation operation);
+    bool removeThing(const ThingPtr& thing, ThingPtr* taken);
     // Calls the task later on the text dispatcher while this map lives.
     void postTextTask(std::function<void(Map&)> task);
     // Every input event of the window reaches the views.

@@ -1,6 +1,7 @@
 #include "game/map/core/map.h"
 
 #include "app/core/logger.h"
+#include "game/base/gameconfig.h"
 #include "game/creatures/creature.h"
 #include "game/map/core/tile.h"
 
@@ -121,7 +122,10 @@ std::vector<CreatureTile>::iterator findSquare(std::vector<CreatureTile>& list, 
 void Map::onStackCreaturesChanged(Tile& tile)
 {
     const Position& position = tile.getPosition();
-    MapFloor* floor = position.isValid() ? floorOf(position.z) : nullptr;
+    // Position::isValid, inline: every step passes here twice.
+    const bool valid = static_cast<uint32_t>(position.x) <= 65534 && static_cast<uint32_t>(position.y) <= 65534 &&
+                       position.z <= g_gameConfig.getMapMaxZ();
+    MapFloor* floor = valid ? floorOf(position.z) : nullptr;
     if (!floor)
         return;
     std::vector<CreatureTile>& list = floor->creatureTiles;

@@ -11,12 +11,16 @@
 
 #include <algorithm>
 
-void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stackPos)
+void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stackPos, ThingPtr&& reference)
 {
-    if (!thing || (thing->isItem() && thing->getId() == 0))
+    if (!thing)
+        return;
+    // Asked once: an item is neither a missile nor an effect.
+    const bool item = thing->isItem();
+    if (item && thing->getId() == 0)
         return;
 
-    if (thing->isMissile()) {
+    if (!item && thing->isMissile()) {
         MapFloor* floor = floorOf(position.z);
         if (!floor)
             return;
@@ -27,7 +31,7 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
     }
 
     // A dropped effect must not leave an empty tile behind.
-    if (!m_floatingEffect && thing->isEffect()) {
+    if (!m_floatingEffect && !item && thing->isEffect()) {
         const TilePtr& existing = tileAt(position);
         if (!existing || !existing->getGround())
             return;
@@ -35,10 +39,13 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
     const TilePtr tile = acquireTile(position);
     if (!tile)
         return;
-    tile->addThing(thing, stackPos);
-    notifyTileUpdate(position, thing, TileThingAdded);
-    if (thing->isItem())
+    tile->addThing(thing, stackPos, std::move(reference));
+    // notifyTileUpdate of a square in range, as the tile's is.
+    notifyViews(position, thing, TileThingAdded);
+    if (item) {
+        updateMinimapTile(position);
         gameSoundHooks().addItemAmbientPosition(position);
+    }
 }
 
 void Map::addItems(const Position& position, std::span<ItemPtr> items, int16_t firstStackPos)
@@ -88,6 +95,16 @@ void Map::addItemRecords(const Position& position, std::span<ItemRecord> records
 
 bool Map::removeThing(const ThingPtr& thing)
 {
+    return removeThing(thing, nullptr);
+}
+
+bool Map::removeThing(const ThingPtr& thing, ThingPtr& taken)
+{
+    return removeThing(thing, &taken);
+}
+
+bool Map::removeThing(const ThingPtr& thing, ThingPtr* taken)
+{
     if (!thing)
         return false;
 
@@ -113,7 +130,7 @@ bool Map::removeThing(const ThingPtr& thing)
     // may change the slot: only with them is the tile held through it.
     const TilePtr held = g_game.isTileThingLuaCallback() ? slot : nullptr;
     Tile& tile = *slot;
-    if (!tile.removeThing(thing))
+    if (!tile.removeThing(thing, taken))
         return false;
     const Position position = thing->getPosition();
     notifyTileUpdate(position, thing, TileThingRemoved);
@@ -128,9 +145,20 @@ bool Map::removeThingByPos(const Position& position, int16_t stackPos)
     return tile && removeThing(tile->getThing(stackPos));
 }
 
+const TilePtr& Map::processingTileAt(const Position& position) const
+{
+    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534 || position.z >= m_floors.size())
+        return nullTile();
+    const MapFloor& floor = m_floors[position.z];
+    if (floor.lastBlock && floor.lastKey == MapBlock::keyOf(position))
+        return floor.lastBlock->tiles[MapBlock::slotOf(position)];
+    return tileAt(position);
+}
+
 ThingPtr Map::getThing(const Position& position, int16_t stackPos) const
 {
-    const TilePtr& tile = tileAt(position);
+    // The protocol's read of a mapped thing, on the processing thread.
+    const TilePtr& tile = processingTileAt(position);
     return tile ? tile->getThing(stackPos) : nullptr;
 }
 

@@ -95,6 +95,14 @@ ThingList::const_iterator ThingList::erase(const_iterator position)
     return m_data + index;
 }
 
+ThingPtr ThingList::take(const_iterator position)
+{
+    const size_t index = static_cast<size_t>(position - m_data);
+    ThingPtr taken = std::move(m_data[index]);
+    erase(position);
+    return taken;
+}
+
 void ThingList::clear() noexcept
 {
     m_records = 0;

@@ -61,6 +61,8 @@ public:
     }
     // Returns the element that followed the erased one.
     const_iterator erase(const_iterator position);
+    // Erases the element and hands it back.
+    ThingPtr take(const_iterator position);
     // Records only onto a list without things, at most RecordCapacity.
     std::span<const ItemRecord> records() const { return { m_inline.records, m_records }; }
     bool holdsRecords() const { return m_records != 0; }

@@ -54,6 +54,13 @@ int stackPriorityOf(const Thing& thing, bool oldVersion)
     return 5;
 }
 
+// Thing::getStackPriority of a thing known to be a creature.
+int creaturePriorityOf(const Thing& creature, bool oldVersion)
+{
+    const ThingType* type = creature.getRawThingType();
+    return oldVersion && type && (type->getFlags() >> 12 & 1) != 0 ? 0 : 4;
+}
+
 // Whether the look highlight may stop at a common item of that type: a
 // drawn one, unless it ignores looks without being usable or lit.
 // The part of it the type alone decides.
@@ -90,11 +97,14 @@ Tile::Tile(const Position& position) : m_position(position) {}
 
 Tile::~Tile() = default;
 
-void Tile::addThing(const ThingPtr& thing, int stackPos)
+void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
 {
     if (!thing)
         return;
-    if (thing->isEffect()) {
+    // What the thing is, asked once: an item is neither of the others.
+    const bool item = thing->isItemKind();
+    const bool creature = !item && thing->isCreature();
+    if (!item && !creature && thing->isEffect()) {
         addEffect(std::static_pointer_cast<Effect>(thing));
         return;
     }
@@ -104,7 +114,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     size_t index = m_things.size();
     if (stackPos < 0 || stackPos == 255) {
         const int version = g_gameHook.getClientVersion();
-        const int priority = thing->getStackPriority();
+        const int priority = creature ? creaturePriorityOf(*thing, version <= 800) : thing->getStackPriority();
         const bool append = stackPos == -2 || (priority == 4 && version >= 854) || priority <= 3;
         for (size_t i = 0; i < m_things.size(); ++i) {
             const int other = stackPriorityOf(*m_things[i], version <= 800);
@@ -119,8 +129,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 
     markHighlighted(White);
     const size_t sizeBefore = m_things.size();
-    m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), thing);
-    const bool creature = thing->isCreature();
+    // A reference handed over moves in: no count changes.
+    m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), reference ? std::move(reference) : thing);
     // A creature leaves the order of the other things as it was.
     if (!creature)
         m_itemFlags &= ~ItemFlagsKnown;
@@ -136,14 +146,15 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         if (m_lastCreatureIndex < i)
             m_lastCreatureIndex = i;
         tileLookup().onStackCreaturesChanged(*this);
+        addCreatureFlags(*thing);
+    } else {
+        setThingFlags(thing);
     }
-
-    setThingFlags(thing);
 
     const size_t maxThings = g_gameConfig.getTileMaxThings();
     if (sizeBefore > maxThings) {
         // A moving creature's held disappearance comes before the evicted thing's.
-        if (thing->isCreature())
+        if (creature)
             static_cast<Creature&>(*thing).releaseDisappear();
         const ThingPtr evicted = m_things[maxThings];
         removeThing(evicted);
@@ -304,11 +315,13 @@ void Tile::addEffect(const EffectPtr& effect)
     effect->onAppear();
 }
 
-bool Tile::removeThing(const ThingPtr& thing)
+bool Tile::removeThing(const ThingPtr& thing, ThingPtr* taken)
 {
     if (!thing)
         return false;
-    if (thing->isEffect()) {
+    const bool item = thing->isItemKind();
+    const bool creature = !item && thing->isCreature();
+    if (!item && !creature && thing->isEffect()) {
         if (!m_extras)
             return false;
         std::vector<EffectPtr>& effects = m_extras->effects;
@@ -324,14 +337,26 @@ bool Tile::removeThing(const ThingPtr& thing)
         return false;
 
     markHighlighted(White);
-    m_things.erase(it);
-    if (!thing->isCreature())
+    const auto index = static_cast<int16_t>(it - m_things.begin());
+    // Handed on, the stack's reference keeps its count.
+    if (taken)
+        *taken = m_things.take(it);
+    else
+        m_things.erase(it);
+    if (!creature)
         m_itemFlags &= ~ItemFlagsKnown;
     m_highlightIndex = -1;
     thing->setStackPos(-1);
     thing->setMarkedColor(White);
-    rebuildFlags();
-    if (thing->isCreature())
+    if (creature && index >= m_firstCreatureIndex && index <= m_lastCreatureIndex) {
+        // The items keep their order: only the creatures' range, one
+        // shorter now, is looked at again.
+        --m_lastCreatureIndex;
+        rebuildWalkerFlags();
+    } else {
+        rebuildFlags();
+    }
+    if (creature)
         tileLookup().onStackCreaturesChanged(*this);
     renumber();
     pickHighlight(TileSelectLook);
@@ -590,7 +615,7 @@ void Tile::markHighlighted(const Color& color)
         int localPlayer = -1;
         for (int i = 0; i <= top; ++i) {
             const Thing& thing = *m_things[static_cast<size_t>(i)];
-            if (!thing.isCreature())
+            if (thing.isItemKind() || !thing.isCreature())
                 continue;
             if (!thing.isLocalPlayer())
                 return found(i);
@@ -834,8 +859,9 @@ void Tile::addStackFlags(const ThingType* type, bool item)
         m_flags |= HasCreature;
 }
 
-// The stack's creatures keep their places: only they are looked at, and
-// without an elevated item none of them is stacked on elevation.
+// The stack's items keep their places: only the creatures' range is looked
+// at, and narrowed to the creatures in it; without an elevated item none of
+// them is stacked on elevation.
 void Tile::rebuildWalkerFlags()
 {
     if ((m_itemFlags & ItemFlagsKnown) == 0 || m_itemElevatedCount != 0) {
@@ -846,11 +872,19 @@ void Tile::rebuildWalkerFlags()
     if ((m_itemFlags & ItemHasCorpse) != 0 && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
         m_flags |= HasCorpseToCorrect;
     m_elevatedCount = 0;
-    for (int i = m_firstCreatureIndex; i >= 0 && i <= m_lastCreatureIndex; ++i) {
+    int16_t first = -1;
+    int16_t last = -1;
+    for (int16_t i = m_firstCreatureIndex; i >= 0 && i <= m_lastCreatureIndex; ++i) {
         const Thing& thing = *m_things[static_cast<size_t>(i)];
-        if (!thing.isItemKind() && thing.isCreature())
-            addCreatureFlags(thing);
+        if (thing.isItemKind() || !thing.isCreature())
+            continue;
+        if (first == -1)
+            first = i;
+        last = i;
+        addCreatureFlags(thing);
     }
+    m_firstCreatureIndex = first;
+    m_lastCreatureIndex = last;
     if (!m_walkingCreatures.empty())
         m_flags |= HasCreature;
 }

@@ -81,7 +81,10 @@ public:
 
     // Stack position 255 or negative places the thing by its kind; -2 puts
     // it after its equals.
-    void addThing(const ThingPtr& thing, int stackPos);
+    void addThing(const ThingPtr& thing, int stackPos) { addThing(thing, stackPos, ThingPtr()); }
+    // The stack keeps `reference`, when one is given (a reference to the
+    // thing itself, as removeThing hands one back), rather than a new one.
+    void addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference);
     // Unmarked items onto an empty stack in order, as addThing at the
     // stack's end would put them one by one, with the highlight picked
     // once; the tile takes them over. False, and nothing done, when that
@@ -93,7 +96,9 @@ public:
     // of the stack; false, and nothing done, where appendItems would refuse
     // or the tile is selected, or more than a list's room for records.
     bool appendRecords(std::span<ItemRecord> records);
-    bool removeThing(const ThingPtr& thing);
+    bool removeThing(const ThingPtr& thing) { return removeThing(thing, nullptr); }
+    // With `taken`, the reference the stack held is handed back there.
+    bool removeThing(const ThingPtr& thing, ThingPtr* taken);
     void clean();
     // Whether clean() runs no script: no widget to detach, no creature to
     // tell and no script watching the stack.

@@ -72,11 +72,13 @@ void ProtocolGame::parseCreatureMove(const InputMessagePtr& message)
         Creature& creature;
     };
     const HeldDisappearance held(creature);
-    if (!g_map.removeThing(thing)) {
+    // The old square's reference goes to the new one, counted once.
+    ThingPtr stacked;
+    if (!g_map.removeThing(thing, stacked)) {
         g_logger.traceError("ProtocolGame::parseCreatureMove: unable to remove creature");
         return;
     }
     // One square away on the same floor this shows as a step.
     creature.allowStepOnAppear();
-    g_map.addThing(thing, newPosition, -1);
+    g_map.addThing(thing, newPosition, -1, std::move(stacked));
 }
