@@ -411,7 +411,7 @@ void Creature::onPositionChange(const Position& newPosition, const Position& old
     callLuaField("onPositionChange", newPosition, oldPosition);
 }
 
-bool Creature::isStepEventAbsent(StepEvent event, std::string_view name)
+bool Creature::lookUpStepEvent(StepEvent event, std::string_view name)
 {
     const uint32_t generation = eventFieldsGeneration();
     if (generation == m_absentStepEventsGeneration && (m_absentStepEvents & event) != 0)

@@ -262,7 +262,14 @@ private:
         StepWalk = 1,
         StepPositionChange = 2
     };
-    bool isStepEventAbsent(StepEvent event, std::string_view name);
+    bool isStepEventAbsent(StepEvent event, std::string_view name)
+    {
+        if ((m_absentStepEvents & event) != 0 && m_absentStepEventsGeneration == eventFieldsGeneration())
+            return true;
+        return lookUpStepEvent(event, name);
+    }
+    // isStepEventAbsent past what is known.
+    bool lookUpStepEvent(StepEvent event, std::string_view name);
     // Stores one of the server's mark bytes and raises its event (new value).
     void replaceMark(uint8_t& field, uint8_t value, std::string_view event);
     IconsRecord& iconsRecord();

@@ -84,9 +84,13 @@ Point Creature::getDisplacement() const
 
 Point Creature::getMountedDisplacement() const
 {
-    if (m_outfit.getCategory() == ThingCategoryCreature)
+    if (m_outfit.getCategory() == ThingCategoryCreature) {
         if (const ThingType* mount = mountType(m_outfit))
             return mount->getDisplacement();
+        // getDisplacement of a creature look, its type read inline: each step asks.
+        const ThingType* type = getRawThingType();
+        return type ? type->getDisplacement() : Point();
+    }
     return getDisplacement();
 }
 

@@ -102,7 +102,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Kvc::Direction direction
 uint16_t Creature::cachedStepDuration(bool ignoreDiagonal) const
 {
     uint32_t result = ignoreDiagonal || !isDiagonal(m_lastStepDirection) ? m_stepCache.duration : m_stepCache.diagonalDuration;
-    if (isLocalPlayer() && m_cameraFollowing)
+    if (m_cameraFollowing && isLocalPlayer())
         result += 10 * static_cast<uint32_t>(std::max<size_t>(1, pendingPreWalks()));
     return static_cast<uint16_t>(std::min(result, MaxDuration));
 }
@@ -204,7 +204,7 @@ void Creature::advanceStep()
 void Creature::advanceStep(CreaturePtr& released)
 {
     const int size = spriteSize();
-    const bool ignoreDiagonal = !isLocalPlayer() || !isDiagonal(m_lastStepDirection);
+    const bool ignoreDiagonal = !isDiagonal(m_lastStepDirection) || !isLocalPlayer();
     // One look at the ground serves the step and the feet.
     uint16_t fullDuration = 0;
     if (m_speed != 0) {

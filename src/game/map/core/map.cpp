@@ -761,10 +761,15 @@ void Map::unregisterMapView(const MapViewPtr& view)
 
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation)
 {
+    notifyTileUpdate(position, thing, thing && thing->isItem(), operation);
+}
+
+void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, bool item, TileUpdateOperation operation)
+{
     if (!squareInRange(position))
         return;
     notifyViews(position, thing, operation);
-    if (thing && thing->isItem())
+    if (item)
         updateMinimapTile(position);
 }
 

@@ -262,6 +262,8 @@ private:
     void forEachTile(const std::function<bool(const TilePtr&)>& visit) const;
     template<typename Visit>
     void forEachView(Visit&& visit);
+    // notifyTileUpdate of a thing known to be an item or not.
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, bool item, TileUpdateOperation operation);
     // notifyTileUpdate without the minimap.
     void notifyViews(const Position& position, const ThingPtr& thing, TileUpdateOperation operation);
     bool removeThing(const ThingPtr& thing, ThingPtr* taken);

@@ -16,7 +16,7 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stac
     if (!thing)
         return;
     // Asked once: an item is neither a missile nor an effect.
-    const bool item = thing->isItem();
+    const bool item = thing->isItemKind() || thing->isItem();
     if (item && thing->getId() == 0)
         return;
 
@@ -107,8 +107,9 @@ bool Map::removeThing(const ThingPtr& thing, ThingPtr* taken)
 {
     if (!thing)
         return false;
+    const bool item = thing->isItemKind() || thing->isItem();
 
-    if (thing->isMissile()) {
+    if (!item && thing->isMissile()) {
         MapFloor* floor = floorOf(thing->getPosition().z);
         if (!floor)
             return false;
@@ -133,8 +134,8 @@ bool Map::removeThing(const ThingPtr& thing, ThingPtr* taken)
     if (!tile.removeThing(thing, taken))
         return false;
     const Position position = thing->getPosition();
-    notifyTileUpdate(position, thing, TileThingRemoved);
-    if (thing->isItem())
+    notifyTileUpdate(position, thing, item, TileThingRemoved);
+    if (item)
         gameSoundHooks().addItemAmbientPosition(position);
     return true;
 }

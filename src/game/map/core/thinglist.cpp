@@ -62,14 +62,10 @@ ThingList::const_iterator ThingList::insert(const_iterator position, ThingPtr th
 {
     const size_t index = static_cast<size_t>(position - m_data);
     if (m_size < m_capacity) {
-        ThingPtr* const last = m_data + m_size;
-        if (index == m_size) {
-            std::construct_at(last, std::move(thing));
-        } else {
-            std::construct_at(last, std::move(*(last - 1)));
-            std::move_backward(m_data + index, last - 1, last);
-            m_data[index] = std::move(thing);
-        }
+        // Swapped down into place: swaps change no count and let go of nothing.
+        std::construct_at(m_data + m_size, std::move(thing));
+        for (ThingPtr* at = m_data + m_size; at != m_data + index; --at)
+            at->swap(*(at - 1));
     } else {
         const size_t capacity = onHeap() ? size_t{ m_capacity } * 2 : FirstHeapCapacity;
         ThingPtr* const data = allocateSlots(capacity);
@@ -89,7 +85,9 @@ ThingList::const_iterator ThingList::insert(const_iterator position, ThingPtr th
 ThingList::const_iterator ThingList::erase(const_iterator position)
 {
     const size_t index = static_cast<size_t>(position - m_data);
-    std::move(m_data + index + 1, m_data + m_size, m_data + index);
+    // Swapped up to the end and let go of there, the list already short.
+    for (ThingPtr* at = m_data + index; at + 1 != m_data + m_size; ++at)
+        at->swap(*(at + 1));
     --m_size;
     std::destroy_at(m_data + m_size);
     return m_data + index;

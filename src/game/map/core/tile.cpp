@@ -152,6 +152,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
     }
 
     const size_t maxThings = g_gameConfig.getTileMaxThings();
+    // Where the thing stands: where it went in, unless an eviction moved it.
+    int position = static_cast<int>(index);
     if (sizeBefore > maxThings) {
         // A moving creature's held disappearance comes before the evicted thing's.
         if (creature)
@@ -161,10 +163,10 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
         // The new thing itself may have been evicted: it never appeared here.
         if (evicted == thing)
             return;
+        position = getThingStackPos(thing);
     }
 
     renumber();
-    const int position = getThingStackPos(thing);
     thing->setPosition(m_position, static_cast<uint8_t>(position));
     thing->onAppear();
 
