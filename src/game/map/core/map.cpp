@@ -182,18 +182,22 @@ const TilePtr& Map::createTile(const Position& position)
     TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
-    if (!*slot) {
-        if (!m_spareTiles.empty()) {
-            m_spareTiles.back()->resetForReuse(position);
-            *slot = std::move(m_spareTiles.back());
-            m_spareTiles.pop_back();
-        } else {
-            *slot = makeTile(position);
-        }
-        ++block->tileCount;
-        noteNewTile(position);
-    }
+    if (!*slot)
+        fillSlot(*slot, *block, position);
     return *slot;
+}
+
+void Map::fillSlot(TilePtr& slot, MapBlock& block, const Position& position)
+{
+    if (!m_spareTiles.empty()) {
+        m_spareTiles.back()->resetForReuse(position);
+        slot = std::move(m_spareTiles.back());
+        m_spareTiles.pop_back();
+    } else {
+        slot = makeTile(position);
+    }
+    ++block.tileCount;
+    noteNewTile(position);
 }
 
 [[gnu::flatten]] void Map::cleanTile(const Position& position)
@@ -221,10 +225,71 @@ const TilePtr& Map::createTile(const Position& position)
     } else {
         updateMinimapTile(position, nullptr);
     }
+    noteCleanedTexts(position);
+    gameSoundHooks().addItemAmbientPosition(position);
+}
+
+void Map::noteCleanedTexts(const Position& position)
+{
     if (m_textBatchDepth > 0)
         m_textBatchSquares.push_back(position);
     else
         postStaticTextsCleaned({ position });
+}
+
+// Flattened like cleanTile, whose steps it takes with addItemRecords'.
+[[gnu::flatten]] bool Map::replaceWithRecords(const Position& position, std::span<ItemRecord> records)
+{
+    MapBlock* block = nullptr;
+    TilePtr* slot = records.empty() || !squareInRange(position) ? nullptr : slotInRange(position, true, &block);
+    if (!slot || (*slot && !(*slot)->cleansQuietly()))
+        return false;
+    prefetchBelow(*block, static_cast<size_t>(slot - block->tiles.data()));
+    TilePtr& tile = *slot;
+    if (tile) {
+        tile->clean();
+        if (!takesAsSpare(tile)) {
+            // Held elsewhere or not like new: the clean gives it up or keeps
+            // it as the two steps do.
+            dropCleanedTile(tile, *block);
+            notifyViews(position, nullptr, TileCleaned);
+            noteCleanedTexts(position);
+            gameSoundHooks().addItemAmbientPosition(position);
+            addItemRecords(position, records, 0);
+            return true;
+        }
+        notifyViews(position, nullptr, TileCleaned);
+        noteCleanedTexts(position);
+        // The spares would hand it straight back: made new where it is.
+        tile->resetForReuse(position);
+        noteNewTile(position);
+    } else {
+        // A batch's minimap keeps a square's last word, the records' tile;
+        // at once, it hears of the clean first.
+        if (m_textBatchDepth == 0 || g_game.isTileThingLuaCallback())
+            updateMinimapTile(position, nullptr);
+        noteCleanedTexts(position);
+        fillSlot(tile, *block, position);
+    }
+    // The item sounds look at the square once both steps are done: once
+    // for the clean and the records tells them as much as once for each.
+    if (!tile->appendRecords(records)) {
+        gameSoundHooks().addItemAmbientPosition(position);
+        addRecordsAsItems(position, records, 0);
+        return true;
+    }
+    noteRecordsAdded(position, *tile, records.size());
+    return true;
+}
+
+void Map::noteRecordsAdded(const Position& position, const Tile& tile, size_t count)
+{
+    // The views hear of each, without the item: none is made, and a view
+    // reads nothing of a thing added.
+    if (!m_mapViews.empty())
+        for (size_t i = 0; i < count; ++i)
+            notifyViews(position, nullptr, TileThingAdded);
+    updateMinimapTile(position, &tile);
     gameSoundHooks().addItemAmbientPosition(position);
 }
 
