@@ -237,16 +237,32 @@ void Map::noteCleanedTexts(const Position& position)
         postStaticTextsCleaned({ position });
 }
 
+namespace {
+
+constexpr size_t SpareTilesKept = 512;
+
+}
+
 // Flattened like cleanTile, whose steps it takes with addItemRecords'.
 [[gnu::flatten]] bool Map::replaceWithRecords(const Position& position, std::span<ItemRecord> records)
 {
     MapBlock* block = nullptr;
     TilePtr* slot = records.empty() || !squareInRange(position) ? nullptr : slotInRange(position, true, &block);
-    if (!slot || (*slot && !(*slot)->cleansQuietly()))
+    if (!slot)
+        return false;
+    TilePtr& tile = *slot;
+    // The common square, records alone that only the slot holds, is
+    // cleaned, given to the spares and taken straight back: renewed in place.
+    const bool renewed = tile && tile.use_count() == 1 && m_spareTiles.size() < SpareTilesKept &&
+                         !g_game.isTileThingLuaCallback() && tile->renewQuietRecords(position);
+    if (!renewed && tile && !tile->cleansQuietly())
         return false;
     prefetchBelow(*block, static_cast<size_t>(slot - block->tiles.data()));
-    TilePtr& tile = *slot;
-    if (tile) {
+    if (renewed) {
+        notifyViews(position, nullptr, TileCleaned);
+        noteCleanedTexts(position);
+        noteNewTile(position);
+    } else if (tile) {
         tile->clean();
         if (!takesAsSpare(tile)) {
             // Held elsewhere or not like new: the clean gives it up or keeps
@@ -260,7 +276,6 @@ void Map::noteCleanedTexts(const Position& position)
         }
         notifyViews(position, nullptr, TileCleaned);
         noteCleanedTexts(position);
-        // The spares would hand it straight back: made new where it is.
         tile->resetForReuse(position);
         noteNewTile(position);
     } else {
@@ -291,12 +306,6 @@ void Map::noteRecordsAdded(const Position& position, const Tile& tile, size_t co
             notifyViews(position, nullptr, TileThingAdded);
     updateMinimapTile(position, &tile);
     gameSoundHooks().addItemAmbientPosition(position);
-}
-
-namespace {
-
-constexpr size_t SpareTilesKept = 512;
-
 }
 
 // A description walks each column north to south: the squares below in the
