@@ -389,28 +389,34 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
         return;
     g_minimap.updateTiles(m_map.m_minimapBatch);
     m_map.m_minimapBatch.clear();
-    // The task takes a copy of its own size: the batch's list keeps its
-    // room for the next description.
+    // The task takes the list itself and hands its room back when done;
+    // the room it gave back last time takes the next description.
     std::vector<Position>& cleaned = m_map.m_textBatchSquares;
     if (!cleaned.empty()) {
-        m_map.postStaticTextsCleaned(std::vector<Position>(cleaned.begin(), cleaned.end()));
+        std::vector<Position> taken = std::exchange(cleaned, std::move(m_map.m_spareTextSquares));
         cleaned.clear();
+        m_map.postStaticTextsCleaned(std::move(taken));
     }
 }
 
 void Map::postStaticTextsCleaned(std::vector<Position> positions)
 {
     postTextTask([positions = std::move(positions)](Map& map) mutable {
-        if (map.m_staticTexts.empty())
-            return;
-        const auto before = [](const Position& a, const Position& b) {
-            return std::tie(a.z, a.y, a.x) < std::tie(b.z, b.y, b.x);
-        };
-        std::sort(positions.begin(), positions.end(), before);
-        std::erase_if(map.m_staticTexts, [&](const std::shared_ptr<StaticText>& text) {
-            return text->getMode() == Kvc::MessageMode::None &&
-                   std::binary_search(positions.begin(), positions.end(), text->getPosition(), before);
-        });
+        if (!map.m_staticTexts.empty()) {
+            const auto before = [](const Position& a, const Position& b) {
+                return std::tie(a.z, a.y, a.x) < std::tie(b.z, b.y, b.x);
+            };
+            std::sort(positions.begin(), positions.end(), before);
+            std::erase_if(map.m_staticTexts, [&](const std::shared_ptr<StaticText>& text) {
+                return text->getMode() == Kvc::MessageMode::None &&
+                       std::binary_search(positions.begin(), positions.end(), text->getPosition(), before);
+            });
+        }
+        // Text tasks and descriptions never overlap: the batch's next list.
+        if (positions.capacity() > map.m_spareTextSquares.capacity()) {
+            positions.clear();
+            map.m_spareTextSquares = std::move(positions);
+        }
     });
 }
 

@@ -314,6 +314,8 @@ private:
     std::vector<uint64_t> m_sweepKeys;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
+    // The room of a batch's squares, handed back by the task that took them.
+    std::vector<Position> m_spareTextSquares;
     // What the squares changed in the batch show, for the minimap at its end.
     std::vector<MinimapSquareUpdate> m_minimapBatch;
     // Emptied tiles that only the map held, for the next tiles made: a
