@@ -257,7 +257,9 @@ constexpr size_t SpareTilesKept = 512;
                          !g_game.isTileThingLuaCallback() && tile->renewQuietRecords(position);
     if (!renewed && tile && !tile->cleansQuietly())
         return false;
-    prefetchBelow(*block, static_cast<size_t>(slot - block->tiles.data()));
+    // Records lie in the tile itself: no things below to bring, and the
+    // look at the tile below for them costs more than it saves.
+    prefetchTwoRowsDown(*block, static_cast<size_t>(slot - block->tiles.data()));
     if (renewed) {
         notifyViews(position, nullptr, TileCleaned);
         noteCleanedTexts(position);
@@ -312,20 +314,33 @@ void Map::noteRecordsAdded(const Position& position, const Tile& tile, size_t co
 // block come next. The tile two rows down and the things of the one below
 // are on their way while this square is read; the clean of the next reads
 // both through chains of pointers.
-void Map::prefetchBelow(const MapBlock& block, size_t slot)
+namespace {
+
+// Tiles and things are made with their count of references just before
+// them: the line before an object's address holds both.
+void prefetchLine(const void* object, uintptr_t offset)
 {
-    // Tiles and things are made with their count of references just
-    // before them: the line before an object's address holds both.
-    const auto lineOf = [](const void* object, uintptr_t offset) {
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(object) + offset - 16));
-    };
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(object) + offset - 16));
+}
+
+}
+
+void Map::prefetchTwoRowsDown(const MapBlock& block, size_t slot)
+{
     constexpr size_t Row = MapBlock::Side;
     if (slot + 2 * Row < block.tiles.size()) {
         if (const Tile* tile = block.tiles[slot + 2 * Row].get()) {
-            lineOf(tile, 0);
-            lineOf(tile, 64);
+            prefetchLine(tile, 0);
+            prefetchLine(tile, 64);
         }
     }
+}
+
+void Map::prefetchBelow(const MapBlock& block, size_t slot)
+{
+    const auto lineOf = prefetchLine;
+    constexpr size_t Row = MapBlock::Side;
+    prefetchTwoRowsDown(block, slot);
     if (slot + Row < block.tiles.size()) {
         // A stack of records lies in the tile itself; only things are apart,
         // and asking a tile of records for them would make them.

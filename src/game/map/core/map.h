@@ -244,6 +244,8 @@ private:
     void noteRecordsAdded(const Position& position, const Tile& tile, size_t count);
     // Brings the squares that come next in a description towards the cache.
     static void prefetchBelow(const MapBlock& block, size_t slot);
+    // prefetchBelow's tile two rows down alone.
+    static void prefetchTwoRowsDown(const MapBlock& block, size_t slot);
     // Whether a tile may be kept for reuse: no one else can see it, and it
     // has nothing a new tile would lack.
     bool takesAsSpare(const TilePtr& tile) const;
