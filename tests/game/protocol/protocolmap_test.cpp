@@ -545,6 +545,32 @@ TEST_F(ProtocolMap, ASquareOfADescriptionEndsAsTheSameSquareUpdated)
     g_minimap.clean();
 }
 
+// A script a square runs may change how the squares after it are read:
+// they are read as it left things, within the same floor too.
+TEST_F(ProtocolMap, TheSquaresAfterAScriptAreReadAsItLeftThings)
+{
+    g_map.applyAwareRange({ 0, 0, 0, 2 });
+    // Squares start with an environment effect from the moment the
+    // creature is read: here one whose value is also an item's id.
+    ASSERT_EQ(m_script.run("function Creature:onHealthPercentChange() g_game.enableFeature(" + std::to_string(EnvironmentEffect) +
+                           ") end"),
+              "");
+    ByteWriter bytes;
+    position(bytes.u8(0x64), Position(100, 100, 7));
+    bytes.u16(PlainItem).u16(TileEnd);
+    bytes.raw(creature(MonsterId, "Rat")).u16(TileEnd);
+    // The other seven floors of three squares are skipped.
+    bytes.u16(PlainItem).u16(PlainItem).u16(PlainItem).u16(0xFF15);
+    const auto [ran, raised] = receive(bytes);
+    EXPECT_EQ(ran.handlerEnds, std::vector<int>{ static_cast<int>(bytes.size()) });
+    EXPECT_EQ(thingsAt(Position(100, 100, 7)), 1);
+    EXPECT_EQ(thingsAt(Position(100, 101, 7)), 1);
+    EXPECT_EQ(thingsAt(Position(100, 102, 7)), 2);
+    EXPECT_EQ(takeLines(), std::vector<std::string>{});
+    ASSERT_EQ(m_script.run("Creature.onHealthPercentChange = nil"), "");
+    g_game.disableFeature(EnvironmentEffect);
+}
+
 TEST_F(ProtocolMap, ATileEndsAfter256EntriesAndTheNextValueStartsTheNextTile)
 {
     ByteWriter bytes;

@@ -310,10 +310,6 @@ void Map::noteRecordsAdded(const Position& position, const Tile& tile, size_t co
     gameSoundHooks().addItemAmbientPosition(position);
 }
 
-// A description walks each column north to south: the squares below in the
-// block come next. The tile two rows down and the things of the one below
-// are on their way while this square is read; the clean of the next reads
-// both through chains of pointers.
 namespace {
 
 // Tiles and things are made with their count of references just before
@@ -336,9 +332,12 @@ void Map::prefetchTwoRowsDown(const MapBlock& block, size_t slot)
     }
 }
 
+// A description walks each column north to south: the squares below in the
+// block come next. The tile two rows down and the things of the one below
+// are on their way while this square is read; the clean of the next reads
+// both through chains of pointers.
 void Map::prefetchBelow(const MapBlock& block, size_t slot)
 {
-    const auto lineOf = prefetchLine;
     constexpr size_t Row = MapBlock::Side;
     prefetchTwoRowsDown(block, slot);
     if (slot + Row < block.tiles.size()) {
@@ -346,8 +345,8 @@ void Map::prefetchBelow(const MapBlock& block, size_t slot)
         // and asking a tile of records for them would make them.
         if (const Tile* tile = block.tiles[slot + Row].get(); tile && !tile->holdsRecords())
             for (const ThingPtr& thing : tile->getThings()) {
-                lineOf(thing.get(), 0);
-                lineOf(thing.get(), 64);
+                prefetchLine(thing.get(), 0);
+                prefetchLine(thing.get(), 64);
             }
     }
 }

@@ -93,7 +93,7 @@ int readPlainSquare(ProtocolGame& protocol, InputMessage& in, const Position& po
                 break;
             ++count;
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         // Read again after the clean, the read throws where it did.
     }
     in.setReadPos(start);
