@@ -403,14 +403,21 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
         return;
     g_minimap.updateTiles(m_map.m_minimapBatch);
     m_map.m_minimapBatch.clear();
-    // The task takes the list itself and hands its room back when done;
-    // the room it gave back last time takes the next description.
+    // The task takes the list itself and hands its room back when done,
+    // for the next description to fill. Until it has (several descriptions
+    // a frame), the task takes a copy of its own size instead: the list
+    // keeps its room.
     std::vector<Position>& cleaned = m_map.m_textBatchSquares;
-    if (!cleaned.empty()) {
-        std::vector<Position> taken = std::exchange(cleaned, std::move(m_map.m_spareTextSquares));
+    if (cleaned.empty())
+        return;
+    if (m_map.m_spareTextSquares.capacity() < cleaned.size()) {
+        m_map.postStaticTextsCleaned(std::vector<Position>(cleaned.begin(), cleaned.end()));
         cleaned.clear();
-        m_map.postStaticTextsCleaned(std::move(taken));
+        return;
     }
+    std::vector<Position> taken = std::exchange(cleaned, std::move(m_map.m_spareTextSquares));
+    cleaned.clear();
+    m_map.postStaticTextsCleaned(std::move(taken));
 }
 
 void Map::postStaticTextsCleaned(std::vector<Position> positions)
