@@ -186,6 +186,18 @@ TEST_F(MapTextsTest, CleanedSquaresDropTheirPlainTextsWhenTheBatchCloses)
     g_map.cleanTile(untouched);
     m_clock.poll();
     EXPECT_EQ(g_map.getStaticTexts(), std::vector<StaticTextPtr>{ speech });
+    // Later batches drop the texts of their own squares, none of an earlier one's.
+    const StaticTextPtr again = StaticText::create();
+    again->setText("sign");
+    g_map.addStaticText(again, first);
+    for (int i = 0; i < 3; ++i) {
+        {
+            const Map::DescriptionBatch batch(g_map);
+            g_map.cleanTile(second);
+        }
+        m_clock.poll();
+        EXPECT_EQ(g_map.getStaticTexts(), (std::vector<StaticTextPtr>{ speech, again })) << "batch " << i;
+    }
 }
 
 TEST_F(MapTextsTest, WithTextDrawingOffNothingIsAdded)

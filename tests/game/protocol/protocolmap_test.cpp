@@ -8,6 +8,8 @@
 #include "game/base/gameconfig.h"
 #include "game/objects/item.h"
 #include "game/map/core/tile.h"
+#include "game/map/minimap/minimap.h"
+#include "game/map/view/mapview.h"
 
 #include <functional>
 #include <string>
@@ -82,6 +84,24 @@ protected:
         if (!tile || tile->getThingCount() == 0 || !tile->getThings().back()->isItem())
             return -1;
         return std::static_pointer_cast<Item>(tile->getThings().back())->getCountOrSubType();
+    }
+    // What the stack and the tile say of themselves.
+    static std::string stackOf(const Position& at)
+    {
+        const TilePtr& tile = g_map.tileAt(at);
+        if (!tile)
+            return "none";
+        std::string text = "flags " + std::to_string(tile->getFlags()) + " highlight " + std::to_string(tile->getHighlightIndex()) +
+                           " creatures " + std::to_string(tile->getFirstCreatureIndex()) + ".." +
+                           std::to_string(tile->getLastCreatureIndex()) + " elevation " +
+                           std::to_string(tile->getDrawElevation()) + ":";
+        for (const ThingPtr& thing : tile->getThings()) {
+            text += " " + std::to_string(thing->getId()) + "@" + std::to_string(thing->getStackPos()) +
+                    (thing->getPosition() == at ? "" : " elsewhere");
+            if (thing->isItem())
+                text += "x" + std::to_string(std::static_pointer_cast<Item>(thing)->getCountOrSubType());
+        }
+        return text;
     }
     // As the script shows a position.
     static std::string placeOf(const Position& p) { return p.isValid() ? p.toString() : "nowhere"; }
@@ -356,22 +376,7 @@ TEST_F(ProtocolMap, TileDescriptions)
 TEST_F(ProtocolMap, ATilesItemsTogetherOrOneByOneLeaveTheSameTile)
 {
     const Position at(100, 100, 7);
-    // What the stack and the tile say of themselves.
-    const auto describe = [&] {
-        const TilePtr& tile = g_map.tileAt(at);
-        if (!tile)
-            return std::string("none");
-        std::string text = "flags " + std::to_string(tile->getFlags()) + " highlight " + std::to_string(tile->getHighlightIndex()) +
-                           " creatures " + std::to_string(tile->getFirstCreatureIndex()) + ".." +
-                           std::to_string(tile->getLastCreatureIndex()) + ":";
-        for (const ThingPtr& thing : tile->getThings()) {
-            text += " " + std::to_string(thing->getId()) + "@" + std::to_string(thing->getStackPos()) +
-                    (thing->getPosition() == at ? "" : " elsewhere");
-            if (thing->isItem())
-                text += "x" + std::to_string(std::static_pointer_cast<Item>(thing)->getCountOrSubType());
-        }
-        return text;
-    };
+    const auto describe = [&] { return stackOf(at); };
     // A plain item, then marked items numbered from 1.
     const auto items = [](int marks) {
         ByteWriter w;
@@ -413,6 +418,157 @@ TEST_F(ProtocolMap, ATilesItemsTogetherOrOneByOneLeaveTheSameTile)
         EXPECT_EQ(tiles[0], tiles[1]);
         takeLines();
     }
+}
+
+// What the views, the item sounds and the minimap hear of one square.
+class SquareWatch : public MapView
+{
+public:
+    explicit SquareWatch(const Position& at) : m_at(at) {}
+
+    void onTileUpdate(const Position& position, const ThingPtr& thing, TileUpdateOperation operation) override
+    {
+        if (position == m_at)
+            heard.push_back(std::to_string(static_cast<int>(operation)) + " " + std::to_string(thing ? thing->getId() : 0));
+        MapView::onTileUpdate(position, thing, operation);
+    }
+
+    std::vector<std::string> heard;
+
+private:
+    Position m_at;
+};
+
+// A map description reads a square of plain items before it cleans it,
+// where nothing can run between; an update of the tile cleans it first
+// and then reads it. Whatever the square holds, was before or is cut
+// short, both end the same way: the tile, what the views hear and in
+// which order, the minimap and the item sounds of the square.
+TEST_F(ProtocolMap, ASquareOfADescriptionEndsAsTheSameSquareUpdated)
+{
+    const Position at(100, 100, 7);
+    g_minimap.init();
+    const auto watch = std::make_shared<SquareWatch>(at);
+    g_map.registerMapView(watch);
+    const auto items = [](int marks) {
+        ByteWriter w;
+        w.u16(PlainItem);
+        for (int i = 1; i <= marks; ++i)
+            marked(w, static_cast<uint8_t>(i));
+        return w;
+    };
+    struct Before
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Before> befores = {
+        { "no tile", [] {} },
+        { "records", [&] {
+             ByteWriter bytes;
+             position(bytes.u8(0x69), at).raw(items(1).u16(TileEnd).bytes());
+             receive(bytes);
+         } },
+        { "items", [&] { fill(at, 2); } },
+        { "a creature", [&] {
+             const CreaturePtr bat = Creature::create();
+             bat->setCreatureId(MonsterId + 1);
+             g_map.addThing(bat, at);
+         } },
+    };
+    struct Square
+    {
+        const char* name;
+        ByteWriter things;
+        bool ends;
+    };
+    ByteWriter twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.u16(PlainItem);
+    const std::vector<Square> squares = {
+        { "plain items", items(2), true },
+        { "nothing", ByteWriter(), true },
+        { "as many as the records' room", items(7), true },
+        { "one past the records' room", items(8), true },
+        { "a container after them", items(1).u16(ContainerItem), true },
+        { "a creature after them", items(1).raw(creature(MonsterId, "Rat")).u16(PlainItem), true },
+        { "more than max-things", twelve, true },
+        { "cut after two", items(1), false },
+        { "cut inside a count", items(1).u16(StackableItem), false },
+        { "an unknown item after two", items(1).u16(0x7FFF), false },
+    };
+    for (const Before& before : befores) {
+        for (const bool held : { false, true }) {
+            for (const Square& square : squares) {
+                SCOPED_TRACE(std::string(before.name) + (held ? ", held" : "") + ", " + square.name);
+                std::string ends[2];
+                for (const bool described : { false, true }) {
+                    g_map.cleanSession();
+                    g_minimap.clean();
+                    before.make();
+                    // A tile someone holds is not the map's alone to reuse.
+                    const TilePtr holder = held ? g_map.getTile(at) : nullptr;
+                    takeLines();
+                    m_sound.takeCalls();
+                    watch->heard.clear();
+                    ByteWriter bytes;
+                    if (described)
+                        position(bytes.u8(0x64), at).raw(square.things.bytes());
+                    else
+                        position(bytes.u8(0x69), at).raw(square.things.bytes());
+                    // The other floors of the description are skipped.
+                    if (square.ends)
+                        bytes.u16(described ? 0xFF07 : TileEnd);
+                    receive(bytes);
+                    // A square's item sounds count it once, however often told.
+                    std::vector<std::string> sounds;
+                    for (const std::string& call : m_sound.takeCalls())
+                        if (call == "addItemAmbientPosition " + at.toString() && (sounds.empty() || sounds.back() != call))
+                            sounds.push_back(call);
+                    const MinimapTile shown = g_minimap.getTile(at);
+                    std::string& end = ends[described];
+                    end = stackOf(at) + " | heard";
+                    for (const std::string& heard : watch->heard)
+                        end += " [" + heard + "]";
+                    end += " | sounds " + std::to_string(sounds.size()) + " | minimap " + std::to_string(shown.flags) + " " +
+                           std::to_string(shown.color) + " " + std::to_string(shown.speed) + " | " +
+                           (holder && g_map.tileAt(at) == holder ? "kept" : "not kept") + " |";
+                    // The error itself; the opcode that carried it differs.
+                    for (const std::string& line : takeLines())
+                        end += " " + line.substr(line.find("): ") == std::string::npos ? 0 : line.find("): ") + 3);
+                }
+                EXPECT_EQ(ends[1], ends[0]);
+            }
+        }
+    }
+    g_map.unregisterMapView(watch);
+    g_minimap.clean();
+}
+
+// A script a square runs may change how the squares after it are read:
+// they are read as it left things, within the same floor too.
+TEST_F(ProtocolMap, TheSquaresAfterAScriptAreReadAsItLeftThings)
+{
+    g_map.applyAwareRange({ 0, 0, 0, 2 });
+    // Squares start with an environment effect from the moment the
+    // creature is read: here one whose value is also an item's id.
+    ASSERT_EQ(m_script.run("function Creature:onHealthPercentChange() g_game.enableFeature(" + std::to_string(EnvironmentEffect) +
+                           ") end"),
+              "");
+    ByteWriter bytes;
+    position(bytes.u8(0x64), Position(100, 100, 7));
+    bytes.u16(PlainItem).u16(TileEnd);
+    bytes.raw(creature(MonsterId, "Rat")).u16(TileEnd);
+    // The other seven floors of three squares are skipped.
+    bytes.u16(PlainItem).u16(PlainItem).u16(PlainItem).u16(0xFF15);
+    const auto [ran, raised] = receive(bytes);
+    EXPECT_EQ(ran.handlerEnds, std::vector<int>{ static_cast<int>(bytes.size()) });
+    EXPECT_EQ(thingsAt(Position(100, 100, 7)), 1);
+    EXPECT_EQ(thingsAt(Position(100, 101, 7)), 1);
+    EXPECT_EQ(thingsAt(Position(100, 102, 7)), 2);
+    EXPECT_EQ(takeLines(), std::vector<std::string>{});
+    ASSERT_EQ(m_script.run("Creature.onHealthPercentChange = nil"), "");
+    g_game.disableFeature(EnvironmentEffect);
 }
 
 TEST_F(ProtocolMap, ATileEndsAfter256EntriesAndTheNextValueStartsTheNextTile)

@@ -182,18 +182,22 @@ const TilePtr& Map::createTile(const Position& position)
     TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
-    if (!*slot) {
-        if (!m_spareTiles.empty()) {
-            m_spareTiles.back()->resetForReuse(position);
-            *slot = std::move(m_spareTiles.back());
-            m_spareTiles.pop_back();
-        } else {
-            *slot = makeTile(position);
-        }
-        ++block->tileCount;
-        noteNewTile(position);
-    }
+    if (!*slot)
+        fillSlot(*slot, *block, position);
     return *slot;
+}
+
+void Map::fillSlot(TilePtr& slot, MapBlock& block, const Position& position)
+{
+    if (!m_spareTiles.empty()) {
+        m_spareTiles.back()->resetForReuse(position);
+        slot = std::move(m_spareTiles.back());
+        m_spareTiles.pop_back();
+    } else {
+        slot = makeTile(position);
+    }
+    ++block.tileCount;
+    noteNewTile(position);
 }
 
 [[gnu::flatten]] void Map::cleanTile(const Position& position)
@@ -221,11 +225,16 @@ const TilePtr& Map::createTile(const Position& position)
     } else {
         updateMinimapTile(position, nullptr);
     }
+    noteCleanedTexts(position);
+    gameSoundHooks().addItemAmbientPosition(position);
+}
+
+void Map::noteCleanedTexts(const Position& position)
+{
     if (m_textBatchDepth > 0)
         m_textBatchSquares.push_back(position);
     else
         postStaticTextsCleaned({ position });
-    gameSoundHooks().addItemAmbientPosition(position);
 }
 
 namespace {
@@ -234,31 +243,110 @@ constexpr size_t SpareTilesKept = 512;
 
 }
 
+// Flattened like cleanTile, whose steps it takes with addItemRecords'.
+[[gnu::flatten]] bool Map::replaceWithRecords(const Position& position, std::span<ItemRecord> records)
+{
+    MapBlock* block = nullptr;
+    TilePtr* slot = records.empty() || !squareInRange(position) ? nullptr : slotInRange(position, true, &block);
+    if (!slot)
+        return false;
+    TilePtr& tile = *slot;
+    // The common square, records alone that only the slot holds, is
+    // cleaned, given to the spares and taken straight back: renewed in place.
+    const bool renewed = tile && tile.use_count() == 1 && m_spareTiles.size() < SpareTilesKept &&
+                         !g_game.isTileThingLuaCallback() && tile->renewQuietRecords(position);
+    if (!renewed && tile && !tile->cleansQuietly())
+        return false;
+    // Records lie in the tile itself: no things below to bring, and the
+    // look at the tile below for them costs more than it saves.
+    prefetchTwoRowsDown(*block, static_cast<size_t>(slot - block->tiles.data()));
+    if (renewed) {
+        notifyViews(position, nullptr, TileCleaned);
+        noteCleanedTexts(position);
+        noteNewTile(position);
+    } else if (tile) {
+        tile->clean();
+        if (!takesAsSpare(tile)) {
+            // Held elsewhere or not like new: the clean gives it up or keeps
+            // it as the two steps do.
+            dropCleanedTile(tile, *block);
+            notifyViews(position, nullptr, TileCleaned);
+            noteCleanedTexts(position);
+            gameSoundHooks().addItemAmbientPosition(position);
+            addItemRecords(position, records, 0);
+            return true;
+        }
+        notifyViews(position, nullptr, TileCleaned);
+        noteCleanedTexts(position);
+        tile->resetForReuse(position);
+        noteNewTile(position);
+    } else {
+        // A batch's minimap keeps a square's last word, the records' tile;
+        // at once, it hears of the clean first.
+        if (m_textBatchDepth == 0 || g_game.isTileThingLuaCallback())
+            updateMinimapTile(position, nullptr);
+        noteCleanedTexts(position);
+        fillSlot(tile, *block, position);
+    }
+    // The item sounds look at the square once both steps are done: once
+    // for the clean and the records tells them as much as once for each.
+    if (!tile->appendRecords(records)) {
+        gameSoundHooks().addItemAmbientPosition(position);
+        addRecordsAsItems(position, records, 0);
+        return true;
+    }
+    noteRecordsAdded(position, *tile, records.size());
+    return true;
+}
+
+void Map::noteRecordsAdded(const Position& position, const Tile& tile, size_t count)
+{
+    // The views hear of each, without the item: none is made, and a view
+    // reads nothing of a thing added.
+    if (!m_mapViews.empty())
+        for (size_t i = 0; i < count; ++i)
+            notifyViews(position, nullptr, TileThingAdded);
+    updateMinimapTile(position, &tile);
+    gameSoundHooks().addItemAmbientPosition(position);
+}
+
+namespace {
+
+// Tiles and things are made with their count of references just before
+// them: the line before an object's address holds both.
+void prefetchLine(const void* object, uintptr_t offset)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(object) + offset - 16));
+}
+
+}
+
+void Map::prefetchTwoRowsDown(const MapBlock& block, size_t slot)
+{
+    constexpr size_t Row = MapBlock::Side;
+    if (slot + 2 * Row < block.tiles.size()) {
+        if (const Tile* tile = block.tiles[slot + 2 * Row].get()) {
+            prefetchLine(tile, 0);
+            prefetchLine(tile, 64);
+        }
+    }
+}
+
 // A description walks each column north to south: the squares below in the
 // block come next. The tile two rows down and the things of the one below
 // are on their way while this square is read; the clean of the next reads
 // both through chains of pointers.
 void Map::prefetchBelow(const MapBlock& block, size_t slot)
 {
-    // Tiles and things are made with their count of references just
-    // before them: the line before an object's address holds both.
-    const auto lineOf = [](const void* object, uintptr_t offset) {
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(object) + offset - 16));
-    };
     constexpr size_t Row = MapBlock::Side;
-    if (slot + 2 * Row < block.tiles.size()) {
-        if (const Tile* tile = block.tiles[slot + 2 * Row].get()) {
-            lineOf(tile, 0);
-            lineOf(tile, 64);
-        }
-    }
+    prefetchTwoRowsDown(block, slot);
     if (slot + Row < block.tiles.size()) {
         // A stack of records lies in the tile itself; only things are apart,
         // and asking a tile of records for them would make them.
         if (const Tile* tile = block.tiles[slot + Row].get(); tile && !tile->holdsRecords())
             for (const ThingPtr& thing : tile->getThings()) {
-                lineOf(thing.get(), 0);
-                lineOf(thing.get(), 64);
+                prefetchLine(thing.get(), 0);
+                prefetchLine(thing.get(), 64);
             }
     }
 }
@@ -315,28 +403,41 @@ Map::DescriptionBatch::DescriptionBatch(Map& map) : m_map(map)
         return;
     g_minimap.updateTiles(m_map.m_minimapBatch);
     m_map.m_minimapBatch.clear();
-    // The task takes a copy of its own size: the batch's list keeps its
-    // room for the next description.
+    // The task takes the list itself and hands its room back when done,
+    // for the next description to fill. Until it has (several descriptions
+    // a frame), the task takes a copy of its own size instead: the list
+    // keeps its room.
     std::vector<Position>& cleaned = m_map.m_textBatchSquares;
-    if (!cleaned.empty()) {
+    if (cleaned.empty())
+        return;
+    if (m_map.m_spareTextSquares.capacity() < cleaned.size()) {
         m_map.postStaticTextsCleaned(std::vector<Position>(cleaned.begin(), cleaned.end()));
         cleaned.clear();
+        return;
     }
+    std::vector<Position> taken = std::exchange(cleaned, std::move(m_map.m_spareTextSquares));
+    cleaned.clear();
+    m_map.postStaticTextsCleaned(std::move(taken));
 }
 
 void Map::postStaticTextsCleaned(std::vector<Position> positions)
 {
     postTextTask([positions = std::move(positions)](Map& map) mutable {
-        if (map.m_staticTexts.empty())
-            return;
-        const auto before = [](const Position& a, const Position& b) {
-            return std::tie(a.z, a.y, a.x) < std::tie(b.z, b.y, b.x);
-        };
-        std::sort(positions.begin(), positions.end(), before);
-        std::erase_if(map.m_staticTexts, [&](const std::shared_ptr<StaticText>& text) {
-            return text->getMode() == Kvc::MessageMode::None &&
-                   std::binary_search(positions.begin(), positions.end(), text->getPosition(), before);
-        });
+        if (!map.m_staticTexts.empty()) {
+            const auto before = [](const Position& a, const Position& b) {
+                return std::tie(a.z, a.y, a.x) < std::tie(b.z, b.y, b.x);
+            };
+            std::sort(positions.begin(), positions.end(), before);
+            std::erase_if(map.m_staticTexts, [&](const std::shared_ptr<StaticText>& text) {
+                return text->getMode() == Kvc::MessageMode::None &&
+                       std::binary_search(positions.begin(), positions.end(), text->getPosition(), before);
+            });
+        }
+        // Text tasks and descriptions never overlap: the batch's next list.
+        if (positions.capacity() > map.m_spareTextSquares.capacity()) {
+            positions.clear();
+            map.m_spareTextSquares = std::move(positions);
+        }
     });
 }
 

@@ -65,6 +65,12 @@ public:
     // at before the floor's table (a walker's squares mostly share one).
     const TilePtr& processingTileAt(const Position& position) const;
     void cleanTile(const Position& position);
+    // cleanTile, then addItemRecords from stack position 0, as one step:
+    // the tile the clean would give to the spares and the records take
+    // straight back stays in its slot. False, and nothing done, where the
+    // clean may run a script (the records were read before it) or the
+    // square is off the map.
+    bool replaceWithRecords(const Position& position, std::span<ItemRecord> records);
     // While one is open (they nest), the static texts of the squares
     // cleaned go in one text task when the outermost closes, instead of
     // one task per square, and each square changed brings the minimap up
@@ -241,8 +247,18 @@ private:
     bool dropUnawareTile(const Position& position, const AwareArea& area);
     // Empties the slot of a cleaned tile that holds nothing any more.
     void dropCleanedTile(TilePtr& slot, MapBlock& block);
+    // A tile for the empty slot: a spare made new, or one made.
+    void fillSlot(TilePtr& slot, MapBlock& block, const Position& position);
+    // The static texts of a square cleaned go, now or with the batch.
+    void noteCleanedTexts(const Position& position);
+    // The records as items, where a tile refuses them as records.
+    void addRecordsAsItems(const Position& position, std::span<ItemRecord> records, int16_t firstStackPos);
+    // What addItemRecords tells once the tile holds the records.
+    void noteRecordsAdded(const Position& position, const Tile& tile, size_t count);
     // Brings the squares that come next in a description towards the cache.
     static void prefetchBelow(const MapBlock& block, size_t slot);
+    // prefetchBelow's tile two rows down alone.
+    static void prefetchTwoRowsDown(const MapBlock& block, size_t slot);
     // Whether a tile may be kept for reuse: no one else can see it, and it
     // has nothing a new tile would lack.
     bool takesAsSpare(const TilePtr& tile) const;
@@ -316,6 +332,8 @@ private:
     std::vector<uint64_t> m_sweepKeys;
     int m_textBatchDepth{ 0 };
     std::vector<Position> m_textBatchSquares;
+    // The room of a batch's squares, handed back by the task that took them.
+    std::vector<Position> m_spareTextSquares;
     // What the squares changed in the batch show, for the minimap at its end.
     std::vector<MinimapSquareUpdate> m_minimapBatch;
     // Emptied tiles that only the map held, for the next tiles made: a

@@ -77,20 +77,19 @@ void Map::addItemRecords(const Position& position, std::span<ItemRecord> records
         return;
     const TilePtr& tile = acquireTile(position);
     if (!tile || !tile->appendRecords(records)) {
-        // As the items themselves would go; the room for them is inline.
-        boost::container::small_vector<ItemPtr, ThingList::RecordCapacity> items;
-        for (const ItemRecord& record : records)
-            items.push_back(Item::fromReadRecord(record));
-        addItems(position, std::span(items.data(), items.size()), firstStackPos);
+        addRecordsAsItems(position, records, firstStackPos);
         return;
     }
-    // The views hear of each, without the item: none is made, and a view
-    // reads nothing of a thing added.
-    if (!m_mapViews.empty())
-        for (size_t i = 0; i < records.size(); ++i)
-            notifyViews(position, nullptr, TileThingAdded);
-    updateMinimapTile(position, tile.get());
-    gameSoundHooks().addItemAmbientPosition(position);
+    noteRecordsAdded(position, *tile, records.size());
+}
+
+void Map::addRecordsAsItems(const Position& position, std::span<ItemRecord> records, int16_t firstStackPos)
+{
+    // As the items themselves would go; the room for them is inline.
+    boost::container::small_vector<ItemPtr, ThingList::RecordCapacity> items;
+    for (const ItemRecord& record : records)
+        items.push_back(Item::fromReadRecord(record));
+    addItems(position, std::span(items.data(), items.size()), firstStackPos);
 }
 
 bool Map::removeThing(const ThingPtr& thing)

@@ -137,6 +137,19 @@ public:
         m_selectType = TileSelectNone;
         m_drawTopAndCreatures = true;
     }
+    // For a tile that cleans quietly: when its stack is records alone and
+    // nothing else would keep it from reuse once emptied, what clean() and
+    // then resetForReuse() leave; false, and nothing done, otherwise.
+    bool renewQuietRecords(const Position& position)
+    {
+        if (!m_things.holdsRecords() || !m_walkingCreatures.empty() ||
+            (m_extras && (!m_extras->effects.empty() || m_extras->text || m_extras->timerText)) || !isUndecorated() ||
+            hasScriptState())
+            return false;
+        m_things.clearRecords();
+        resetForReuse(position);
+        return true;
+    }
     ThingPtr getThing(int index) const;
     // The things, made from the records first if the tile holds them.
     const ThingList& getThings() const

@@ -45,6 +45,61 @@ void postGameEvent(const char* name)
     g_dispatcher.addEvent([name] { g_lua.callGlobalField("g_game", name); });
 }
 
+// Whether a square may be read as plain records before it is cleaned. What
+// it depends on only a script changes, and none runs while squares are
+// read that way.
+struct PlainSquares
+{
+    PlainSquares() { settle(); }
+    void settle()
+    {
+        allowed = !g_game.isTileThingLuaCallback() && ProtocolGame::itemsCarryIdAndCountOnly() &&
+                  !g_game.getFeature(Kvc::GameEnvironmentEffect);
+        maxThings = g_gameConfig.getTileMaxThings();
+    }
+
+    bool allowed{ false };
+    int maxThings{ 0 };
+};
+
+// A square of plain items up to its end, read before the square is cleaned
+// and put down in one step with the clean: its skip count. For anything
+// else (a creature, another kind of item, more than the tile holds, a
+// clean that may run a script, a message cut short) -1 with the read
+// position back where it was: the square is then cleaned first and read
+// again as it always is, so that nothing can tell the two ways apart.
+int readPlainSquare(ProtocolGame& protocol, InputMessage& in, const Position& position, int maxThings)
+{
+    const uint32_t start = in.getReadPos();
+    std::array<ItemRecord, ThingList::RecordCapacity> records;
+    size_t count = 0;
+    try {
+        for (int stackPos = 0; stackPos <= maxThings && count < records.size(); ++stackPos) {
+            const uint16_t next = in.peekU16();
+            if (next >= TileEnd) {
+                in.skipBytes(2);
+                if (count == 0) {
+                    g_map.cleanTile(position);
+                    return next & 0xFF;
+                }
+                if (g_map.replaceWithRecords(position, std::span(records.data(), count)))
+                    return next & 0xFF;
+                break;
+            }
+            if (next == 0 || (next >= FirstCreatureThingId && next <= LastCreatureThingId))
+                break;
+            in.skipBytes(2);
+            if (!protocol.getItemRecord(in, next, records[count]))
+                break;
+            ++count;
+        }
+    } catch (...) {
+        // Read again after the clean, the read throws where it did.
+    }
+    in.setReadPos(start);
+    return -1;
+}
+
 }
 
 int ProtocolGame::setTileDescription(const InputMessagePtr& message, const Position& position)
@@ -147,15 +202,25 @@ int ProtocolGame::setFloorDescription(const InputMessagePtr& message, int x, int
     const Map::DescriptionBatch batch(g_map);
     // One list for the floor's tiles: each leaves it empty.
     TileItems items(m_tileItems);
+    PlainSquares plain;
     for (int nx = x + offset; nx < x + offset + width; ++nx) {
         for (int ny = y + offset; ny < y + offset + height; ++ny) {
             const Position position(nx, ny, static_cast<uint8_t>(z));
+            if (skip == 0 && plain.allowed) {
+                const int next = readPlainSquare(*this, *message, position, plain.maxThings);
+                if (next >= 0) {
+                    skip = next;
+                    continue;
+                }
+            }
             if (skip > 0) {
                 g_map.cleanTile(position);
                 --skip;
             } else {
                 skip = describeTile(message, position, items.list);
             }
+            // Either may have run scripts.
+            plain.settle();
         }
     }
     return skip;
