@@ -25,6 +25,8 @@ enum DrawOrder : uint8_t;
 struct AwareRange;
 struct MapPlacement;
 struct MinimapTileSource;
+struct RecordTraits;
+class RecordTraitsTable;
 using EffectPtr = std::shared_ptr<Effect>;
 using ItemPtr = std::shared_ptr<Item>;
 using StaticTextPtr = std::shared_ptr<StaticText>;
@@ -232,6 +234,9 @@ public:
 
     // Not ground, border, on-bottom, on-top or a creature.
     static bool isCommonThing(const Thing& thing);
+    // What a record of the type brings to a tile: for an id of the lists;
+    // (nullptr, 0) for one past them.
+    static RecordTraits recordTraitsOf(const ThingType* type, uint16_t id);
 
 private:
     // A running elevation sum kept in 8 bits and held to the configured cap.
@@ -249,7 +254,9 @@ private:
     // appendItems places them; the tile holds objects only from then on.
     // Processing thread only: draws read the records meanwhile.
     void makeObjects() const;
-    int lookHighlightOfRecords() const;
+    // appendRecords for any records, once it has accepted them.
+    [[gnu::noinline]] void putRecords(std::span<ItemRecord> records, RecordTraitsTable& table);
+    [[gnu::noinline]] int lookHighlightOfRecords(RecordTraitsTable& table) const;
     void drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
                     LightSink* lightView, DrawOrder standing);
     template<bool Records>

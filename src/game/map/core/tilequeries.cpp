@@ -5,6 +5,7 @@
 #include "game/objects/item.h"
 #include "game/objects/itemrecordtype.h"
 #include "game/creatures/localplayer.h"
+#include "game/map/core/recordtraitstable.h"
 #include "game/map/core/tilelookup.h"
 #include "game/map/minimap/minimap.h"
 #include "game/things/thingtype.h"
@@ -246,11 +247,29 @@ uint8_t Tile::getMinimapColorByte() const
 MinimapTileSource Tile::getMinimapSource() const
 {
     MinimapTileSource source;
+    if (m_things.holdsRecords()) {
+        // The colour walk and the ground from the records' traits: a
+        // description asks this of every square it puts down.
+        RecordTraitsTable& table = RecordTraitsTable::current();
+        const std::span<const ItemRecord> records = m_things.records();
+        // The colour of the topmost coloured record, the ground of the first.
+        std::span<const RecordTraits> known = table.entries();
+        const RecordTraits& ground = table.of(records.front().id, known);
+        const bool isGround = ground.has(RecordTraits::Ground);
+        if (isGround)
+            source.groundSpeed = ground.groundSpeed;
+        for (const ItemRecord& record : records) {
+            const RecordTraits& traits = table.of(record.id, known);
+            if (traits.has(RecordTraits::MinimapColored))
+                source.color = traits.minimapColor;
+        }
+        source.walkable = isGround && !hasFlag(NotWalkable);
+        source.pathable = isPathable();
+        return source;
+    }
     source.color = getMinimapColorByte();
     const ThingType* ground = nullptr;
-    if (m_things.holdsRecords()) {
-        ground = itemRecordType(m_things.records().front());
-    } else if (!m_things.empty()) {
+    if (!m_things.empty()) {
         // The ground flag never holds for a creature.
         const Thing& bottom = *m_things.front();
         if (bottom.isItemKind() || !bottom.isCreature())
