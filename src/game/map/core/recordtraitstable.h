@@ -22,6 +22,8 @@ public:
         return s_table;
     }
 
+    // The types' edition the entries follow.
+    uint32_t getEdition() const { return m_edition; }
     // Ids past the lists give those of no type. Valid until the next learn.
     const RecordTraits& of(uint16_t id)
     {

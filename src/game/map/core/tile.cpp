@@ -231,6 +231,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
                                  (static_cast<uint32_t>(m_position.y) & 0xFF) << 8 | uint32_t{ m_position.z } << 16;
     uint32_t flags = 0;
     int common = -1;
+    uint8_t color = 255;
     ItemRecord* const kept = m_things.recordRoom();
     for (size_t index = 0; index < records.size(); ++index) {
         const uint16_t id = records[index].id;
@@ -243,9 +244,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         if (common == -1 && traits.has(RecordTraits::LookStop))
             common = static_cast<int>(index);
         flags |= traits.tileFlags;
+        if (traits.has(RecordTraits::MinimapColored))
+            color = traits.minimapColor;
         kept[index] = records[index].withPatterns(coordinates & traits.patternMasks);
     }
     m_things.keepRecords(records.size());
+    if (!records.empty())
+        keepMinimapOfRecords(known[records.front().id], color, table.getEdition());
     m_flags |= flags;
     m_highlightIndex = static_cast<int8_t>(common != -1 ? common : lookHighlightOfRecords(table));
     return true;
@@ -259,12 +264,15 @@ void Tile::putRecords(std::span<ItemRecord> records, RecordTraitsTable& table)
     const uint32_t coordinates = (static_cast<uint32_t>(m_position.x) & 0xFF) |
                                  (static_cast<uint32_t>(m_position.y) & 0xFF) << 8 | uint32_t{ m_position.z } << 16;
     int common = -1;
+    uint8_t color = 255;
     ItemRecord* const kept = m_things.recordRoom();
     for (size_t index = 0; index < records.size(); ++index) {
         ItemRecord record = records[index];
         const RecordTraits& traits = table.of(record.id);
         if (common == -1 && traits.has(RecordTraits::LookStop))
             common = static_cast<int>(index);
+        if (traits.has(RecordTraits::MinimapColored))
+            color = traits.minimapColor;
         m_flags |= traits.tileFlags;
         if (m_elevatedCount != 0)
             m_flags |= StackedOnElevation;
@@ -282,7 +290,17 @@ void Tile::putRecords(std::span<ItemRecord> records, RecordTraitsTable& table)
         kept[index] = record;
     }
     m_things.keepRecords(records.size());
+    if (!records.empty())
+        keepMinimapOfRecords(table.of(records.front().id), color, table.getEdition());
     m_highlightIndex = static_cast<int8_t>(common != -1 ? common : lookHighlightOfRecords(table));
+}
+
+void Tile::keepMinimapOfRecords(const RecordTraits& bottom, uint8_t color, uint32_t edition)
+{
+    m_recordsEdition = static_cast<uint16_t>(edition);
+    m_recordsColor = color;
+    m_recordsOnGround = bottom.has(RecordTraits::Ground);
+    m_recordsGroundSpeed = bottom.groundSpeed;
 }
 
 // pickHighlight's look rules past the common items, over records: no

@@ -257,6 +257,7 @@ private:
     // appendRecords for any records, once it has accepted them.
     [[gnu::noinline]] void putRecords(std::span<ItemRecord> records, RecordTraitsTable& table);
     [[gnu::noinline]] int lookHighlightOfRecords(RecordTraitsTable& table) const;
+    void keepMinimapOfRecords(const RecordTraits& bottom, uint8_t color, uint32_t edition);
     void drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
                     LightSink* lightView, DrawOrder standing);
     template<bool Records>
@@ -296,6 +297,13 @@ private:
     };
     Extras& extras();
 
+    // What the minimap reads of a stack of records, worked out as they are
+    // put down, with the low half of the types' edition then; in the room
+    // the base leaves.
+    uint16_t m_recordsEdition{ 0 };
+    uint16_t m_recordsGroundSpeed{ 0 };
+    uint8_t m_recordsColor{ 255 };
+    bool m_recordsOnGround{ false };
     // The fields a description reads and writes of each square come first,
     // its stack beside them; the walkers' inline room, seldom used, last.
     std::unique_ptr<Extras> m_extras;

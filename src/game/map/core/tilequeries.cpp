@@ -248,8 +248,16 @@ MinimapTileSource Tile::getMinimapSource() const
 {
     MinimapTileSource source;
     if (m_things.holdsRecords()) {
-        // The colour walk and the ground from the records' traits: a
-        // description asks this of every square it puts down.
+        // As the records were put down, while the types stand as they did.
+        if (m_recordsEdition == static_cast<uint16_t>(g_things.getEdition())) [[likely]] {
+            source.color = m_recordsColor;
+            source.walkable = m_recordsOnGround && !hasFlag(NotWalkable);
+            source.pathable = isPathable();
+            if (m_recordsOnGround)
+                source.groundSpeed = m_recordsGroundSpeed;
+            return source;
+        }
+        // The colour walk and the ground from the records' traits.
         RecordTraitsTable& table = RecordTraitsTable::current();
         const std::span<const ItemRecord> records = m_things.records();
         // The colour of the topmost coloured record, the ground of the first.
