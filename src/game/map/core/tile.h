@@ -258,6 +258,9 @@ private:
     [[gnu::noinline]] void putRecords(std::span<ItemRecord> records, RecordTraitsTable& table);
     [[gnu::noinline]] int lookHighlightOfRecords(RecordTraitsTable& table) const;
     void keepMinimapOfRecords(const RecordTraits& bottom, uint8_t color, uint32_t edition);
+    // getMinimapSource's longer ways, apart so that a record tile's is short.
+    [[gnu::noinline]] MinimapTileSource minimapSourceOfRecords() const;
+    [[gnu::noinline]] MinimapTileSource minimapSourceOfThings() const;
     void drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
                     LightSink* lightView, DrawOrder standing);
     template<bool Records>
