@@ -185,6 +185,24 @@ Item::Patterns Item::patternsOf(const ThingType& type, const Position& position,
     return patterns;
 }
 
+bool Item::positionPatternMasks(const ThingType* type, uint8_t& maskX, uint8_t& maskY, uint8_t& maskZ)
+{
+    maskX = maskY = maskZ = 0;
+    if (!type)
+        return true;
+    if ((type->getFlags() & CountOrHookBits) != 0)
+        return false;
+    const auto mask = [](int count, uint8_t& out) {
+        if (count <= 1)
+            return true;
+        if ((count & (count - 1)) != 0)
+            return false;
+        out = static_cast<uint8_t>(count - 1);
+        return true;
+    };
+    return mask(type->getNumPatternX(), maskX) && mask(type->getNumPatternY(), maskY) && mask(type->getNumPatternZ(), maskZ);
+}
+
 ItemPtr Item::fromRecord(const ItemRecord& record, const Position& position, uint8_t stackPos)
 {
     ItemPtr item = create(record.id);

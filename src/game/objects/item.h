@@ -69,6 +69,10 @@ public:
         record.patternY = patterns.y;
         record.patternZ = patterns.z;
     }
+    // The masks that take the record's patterns from the coordinates of its
+    // position, none negative, as placeRecord works them out; false where
+    // the count decides or a pattern count is no power of two.
+    static bool positionPatternMasks(const ThingType* type, uint8_t& maskX, uint8_t& maskY, uint8_t& maskZ);
     // The item a record stands for, at its place in a stack.
     static ItemPtr fromRecord(const ItemRecord& record, const Position& position, uint8_t stackPos);
     // The item a reader makes of the id and count it read into a record,

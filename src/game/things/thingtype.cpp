@@ -1,6 +1,7 @@
 #include "game/things/thingtype.h"
 
 #include "game/things/thingtypeblock.h"
+#include "game/things/thingtypemanager.h"
 
 namespace {
 
@@ -102,4 +103,5 @@ void ThingType::setPathable(bool pathable)
 {
     const uint64_t mask = attrToFlag(ThingAttrNotPathable);
     m_flags = pathable ? m_flags & ~mask : m_flags | mask;
+    g_things.noteTypeEdited();
 }

@@ -186,6 +186,8 @@ bool ThingTypeManager::loadAppearanceFlags(const std::string& file)
     parseFile(g_resources.resolvePath(g_resources.guessFilePath(file, "dat")), message, "Couldn't parse appearances.dat.");
 
     const ThingTypeList& items = m_thingTypes[ThingCategoryItem];
+    // The listed types change in place.
+    noteTypeEdited();
     for (const appearances::Appearance& appearance : message.object()) {
         const uint32_t id = appearance.id();
         if (id > 0xFFFF || id >= items.size()) {

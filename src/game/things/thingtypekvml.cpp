@@ -37,6 +37,8 @@ uint16_t clientIdOf(const std::string& tag)
 void ThingType::unserializeKvml(const KVMLNodePtr& node)
 {
     const uint64_t fullGround = attrToFlag(ThingAttrFullGround);
+    // Before any change: a value that does not convert leaves the ones before it.
+    g_things.noteTypeEdited();
     for (const KVMLNodePtr& property : node->children()) {
         const std::string& tag = property->tag();
         if (tag == "opacity") {

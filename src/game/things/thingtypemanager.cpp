@@ -52,6 +52,7 @@ void ThingTypeManager::init()
     for (ThingTypeList& list : m_thingTypes)
         list.assign(1, m_nullThingType);
     m_revision.fetch_add(1, std::memory_order_acq_rel);
+    noteTypeEdited();
 }
 
 void ThingTypeManager::clear()
@@ -59,6 +60,7 @@ void ThingTypeManager::clear()
     for (ThingTypeList& list : m_thingTypes)
         list.clear();
     m_revision.fetch_add(1, std::memory_order_acq_rel);
+    noteTypeEdited();
     m_proficiencyThings.clear();
     m_proficiencyThingsStale = true;
     m_proficienciesFile.clear();
@@ -305,6 +307,7 @@ void ThingTypeManager::replaceLists(std::array<ThingTypeList, ThingLastCategory>
 {
     std::swap(m_thingTypes, lists);
     m_revision.fetch_add(1, std::memory_order_acq_rel);
+    noteTypeEdited();
     // Tens of thousands of types take a while to free; readers that still
     // hold one keep it alive either way.
     if (g_threadPool && std::any_of(lists.begin(), lists.end(), [](const ThingTypeList& list) { return list.size() > 1; }))

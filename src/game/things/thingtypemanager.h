@@ -79,6 +79,11 @@ public:
     }
     // Changes whenever the lists are replaced (a load, init or clear).
     uint32_t getRevision() const { return m_revision.load(std::memory_order_acquire); }
+    // Changes with the revision and whenever a listed type changes its
+    // flags, shape or opacity in place: what a reader worked out of a type
+    // holds while this stays.
+    uint32_t getEdition() const { return m_edition.load(std::memory_order_acquire); }
+    void noteTypeEdited() { m_edition.fetch_add(1, std::memory_order_acq_rel); }
     // The idle release of one entry of a list; an entry past the list is skipped.
     void releaseIdleTextures(uint8_t category, size_t index, int64_t idleMillis) const;
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
@@ -109,6 +114,7 @@ private:
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
     std::atomic<uint32_t> m_revision{ 1 };
+    std::atomic<uint32_t> m_edition{ 1 };
     bool m_datLoaded{ false };
     uint32_t m_datSignature{ 0 };
     uint16_t m_contentRevision{ 0 };

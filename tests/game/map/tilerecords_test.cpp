@@ -23,18 +23,27 @@ using namespace tilekit;
 
 namespace {
 
-// Counted items beside the tile kit's: a stack with count patterns and an
-// animated common item.
+// Counted items beside the tile kit's: a stack with count patterns, an
+// animated common item and one with pattern counts of no power of two.
 constexpr uint16_t Coins = 115;
 constexpr uint16_t Torch = 116;
+constexpr uint16_t Odd = 117;
+// Past the item lists.
+constexpr uint16_t Unlisted = 9999;
 
 // The tile kit's types, each drawn from sprites of its own per pattern, so
-// that a draw names the pattern and phase it took.
-FixtureTypes drawnTypes()
+// that a draw names the pattern and phase it took. Reloaded, the common item
+// becomes a wall with odd patterns and the ground changes colour and speed.
+FixtureTypes drawnTypes(bool reloaded = false)
 {
     FixtureTypes types = fixtureTypes();
     types.items.push_back(FixtureType().flag(ThingAttrStackable).patterns(4, 2));
     types.items.push_back(FixtureType().light(3, 100).phases(2, 100));
+    types.items.push_back(FixtureType().patterns(3, 3, 3));
+    if (reloaded) {
+        types.items[Common - Ground] = FixtureType().flag(ThingAttrOnBottom).flag(ThingAttrNotWalkable).patterns(3, 1);
+        types.items[0] = FixtureType().flag(ThingAttrGround, u16(90)).flag(ThingAttrMinimapColor, u16(20));
+    }
     uint32_t sprite = 1;
     for (FixtureType& type : types.items) {
         if (type.group.patternX == 1)
@@ -180,6 +189,7 @@ TEST_F(TileRecordsTest, RecordsReadDrawAndBecomeTheItemsTheyStandFor)
         { { Ground }, { Torch } },
         { { Wide } },
         { { Common }, { Fixed } },
+        { { Ground }, { Odd }, { Common } },
     };
     // Positions of every pattern parity.
     const std::vector<Position> positions = { Position(100, 100, 7), Position(101, 99, 6) };
@@ -205,6 +215,80 @@ TEST_F(TileRecordsTest, RecordsReadDrawAndBecomeTheItemsTheyStandFor)
             EXPECT_EQ(readings(*kept), readings(*made));
             m_lookup.tiles.clear();
         }
+    }
+}
+
+// A stack of records follows its types through a change in place and a
+// reload: flags, patterns, highlight and the minimap as the items give them,
+// on a tile put down afterwards and on one kept from before.
+TEST_F(TileRecordsTest, RecordsFollowTheTypesWhenTheyChange)
+{
+    const std::vector<Entry> stack = { { Ground }, { Common }, { Coins, 3 } };
+    const Position position(101, 99, 7);
+    const auto putDown = [&](std::shared_ptr<Tile>& kept, std::shared_ptr<Tile>& made) {
+        kept = std::make_shared<Tile>(position);
+        made = std::make_shared<Tile>(position);
+        std::vector<ItemRecord> read = records(stack);
+        ASSERT_TRUE(kept->appendRecords(read));
+        std::vector<ItemPtr> objects = items(stack);
+        ASSERT_TRUE(made->appendItems(objects));
+        // The first draw loads the textures, which tells the types' opacity.
+        readings(*made);
+    };
+    const auto minimapOf = [](const Tile& tile) {
+        const MinimapTileSource source = tile.getMinimapSource();
+        return fmt::format("{} {}{} {}", source.color, source.walkable, source.pathable, source.groundSpeed);
+    };
+    std::shared_ptr<Tile> kept;
+    std::shared_ptr<Tile> made;
+    putDown(kept, made);
+    EXPECT_EQ(readings(*kept), readings(*made));
+
+    g_things.getThingType(Common, ThingCategoryItem)->setPathable(false);
+    putDown(kept, made);
+    EXPECT_TRUE(kept->hasFlag(NotPathable));
+    EXPECT_EQ(readings(*kept), readings(*made));
+
+    std::shared_ptr<Tile> keptBefore;
+    std::shared_ptr<Tile> madeBefore;
+    putDown(keptBefore, madeBefore);
+    loadTypes(drawnTypes(true));
+    EXPECT_EQ(minimapOf(*keptBefore), minimapOf(*madeBefore));
+    EXPECT_EQ(keptBefore->getMinimapSource().groundSpeed, 90);
+    putDown(kept, made);
+    EXPECT_EQ(readings(*kept), readings(*made));
+    EXPECT_TRUE(kept->hasFlag(NotWalkable));
+    EXPECT_EQ(things(*kept), things(*made));
+}
+
+// Records of any id, the null entry and ids past the lists among them, give
+// the flags a walker's crossing reads again from their types, and the
+// minimap what the square's queries give.
+TEST_F(TileRecordsTest, RecordsOfAnyIdAgreeWithTheQueriesOfTheirTypes)
+{
+    const std::vector<std::vector<Entry>> stacks = {
+        { { Ground }, { Unlisted } }, { { 0 }, { Common } }, { { Unlisted } }, { { Ground }, { Elevated }, { 65535 }, { Corpse } },
+        { { Ground }, { Odd } },      { { Wall }, { Ground } },
+    };
+    for (const auto& stack : stacks) {
+        SCOPED_TRACE(fmt::format("{} things from {}", stack.size(), stack.front().id));
+        const TilePtr tile = m_lookup.place(Position(100, 100, 7));
+        std::vector<ItemRecord> read = records(stack);
+        ASSERT_TRUE(tile->appendRecords(read));
+        const uint32_t flags = tile->getFlags();
+        const uint8_t elevated = tile->getElevatedCount();
+        const MinimapTileSource minimap = tile->getMinimapSource();
+        EXPECT_EQ(minimap.color, tile->getMinimapColorByte());
+        EXPECT_EQ(minimap.groundSpeed, tile->getGroundSpeed());
+        EXPECT_EQ(minimap.walkable, tile->isWalkable(true));
+
+        const auto walker = std::make_shared<MarkedCreature>(3);
+        tile->addWalkingCreature(walker);
+        tile->removeWalkingCreature(walker);
+        EXPECT_TRUE(tile->holdsRecords());
+        EXPECT_EQ(tile->getFlags(), flags);
+        EXPECT_EQ(tile->getElevatedCount(), elevated);
+        m_lookup.tiles.clear();
     }
 }
 

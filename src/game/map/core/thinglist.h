@@ -67,6 +67,10 @@ public:
     std::span<const ItemRecord> records() const { return { m_inline.records, m_records }; }
     bool holdsRecords() const { return m_records != 0; }
     void pushRecord(const ItemRecord& record) { m_inline.records[m_records++] = record; }
+    // The room for records of a list without things or records, and the
+    // count of them written there that the list then holds.
+    ItemRecord* recordRoom() { return m_inline.records; }
+    void keepRecords(size_t count) { m_records = static_cast<uint16_t>(count); }
     void clearRecords() noexcept { m_records = 0; }
 
     // Keeps the heap room it has; drops the records.

@@ -13,6 +13,7 @@
 #include "game/objects/itemspares.h"
 #include "game/creatures/localplayer.h"
 #include "game/base/mapplacement.h"
+#include "game/map/core/recordtraitstable.h"
 #include "game/map/core/tilelookup.h"
 #include "game/objects/statictext.h"
 #include "game/things/thingdrawtarget.h"
@@ -37,6 +38,10 @@ constexpr Color Yellow = Color::yellow;
 const std::vector<EffectPtr> NoEffects;
 constexpr Color NoFill{ 0.0f, 0.0f, 0.0f, 0.0f };
 const std::vector<TilePtr> NoTiles;
+
+// The corpse and elevation bits, which also hang on a feature or the stack.
+constexpr uint64_t CorpseBit = 1ull << 27;
+constexpr uint64_t ElevationBit = 1ull << 26;
 
 // Thing::getStackPriority for a stack being searched: items (most of it)
 // without the virtual creature test, the version read once.
@@ -216,7 +221,9 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
 }
 
 // As appendItems would put down the items the records stand for: the same
-// flags, elevation and highlight, without an item made or placed.
+// flags, elevation and highlight, without an item made or placed. All a
+// record needs of its type is one entry of the traits table; a stack of
+// plain ones, nearly every square, takes the short way.
 [[gnu::flatten]] bool Tile::appendRecords(std::span<ItemRecord> records)
 {
     if (!isEmpty() || records.size() > ThingList::RecordCapacity || g_game.isTileThingLuaCallback() ||
@@ -224,51 +231,150 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
         hasFlag(HasCreature))
         return false;
     m_itemFlags &= ~ItemFlagsKnown;
-    int common = -1;
-    for (ItemRecord& record : records) {
-        const size_t index = m_things.records().size();
-        const ThingType* const type = itemRecordType(record);
-        if (common == -1 && type && record.id != 0 && lookStopsAtType(*type))
-            common = static_cast<int>(index);
-        addStackFlags(type, true);
-        Item::placeRecord(record, m_position, type);
-        m_things.pushRecord(record);
-        if (type && (type->getFlags() >> 26 & 1) != 0)
-            m_drawElevation = cappedElevation(m_drawElevation + type->getElevation());
+    RecordTraitsTable& table = RecordTraitsTable::current();
+    // A mask is the pattern only of a coordinate that is not negative, and
+    // only below an elevated item is a plain one stacked on elevation.
+    if (m_position.x < 0 || m_position.y < 0 || m_elevatedCount != 0) [[unlikely]] {
+        putRecords(records, table);
+        return true;
     }
-    m_highlightIndex = static_cast<int8_t>(common != -1 ? common : lookHighlightOfRecords());
+    const std::span<const RecordTraits> known = table.entries();
+    // The coordinates' low bytes, which a mask below 256 reads alone.
+    const uint32_t coordinates = (static_cast<uint32_t>(m_position.x) & 0xFF) |
+                                 (static_cast<uint32_t>(m_position.y) & 0xFF) << 8 | uint32_t{ m_position.z } << 16;
+    uint32_t flags = 0;
+    int common = -1;
+    uint8_t color = 255;
+    ItemRecord* const kept = m_things.recordRoom();
+    for (size_t index = 0; index < records.size(); ++index) {
+        const uint16_t id = records[index].id;
+        if (id >= known.size() || !known[id].has(RecordTraits::Plain)) [[unlikely]] {
+            // Nothing is kept yet: the long way starts again.
+            putRecords(records, table);
+            return true;
+        }
+        const RecordTraits& traits = known[id];
+        if (common == -1 && traits.has(RecordTraits::LookStop))
+            common = static_cast<int>(index);
+        flags |= traits.tileFlags;
+        if (traits.has(RecordTraits::MinimapColored))
+            color = traits.minimapColor;
+        kept[index] = records[index].withPatterns(coordinates & traits.patternMasks);
+    }
+    m_things.keepRecords(records.size());
+    if (!records.empty())
+        keepMinimapOfRecords(known[records.front().id], color, table.getEdition());
+    m_flags |= flags;
+    m_highlightIndex = static_cast<int8_t>(common != -1 ? common : lookHighlightOfRecords(table));
     return true;
+}
+
+// Every kind of record: types not yet in the table, elevated items,
+// corpses, patterns the count decides or a negative coordinate.
+void Tile::putRecords(std::span<ItemRecord> records, RecordTraitsTable& table)
+{
+    const bool masked = m_position.x >= 0 && m_position.y >= 0;
+    const uint32_t coordinates = (static_cast<uint32_t>(m_position.x) & 0xFF) |
+                                 (static_cast<uint32_t>(m_position.y) & 0xFF) << 8 | uint32_t{ m_position.z } << 16;
+    int common = -1;
+    uint8_t color = 255;
+    ItemRecord* const kept = m_things.recordRoom();
+    for (size_t index = 0; index < records.size(); ++index) {
+        ItemRecord record = records[index];
+        const RecordTraits& traits = table.of(record.id);
+        if (common == -1 && traits.has(RecordTraits::LookStop))
+            common = static_cast<int>(index);
+        if (traits.has(RecordTraits::MinimapColored))
+            color = traits.minimapColor;
+        m_flags |= traits.tileFlags;
+        if (m_elevatedCount != 0)
+            m_flags |= StackedOnElevation;
+        if (traits.has(RecordTraits::Corpse) && !g_gameHook.getFeature(Kvc::GameMapDontCorrectCorpse))
+            m_flags |= HasCorpseToCorrect;
+        if (traits.has(RecordTraits::Elevated)) {
+            ++m_elevatedCount;
+            m_drawElevation = cappedElevation(m_drawElevation + traits.elevation);
+        }
+        if (masked && !traits.has(RecordTraits::SlowPatterns)) {
+            record = record.withPatterns(coordinates & traits.patternMasks);
+        } else {
+            Item::placeRecord(record, m_position, itemRecordType(record));
+        }
+        kept[index] = record;
+    }
+    m_things.keepRecords(records.size());
+    if (!records.empty())
+        keepMinimapOfRecords(table.of(records.front().id), color, table.getEdition());
+    m_highlightIndex = static_cast<int8_t>(common != -1 ? common : lookHighlightOfRecords(table));
+}
+
+void Tile::keepMinimapOfRecords(const RecordTraits& bottom, uint8_t color, uint32_t edition)
+{
+    m_recordsEdition = static_cast<uint16_t>(edition);
+    m_recordsColor = color;
+    m_recordsOnGround = bottom.has(RecordTraits::Ground);
+    m_recordsGroundSpeed = bottom.groundSpeed;
 }
 
 // pickHighlight's look rules past the common items, over records: no
 // creature, no changed looks.
-int Tile::lookHighlightOfRecords() const
+int Tile::lookHighlightOfRecords(RecordTraitsTable& table) const
 {
     const std::span<const ItemRecord> records = m_things.records();
     const int top = static_cast<int>(records.size()) - 1;
-    const auto typeAt = [&records](int i) { return itemRecordType(records[static_cast<size_t>(i)]); };
-    const auto drawable = [&records](int i, const ThingType* type) {
-        return type && records[static_cast<size_t>(i)].id != 0 && type->getOpacity() > 0.003f;
-    };
-    const auto has = [](const ThingType* type, int bit) { return type && (type->getFlags() >> bit & 1) != 0; };
+    const auto has = [&](int i, RecordTraits::Trait trait) { return table.of(records[static_cast<size_t>(i)].id).has(trait); };
     const bool onTopRule = hasFlag(HasOnTop);
     if (hasFlag(HasOnBottom)) {
-        for (int i = top; i >= 0; --i) {
-            const ThingType* type = typeAt(i);
-            if (has(type, 2) && drawable(i, type) && !has(type, 32) && !has(type, 11))
+        for (int i = top; i >= 0; --i)
+            if (has(i, RecordTraits::OnBottomPick))
                 return i;
-        }
         if (!onTopRule)
             return -1;
     }
     if (onTopRule) {
-        for (int i = top; i >= 0 && has(typeAt(i), 3); --i) {
-            const ThingType* type = typeAt(i);
-            if (drawable(i, type) && !has(type, 32) && has(type, 30))
+        for (int i = top; i >= 0 && has(i, RecordTraits::OnTop); --i)
+            if (has(i, RecordTraits::OnTopPick))
                 return i;
-        }
     }
     return -1;
+}
+
+RecordTraits Tile::recordTraitsOf(const ThingType* type, uint16_t id)
+{
+    RecordTraits out;
+    out.traits = RecordTraits::Known;
+    const auto set = [&out](bool on, RecordTraits::Trait trait) { out.traits |= on ? trait : 0; };
+    uint8_t maskX = 0;
+    uint8_t maskY = 0;
+    uint8_t maskZ = 0;
+    set(!Item::positionPatternMasks(type, maskX, maskY, maskZ), RecordTraits::SlowPatterns);
+    out.patternMasks = uint32_t{ maskX } | uint32_t{ maskY } << 8 | uint32_t{ maskZ } << 16;
+    set(id != 0, RecordTraits::Listed);
+    if (!type) {
+        out.tileFlags = typeFlagsOf(0, 1, 1, false, true);
+    } else {
+        const uint64_t bits = type->getFlags();
+        const auto has = [bits](int bit) { return (bits >> bit & 1) != 0; };
+        out.tileFlags = typeFlagsOf(bits, type->getWidth(), type->getHeight(), true, true);
+        const bool drawable = id != 0 && type->getOpacity() > 0.003f;
+        set(id != 0 && lookStopsAtType(*type), RecordTraits::LookStop);
+        set(has(2) && drawable && !has(32) && !has(11), RecordTraits::OnBottomPick);
+        set(has(3), RecordTraits::OnTop);
+        set(drawable && !has(32) && has(30), RecordTraits::OnTopPick);
+        set((bits & ElevationBit) != 0, RecordTraits::Elevated);
+        set((bits & CorpseBit) != 0, RecordTraits::Corpse);
+        out.elevation = static_cast<uint8_t>(type->getElevation());
+        if (has(0)) {
+            out.traits |= RecordTraits::Ground;
+            out.groundSpeed = type->getGroundSpeed();
+        }
+        if ((bits & 0xF) != 0 && type->getMinimapColor() != 0) {
+            out.traits |= RecordTraits::MinimapColored;
+            out.minimapColor = static_cast<uint8_t>(type->getMinimapColor());
+        }
+    }
+    set((out.traits & (RecordTraits::SlowPatterns | RecordTraits::Elevated | RecordTraits::Corpse)) == 0, RecordTraits::Plain);
+    return out;
 }
 
 void Tile::makeObjects() const
@@ -779,10 +885,6 @@ struct ItemFlagsMemo
 
 constexpr size_t ItemFlagsMemos = 64;
 constinit thread_local std::array<ItemFlagsMemo, ItemFlagsMemos> t_itemFlags{};
-
-// The corpse and elevation bits, which also hang on a feature or the stack.
-constexpr uint64_t CorpseBit = 1ull << 27;
-constexpr uint64_t ElevationBit = 1ull << 26;
 
 }
 

@@ -25,6 +25,8 @@ enum DrawOrder : uint8_t;
 struct AwareRange;
 struct MapPlacement;
 struct MinimapTileSource;
+struct RecordTraits;
+class RecordTraitsTable;
 using EffectPtr = std::shared_ptr<Effect>;
 using ItemPtr = std::shared_ptr<Item>;
 using StaticTextPtr = std::shared_ptr<StaticText>;
@@ -250,6 +252,9 @@ public:
 
     // Not ground, border, on-bottom, on-top or a creature.
     static bool isCommonThing(const Thing& thing);
+    // What a record of the type brings to a tile: for an id of the lists;
+    // (nullptr, 0) for one past them.
+    static RecordTraits recordTraitsOf(const ThingType* type, uint16_t id);
 
 private:
     // A running elevation sum kept in 8 bits and held to the configured cap.
@@ -267,7 +272,13 @@ private:
     // appendItems places them; the tile holds objects only from then on.
     // Processing thread only: draws read the records meanwhile.
     void makeObjects() const;
-    int lookHighlightOfRecords() const;
+    // appendRecords for any records, once it has accepted them.
+    [[gnu::noinline]] void putRecords(std::span<ItemRecord> records, RecordTraitsTable& table);
+    [[gnu::noinline]] int lookHighlightOfRecords(RecordTraitsTable& table) const;
+    void keepMinimapOfRecords(const RecordTraits& bottom, uint8_t color, uint32_t edition);
+    // getMinimapSource's longer ways, apart so that a record tile's is short.
+    [[gnu::noinline]] MinimapTileSource minimapSourceOfRecords() const;
+    [[gnu::noinline]] MinimapTileSource minimapSourceOfThings() const;
     void drawRecord(const ItemRecord& record, ThingType* type, uint32_t bits, Point dest, int flags, uint8_t& elevation,
                     LightSink* lightView, DrawOrder standing);
     template<bool Records>
@@ -307,6 +318,13 @@ private:
     };
     Extras& extras();
 
+    // What the minimap reads of a stack of records, worked out as they are
+    // put down, with the low half of the types' edition then; in the room
+    // the base leaves.
+    uint16_t m_recordsEdition{ 0 };
+    uint16_t m_recordsGroundSpeed{ 0 };
+    uint8_t m_recordsColor{ 255 };
+    bool m_recordsOnGround{ false };
     // The fields a description reads and writes of each square come first,
     // its stack beside them; the walkers' inline room, seldom used, last.
     std::unique_ptr<Extras> m_extras;

@@ -5,6 +5,7 @@
 #include "game/objects/item.h"
 #include "game/objects/itemrecordtype.h"
 #include "game/creatures/localplayer.h"
+#include "game/map/core/recordtraitstable.h"
 #include "game/map/core/tilelookup.h"
 #include "game/map/minimap/minimap.h"
 #include "game/things/thingtype.h"
@@ -245,12 +246,47 @@ uint8_t Tile::getMinimapColorByte() const
 
 MinimapTileSource Tile::getMinimapSource() const
 {
+    if (!m_things.holdsRecords())
+        return minimapSourceOfThings();
+    // As the records were put down, while the types stand as they did.
+    if (m_recordsEdition != static_cast<uint16_t>(g_things.getEdition())) [[unlikely]]
+        return minimapSourceOfRecords();
+    MinimapTileSource source;
+    source.color = m_recordsColor;
+    source.walkable = m_recordsOnGround && !hasFlag(NotWalkable);
+    source.pathable = isPathable();
+    if (m_recordsOnGround)
+        source.groundSpeed = m_recordsGroundSpeed;
+    return source;
+}
+
+// The colour of the topmost coloured record, the ground of the first.
+MinimapTileSource Tile::minimapSourceOfRecords() const
+{
+    MinimapTileSource source;
+    RecordTraitsTable& table = RecordTraitsTable::current();
+    const std::span<const ItemRecord> records = m_things.records();
+    std::span<const RecordTraits> known = table.entries();
+    const RecordTraits& ground = table.of(records.front().id, known);
+    const bool isGround = ground.has(RecordTraits::Ground);
+    if (isGround)
+        source.groundSpeed = ground.groundSpeed;
+    for (const ItemRecord& record : records) {
+        const RecordTraits& traits = table.of(record.id, known);
+        if (traits.has(RecordTraits::MinimapColored))
+            source.color = traits.minimapColor;
+    }
+    source.walkable = isGround && !hasFlag(NotWalkable);
+    source.pathable = isPathable();
+    return source;
+}
+
+MinimapTileSource Tile::minimapSourceOfThings() const
+{
     MinimapTileSource source;
     source.color = getMinimapColorByte();
     const ThingType* ground = nullptr;
-    if (m_things.holdsRecords()) {
-        ground = itemRecordType(m_things.records().front());
-    } else if (!m_things.empty()) {
+    if (!m_things.empty()) {
         // The ground flag never holds for a creature.
         const Thing& bottom = *m_things.front();
         if (bottom.isItemKind() || !bottom.isCreature())

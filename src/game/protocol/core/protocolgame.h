@@ -309,7 +309,9 @@ public:
     static bool itemsCarryIdAndCountOnly();
     // An item that carries no more than its id and count, read as a record,
     // while itemsCarryIdAndCountOnly; false, and nothing read, for any other.
-    bool getItemRecord(InputMessage& in, uint16_t id, ItemRecord& record);
+    // In protocolgameitemrecord.h.
+    inline bool getItemRecord(InputMessage& in, uint16_t id, ItemRecord& record);
+    [[noreturn, gnu::cold, gnu::noinline]] static void throwInvalidItem(int id);
     CreaturePtr getCreature(const InputMessagePtr& message, int type = 0);
     Outfit getOutfit(const InputMessagePtr& message, bool parseMount = true);
     void addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId);

@@ -1,4 +1,5 @@
 #include "game/protocol/core/protocolgame.h"
+#include "game/protocol/core/protocolgameitemrecord.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
@@ -55,10 +56,6 @@ size_t typeCount(ThingCategory category)
     return g_things.getThingTypes(category).size();
 }
 
-// The type bits that may give an item a count byte.
-constexpr uint64_t CountedBits = 1ull << 5 | 1ull << 9 | 1ull << 11 | 1ull << 12;
-constexpr uint64_t ContainerBit = 1ull << 4;
-
 // The features under which an item that is no container may carry more
 // than its id and count.
 std::bitset<Game::FeatureCount> itemFieldFeatures()
@@ -72,11 +69,6 @@ std::bitset<Game::FeatureCount> itemFieldFeatures()
 }
 
 const std::bitset<Game::FeatureCount> ItemFieldFeatures = itemFieldFeatures();
-
-[[noreturn, gnu::cold, gnu::noinline]] void throwInvalidItem(int id)
-{
-    throw stdext::exception(stdext::format("ProtocolGame::getItem: unable to create item with invalid id {}", id));
-}
 
 }
 
@@ -103,21 +95,9 @@ bool ProtocolGame::itemsCarryIdAndCountOnly()
     return (g_game.getFeatures() & ItemFieldFeatures).none();
 }
 
-bool ProtocolGame::getItemRecord(InputMessage& in, uint16_t id, ItemRecord& record)
+void ProtocolGame::throwInvalidItem(int id)
 {
-    // The test getItem's common path makes, and its error.
-    const ThingTypePtr* slot = id >= 1 ? g_things.findThingType(id, ThingCategoryItem) : nullptr;
-    if (!slot)
-        throwInvalidItem(id);
-    const ThingType* type = slot->get();
-    const uint64_t bits = type ? type->getFlags() : 0;
-    if ((bits & ContainerBit) != 0 || !Item::isRecordable(type))
-        return false;
-    record.id = id;
-    record.countOrSubType = 0;
-    if ((bits & CountedBits) != 0)
-        record.countOrSubType = g_game.getFeature(Kvc::GameCountU16) ? in.getU16() : in.getU8();
-    return true;
+    throw stdext::exception(stdext::format("ProtocolGame::getItem: unable to create item with invalid id {}", id));
 }
 
 ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
@@ -133,8 +113,8 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, int id)
     const uint64_t bits = type ? type->getFlags() : 0;
     // Most items of most sessions carry an id and at most a count: the
     // features that could add more are tested together.
-    if ((bits & ContainerBit) == 0 && itemsCarryIdAndCountOnly()) {
-        if ((bits & CountedBits) != 0) {
+    if ((bits & ItemContainerBit) == 0 && itemsCarryIdAndCountOnly()) {
+        if ((bits & ItemCountedBits) != 0) {
             item->setCountOrSubType(g_game.getFeature(Kvc::GameCountU16) ? message->getU16() : message->getU8());
             item->refreshPatterns();
         }

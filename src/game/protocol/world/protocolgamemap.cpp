@@ -1,4 +1,5 @@
 #include "game/protocol/core/protocolgame.h"
+#include "game/protocol/core/protocolgameitemrecord.h"
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
