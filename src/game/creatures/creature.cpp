@@ -60,8 +60,9 @@ bool isNeighbour(const Position& a, const Position& b)
 Creature::Creature()
 {
     useEventFieldRoom(m_eventFieldRoom, sizeof(m_eventFieldRoom));
-    m_name.setFont(g_gameConfig.getCreatureTextFont());
+    // The alignment before the font: the empty name is laid out once, not twice.
     m_name.setAlign(Fw::AlignTopCenter);
+    m_name.setFont(g_gameConfig.getCreatureTextFont());
     // Only shown when the configuration draws typing; not looked for otherwise.
     if (g_gameConfig.isDrawingTyping() && !g_gameConfig.getTypingIcon().empty())
         m_typingIconTexture = g_textures.getTexture(g_gameConfig.getTypingIcon());
