@@ -48,6 +48,16 @@ ByteWriter& marked(ByteWriter& w, uint8_t mark)
     return w.u16(StackableItem).u8(mark);
 }
 
+// A plain item, then marked items numbered from 1.
+ByteWriter plainThenMarked(int marks)
+{
+    ByteWriter w;
+    w.u16(PlainItem);
+    for (int i = 1; i <= marks; ++i)
+        marked(w, static_cast<uint8_t>(i));
+    return w;
+}
+
 class ProtocolMap : public ReadersTest
 {
 protected:
@@ -377,14 +387,6 @@ TEST_F(ProtocolMap, ATilesItemsTogetherOrOneByOneLeaveTheSameTile)
 {
     const Position at(100, 100, 7);
     const auto describe = [&] { return stackOf(at); };
-    // A plain item, then marked items numbered from 1.
-    const auto items = [](int marks) {
-        ByteWriter w;
-        w.u16(PlainItem);
-        for (int i = 1; i <= marks; ++i)
-            marked(w, static_cast<uint8_t>(i));
-        return w;
-    };
     struct Case
     {
         const char* name;
@@ -392,14 +394,14 @@ TEST_F(ProtocolMap, ATilesItemsTogetherOrOneByOneLeaveTheSameTile)
         size_t things;
     };
     const std::vector<Case> cases = {
-        { "items", items(2).u16(TileEnd), 3 },
-        { "items about a creature", items(1).raw(creature(MonsterId, "Rat")).u16(PlainItem).u16(TileEnd), 4 },
+        { "items", plainThenMarked(2).u16(TileEnd), 3 },
+        { "items about a creature", plainThenMarked(1).raw(creature(MonsterId, "Rat")).u16(PlainItem).u16(TileEnd), 4 },
         // Items read as plain before one that is not come onto the tile with it.
-        { "a container among items", items(1).u16(ContainerItem).u16(PlainItem).u16(TileEnd), 4 },
-        { "as high as a tile holds", items(10).u16(TileEnd), 11 },
-        { "one past it", items(11).u16(TileEnd), 11 },
-        { "cut after two items", items(1), 2 },
-        { "an unknown item after two", items(1).u16(0x7FFF), 2 },
+        { "a container among items", plainThenMarked(1).u16(ContainerItem).u16(PlainItem).u16(TileEnd), 4 },
+        { "as high as a tile holds", plainThenMarked(10).u16(TileEnd), 11 },
+        { "one past it", plainThenMarked(11).u16(TileEnd), 11 },
+        { "cut after two items", plainThenMarked(1), 2 },
+        { "an unknown item after two", plainThenMarked(1).u16(0x7FFF), 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,13 +452,6 @@ TEST_F(ProtocolMap, ASquareOfADescriptionEndsAsTheSameSquareUpdated)
     g_minimap.init();
     const auto watch = std::make_shared<SquareWatch>(at);
     g_map.registerMapView(watch);
-    const auto items = [](int marks) {
-        ByteWriter w;
-        w.u16(PlainItem);
-        for (int i = 1; i <= marks; ++i)
-            marked(w, static_cast<uint8_t>(i));
-        return w;
-    };
     struct Before
     {
         const char* name;
@@ -466,7 +461,7 @@ TEST_F(ProtocolMap, ASquareOfADescriptionEndsAsTheSameSquareUpdated)
         { "no tile", [] {} },
         { "records", [&] {
              ByteWriter bytes;
-             position(bytes.u8(0x69), at).raw(items(1).u16(TileEnd).bytes());
+             position(bytes.u8(0x69), at).raw(plainThenMarked(1).u16(TileEnd).bytes());
              receive(bytes);
          } },
         { "items", [&] { fill(at, 2); } },
@@ -486,16 +481,16 @@ TEST_F(ProtocolMap, ASquareOfADescriptionEndsAsTheSameSquareUpdated)
     for (int i = 0; i < 12; ++i)
         twelve.u16(PlainItem);
     const std::vector<Square> squares = {
-        { "plain items", items(2), true },
+        { "plain items", plainThenMarked(2), true },
         { "nothing", ByteWriter(), true },
-        { "as many as the records' room", items(7), true },
-        { "one past the records' room", items(8), true },
-        { "a container after them", items(1).u16(ContainerItem), true },
-        { "a creature after them", items(1).raw(creature(MonsterId, "Rat")).u16(PlainItem), true },
+        { "as many as the records' room", plainThenMarked(7), true },
+        { "one past the records' room", plainThenMarked(8), true },
+        { "a container after them", plainThenMarked(1).u16(ContainerItem), true },
+        { "a creature after them", plainThenMarked(1).raw(creature(MonsterId, "Rat")).u16(PlainItem), true },
         { "more than max-things", twelve, true },
-        { "cut after two", items(1), false },
-        { "cut inside a count", items(1).u16(StackableItem), false },
-        { "an unknown item after two", items(1).u16(0x7FFF), false },
+        { "cut after two", plainThenMarked(1), false },
+        { "cut inside a count", plainThenMarked(1).u16(StackableItem), false },
+        { "an unknown item after two", plainThenMarked(1).u16(0x7FFF), false },
     };
     for (const Before& before : befores) {
         for (const bool held : { false, true }) {
