@@ -134,8 +134,14 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
 
     markHighlighted(White);
     const size_t sizeBefore = m_things.size();
-    // A reference handed over moves in: no count changes.
-    m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), reference ? std::move(reference) : thing);
+    // A reference handed over moves in: no count changes. Spelt out, since a
+    // conditional of the two would be a const copy, which some compilers
+    // make by copying.
+    const auto at = m_things.begin() + static_cast<std::ptrdiff_t>(index);
+    if (reference)
+        m_things.insert(at, std::move(reference));
+    else
+        m_things.insert(at, thing);
     // A creature leaves the order of the other things as it was.
     if (!creature)
         m_itemFlags &= ~ItemFlagsKnown;
