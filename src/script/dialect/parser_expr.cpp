@@ -58,9 +58,19 @@ BinaryOp binaryOp(int token)
     }
 }
 
-int helperIndex(BitOp op)
+// How a chain of one shift operator is called once it has three operands.
+const char* shiftChainHelper(BitOp op)
 {
-    return static_cast<int>(op);
+    switch (op) {
+    case BitOp::Shl: return "__qen.shlChain(";
+    case BitOp::Shr: return "__qen.shrChain(";
+    default: return "__qen.sarChain(";
+    }
+}
+
+bool isShift(BitOp op)
+{
+    return op == BitOp::Shl || op == BitOp::Shr || op == BitOp::Sar;
 }
 
 }
@@ -73,8 +83,9 @@ void Parser::expr(Exp& e)
         conditional(e, mark);
 }
 
-// c ? x : y keeps the chosen value in the state's value slot, so that each
-// part is evaluated once and false or nil come through as they are.
+// c ? x : y is c and wrap(x) or y: wrap makes nil and false true values,
+// unbox turns them back, so each part is evaluated once and nothing is kept
+// outside the expression.
 void Parser::conditional(Exp& e, size_t)
 {
     const uint32_t questionBegin = m_lex.tokenBegin();
@@ -95,15 +106,18 @@ void Parser::conditional(Exp& e, size_t)
         ModeReset mode(m_noMethod);
         expr(last);
     }
-    m_helpers |= HelperPut | HelperTake;
-    m_edits.insertOpening(e.begin, "(__qen_take((");
-    m_edits.replace(questionBegin, questionEnd, ") and __qen_put(");
-    m_edits.replace(colonBegin, colonEnd, ") or __qen_put(");
-    m_edits.insertClosing(last.end, ")))");
+    m_helpers = 1;
+    // An "or" at the top of the condition would take the "and" into its right side.
+    m_edits.insertOpening(e.begin, e.topOr ? "__qen.unbox((" : "__qen.unbox(");
+    m_edits.replace(questionBegin, questionEnd, e.topOr ? ") and __qen.wrap(" : " and __qen.wrap(");
+    m_edits.replace(colonBegin, colonEnd, ") or ");
+    m_edits.insertClosing(last.end, ")");
     e.kind = Kind::Other;
     e.end = last.end;
     e.name = {};
     e.safeCall = false;
+    e.callRoot = true;
+    e.topOr = false;
 }
 
 int Parser::exprList(Exp& last)
@@ -117,37 +131,88 @@ int Parser::exprList(Exp& last)
     return n;
 }
 
+// Left-associative chains stay flat: a chain of one bitwise operator is
+// collected and called as a balanced tree, "??" as box(a) or box(b) or c,
+// so that no operand adds a syntax level to the translation.
 int Parser::binaryExpr(Exp& e, int limit)
 {
     enterLevel();
     const size_t mark = m_edits.mark();
     unaryExpr(e);
+    bool topOr = false;
+    // The bitwise chain being collected at this level, from m_chain[chainFirst].
+    const size_t chainFirst = m_chain.size();
+    bool chaining = false;
+    BitOp chainOp = BitOp::And;
+    // The "??" chain: its closing edit and its last operand.
+    int coalesceClose = -1;
+    uint32_t lastBegin = 0;
+    uint32_t lastEnd = 0;
     BinaryOp op = binaryOp(tok());
     while (op.left != 0 && op.left > limit) {
         const uint32_t opBegin = m_lex.tokenBegin();
         const uint32_t opEnd = m_lex.tokenEnd();
         if (op.written)
             m_edits.replace(opBegin, opEnd, op.written);
+        if (chaining && (op.op != Op::Bit || op.bit != chainOp)) {
+            finishBitChain(e, chainOp, chainFirst);
+            chaining = false;
+        }
+        if (op.op == Op::Bit && !chaining) {
+            const OperandName n = operandName(e);
+            m_chain.push_back({ e.begin, e.end, 0, 0, n.kind, n.name });
+            chaining = true;
+            chainOp = op.bit;
+        }
         next();
         Exp right;
         const int nextToken = binaryExpr(right, op.right);
         if (op.op == Op::Bit) {
-            bitwise(e, right, op.bit, opBegin, opEnd, mark);
+            // Constants fold from the left as long as the chain is one number.
+            if (m_chain.size() == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
+                foldTo(e, e.begin, right.end, foldBits(op.bit, e.number, right.number), mark);
+                m_chain.back() = { e.begin, e.end, 0, 0, {}, {} };
+            } else {
+                const OperandName n = operandName(right);
+                m_chain.push_back({ right.begin, right.end, opBegin, opEnd, n.kind, n.name });
+                e.kind = Kind::Other;
+                e.end = right.end;
+                e.name = {};
+            }
         } else if (op.op == Op::Coalesce) {
-            m_helpers |= HelperIsNil | HelperPut | HelperTake;
-            m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
-            m_edits.replace(opBegin, opEnd, ") and __qen_put(");
-            m_edits.insertClosing(right.end, ")))");
+            m_helpers = 1;
+            if (coalesceClose >= 0) {
+                m_edits.setText(static_cast<size_t>(coalesceClose), "");
+                m_edits.insertOpening(lastBegin, "__qen.box(");
+                m_edits.insertClosing(lastEnd, ")");
+                m_edits.replace(opBegin, opEnd, " or ");
+            } else {
+                m_edits.insertOpening(e.begin, "__qen.unbox(__qen.box(");
+                m_edits.replace(opBegin, opEnd, ") or ");
+            }
+            coalesceClose = static_cast<int>(m_edits.mark());
+            m_edits.insertClosing(right.end, ")");
+            lastBegin = right.begin;
+            lastEnd = right.end;
             e.kind = Kind::Other;
             e.end = right.end;
             e.name = {};
+            e.callRoot = true;
+            topOr = false;
         } else {
+            if (op.left == 1)
+                topOr = true;
+            coalesceClose = -1;
             e.kind = Kind::Other;
             e.end = right.end;
+            e.callRoot = false;
         }
         e.safeCall = false;
         op = binaryOp(nextToken);
     }
+    if (chaining)
+        finishBitChain(e, chainOp, chainFirst);
+    e.topOr = topOr;
     leaveLevel();
     return tok();
 }
@@ -155,6 +220,8 @@ int Parser::binaryExpr(Exp& e, int limit)
 void Parser::unaryExpr(Exp& e)
 {
     e.safeCall = false;
+    e.callRoot = false;
+    e.topOr = false;
     const int t = tok();
     if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!') {
         const size_t mark = m_edits.mark();
@@ -175,6 +242,8 @@ void Parser::unaryExpr(Exp& e)
         else
             e.kind = Kind::Other;
         e.begin = opBegin;
+        e.callRoot = false;
+        e.topOr = false;
         return;
     }
     simpleExpr(e);
@@ -207,6 +276,7 @@ void Parser::simpleExpr(Exp& e)
     case TK_dots:
         if (!m_funcs.back().vararg)
             errorSyntax("cannot use '...' outside a vararg function");
+        ++m_funcs.back().varargUses;
         e.kind = Kind::Vararg;
         break;
     case '{':
@@ -232,6 +302,21 @@ void Parser::simpleExpr(Exp& e)
     e.end = m_prevEnd;
 }
 
+namespace {
+
+// The text of a guard in an expression's applied function; once another
+// guard follows, its value is kept instead of returned.
+void guardText(std::string& text, bool method, bool keep, const char* step)
+{
+    text.assign(method ? " if __qen_f==nil then return nil end " : " if __qen_v==nil then return nil end ");
+    if (method)
+        text.append(keep ? "__qen_v=__qen_f" : "return __qen_f");
+    else
+        text.append(keep ? "__qen_v=__qen_v" : "return __qen_v").append(step);
+}
+
+}
+
 void Parser::primaryExpr(Exp& e)
 {
     const bool statement = m_statement;
@@ -239,6 +324,8 @@ void Parser::primaryExpr(Exp& e)
     e.begin = m_lex.tokenBegin();
     e.name = {};
     e.var = -1;
+    e.callRoot = false;
+    e.topOr = false;
     if (tok() == '(') {
         const int line = m_lex.line();
         const uint32_t begin = m_lex.tokenBegin();
@@ -253,6 +340,8 @@ void Parser::primaryExpr(Exp& e)
         e.begin = begin;
         e.name = {};
         e.var = -1;
+        e.callRoot = false;
+        e.topOr = false;
     } else if (isNameToken(tok())) {
         e.name = m_lex.tokenText();
         e.kind = lookup(e.name, e.var);
@@ -260,35 +349,61 @@ void Parser::primaryExpr(Exp& e)
     } else {
         errorSyntax("unexpected symbol");
     }
-    // In an expression, safe navigation keeps the value so far in the value
-    // slot: nil ends the whole chain, anything else goes on (a false value
-    // fails as it would). A statement instead keeps each guarded value in a
-    // hidden local and runs the rest under "if", so nil skips it whole.
+    // In an expression, the steps after the first "?." run in a function
+    // applied to the value so far: each guard returns nil for a nil value,
+    // and nothing is kept outside the evaluation. A single guard on a local
+    // needs no function: (x ~= nil or nil) and x.step. A statement instead
+    // keeps each guarded value in a hidden local and runs the rest under
+    // "if"s one after the other, so nil skips it whole.
     e.safeCall = false;
-    e.outerOpen = e.outerResume = e.outerClose = -1;
-    e.outerMethod = false;
+    e.safeOpen = e.safeHeader = e.safeGuard = e.safeClose = -1;
+    e.safeShort = false;
+    e.safeVararg = false;
+    e.safeStep = "";
+    e.safeBase = {};
     e.guards = 0;
     e.segOpen = -1;
     e.safeDirect = false;
     uint32_t segBegin = e.begin;
-    bool outerActive = false;
-    bool outerInSegment = false;  // the outer guard is a method check of this stretch
-    std::string pending;          // closings of method checks inside the outer guard
-    int lastGuard = -1;           // a statement's last "if" edit
+    int lastGuard = -1;  // a statement's last "if" edit
+    bool lastGuardFirst = true;
+    bool suffixed = false;  // a step stands between the name and "?."
+    // An expression's applied function: its guards, and the one whose value is returned.
+    int guards = 0;
+    int methods = 0;
+    int returned = -1;
+    bool returnedMethod = false;
+    const char* returnedStep = "";
+    const int varargsBefore = m_funcs.back().varargUses;
+    std::string& text = m_chainText;
+    auto openApplied = [&](uint32_t pos) {
+        m_helpers = 1;
+        e.safeOpen = static_cast<int>(m_edits.mark());
+        m_edits.insertOpening(e.begin, "(__qen.apply(");
+        e.safeHeader = static_cast<int>(m_edits.mark());
+        m_edits.insertOpening(pos, ",function(__qen_v) local __qen_f");
+    };
+    auto keepReturned = [&]() {
+        if (returned < 0)
+            return;
+        guardText(text, returnedMethod, true, returnedStep);
+        m_edits.setText(static_cast<size_t>(returned), text);
+    };
     // A statement's next guarded value goes to `local`; two hidden locals
     // serve the whole chain.
     auto guardValue = [&](const char* local) {
         if (e.guards == 0)
             m_edits.insertOpening(e.begin, "do local __qen_o,__qen_s ", local, "=");
         else
-            m_edits.setText(lastGuard, " if __qen_s~=nil then ", local, "=");
+            m_edits.setText(static_cast<size_t>(lastGuard), lastGuardFirst ? " if __qen_s~=nil then " : " end if __qen_s~=nil then ",
+                            local, "=");
+        lastGuardFirst = e.guards == 0;
     };
+    auto guardIf = [&]() { return e.guards == 0 ? " if __qen_s~=nil then " : " end if __qen_s~=nil then "; };
     // ":" name, optionally "?.", arguments.
     auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
         next();
-        const uint32_t nameBegin = m_lex.tokenBegin();
-        const uint32_t nameEnd = m_lex.tokenEnd();
-        const std::string_view method = checkName();
+        checkName();
         if (tok() != TK_safe || m_noSafe) {
             callArguments(e);
             return;
@@ -300,7 +415,7 @@ void Parser::primaryExpr(Exp& e)
             guardValue("__qen_o");
             m_edits.replace(colonBegin, colonEnd, " __qen_s=__qen_o.");
             lastGuard = static_cast<int>(m_edits.mark());
-            m_edits.replace(safeBegin, safeEnd, " if __qen_s~=nil then ");
+            m_edits.replace(safeBegin, safeEnd, guardIf());
             e.segOpen = static_cast<int>(m_edits.mark());
             m_edits.insertOpening(safeEnd, "__qen_s");
             ++e.guards;
@@ -308,31 +423,17 @@ void Parser::primaryExpr(Exp& e)
             callArguments(e, "__qen_o");
             return;
         }
-        m_helpers |= HelperKept | HelperMethodIsNil | HelperPut | HelperTake;
-        if (!pending.empty()) {
-            m_edits.insertClosing(colonBegin, pending);
-            pending.clear();
-        }
-        if (outerActive && outerInSegment) {
-            m_edits.insertClosing(colonBegin, ")))");
-            outerActive = false;
-        }
-        const int open = static_cast<int>(m_edits.mark());
-        m_edits.insertOpening(segBegin, "(__qen_take(__qen_misnil(");
-        m_edits.replace(colonBegin, colonEnd, ",");
-        m_edits.replace(nameBegin, nameEnd, "\"", method, "\"");
-        const int resume = static_cast<int>(m_edits.mark());
-        m_edits.replace(safeBegin, safeEnd, ") or __qen_put(__qen_take()");
-        callArguments(e, "__qen_kept()");
-        if (outerActive) {
-            pending = ")))";
-        } else {
-            outerActive = true;
-            outerInSegment = true;
-            e.outerOpen = open;
-            e.outerResume = resume;
-            e.outerMethod = true;
-        }
+        if (e.safeOpen < 0)
+            openApplied(colonBegin);
+        keepReturned();
+        m_edits.replace(colonBegin, colonEnd, " __qen_f=__qen_v.");
+        returned = static_cast<int>(m_edits.mark());
+        returnedMethod = true;
+        returnedStep = "";
+        guardText(text, true, false, "");
+        m_edits.replace(safeBegin, safeEnd, text);
+        ++methods;
+        callArguments(e, "__qen_v");
     };
     for (;;) {
         switch (tok()) {
@@ -351,29 +452,30 @@ void Parser::primaryExpr(Exp& e)
             if (statement) {
                 guardValue("__qen_s");
                 lastGuard = static_cast<int>(m_edits.mark());
-                m_edits.replace(safeBegin, safeEnd, " if __qen_s~=nil then ");
+                m_edits.replace(safeBegin, safeEnd, guardIf());
                 e.segOpen = static_cast<int>(m_edits.mark());
                 m_edits.insertOpening(safeEnd, name ? "__qen_s." : "__qen_s");
                 ++e.guards;
             } else {
-                m_helpers |= HelperIsNil | HelperPut | HelperTake;
-                if (!pending.empty())
-                    m_edits.insertClosing(safeBegin, pending);
-                pending.clear();
-                if (outerActive)
-                    m_edits.insertClosing(safeBegin, ")))");
-                outerActive = true;
-                outerInSegment = false;
-                e.outerOpen = static_cast<int>(m_edits.mark());
-                m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
-                e.outerResume = static_cast<int>(m_edits.mark());
-                m_edits.replace(safeBegin, safeEnd, ") or __qen_put(");
-                m_edits.insertOpening(safeEnd, name ? "__qen_take()." : "__qen_take()");
-                e.outerMethod = false;
+                if (e.safeOpen < 0) {
+                    openApplied(safeBegin);
+                    if (!suffixed && (e.kind == Kind::Local || e.kind == Kind::Upval))
+                        e.safeBase = e.name;
+                }
+                keepReturned();
+                returned = static_cast<int>(m_edits.mark());
+                returnedMethod = false;
+                returnedStep = name ? "." : "";
+                if (guards == 0)
+                    e.safeGuard = returned;
+                guardText(text, false, false, returnedStep);
+                m_edits.replace(safeBegin, safeEnd, text);
+                ++guards;
             }
             segBegin = safeEnd;
             e.safeDirect = true;
             e.var = -1;
+            suffixed = true;
             if (name) {
                 e.keyBegin = e.keyEnd = 0;
                 e.name = checkName();
@@ -396,10 +498,12 @@ void Parser::primaryExpr(Exp& e)
             e.kind = Kind::Indexed;
             e.var = -1;
             e.safeDirect = false;
+            suffixed = true;
             continue;
         case '[': {
             bracketIndex(e);
             e.safeDirect = false;
+            suffixed = true;
             continue;
         }
         case ':': {
@@ -408,6 +512,7 @@ void Parser::primaryExpr(Exp& e)
             const uint32_t colonBegin = m_lex.tokenBegin();
             methodCall(colonBegin, m_lex.tokenEnd());
             e.safeDirect = false;
+            suffixed = true;
             continue;
         }
         case '(':
@@ -415,6 +520,7 @@ void Parser::primaryExpr(Exp& e)
         case '{':
             callArguments(e);
             e.safeDirect = false;
+            suffixed = true;
             continue;
         default:
             break;
@@ -423,15 +529,24 @@ void Parser::primaryExpr(Exp& e)
     }
     e.end = m_prevEnd;
     e.segBegin = segBegin;
-    if (statement || !outerActive) {
+    if (statement || e.safeOpen < 0) {
         if (!statement)
             e.safeDirect = false;
         return;
     }
-    if (!pending.empty())
-        m_edits.insertClosing(e.end, pending);
-    e.outerClose = static_cast<int>(m_edits.mark());
-    m_edits.insertClosing(e.end, ")))");
+    e.safeVararg = m_funcs.back().varargUses != varargsBefore;
+    e.safeStep = returnedStep;
+    if (e.safeVararg)
+        m_edits.setText(static_cast<size_t>(e.safeHeader), ",function(__qen_v,...) local __qen_f");
+    e.safeClose = static_cast<int>(m_edits.mark());
+    m_edits.insertClosing(e.end, e.safeVararg ? " end,...))" : " end))");
+    e.safeShort = !e.safeBase.empty() && guards == 1 && methods == 0;
+    if (e.safeShort) {
+        m_edits.setText(static_cast<size_t>(e.safeOpen), "((", e.safeBase, "~=nil or nil) and ");
+        m_edits.setText(static_cast<size_t>(e.safeHeader), "");
+        m_edits.setText(static_cast<size_t>(e.safeGuard), e.safeStep);
+        m_edits.setText(static_cast<size_t>(e.safeClose), ")");
+    }
     e.safeCall = e.kind == Kind::Call;
     e.kind = Kind::Other;
     e.name = {};
@@ -458,26 +573,26 @@ void Parser::bracketIndex(Exp& e)
 }
 
 // Where a list is adjusted to more results than it has expressions, a safe
-// call as its last one gives all its results (nils when skipped).
+// call as its last one gives all its results (nils when skipped): its
+// applied function is called outside parentheses.
 void Parser::spreadSafeCall(Exp& e, int wanted, int given)
 {
-    if (!e.safeCall || wanted <= given || e.outerClose < 0)
+    if (!e.safeCall || wanted <= given || e.safeClose < 0)
         return;
-    m_helpers |= HelperPutAll | HelperTakeAll;
-    m_edits.setText(e.outerOpen, e.outerMethod ? "__qen_takeall(__qen_misnil(" : "__qen_takeall(__qen_isnil(");
-    m_edits.setText(e.outerResume, e.outerMethod ? ") or __qen_putall(__qen_take()" : ") or __qen_putall(");
-    m_edits.setText(e.outerClose, "))");
+    m_edits.setText(static_cast<size_t>(e.safeOpen), "__qen.apply(");
+    m_edits.setText(static_cast<size_t>(e.safeHeader), e.safeVararg ? ",function(__qen_v,...) local __qen_f" : ",function(__qen_v) local __qen_f");
+    if (e.safeShort) {
+        guardText(m_chainText, false, false, e.safeStep);
+        m_edits.setText(static_cast<size_t>(e.safeGuard), m_chainText);
+    }
+    m_edits.setText(static_cast<size_t>(e.safeClose), e.safeVararg ? " end,...)" : " end)");
     e.safeCall = false;
 }
 
 void Parser::closeGuards(const Exp& e, uint32_t pos)
 {
-    if (e.guards == 0)
-        return;
-    std::string ends;
-    for (int i = 0; i <= e.guards; ++i)
-        ends += " end";
-    m_edits.insertClosing(pos, ends);
+    if (e.guards > 0)
+        m_edits.insertClosing(pos, " end end");
 }
 
 bool Parser::closureAhead() const
@@ -530,6 +645,7 @@ void Parser::shortClosure(Exp& e)
         m_edits.replace(arrowBegin, arrowEnd, " return ");
         Exp body;
         expr(body);
+        parenthesizeReturn(body);
         m_edits.insertClosing(body.end, " end");
     }
     closeFunction();
@@ -537,6 +653,7 @@ void Parser::shortClosure(Exp& e)
     e.name = {};
     e.var = -1;
     e.end = m_prevEnd;
+    e.callRoot = false;
 }
 
 // Names, optionally ending in "...", up to the closing token (not read).
@@ -670,32 +787,82 @@ void Parser::foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t 
     e.name = {};
 }
 
-void Parser::bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark)
+// ,"local 'a'" for an operand with a name; ,nil for a nameless one when
+// a name must follow it; nothing otherwise.
+void Parser::nameArgument(std::string& text, const ChainOperand& operand, bool nilIfNone)
 {
-    if (left.kind == Kind::Num && right.kind == Kind::Num) {
-        foldTo(left, left.begin, right.end, foldBits(op, left.number, right.number), mark);
+    if (!operand.kind.empty())
+        text.append(",\"").append(operand.kind).append(" '").append(operand.name).append("'\"");
+    else if (nilIfNone)
+        text.append(",nil");
+}
+
+void Parser::finishBitChain(Exp& e, BitOp op, size_t first)
+{
+    const size_t last = m_chain.size() - 1;
+    if (last > first) {
+        m_helpers = 1;
+        if (!isShift(op) || last == first + 1) {
+            bitTree(op, first, last);
+        } else {
+            // a << b << c: the counts combined, then one shift.
+            countTree(first + 1, last);
+            m_edits.insertOpening(m_chain[first].begin, shiftChainHelper(op));
+            m_edits.replace(m_chain[first + 1].opBegin, m_chain[first + 1].opEnd, ",");
+            m_chainText.clear();
+            nameArgument(m_chainText, m_chain[first], false);
+            m_chainText.append(")");
+            m_edits.insertClosing(m_chain[last].end, m_chainText);
+        }
+        e.kind = Kind::Other;
+        e.begin = m_chain[first].begin;
+        e.end = m_chain[last].end;
+        e.name = {};
+        e.var = -1;
+        e.callRoot = true;
+    }
+    m_chain.resize(first);
+}
+
+// op(op(a, b), op(c, d)): the operators that chain are associative, and a
+// split that leaves the left part the larger one keeps three operands in
+// their left-to-right order of operations. Inner calls are made first, so
+// that at a shared position their openings fall inside and closings before.
+void Parser::bitTree(BitOp op, size_t first, size_t last)
+{
+    const size_t split = first + (last - first + 1 + 1) / 2 - 1;
+    if (split > first)
+        bitTree(op, first, split);
+    if (last > split + 1)
+        bitTree(op, split + 1, last);
+    m_edits.insertOpening(m_chain[first].begin, bitHelper(op), "(");
+    m_edits.replace(m_chain[split + 1].opBegin, m_chain[split + 1].opEnd, ",");
+    m_chainText.clear();
+    const ChainOperand none;
+    const ChainOperand& left = split == first ? m_chain[first] : none;
+    const ChainOperand& right = last == split + 1 ? m_chain[last] : none;
+    nameArgument(m_chainText, left, !right.kind.empty());
+    nameArgument(m_chainText, right, false);
+    m_chainText.append(")");
+    m_edits.insertClosing(m_chain[last].end, m_chainText);
+}
+
+void Parser::countTree(size_t first, size_t last)
+{
+    if (first == last) {
+        m_edits.insertOpening(m_chain[first].begin, "__qen.count(");
+        m_chainText.clear();
+        nameArgument(m_chainText, m_chain[first], false);
+        m_chainText.append(")");
+        m_edits.insertClosing(m_chain[first].end, m_chainText);
         return;
     }
-    const int index = helperIndex(op);
-    m_helpers |= 1u << index;
-    // Parentheses keep the call out of tail position, so an error names the caller's line.
-    m_edits.insertOpening(left.begin, "(", helperLocalName(index), "(");
-    m_edits.replace(opBegin, opEnd, ",");
-    // The operands' names follow as strings for the error message; a
-    // nameless left one before a named right one is nil.
-    const OperandName l = operandName(left);
-    const OperandName r = operandName(right);
-    if (!r.kind.empty() && !l.kind.empty())
-        m_edits.insertClosing(right.end, ",\"", l.kind, " '", l.name, "'\",\"", r.kind, " '", r.name, "'\"))");
-    else if (!r.kind.empty())
-        m_edits.insertClosing(right.end, ",nil,\"", r.kind, " '", r.name, "'\"))");
-    else if (!l.kind.empty())
-        m_edits.insertClosing(right.end, ",\"", l.kind, " '", l.name, "'\"))");
-    else
-        m_edits.insertClosing(right.end, "))");
-    left.kind = Kind::Other;
-    left.end = right.end;
-    left.name = {};
+    const size_t split = first + (last - first + 1 + 1) / 2 - 1;
+    countTree(first, split);
+    countTree(split + 1, last);
+    m_edits.insertOpening(m_chain[first].begin, "__qen.countSum(");
+    m_edits.replace(m_chain[split + 1].opBegin, m_chain[split + 1].opEnd, ",");
+    m_edits.insertClosing(m_chain[last].end, ")");
 }
 
 void Parser::bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark)
@@ -704,17 +871,26 @@ void Parser::bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark)
         foldTo(e, opBegin, e.end, foldBits(BitOp::Not, e.number, 0), mark);
         return;
     }
-    const int index = helperIndex(BitOp::Not);
-    m_helpers |= 1u << index;
-    m_edits.replace(opBegin, opEnd, "(", helperLocalName(index), "(");
+    m_helpers = 1;
+    m_edits.replace(opBegin, opEnd, bitHelper(BitOp::Not), "(");
     const OperandName n = operandName(e);
     if (n.kind.empty())
-        m_edits.insertClosing(e.end, "))");
+        m_edits.insertClosing(e.end, ")");
     else
-        m_edits.insertClosing(e.end, ",\"", n.kind, " '", n.name, "'\"))");
+        m_edits.insertClosing(e.end, ",\"", n.kind, " '", n.name, "'\")");
     e.kind = Kind::Other;
     e.begin = opBegin;
     e.name = {};
+    e.callRoot = true;
+    e.topOr = false;
+}
+
+void Parser::parenthesizeReturn(const Exp& e)
+{
+    if (!e.callRoot)
+        return;
+    m_edits.insertOpening(e.begin, "(");
+    m_edits.insertClosing(e.end, ")");
 }
 
 }
