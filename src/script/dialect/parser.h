@@ -175,7 +175,7 @@ private:
     void bitTree(BitOp op, size_t first, size_t last);
     void countTree(size_t first, size_t last);
     void nameArgument(std::string& text, const ChainOperand& operand, bool nilIfNone);
-    void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark);
+    void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark, bool odd);
     void parenthesizeReturn(const Exp& e);
     // How an error message names an operand: "local" and "a"; no kind for none.
     struct OperandName

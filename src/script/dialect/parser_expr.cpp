@@ -8,6 +8,7 @@ namespace dialect {
 namespace {
 
 constexpr int UnaryPriority = 12;
+constexpr int CoalesceGroup = 2048;
 
 enum class Op : uint8_t { Plain, Bit, Coalesce };
 
@@ -146,6 +147,7 @@ int Parser::binaryExpr(Exp& e, int limit)
     BitOp chainOp = BitOp::And;
     // The "??" chain: its closing edit and its last operand.
     int coalesceClose = -1;
+    int coalesceTerms = 0;
     uint32_t lastBegin = 0;
     uint32_t lastEnd = 0;
     BinaryOp op = binaryOp(tok());
@@ -192,6 +194,12 @@ int Parser::binaryExpr(Exp& e, int limit)
             }
             coalesceClose = static_cast<int>(m_edits.mark());
             m_edits.insertClosing(right.end, ")");
+            // Every "or" of a group jumps to its end, and the host's jumps are
+            // short: a long chain goes on in a new group around this one.
+            if (++coalesceTerms == CoalesceGroup) {
+                coalesceClose = -1;
+                coalesceTerms = 0;
+            }
             lastBegin = right.begin;
             lastEnd = right.end;
             e.kind = Kind::Other;
@@ -203,6 +211,7 @@ int Parser::binaryExpr(Exp& e, int limit)
             if (op.left == 1)
                 topOr = true;
             coalesceClose = -1;
+            coalesceTerms = 0;
             e.kind = Kind::Other;
             e.end = right.end;
             e.callRoot = false;
@@ -230,12 +239,25 @@ void Parser::unaryExpr(Exp& e)
         if (t == '!')
             m_edits.replace(opBegin, opEnd, " not ");
         next();
-        binaryExpr(e, UnaryPriority);
-        e.safeCall = false;
         if (t == '~') {
-            bitwiseNot(e, opBegin, opEnd, mark);
+            // A run of "~" is one or two calls: each call would hold the
+            // host's registers for its frame, where a unary operator holds none.
+            int count = 1;
+            while (tok() == '~') {
+                enterLevel();
+                ++count;
+                m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
+                next();
+            }
+            binaryExpr(e, UnaryPriority);
+            for (int i = 1; i < count; ++i)
+                leaveLevel();
+            e.safeCall = false;
+            bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
             return;
         }
+        binaryExpr(e, UnaryPriority);
+        e.safeCall = false;
         // The host folds the negation of a non-zero number constant.
         if (t == '-' && e.kind == Kind::Num && e.number != 0)
             e.number = -e.number;
@@ -865,19 +887,25 @@ void Parser::countTree(size_t first, size_t last)
     m_edits.insertClosing(m_chain[last].end, ")");
 }
 
-void Parser::bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark)
+// `odd`: an odd number of "~" complements; an even one converts, with the
+// same check of the operand.
+void Parser::bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark, bool odd)
 {
     if (e.kind == Kind::Num) {
-        foldTo(e, opBegin, e.end, foldBits(BitOp::Not, e.number, 0), mark);
+        foldTo(e, opBegin, e.end, odd ? foldBits(BitOp::Not, e.number, 0) : toBit(e.number), mark);
         return;
     }
     m_helpers = 1;
-    m_edits.replace(opBegin, opEnd, bitHelper(BitOp::Not), "(");
+    if (odd)
+        m_edits.replace(opBegin, opEnd, bitHelper(BitOp::Not), "(");
+    else
+        m_edits.replace(opBegin, opEnd, bitHelper(BitOp::Not), "(", bitHelper(BitOp::Not), "(");
+    const char* const close = odd ? ")" : "))";
     const OperandName n = operandName(e);
     if (n.kind.empty())
-        m_edits.insertClosing(e.end, ")");
+        m_edits.insertClosing(e.end, close);
     else
-        m_edits.insertClosing(e.end, ",\"", n.kind, " '", n.name, "'\")");
+        m_edits.insertClosing(e.end, ",\"", n.kind, " '", n.name, "'\"", close);
     e.kind = Kind::Other;
     e.begin = opBegin;
     e.name = {};
