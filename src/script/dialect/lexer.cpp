@@ -3,6 +3,7 @@
 #include "script/dialect/chunkname.h"
 #include "script/dialect/numberscan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -679,9 +680,12 @@ std::string Lexer::tokenString(int token) const
     return std::string(1, static_cast<char>(token));
 }
 
+// The host formats the token's text as a C string: it ends at a zero byte.
 void Lexer::errorWithText(const std::string& message, const std::string& nearText) const
 {
-    throw SyntaxError{ shortChunkName(m_chunkName) + ":" + std::to_string(m_line) + ": " + message + " near '" + nearText + "'" };
+    const std::string_view shown = std::string_view(nearText).substr(0, nearText.find('\0'));
+    throw SyntaxError{ shortChunkName(m_chunkName) + ":" + std::to_string(m_line) + ": " + message + " near '" +
+                       std::string(shown) + "'" };
 }
 
 void Lexer::error(int token, const std::string& message) const
@@ -703,6 +707,7 @@ void Lexer::error(int token, const std::string& message) const
     } else {
         nearText = tokenString(token);
     }
+    nearText.resize(std::min(nearText.size(), nearText.find('\0')));
     throw SyntaxError{ std::move(text) + " near '" + nearText + "'" };
 }
 
