@@ -52,16 +52,13 @@ private:
         bool callRoot = false;
         bool topOr = false;  // an "or" stands at the top of the expression
         // A safe chain in an expression: the edits of its applied function
-        // (opening, function header, the one guard of the short form, closing),
-        // which a list adjusted to all of a call's results rewrites.
+        // (opening, function header, closing), which a list adjusted to all
+        // of a call's results rewrites.
         int safeOpen = -1;
         int safeHeader = -1;
-        int safeGuard = -1;
         int safeClose = -1;
-        bool safeShort = false;   // written as (x ~= nil or nil) and x...
+        bool safeShort = false;   // written as (p ~= nil or nil) and p...
         bool safeVararg = false;  // the guarded steps use the function's "..."
-        const char* safeStep = "";
-        std::string_view safeBase;
         // A statement behind guards: how many "if"s to close, where the
         // last unguarded stretch starts, and the opening that names the
         // guarded value there. safeDirect: the last step is the one "?." begins.
@@ -156,8 +153,10 @@ private:
     void parameterList(int closer);
     void shortClosure(Exp& e);
     void conditional(Exp& e, size_t mark);
-    void bracketIndex(Exp& e);
-    void callArguments(Exp& e, const char* self = nullptr);
+    bool bracketIndex(Exp& e);
+    // `self`: the object's text a checked method's call gets as its first
+    // argument; its edits are then recorded as safe edits.
+    void callArguments(Exp& e, const char* self = nullptr, bool recordSelf = false);
     void spreadSafeCall(Exp& e, int wanted, int given);
     void closeGuards(const Exp& e, uint32_t pos);
     // The operands of a chain of one bitwise operator, and the operator
@@ -171,6 +170,24 @@ private:
         std::string_view kind;  // how an error names it (OperandName)
         std::string_view name;
     };
+    // An edit of a safe chain in an expression, in either of its forms: the
+    // guard of a "?." (which `begin` and `end` span) or of a method after
+    // its name (`begin` is the ":", `end` the end of the name), or a text of
+    // a method check's call with its two forms.
+    struct SafeEdit
+    {
+        enum Kind : uint8_t { Guard, MethodGuard, Fixed };
+        size_t edit = 0;
+        Kind kind = Guard;
+        bool keep = false;      // the applied function keeps the value instead of returning it
+        const char* step = "";  // "." when a name follows the "?."
+        const char* shortText = "";
+        const char* longText = "";
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        uint32_t nameBegin = 0;
+    };
+    void setSafeForm(const Exp& e, bool shortForm, bool spread);
     void finishBitChain(Exp& e, BitOp op, size_t first);
     void bitTree(BitOp op, size_t first, size_t last);
     void countTree(size_t first, size_t last);
@@ -201,6 +218,12 @@ private:
     std::vector<Loop> m_loops;
     std::vector<std::string_view> m_names;
     std::vector<ChainOperand> m_chain;
+    // The safe edits of the chains being read (each from its own base), and
+    // those of the last chain that ended, which spreadSafeCall may rewrite.
+    std::vector<SafeEdit> m_safeEdits;
+    std::vector<SafeEdit> m_lastSafeEdits;
+    int m_lastSafeClose = -1;
+    std::string m_safeChecks;
     std::string m_chainText;
     std::string m_compoundOpen;
     std::string m_compoundClose;

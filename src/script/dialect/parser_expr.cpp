@@ -337,6 +337,10 @@ void guardText(std::string& text, bool method, bool keep, const char* step)
         text.append(keep ? "__qen_v=__qen_v" : "return __qen_v").append(step);
 }
 
+// A chain is written without a function when it checks few values and each
+// one is a path that reads again as it read first.
+constexpr int ShortChecks = 4;
+
 }
 
 void Parser::primaryExpr(Exp& e)
@@ -378,24 +382,22 @@ void Parser::primaryExpr(Exp& e)
     // keeps each guarded value in a hidden local and runs the rest under
     // "if"s one after the other, so nil skips it whole.
     e.safeCall = false;
-    e.safeOpen = e.safeHeader = e.safeGuard = e.safeClose = -1;
+    e.safeOpen = e.safeHeader = e.safeClose = -1;
     e.safeShort = false;
     e.safeVararg = false;
-    e.safeStep = "";
-    e.safeBase = {};
     e.guards = 0;
     e.segOpen = -1;
     e.safeDirect = false;
     uint32_t segBegin = e.begin;
     int lastGuard = -1;  // a statement's last "if" edit
     bool lastGuardFirst = true;
-    bool suffixed = false;  // a step stands between the name and "?."
-    // An expression's applied function: its guards, and the one whose value is returned.
-    int guards = 0;
-    int methods = 0;
+    // An expression's applied function: its edits from safeFirst, the one
+    // whose value it returns, and whether the short form can stand for it.
+    const size_t safeFirst = m_safeEdits.size();
     int returned = -1;
-    bool returnedMethod = false;
-    const char* returnedStep = "";
+    int checks = 0;
+    bool shortForm = true;
+    bool pure = !e.name.empty() && (e.kind == Kind::Local || e.kind == Kind::Upval || e.kind == Kind::Global);
     const int varargsBefore = m_funcs.back().varargUses;
     std::string& text = m_chainText;
     auto openApplied = [&](uint32_t pos) {
@@ -408,8 +410,14 @@ void Parser::primaryExpr(Exp& e)
     auto keepReturned = [&]() {
         if (returned < 0)
             return;
-        guardText(text, returnedMethod, true, returnedStep);
-        m_edits.setText(static_cast<size_t>(returned), text);
+        SafeEdit& r = m_safeEdits[static_cast<size_t>(returned)];
+        r.keep = true;
+        guardText(text, r.kind == SafeEdit::MethodGuard, true, r.step);
+        m_edits.setText(r.edit, text);
+    };
+    auto check = [&]() {
+        if (!pure || ++checks > ShortChecks)
+            shortForm = false;
     };
     // A statement's next guarded value goes to `local`; two hidden locals
     // serve the whole chain.
@@ -425,9 +433,12 @@ void Parser::primaryExpr(Exp& e)
     // ":" name, optionally "?.", arguments.
     auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
         next();
+        const uint32_t nameBegin = m_lex.tokenBegin();
+        const uint32_t nameEnd = m_lex.tokenEnd();
         checkName();
         if (tok() != TK_safe || m_noSafe) {
             callArguments(e);
+            pure = false;
             return;
         }
         const uint32_t safeBegin = m_lex.tokenBegin();
@@ -447,15 +458,16 @@ void Parser::primaryExpr(Exp& e)
         }
         if (e.safeOpen < 0)
             openApplied(colonBegin);
+        check();
         keepReturned();
         m_edits.replace(colonBegin, colonEnd, " __qen_f=__qen_v.");
-        returned = static_cast<int>(m_edits.mark());
-        returnedMethod = true;
-        returnedStep = "";
+        m_safeEdits.push_back({ m_edits.mark() - 1, SafeEdit::Fixed, false, "", ":", " __qen_f=__qen_v.", 0, 0, 0 });
         guardText(text, true, false, "");
         m_edits.replace(safeBegin, safeEnd, text);
-        ++methods;
-        callArguments(e, "__qen_v");
+        returned = static_cast<int>(m_safeEdits.size());
+        m_safeEdits.push_back({ m_edits.mark() - 1, SafeEdit::MethodGuard, false, "", "", "", colonBegin, nameEnd, nameBegin });
+        callArguments(e, "__qen_v", true);
+        pure = false;
     };
     for (;;) {
         switch (tok()) {
@@ -479,36 +491,32 @@ void Parser::primaryExpr(Exp& e)
                 m_edits.insertOpening(safeEnd, name ? "__qen_s." : "__qen_s");
                 ++e.guards;
             } else {
-                if (e.safeOpen < 0) {
+                if (e.safeOpen < 0)
                     openApplied(safeBegin);
-                    if (!suffixed && (e.kind == Kind::Local || e.kind == Kind::Upval))
-                        e.safeBase = e.name;
-                }
+                check();
                 keepReturned();
-                returned = static_cast<int>(m_edits.mark());
-                returnedMethod = false;
-                returnedStep = name ? "." : "";
-                if (guards == 0)
-                    e.safeGuard = returned;
-                guardText(text, false, false, returnedStep);
+                const char* step = name ? "." : "";
+                guardText(text, false, false, step);
                 m_edits.replace(safeBegin, safeEnd, text);
-                ++guards;
+                returned = static_cast<int>(m_safeEdits.size());
+                m_safeEdits.push_back({ m_edits.mark() - 1, SafeEdit::Guard, false, step, "", "", safeBegin, safeEnd, 0 });
             }
             segBegin = safeEnd;
             e.safeDirect = true;
             e.var = -1;
-            suffixed = true;
             if (name) {
                 e.keyBegin = e.keyEnd = 0;
                 e.name = checkName();
                 e.kind = Kind::Indexed;
             } else if (step == '[') {
-                bracketIndex(e);
+                pure = bracketIndex(e) && pure;
             } else if (step == ':') {
                 const uint32_t colonBegin = m_lex.tokenBegin();
                 methodCall(colonBegin, m_lex.tokenEnd());
+                pure = false;
             } else {
                 callArguments(e);
+                pure = false;
             }
             continue;
         }
@@ -520,12 +528,10 @@ void Parser::primaryExpr(Exp& e)
             e.kind = Kind::Indexed;
             e.var = -1;
             e.safeDirect = false;
-            suffixed = true;
             continue;
         case '[': {
-            bracketIndex(e);
+            pure = bracketIndex(e) && pure;
             e.safeDirect = false;
-            suffixed = true;
             continue;
         }
         case ':': {
@@ -534,7 +540,7 @@ void Parser::primaryExpr(Exp& e)
             const uint32_t colonBegin = m_lex.tokenBegin();
             methodCall(colonBegin, m_lex.tokenEnd());
             e.safeDirect = false;
-            suffixed = true;
+            pure = false;
             continue;
         }
         case '(':
@@ -542,7 +548,7 @@ void Parser::primaryExpr(Exp& e)
         case '{':
             callArguments(e);
             e.safeDirect = false;
-            suffixed = true;
+            pure = false;
             continue;
         default:
             break;
@@ -557,18 +563,23 @@ void Parser::primaryExpr(Exp& e)
         return;
     }
     e.safeVararg = m_funcs.back().varargUses != varargsBefore;
-    e.safeStep = returnedStep;
     if (e.safeVararg)
         m_edits.setText(static_cast<size_t>(e.safeHeader), ",function(__qen_v,...) local __qen_f");
     e.safeClose = static_cast<int>(m_edits.mark());
     m_edits.insertClosing(e.end, e.safeVararg ? " end,...))" : " end))");
-    e.safeShort = !e.safeBase.empty() && guards == 1 && methods == 0;
-    if (e.safeShort) {
-        m_edits.setText(static_cast<size_t>(e.safeOpen), "((", e.safeBase, "~=nil or nil) and ");
-        m_edits.setText(static_cast<size_t>(e.safeHeader), "");
-        m_edits.setText(static_cast<size_t>(e.safeGuard), e.safeStep);
-        m_edits.setText(static_cast<size_t>(e.safeClose), ")");
-    }
+    m_lastSafeEdits.assign(m_safeEdits.begin() + static_cast<std::ptrdiff_t>(safeFirst), m_safeEdits.end());
+    m_safeEdits.resize(safeFirst);
+    m_lastSafeClose = e.safeClose;
+    // The checks repeat the paths at the chain's start: they must hold no
+    // line end and no comment.
+    uint32_t pathsEnd = e.begin;
+    for (const SafeEdit& c : m_lastSafeEdits)
+        if (c.kind != SafeEdit::Fixed)
+            pathsEnd = c.end;
+    shortForm = shortForm && m_lex.source().substr(e.begin, pathsEnd - e.begin).find_first_of("\r\n-") == std::string_view::npos;
+    e.safeShort = shortForm && checks > 0;
+    if (e.safeShort)
+        setSafeForm(e, true, false);
     e.safeCall = e.kind == Kind::Call;
     e.kind = Kind::Other;
     e.name = {};
@@ -576,12 +587,14 @@ void Parser::primaryExpr(Exp& e)
     e.safeDirect = false;
 }
 
-// "[" key "]" after the value so far.
-void Parser::bracketIndex(Exp& e)
+// "[" key "]" after the value so far. Whether the key reads again as it
+// read first: a constant or a variable, written as the host reads it.
+bool Parser::bracketIndex(Exp& e)
 {
     e.indexBegin = m_lex.tokenBegin();
     next();
     Exp key;
+    const size_t mark = m_edits.mark();
     {
         ModeReset mode(m_noMethod);
         expr(key);
@@ -592,6 +605,12 @@ void Parser::bracketIndex(Exp& e)
     e.kind = Kind::Indexed;
     e.name = {};
     e.var = -1;
+    switch (key.kind) {
+    case Kind::Nil: case Kind::False: case Kind::True: case Kind::Str: case Kind::Num: case Kind::Local: case Kind::Upval:
+        return m_edits.mark() == mark;
+    default:
+        return false;
+    }
 }
 
 // Where a list is adjusted to more results than it has expressions, a safe
@@ -599,16 +618,58 @@ void Parser::bracketIndex(Exp& e)
 // applied function is called outside parentheses.
 void Parser::spreadSafeCall(Exp& e, int wanted, int given)
 {
-    if (!e.safeCall || wanted <= given || e.safeClose < 0)
+    if (!e.safeCall || wanted <= given || e.safeClose < 0 || e.safeClose != m_lastSafeClose)
         return;
-    m_edits.setText(static_cast<size_t>(e.safeOpen), "__qen.apply(");
-    m_edits.setText(static_cast<size_t>(e.safeHeader), e.safeVararg ? ",function(__qen_v,...) local __qen_f" : ",function(__qen_v) local __qen_f");
-    if (e.safeShort) {
-        guardText(m_chainText, false, false, e.safeStep);
-        m_edits.setText(static_cast<size_t>(e.safeGuard), m_chainText);
-    }
-    m_edits.setText(static_cast<size_t>(e.safeClose), e.safeVararg ? " end,...)" : " end)");
+    setSafeForm(e, false, true);
     e.safeCall = false;
+}
+
+void Parser::setSafeForm(const Exp& e, bool shortForm, bool spread)
+{
+    const std::string_view source = m_lex.source();
+    if (shortForm) {
+        // (p~=nil or nil) and ... for each checked path p, then the chain as written.
+        std::string& checks = m_safeChecks;
+        checks.assign("(");
+        for (const SafeEdit& c : m_lastSafeEdits) {
+            if (c.kind == SafeEdit::Fixed)
+                continue;
+            checks.append("(");
+            uint32_t pos = e.begin;
+            for (const SafeEdit& g : m_lastSafeEdits) {
+                if (&g == &c)
+                    break;
+                if (g.kind != SafeEdit::Guard)
+                    continue;
+                checks.append(source.substr(pos, g.begin - pos)).append(g.step);
+                pos = g.end;
+            }
+            checks.append(source.substr(pos, c.begin - pos));
+            if (c.kind == SafeEdit::MethodGuard)
+                checks.append(".").append(source.substr(c.nameBegin, c.end - c.nameBegin));
+            checks.append("~=nil or nil) and ");
+        }
+        m_edits.setText(static_cast<size_t>(e.safeOpen), checks);
+        m_edits.setText(static_cast<size_t>(e.safeHeader), "");
+        for (const SafeEdit& c : m_lastSafeEdits)
+            m_edits.setText(c.edit, c.kind == SafeEdit::Guard ? c.step : c.shortText);
+        m_edits.setText(static_cast<size_t>(e.safeClose), ")");
+        return;
+    }
+    m_edits.setText(static_cast<size_t>(e.safeOpen), spread ? "__qen.apply(" : "(__qen.apply(");
+    m_edits.setText(static_cast<size_t>(e.safeHeader), e.safeVararg ? ",function(__qen_v,...) local __qen_f" : ",function(__qen_v) local __qen_f");
+    for (const SafeEdit& c : m_lastSafeEdits) {
+        if (c.kind == SafeEdit::Fixed) {
+            m_edits.setText(c.edit, c.longText);
+        } else {
+            guardText(m_chainText, c.kind == SafeEdit::MethodGuard, c.keep, c.step);
+            m_edits.setText(c.edit, m_chainText);
+        }
+    }
+    if (spread)
+        m_edits.setText(static_cast<size_t>(e.safeClose), e.safeVararg ? " end,...)" : " end)");
+    else
+        m_edits.setText(static_cast<size_t>(e.safeClose), e.safeVararg ? " end,...))" : " end))");
 }
 
 void Parser::closeGuards(const Exp& e, uint32_t pos)
@@ -698,37 +759,48 @@ void Parser::parameterList(int closer)
 }
 
 // `self`: the text of a first argument to add (a checked method's object).
-void Parser::callArguments(Exp& e, const char* self)
+void Parser::callArguments(Exp& e, const char* self, bool recordSelf)
 {
     const int line = m_lex.line();
     const uint32_t begin = m_lex.tokenBegin();
+    auto selfEdit = [&](const char* shortText, const char* longText) {
+        if (recordSelf)
+            m_safeEdits.push_back({ m_edits.mark() - 1, SafeEdit::Fixed, false, "", shortText, longText, 0, 0, 0 });
+    };
     if (tok() == '(') {
         if (line != m_lex.lastLine())
             errorSyntax("ambiguous syntax (function call x new statement)");
         next();
         if (tok() != ')') {
-            if (self)
+            if (self) {
                 m_edits.replace(begin, begin + 1, "(", self, ",");
+                selfEdit("(", "(__qen_v,");
+            }
             ModeReset mode(m_noMethod);
             Exp arg;
             exprList(arg);
         } else if (self) {
             m_edits.replace(begin, begin + 1, "(", self);
+            selfEdit("(", "(__qen_v");
         }
         checkMatch(')', '(', line);
     } else if (tok() == '{' || tok() == TK_string) {
         // After every opening at the argument, the callee's among them
         // (a guarded method's hidden local): an empty replacement sorts there.
-        if (self)
+        if (self) {
             m_edits.replace(begin, begin, "(", self, ",");
+            selfEdit("", "(__qen_v,");
+        }
         if (tok() == '{') {
             Exp table;
             tableConstructor(table);
         } else {
             next();
         }
-        if (self)
+        if (self) {
             m_edits.insertClosing(m_prevEnd, ")");
+            selfEdit("", ")");
+        }
     } else {
         errorSyntax("function arguments expected");
     }
