@@ -229,3 +229,66 @@ TEST_F(DialectMainChunk, ShiftChainsShiftStepByStep)
 }
 
 }
+
+namespace {
+
+class DialectSafeChains : public ::testing::Test
+{
+protected:
+    void SetUp() override { g_lua.init(); }
+    void TearDown() override { g_lua.terminate(); }
+
+    static std::string failure(const std::string& code, bool dialectText)
+    {
+        lua_State* L = g_lua.getCurrentState();
+        if (dialectText)
+            g_lua.loadBuffer(code, "=c");
+        else if (luaL_loadbuffer(L, code.data(), code.size(), "=c") != 0)
+            return "load failed";
+        std::string message = lua_pcall(L, 0, 0, 0) == 0 ? "no error" : lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return message;
+    }
+};
+
+// A guarded step fails as the same access written without "?." fails.
+TEST_F(DialectSafeChains, FailuresNameWhatTheHostNames)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        { "local t = false\nreturn t?.x", "local t = false\nreturn t.x" },
+        { "local t = { a = false }\nreturn t?.a.b", "local t = { a = false }\nreturn t.a.b" },
+        { "local t = { a = false }\nreturn t?.a?.b", "local t = { a = false }\nreturn t.a.b" },
+        { "local o = false\nreturn o:m?.()", "local o = false\nreturn o:m()" },
+        { "g = false\nreturn g?.x", "g = false\nreturn g.x" },
+        { "local t = { a = { b = 1 } }\nreturn t?.a?.b?.c.d", "local t = { a = { b = 1 } }\nreturn t.a.b.c.d" },
+    };
+    for (const auto& [dialectCode, plainCode] : rows)
+        EXPECT_EQ(failure(dialectCode, true), failure(plainCode, false)) << dialectCode;
+}
+
+// Chains the short form does not take (a call's result checked, more than
+// four checks, a chain over lines, varargs) run in an applied function.
+TEST_F(DialectSafeChains, EveryFormGivesTheChainsValue)
+{
+    const char* const code =
+        "local t = { f = function(...) return { x = select('#', ...) } end, a = { a = { a = { a = { a = 5 } } } } }\n"
+        "local z\n"
+        "local function v(...) return t?.f(...)?.x, z?.f(...)?.x end\n"
+        "local r = { v(1, 2, 3) }\n"
+        "r[3] = t?.a?.a?.a?.a?.a\n"
+        "r[4] = t?.a?.a?.a?.a?.b ?? 'none'\n"
+        "r[5] = t\n"
+        "  ?.a\n"
+        "  ?.a.a.a.a\n"
+        "local k = 'a'\n"
+        "r[6] = t?.[k]?.[k].a.a.a\n"
+        "local p, q = t?.f(1, 2)?.x, z?.a?.b\n"
+        "r[7] = p r[8] = q\n"
+        "local out = {} for i = 1, 8 do out[i] = tostring(r[i]) end\n"
+        "return table.concat(out, ' ')";
+    g_lua.loadBuffer(code, "=v");
+    g_lua.safeCall(0, 1);
+    EXPECT_EQ(g_lua.popString(), "3 nil 5 none 5 5 2 nil");
+}
+
+}
