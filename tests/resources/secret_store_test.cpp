@@ -3,6 +3,7 @@
 #include "logcapture.h"
 
 #include "app/core/crypt.h"
+#include "resources/secrets/secretfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,20 @@ TEST_F(SecretStoreTest, ABadKeyFileIsReplacedOnlyOnceNothingSealedWithItRemains)
         g_qen.secretKeys().reset();
         EXPECT_EQ(g_qen.secretLoad("other"), "v");
     }
+}
+
+
+TEST_F(SecretStoreTest, AKeyFileIsMadeButNeverMadeOverOneThere)
+{
+    // As another client of the same user would have made it a moment before.
+    const std::filesystem::path folder = keyFile().parent_path();
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(secretfiles::createWhole(keyFile().string(), std::string(32, 'a')), secretfiles::Created::Made);
+    EXPECT_EQ(modeOf(keyFile()), 0600);
+    EXPECT_EQ(secretfiles::createWhole(keyFile().string(), std::string(32, 'b')), secretfiles::Created::Exists);
+    EXPECT_EQ(readDisk(keyFile()), std::string(32, 'a'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file stays";
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -129,7 +130,9 @@ bool replaceWhole(const std::string& path, std::string_view content)
 
 Created createWhole(const std::string& path, std::string_view content)
 {
-    const std::string temporary = path + ".tmp";
+    // Of this process alone: another one may be making the same file.
+    static std::atomic<unsigned> writes{ 0 };
+    const std::string temporary = safewrite::temporaryName(path, ::getpid(), writes++);
     if (!writeTemporary(temporary, content, true))
         return Created::Failed;
     // A link, unlike a rename, never takes the place of a file already there.
