@@ -1,9 +1,9 @@
-#include "sound/itemambientcounter.h"
+#include "sound/manager/itemambientcounter.h"
 
 #include "game/map/core/map.h"
 #include "game/map/core/tile.h"
 #include "game/objects/thing.h"
-#include "sound/soundmanager.h"
+#include "sound/manager/soundmanager.h"
 
 #include <boost/container/small_vector.hpp>
 

@@ -1,10 +1,10 @@
-#include "sound/itemambients.h"
+#include "sound/manager/itemambients.h"
 
 #include "game/session/game.h"
 #include "game/creatures/localplayer.h"
-#include "sound/soundchannel.h"
-#include "sound/soundmanager.h"
-#include "sound/soundsource.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/manager/soundmanager.h"
+#include "sound/sources/soundsource.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sound/declarations.h"
-#include "sound/itemambientcounter.h"
+#include "sound/manager/itemambientcounter.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>

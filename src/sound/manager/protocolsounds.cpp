@@ -1,11 +1,11 @@
-#include "sound/protocolsounds.h"
+#include "sound/manager/protocolsounds.h"
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
 #include "game/session/game.h"
 #include "game/creatures/localplayer.h"
-#include "sound/soundmanager.h"
-#include "sound/soundsource.h"
+#include "sound/manager/soundmanager.h"
+#include "sound/sources/soundsource.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/base/position.h"
-#include "sound/sounddebugsnapshot.h"
+#include "sound/manager/sounddebugsnapshot.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

@@ -1,8 +1,8 @@
-#include "sound/soundcatalogue.h"
+#include "sound/manager/soundcatalogue.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
-#include "game/things/sounds.pb.h"
+#include "game/things/appearances/sounds.pb.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 

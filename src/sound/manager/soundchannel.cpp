@@ -1,8 +1,8 @@
-#include "sound/soundchannel.h"
+#include "sound/manager/soundchannel.h"
 
 #include "app/stdext/random.h"
-#include "sound/soundmanager.h"
-#include "sound/soundsource.h"
+#include "sound/manager/soundmanager.h"
+#include "sound/sources/soundsource.h"
 
 #include <algorithm>
 

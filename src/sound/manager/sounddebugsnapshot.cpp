@@ -1,12 +1,12 @@
-#include "sound/sounddebugsnapshot.h"
+#include "sound/manager/sounddebugsnapshot.h"
 
 #include "app/core/clock.h"
 #include "game/map/core/map.h"
 #include "game/map/core/tile.h"
 #include "game/objects/thing.h"
-#include "sound/soundchannel.h"
-#include "sound/soundmanager.h"
-#include "sound/soundsource.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/manager/soundmanager.h"
+#include "sound/sources/soundsource.h"
 
 #include <boost/container/small_vector.hpp>
 

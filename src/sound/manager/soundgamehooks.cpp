@@ -1,6 +1,6 @@
-#include "sound/soundgamehooks.h"
+#include "sound/manager/soundgamehooks.h"
 
-#include "sound/soundmanager.h"
+#include "sound/manager/soundmanager.h"
 
 SoundGameHooks g_soundGameHooks;
 

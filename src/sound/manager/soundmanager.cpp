@@ -1,4 +1,4 @@
-#include "sound/soundmanager.h"
+#include "sound/manager/soundmanager.h"
 
 #include "app/core/clock.h"
 #include "app/core/graphicalapplication.h"
@@ -8,12 +8,12 @@
 #include "app/stdext/format.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
-#include "sound/soundbuffer.h"
-#include "sound/soundchannel.h"
-#include "sound/soundeffect.h"
-#include "sound/soundfile.h"
-#include "sound/soundsource.h"
-#include "sound/streamsoundsource.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/sources/soundeffect.h"
+#include "sound/sources/soundfile.h"
+#include "sound/sources/soundsource.h"
+#include "sound/sources/streamsoundsource.h"
 
 #include <AL/al.h>
 

@@ -3,11 +3,11 @@
 #include "app/util/point.h"
 #include "game/base/position.h"
 #include "sound/declarations.h"
-#include "sound/itemambients.h"
-#include "sound/protocolsounds.h"
-#include "sound/soundcatalogue.h"
-#include "sound/sounddebugsnapshot.h"
-#include "sound/soundsettings.h"
+#include "sound/manager/itemambients.h"
+#include "sound/manager/protocolsounds.h"
+#include "sound/manager/soundcatalogue.h"
+#include "sound/manager/sounddebugsnapshot.h"
+#include "sound/manager/soundsettings.h"
 
 #include <AL/alc.h>
 

@@ -1,4 +1,4 @@
-#include "sound/soundsettings.h"
+#include "sound/manager/soundsettings.h"
 
 #include "app/stdext/string.h"
 #include "resources/config/configmanager.h"

@@ -1,4 +1,4 @@
-#include "sound/combinedsoundsource.h"
+#include "sound/sources/combinedsoundsource.h"
 
 #include <algorithm>
 

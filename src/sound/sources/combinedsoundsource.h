@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/soundsource.h"
+#include "sound/sources/soundsource.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "sound/oggsoundfile.h"
+#include "sound/sources/oggsoundfile.h"
 
 #include "app/core/logger.h"
 #include "resources/filestream.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/soundfile.h"
+#include "sound/sources/soundfile.h"
 
 #include <vorbis/vorbisfile.h>
 

@@ -1,4 +1,4 @@
-#include "sound/reverbpresets.h"
+#include "sound/sources/reverbpresets.h"
 
 #include <unordered_map>
 

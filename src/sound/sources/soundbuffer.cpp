@@ -1,8 +1,8 @@
-#include "sound/soundbuffer.h"
+#include "sound/sources/soundbuffer.h"
 
 #include "app/core/logger.h"
-#include "sound/alerror.h"
-#include "sound/soundfile.h"
+#include "sound/sources/alerror.h"
+#include "sound/sources/soundfile.h"
 
 #include <vector>
 

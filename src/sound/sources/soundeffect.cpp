@@ -1,10 +1,10 @@
-#include "sound/soundeffect.h"
+#include "sound/sources/soundeffect.h"
 
 #include "app/core/logger.h"
-#include "sound/alerror.h"
-#include "sound/efxfunctions.h"
-#include "sound/reverbpresets.h"
-#include "sound/soundmanager.h"
+#include "sound/sources/alerror.h"
+#include "sound/sources/efxfunctions.h"
+#include "sound/sources/reverbpresets.h"
+#include "sound/manager/soundmanager.h"
 
 #include <AL/efx.h>
 

@@ -1,10 +1,10 @@
-#include "sound/soundfile.h"
+#include "sound/sources/soundfile.h"
 
 #include "app/stdext/exception.h"
 #include "app/stdext/format.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
-#include "sound/oggsoundfile.h"
+#include "sound/sources/oggsoundfile.h"
 
 #include <cstring>
 

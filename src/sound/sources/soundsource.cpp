@@ -1,11 +1,11 @@
-#include "sound/soundsource.h"
+#include "sound/sources/soundsource.h"
 
 #include "app/core/clock.h"
 #include "app/core/logger.h"
-#include "sound/alerror.h"
-#include "sound/soundbuffer.h"
-#include "sound/soundeffect.h"
-#include "sound/soundmanager.h"
+#include "sound/sources/alerror.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/sources/soundeffect.h"
+#include "sound/manager/soundmanager.h"
 
 #include <AL/alc.h>
 #include <AL/efx.h>

@@ -1,7 +1,7 @@
-#include "sound/streamdecodequeue.h"
+#include "sound/sources/streamdecodequeue.h"
 
 #include "app/core/threadpool.h"
-#include "sound/streamdecoder.h"
+#include "sound/sources/streamdecoder.h"
 
 #include <utility>
 

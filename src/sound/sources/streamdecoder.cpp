@@ -1,7 +1,7 @@
-#include "sound/streamdecoder.h"
+#include "sound/sources/streamdecoder.h"
 
-#include "sound/soundfile.h"
-#include "sound/streamdecodequeue.h"
+#include "sound/sources/soundfile.h"
+#include "sound/sources/streamdecodequeue.h"
 
 #include <algorithm>
 #include <cstring>

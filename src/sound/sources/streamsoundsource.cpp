@@ -1,10 +1,10 @@
-#include "sound/streamsoundsource.h"
+#include "sound/sources/streamsoundsource.h"
 
 #include "app/core/logger.h"
-#include "sound/alerror.h"
-#include "sound/soundbuffer.h"
-#include "sound/soundfile.h"
-#include "sound/soundmanager.h"
+#include "sound/sources/alerror.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/sources/soundfile.h"
+#include "sound/manager/soundmanager.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sound/soundsource.h"
-#include "sound/streamdecoder.h"
+#include "sound/sources/soundsource.h"
+#include "sound/sources/streamdecoder.h"
 
 #include <array>
 #include <string>

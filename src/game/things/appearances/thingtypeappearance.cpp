@@ -1,8 +1,8 @@
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 
 #include "app/stdext/exception.h"
-#include "game/things/appearances.pb.h"
-#include "game/things/spriteappearances.h"
+#include "game/things/appearances/appearances.pb.h"
+#include "game/things/sprites/spriteappearances.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 

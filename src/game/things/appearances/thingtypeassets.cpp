@@ -1,12 +1,12 @@
 // The asset directory of newer clients: catalogue, appearances, static data
 // and the proficiencies file.
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"
-#include "game/things/appearances.pb.h"
-#include "game/things/spriteappearances.h"
-#include "game/things/staticdata.pb.h"
+#include "game/things/appearances/appearances.pb.h"
+#include "game/things/sprites/spriteappearances.h"
+#include "game/things/appearances/staticdata.pb.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"

@@ -1,4 +1,4 @@
-#include "game/things/arenablocks.h"
+#include "game/things/dat/arenablocks.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

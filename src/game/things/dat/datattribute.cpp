@@ -1,4 +1,4 @@
-#include "game/things/datattribute.h"
+#include "game/things/dat/datattribute.h"
 
 #include <array>
 

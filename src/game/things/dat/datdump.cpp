@@ -1,6 +1,6 @@
-#include "game/things/datdump.h"
+#include "game/things/dat/datdump.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "script/luainterface.h"

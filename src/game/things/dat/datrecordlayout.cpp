@@ -1,6 +1,6 @@
-#include "game/things/datrecordlayout.h"
+#include "game/things/dat/datrecordlayout.h"
 
-#include "game/things/datattribute.h"
+#include "game/things/dat/datattribute.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 

@@ -2,11 +2,11 @@
 
 #include "app/util/light.h"
 #include "app/util/point.h"
-#include "game/things/datattribute.h"
-#include "game/things/datrecordlayout.h"
-#include "game/things/datlimits.h"
-#include "game/things/thingattrflags.h"
-#include "game/things/thingcategory.h"
+#include "game/things/dat/datattribute.h"
+#include "game/things/dat/datrecordlayout.h"
+#include "game/things/dat/datlimits.h"
+#include "game/things/types/thingattrflags.h"
+#include "game/things/types/thingcategory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "game/things/thingtypeblock.h"
+#include "game/things/dat/thingtypeblock.h"
 
-#include "game/things/arenablocks.h"
+#include "game/things/dat/arenablocks.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/things/plaindatrecord.h"
-#include "game/things/thingtype.h"
-#include "game/things/typestreamer.h"
+#include "game/things/dat/plaindatrecord.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/dat/typestreamer.h"
 
 #include <cstddef>
 #include <cstring>

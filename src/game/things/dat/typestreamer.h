@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

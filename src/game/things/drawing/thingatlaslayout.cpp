@@ -1,4 +1,4 @@
-#include "game/things/thingatlaslayout.h"
+#include "game/things/drawing/thingatlaslayout.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "game/things/thingdrawtarget.h"
+#include "game/things/drawing/thingdrawtarget.h"
 
 #include "graphics/text/cachedtext.h"
 #include "graphics/drawpool/drawpoolmanager.h"

@@ -1,9 +1,9 @@
 // Drawing a thing type's cells and the sizes its cells answer.
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 
 #include "app/core/clock.h"
-#include "game/things/lightsink.h"
-#include "game/things/thingdrawtarget.h"
+#include "game/things/drawing/lightsink.h"
+#include "game/things/drawing/thingdrawtarget.h"
 #include "net/gamehook.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 // Turning the sprites of one animation phase into one texture atlas.
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 
 #include "app/core/clock.h"
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
-#include "game/things/spritemanager.h"
-#include "game/things/thingatlaslayout.h"
-#include "game/things/thingdrawtarget.h"
+#include "game/things/sprites/spritemanager.h"
+#include "game/things/drawing/thingatlaslayout.h"
+#include "game/things/drawing/thingdrawtarget.h"
 #include "graphics/textures/image.h"
 #include "graphics/textures/texture.h"
 #include "net/gamehook.h"

@@ -1,4 +1,4 @@
-#include "game/things/spriteappearances.h"
+#include "game/things/sprites/spriteappearances.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/exception.h"

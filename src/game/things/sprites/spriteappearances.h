@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/spritesheet.h"
+#include "game/things/sprites/spritesheet.h"
 
 #include <cstdint>
 #include <memory>

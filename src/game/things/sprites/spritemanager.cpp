@@ -1,10 +1,10 @@
-#include "game/things/spritemanager.h"
+#include "game/things/sprites/spritemanager.h"
 
 #include "app/core/graphicalapplication.h"
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
 #include "app/stdext/exception.h"
-#include "game/things/spriteappearances.h"
+#include "game/things/sprites/spriteappearances.h"
 #include "graphics/textures/image.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/stdext/sharedslot.h"
-#include "game/things/cwmspriteentry.h"
-#include "game/things/spritefilehandle.h"
+#include "game/things/sprites/cwmspriteentry.h"
+#include "game/things/sprites/spritefilehandle.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

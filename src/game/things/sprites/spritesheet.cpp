@@ -1,4 +1,4 @@
-#include "game/things/spritesheet.h"
+#include "game/things/sprites/spritesheet.h"
 
 #include <array>
 

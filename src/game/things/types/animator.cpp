@@ -1,10 +1,10 @@
-#include "game/things/animator.h"
+#include "game/things/types/animator.h"
 
 #include "app/core/clock.h"
 #include "app/core/timer.h"
 #include "app/stdext/random.h"
-#include "game/things/datbytes.h"
-#include "game/things/appearances.pb.h"
+#include "game/things/dat/datbytes.h"
+#include "game/things/appearances/appearances.pb.h"
 #include "resources/filestream.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/util/point.h"
 #include "app/util/rect.h"
-#include "game/things/textureslot.h"
+#include "game/things/types/textureslot.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/thingattr.h"
+#include "game/things/types/thingattr.h"
 
 #include <array>
 #include <cstdint>

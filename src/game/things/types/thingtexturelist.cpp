@@ -1,4 +1,4 @@
-#include "game/things/thingtexturelist.h"
+#include "game/things/types/thingtexturelist.h"
 
 #include <memory>
 #include <new>

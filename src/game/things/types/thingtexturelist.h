@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/texturedata.h"
+#include "game/things/types/texturedata.h"
 
 #include <atomic>
 #include <cstddef>

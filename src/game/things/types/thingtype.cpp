@@ -1,7 +1,7 @@
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 
-#include "game/things/thingtypeblock.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/dat/thingtypeblock.h"
+#include "game/things/types/thingtypemanager.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/things/animator.h"
-#include "game/things/marketdata.h"
-#include "game/things/npcdata.h"
+#include "game/things/types/animator.h"
+#include "game/things/types/marketdata.h"
+#include "game/things/types/npcdata.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // KVML thing files: a few drawing properties of types already loaded.
-#include "game/things/thingtype.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include "app/core/logger.h"
 #include "app/stdext/cast.h"

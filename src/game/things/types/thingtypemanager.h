@@ -1,9 +1,9 @@
 #pragma once
 
-#include "game/things/racetype.h"
-#include "game/things/thingattr.h"
-#include "game/things/thingcategory.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/racetype.h"
+#include "game/things/types/thingattr.h"
+#include "game/things/types/thingcategory.h"
+#include "game/things/types/thingtype.h"
 
 #include <nlohmann/json_fwd.hpp>
 
