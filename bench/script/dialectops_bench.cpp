@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 // Dialect operators in hot loops beside the plain script text a programmer
@@ -76,18 +75,22 @@ void compare(benchmark::State& state, const std::string& dialect, const std::str
     lua_close(L);
 }
 
-// A table-driven CRC32 over the data handed in, ten times.
-const char* const CrcDialect = R"lua(
+// A table-driven CRC32 over the data handed in, ten times: the table is
+// made the same way for both, the loops differ in how they write the bit operations.
+const char* const CrcTable = R"lua(
 local data = ...
 local crcTable = {}
 for i = 0, 255 do
   local c = i
   for _ = 1, 8 do
-    if c & 1 ~= 0 then c = 0xEDB88320 ~ (c >> 1) else c = c >> 1 end
+    c = bit.band(c, 1) ~= 0 and bit.bxor(0xEDB88320, bit.rshift(c, 1)) or bit.rshift(c, 1)
   end
   crcTable[i] = c
 end
 local crc
+)lua";
+
+const char* const CrcDialect = R"lua(
 for _ = 1, 10 do
   crc = -1
   for i = 1, #data do
@@ -98,17 +101,7 @@ return ~crc
 )lua";
 
 const char* const CrcPlain = R"lua(
-local data = ...
 local band, bxor, rshift, bnot = bit.band, bit.bxor, bit.rshift, bit.bnot
-local crcTable = {}
-for i = 0, 255 do
-  local c = i
-  for _ = 1, 8 do
-    if band(c, 1) ~= 0 then c = bxor(0xEDB88320, rshift(c, 1)) else c = rshift(c, 1) end
-  end
-  crcTable[i] = c
-end
-local crc
 for _ = 1, 10 do
   crc = -1
   for i = 1, #data do
@@ -119,11 +112,11 @@ return bnot(crc)
 )lua";
 
 // Seconds of one run, or -1 when it fails or gives another checksum than `expected`.
-double crcRun(lua_State* L, const char* code, bool dialectText, const std::string& data, double& result)
+double crcRun(lua_State* L, const char* loop, bool dialectText, const std::string& data, double& result)
 {
-    const size_t size = std::strlen(code);
+    const std::string code = std::string(CrcTable) + loop;
     const int status = dialectText ? dialectloader::load(L, code, "=crc", nullptr, dialectloader::Origin::Engine)
-                                   : luaL_loadbuffer(L, code, size, "=crc");
+                                   : luaL_loadbuffer(L, code.data(), code.size(), "=crc");
     if (status != 0)
         return -1;
     lua_pushlstring(L, data.data(), data.size());
