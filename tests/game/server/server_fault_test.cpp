@@ -81,6 +81,20 @@ TEST_F(ServerFaultTest, ADisconnectMidMessageSendsHalfAFrameAndCloses)
     EXPECT_TRUE(client->closedByServer());
 }
 
+// The refusal in the game: the login error's text, then the close.
+TEST_F(ServerFaultTest, ARefusalInTheGameIsSentWholeBeforeTheClose)
+{
+    useFault(Fault::RefuseAndClose);
+    auto client = enter();
+    const std::optional<std::string> refusal = client->receive();
+    ASSERT_TRUE(refusal);
+    ByteReader in(*refusal);
+    EXPECT_EQ(in.u8(), 0x14);
+    EXPECT_EQ(in.string(), loopback::logintext::UnknownPacket);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(client->closedByServer());
+}
+
 // The login faults end the connection before any game: nothing, or half a
 // frame, comes back.
 TEST_F(ServerFaultTest, TheLoginFaultsCloseWithoutAWholeAnswer)

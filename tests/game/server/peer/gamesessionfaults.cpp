@@ -1,4 +1,5 @@
 #include "game/server/peer/gamesession.h"
+#include "game/server/peer/loopbackserver.h"
 
 namespace loopback {
 
@@ -63,6 +64,9 @@ void GameSession::commitFault()
         }
         return;
     }
+    case Fault::RefuseAndClose:
+        sendAndClose(message().loginError(logintext::UnknownPacket).bytes());
+        return;
     case Fault::DisconnectMidMessage: {
         const std::string frame = m_codec.frame(message().talk({ m_nextStatement++, "Guide", 0, qentest::servermode772::Say,
                                                                  WirePosition{ m_player.position }, "this line never ends" })
