@@ -118,7 +118,7 @@ protected:
     void start()
     {
         m_program = std::make_unique<ChildProcess>(
-            QEN_PROGRAM, ChildProcess::Options{ { "--no-update", "--user-dir=" + m_userDir.string(), "--sample-assets=" QEN_SAMPLE_ASSETS_DIR,
+            QEN_PROGRAM, ChildProcess::Options{ { "--no-update", "--user-dir=" + m_userDir.string(), "--sample-assets=" + assetsDir(),
                                                   "--sample-server=127.0.0.1:" + m_port, "--sample-server-rsa=" + m_key },
                                                 SampleDir,
                                                 // Sound on, through OpenAL's null device; set at all,
@@ -134,6 +134,20 @@ protected:
     }
 
     virtual std::vector<std::string> serverOptions() const { return { "--sample", "--events" }; }
+    virtual std::string assetsDir() const { return QEN_SAMPLE_ASSETS_DIR; }
+
+    // The account's password, then the first character, into the game.
+    void enterAsAria()
+    {
+        ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
+        type("772001");
+        tap(XK_Return);
+        type("sample");
+        tap(XK_Return);
+        ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
+        tap(XK_Return);
+        ASSERT_TRUE(waitFor("sample: player at 105 99 7")) << m_program->output();
+    }
 
     // The "Log out" button, in the lower right above the console.
     void clickLogout()
