@@ -95,6 +95,20 @@ TEST_F(ServerFaultTest, ARefusalInTheGameIsSentWholeBeforeTheClose)
     EXPECT_TRUE(client->closedByServer());
 }
 
+// Steps go unanswered for the whole game; the rest is served.
+TEST_F(ServerFaultTest, IgnoredStepsGetNoAnswer)
+{
+    useFault(Fault::IgnoreSteps);
+    auto client = enter();
+    for (int i = 0; i < 2; ++i) {
+        client->sendFrame("\x67"s);
+        EXPECT_FALSE(client->receive(std::chrono::milliseconds(200)));
+    }
+    EXPECT_TRUE(sawEvent(ServerEvent::Kind::WalkBlocked, "ignored"));
+    client->sendFrame("\x1D"s);
+    EXPECT_EQ(client->receive(), std::optional<std::string>("\x1E"));
+}
+
 // The login faults end the connection before any game: nothing, or half a
 // frame, comes back.
 TEST_F(ServerFaultTest, TheLoginFaultsCloseWithoutAWholeAnswer)

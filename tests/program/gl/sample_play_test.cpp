@@ -45,10 +45,19 @@ struct HeldCase
     // Presses and releases 40 times a second, as a window system without
     // detectable repeats sends them; else one press held.
     bool repeatsAsPresses;
+    // A server that never answers a step (--fault ignore-steps).
+    bool unanswered{ false };
 };
 
 class SampleHeldKeyTest : public SampleGameTest, public ::testing::WithParamInterface<HeldCase>
 {
+protected:
+    std::vector<std::string> serverOptions() const override
+    {
+        if (GetParam().unanswered)
+            return { "--sample", "--events", "--fault", "ignore-steps" };
+        return SampleGameTest::serverOptions();
+    }
 };
 
 // A held arrow walks at the player's pace against a server that refuses a
@@ -86,19 +95,32 @@ TEST_P(SampleHeldKeyTest, WalksAtThePlayersSpeedWithoutFloodingTheServer)
     const size_t steps = countStartingWith(seen, "walk ");
     const size_t refused = countStartingWith(seen, "walk-blocked ");
     const size_t most = static_cast<size_t>(std::ceil(3000.0 / StepMillis)) + 1;
-    EXPECT_LE(steps + refused, steps + 1) << m_server->output();
     EXPECT_LE(steps, most) << m_server->output();
-    // Held, it does walk on: more than the first step alone.
-    EXPECT_GE(steps, 3u) << m_server->output();
+    if (c.unanswered) {
+        // Each step unanswered is given up after its wait: a request a step's time at most.
+        EXPECT_EQ(steps, 0u);
+        EXPECT_GE(refused, 1u) << m_server->output();
+        EXPECT_LE(refused, most) << m_server->output();
+    } else {
+        EXPECT_LE(steps + refused, steps + 1) << m_server->output();
+        // Held, it does walk on: more than the first step alone.
+        EXPECT_GE(steps, 3u) << m_server->output();
+    }
     // The client ends where the server put it.
-    const std::string last = "sample: player at 105 " + std::to_string(99 + steps) + " 7";
-    EXPECT_GE(m_program->count(last), 1u) << m_program->output();
+    const std::string at = "sample: player at ";
+    const std::string& out = m_program->output();
+    const size_t lastAt = out.rfind(at);
+    ASSERT_NE(lastAt, std::string::npos);
+    EXPECT_EQ(out.substr(lastAt + at.size(), out.find('\n', lastAt) - lastAt - at.size()), "105 " + std::to_string(99 + steps) + " 7")
+        << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SampleHeldKeyTest,
     ::testing::Values(HeldCase{ "RepeatsAsPresses", "", true }, HeldCase{ "HeldDown", "", false },
-                      HeldCase{ "PreWalking", "24 45 63 78 79 122", true }),
+                      HeldCase{ "PreWalking", "24 45 63 78 79 122", true },
+                      HeldCase{ "NeverAnswered", "", true, true },
+                      HeldCase{ "NeverAnsweredPreWalking", "24 45 63 78 79 122", true, true }),
     [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 struct FpsCase

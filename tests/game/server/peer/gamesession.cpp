@@ -388,6 +388,10 @@ void GameSession::walk(WireDirection direction)
 
 bool GameSession::takeStep(WireDirection direction)
 {
+    if (m_world.fault == GameWorld::Fault::IgnoreSteps) {
+        m_events.add({ m_id, Kind::WalkBlocked, "ignored", m_player.position, static_cast<uint8_t>(direction) });
+        return false;
+    }
     const Step step = stepOf(direction);
     const WirePosition from = m_player.position;
     const int x = from.x + step.dx;

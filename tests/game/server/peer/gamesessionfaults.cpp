@@ -23,6 +23,7 @@ void GameSession::commitFault()
     case Fault::CloseAccountLogin:
     case Fault::CutCharacterList:
     case Fault::CloseGameLogin:
+    case Fault::IgnoreSteps:
         return;
     case Fault::CutMap: {
         const std::string map = message().fullMap(m_center, m_world.awareRange, tiles()).bytes();

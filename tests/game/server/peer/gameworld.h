@@ -143,6 +143,9 @@ struct GameWorld
         // A refusal text in the game, then the connection closes, as a
         // server does that takes a request for an attack.
         RefuseAndClose,
+        // The player's steps are never answered, neither moved nor refused,
+        // for the whole game.
+        IgnoreSteps,
     };
     Fault fault{ Fault::None };
     // The crowd of Fault::CrowdedView: ids from CrowdFirstId on.

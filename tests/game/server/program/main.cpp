@@ -12,7 +12,7 @@
 //               floor-past-top, crowded-view, disconnect-mid-message or
 //               refuse-and-close;
 //               or at each login: close-account-login, cut-character-list
-//               or close-game-login
+//               or close-game-login; or for the whole game: ignore-steps
 
 #include "game/server/peer/loopbackserver.h"
 
@@ -46,6 +46,7 @@ bool parseFault(const char* text, loopback::GameWorld::Fault& fault)
         { "cut-character-list", Fault::CutCharacterList },
         { "close-game-login", Fault::CloseGameLogin },
         { "refuse-and-close", Fault::RefuseAndClose },
+        { "ignore-steps", Fault::IgnoreSteps },
     };
     for (const auto& [name, value] : Names) {
         if (std::strcmp(text, name) == 0) {
