@@ -15,6 +15,9 @@ local AllowPreWalk = 122
 local WalkRetryInterval = 20
 -- A step sent without a pre-walk waits this long at most for the server's answer.
 local MaxAnswerWait = 1000
+-- A kept arrow that could not be taken for this long is dropped, so that no
+-- key walks the player long after it was let go.
+local MaxKeepTime = 2000
 
 local say = SampleGame.say
 local root = g_ui.getRootWidget()
@@ -90,6 +93,7 @@ end
 -- without a pre-walk holds the next one back until the server answers it
 -- (a move, or a refusal), or until MaxAnswerWait has passed.
 local keptDirection
+local keptAt = 0
 local answerDue = 0
 local retryEvent
 
@@ -116,8 +120,13 @@ takeKeptDirection = function()
   local direction = keptDirection
   local player = g_game.getLocalPlayer()
   if not direction or not g_game.isOnline() or not player then return end
-  if g_clock.millis() < answerDue or not player:canWalk(false) then
-    retryLater()
+  local now = g_clock.millis()
+  if now < answerDue or not player:canWalk(false) then
+    if now - keptAt > MaxKeepTime then
+      keptDirection = nil
+    else
+      retryLater()
+    end
     return
   end
   keptDirection = nil
@@ -140,6 +149,7 @@ end
 
 local function keepDirection(direction)
   keptDirection = direction
+  keptAt = g_clock.millis()
   takeKeptDirection()
 end
 
