@@ -38,14 +38,7 @@ TEST_P(SampleFaultTest, TheClientLogsTheFaultAndKeepsTheSettings)
 {
     const FaultCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
-    type("772001");
-    tap(XK_Return);
-    type("sample");
-    tap(XK_Return);
-    ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
-    tap(XK_Return);
-    ASSERT_TRUE(waitFor("sample: game screen shown for Aria")) << m_program->output();
+    ASSERT_NO_FATAL_FAILURE(enterAsAria(false));
     if (*c.logged) {
         EXPECT_TRUE(waitFor(c.logged)) << m_program->output();
     }

@@ -25,7 +25,7 @@ struct Box
 };
 // On the roof: the water's two phases along the top of the map, and the
 // player with its bars.
-const Box Water{ 0, 0, 435, 100 };
+const Box Water{ 0, 0, 435, 110 };
 const Box Player{ 190, 150, 60, 56 };
 
 TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)

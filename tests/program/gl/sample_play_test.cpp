@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -67,7 +66,7 @@ TEST_P(SampleHeldKeyTest, WalksAtThePlayersSpeedWithoutFloodingTheServer)
 {
     const HeldCase& c = GetParam();
     if (*c.features)
-        std::ofstream(m_userDir / "config.kvml", std::ios::binary) << "game-features: " << c.features << "\n";
+        writeSetting("game-features", c.features);
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(enterAsAria());
 
@@ -143,7 +142,7 @@ TEST_P(SampleFrameLimitTest, TheGameDrawsNoFasterThanTheLimit)
 {
     const FpsCase& c = GetParam();
     if (*c.line)
-        std::ofstream(m_userDir / "config.kvml", std::ios::binary) << "max-fps: " << c.line << "\n";
+        writeSetting("max-fps", c.line);
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(enterAsAria());
     // A second of the limit's counting in, then five of them.

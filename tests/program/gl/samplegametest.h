@@ -136,8 +136,9 @@ protected:
     virtual std::vector<std::string> serverOptions() const { return { "--sample", "--events" }; }
     virtual std::string assetsDir() const { return QEN_SAMPLE_ASSETS_DIR; }
 
-    // The account's password, then the first character, into the game.
-    void enterAsAria()
+    // The account's password, then the first character, into the game;
+    // placed, once the client shows the player on the map.
+    void enterAsAria(bool placed = true)
     {
         ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
         type("772001");
@@ -146,7 +147,16 @@ protected:
         tap(XK_Return);
         ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
         tap(XK_Return);
-        ASSERT_TRUE(waitFor("sample: player at 105 99 7")) << m_program->output();
+        ASSERT_TRUE(waitFor("sample: game screen shown for Aria")) << m_program->output();
+        if (placed) {
+            ASSERT_TRUE(waitFor("sample: player at 105 99 7")) << m_program->output();
+        }
+    }
+
+    // One "name: value" line of "config.kvml" in the user folder.
+    void writeSetting(const std::string& name, const std::string& value) const
+    {
+        std::ofstream(m_userDir / "config.kvml", std::ios::binary) << name << ": " << value << "\n";
     }
 
     // The "Log out" button, in the lower right above the console.
