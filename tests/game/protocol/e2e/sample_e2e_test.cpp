@@ -6,7 +6,7 @@
 #include "game/creatures/localplayer.h"
 #include "game/map/core/tile.h"
 #include "game/objects/statictext.h"
-#include "game/things/spritemanager.h"
+#include "game/things/sprites/spritemanager.h"
 #include "app/stdext/format.h"
 
 #include <gtest/gtest.h>
