@@ -1,7 +1,5 @@
 #include "samplegametest.h"
 
-#include "app/platform/pixelimageloader.h"
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -231,11 +229,7 @@ TEST_F(SampleGameTest, TheMapPanelShowsFifteenByElevenSquaresWhole)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(enterAsAria());
-    tap(XK_F12);
-    ASSERT_TRUE(waitFor("sample: screenshot sample-screenshot-1.png")) << m_program->output();
-    PixelImagePtr shot;
-    ::waitFor([&] { return (shot = PixelImageLoader::decodePng(readText(m_userDir / "sample-screenshot-1.png"))) != nullptr; },
-              [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    const PixelImagePtr shot = screenshot(1);
     ASSERT_TRUE(shot);
     ASSERT_GE(shot->size.width, MapPanel.width);
     ASSERT_GE(shot->size.height, MapPanel.height);

@@ -3,6 +3,7 @@
 // The sample run against the loopback game server on a private display: the
 // fixture of the end-to-end tests that drive its windows with XTest keys.
 #include "program/childprocess.h"
+#include "app/platform/pixelimageloader.h"
 #include "waitlimit.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,18 @@ protected:
         if (placed) {
             ASSERT_TRUE(waitFor("sample: player at 105 99 7")) << m_program->output();
         }
+    }
+
+    // F12's picture of the window, the nth of the run, once written.
+    PixelImagePtr screenshot(int nth)
+    {
+        const std::string name = "sample-screenshot-" + std::to_string(nth) + ".png";
+        tap(XK_F12);
+        EXPECT_TRUE(waitFor("sample: screenshot " + name)) << m_program->output();
+        PixelImagePtr shot;
+        ::waitFor([&] { return (shot = PixelImageLoader::decodePng(readText(m_userDir / name))) != nullptr; },
+                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        return shot;
     }
 
     // One "name: value" line of "config.kvml" in the user folder.

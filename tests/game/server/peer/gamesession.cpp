@@ -24,6 +24,7 @@ using Kind = ServerEvent::Kind;
 namespace {
 
 constexpr uint8_t GameLoginOpcode = 0x0A;
+constexpr auto StepJitter = std::chrono::milliseconds(40);
 
 std::string hexByte(uint8_t value)
 {
@@ -401,7 +402,8 @@ bool GameSession::takeStep(WireDirection direction)
     const WirePosition* stairs = inMap ? m_world.stairsAt(to) : nullptr;
     ServerMessageBuilder answer = message();
     const auto now = std::chrono::steady_clock::now();
-    const bool tooSoon = m_world.pacedSteps && now < m_nextStepAt;
+    // A step a little early is the network's jitter, not a client's haste.
+    const bool tooSoon = m_world.pacedSteps && now + StepJitter < m_nextStepAt;
     if (tooSoon || !inMap || !isFree(to) || (stairs && !isFree(*stairs))) {
         // Recorded before the answer leaves, so a test that has the answer
         // finds the event.
