@@ -73,7 +73,8 @@ constexpr const char* ReceivedBytes =
     "a long session receives more than 2^31 bytes: the count keeps its 32 unsigned bits, where the row's int would turn negative";
 constexpr const char* CoinAmount = "the coin transfer writes a 32-bit amount: a transfer above 65535 coins keeps its value";
 constexpr const char* GameRecord = "the record is declared inside Game; its table form is the listed one";
-constexpr const char* VipRecord = "each entry is a record pushed as the listed six-element array, keyed by its 32-bit id";
+constexpr const char* VipRecord =
+    "each entry is a record pushed as the listed six-element array, keyed by the server's unsigned 32-bit id, which the row's int would turn negative from 2^31";
 constexpr const char* Inherited = "the engine declares the member in Thing and Item inherits it unchanged";
 constexpr const char* ThingWidget = "the engine declares the member in UIThingWidget, the base the effect and missile widgets share";
 constexpr const char* PositionHash = "the map hashes positions with the standard hash declared for Position";
