@@ -401,6 +401,9 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
             EXPECT_EQ(boundaryType(stores[0]->type), typeChanged ? boundaryType(change->second.type) : rowType) << qualified;
             if (typeChanged) {
                 EXPECT_NE(boundaryType(change->second.type), rowType) << qualified << " matches its row: take it out of TypeChanges";
+                // The accepted differences, listed by a run of the test.
+                std::cout << "[ note ] " << qualified << ": bound as '" << boundaryType(change->second.type) << "', its row '"
+                          << rowType << "': " << change->second.reason << "\n";
             }
             if (classChanged) {
                 EXPECT_NE(change->second.declaringClass, row->second->declaringClass) << qualified << " matches its row's class";
