@@ -124,7 +124,10 @@ inline constexpr size_t ShapeBytes = 8;
     phases = *p++;
     if (phases > 1 && layout.enhancedAnimations)
         return nullptr;
-    const uint64_t count = uint64_t{ width } * height * layers * patternX * patternY * patternZ * phases;
+    // As a tree: the next record starts where this one's ids end, so the
+    // products stand on the path from one record to the next.
+    const uint64_t count = (uint64_t{ width } * height) * (uint32_t{ layers } * patternX) *
+                           (uint32_t{ patternY } * patternZ) * phases;
     wideIds = layout.spritesU32;
     if (count == 0 || count > MaxDatSprites || static_cast<uint64_t>(last - p) < count * (wideIds ? 4 : 2))
         return nullptr;

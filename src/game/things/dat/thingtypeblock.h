@@ -2,7 +2,6 @@
 
 #include "game/things/dat/plaindatrecord.h"
 #include "game/things/types/thingtype.h"
-#include "game/things/dat/typestreamer.h"
 
 #include <cstddef>
 #include <cstring>
@@ -32,20 +31,19 @@ public:
     {
         if (m_count == m_capacity)
             return nullptr;
-        prefetchAhead();
+        prefetchAhead(m_types + m_count);
         ThingType* type = new (m_types + m_count) ThingType(this, std::forward<Args>(args)...);
         ++m_count;
         return type;
     }
-    // The same from a common record, streamed to its place: the array's
-    // lines are then never read in before they are written. False once the
-    // array is full.
-    bool addStreamed(TypeStreamer& streamer, uint16_t clientId, ThingCategory category, const PlainDatRecord& record,
-                     const uint32_t* spriteIds)
+    // The same from a common record, made in its place from the record's
+    // values. False once the array is full.
+    bool addRecord(uint16_t clientId, ThingCategory category, const PlainDatRecord& record, const uint32_t* spriteIds)
     {
         if (m_count == m_capacity)
             return false;
-        streamer.stream(m_types + m_count, this, clientId, category, record, spriteIds);
+        prefetchAhead(m_types + m_count);
+        new (m_types + m_count) ThingType(this, clientId, category, record, spriteIds);
         ++m_count;
         return true;
     }
@@ -66,10 +64,9 @@ public:
     };
     // An empty stretch (no room) when the front's room leaves none.
     Stretch stretchFrom(size_t first, size_t frontIdBytes);
-    // The next common record of the stretch, streamed as addStreamed does;
+    // The next common record of the stretch, made as addRecord makes it;
     // false once the array or the stretch's room is full.
-    bool addStreamed(TypeStreamer& streamer, Stretch& stretch, uint16_t clientId, ThingCategory category,
-                     const PlainDatRecord& record)
+    bool addRecord(Stretch& stretch, uint16_t clientId, ThingCategory category, const PlainDatRecord& record)
     {
         ThingType* const slot = stretch.types + stretch.count;
         if (slot == stretch.typesEnd || record.spriteCount > static_cast<size_t>(stretch.idsEnd - stretch.idsAt))
@@ -77,7 +74,8 @@ public:
         uint32_t* ids = stretch.idsAt;
         stretch.idsAt += record.spriteCount;
         record.copyIds(ids);
-        streamer.stream(slot, this, clientId, category, record, ids);
+        prefetchAhead(slot);
+        new (slot) ThingType(this, clientId, category, record, ids);
         ++stretch.count;
         return true;
     }
@@ -106,10 +104,10 @@ public:
 private:
     // The lines of a type a few on, asked for before they are written:
     // fresh lines would otherwise stall the stores of each record in turn.
-    void prefetchAhead() const
+    static void prefetchAhead(const ThingType* slot)
     {
         constexpr size_t Ahead = 6;
-        const char* ahead = reinterpret_cast<const char*>(m_types + m_count + Ahead);
+        const char* ahead = reinterpret_cast<const char*>(slot + Ahead);
         for (size_t at = 0; at < sizeof(ThingType); at += 64)
             __builtin_prefetch(ahead + at, 1);
     }

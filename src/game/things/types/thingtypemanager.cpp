@@ -139,9 +139,6 @@ bool ThingTypeManager::loadDat(std::string file)
         // record.
         auto readRecords = [&](const char* at, size_t from, size_t to) {
             ThingTypeBlock& arena = *block;
-            // However the reading ends, the streamed types are in place
-            // before the shares are handed out or the block dies.
-            TypeStreamer streamer;
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
                 const size_t begin = std::max(from, starts[category]);
@@ -155,12 +152,11 @@ bool ThingTypeManager::loadDat(std::string file)
                         if (const char* next = record.read(layout, thingCategory, at, end)) {
                             uint32_t* ids = arena.takeIds(record.spriteCount);
                             record.copyIds(ids);
-                            arena.addStreamed(streamer, clientId, thingCategory, record, ids);
+                            arena.addRecord(clientId, thingCategory, record, ids);
                             at = next;
                             continue;
                         }
                     }
-                    streamer.flush();
                     ThingType* type = arena.add();
                     if (!type)
                         type = spill.emplace_back(std::make_shared<ThingType>()).get();
@@ -194,7 +190,6 @@ bool ThingTypeManager::loadDat(std::string file)
         auto readStretch = [&](const char* at, ThingTypeBlock::Stretch& into) {
             ThingTypeBlock& arena = *block;
             ThingTypeBlock::Stretch stretch = into;
-            TypeStreamer streamer;
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
                 const size_t stop = starts[category + 1];
@@ -202,7 +197,7 @@ bool ThingTypeManager::loadDat(std::string file)
                     PlainDatRecord record;
                     const char* next = record.read(layout, thingCategory, at, end);
                     const auto clientId = static_cast<uint16_t>(firsts[category] + index - starts[category]);
-                    if (!next || !arena.addStreamed(streamer, stretch, clientId, thingCategory, record)) {
+                    if (!next || !arena.addRecord(stretch, clientId, thingCategory, record)) {
                         into = stretch;
                         return at;
                     }
@@ -225,7 +220,9 @@ bool ThingTypeManager::loadDat(std::string file)
             }
             return at;
         };
-        if (g_threadPool && inBlock > ParallelShareTypes) {
+        // On one core the second part would only take turns with this one,
+        // and its walk to the front's end would be paid for twice.
+        if (g_threadPool && inBlock > ParallelShareTypes && ThreadPool::usableCores() > 1) {
             // How far the front goes before the second core may take over.
             // The records past an array cut short by a broken file stay
             // with the front.
@@ -311,7 +308,7 @@ void ThingTypeManager::replaceLists(std::array<ThingTypeList, ThingLastCategory>
     // Tens of thousands of types take a while to free; readers that still
     // hold one keep it alive either way.
     if (g_threadPool && std::any_of(lists.begin(), lists.end(), [](const ThingTypeList& list) { return list.size() > 1; }))
-        g_threadPool->submit([old = std::move(lists)]() mutable { old = {}; });
+        g_threadPool->retire([old = std::make_shared<std::array<ThingTypeList, ThingLastCategory>>(std::move(lists))] { *old = {}; });
 }
 
 void ThingTypeManager::reportInvalid(uint16_t id, uint8_t category) const
