@@ -56,16 +56,22 @@ private:
 
 }
 
+void Edits::reserve()
+{
+    // About one edit in every 10 bytes of a chunk written in the dialect's forms.
+    m_edits.reserve(m_sourceSize / 8 + 16);
+    m_text.reserve(m_sourceSize / 4 + 64);
+}
+
 std::string Edits::apply(std::string_view source)
 {
-    // The sequence number breaks every tie, so the order is total.
-    const auto before = [](const Edit& a, const Edit& b) {
-        if (a.pos != b.pos)
-            return a.pos < b.pos;
-        if (a.kind != b.kind)
-            return a.kind < b.kind;
-        // Openings made later enclose the earlier ones.
-        return a.kind == Opening ? a.seq > b.seq : a.seq < b.seq;
+    // The order: by position, then kind; the sequence number breaks every
+    // tie, so the order is total. Position and kind share one key.
+    const auto key = [](const Edit& e) { return (static_cast<uint64_t>(e.pos) << 2) | e.kind; };
+    const auto before = [&key](const Edit& a, const Edit& b) {
+        const uint64_t ka = key(a);
+        const uint64_t kb = key(b);
+        return ka != kb ? ka < kb : a.seq < b.seq;
     };
     // The parser records edits nearly in source order (an opening goes back
     // only over the edits of its own expression), so insertion costs those

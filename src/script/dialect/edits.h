@@ -15,6 +15,10 @@ namespace dialect {
 class Edits
 {
 public:
+    // `sourceSize` sizes the buffers once the first edit is made, so that
+    // an edited chunk seldom grows them and a plain one allocates nothing.
+    explicit Edits(size_t sourceSize = 0) : m_sourceSize(sourceSize) {}
+
     template<typename... Pieces>
     void insertOpening(uint32_t pos, const Pieces&... text) { add(pos, pos, Opening, text...); }
     template<typename... Pieces>
@@ -52,13 +56,21 @@ private:
     template<typename... Pieces>
     void add(uint32_t pos, uint32_t end, Kind kind, const Pieces&... text)
     {
+        if (m_edits.capacity() == 0)
+            reserve();
         const auto begin = static_cast<uint32_t>(m_text.size());
         (m_text.append(std::string_view(text)), ...);
-        m_edits.push_back({ pos, end, static_cast<uint32_t>(m_edits.size()), begin, static_cast<uint32_t>(m_text.size()), kind });
+        // Openings made later enclose the earlier ones: their sequence
+        // numbers are kept inverted, so that one order sorts every kind.
+        const auto seq = static_cast<uint32_t>(m_edits.size());
+        m_edits.push_back({ pos, end, kind == Opening ? ~seq : seq, begin, static_cast<uint32_t>(m_text.size()), kind });
     }
+
+    void reserve();
 
     std::vector<Edit> m_edits;
     std::string m_text;
+    size_t m_sourceSize;
 };
 
 }

@@ -199,20 +199,29 @@ int Lexer::skipEquals()
 void Lexer::scan(Scanned& out)
 {
     out.underscore = false;
+    // The hot loops work on locals: a store through the source's bytes
+    // could otherwise alias the position member.
+    const char* const text = m_source.data();
+    const uint32_t size = m_size;
     for (;;) {
-        const int c = cur();
-        out.begin = m_p;
+        uint32_t p = m_p;
+        // Blanks between tokens come in runs (indentation).
+        while (p < size && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        m_p = p;
+        const int c = p < size ? static_cast<unsigned char>(text[p]) : -1;
+        out.begin = p;
         if (isIdent(c)) {
             if (isDigit(c)) {
                 scanNumber(out);
                 return;
             }
-            const char* s = m_source.data() + m_p;
             do
-                ++m_p;
-            while (m_p < m_size && isIdent(static_cast<unsigned char>(m_source[m_p])));
-            out.end = m_p;
-            out.token = keyword(s, m_p - out.begin);
+                ++p;
+            while (p < size && (Chars.bits[static_cast<unsigned char>(text[p])] & 1));
+            m_p = p;
+            out.end = p;
+            out.token = keyword(text + out.begin, p - out.begin);
             return;
         }
         int token = c;
@@ -244,8 +253,10 @@ void Lexer::scan(Scanned& out)
                     continue;
                 }
             }
-            while (m_p < m_size && m_source[m_p] != '\n' && m_source[m_p] != '\r')
-                ++m_p;
+            p = m_p;
+            while (p < size && text[p] != '\n' && text[p] != '\r')
+                ++p;
+            m_p = p;
             continue;
         case '[': {
             const int sep = skipEquals();
@@ -381,8 +392,40 @@ std::string Lexer::cleanNumber(uint32_t begin, uint32_t end) const
     return text;
 }
 
+// A short decimal or hexadecimal integer that no other number character
+// follows: what readSmallInteger would read, without the general scan.
+bool Lexer::scanSmallInteger(Scanned& out)
+{
+    const char* const text = m_source.data();
+    uint32_t p = m_p;
+    const bool hex = text[p] == '0' && p + 1 < m_size && (text[p + 1] | 0x20) == 'x';
+    const uint32_t first = hex ? p + 2 : p;
+    uint64_t v = 0;
+    for (p = first; p < m_size && p - first <= 13; ++p) {
+        const unsigned char c = static_cast<unsigned char>(text[p]);
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            d = (c | 0x20) - 'a' + 10;
+        else
+            break;
+        v = v * (hex ? 16 : 10) + d;
+    }
+    if (p == first || p - first > 13 || (p < m_size && (isIdent(static_cast<unsigned char>(text[p])) || text[p] == '.')))
+        return false;
+    m_p = p;
+    out.end = p;
+    out.token = TK_number;
+    out.kind = NumberKind::Plain;
+    out.number = static_cast<double>(v);
+    return true;
+}
+
 void Lexer::scanNumber(Scanned& out)
 {
+    if (m_p == out.begin && scanSmallInteger(out))
+        return;
     // out.begin is the first digit, or the point before it.
     int xp = 'e';
     int last = cur();

@@ -79,6 +79,7 @@ private:
     void newline();
     void scan(Scanned& out);
     void scanNumber(Scanned& out);
+    bool scanSmallInteger(Scanned& out);
     void scanString(Scanned& out);
     void scanLongString(Scanned& out, int sep, bool comment);
     int skipEquals();

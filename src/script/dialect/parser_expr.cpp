@@ -22,7 +22,7 @@ struct BinaryOp
     const char* written = nullptr;  // the host's spelling of a second written form
 };
 
-BinaryOp binaryOp(int token)
+constexpr BinaryOp binaryOpOf(int token)
 {
     switch (token) {
     case '+': case '-': return { Op::Plain, BitOp::And, 10, 10 };
@@ -44,6 +44,23 @@ BinaryOp binaryOp(int token)
     case TK_coalesce: return { Op::Coalesce, BitOp::And, 1, 1 };
     default: return {};
     }
+}
+
+// Looked up once after every operand: a table of every token code.
+struct BinaryOps
+{
+    BinaryOp of[TK_eof + 1] = {};
+    constexpr BinaryOps()
+    {
+        for (int t = 0; t <= TK_eof; ++t)
+            of[t] = binaryOpOf(t);
+    }
+};
+constexpr BinaryOps Binary;
+
+BinaryOp binaryOp(int token)
+{
+    return token >= 0 && token <= TK_eof ? Binary.of[token] : BinaryOp{};
 }
 
 }

@@ -12,7 +12,7 @@ Translation translate(std::string_view source, std::string_view chunkName)
         result.status = Translation::Status::Binary;
         return result;
     }
-    Edits edits;
+    Edits edits(source.size());
     Parser parser(lexer, edits);
     try {
         parser.parseChunk();
