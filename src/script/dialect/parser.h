@@ -147,6 +147,15 @@ private:
     void unaryExpr(Exp& e);
     void simpleExpr(Exp& e);
     void primaryExpr(Exp& e);
+    // A method call's ":" and name, read before its "?.".
+    struct MethodStep
+    {
+        uint32_t colonBegin;
+        uint32_t colonEnd;
+        uint32_t nameBegin;
+        uint32_t nameEnd;
+    };
+    void safeSuffixes(Exp& e, bool statement, bool pure, int varargsBefore, const MethodStep* method);
     void tableConstructor(Exp& e);
     void functionBody(Exp& e, bool needSelf, int line);
     bool closureAhead() const;

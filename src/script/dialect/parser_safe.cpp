@@ -71,6 +71,63 @@ void Parser::primaryExpr(Exp& e)
     e.guards = 0;
     e.segOpen = -1;
     e.safeDirect = false;
+    bool pure = !e.name.empty() && (e.kind == Kind::Local || e.kind == Kind::Upval || e.kind == Kind::Global);
+    const int varargsBefore = m_funcs.back().varargUses;
+    // Most chains hold no "?.": their steps are read here, and the first
+    // "?." or method call hands the chain on.
+    for (;;) {
+        switch (tok()) {
+        case TK_safe:
+            if (m_noSafe)
+                break;
+            safeSuffixes(e, statement, pure, varargsBefore, nullptr);
+            return;
+        case '.':
+            e.indexBegin = m_lex.tokenBegin();
+            e.keyBegin = e.keyEnd = 0;
+            next();
+            e.name = checkName();
+            e.kind = Kind::Indexed;
+            e.var = -1;
+            continue;
+        case '[':
+            pure = bracketIndex(e) && pure;
+            continue;
+        case ':': {
+            if (m_noMethod)
+                break;
+            MethodStep step{ m_lex.tokenBegin(), m_lex.tokenEnd(), 0, 0 };
+            next();
+            step.nameBegin = m_lex.tokenBegin();
+            step.nameEnd = m_lex.tokenEnd();
+            checkName();
+            if (tok() == TK_safe && !m_noSafe) {
+                safeSuffixes(e, statement, pure, varargsBefore, &step);
+                return;
+            }
+            callArguments(e);
+            pure = false;
+            continue;
+        }
+        case '(':
+        case TK_string:
+        case '{':
+            callArguments(e);
+            pure = false;
+            continue;
+        default:
+            break;
+        }
+        break;
+    }
+    e.end = m_prevEnd;
+    e.segBegin = e.begin;
+}
+
+// The steps of a chain from its first "?.", or from a method whose name
+// "?." follows (`method`: its ":").
+void Parser::safeSuffixes(Exp& e, bool statement, bool pure, int varargsBefore, const MethodStep* method)
+{
     uint32_t segBegin = e.begin;
     int lastGuard = -1;  // a statement's last "if" edit
     bool lastGuardFirst = true;
@@ -80,8 +137,6 @@ void Parser::primaryExpr(Exp& e)
     int returned = -1;
     int checks = 0;
     bool shortForm = true;
-    bool pure = !e.name.empty() && (e.kind == Kind::Local || e.kind == Kind::Upval || e.kind == Kind::Global);
-    const int varargsBefore = m_funcs.back().varargUses;
     std::string& text = m_chainText;
     auto openApplied = [&](uint32_t pos) {
         m_helpers = 1;
@@ -113,17 +168,8 @@ void Parser::primaryExpr(Exp& e)
         lastGuardFirst = e.guards == 0;
     };
     auto guardIf = [&]() { return e.guards == 0 ? " if __qen_s~=nil then " : " end if __qen_s~=nil then "; };
-    // ":" name, optionally "?.", arguments.
-    auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
-        next();
-        const uint32_t nameBegin = m_lex.tokenBegin();
-        const uint32_t nameEnd = m_lex.tokenEnd();
-        checkName();
-        if (tok() != TK_safe || m_noSafe) {
-            callArguments(e);
-            pure = false;
-            return;
-        }
+    // The "?." after a method's name, then its arguments.
+    auto safeMethod = [&](uint32_t colonBegin, uint32_t colonEnd, uint32_t nameBegin, uint32_t nameEnd) {
         const uint32_t safeBegin = m_lex.tokenBegin();
         const uint32_t safeEnd = m_lex.tokenEnd();
         next();
@@ -152,6 +198,24 @@ void Parser::primaryExpr(Exp& e)
         callArguments(e, "__qen_v", true);
         pure = false;
     };
+    // ":" name, optionally "?.", arguments.
+    auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
+        next();
+        const uint32_t nameBegin = m_lex.tokenBegin();
+        const uint32_t nameEnd = m_lex.tokenEnd();
+        checkName();
+        if (tok() != TK_safe || m_noSafe) {
+            callArguments(e);
+            pure = false;
+            return;
+        }
+        safeMethod(colonBegin, colonEnd, nameBegin, nameEnd);
+    };
+    if (method) {
+        safeMethod(method->colonBegin, method->colonEnd, method->nameBegin, method->nameEnd);
+        e.safeDirect = false;
+        pure = false;
+    }
     for (;;) {
         switch (tok()) {
         case TK_safe: {
