@@ -59,6 +59,10 @@ struct CharTable
                 bits[c] |= 4;
             if (c == ' ' || (c >= '\t' && c <= '\r'))
                 bits[c] |= 8;
+            // Tokens of one character that no other character extends.
+            if (c == '(' || c == ')' || c == '{' || c == '}' || c == ']' || c == ',' || c == ';' || c == '+' || c == '*'
+                || c == '/' || c == '%' || c == '^' || c == '#')
+                bits[c] |= 16;
         }
     }
 };
@@ -69,7 +73,7 @@ inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isHex(int c) { return c >= 0 && (Chars.bits[c] & 4); }
 inline bool isSpace(int c) { return c >= 0 && (Chars.bits[c] & 8); }
 
-int keyword(const char* s, size_t n)
+[[gnu::always_inline]] inline int keyword(const char* s, size_t n)
 {
     // One comparison against the only word of that length and first letter.
     auto is = [&](const char* word, int token) { return std::memcmp(s, word, n) == 0 ? token : TK_name; };
@@ -196,6 +200,8 @@ int Lexer::skipEquals()
     return cur() == s ? count : -count - 1;
 }
 
+// Names and the tokens of one character are read here; the rest, from
+// the same position, by scanToken.
 void Lexer::scan(Scanned& out)
 {
     out.underscore = false;
@@ -203,9 +209,49 @@ void Lexer::scan(Scanned& out)
     // could otherwise alias the position member.
     const char* const text = m_source.data();
     const uint32_t size = m_size;
+    uint32_t p = m_p;
+    // Blanks and line ends between tokens: a line's indentation follows its end.
+    for (;;) {
+        while (p < size && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        if (p == size || (text[p] != '\n' && text[p] != '\r'))
+            break;
+        const char end = text[p++];
+        if (p < size && (text[p] == '\n' || text[p] == '\r') && text[p] != end)
+            ++p;
+        ++m_line;
+    }
+    if (p < size) {
+        const unsigned char c = static_cast<unsigned char>(text[p]);
+        const unsigned char bits = Chars.bits[c];
+        if ((bits & 3) == 1) {
+            out.begin = p;
+            do
+                ++p;
+            while (p < size && (Chars.bits[static_cast<unsigned char>(text[p])] & 1));
+            m_p = p;
+            out.end = p;
+            out.token = keyword(text + out.begin, p - out.begin);
+            return;
+        }
+        if (bits & 16) {
+            out.begin = p;
+            out.end = p + 1;
+            out.token = c;
+            m_p = p + 1;
+            return;
+        }
+    }
+    m_p = p;
+    scanToken(out);
+}
+
+[[gnu::noinline]] void Lexer::scanToken(Scanned& out)
+{
+    const char* const text = m_source.data();
+    const uint32_t size = m_size;
     for (;;) {
         uint32_t p = m_p;
-        // Blanks between tokens come in runs (indentation).
         while (p < size && (text[p] == ' ' || text[p] == '\t'))
             ++p;
         m_p = p;

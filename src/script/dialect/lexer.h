@@ -78,6 +78,7 @@ private:
     }
     void newline();
     void scan(Scanned& out);
+    void scanToken(Scanned& out);
     void scanNumber(Scanned& out);
     bool scanSmallInteger(Scanned& out);
     void scanString(Scanned& out);
