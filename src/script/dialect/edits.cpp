@@ -66,13 +66,8 @@ void Edits::reserve()
 std::string Edits::apply(std::string_view source)
 {
     // The order: by position, then kind; the sequence number breaks every
-    // tie, so the order is total. Position and kind share one key.
-    const auto key = [](const Edit& e) { return (static_cast<uint64_t>(e.pos) << 2) | e.kind; };
-    const auto before = [&key](const Edit& a, const Edit& b) {
-        const uint64_t ka = key(a);
-        const uint64_t kb = key(b);
-        return ka != kb ? ka < kb : a.seq < b.seq;
-    };
+    // tie, so the order is total.
+    const auto before = [](const Edit& a, const Edit& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; };
     // The parser records edits nearly in source order (an opening goes back
     // only over the edits of its own expression), so insertion costs those
     // few steps; long chains that go far back fall back to a full sort.
@@ -97,13 +92,14 @@ std::string Edits::apply(std::string_view source)
     const std::string_view texts = m_text;
     uint32_t cursor = 0;
     for (const Edit& e : m_edits) {
-        if (e.pos < cursor)
+        const uint32_t pos = e.pos();
+        if (pos < cursor)
             continue;  // inside a replaced range
-        o.piece(source.substr(cursor, e.pos - cursor));
+        o.piece(source.substr(cursor, pos - cursor));
         o.piece(texts.substr(e.textBegin, e.textEnd - e.textBegin));
-        cursor = e.pos;
-        if (e.kind == Replace) {
-            for (uint32_t i = e.pos; i < e.end; ++i)
+        cursor = pos;
+        if (e.kind() == Replace) {
+            for (uint32_t i = pos; i < e.end; ++i)
                 if (source[i] == '\n' || source[i] == '\r')
                     o.byte(source[i]);
             cursor = e.end;

@@ -46,12 +46,15 @@ private:
     enum Kind : uint8_t { Closing, Opening, Replace };
     struct Edit
     {
-        uint32_t pos;
+        // The position shifted left by two, or'ed with the kind: the order's
+        // first key in one word.
+        uint64_t key;
         uint32_t end;
         uint32_t seq;
         uint32_t textBegin;
         uint32_t textEnd;
-        Kind kind;
+        uint32_t pos() const { return static_cast<uint32_t>(key >> 2); }
+        Kind kind() const { return static_cast<Kind>(key & 3); }
     };
     template<typename... Pieces>
     void add(uint32_t pos, uint32_t end, Kind kind, const Pieces&... text)
@@ -63,7 +66,8 @@ private:
         // Openings made later enclose the earlier ones: their sequence
         // numbers are kept inverted, so that one order sorts every kind.
         const auto seq = static_cast<uint32_t>(m_edits.size());
-        m_edits.push_back({ pos, end, kind == Opening ? ~seq : seq, begin, static_cast<uint32_t>(m_text.size()), kind });
+        m_edits.push_back({ (static_cast<uint64_t>(pos) << 2) | kind, end, kind == Opening ? ~seq : seq, begin,
+                            static_cast<uint32_t>(m_text.size()) });
     }
 
     void reserve();

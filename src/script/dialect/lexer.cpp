@@ -443,22 +443,32 @@ std::string Lexer::cleanNumber(uint32_t begin, uint32_t end) const
 bool Lexer::scanSmallInteger(Scanned& out)
 {
     const char* const text = m_source.data();
+    const uint32_t size = m_size;
     uint32_t p = m_p;
-    const bool hex = text[p] == '0' && p + 1 < m_size && (text[p + 1] | 0x20) == 'x';
-    const uint32_t first = hex ? p + 2 : p;
     uint64_t v = 0;
-    for (p = first; p < m_size && p - first <= 13; ++p) {
-        const unsigned char c = static_cast<unsigned char>(text[p]);
-        unsigned d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            d = (c | 0x20) - 'a' + 10;
-        else
-            break;
-        v = v * (hex ? 16 : 10) + d;
+    uint32_t first;
+    if (text[p] == '0' && p + 1 < size && (text[p + 1] | 0x20) == 'x') {
+        first = p + 2;
+        for (p = first; p < size && p - first <= 13; ++p) {
+            const unsigned c = static_cast<unsigned char>(text[p]);
+            const unsigned lower = c | 0x20;
+            if (c - '0' < 10)
+                v = v * 16 + (c - '0');
+            else if (lower - 'a' < 6)
+                v = v * 16 + (lower - 'a' + 10);
+            else
+                break;
+        }
+    } else {
+        first = p;
+        for (; p < size && p - first <= 13; ++p) {
+            const unsigned d = static_cast<unsigned char>(text[p]) - '0';
+            if (d >= 10)
+                break;
+            v = v * 10 + d;
+        }
     }
-    if (p == first || p - first > 13 || (p < m_size && (isIdent(static_cast<unsigned char>(text[p])) || text[p] == '.')))
+    if (p == first || p - first > 13 || (p < size && ((Chars.bits[static_cast<unsigned char>(text[p])] & 1) || text[p] == '.')))
         return false;
     m_p = p;
     out.end = p;
