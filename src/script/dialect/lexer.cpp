@@ -161,18 +161,6 @@ void Lexer::newline()
     ++m_line;
 }
 
-void Lexer::next()
-{
-    m_lastLine = m_line;
-    if (m_hasAhead) {
-        m_tok = m_ahead;
-        m_hasAhead = false;
-    } else {
-        scan(m_tok);
-    }
-    m_lastScanned = &m_tok;
-}
-
 void Lexer::nextAfterEquals()
 {
     m_p = m_tok.end + 1;

@@ -31,7 +31,17 @@ public:
     // Where the text after the byte-order mark and a "#" first line begins.
     uint32_t codeStart() const { return m_codeStart; }
 
-    void next();
+    void next()
+    {
+        m_lastLine = m_line;
+        if (m_hasAhead) {
+            m_tok = m_ahead;
+            m_hasAhead = false;
+        } else {
+            scan(m_tok);
+        }
+        m_lastScanned = &m_tok;
+    }
     // Reads past the "=" right after the current token, then to the next token.
     void nextAfterEquals();
     int lookahead();

@@ -22,14 +22,6 @@ Parser::Parser(Lexer& lexer, Edits& edits)
 {
 }
 
-void Parser::next()
-{
-    if (m_lex.token() != TK_eof)
-        m_lastTokenEnd = m_lex.tokenEnd();
-    m_prevEnd = m_lex.tokenEnd();
-    m_lex.next();
-}
-
 bool Parser::testNext(int token)
 {
     if (tok() != token)

@@ -99,7 +99,13 @@ private:
 
     // Tokens.
     int tok() const { return m_lex.token(); }
-    void next();
+    void next()
+    {
+        if (m_lex.token() != TK_eof)
+            m_lastTokenEnd = m_lex.tokenEnd();
+        m_prevEnd = m_lex.tokenEnd();
+        m_lex.next();
+    }
     bool testNext(int token);
     void check(int token);
     void checkMatch(int what, int who, int line);
