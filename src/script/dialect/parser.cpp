@@ -5,10 +5,6 @@
 
 namespace dialect {
 
-namespace {
-constexpr int MaxLevels = 200;
-}
-
 const char* bitHelper(BitOp op)
 {
     static const char* const names[] = { "__qen.band", "__qen.bor", "__qen.bxor", "__qen.shl", "__qen.shr", "__qen.sar",
@@ -66,10 +62,9 @@ std::string_view Parser::checkName()
     return name;
 }
 
-void Parser::enterLevel()
+void Parser::errorLevels()
 {
-    if (++m_level >= MaxLevels)
-        m_lex.error(0, "chunk has too many syntax levels");
+    m_lex.error(0, "chunk has too many syntax levels");
 }
 
 void Parser::errorLimit(int limit, const char* what)

@@ -32,6 +32,7 @@ public:
     uint32_t lastTokenEnd() const { return m_lastTokenEnd; }
 
 private:
+    static constexpr int MaxLevels = 200;
     enum class Kind : uint8_t { Nil, False, True, Str, Num, Cdata, Local, Upval, Global, Indexed, Call, Vararg, Other };
     struct Exp
     {
@@ -112,7 +113,12 @@ private:
     std::string_view checkName();
     [[noreturn]] void errorExpected(int token);
     [[noreturn]] void errorSyntax(const char* message);
-    void enterLevel();
+    void enterLevel()
+    {
+        if (++m_level >= MaxLevels)
+            errorLevels();
+    }
+    [[noreturn]] void errorLevels();
     void leaveLevel() { --m_level; }
     [[noreturn]] void errorLimit(int limit, const char* what);
 
