@@ -58,9 +58,10 @@ private:
 
 void Edits::reserve()
 {
-    // About one edit in every 10 bytes of a chunk written in the dialect's forms.
+    // About one edit in every 10 bytes of a chunk written in the dialect's
+    // forms, and half as many bytes of text as the chunk has.
     m_edits.reserve(m_sourceSize / 8 + 16);
-    m_text.reserve(m_sourceSize / 4 + 64);
+    m_text.reserve(m_sourceSize / 2 + 64);
 }
 
 std::string Edits::apply(std::string_view source)
