@@ -102,8 +102,7 @@ public:
             return nullptr;
         const uint32_t key = MapBlock::keyOf(position);
         if (key != m_mapKey) {
-            const auto it = floor->tileBlocks.find(key);
-            m_mapBlock = it == floor->tileBlocks.end() ? nullptr : it->second.get();
+            m_mapBlock = floor->findBlock(key);
             m_mapKey = key;
         }
         return m_mapBlock ? m_mapBlock->tiles[MapBlock::slotOf(position)].get() : nullptr;
@@ -381,7 +380,7 @@ void Map::findPathAsync(const Position& start, const Position& destination,
 {
     auto snapshot = std::make_shared<std::vector<PathNode>>();
     if (const MapFloor* floor = floorOf(start.z)) {
-        for (const auto& [key, block] : floor->tileBlocks) {
+        for (const auto& [key, block] : floor->blocks()) {
             for (const TilePtr& tile : block->tiles) {
                 if (!tile || tile->getPosition() == start)
                     continue;
