@@ -226,6 +226,22 @@ public:
     // square, as the queries above give them, in one walk of the stack.
     MinimapTileSource getMinimapSource() const;
     bool isWalkable(bool ignoreCreatures = false) const;
+    // isWalkable and getGroundSpeed in one look at the stack's bottom: a
+    // route search asks both of every square it reaches.
+    bool isWalkableAtSpeed(bool ignoreCreatures, int& groundSpeed) const;
+    // Starts loading what isWalkableAtSpeed reads, the stack first, then
+    // (once the stack is in) the thing at its bottom: a search reads
+    // several squares at a time.
+    void prefetchStack() const
+    {
+        __builtin_prefetch(&m_flags);
+        __builtin_prefetch(&m_things);
+    }
+    void prefetchBottom() const
+    {
+        if (!m_things.holdsRecords() && !m_things.empty())
+            __builtin_prefetch(m_things.front().get());
+    }
     bool isPathable() const { return !hasFlag(NotPathable); }
     bool isFullGround() const { return hasFlag(HasFullGround); }
     bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
@@ -305,6 +321,8 @@ private:
                        LightSink* lightView);
     void drawTop(const Point& dest, int flags, bool redraw);
     bool isDiagonalPassThrough(const CreaturePtr& creature) const;
+    // No creature of the stack that can be seen blocks the way.
+    bool creaturesLetPass() const;
 
     // What few tiles ever carry, made on first use and kept for the tile's
     // life: a description walks thousands of tiles that have none of it.
