@@ -334,8 +334,7 @@ Kvc::PathFindResult Map::findPath(const Position& start, const Position& destina
         PathWindow::Cell* const inner = window.innerCellsAround(current);
         const float hereCost = window.at(current).cost;
         // The step into a neighbour's cell; next is only formed when needed.
-        // Of an aware square, tile is its tile when already looked up.
-        const auto relax = [&](PathWindow::Cell& cell, const Neighbour& step, const Tile* const* tile) __attribute__((always_inline)) {
+        const auto relax = [&](PathWindow::Cell& cell, const Neighbour& step) __attribute__((always_inline)) {
             // A step costs nothing or more: a position reached as cheaply
             // as here is not improved, whatever its tile says.
             if ((cell.facts & PathWindow::Reached) != 0 && cell.cost <= hereCost)
@@ -345,8 +344,7 @@ Kvc::PathFindResult Map::findPath(const Position& start, const Position& destina
             if ((cell.facts & PathWindow::FactsRead) == 0) {
                 const Position next(here.x + step.dx, here.y + step.dy, here.z);
                 const bool isAware = aware.contains(next.x, next.y);
-                const Tile* const square = !isAware ? nullptr : tile ? *tile : reader.mapTile(floor, next);
-                readSquare(cell, next, isAware, square, reader, ignoreCreatures);
+                readSquare(cell, next, isAware, isAware ? reader.mapTile(floor, next) : nullptr, reader, ignoreCreatures);
                 if (isClosed(cell.facts, next == destination, flags))
                     cell.facts |= PathWindow::Closed;
                 cell.toGoal = distance(next, destination);
@@ -368,29 +366,13 @@ Kvc::PathFindResult Map::findPath(const Position& start, const Position& destina
         // Inside its cell every neighbour of a position on the map is on
         // it too; only a start can lie west or north of the map.
         if (inner && here.x >= 0 && here.y >= 0) {
-            // The tiles of the aware squares not read yet load side by
-            // side, not one after the other as each is read.
-            std::array<const Tile*, 8> tiles;
-            for (size_t k = 0; k < 8; ++k) {
-                const Neighbour& step = Neighbours[k];
-                tiles[k] = nullptr;
-                if ((inner[step.dy * PathWindow::Side + step.dx].facts & PathWindow::FactsRead) == 0 &&
-                    aware.contains(here.x + step.dx, here.y + step.dy))
-                    if (const Tile* tile = reader.mapTile(floor, Position(here.x + step.dx, here.y + step.dy, here.z))) {
-                        tile->prefetchStack();
-                        tiles[k] = tile;
-                    }
-            }
-            for (const Tile* tile : tiles)
-                if (tile)
-                    tile->prefetchBottom();
-            for (size_t k = 0; k < 8; ++k)
-                relax(inner[Neighbours[k].dy * PathWindow::Side + Neighbours[k].dx], Neighbours[k], &tiles[k]);
+            for (const Neighbour& step : Neighbours)
+                relax(inner[step.dy * PathWindow::Side + step.dx], step);
         } else {
             for (const Neighbour& step : Neighbours) {
                 Position next;
                 if (stepFrom(here, step, next))
-                    relax(window.slot(next), step, nullptr);
+                    relax(window.slot(next), step);
             }
         }
         if (open.empty())

@@ -229,19 +229,6 @@ public:
     // isWalkable and getGroundSpeed in one look at the stack's bottom: a
     // route search asks both of every square it reaches.
     bool isWalkableAtSpeed(bool ignoreCreatures, int& groundSpeed) const;
-    // Starts loading what isWalkableAtSpeed reads, the stack first, then
-    // (once the stack is in) the thing at its bottom: a search reads
-    // several squares at a time.
-    void prefetchStack() const
-    {
-        __builtin_prefetch(&m_flags);
-        __builtin_prefetch(&m_things);
-    }
-    void prefetchBottom() const
-    {
-        if (!m_things.holdsRecords() && !m_things.empty())
-            __builtin_prefetch(m_things.front().get());
-    }
     bool isPathable() const { return !hasFlag(NotPathable); }
     bool isFullGround() const { return hasFlag(HasFullGround); }
     bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
