@@ -26,6 +26,8 @@ packages=(
   libspdlog-dev libfmt-dev
   libssl-dev ca-certificates
   zlib1g-dev liblzma-dev libarchive-dev
+  # the running CRC-32 of downloads
+  libdeflate-dev
   libinih-dev
   nlohmann-json3-dev libutfcpp-dev libqrcodegencpp-dev
   libcpp-httplib-dev
