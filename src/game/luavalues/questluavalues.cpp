@@ -86,6 +86,17 @@ const LuaTableShape& soulsealShape(int outfitFields)
     return shapes[static_cast<size_t>(outfitFields) % shapes.size()];
 }
 
+// The entry's values in the shape's order, on a stack with room for them.
+void pushValues(const SoulsealEntry& entry, int outfitFields)
+{
+    g_lua.pushString(entry.name);
+    g_lua.pushInteger(entry.raceId);
+    g_lua.pushInteger(entry.soulsealPoints);
+    g_lua.pushInteger(entry.category);
+    g_lua.pushBoolean(entry.done);
+    outfitfields::push(entry.outfit, outfitFields);
+}
+
 } // namespace
 
 int push_luavalue(const SoulsealEntry& entry)
@@ -93,13 +104,23 @@ int push_luavalue(const SoulsealEntry& entry)
     const int outfitFields = outfitfields::current();
     const LuaTableShape& shape = soulsealShape(outfitFields);
     luavalue::checkStack(shape.size() + 1);
-    g_lua.pushString(entry.name);
-    g_lua.pushInteger(entry.raceId);
-    g_lua.pushInteger(entry.soulsealPoints);
-    g_lua.pushInteger(entry.category);
-    g_lua.pushBoolean(entry.done);
-    outfitfields::push(entry.outfit, outfitFields);
+    pushValues(entry, outfitFields);
     shape.make();
+    return 1;
+}
+
+int push_luavalue(const std::vector<SoulsealEntry>& entries)
+{
+    const int outfitFields = outfitfields::current();
+    const LuaTableShape& shape = soulsealShape(outfitFields);
+    luavalue::checkStack(shape.size() + 2);
+    g_lua.createTable(static_cast<int>(entries.size()), 0);
+    int position = 1;
+    for (const SoulsealEntry& entry : entries) {
+        pushValues(entry, outfitFields);
+        shape.make();
+        g_lua.rawSeti(position++);
+    }
     return 1;
 }
 
