@@ -6,6 +6,8 @@
 #include "script/luatableshape.h"
 #include "script/luavaluecasts.h"
 
+#include <lua.hpp>
+
 #include <array>
 #include <utility>
 
@@ -89,11 +91,12 @@ const LuaTableShape& soulsealShape(int outfitFields)
 // The entry's values in the shape's order, on a stack with room for them.
 void pushValues(const SoulsealEntry& entry, int outfitFields)
 {
-    g_lua.pushString(entry.name);
-    g_lua.pushInteger(entry.raceId);
-    g_lua.pushInteger(entry.soulsealPoints);
-    g_lua.pushInteger(entry.category);
-    g_lua.pushBoolean(entry.done);
+    lua_State* L = g_lua.getCurrentState();
+    lua_pushlstring(L, entry.name.data(), entry.name.size());
+    lua_pushinteger(L, entry.raceId);
+    lua_pushinteger(L, entry.soulsealPoints);
+    lua_pushinteger(L, entry.category);
+    lua_pushboolean(L, entry.done ? 1 : 0);
     outfitfields::push(entry.outfit, outfitFields);
 }
 
@@ -103,9 +106,9 @@ int push_luavalue(const SoulsealEntry& entry)
 {
     const int outfitFields = outfitfields::current();
     const LuaTableShape& shape = soulsealShape(outfitFields);
-    luavalue::checkStack(shape.size() + 1);
+    shape.begin();
     pushValues(entry, outfitFields);
-    shape.make();
+    shape.end();
     return 1;
 }
 
@@ -113,13 +116,15 @@ int push_luavalue(const std::vector<SoulsealEntry>& entries)
 {
     const int outfitFields = outfitfields::current();
     const LuaTableShape& shape = soulsealShape(outfitFields);
-    luavalue::checkStack(shape.size() + 2);
-    g_lua.createTable(static_cast<int>(entries.size()), 0);
+    lua_State* L = g_lua.getCurrentState();
+    luavalue::checkStack(2);
+    lua_createtable(L, static_cast<int>(entries.size()), 0);
     int position = 1;
     for (const SoulsealEntry& entry : entries) {
+        shape.begin();
         pushValues(entry, outfitFields);
-        shape.make();
-        g_lua.rawSeti(position++);
+        shape.end();
+        lua_rawseti(L, -2, position++);
     }
     return 1;
 }
