@@ -23,7 +23,6 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -210,7 +209,9 @@ double median(std::vector<double> samples)
 // client on the same server and file, in turns: the medians, their ratios
 // and our heap allocations per operation (the server's own, counted in
 // curl's round, which makes none in C++, taken off). For a large body also
-// the peak heap per body byte, sampled beside curl and ours alike.
+// the curl command's time and, in one more round each for curl and ours
+// after the timed ones (the sampler's thread would share their cores), the
+// peak heap per body byte.
 template<class Run>
 void compareWithCurl(benchmark::State& state, const char* path, size_t size, Run&& run)
 {
@@ -221,20 +222,14 @@ void compareWithCurl(benchmark::State& state, const char* path, size_t size, Run
     const std::string url = server.url(path);
     const bool large = size >= (1u << 20);
     std::vector<double> ours, curl, plain, command;
-    double peakPerBody = 0, curlPeakPerBody = 0;
     int64_t allocations = 0;
     for (auto _ : state) {
-        std::optional<HeapPeak> peak;
-        if (large)
-            peak.emplace();
         size_t before = g_allocations.load();
         auto start = std::chrono::steady_clock::now();
         if (curlFetch(url) != size)
             state.SkipWithError("curl: short body");
         curl.push_back(seconds(start));
         const auto serverAllocations = static_cast<int64_t>(g_allocations.load() - before);
-        if (peak)
-            curlPeakPerBody = std::max(curlPeakPerBody, static_cast<double>(peak->stop()) / static_cast<double>(size));
 
         if (large)
             command.push_back(curlCommandSeconds(url));
@@ -243,17 +238,21 @@ void compareWithCurl(benchmark::State& state, const char* path, size_t size, Run
         benchmark::DoNotOptimize(beastFetch(server.port, path));
         plain.push_back(seconds(start));
 
-        peak.reset();
-        if (large)
-            peak.emplace();
         before = g_allocations.load();
         start = std::chrono::steady_clock::now();
         if (run(http, events, url) != size)
             state.SkipWithError("short body");
         ours.push_back(seconds(start));
         allocations += static_cast<int64_t>(g_allocations.load() - before) - serverAllocations;
-        if (peak)
-            peakPerBody = std::max(peakPerBody, static_cast<double>(peak->stop()) / static_cast<double>(size));
+    }
+    if (large) {
+        const auto peakPerBody = [&](auto&& fetch) {
+            HeapPeak peak;
+            fetch();
+            return static_cast<double>(peak.stop()) / static_cast<double>(size);
+        };
+        state.counters["curl_peak_heap_per_body"] = peakPerBody([&] { curlFetch(url); });
+        state.counters["peak_heap_per_body"] = peakPerBody([&] { run(http, events, url); });
     }
     http.terminate();
     state.counters["ours_ms"] = median(ours) * 1000;
@@ -266,8 +265,6 @@ void compareWithCurl(benchmark::State& state, const char* path, size_t size, Run
         state.counters["curl_cmd_ms"] = median(command) * 1000;
         state.counters["curl_cmd_ratio"] = median(ours) / median(command);
         state.counters["beast_curl_cmd_ratio"] = median(plain) / median(command);
-        state.counters["peak_heap_per_body"] = peakPerBody;
-        state.counters["curl_peak_heap_per_body"] = curlPeakPerBody;
     }
     state.counters["allocs/op"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
