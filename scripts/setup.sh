@@ -10,8 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the sample's text and the updater window's embedded fonts
   fonts-dejavu-core
-  # the reference HTTP client of the HTTP benchmark
-  libcurl4-openssl-dev
+  # the reference HTTP clients of the HTTP benchmark
+  libcurl4-openssl-dev curl
   # the reference HTML parser of the parser benchmark
   libxml2-dev
   # the include check and the script API list generator
