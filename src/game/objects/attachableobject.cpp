@@ -7,7 +7,7 @@
 #include "graphics/particles/particleeffect.h"
 #include "graphics/particles/particleeffecttype.h"
 #include "graphics/particles/particlemanager.h"
-#include "game/things/thingcategory.h"
+#include "game/things/types/thingcategory.h"
 #include "script/luaobjectfield.h"
 #include "ui/widget/uiwidget.h"
 
@@ -173,7 +173,7 @@ void AttachableObject::turnAttachedEffects(uint8_t direction)
     for (const AttachedEffectPtr& effect : getAttachedEffects()) {
         const uint8_t category = effect->getThingCategory();
         if (effect->getThingId() != 0 && (category == ThingCategoryCreature || category == ThingCategoryMissile))
-            effect->setDirection(direction);
+            effect->setDirection(static_cast<Kvc::Direction>(direction));
     }
 }
 

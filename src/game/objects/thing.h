@@ -8,10 +8,11 @@
 #include "game/objects/thinglooks.h"
 #include "game/base/declarations.h"
 #include "game/base/position.h"
-#include "game/things/marketdata.h"
-#include "game/things/npcdata.h"
-#include "game/things/thingcategory.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/marketdata.h"
+#include "game/things/types/npcdata.h"
+#include "game/things/types/playeraction.h"
+#include "game/things/types/thingcategory.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include <atomic>
 #include <cstdint>
@@ -157,8 +158,8 @@ public:
     int getLensHelp() const;
     int getElevation() const;
     int getClothSlot() const;
-    int getDefaultAction() const;
-    int getClassification() const;
+    PLAYER_ACTION getDefaultAction() const;
+    uint16_t getClassification() const;
     uint32_t getCyclopediaType() const;
     uint32_t getProficiencyId() const;
     uint32_t getWeaponType() const;

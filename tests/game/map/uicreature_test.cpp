@@ -83,7 +83,7 @@ TEST_F(UICreatureTest, OnlyACreatureTheWidgetMadeTakesTheWidgetsOutfitBack)
     // setOutfit on a given creature changes it, with its direction.
     battle->setDirection(Kvc::West);
     EXPECT_EQ(shown->getDirection(), Kvc::West);
-    battle->setDirection(200);
+    battle->setDirection(static_cast<Kvc::Direction>(200));
     EXPECT_EQ(shown->getDirection(), Kvc::West);
     battle->setCreature(nullptr);
     EXPECT_EQ(battle->getDirection(), Kvc::InvalidDirection);
