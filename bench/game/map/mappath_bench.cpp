@@ -154,152 +154,6 @@ void BM_FindPathWalledFloor(benchmark::State& state)
 }
 BENCHMARK(BM_FindPathWalledFloor)->Arg(50)->Arg(200)->Arg(1000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
-// Ground of speed 100 (item 100) and walls (item 101) for the click-to-walk
-// area.
-class WalkTypes
-{
-public:
-    WalkTypes()
-    {
-        g_logger.setLevel(Fw::LogError);
-        const auto u16 = [](uint16_t value) { return std::string{ static_cast<char>(value & 0xFF), static_cast<char>(value >> 8) }; };
-        qentest::FixtureTypes types;
-        types.items = { qentest::FixtureType().flag(ThingAttrGround, u16(100)).flag(ThingAttrFullGround),
-                        qentest::FixtureType().flag(ThingAttrOnBottom).flag(ThingAttrBlockProjectile).flag(ThingAttrNotWalkable) };
-        types.creatures = { qentest::FixtureType() };
-        types.effects = { qentest::FixtureType() };
-        types.missiles = { qentest::FixtureType() };
-        m_files.write("walk.dat", types.dat());
-        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
-        g_things.init();
-        m_loaded = g_things.loadDat("/walk.dat");
-    }
-    ~WalkTypes() { g_things.clear(); }
-    bool loaded() const { return m_loaded; }
-
-private:
-    BenchFiles m_files{ "walk" };
-    bool m_loaded = false;
-};
-
-// The 18 x 14 area a player clicks in: two walls with one gap each between
-// the player near the west edge and the clicked square near the east one.
-constexpr int AreaWidth = 18;
-constexpr int AreaHeight = 14;
-
-bool isAreaWall(int x, int y) { return (x == 5 && y != 12) || (x == 11 && y != 1); }
-
-// A plain A* over an array of the same squares: straight steps 1,
-// diagonal 3, the straight-line distance as estimate; no heap use.
-size_t arrayAStar(int sx, int sy, int dx, int dy)
-{
-    constexpr int Cells = AreaWidth * AreaHeight;
-    std::array<float, Cells> cost;
-    cost.fill(INFINITY);
-    std::array<int16_t, Cells> from;
-    from.fill(-1);
-    using Entry = std::pair<float, int>;
-    std::array<Entry, Cells * 8> heap;
-    size_t open = 0;
-    const auto push = [&](float estimate, int cell) {
-        heap[open++] = { estimate, cell };
-        std::push_heap(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(open), std::greater<>());
-    };
-    const int start = sy * AreaWidth + sx;
-    const int goal = dy * AreaWidth + dx;
-    cost[static_cast<size_t>(start)] = 0;
-    push(0.0f, start);
-    while (open != 0) {
-        std::pop_heap(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(open), std::greater<>());
-        const int current = heap[--open].second;
-        if (current == goal)
-            break;
-        const int cx = current % AreaWidth;
-        const int cy = current / AreaWidth;
-        for (int ox = -1; ox <= 1; ++ox) {
-            for (int oy = -1; oy <= 1; ++oy) {
-                const int nx = cx + ox;
-                const int ny = cy + oy;
-                if ((ox == 0 && oy == 0) || nx < 0 || ny < 0 || nx >= AreaWidth || ny >= AreaHeight || isAreaWall(nx, ny))
-                    continue;
-                const int next = ny * AreaWidth + nx;
-                const float reached = cost[static_cast<size_t>(current)] + (ox != 0 && oy != 0 ? 3.0f : 1.0f);
-                if (reached >= cost[static_cast<size_t>(next)])
-                    continue;
-                cost[static_cast<size_t>(next)] = reached;
-                from[static_cast<size_t>(next)] = static_cast<int16_t>(current);
-                push(reached + std::hypot(static_cast<float>(dx - nx), static_cast<float>(dy - ny)), next);
-            }
-        }
-    }
-    size_t steps = 0;
-    for (int at = goal; from[static_cast<size_t>(at)] != -1; at = from[static_cast<size_t>(at)])
-        ++steps;
-    return steps;
-}
-
-// A click across the visible area: findPath over the map's tiles beside the
-// array A* on the same squares, each round timing both back to back.
-void BM_FindPathClickToWalk(benchmark::State& state)
-{
-    WalkTypes types;
-    Map map;
-    map.init();
-    const Position central(1000, 1000, 7);
-    map.setCentralPosition(central);
-    const int left = central.x - 8;
-    const int top = central.y - 6;
-    for (int y = 0; y < AreaHeight; ++y) {
-        for (int x = 0; x < AreaWidth; ++x) {
-            const Position at(left + x, top + y, 7);
-            map.addThing(Item::create(100), at, -1);
-            if (isAreaWall(x, y))
-                map.addThing(Item::create(101), at, -1);
-        }
-    }
-    const Position start(left + 1, top + 2, 7);
-    const Position goal(left + 16, top + 11, 7);
-
-    std::vector<Kvc::Direction> path;
-    benchmark::DoNotOptimize(map.findPath(start, goal, 10'000, 0, path));
-    size_t steps = 0;
-    size_t arraySteps = 0;
-    size_t allocations = 0;
-    std::vector<double> mapNs;
-    std::vector<double> arrayNs;
-    mapNs.reserve(1u << 20);
-    arrayNs.reserve(1u << 20);
-    for (auto _ : state) {
-        const size_t before = benchheap::threadAllocations();
-        const auto started = Clock::now();
-        const Kvc::PathFindResult status = map.findPath(start, goal, 10'000, 0, path);
-        const auto ended = Clock::now();
-        allocations += benchheap::threadAllocations() - before;
-        steps = path.size();
-        benchmark::DoNotOptimize(status);
-        const auto arrayStarted = Clock::now();
-        arraySteps = arrayAStar(start.x - left, start.y - top, goal.x - left, goal.y - top);
-        const auto arrayEnded = Clock::now();
-        benchmark::DoNotOptimize(arraySteps);
-        if (mapNs.size() < mapNs.capacity()) {
-            mapNs.push_back(std::chrono::duration<double, std::nano>(ended - started).count());
-            arrayNs.push_back(std::chrono::duration<double, std::nano>(arrayEnded - arrayStarted).count());
-        }
-    }
-    const double mapMedian = medianOf(mapNs);
-    const double arrayMedian = medianOf(arrayNs);
-    state.counters["steps"] = static_cast<double>(steps);
-    state.counters["array steps"] = static_cast<double>(arraySteps);
-    state.counters["array A* us"] = arrayMedian / 1e3;
-    state.counters["findPath us"] = mapMedian / 1e3;
-    state.counters["findPath/array"] = mapMedian / arrayMedian;
-    state.counters["allocs/search"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    reportMachineLoad(state);
-    map.shutdown();
-    g_dispatcher.poll();
-}
-BENCHMARK(BM_FindPathClickToWalk)->Unit(benchmark::kMicrosecond);
-
 // A plain A* over an array of a grid's squares, its storage kept from one
 // search to the next: straight steps 1, diagonal 3, the straight-line
 // distance as estimate.
@@ -363,24 +217,62 @@ private:
     std::vector<std::pair<float, int>> m_heap;
 };
 
+// Ground of speed 100 (item 100) and walls (item 101) for the click-to-walk
+// area.
+class WalkTypes
+{
+public:
+    WalkTypes()
+    {
+        g_logger.setLevel(Fw::LogError);
+        const auto u16 = [](uint16_t value) { return std::string{ static_cast<char>(value & 0xFF), static_cast<char>(value >> 8) }; };
+        qentest::FixtureTypes types;
+        types.items = { qentest::FixtureType().flag(ThingAttrGround, u16(100)).flag(ThingAttrFullGround),
+                        qentest::FixtureType().flag(ThingAttrOnBottom).flag(ThingAttrBlockProjectile).flag(ThingAttrNotWalkable) };
+        types.creatures = { qentest::FixtureType() };
+        types.effects = { qentest::FixtureType() };
+        types.missiles = { qentest::FixtureType() };
+        m_files.write("walk.dat", types.dat());
+        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
+        g_things.init();
+        m_loaded = g_things.loadDat("/walk.dat");
+    }
+    ~WalkTypes() { g_things.clear(); }
+    bool loaded() const { return m_loaded; }
+
+private:
+    BenchFiles m_files{ "walk" };
+    bool m_loaded = false;
+};
+
+// The 18 x 14 area a player clicks in: two walls with one gap each between
+// the player near the west edge and the clicked square near the east one.
+constexpr int AreaWidth = 18;
+constexpr int AreaHeight = 14;
+
+bool isAreaWall(int x, int y) { return (x == 5 && y != 12) || (x == 11 && y != 1); }
+
 // findPath from start to goal beside the grid A* on the same squares (at
-// their offsets from origin), each round timing both back to back; the
-// ratio is of the medians.
+// their offsets from origin), each round timing both back to back, so a
+// busy machine slows both alike; the ratio is of the medians. The first
+// search sizes the kept node storage and the route's room.
 template<typename IsWall>
 void compareWithGridAStar(benchmark::State& state, const Map& map, const Position& origin, GridAStar& grid, const IsWall& isWall,
-                          const Position& start, const Position& goal)
+                          const Position& start, const Position& goal, int maxComplexity)
 {
     std::vector<Kvc::Direction> path;
-    benchmark::DoNotOptimize(map.findPath(start, goal, 10'000'000, 0, path));
+    benchmark::DoNotOptimize(map.findPath(start, goal, maxComplexity, 0, path));
     size_t steps = 0;
     size_t gridSteps = 0;
     size_t allocations = 0;
     std::vector<double> mapNs;
     std::vector<double> gridNs;
+    mapNs.reserve(1u << 20);
+    gridNs.reserve(1u << 20);
     for (auto _ : state) {
         const size_t before = benchheap::threadAllocations();
         const auto started = Clock::now();
-        const Kvc::PathFindResult status = map.findPath(start, goal, 10'000'000, 0, path);
+        const Kvc::PathFindResult status = map.findPath(start, goal, maxComplexity, 0, path);
         const auto ended = Clock::now();
         allocations += benchheap::threadAllocations() - before;
         steps = path.size();
@@ -388,19 +280,50 @@ void compareWithGridAStar(benchmark::State& state, const Map& map, const Positio
         const auto gridStarted = Clock::now();
         gridSteps = grid.search(start.x - origin.x, start.y - origin.y, goal.x - origin.x, goal.y - origin.y, isWall);
         const auto gridEnded = Clock::now();
-        mapNs.push_back(std::chrono::duration<double, std::nano>(ended - started).count());
-        gridNs.push_back(std::chrono::duration<double, std::nano>(gridEnded - gridStarted).count());
+        if (mapNs.size() < mapNs.capacity()) {
+            mapNs.push_back(std::chrono::duration<double, std::nano>(ended - started).count());
+            gridNs.push_back(std::chrono::duration<double, std::nano>(gridEnded - gridStarted).count());
+        }
     }
     const double mapMedian = medianOf(mapNs);
     const double gridMedian = medianOf(gridNs);
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["array steps"] = static_cast<double>(gridSteps);
-    state.counters["array A* ms"] = gridMedian / 1e6;
-    state.counters["findPath ms"] = mapMedian / 1e6;
+    state.counters["array A* us"] = gridMedian / 1e3;
+    state.counters["findPath us"] = mapMedian / 1e3;
     state.counters["findPath/array"] = mapMedian / gridMedian;
     state.counters["allocs/search"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
     reportMachineLoad(state);
 }
+
+// A click across the visible area: findPath over the map's tiles beside the
+// array A* on the same squares.
+void BM_FindPathClickToWalk(benchmark::State& state)
+{
+    WalkTypes types;
+    Map map;
+    map.init();
+    const Position central(1000, 1000, 7);
+    map.setCentralPosition(central);
+    const int left = central.x - 8;
+    const int top = central.y - 6;
+    for (int y = 0; y < AreaHeight; ++y) {
+        for (int x = 0; x < AreaWidth; ++x) {
+            const Position at(left + x, top + y, 7);
+            map.addThing(Item::create(100), at, -1);
+            if (isAreaWall(x, y))
+                map.addThing(Item::create(101), at, -1);
+        }
+    }
+    const Position start(left + 1, top + 2, 7);
+    const Position goal(left + 16, top + 11, 7);
+
+    GridAStar grid(AreaWidth, AreaHeight);
+    compareWithGridAStar(state, map, Position(left, top, 7), grid, isAreaWall, start, goal, 10'000);
+    map.shutdown();
+    g_dispatcher.poll();
+}
+BENCHMARK(BM_FindPathClickToWalk)->Unit(benchmark::kMicrosecond);
 
 // 400 x 400 loaded tiles, all aware: walls every 40 columns, each with one
 // gap that alternates between the top and the bottom quarter.
@@ -433,7 +356,7 @@ void BM_FindPathLoadedTiles(benchmark::State& state)
     }
     GridAStar grid(LoadedSide, LoadedSide);
     compareWithGridAStar(state, map, origin, grid, isLoadedWall, Position(origin.x + 5, origin.y + 200, 7),
-                         Position(origin.x + LoadedSide - 5, origin.y + 200, 7));
+                         Position(origin.x + LoadedSide - 5, origin.y + 200, 7), 10'000'000);
     map.shutdown();
     g_dispatcher.poll();
 }
@@ -493,7 +416,8 @@ void BM_FindPathMaze(benchmark::State& state)
         for (int x = 0; x < MazeSide; ++x)
             g_minimap.updateTile(Position(x, y, 7), isMazeWall(x, y) ? &wall : &ground);
     GridAStar grid(MazeSide, MazeSide);
-    compareWithGridAStar(state, map, Position(0, 0, 7), grid, isMazeWall, Position(1, 1, 7), Position(MazeSide - 3, MazeSide - 3, 7));
+    compareWithGridAStar(state, map, Position(0, 0, 7), grid, isMazeWall, Position(1, 1, 7), Position(MazeSide - 3, MazeSide - 3, 7),
+                         10'000'000);
     map.shutdown();
     g_minimap.clean();
 }
