@@ -16,7 +16,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <queue>
 #include <random>
 #include <vector>
 
@@ -63,96 +62,6 @@ struct WalledFloor
     }
     Map map;
 };
-
-// A plain A* on the same grid: straight steps 1, diagonal 3, the
-// straight-line distance as estimate.
-size_t plainAStar(int sx, int sy, int dx, int dy)
-{
-    std::vector<float> cost(static_cast<size_t>(Side) * Side, INFINITY);
-    std::vector<int> from(cost.size(), -1);
-    using Entry = std::pair<float, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-    const int start = sy * Side + sx;
-    const int goal = dy * Side + dx;
-    cost[static_cast<size_t>(start)] = 0;
-    open.emplace(0.0f, start);
-    while (!open.empty()) {
-        const int current = open.top().second;
-        open.pop();
-        if (current == goal)
-            break;
-        const int cx = current % Side;
-        const int cy = current / Side;
-        for (int ox = -1; ox <= 1; ++ox) {
-            for (int oy = -1; oy <= 1; ++oy) {
-                const int nx = cx + ox;
-                const int ny = cy + oy;
-                if ((ox == 0 && oy == 0) || nx < 0 || ny < 0 || nx >= Side || ny >= Side || isWall(nx, ny))
-                    continue;
-                const int next = ny * Side + nx;
-                const float step = ox != 0 && oy != 0 ? 3.0f : 1.0f;
-                const float reached = cost[static_cast<size_t>(current)] + step;
-                if (reached >= cost[static_cast<size_t>(next)])
-                    continue;
-                cost[static_cast<size_t>(next)] = reached;
-                from[static_cast<size_t>(next)] = current;
-                const float estimate = reached + std::hypot(static_cast<float>(dx - nx), static_cast<float>(dy - ny));
-                open.emplace(estimate, next);
-            }
-        }
-    }
-    size_t steps = 0;
-    for (int at = goal; from[static_cast<size_t>(at)] != -1; at = from[static_cast<size_t>(at)])
-        ++steps;
-    return steps;
-}
-
-void BM_FindPathWalledFloor(benchmark::State& state)
-{
-    gamebench::TypesFixture types;
-    WalledFloor floor;
-    const int length = static_cast<int>(state.range(0));
-    const Position start(5, Row, 7);
-    const Position goal(5 + length - 10, Row, 7);
-
-    // The first search sizes the kept node storage and the route's room.
-    std::vector<Kvc::Direction> path;
-    benchmark::DoNotOptimize(floor.map.findPath(start, goal, 10'000'000, 0, path));
-    size_t steps = 0;
-    size_t plainSteps = 0;
-    size_t allocations = 0;
-    // Each round times both searches back to back, so a busy machine slows
-    // both alike; the ratio is of the medians.
-    std::vector<double> mapNs;
-    std::vector<double> plainNs;
-    for (auto _ : state) {
-        const size_t before = benchheap::threadAllocations();
-        const auto started = Clock::now();
-        const Kvc::PathFindResult status = floor.map.findPath(start, goal, 10'000'000, 0, path);
-        const auto ended = Clock::now();
-        allocations += benchheap::threadAllocations() - before;
-        steps = path.size();
-        benchmark::DoNotOptimize(status);
-        state.PauseTiming();
-        const auto plainStarted = Clock::now();
-        plainSteps = plainAStar(start.x, start.y, goal.x, goal.y);
-        const auto plainEnded = Clock::now();
-        mapNs.push_back(std::chrono::duration<double, std::nano>(ended - started).count());
-        plainNs.push_back(std::chrono::duration<double, std::nano>(plainEnded - plainStarted).count());
-        state.ResumeTiming();
-    }
-    const double mapMedian = medianOf(mapNs);
-    const double plainMedian = medianOf(plainNs);
-
-    state.counters["steps"] = static_cast<double>(steps);
-    state.counters["plain steps"] = static_cast<double>(plainSteps);
-    state.counters["plain A* ms"] = plainMedian / 1e6;
-    state.counters["findPath ms"] = mapMedian / 1e6;
-    state.counters["findPath/plain"] = mapMedian / plainMedian;
-    state.counters["allocs/search"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    reportMachineLoad(state);
-}
-BENCHMARK(BM_FindPathWalledFloor)->Arg(50)->Arg(200)->Arg(1000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // A plain A* over an array of a grid's squares, its storage kept from one
 // search to the next: straight steps 1, diagonal 3, the straight-line
@@ -217,41 +126,6 @@ private:
     std::vector<std::pair<float, int>> m_heap;
 };
 
-// Ground of speed 100 (item 100) and walls (item 101) for the click-to-walk
-// area.
-class WalkTypes
-{
-public:
-    WalkTypes()
-    {
-        g_logger.setLevel(Fw::LogError);
-        const auto u16 = [](uint16_t value) { return std::string{ static_cast<char>(value & 0xFF), static_cast<char>(value >> 8) }; };
-        qentest::FixtureTypes types;
-        types.items = { qentest::FixtureType().flag(ThingAttrGround, u16(100)).flag(ThingAttrFullGround),
-                        qentest::FixtureType().flag(ThingAttrOnBottom).flag(ThingAttrBlockProjectile).flag(ThingAttrNotWalkable) };
-        types.creatures = { qentest::FixtureType() };
-        types.effects = { qentest::FixtureType() };
-        types.missiles = { qentest::FixtureType() };
-        m_files.write("walk.dat", types.dat());
-        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
-        g_things.init();
-        m_loaded = g_things.loadDat("/walk.dat");
-    }
-    ~WalkTypes() { g_things.clear(); }
-    bool loaded() const { return m_loaded; }
-
-private:
-    BenchFiles m_files{ "walk" };
-    bool m_loaded = false;
-};
-
-// The 18 x 14 area a player clicks in: two walls with one gap each between
-// the player near the west edge and the clicked square near the east one.
-constexpr int AreaWidth = 18;
-constexpr int AreaHeight = 14;
-
-bool isAreaWall(int x, int y) { return (x == 5 && y != 12) || (x == 11 && y != 1); }
-
 // findPath from start to goal beside the grid A* on the same squares (at
 // their offsets from origin), each round timing both back to back, so a
 // busy machine slows both alike; the ratio is of the medians. The first
@@ -296,6 +170,67 @@ void compareWithGridAStar(benchmark::State& state, const Map& map, const Positio
     reportMachineLoad(state);
 }
 
+void BM_FindPathWalledFloor(benchmark::State& state)
+{
+    gamebench::TypesFixture types;
+    WalledFloor floor;
+    const int length = static_cast<int>(state.range(0));
+    GridAStar grid(Side, Side);
+    compareWithGridAStar(state, floor.map, Position(0, 0, 7), grid, isWall, Position(5, Row, 7), Position(5 + length - 10, Row, 7),
+                         10'000'000);
+}
+BENCHMARK(BM_FindPathWalledFloor)->Arg(50)->Arg(200)->Arg(1000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// Ground of speed 100 (item 100) and walls (item 101) for the click-to-walk
+// area.
+class WalkTypes
+{
+public:
+    WalkTypes()
+    {
+        g_logger.setLevel(Fw::LogError);
+        const auto u16 = [](uint16_t value) { return std::string{ static_cast<char>(value & 0xFF), static_cast<char>(value >> 8) }; };
+        qentest::FixtureTypes types;
+        types.items = { qentest::FixtureType().flag(ThingAttrGround, u16(100)).flag(ThingAttrFullGround),
+                        qentest::FixtureType().flag(ThingAttrOnBottom).flag(ThingAttrBlockProjectile).flag(ThingAttrNotWalkable) };
+        types.creatures = { qentest::FixtureType() };
+        types.effects = { qentest::FixtureType() };
+        types.missiles = { qentest::FixtureType() };
+        m_files.write("walk.dat", types.dat());
+        g_gameHook.setClientVersion(qentest::FixtureTypes::Version);
+        g_things.init();
+        m_loaded = g_things.loadDat("/walk.dat");
+    }
+    ~WalkTypes() { g_things.clear(); }
+    bool loaded() const { return m_loaded; }
+
+private:
+    BenchFiles m_files{ "walk" };
+    bool m_loaded = false;
+};
+
+// Loaded tiles of width x height squares from origin: ground of speed 100
+// (item 100), walls (item 101) where isWall says.
+template<typename IsWall>
+void layTiles(Map& map, const Position& origin, int width, int height, const IsWall& isWall)
+{
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Position at(origin.x + x, origin.y + y, origin.z);
+            map.addThing(Item::create(100), at, -1);
+            if (isWall(x, y))
+                map.addThing(Item::create(101), at, -1);
+        }
+    }
+}
+
+// The 18 x 14 area a player clicks in: two walls with one gap each between
+// the player near the west edge and the clicked square near the east one.
+constexpr int AreaWidth = 18;
+constexpr int AreaHeight = 14;
+
+bool isAreaWall(int x, int y) { return (x == 5 && y != 12) || (x == 11 && y != 1); }
+
 // A click across the visible area: findPath over the map's tiles beside the
 // array A* on the same squares.
 void BM_FindPathClickToWalk(benchmark::State& state)
@@ -305,21 +240,11 @@ void BM_FindPathClickToWalk(benchmark::State& state)
     map.init();
     const Position central(1000, 1000, 7);
     map.setCentralPosition(central);
-    const int left = central.x - 8;
-    const int top = central.y - 6;
-    for (int y = 0; y < AreaHeight; ++y) {
-        for (int x = 0; x < AreaWidth; ++x) {
-            const Position at(left + x, top + y, 7);
-            map.addThing(Item::create(100), at, -1);
-            if (isAreaWall(x, y))
-                map.addThing(Item::create(101), at, -1);
-        }
-    }
-    const Position start(left + 1, top + 2, 7);
-    const Position goal(left + 16, top + 11, 7);
-
+    const Position origin(central.x - 8, central.y - 6, 7);
+    layTiles(map, origin, AreaWidth, AreaHeight, isAreaWall);
     GridAStar grid(AreaWidth, AreaHeight);
-    compareWithGridAStar(state, map, Position(left, top, 7), grid, isAreaWall, start, goal, 10'000);
+    compareWithGridAStar(state, map, origin, grid, isAreaWall, Position(origin.x + 1, origin.y + 2, 7), Position(origin.x + 16, origin.y + 11, 7),
+                         10'000);
     map.shutdown();
     g_dispatcher.poll();
 }
@@ -346,14 +271,7 @@ void BM_FindPathLoadedTiles(benchmark::State& state)
     map.setCentralPosition(central);
     map.applyAwareRange({ LoadedSide / 2, LoadedSide / 2, LoadedSide / 2, LoadedSide / 2 });
     const Position origin(central.x - LoadedSide / 2, central.y - LoadedSide / 2, 7);
-    for (int y = 0; y < LoadedSide; ++y) {
-        for (int x = 0; x < LoadedSide; ++x) {
-            const Position at(origin.x + x, origin.y + y, 7);
-            map.addThing(Item::create(100), at, -1);
-            if (isLoadedWall(x, y))
-                map.addThing(Item::create(101), at, -1);
-        }
-    }
+    layTiles(map, origin, LoadedSide, LoadedSide, isLoadedWall);
     GridAStar grid(LoadedSide, LoadedSide);
     compareWithGridAStar(state, map, origin, grid, isLoadedWall, Position(origin.x + 5, origin.y + 200, 7),
                          Position(origin.x + LoadedSide - 5, origin.y + 200, 7), 10'000'000);
