@@ -140,7 +140,7 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "g_game.getUnjustifiedPoints", { "Game::UnjustifiedPoints ()", GameRecord } },
     { "g_game.getVips", { "boost::unordered_flat_map<unsigned int, Game::Vip> ()", VipRecord } },
     { "g_game.sellItem", { "void (std::shared_ptr<Item>, int, bool)", TradeAmount } },
-    { "g_game.sendCyclopediaHouseAuction", { "void (unsigned char, unsigned int, unsigned int, unsigned long long, std::string)", EnumNumber } },
+    { "g_game.sendCyclopediaHouseAuction", { "void (unsigned char, unsigned int, unsigned int, unsigned long long, std::string_view)", EnumNumber } },
     { "g_game.setCustomOs", { "void (unsigned short)", EnumNumber } },
     { "g_game.setFeature", { "void (unsigned char, bool)", EnumNumber } },
 };
