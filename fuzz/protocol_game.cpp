@@ -13,7 +13,7 @@
 #include "game/kit/readertypes.h"
 #include "game/map/core/map.h"
 #include "game/protocol/core/protocolgame.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "net/inputmessage.h"

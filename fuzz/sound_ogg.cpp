@@ -3,7 +3,7 @@
 // decoded total never exceeds the size the file announced.
 #include "fuzzfolder.h"
 #include "app/stdext/exception.h"
-#include "sound/soundfile.h"
+#include "sound/sources/soundfile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a soundbank, or as the catalogue that names one: every
 // failure must end as a log line, with the tables left usable.
 #include "fuzzfolder.h"
-#include "sound/soundcatalogue.h"
+#include "sound/manager/soundcatalogue.h"
 
 #include <cstdint>
 #include <cstdlib>

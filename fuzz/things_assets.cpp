@@ -5,8 +5,8 @@
 // loaded before it.
 #include "fuzzfolder.h"
 
-#include "game/things/spriteappearances.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/sprites/spriteappearances.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 

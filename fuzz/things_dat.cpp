@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as one thing-file record in a layout picked by the
 // first two bytes. Only engine exceptions may leave the reader.
 #include "app/core/logger.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/filestream.h"

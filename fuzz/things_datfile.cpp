@@ -3,7 +3,7 @@
 // the first byte picks. A failed read keeps the lists loaded before it.
 #include "fuzzfolder.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 

@@ -3,7 +3,7 @@
 // failure stay applied; nothing else may happen to the types.
 #include "fuzzfolder.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Arbitrary bytes as an SPR file (every sprite of it read) and as a sprite
 // sheet file (decoded and cut). Errors must end as log lines.
 #include "app/core/logger.h"
-#include "game/things/spriteappearances.h"
-#include "game/things/spritemanager.h"
+#include "game/things/sprites/spriteappearances.h"
+#include "game/things/sprites/spritemanager.h"
 #include "graphics/textures/image.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"

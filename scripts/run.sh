@@ -11,9 +11,9 @@
 # The server is stopped when the client exits, and ends with this script
 # however it ends. A work directory of the user's own gets no server.
 #
-# The client is built here from this checkout, so it skips the start-up
-# update check ("--no-update"): a first start offline has no cached
-# manifest and would refuse to start.
+# The client is built here from this checkout: "--no-update" keeps a build
+# given the product's signing key from replacing itself with a release (a
+# build without a key makes no update check anyway).
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")/.."

@@ -1,8 +1,8 @@
 // quennith-datdump: writes the thing types of a client version's .dat file
 // as JSON, from the files below the caller's directory.
 #include "app/core/logger.h"
-#include "game/things/datdump.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/dat/datdump.h"
+#include "game/things/types/thingtypemanager.h"
 #include "resources/resourcemanager.h"
 #include "script/luainterface.h"
 

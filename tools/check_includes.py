@@ -21,7 +21,7 @@ API = "script/api/"
 # The executable's wiring, which it shares with the benchmarks.
 ENTRIES = ("programservices.cpp",)
 # Libraries whose sub-folders must not include each other in a loop.
-FOLDERED = ("ui", "graphics", "game", "game/map", "game/protocol", "script/api")
+FOLDERED = ("ui", "graphics", "game/things", "game", "game/map", "game/protocol", "sound", "script/api")
 # Sub-folder loops that are part of the design, each with why it stays.
 KNOWN_LOOPS = {
     # Each UI loop runs through the widget core, which the other folders both serve and use.
@@ -41,6 +41,14 @@ KNOWN_LOOPS = {
         "the session handles items and containers; things ask it for features and reach the map through its seams",
     frozenset({"game/session", "game/luavalues"}):
         "the session raises its events with script tables; the tables follow the session's features and version",
+    # A thing type is filled by the readers of its two asset formats, and its animator reads both.
+    frozenset({"game/things/types", "game/things/dat"}):
+        "the registry reads .dat files into types and an animator reads its phases from .dat bytes; the record readers fill types",
+    frozenset({"game/things/types", "game/things/appearances"}):
+        "an animator is built from an appearance message; the appearance readers fill types",
+    # Sources live in the manager's audio context.
+    frozenset({"sound/manager", "sound/sources"}):
+        "sources follow the manager's context generation and resolve their files through it; the manager keeps and plays the sources",
     # The map keeps its views, and its tile services read the client's opacities.
     frozenset({"game/map/core", "game/map/view"}): "the map keeps the views it redraws; a view draws the map's tiles",
     frozenset({"game/map/core", "game/map/widgets"}):

@@ -3,7 +3,7 @@
 #include "benchtypes.h"
 
 #include "game/objects/attachedeffect.h"
-#include "game/things/animator.h"
+#include "game/things/types/animator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include "game/kit/datwriter.h"
 #include "game/kit/spritewriter.h"
 
-#include "game/things/spritemanager.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/sprites/spritemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 

@@ -7,15 +7,15 @@
 #include "game/kit/fixturetypes.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/map.h"
-#include "game/things/sounds.pb.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/appearances/sounds.pb.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "script/luainterface.h"
-#include "sound/itemambientcounter.h"
-#include "sound/soundchannel.h"
-#include "sound/soundgamehooks.h"
-#include "sound/soundsource.h"
+#include "sound/manager/itemambientcounter.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/manager/soundgamehooks.h"
+#include "sound/sources/soundsource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundfile.h"
-#include "sound/soundmanager.h"
-#include "sound/soundsource.h"
+#include "sound/sources/soundfile.h"
+#include "sound/manager/soundmanager.h"
+#include "sound/sources/soundsource.h"
 
 #include <AL/al.h>
 #include <benchmark/benchmark.h>

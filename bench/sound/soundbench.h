@@ -11,7 +11,7 @@
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundmanager.h"
+#include "sound/manager/soundmanager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,6 +7,13 @@
 #include <optional>
 #include <string>
 
+namespace secretprotector {
+struct Identity;
+}
+namespace secretrecord {
+struct Record;
+}
+
 // The product's native services. Holds the module lock list: the digests of
 // the release files that "modules.lock" names, by path below the release root.
 class QenNative
@@ -39,13 +46,19 @@ public:
     // "file" when a non-empty secret file exists for the name.
     std::string secretBackend(const std::string& name);
     std::string secretFilePath(const std::string& name) const;
-    // Where the key was found; the next secret call looks again.
+    // The keys found; after a reset the next secret call looks again.
     SecretKeyStore& secretKeys() { return m_secretKeys; }
 
 private:
     static std::optional<std::string> readReleaseFile(const std::string& path, std::string* error = nullptr);
 
     std::string secretFolder() const;
+    // Opens with the key the record names, the other when that one is not here.
+    std::optional<std::string> openRecord(const std::string& name, const secretrecord::Record& record,
+                                          const secretprotector::Identity& identity);
+    // Whether a record here names the place, or has no name and opens with
+    // the key (any such record when no key is given).
+    bool sealsRecords(SecretKeyStore::Place place, const std::string& key, const secretprotector::Identity& identity);
 
     bool m_moduleLockLoaded{ false };
     SecretKeyStore m_secretKeys;

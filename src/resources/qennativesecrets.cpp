@@ -6,16 +6,18 @@
 #include "resources/resourcemanager.h"
 #include "resources/secrets/secretfiles.h"
 #include "resources/secrets/secretprotector.h"
+#include "resources/secrets/secretrecord.h"
+
+#include <filesystem>
 
 #include <unistd.h>
 
 namespace {
 
+using Place = SecretKeyStore::Place;
+
 constexpr size_t MaxNameLength = 32;
 constexpr size_t MaxValueSize = 4096;
-constexpr std::string_view Tag = "QENLXSEC1:";
-// The other platform's protected blobs open only there.
-constexpr std::string_view ForeignTag = "QENDPAPI1:";
 
 bool isValidName(const std::string& name)
 {
@@ -27,9 +29,23 @@ bool isValidName(const std::string& name)
     return true;
 }
 
-bool startsWith(const std::string& text, std::string_view prefix)
+// Without a write directory every path would start at the file system's root.
+bool hasWriteDir()
 {
-    return text.size() > prefix.size() && std::string_view(text).substr(0, prefix.size()) == prefix;
+    if (!g_resources.getWriteDir().empty())
+        return true;
+    g_logger.warning("secret store: no write directory");
+    return false;
+}
+
+Place otherPlace(Place place) { return place == Place::Keyring ? Place::File : Place::Keyring; }
+
+std::optional<std::string> openWith(const std::string& key, std::string_view sealed,
+                                    const secretprotector::Identity& identity)
+{
+    if (key.empty())
+        return std::nullopt;
+    return secretprotector::open(key, sealed, identity);
 }
 
 }
@@ -42,7 +58,7 @@ std::string QenNative::secretFilePath(const std::string& name) const { return se
 
 bool QenNative::secretStore(const std::string& name, const std::string& value)
 {
-    if (!isValidName(name) || value.empty() || value.size() > MaxValueSize)
+    if (!isValidName(name) || value.empty() || value.size() > MaxValueSize || !hasWriteDir())
         return false;
     const std::optional<secretprotector::Identity> identity = secretprotector::currentIdentity();
     if (!identity) {
@@ -51,51 +67,100 @@ bool QenNative::secretStore(const std::string& name, const std::string& value)
     }
     if (!secretfiles::preparePrivateFolder(secretFolder()))
         return false;
-    const std::string& key = m_secretKeys.keyForWriting(g_resources.getWriteDir());
-    if (key.empty()) {
+    const std::string writeDir = g_resources.getWriteDir();
+    const std::optional<Place> place = m_secretKeys.placeForWriting(
+        writeDir, [&](Place keyPlace, const std::string& key) { return sealsRecords(keyPlace, key, *identity); });
+    if (!place) {
         g_logger.warning("Secret '{}' not stored: no key", name);
         return false;
     }
-    const std::optional<std::string> sealed = secretprotector::seal(key, value, *identity);
+    const std::optional<std::string> sealed = secretprotector::seal(m_secretKeys.key(*place, writeDir), value, *identity);
     if (!sealed)
         return false;
-    std::string content(Tag);
-    content += *sealed;
-    return secretfiles::replaceWhole(secretFilePath(name), content);
+    return secretfiles::replaceWhole(secretFilePath(name), secretrecord::make(*place, *sealed));
 }
 
 std::string QenNative::secretLoad(const std::string& name)
 {
-    if (!isValidName(name) || !secretfiles::isOwnFolderOrMissing(secretFolder()))
+    if (!isValidName(name) || !hasWriteDir() || !secretfiles::isOwnFolderOrMissing(secretFolder()))
         return {};
     const std::optional<std::string> content = secretfiles::readWhole(secretFilePath(name));
     if (!content || content->empty())
         return {};
-    if (startsWith(*content, ForeignTag))
+    const secretrecord::Record record = secretrecord::parse(*content);
+    if (record.form == secretrecord::Form::Foreign)
         return {};
-    if (startsWith(*content, Tag)) {
-        const std::optional<secretprotector::Identity> identity = secretprotector::currentIdentity();
-        const std::string& key = m_secretKeys.keyForReading(g_resources.getWriteDir());
-        if (!identity || key.empty())
-            return {};
-        return secretprotector::open(key, std::string_view(*content).substr(Tag.size()), *identity).value_or(std::string());
+    if (record.form == secretrecord::Form::Older) {
+        // Sealed by the settings' own cipher on this machine.
+        std::string plain = g_crypt.decrypt(*content, true);
+        if (!plain.empty())
+            secretStore(name, plain);
+        return plain;
     }
-    // The older form: sealed by the settings' own cipher on this machine.
-    std::string plain = g_crypt.decrypt(*content, true);
-    if (!plain.empty())
-        secretStore(name, plain);
-    return plain;
+    const std::optional<secretprotector::Identity> identity = secretprotector::currentIdentity();
+    if (!identity)
+        return {};
+    return openRecord(name, record, *identity).value_or(std::string());
+}
+
+std::optional<std::string> QenNative::openRecord(const std::string& name, const secretrecord::Record& record,
+                                                 const secretprotector::Identity& identity)
+{
+    const std::string& writeDir = g_resources.getWriteDir();
+    // Before records named their key, the keyring's came first.
+    if (record.form == secretrecord::Form::Unnamed) {
+        if (std::optional<std::string> plain = openWith(m_secretKeys.key(Place::Keyring, writeDir), record.sealed, identity))
+            return plain;
+        return openWith(m_secretKeys.key(Place::File, writeDir), record.sealed, identity);
+    }
+    if (!record.key) {
+        g_logger.warning("Secret '{}' not opened: it names a key this program does not know", name);
+        return std::nullopt;
+    }
+    const std::string& named = m_secretKeys.key(*record.key, writeDir);
+    if (!named.empty())
+        return secretprotector::open(named, record.sealed, identity);
+    if (std::optional<std::string> plain = openWith(m_secretKeys.key(otherPlace(*record.key), writeDir), record.sealed, identity))
+        return plain;
+    g_logger.warning("Secret '{}' not opened: the {} key that sealed it is not here", name,
+                     secretrecord::describe(*record.key));
+    return std::nullopt;
+}
+
+bool QenNative::sealsRecords(Place place, const std::string& key, const secretprotector::Identity& identity)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(secretFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isValidName(name))
+            continue;
+        std::optional<std::string> content = secretfiles::readWhole(it->path().string());
+        if (!content)
+            continue;
+        const secretrecord::Record record = secretrecord::parse(*content);
+        bool sealed = record.form == secretrecord::Form::Named && record.key == place;
+        if (record.form == secretrecord::Form::Unnamed) {
+            std::optional<std::string> plain = key.empty() ? std::nullopt : secretprotector::open(key, record.sealed, identity);
+            sealed = key.empty() || plain;
+            if (plain)
+                secretfiles::wipe(*plain);
+        }
+        secretfiles::wipe(*content);
+        if (sealed)
+            return true;
+    }
+    return false;
 }
 
 void QenNative::secretDelete(const std::string& name)
 {
-    if (isValidName(name))
+    if (isValidName(name) && !g_resources.getWriteDir().empty())
         ::unlink(secretFilePath(name).c_str());
 }
 
 std::string QenNative::secretBackend(const std::string& name)
 {
-    if (!isValidName(name))
+    if (!isValidName(name) || g_resources.getWriteDir().empty())
         return {};
     const std::optional<std::string> content = secretfiles::readWhole(secretFilePath(name));
     return content && !content->empty() ? "file" : std::string();

@@ -50,8 +50,11 @@ int32_t Updater::download(const ManifestFile& entry)
                 sink.outcome = DlDiskError;
             sink.writer.reset();
         }
-        sink.updateSpeed();
-        sink.reportProgress();
+        // After a cancel the window shows nothing more.
+        if (sink.outcome != DlCancelled) {
+            sink.updateSpeed();
+            sink.reportProgress();
+        }
 
         switch (sink.outcome) {
         case DlRefused:

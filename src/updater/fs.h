@@ -40,6 +40,10 @@ public:
     virtual int32_t writeFileAtomic(const std::string& path, const std::string& content) = 0;
     virtual std::unique_ptr<FileWriter> openWriter(const std::string& path, bool append, int32_t& errorClass) = 0;
     virtual int32_t rename(const std::string& from, const std::string& to) = 0;
+    // Gives the file a second name; where the file system has no hard
+    // links, a copy that appears whole under the name or not at all. The
+    // new name must be free.
+    virtual int32_t link(const std::string& from, const std::string& to) = 0;
     virtual int32_t remove(const std::string& path) = 0;
     virtual bool sha256File(const std::string& path, std::string& hex) = 0;
     virtual int32_t probeWritable(const std::string& folder) = 0;

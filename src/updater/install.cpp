@@ -1,4 +1,5 @@
 #include "updater/fs.h"
+#include "updater/manifestcache.h"
 #include "updater/updater.h"
 
 #include <cerrno>
@@ -49,6 +50,10 @@ std::string Updater::backupPath() const
     return exePath + ".old";
 }
 
+// The executable's name is never left empty: the running build gets its
+// backup name as a second link first, then the new build is renamed over
+// the executable, which replaces it in one step. A kill or power cut at any
+// point leaves a whole build under the name.
 InstallResult Updater::install()
 {
     const std::string backup = backupPath();
@@ -60,8 +65,10 @@ InstallResult Updater::install()
     if (!prepareStagedExecutable(staging, *this))
         return InstallResult::Failed;
 
-    if (const int32_t r = fs->rename(exePath, backup); r != FsOk)
+    if (const int32_t r = fs->link(exePath, backup); r != FsOk)
         return r == FsAccessDenied ? InstallResult::ReadOnly : InstallResult::Failed;
+    // The backup reaches the disk before the executable's name changes.
+    syncFolderOf(backup);
 
     if (fs->rename(staging, exePath) == FsOk) {
         syncFolderOf(exePath);
@@ -69,10 +76,55 @@ InstallResult Updater::install()
     }
 
     log("updater: moving the new exe into place failed, rolling back");
+    if (fs->fileSize(exePath) >= 0) {
+        // The previous build never left its name; only its second one goes.
+        fs->remove(backup);
+        return InstallResult::Failed;
+    }
     if (fs->rename(backup, exePath) == FsOk)
         return InstallResult::Failed;
     log("updater: ROLLBACK FAILED, the exe is at " + backup);
     return InstallResult::RollbackFailed;
+}
+
+bool Updater::stagedBuildVerified()
+{
+    const std::string staging = stagingPath();
+    std::string text;
+    ManifestCache cache;
+    if (!fs->readFile(cachePath, text, MaxCacheFile) || !parseManifestCache(text.data(), text.size(), cache))
+        return false;
+    const ManifestCheck check = parseManifest(cache.body.data(), cache.body.size(), publicKey, manifestRules);
+    if (check.status != ManifestStatus::Ok || check.manifest.exeIndex < 0
+        || static_cast<size_t>(check.manifest.exeIndex) >= check.manifest.files.size())
+        return false;
+    const ManifestFile& entry = check.manifest.files[static_cast<size_t>(check.manifest.exeIndex)];
+    std::string hex;
+    return fs->fileSize(staging) == static_cast<int64_t>(entry.size) && fs->sha256File(staging, hex)
+           && hex == entry.sha256;
+}
+
+bool Updater::repairInstall()
+{
+    if (fs->fileSize(exePath) >= 0)
+        return true;
+    const std::string staging = stagingPath();
+    const std::string backup = backupPath();
+    // A staged build counts only when the trusted manifest names its bytes:
+    // a partial download or another build's file is never run.
+    if (publicKey && stagedBuildVerified() && prepareStagedExecutable(staging, *this)
+        && fs->rename(staging, exePath) == FsOk) {
+        log("updater: no executable at " + exePath + ", the verified new build was put in place");
+        syncFolderOf(exePath);
+        return true;
+    }
+    if (fs->fileSize(backup) > 0 && fs->rename(backup, exePath) == FsOk) {
+        log("updater: no executable at " + exePath + ", the previous build was put back");
+        syncFolderOf(exePath);
+        return true;
+    }
+    log("updater: no executable at " + exePath + " and no build to put there");
+    return false;
 }
 
 void Updater::removeOldBackup()

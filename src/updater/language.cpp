@@ -34,6 +34,14 @@ std::string dataHome()
     return {};
 }
 
+// The C and POSIX locales, with or without a character set or modifier,
+// stand for no choice of language rather than for one.
+bool isUnchosenLocale(std::string_view value)
+{
+    const std::string_view name = value.substr(0, value.find_first_of(".@"));
+    return name == "C" || name == "POSIX";
+}
+
 } // namespace
 
 std::string normalizeLanguage(std::string_view text, std::string_view fallback)
@@ -87,9 +95,10 @@ std::string systemLanguage()
 {
     for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         if (const char* value = std::getenv(name); value && value[0] != '\0')
-            return normalizeLanguage(value, "pt-BR");
+            return isUnchosenLocale(value) ? "en" : normalizeLanguage(value, "pt-BR");
     }
-    return "pt-BR";
+    // No locale at all, as on a minimal system: nobody chose a language.
+    return "en";
 }
 
 std::string chooseLanguage(std::string_view langOption)

@@ -25,7 +25,8 @@ std::string readLocaleSetting(std::string_view settingsText);
 // neither variable gives an absolute folder.
 std::string localeSettingsPath();
 
-// The first non-empty of LC_ALL, LC_MESSAGES and LANG, as a code, else "pt-BR".
+// The first non-empty of LC_ALL, LC_MESSAGES and LANG as a code; "en" for
+// the C and POSIX locales and when none is set, "pt-BR" for any other.
 std::string systemLanguage();
 
 } // namespace qen::updater

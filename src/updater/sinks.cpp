@@ -35,6 +35,11 @@ bool MemSink::onData(const uint8_t* data, size_t length)
     return proceed();
 }
 
+bool MemSink::shouldStop()
+{
+    return !proceed();
+}
+
 DlSink::DlSink(Updater* owner, const ManifestFile* entry, uint64_t resumeFrom)
     : received(resumeFrom), owner(owner), entry(entry), resumeFrom(resumeFrom), sampleBytes(resumeFrom),
       sampleTimeMs(owner->nowMs())
@@ -122,6 +127,14 @@ bool DlSink::onData(const uint8_t* data, size_t length)
         return true;
     updateSpeed();
     reportProgress();
+    return true;
+}
+
+bool DlSink::shouldStop()
+{
+    if (!cancelRequested(owner))
+        return false;
+    outcome = DlCancelled;
     return true;
 }
 

@@ -23,6 +23,7 @@ public:
 
     bool onStatus(int32_t status, int64_t start, int64_t total) override;
     bool onData(const uint8_t* data, size_t length) override;
+    bool shouldStop() override;
 
     std::string body;
     bool cancelled{ false };
@@ -53,6 +54,7 @@ public:
 
     bool onStatus(int32_t status, int64_t start, int64_t total) override;
     bool onData(const uint8_t* data, size_t length) override;
+    bool shouldStop() override;
     void updateSpeed();
     void reportProgress();
 

@@ -3,14 +3,18 @@
 #include "app/platform/x11/fatalerrorbox.h"
 #include "updater/fs.h"
 #include "updater/httplib/httplibtransport.h"
+#include "updater/installlock.h"
 #include "updater/language.h"
 #include "updater/manifestcache.h"
 #include "updater/relaunch.h"
 #include "updater/updatecheck.h"
 #include "updater/window/windowui.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef QEN_UPDATER_ENABLED
@@ -27,6 +31,14 @@ constexpr char Caption[] = "Quennith74";
 // A distribution's package turns the updater off: its package manager updates.
 constexpr bool UpdaterEnabled = QEN_UPDATER_ENABLED != 0;
 
+constexpr char MalformedBuildId[] = "updater: embedded build id is malformed, skipping the update check";
+constexpr std::string_view DeletedMark = " (deleted)";
+constexpr std::string_view LockSuffix = ".lock";
+// A start waits this long for the install's lock; a relaunched build longer,
+// since the updater that started it holds the lock until it has ended.
+constexpr int LockWaitMs = 500;
+constexpr int RelaunchedLockWaitMs = 5000;
+
 std::string runningExecutable()
 {
     char path[PATH_MAX];
@@ -34,6 +46,38 @@ std::string runningExecutable()
     if (length <= 0 || static_cast<size_t>(length) >= sizeof path)
         return {};
     return std::string(path, static_cast<size_t>(length));
+}
+
+// The all-zero placeholder of a build made without the product's key
+// verifies no manifest: such a build has no update check to make.
+bool hasSigningKey(const UpdaterSettings& settings)
+{
+    return std::any_of(settings.publicKey.begin(), settings.publicKey.end(), [](uint8_t byte) { return byte != 0; });
+}
+
+// Started by hand from the staged build or the backup while the
+// executable's name is empty: the install is the one of that name.
+std::string installedExecutable(const std::string& running, const std::string& exeName, Fs& fs)
+{
+    for (const char* suffix : { ".new", ".old" }) {
+        if (!running.ends_with(suffix))
+            continue;
+        const std::string name = running.substr(0, running.size() - std::strlen(suffix));
+        const size_t slash = name.find_last_of('/');
+        if (name.substr(slash == std::string::npos ? 0 : slash + 1) == exeName && fs.fileSize(name) < 0)
+            return name;
+    }
+    return running;
+}
+
+// Which file is under the name, so that an install by another updater
+// while this one waited for the lock shows.
+std::pair<dev_t, ino_t> fileIdentity(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        return { 0, 0 };
+    return { info.st_dev, info.st_ino };
 }
 
 void writeError(const std::string& text)
@@ -67,6 +111,11 @@ bool lingerCancelled(Updater& updater)
         updater.sleepMs(30);
     }
     return false;
+}
+
+bool cancelTaken(Updater& updater)
+{
+    return updater.ui && updater.ui->takeCancelRequest() == static_cast<int32_t>(UiRequest::Cancel);
 }
 
 int32_t downloadError(int32_t result)
@@ -143,17 +192,23 @@ bool waitForChoice(Updater& updater)
 
 FlowOutcome runUpdateFlow(Updater& updater)
 {
+    // Before anything else: the executable's name must hold a build.
+    const bool installed = updater.repairInstall();
     BuildId running;
     if (!parseBuildId(updater.embeddedBuildId, running)) {
-        updater.log("updater: embedded build id is malformed, skipping the update check");
+        updater.log(MalformedBuildId);
         return {};
     }
-    updater.removeOldBackup();
+    // The backup may be the only build left.
+    if (installed)
+        updater.removeOldBackup();
 
     for (;;) {
         updater.report(static_cast<uint32_t>(ProgressPhase::Checking), "updater.checking", "", 0, 0, 0);
         const CheckResult check = checkForUpdate(updater, running);
-        if (check.cancelled)
+        // A cancel that came while the check returned counts too: no second
+        // state follows it.
+        if (check.cancelled || cancelTaken(updater))
             return outcome(FlowOutcome::Closed, ErrorNone, check.verdict);
 
         int32_t error = ErrorNone;
@@ -231,19 +286,62 @@ int runStartupUpdater(const std::vector<std::string>& args, const StartupFlags& 
         log("updater: this build has no start-up updater, skipping the update check");
         return -1;
     }
+    if (!hasSigningKey(settings)) {
+        log("updater: this build has no signing key; the update check is skipped");
+        return -1;
+    }
     Updater updater;
     updater.fs = seams.fs ? seams.fs : &stdFs();
-    TransportOptions transportOptions;
-    transportOptions.caPem = seams.caPem;
-    const std::unique_ptr<Transport> transport = makeHttplibTransport(transportOptions);
-    updater.transport = transport.get();
-    updater.publicKey = settings.publicKey.data();
-    updater.manifestRules = { settings.exeName, settings.rootUrl() };
-    updater.exePath = seams.exePath.empty() ? runningExecutable() : seams.exePath;
-    if (updater.exePath.empty()) {
+    std::string running = seams.exePath.empty() ? runningExecutable() : seams.exePath;
+    if (running.ends_with(DeletedMark)) {
+        // Replaced since this process started: another updater installed.
+        log("updater: the running executable was replaced, skipping the update check");
+        return -1;
+    }
+    if (running.empty()) {
         log("updater: the executable's path is unknown, skipping the update check");
         return -1;
     }
+    updater.exePath = installedExecutable(running, settings.exeName, *updater.fs);
+    // Such a build checks nothing, so it takes no lock either.
+    if (BuildId parsed; !parseBuildId(buildId ? buildId : "", parsed)) {
+        log(MalformedBuildId);
+        return -1;
+    }
+
+    // One updater per install: a second start goes on without downloading
+    // or installing anything.
+    const auto identity = fileIdentity(updater.exePath);
+    InstallLock lock;
+    const std::string lockPath = updater.exePath + std::string(LockSuffix);
+    const int lockWait = seams.lockWaitMs >= 0 ? seams.lockWaitMs : flags.updated ? RelaunchedLockWaitMs : LockWaitMs;
+    switch (lock.acquire(lockPath, lockWait)) {
+    case InstallLock::Taken:
+        if (fileIdentity(updater.exePath) != identity) {
+            log("updater: another updater installed a build meanwhile, skipping the update check");
+            return -1;
+        }
+        break;
+    case InstallLock::Busy:
+        log("updater: another updater is running for this install, skipping the update check");
+        return -1;
+    case InstallLock::NoLockFile:
+        // Nothing can be installed where no file can be made either.
+        log("updater: could not open " + lockPath + ", going on without the install lock");
+        break;
+    }
+
+    std::unique_ptr<Transport> ownTransport;
+    if (seams.transport) {
+        updater.transport = seams.transport;
+    } else {
+        TransportOptions transportOptions;
+        transportOptions.caPem = seams.caPem;
+        ownTransport = makeHttplibTransport(transportOptions);
+        updater.transport = ownTransport.get();
+    }
+    updater.publicKey = settings.publicKey.data();
+    updater.manifestRules = { settings.exeName, settings.rootUrl() };
     updater.cachePath = seams.cachePath.empty() ? manifestCachePath(updater.exePath) : seams.cachePath;
     updater.manifestUrl = settings.manifestUrl();
     updater.embeddedBuildId = buildId ? buildId : "";
@@ -260,7 +358,7 @@ int runStartupUpdater(const std::vector<std::string>& args, const StartupFlags& 
     updater.logHook = log;
 
     bool shown = false;
-    std::unique_ptr<IUpdaterUi> ui = makeUpdaterUi(shown);
+    std::unique_ptr<IUpdaterUi> ui = seams.makeUi ? seams.makeUi(shown) : makeUpdaterUi(shown);
     updater.ui = ui.get();
     updater.interactive = shown;
     const FlowOutcome result = runUpdateFlow(updater);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,14 @@ std::vector<std::string> relaunchArguments(const Updater& updater);
 struct StartupSeams
 {
     Fs* fs{ nullptr };       // null: the standard file system
+    Transport* transport{ nullptr };  // null: HTTPS trusting caPem and the system's store
     std::string caPem;       // certificates to trust instead of the system's
     std::string exePath;     // empty: the running executable
     std::string cachePath;   // empty: the user's cache folder
+    int lockWaitMs{ -1 };    // -1: the run's own wait for the install's lock
     std::function<void(const std::string&)> log;  // empty: standard error
+    // Empty: the progress window, or the stand-in when none shows.
+    std::function<std::unique_ptr<IUpdaterUi>(bool& shown)> makeUi;
     // Empty: the box, and the text on standard error.
     std::function<void(const std::string& caption, const std::string& text)> warn;
 };

@@ -67,6 +67,26 @@ bool syncFile(const fsys::path& path)
     return synced;
 }
 
+// Copies beside the target under the suffix, makes the copy durable, then
+// renames it over the target: the target is whole or untouched. The copy
+// goes again when any step fails.
+std::error_code copyIntoPlace(const fsys::path& from, const fsys::path& to, const char* suffix)
+{
+    fsys::path copy = to;
+    copy += suffix;
+    std::error_code error;
+    fsys::copy_file(from, copy, fsys::copy_options::overwrite_existing, error);
+    if (!error && !syncFile(copy))
+        error = std::error_code(errno ? errno : EIO, std::generic_category());
+    if (!error)
+        fsys::rename(copy, to, error);
+    if (error) {
+        std::error_code ignored;
+        fsys::remove(copy, ignored);
+    }
+    return error;
+}
+
 } // namespace
 
 int32_t classifyError(const std::error_code& error)
@@ -184,21 +204,10 @@ void StdFs::renameFile(const fsys::path& from, const fsys::path& to, std::error_
         fsys::rename(from, to, error);
     if (error != std::errc::cross_device_link)
         return;
-    // Another file system: copy beside the target, make the copy durable,
-    // then swap it in with a rename inside the target's folder.
-    fsys::path copy = to;
-    copy += ".xdev";
-    error.clear();
-    fsys::copy_file(from, copy, fsys::copy_options::overwrite_existing, error);
-    if (!error && !syncFile(copy))
-        error = std::error_code(errno ? errno : EIO, std::generic_category());
-    if (!error)
-        fsys::rename(copy, to, error);
-    if (error) {
-        std::error_code ignored;
-        fsys::remove(copy, ignored);
+    // Another file system: a copy swapped in inside the target's folder.
+    error = copyIntoPlace(from, to, ".xdev");
+    if (error)
         return;
-    }
     std::error_code ignored;
     fsys::remove(from, ignored);
 }
@@ -208,6 +217,19 @@ int32_t StdFs::rename(const std::string& from, const std::string& to)
     std::error_code error;
     renameFile(toFsPath(from), toFsPath(to), error);
     return classifyError(error);
+}
+
+int32_t StdFs::link(const std::string& from, const std::string& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return FsOk;
+    const int failure = errno;
+    // No hard links here (or not for this file): a durable copy under a
+    // temporary name, renamed into place.
+    if (failure != EPERM && failure != EXDEV && failure != ENOTSUP && failure != EOPNOTSUPP && failure != EMLINK
+        && failure != ENOSYS)
+        return classifyError(std::error_code(failure, std::generic_category()));
+    return classifyError(copyIntoPlace(toFsPath(from), toFsPath(to), ".tmp"));
 }
 
 int32_t StdFs::remove(const std::string& path)

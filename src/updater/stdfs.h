@@ -22,6 +22,7 @@ public:
     int32_t writeFileAtomic(const std::string& path, const std::string& content) override;
     std::unique_ptr<FileWriter> openWriter(const std::string& path, bool append, int32_t& errorClass) override;
     int32_t rename(const std::string& from, const std::string& to) override;
+    int32_t link(const std::string& from, const std::string& to) override;
     int32_t remove(const std::string& path) override;
     bool sha256File(const std::string& path, std::string& hex) override;
     int32_t probeWritable(const std::string& folder) override;

@@ -14,6 +14,10 @@ public:
     virtual bool onStatus(int32_t status, int64_t start, int64_t total) = 0;
     // length is at least 1; false stops the transfer.
     virtual bool onData(const uint8_t* data, size_t length) = 0;
+    // Asked on the calling thread while the peer keeps silent (waiting for
+    // the headers or the next chunk); true shuts the exchange down and the
+    // result is aborted.
+    virtual bool shouldStop() { return false; }
 };
 
 struct HttpResult

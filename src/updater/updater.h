@@ -123,6 +123,12 @@ struct Updater
     InstallResult install();
     // Removes a leftover backup: 30 tries 100 ms apart after an update, else one.
     void removeOldBackup();
+    // When nothing is under the executable's name (an install cut short by
+    // an older build), puts the staged build there if the cached manifest
+    // vouches for it, else the backup. False when no executable is left.
+    bool repairInstall();
+    // The staging file holds the executable that the cached manifest names.
+    bool stagedBuildVerified();
 };
 
 } // namespace qen::updater

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 
 using namespace std::chrono_literals;
 
@@ -177,4 +178,34 @@ TEST(ThreadPoolConcurrency, RunUrgentRunsEveryIndexOnceAndRethrowsTheFirstFailur
     }), std::runtime_error);
     EXPECT_EQ(ran.load(), 5) << "the other blocks still ran before the call returned";
     pool.runUrgent(0, [](size_t) { FAIL(); });
+}
+
+// Freeing what a reload replaced must never take a core from a thread with
+// work: the retired tasks run at idle priority, wait() counts them, a throw
+// is dropped, and the pool's end still runs what is queued.
+TEST(ThreadPoolConcurrency, RetiredTasksRunAtIdlePriorityAndAreWaitedFor)
+{
+    std::atomic<int> done{ 0 };
+    std::atomic<int> idlePolicy{ 0 };
+    {
+        ThreadPool pool(2);
+        for (int i = 0; i < 100; ++i) {
+            pool.retire([&, i] {
+                if (sched_getscheduler(0) == SCHED_IDLE)
+                    idlePolicy.fetch_add(1);
+                // A retired task may hand more work to the pool.
+                if (i == 0)
+                    pool.retire([&done] { done.fetch_add(1); });
+                done.fetch_add(1);
+                if (i % 10 == 0)
+                    throw std::runtime_error("discarded");
+            });
+        }
+        pool.wait();
+        EXPECT_EQ(done.load(), 101);
+        EXPECT_EQ(idlePolicy.load(), 100);
+        for (int i = 0; i < 50; ++i)
+            pool.retire([&done] { done.fetch_add(1); });
+    }
+    EXPECT_EQ(done.load(), 151);
 }

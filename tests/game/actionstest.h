@@ -8,7 +8,7 @@
 #include "game/luavalues/gameluavalues.h"
 #include "game/objects/item.h"
 #include "game/creatures/localplayer.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 #include "resources/resources_support.h"

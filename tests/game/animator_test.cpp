@@ -4,8 +4,8 @@
 #include "app/core/timer.h"
 #include "app/stdext/exception.h"
 #include "app/stdext/random.h"
-#include "game/things/animator.h"
-#include "game/things/appearances.pb.h"
+#include "game/things/types/animator.h"
+#include "game/things/appearances/appearances.pb.h"
 #include "resources/filestream.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "game/creatures/creature.h"
 #include "game/creatures/creaturefactory.h"
 #include "game/session/game.h"
-#include "game/things/thingtype.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 
 #include <gtest/gtest.h>

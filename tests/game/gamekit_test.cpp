@@ -76,7 +76,7 @@ TEST(GameKit, TheSeamsAnswerAsNothingUntilAFakeIsInstalled)
 } // namespace
 
 #include "game/kit/gametest.h"
-#include "game/things/animator.h"
+#include "game/things/types/animator.h"
 
 namespace {
 

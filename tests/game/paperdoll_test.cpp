@@ -8,7 +8,7 @@
 #include "game/base/outfit.h"
 #include "game/creatures/paperdoll.h"
 #include "game/creatures/paperdollmanager.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -3,7 +3,7 @@
 #include "kit/kitthing.h"
 
 #include "game/session/game.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "resources/resources_support.h"
 
 #include <gtest/gtest.h>

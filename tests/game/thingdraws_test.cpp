@@ -11,7 +11,7 @@
 #include "game/objects/effect.h"
 #include "game/objects/item.h"
 #include "game/objects/missile.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"

@@ -139,6 +139,28 @@ protected:
         m_session.reset();
     }
 
+    // A later start with the session's bus, or with none.
+    void keyringOn()
+    {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", m_session->address().c_str(), 1);
+        g_qen.secretKeys().reset();
+    }
+    void keyringOff()
+    {
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        g_qen.secretKeys().reset();
+    }
+
+    static std::string keyringKeyHex() { return run(std::string("secret-tool lookup ") + KeyAttributes).first; }
+    static std::string keyringKey()
+    {
+        const std::string hex = keyringKeyHex();
+        std::string key;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            key += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return key;
+    }
+
     std::unique_ptr<KeyringSession> m_session;
     std::optional<std::string> m_busAddress;
 };
@@ -146,12 +168,11 @@ protected:
 TEST_F(SecretKeyringTest, TheKeyLivesInTheSecretServiceWhenOneAnswers)
 {
     ASSERT_TRUE(g_qen.secretStore("token", "s3cr3t"));
-    EXPECT_EQ(g_qen.secretKeys().place(), SecretKeyStore::Place::Keyring);
+    EXPECT_EQ(headerOf("token"), KeyringHeader);
     EXPECT_FALSE(std::filesystem::exists(keyFile()));
     EXPECT_FALSE(std::filesystem::exists(keyFile().parent_path()));
 
-    const auto [key, status] = run(std::string("secret-tool lookup ") + KeyAttributes);
-    EXPECT_EQ(status, 0);
+    const std::string key = keyringKeyHex();
     EXPECT_EQ(key.size(), 64u) << key;
     EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
 
@@ -159,7 +180,7 @@ TEST_F(SecretKeyringTest, TheKeyLivesInTheSecretServiceWhenOneAnswers)
     g_qen.secretKeys().reset();
     EXPECT_EQ(g_qen.secretLoad("token"), "s3cr3t");
     ASSERT_TRUE(g_qen.secretStore("other", "v"));
-    EXPECT_EQ(run(std::string("secret-tool lookup ") + KeyAttributes).first, key);
+    EXPECT_EQ(keyringKeyHex(), key);
     EXPECT_FALSE(std::filesystem::exists(keyFile()));
 
     // Without its key the files open for no one.
@@ -168,33 +189,118 @@ TEST_F(SecretKeyringTest, TheKeyLivesInTheSecretServiceWhenOneAnswers)
     EXPECT_EQ(g_qen.secretLoad("token"), "");
     EXPECT_EQ(g_qen.secretBackend("token"), "file");
 
-    // A locked keyring is asked nothing that would prompt, and no second key is made.
+    // A locked keyring is asked nothing that would prompt and its key is not
+    // replaced: new secrets go to a key file, the keyring's records wait.
     ASSERT_TRUE(g_qen.secretStore("token", "again"));
+    const std::string locked = readDisk(secretsDir() / "token");
     ASSERT_EQ(run("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
                   "org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login >/dev/null")
                   .second,
               0);
     g_qen.secretKeys().reset();
     EXPECT_EQ(g_qen.secretLoad("token"), "");
-    EXPECT_FALSE(g_qen.secretStore("third", "v"));
-    EXPECT_FALSE(std::filesystem::exists(keyFile()));
+    EXPECT_EQ(readDisk(secretsDir() / "token"), locked);
+    ASSERT_TRUE(g_qen.secretStore("third", "v"));
+    EXPECT_EQ(headerOf("third"), FileHeader);
+    EXPECT_EQ(g_qen.secretLoad("third"), "v");
 }
 
-TEST_F(SecretKeyringTest, AKeyFoundInAFileIsUsedFromThere)
+TEST_F(SecretKeyringTest, ASecretSurvivesEachChangeOfKeyring)
+{
+    ASSERT_TRUE(g_qen.secretStore("a", "A"));
+    const std::string keyringKey = keyringKeyHex();
+
+    keyringOff();
+    EXPECT_EQ(g_qen.secretLoad("a"), "");
+    EXPECT_EQ(headerOf("a"), KeyringHeader) << "nothing rewrote it";
+    ASSERT_TRUE(g_qen.secretStore("b", "B"));
+    EXPECT_EQ(headerOf("b"), FileHeader);
+    const std::string fileKey = readDisk(keyFile());
+
+    keyringOn();
+    EXPECT_EQ(g_qen.secretLoad("a"), "A");
+    EXPECT_EQ(g_qen.secretLoad("b"), "B");
+    // The keyring's key sealed a record here: it stays the one while it answers.
+    ASSERT_TRUE(g_qen.secretStore("c", "C"));
+    EXPECT_EQ(headerOf("c"), KeyringHeader);
+
+    keyringOff();
+    EXPECT_EQ(g_qen.secretLoad("b"), "B");
+    ASSERT_TRUE(g_qen.secretStore("d", "D"));
+    keyringOn();
+    for (const auto& [name, value] : { std::pair{ "a", "A" }, { "b", "B" }, { "c", "C" }, { "d", "D" } })
+        EXPECT_EQ(g_qen.secretLoad(name), value) << name;
+
+    // Neither key was ever replaced.
+    EXPECT_EQ(keyringKeyHex(), keyringKey);
+    EXPECT_EQ(readDisk(keyFile()), fileKey);
+}
+
+TEST_F(SecretKeyringTest, ARecordOfTheFileKeyOpensOnceTheKeyringHasAKey)
 {
     run(std::string("secret-tool clear ") + KeyAttributes);
     // Stored while no bus answered: the key went to its file.
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    keyringOff();
     ASSERT_TRUE(g_qen.secretStore("token", "s3cr3t"));
     ASSERT_TRUE(std::filesystem::exists(keyFile()));
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", m_session->address().c_str(), 1);
 
+    // The keyring answers without a key: the file's stays the one.
+    keyringOn();
+    EXPECT_EQ(g_qen.secretLoad("token"), "s3cr3t");
+    ASSERT_TRUE(g_qen.secretStore("other", "v"));
+    EXPECT_EQ(headerOf("other"), FileHeader);
+    EXPECT_NE(run(std::string("secret-tool lookup ") + KeyAttributes).second, 0) << "no key went to the service";
+
+    // Another write directory puts a key in the keyring; here it sealed nothing, so the file's key stays.
+    const std::filesystem::path second = writeDir().parent_path() / "second";
+    std::filesystem::create_directories(second);
+    ASSERT_TRUE(g_resources.setWriteDir(second.string()));
+    ASSERT_TRUE(g_qen.secretStore("token", "elsewhere"));
+    ASSERT_FALSE(keyringKeyHex().empty());
+    ASSERT_TRUE(g_resources.setWriteDir(writeDir().string()));
     g_qen.secretKeys().reset();
     EXPECT_EQ(g_qen.secretLoad("token"), "s3cr3t");
-    EXPECT_EQ(g_qen.secretKeys().place(), SecretKeyStore::Place::File);
-    ASSERT_TRUE(g_qen.secretStore("other", "v"));
-    EXPECT_EQ(g_qen.secretLoad("other"), "v");
-    EXPECT_NE(run(std::string("secret-tool lookup ") + KeyAttributes).second, 0) << "no key went to the service";
+    ASSERT_TRUE(g_qen.secretStore("third", "v"));
+    EXPECT_EQ(headerOf("third"), FileHeader);
+}
+
+TEST_F(SecretKeyringTest, RecordsOfTheFormerFormatOpenWithEitherKey)
+{
+    // Before records named their key, a keyring that answered won over the
+    // file; a record sealed by the file's key while it did not now opens too.
+    ASSERT_TRUE(g_qen.secretStore("first", "makes the keyring's key"));
+    keyringOff();
+    ASSERT_TRUE(g_qen.secretStore("second", "makes the file's key"));
+    keyringOn();
+    writeUnnamed("keyring", keyringKey(), "sealed by the keyring's key");
+    writeUnnamed("file", readDisk(keyFile()), "sealed by the file's key");
+    for (const char* name : { "first", "second" })
+        g_qen.secretDelete(name);
+
+    g_qen.secretKeys().reset();
+    EXPECT_EQ(g_qen.secretLoad("keyring"), "sealed by the keyring's key");
+    EXPECT_EQ(g_qen.secretLoad("file"), "sealed by the file's key");
+    // A former record that the keyring's key opens keeps new secrets in the keyring.
+    ASSERT_TRUE(g_qen.secretStore("new", "v"));
+    EXPECT_EQ(headerOf("new"), KeyringHeader);
+
+    g_qen.secretDelete("keyring");
+    g_qen.secretDelete("new");
+    g_qen.secretKeys().reset();
+    ASSERT_TRUE(g_qen.secretStore("new", "v"));
+    EXPECT_EQ(headerOf("new"), FileHeader);
+}
+
+TEST_F(SecretKeyringTest, WithoutAWriteDirectoryTheKeyringGetsNoKey)
+{
+    run(std::string("secret-tool clear ") + KeyAttributes);
+    g_resources.terminate();
+    g_resources.init("test");
+    EXPECT_FALSE(g_qen.secretStore("token", "s3cr3t"));
+    EXPECT_EQ(g_qen.secretLoad("token"), "");
+    EXPECT_EQ(keyringKeyHex(), "");
+    EXPECT_FALSE(std::filesystem::exists("/secrets"));
+    EXPECT_FALSE(std::filesystem::exists("/secret-key"));
 }
 
 }

@@ -1,11 +1,15 @@
 #include "secret_support.h"
 
+#include "logcapture.h"
+
 #include "app/core/crypt.h"
+#include "resources/secrets/secretfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 #include <sys/resource.h>
@@ -52,7 +56,7 @@ TEST_F(SecretStoreTest, StoresReadsAndDeletesWithinItsLimits)
     EXPECT_TRUE(std::filesystem::exists(secretsDir() / "token"));
     EXPECT_FALSE(std::filesystem::exists(writeDir().string() + "secrets"));
     EXPECT_FALSE(std::filesystem::exists(secretsDir() / "token.tmp"));
-    EXPECT_EQ(readDisk(secretsDir() / "token").substr(0, 10), "QENLXSEC1:");
+    EXPECT_EQ(headerOf("token"), FileHeader);
     EXPECT_EQ(readDisk(secretsDir() / "token").find("s3cr3t"), std::string::npos);
 
     EXPECT_EQ(modeOf(secretsDir()), 0700);
@@ -64,7 +68,10 @@ TEST_F(SecretStoreTest, StoresReadsAndDeletesWithinItsLimits)
     // A key found is used from there on the next start.
     g_qen.secretKeys().reset();
     EXPECT_EQ(g_qen.secretLoad("token"), "s3cr3t");
-    EXPECT_EQ(g_qen.secretKeys().place(), SecretKeyStore::Place::File);
+    const std::string key = readDisk(keyFile());
+    ASSERT_TRUE(g_qen.secretStore("other", "v"));
+    EXPECT_EQ(readDisk(keyFile()), key);
+    g_qen.secretDelete("other");
 
     g_qen.secretDelete("token");
     EXPECT_EQ(g_qen.secretLoad("token"), "");
@@ -118,11 +125,13 @@ TEST_F(SecretStoreTest, AFileThatDoesNotOpenHereReadsEmpty)
               writeDisk(keyFile(), std::string(32, 'k'));
               g_qen.secretKeys().reset();
           } },
-        { "a flipped nonce byte", [](std::string& file) { file[10] ^= 1; } },
-        { "a flipped ciphertext byte", [](std::string& file) { file[22] ^= 0x80; } },
+        { "a flipped nonce byte", [](std::string& file) { file[FileHeader.size()] ^= 1; } },
+        { "a flipped ciphertext byte", [](std::string& file) { file[FileHeader.size() + 12] ^= 0x80; } },
         { "a flipped tag byte", [](std::string& file) { file.back() ^= 1; } },
-        { "cut to tag, nonce and GCM tag", [](std::string& file) { file.resize(10 + 12 + 16); } },
-        { "cut inside the nonce", [](std::string& file) { file.resize(15); } },
+        { "cut to header, nonce and GCM tag", [](std::string& file) { file.resize(FileHeader.size() + 12 + 16); } },
+        { "cut inside the nonce", [](std::string& file) { file.resize(FileHeader.size() + 5); } },
+        { "cut inside the header", [](std::string& file) { file.resize(12); } },
+        { "a header that names no key", [](std::string& file) { file.replace(0, FileHeader.size(), "QENLXSEC2:"); } },
         { "the other platform's tag", [](std::string& file) { file.replace(0, 10, "QENDPAPI1:"); } },
         { "a key file of the wrong size", [this](std::string&) {
               writeDisk(keyFile(), std::string(31, 'k'));
@@ -172,11 +181,11 @@ TEST_F(SecretStoreTest, TheOlderFormIsReadOnceAndStoredAgain)
 {
     writeDisk(secretsDir() / "token", g_crypt.encrypt("from before", true));
     EXPECT_EQ(g_qen.secretLoad("token"), "from before");
-    EXPECT_EQ(readDisk(secretsDir() / "token").substr(0, 10), "QENLXSEC1:");
+    EXPECT_EQ(headerOf("token"), FileHeader);
     EXPECT_EQ(g_qen.secretLoad("token"), "from before");
 
     // Text that is not base64, and the tag alone, raise; the file stays.
-    for (const std::string& content : { std::string("not base64!"), std::string("QENLXSEC1:") }) {
+    for (const std::string& content : { std::string("not base64!"), std::string("QENLXSEC1:"), std::string("QENLXSEC2:") }) {
         SCOPED_TRACE(content);
         writeDisk(secretsDir() / "token", content);
         EXPECT_THROW(g_qen.secretLoad("token"), std::exception);
@@ -227,6 +236,191 @@ TEST_F(SecretStoreTest, AFailedStoreKeepsTheOldFile)
         EXPECT_FALSE(g_qen.secretStore("token", "new"));
         EXPECT_EQ(readDisk(secretsDir() / "token"), old);
     }
+}
+
+
+// Every path below a folder, with its size: what a call made shows.
+std::set<std::string> treeOf(const std::filesystem::path& folder)
+{
+    std::set<std::string> tree;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        tree.insert(it->path().string() + (it->is_regular_file() ? " " + std::to_string(it->file_size()) : ""));
+    return tree;
+}
+
+std::set<std::string> rootEntries()
+{
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator("/"))
+        entries.insert(entry.path().string());
+    return entries;
+}
+
+size_t count(const std::string& text, std::string_view line)
+{
+    size_t found = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++found;
+    return found;
+}
+
+TEST_F(SecretStoreTest, WithoutAWriteDirectoryNothingIsCreated)
+{
+    // A session whose write directory was never set; the current directory is the session's.
+    g_resources.terminate();
+    g_resources.init("test");
+    ASSERT_EQ(g_resources.getWriteDir(), "");
+    const std::filesystem::path sessionRoot = workDir().parent_path();
+    const std::set<std::string> treeBefore = treeOf(sessionRoot);
+    const std::set<std::string> rootBefore = rootEntries();
+
+    qentest::LogCapture log;
+    EXPECT_FALSE(g_qen.secretStore("token", "s3cr3t"));
+    EXPECT_EQ(g_qen.secretLoad("token"), "");
+    g_qen.secretDelete("token");
+    EXPECT_EQ(g_qen.secretBackend("token"), "");
+    const std::string text = log.text();
+
+    EXPECT_EQ(count(text, "secret store: no write directory"), 2u) << text;
+    EXPECT_EQ(count(text, "\n"), 2u) << text;
+    EXPECT_EQ(treeOf(sessionRoot), treeBefore);
+    EXPECT_EQ(rootEntries(), rootBefore);
+    EXPECT_FALSE(std::filesystem::exists("/secrets"));
+    EXPECT_FALSE(std::filesystem::exists("/secret-key"));
+}
+
+TEST_F(SecretStoreTest, EachWriteDirectoryKeepsItsOwnKey)
+{
+    ASSERT_TRUE(g_qen.secretStore("token", "first"));
+    const std::filesystem::path second = writeDir().parent_path() / "second";
+    std::filesystem::create_directories(second);
+    ASSERT_TRUE(g_resources.setWriteDir(second.string()));
+    ASSERT_TRUE(g_qen.secretStore("token", "second"));
+    EXPECT_TRUE(std::filesystem::exists(second / "secret-key" / "key"));
+
+    // Read back on a later start, each folder with its own key.
+    g_qen.secretKeys().reset();
+    EXPECT_EQ(g_qen.secretLoad("token"), "second");
+    ASSERT_TRUE(g_resources.setWriteDir(writeDir().string()));
+    EXPECT_EQ(g_qen.secretLoad("token"), "first");
+}
+
+TEST_F(SecretStoreTest, ARecordOfTheFormerFormatOpensWithItsKey)
+{
+    ASSERT_TRUE(g_qen.secretStore("first", "makes the key"));
+    const std::string key = readDisk(keyFile());
+    writeUnnamed("token", key, "from before");
+    const std::string record = readDisk(secretsDir() / "token");
+
+    g_qen.secretKeys().reset();
+    EXPECT_EQ(g_qen.secretLoad("token"), "from before");
+    EXPECT_EQ(readDisk(secretsDir() / "token"), record);
+
+    writeUnnamed("token", std::string(32, 'k'), "another key");
+    EXPECT_EQ(g_qen.secretLoad("token"), "");
+}
+
+TEST_F(SecretStoreTest, ARecordWhoseKeyIsNowhereStaysAsItIs)
+{
+    const std::string sealed(40, 's');
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        bool keyFile;
+        std::string_view line;
+    };
+    const Case cases[] = {
+        { "names the keyring, no key anywhere", std::string(KeyringHeader) + sealed, false, "the keyring key that sealed it is not here" },
+        { "names the file, no key anywhere", std::string(FileHeader) + sealed, false, "the file key that sealed it is not here" },
+        { "names the keyring, the file key does not open it", std::string(KeyringHeader) + sealed, true,
+          "the keyring key that sealed it is not here" },
+        { "names a key unknown here", "QENLXSEC2:tpm:" + sealed, true, "it names a key this program does not know" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(writeDir() / "secret-key");
+        if (c.keyFile) {
+            ASSERT_TRUE(g_qen.secretStore("first", "makes the key"));
+            g_qen.secretDelete("first");
+        }
+        g_qen.secretKeys().reset();
+        writeDisk(secretsDir() / "token", c.content);
+        const std::set<std::string> before = treeOf(writeDir());
+
+        qentest::LogCapture log;
+        EXPECT_EQ(g_qen.secretLoad("token"), "");
+        const std::string text = log.text();
+        EXPECT_EQ(count(text, c.line), 1u) << text;
+        EXPECT_EQ(count(text, "\n"), 1u) << text;
+        EXPECT_EQ(readDisk(secretsDir() / "token"), c.content);
+        EXPECT_EQ(treeOf(writeDir()), before) << "a load makes no key";
+    }
+}
+
+TEST_F(SecretStoreTest, ABadKeyFileIsReplacedOnlyOnceNothingSealedWithItRemains)
+{
+    using Spoil = std::function<void()>;
+    struct Case
+    {
+        const char* name;
+        Spoil spoil;
+        std::string_view line;
+    };
+    const Case cases[] = {
+        { "the wrong size", [this] { writeDisk(keyFile(), std::string(31, 'k')); }, "it does not hold a key" },
+        { "a mode others may read", [this] { std::filesystem::permissions(keyFile(), std::filesystem::perms(0644)); },
+          "not a private file of this user" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(writeDir());
+        std::filesystem::create_directories(writeDir());
+        g_qen.secretKeys().reset();
+        ASSERT_TRUE(g_qen.secretStore("token", "sealed with the file"));
+        const std::string key = readDisk(keyFile());
+        writeUnnamed("older", key, "also sealed with it, perhaps");
+        c.spoil();
+        const std::string spoilt = readDisk(keyFile());
+
+        // Records that name the file, or name no key, may need it.
+        for (const char* kept : { "token", "older" }) {
+            SCOPED_TRACE(kept);
+            g_qen.secretKeys().reset();
+            qentest::LogCapture log;
+            EXPECT_FALSE(g_qen.secretStore("other", "v"));
+            const std::string text = log.text();
+            EXPECT_EQ(count(text, c.line), 1u) << text;
+            EXPECT_EQ(count(text, "not replaced: secrets sealed with it remain"), 1u) << text;
+            EXPECT_EQ(readDisk(keyFile()), spoilt);
+            g_qen.secretDelete(kept);
+        }
+
+        // A record that names the keyring does not need it.
+        writeDisk(secretsDir() / "keyring", std::string(KeyringHeader) + std::string(40, 's'));
+        g_qen.secretKeys().reset();
+        ASSERT_TRUE(g_qen.secretStore("other", "v"));
+        EXPECT_EQ(modeOf(keyFile()), 0600);
+        EXPECT_EQ(std::filesystem::file_size(keyFile()), 32u);
+        EXPECT_NE(readDisk(keyFile()), key);
+        g_qen.secretKeys().reset();
+        EXPECT_EQ(g_qen.secretLoad("other"), "v");
+    }
+}
+
+
+TEST_F(SecretStoreTest, AKeyFileIsMadeButNeverMadeOverOneThere)
+{
+    // As another client of the same user would have made it a moment before.
+    const std::filesystem::path folder = keyFile().parent_path();
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(secretfiles::createWhole(keyFile().string(), std::string(32, 'a')), secretfiles::Created::Made);
+    EXPECT_EQ(modeOf(keyFile()), 0600);
+    EXPECT_EQ(secretfiles::createWhole(keyFile().string(), std::string(32, 'b')), secretfiles::Created::Exists);
+    EXPECT_EQ(readDisk(keyFile()), std::string(32, 'a'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file stays";
 }
 
 }

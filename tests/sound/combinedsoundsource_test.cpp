@@ -1,8 +1,8 @@
 #include "sound/soundtest.h"
 
-#include "sound/combinedsoundsource.h"
-#include "sound/soundbuffer.h"
-#include "sound/soundeffect.h"
+#include "sound/sources/combinedsoundsource.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/sources/soundeffect.h"
 
 #include <AL/al.h>
 

@@ -1,8 +1,8 @@
 #include "sound/soundgametest.h"
 
-#include "sound/itemambientcounter.h"
-#include "sound/soundchannel.h"
-#include "sound/soundsource.h"
+#include "sound/manager/itemambientcounter.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/sources/soundsource.h"
 
 #include <algorithm>
 #include <random>

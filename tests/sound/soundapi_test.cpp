@@ -3,8 +3,8 @@
 #include "script/api/framework/applicationapi.h"
 #include "script/luainterface.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundchannel.h"
-#include "sound/soundsource.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/sources/soundsource.h"
 
 #include <lua.hpp>
 

@@ -2,7 +2,7 @@
 
 // Soundbank records written for a test, one call a record.
 
-#include "game/things/sounds.pb.h"
+#include "game/things/appearances/sounds.pb.h"
 
 #include <cstdint>
 #include <string>

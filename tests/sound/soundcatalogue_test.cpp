@@ -2,7 +2,7 @@
 
 #include "sound/soundbank.h"
 #include "net/gamehook.h"
-#include "sound/soundcatalogue.h"
+#include "sound/manager/soundcatalogue.h"
 
 #include <string>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "app/core/clock.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundchannel.h"
-#include "sound/soundgamehooks.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/manager/soundgamehooks.h"
 
 #include <algorithm>
 #include <set>

@@ -5,8 +5,8 @@
 #include "script/api/framework/soundapi.h"
 #include "script/luadeepequal.h"
 #include "script/luainterface.h"
-#include "sound/soundchannel.h"
-#include "sound/soundsource.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/sources/soundsource.h"
 
 #include <lua.hpp>
 

@@ -1,6 +1,6 @@
 #include "sound/soundtest.h"
 
-#include "sound/soundeffect.h"
+#include "sound/sources/soundeffect.h"
 
 #include <AL/al.h>
 #include <AL/efx.h>

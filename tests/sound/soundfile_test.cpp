@@ -3,9 +3,9 @@
 #include "app/stdext/exception.h"
 #include "resources/filestream.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/oggsoundfile.h"
-#include "sound/soundbuffer.h"
-#include "sound/soundfile.h"
+#include "sound/sources/oggsoundfile.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/sources/soundfile.h"
 
 #include <AL/al.h>
 

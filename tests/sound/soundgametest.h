@@ -17,8 +17,8 @@
 #include "game/map/core/tile.h"
 #include "resources/config/configmanager.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundgamehooks.h"
-#include "sound/soundmanager.h"
+#include "sound/manager/soundgamehooks.h"
+#include "sound/manager/soundmanager.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -5,8 +5,8 @@
 #include "app/core/stats.h"
 #include "app/stdext/exception.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundbuffer.h"
-#include "sound/streamsoundsource.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/sources/streamsoundsource.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "sound/soundtest.h"
 
 #include "resources/config/configmanager.h"
-#include "sound/soundsettings.h"
+#include "sound/manager/soundsettings.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "sound/soundtest.h"
 
-#include "sound/soundbuffer.h"
-#include "sound/soundeffect.h"
-#include "sound/soundsource.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/sources/soundeffect.h"
+#include "sound/sources/soundsource.h"
 
 #include <AL/al.h>
 #include <AL/efx.h>

@@ -4,7 +4,7 @@
 
 #include "app/core/clock.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/streamsoundsource.h"
+#include "sound/sources/streamsoundsource.h"
 
 #include <string>
 #include <vector>

@@ -9,8 +9,8 @@
 #include "app/core/logger.h"
 #include "resources/resourcemanager.h"
 #include "script/luatest.h"
-#include "sound/soundmanager.h"
-#include "sound/soundsource.h"
+#include "sound/manager/soundmanager.h"
+#include "sound/sources/soundsource.h"
 
 #include <gtest/gtest.h>
 

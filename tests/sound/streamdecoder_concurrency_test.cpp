@@ -4,9 +4,9 @@
 
 #include "app/core/clock.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundfile.h"
-#include "sound/streamdecoder.h"
-#include "sound/streamsoundsource.h"
+#include "sound/sources/soundfile.h"
+#include "sound/sources/streamdecoder.h"
+#include "sound/sources/streamsoundsource.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "sound/kit/oggwriter.h"
 #include "sound/loopback.h"
-#include "sound/soundfile.h"
-#include "sound/streamsoundsource.h"
+#include "sound/sources/soundfile.h"
+#include "sound/sources/streamsoundsource.h"
 
 #include <AL/al.h>
 

@@ -230,14 +230,14 @@ TEST_F(UpdaterDownload, RefusalsAndMismatches)
 
 TEST_F(UpdaterDownload, CancelInAWaitAndDuringTheTransfer)
 {
-    ui.pending = static_cast<int32_t>(UiRequest::Cancel);
+    // Pressed once the first wait has begun: its first slice, then the
+    // cancel, within 100 ms.
+    ui.next = [&] { return waits.empty() ? 0 : static_cast<int32_t>(UiRequest::Cancel); };
     EXPECT_EQ(updater.download(entry("503")), DownloadCancelled);
-    // The first slice of the first wait, then the cancel: within 100 ms.
     EXPECT_EQ(waitTotals(), std::vector<int>{ 100 });
 
-    // During the transfer: after the next chunk, the staging file kept.
-    int takes = 0;
-    ui.next = [&] { return ++takes == 1 ? 0 : static_cast<int32_t>(UiRequest::Cancel); };
+    // During the transfer, once bytes have arrived: the staging file kept.
+    ui.next = [&] { return fs.fileSize(updater.stagingPath()) > 0 ? static_cast<int32_t>(UiRequest::Cancel) : 0; };
     const std::string big(1 << 20, 'b');
     EXPECT_EQ(updater.download(entry("big", big)), DownloadCancelled);
     const int64_t kept = fs.fileSize(updater.stagingPath());

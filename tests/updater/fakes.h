@@ -61,6 +61,16 @@ public:
         files.erase(from);
         return 0;
     }
+    int32_t link(const std::string& from, const std::string& to) override
+    {
+        const auto found = files.find(from);
+        if (found == files.end())
+            return 1;
+        if (files.count(to))
+            return 3;
+        files[to] = found->second;
+        return 0;
+    }
     int32_t remove(const std::string& path) override { return files.erase(path) ? 0 : 1; }
     bool sha256File(const std::string& path, std::string& hex) override
     {

@@ -121,6 +121,23 @@ TEST_F(UpdaterFs, ErrorClassesAndParentFolders)
         EXPECT_EQ(parentDirectory(path), parent) << path;
 }
 
+// A second name for the running build: the same file, not a copy, and a
+// name already taken or a missing file is refused.
+TEST_F(UpdaterFs, LinkGivesTheFileASecondName)
+{
+    write("quennith", "running build");
+    ASSERT_EQ(fs.link(path("quennith"), path("quennith.old")), FsOk);
+    EXPECT_TRUE(fsys::equivalent(path("quennith"), path("quennith.old")));
+    EXPECT_EQ(read("quennith.old"), "running build");
+    write("quennith.new", "new build");
+    fsys::rename(path("quennith.new"), path("quennith"));
+    EXPECT_EQ(read("quennith.old"), "running build");
+
+    EXPECT_EQ(fs.link(path("quennith"), path("quennith.old")), FsOther);
+    EXPECT_EQ(fs.link(path("missing"), path("elsewhere")), FsNotFound);
+    EXPECT_FALSE(fsys::exists(path("elsewhere")));
+}
+
 TEST_F(UpdaterFs, RenameAcrossFileSystemsCopies)
 {
     int calls = 0;

@@ -19,7 +19,8 @@ class FaultyFs : public Fs
 public:
     std::map<std::string, std::string> files;
     std::map<std::string, int32_t> failRemove;      // path -> class
-    std::map<std::string, int32_t> failRenameFrom;  // source path -> class
+    std::map<std::string, int32_t> failRenameFrom;  // source path -> class; negative: the target goes too
+    std::map<std::string, int32_t> failLinkFrom;    // source path -> class
     int removeCalls = 0;
 
     int64_t fileSize(const std::string& path) override
@@ -47,13 +48,26 @@ public:
     }
     int32_t rename(const std::string& from, const std::string& to) override
     {
-        if (const auto fault = failRenameFrom.find(from); fault != failRenameFrom.end())
-            return fault->second;
+        if (const auto fault = failRenameFrom.find(from); fault != failRenameFrom.end()) {
+            if (fault->second < 0)
+                files.erase(to);
+            return fault->second < 0 ? -fault->second : fault->second;
+        }
         const auto it = files.find(from);
         if (it == files.end())
             return FsNotFound;
         files[to] = it->second;
         files.erase(from);
+        return FsOk;
+    }
+    int32_t link(const std::string& from, const std::string& to) override
+    {
+        if (const auto fault = failLinkFrom.find(from); fault != failLinkFrom.end())
+            return fault->second;
+        const auto it = files.find(from);
+        if (it == files.end())
+            return FsNotFound;
+        files[to] = it->second;
         return FsOk;
     }
     int32_t remove(const std::string& path) override
@@ -98,24 +112,32 @@ TEST(UpdaterInstall, EachFailingStepLeavesItsDiskState)
         const char* name;
         bool staleBackup;
         std::map<std::string, int32_t> failRemove;
+        std::map<std::string, int32_t> failLink;
         std::map<std::string, int32_t> failRename;
         InstallResult result;
         std::map<std::string, std::string> disk;
         std::vector<std::string> logs;
     };
     const Case cases[] = {
-        { "no fault", false, {}, {}, InstallResult::Ok, { { Exe, "new" }, { Backup, "old" } }, {} },
-        { "stale backup removed", true, {}, {}, InstallResult::Ok, { { Exe, "new" }, { Backup, "old" } }, {} },
-        { "stale backup stays", true, { { Backup, FsAccessDenied } }, {}, InstallResult::Failed,
+        { "no fault", false, {}, {}, {}, InstallResult::Ok, { { Exe, "new" }, { Backup, "old" } }, {} },
+        { "stale backup removed", true, {}, {}, {}, InstallResult::Ok, { { Exe, "new" }, { Backup, "old" } }, {} },
+        { "stale backup stays", true, { { Backup, FsAccessDenied } }, {}, {}, InstallResult::Failed,
           { { Exe, "old" }, { Staging, "new" }, { Backup, "stale" } }, {} },
-        { "executable folder read-only", false, {}, { { Exe, FsAccessDenied } }, InstallResult::ReadOnly,
+        { "executable folder read-only", false, {}, { { Exe, FsAccessDenied } }, {}, InstallResult::ReadOnly,
           { { Exe, "old" }, { Staging, "new" } }, {} },
-        { "executable rename fails otherwise", false, {}, { { Exe, FsOther } }, InstallResult::Failed,
+        { "backup link fails otherwise", false, {}, { { Exe, FsOther } }, {}, InstallResult::Failed,
           { { Exe, "old" }, { Staging, "new" } }, {} },
-        { "new build not moved, rolled back", false, {}, { { Staging, FsOther } }, InstallResult::Failed,
+        // The rename over the executable fails as a whole: the previous
+        // build never left its name, and only its second name goes.
+        { "new build not moved, rolled back", false, {}, {}, { { Staging, FsOther } }, InstallResult::Failed,
           { { Exe, "old" }, { Staging, "new" } }, { rollingBack } },
-        { "rollback fails", false, {}, { { Staging, FsOther }, { Backup, FsOther } }, InstallResult::RollbackFailed,
-          { { Backup, "old" }, { Staging, "new" } }, { rollingBack, rollbackFailed } },
+        // A rename that fails and still takes the target away: the backup
+        // goes back under the name, and when that fails too the log says
+        // where the build is.
+        { "target lost, rolled back", false, {}, {}, { { Staging, -FsOther } }, InstallResult::Failed,
+          { { Exe, "old" }, { Staging, "new" } }, { rollingBack } },
+        { "target lost, rollback fails", false, {}, {}, { { Staging, -FsOther }, { Backup, FsOther } },
+          InstallResult::RollbackFailed, { { Backup, "old" }, { Staging, "new" } }, { rollingBack, rollbackFailed } },
     };
     for (const Case& c : cases) {
         Harness h;
@@ -123,6 +145,7 @@ TEST(UpdaterInstall, EachFailingStepLeavesItsDiskState)
         if (c.staleBackup)
             h.fs.files[Backup] = "stale";
         h.fs.failRemove = c.failRemove;
+        h.fs.failLinkFrom = c.failLink;
         h.fs.failRenameFrom = c.failRename;
         EXPECT_EQ(h.updater.install(), c.result) << c.name;
         EXPECT_EQ(h.fs.files, c.disk) << c.name;

@@ -147,9 +147,21 @@ TEST_F(LanguageTest, OptionThenSettingThenSystem)
         { "", std::nullopt, std::nullopt, std::nullopt, "es_ES.UTF-8", "es" },
         { "", std::nullopt, "pl_PL.UTF-8", "en_US.UTF-8", "es_ES.UTF-8", "pl" },
         { "", std::nullopt, "", "en_US.UTF-8", "es_ES.UTF-8", "en" },
-        { "", std::nullopt, std::nullopt, std::nullopt, "C", "pt-BR" },
+        // The C and POSIX locales, and none at all, are no choice: English.
+        { "", std::nullopt, std::nullopt, std::nullopt, "C", "en" },
+        { "", std::nullopt, std::nullopt, std::nullopt, "C.UTF-8", "en" },
+        { "", std::nullopt, std::nullopt, std::nullopt, "C.utf8", "en" },
+        { "", std::nullopt, std::nullopt, std::nullopt, "POSIX", "en" },
+        { "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "en" },
+        { "", std::nullopt, "", "", "", "en" },
+        // LC_ALL decides over a chosen LANG, C included.
+        { "", std::nullopt, "C.UTF-8", std::nullopt, "es_ES.UTF-8", "en" },
+        { "", std::nullopt, std::nullopt, "POSIX", "pl_PL.UTF-8", "en" },
+        // Every other language ends in Portuguese; a name that only begins
+        // with C is one.
         { "", std::nullopt, std::nullopt, std::nullopt, "de_DE.UTF-8", "pt-BR" },
-        { "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "pt-BR" },
+        { "", std::nullopt, std::nullopt, std::nullopt, "Catalan", "pt-BR" },
+        { "", std::nullopt, std::nullopt, std::nullopt, "en_GB.UTF-8", "en" },
         // Too large to be a settings file: skipped as a whole.
         { "", "qen_locale: en\n" + std::string(70000, 'x'), std::nullopt, std::nullopt, "es", "es" },
     };

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -96,6 +97,36 @@ private:
     std::vector<SeenRequest> m_seen;
 };
 
+// Holds a handler of the loopback host until released, and tells when a
+// request has reached it: a peer that goes silent mid-exchange. Released at
+// the latest after 20 s, so a host always stops.
+struct Holdback
+{
+    std::atomic<bool> arrived{ false };
+    std::atomic<bool> released{ false };
+
+    void hold()
+    {
+        arrived = true;
+        for (int i = 0; i < 2000 && !released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bool waitArrived(std::chrono::milliseconds limit = std::chrono::seconds(10)) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!arrived && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return arrived;
+    }
+};
+
+// Releases the holdback when it goes, before the host it is declared after.
+struct ReleaseAtEnd
+{
+    Holdback& holdback;
+    ~ReleaseAtEnd() { holdback.released = true; }
+};
+
 // A sink that records what it is handed and refuses as told.
 struct RecordingSink : qen::updater::Sink
 {
@@ -110,14 +141,24 @@ struct RecordingSink : qen::updater::Sink
     int chunks{ 0 };
     bool acceptStatus{ true };
     int acceptChunks{ -1 };  // chunks to accept before refusing; -1 all
+    std::function<bool()> stop;  // asked while the peer is silent
+    bool stopped{ false };
+    int callsAfterStop{ 0 };
 
     bool onStatus(int32_t status, int64_t start, int64_t total) override
     {
+        callsAfterStop += stopped;
         statuses.push_back({ status, start, total });
         return acceptStatus;
     }
+    bool shouldStop() override
+    {
+        stopped = stopped || (stop && stop());
+        return stopped;
+    }
     bool onData(const uint8_t* data, size_t length) override
     {
+        callsAfterStop += stopped;
         if (acceptChunks >= 0 && chunks >= acceptChunks)
             return false;
         ++chunks;

@@ -1,6 +1,8 @@
 #include "fakes.h"
 #include "loopbackhost.h"
 #include "signingkey.h"
+#include "updater/installlock.h"
+#include "updater/manifestcache.h"
 #include "updater/sha256.h"
 #include "updater/startup.h"
 #include "updater/stdfs.h"
@@ -9,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qen::updater;
@@ -236,6 +241,139 @@ TEST_F(UpdaterFlow, WithoutAWindowNothingWaitsForAnAnswer)
     EXPECT_EQ(transport.answers.size(), 0u);
 }
 
+// The run killed (or the power cut) before each change it makes to the
+// disk in turn: whatever it had done, a whole build is under the
+// executable's name, and the next run completes the update.
+TEST_F(UpdaterFlow, AKillAtAnyStepLeavesABuildUnderTheExecutablesName)
+{
+    struct Killed
+    {
+    };
+    struct KillingFs : updatertest::MemFs
+    {
+        int killAt{ -1 };
+        int steps{ 0 };
+        void step()
+        {
+            if (steps++ == killAt)
+                throw Killed{};
+        }
+        int32_t writeFileAtomic(const std::string& path, const std::string& content) override
+        {
+            step();
+            return MemFs::writeFileAtomic(path, content);
+        }
+        std::unique_ptr<FileWriter> openWriter(const std::string& path, bool append, int32_t& errorClass) override
+        {
+            step();
+            return MemFs::openWriter(path, append, errorClass);
+        }
+        int32_t rename(const std::string& from, const std::string& to) override
+        {
+            step();
+            return MemFs::rename(from, to);
+        }
+        int32_t link(const std::string& from, const std::string& to) override
+        {
+            step();
+            return MemFs::link(from, to);
+        }
+        int32_t remove(const std::string& path) override
+        {
+            step();
+            return MemFs::remove(path);
+        }
+    } disk;
+    updater.fs = &disk;
+    const std::string exe = Exe;
+    int kills = 0;
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE("killed before step " + std::to_string(killAt));
+        disk.files = { { exe, "old build" }, { exe + ".old", "the build before" } };
+        disk.killAt = killAt;
+        disk.steps = 0;
+        transport.answers = { { 200, newerManifest("new build") }, { 200, "new build" } };
+        bool killed = false;
+        try {
+            runUpdateFlow(updater);
+        } catch (const Killed&) {
+            killed = true;
+        }
+        if (!killed)
+            break;
+        ++kills;
+        ASSERT_EQ(disk.files.count(exe), 1u);
+        EXPECT_TRUE(disk.files[exe] == "old build" || disk.files[exe] == "new build") << disk.files[exe];
+
+        // The next start.
+        disk.killAt = -1;
+        transport.answers = { { 200, newerManifest("new build") }, { 200, "new build" } };
+        EXPECT_EQ(runUpdateFlow(updater).kind, FlowOutcome::Relaunched);
+        EXPECT_EQ(disk.files[exe], "new build");
+        EXPECT_EQ(disk.files.count(exe + ".new"), 0u);
+    }
+    // The backup's removal, the cache, the staging file, and the install's
+    // removal, link and rename.
+    EXPECT_GE(kills, 6);
+}
+
+// An install cut short by an older build left nothing under the name: the
+// next start puts a build back before anything else, the staged one only
+// when the trusted manifest names its bytes.
+TEST_F(UpdaterFlow, AMissingExecutableIsPutBackFromTheStagedBuildOrTheBackup)
+{
+    const std::string exe = Exe;
+    const std::string staging = exe + ".new";
+    const std::string backup = exe + ".old";
+    const std::string cachePath = updater.cachePath;
+    ManifestCache cached;
+    cached.fetchedAt = 1;
+    cached.maxSeen = Newer;
+    cached.body = newerManifest("new build");
+    cached.valid = true;
+    const std::string cache = serializeManifestCache(cached);
+    const std::string putNew = "updater: no executable at " + exe + ", the verified new build was put in place";
+    const std::string putOld = "updater: no executable at " + exe + ", the previous build was put back";
+    const std::string nothing = "updater: no executable at " + exe + " and no build to put there";
+    using Files = std::map<std::string, std::string>;
+    const struct
+    {
+        const char* name;
+        Files before;
+        bool cache;
+        Files after;
+        std::string line;
+    } cases[] = {
+        { "the verified new build", { { staging, "new build" }, { backup, "old build" } }, true,
+          { { exe, "new build" } }, putNew },
+        { "a truncated staged build", { { staging, "new bui" }, { backup, "old build" } }, true,
+          { { exe, "old build" }, { staging, "new bui" } }, putOld },
+        { "a staged build of another build", { { staging, "new buil!" }, { backup, "old build" } }, true,
+          { { exe, "old build" }, { staging, "new buil!" } }, putOld },
+        { "nothing vouches for the staged build", { { staging, "new build" }, { backup, "old build" } }, false,
+          { { exe, "old build" }, { staging, "new build" } }, putOld },
+        { "only an unverified staged build", { { staging, "new bui" } }, true, { { staging, "new bui" } }, nothing },
+        { "an empty backup", { { staging, "new bui" }, { backup, "" } }, true,
+          { { staging, "new bui" }, { backup, "" } }, nothing },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs.files = c.before;
+        if (c.cache)
+            fs.files[cachePath] = cache;
+        lines.clear();
+        ui.states.clear();
+        answers({});
+        transport.answers.clear();  // offline: the check changes nothing on disk
+        runUpdateFlow(updater);
+        Files after = fs.files;
+        after.erase(cachePath);
+        EXPECT_EQ(after, c.after);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.line);
+    }
+}
+
 // The whole run as the entry function makes it, without a display, against
 // a loopback download host, on the real disk in a folder of the test's own.
 class UpdaterRun : public ::testing::Test
@@ -284,6 +422,16 @@ protected:
         m_settings.exeName = "quennith";
         std::copy(m_key.publicKey(), m_key.publicKey() + 32, m_settings.publicKey.begin());
     }
+    // A host of the test's own: the settings name it, and m_manifest is
+    // the newer build's manifest for its routes to serve.
+    void offerNewerOn(const updatertest::LoopbackHost& host)
+    {
+        m_settings.host = "127.0.0.1:" + std::to_string(host.port());
+        m_settings.exeName = "quennith";
+        std::copy(m_key.publicKey(), m_key.publicKey() + 32, m_settings.publicKey.begin());
+        const std::string entry = exeEntry(host.root(), sha256Hex(m_newBuild.data(), m_newBuild.size()), m_newBuild.size());
+        m_manifest = m_key.manifest(latestWith("[" + entry + "]", Newer));
+    }
     void serveRunning()
     {
         serve([this](const std::string&) { return m_key.manifest(latestWith("[]", Running)); });
@@ -296,13 +444,14 @@ protected:
         });
     }
 
-    int run(std::vector<std::string> args, const std::string& buildId = Running, Fs* fs = nullptr)
+    int run(std::vector<std::string> args, const std::string& buildId = Running, Fs* fs = nullptr, int lockWaitMs = -1)
     {
         StartupFlags flags = parseStartupOptions(args);
         StartupSeams seams;
         seams.fs = fs;
+        seams.lockWaitMs = lockWaitMs;
         seams.caPem = m_host ? m_host->caPem() : "";
-        seams.exePath = m_exe;
+        seams.exePath = m_running.empty() ? m_exe : m_running;
         seams.cachePath = (m_root / "cache" / "updater-cache.json").string();
         testing::internal::CaptureStderr();
         const int result = runStartupUpdater(args, flags, buildId.c_str(), m_settings, seams);
@@ -360,6 +509,8 @@ protected:
     std::string m_newBuild;
     std::string m_stderr;
     std::string m_display;
+    std::string m_manifest;
+    std::string m_running;  // the path the program was started from, when not the executable's
 };
 
 TEST_F(UpdaterRun, UpToDateGoesOnStarting)
@@ -418,6 +569,293 @@ TEST_F(UpdaterRun, SkippedRunsTouchNothing)
     EXPECT_EQ(m_stderr, "updater: embedded build id is malformed, skipping the update check\n");
     EXPECT_TRUE(m_host->seen().empty());
     EXPECT_EQ(files(), before);
+}
+
+// The progress window as the run sees it, its answers given from another
+// thread as the window's own are; the record outlives the run's UI object.
+struct UiRecord
+{
+    std::mutex mutex;
+    std::vector<ProgressState> states;
+    std::atomic<bool> cancel{ false };
+
+    size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return states.size();
+    }
+};
+
+struct RecordingUi final : IUpdaterUi
+{
+    explicit RecordingUi(UiRecord& record) : record(record) {}
+    void update(const ProgressState& state) override
+    {
+        std::lock_guard lock(record.mutex);
+        record.states.push_back(state);
+    }
+    int32_t takeCancelRequest() override
+    {
+        return record.cancel.exchange(false) ? static_cast<int32_t>(UiRequest::Cancel) : 0;
+    }
+    void close() override {}
+    UiRecord& record;
+};
+
+// Fails the test on any use: a run that must not reach the network.
+struct NoTransport final : Transport
+{
+    HttpResult get(const std::string& url, uint64_t, Sink&) override
+    {
+        ADD_FAILURE() << "a request for " << url;
+        return {};
+    }
+};
+
+// Fails the test on any use: a run that must not touch the disk.
+struct NoDisk final : Fs
+{
+    int64_t fileSize(const std::string& path) override { return touched(path), -1; }
+    bool readFile(const std::string& path, std::string&, uint64_t) override { return touched(path), false; }
+    int32_t writeFileAtomic(const std::string& path, const std::string&) override { return touched(path), FsOther; }
+    std::unique_ptr<FileWriter> openWriter(const std::string& path, bool, int32_t& errorClass) override
+    {
+        touched(path);
+        errorClass = FsOther;
+        return nullptr;
+    }
+    int32_t rename(const std::string& from, const std::string&) override { return touched(from), FsOther; }
+    int32_t link(const std::string& from, const std::string&) override { return touched(from), FsOther; }
+    int32_t remove(const std::string& path) override { return touched(path), FsOther; }
+    bool sha256File(const std::string& path, std::string&) override { return touched(path), false; }
+    int32_t probeWritable(const std::string& folder) override { return touched(folder), FsOther; }
+    static void touched(const std::string& path) { ADD_FAILURE() << "the disk was touched at " << path; }
+};
+
+TEST_F(UpdaterRun, ABuildWithoutASigningKeyStartsAtOnce)
+{
+    const std::vector<std::string> before = files();
+    UpdaterSettings placeholder;  // the all-zero key of a build made from this repository
+    placeholder.host = "127.0.0.1:1";
+    placeholder.exeName = "quennith";
+    NoTransport transport;
+    NoDisk disk;
+    std::vector<std::string> lines;
+    StartupSeams seams;
+    seams.fs = &disk;
+    seams.transport = &transport;
+    seams.exePath = m_exe;
+    seams.cachePath = (m_root / "cache" / "updater-cache.json").string();
+    seams.log = [&lines](const std::string& line) { lines.push_back(line); };
+    seams.makeUi = [](bool& shown) {
+        ADD_FAILURE() << "a window was made";
+        shown = false;
+        return makeNullUi();
+    };
+    seams.warn = [](const std::string&, const std::string& text) { ADD_FAILURE() << "a warning: " << text; };
+    for (const std::vector<std::string>& args : { std::vector<std::string>{ "quennith" },
+                                                  std::vector<std::string>{ "quennith", "--help", "--updated" } }) {
+        std::vector<std::string> list = args;
+        const StartupFlags flags = parseStartupOptions(list);
+        EXPECT_EQ(runStartupUpdater(list, flags, Running.c_str(), placeholder, seams), -1);
+    }
+    EXPECT_EQ(lines, std::vector<std::string>(2, "updater: this build has no signing key; the update check is skipped"));
+    EXPECT_EQ(files(), before);
+}
+
+// A cancel while the host keeps silent, before the manifest's headers or
+// in the middle of the new build: the run ends with 0 at once, and the
+// window is shown nothing after the cancel. The partial build stays for
+// the next start to resume.
+TEST_F(UpdaterRun, CancelWhileTheHostKeepsSilentEndsTheRunAtOnce)
+{
+    for (const bool duringDownload : { false, true }) {
+        SCOPED_TRACE(duringDownload ? "stalled build" : "hung manifest");
+        updatertest::Holdback holdback;
+        updatertest::LoopbackHost host([&](httplib::Server& server) {
+            server.Get("/api/v1/client/manifest", [&, duringDownload](const httplib::Request&, httplib::Response& response) {
+                if (!duringDownload)
+                    holdback.hold();
+                response.set_content(m_manifest, "application/json");
+            });
+            server.Get("/builds/quennith", [&](const httplib::Request&, httplib::Response& response) {
+                response.set_content_provider(m_newBuild.size(), "application/octet-stream",
+                                              [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                                  if (offset > 0) {
+                                                      holdback.hold();
+                                                      return false;
+                                                  }
+                                                  sink.write(m_newBuild.data(), 1000);
+                                                  return true;
+                                              });
+            });
+        });
+        updatertest::ReleaseAtEnd release{ holdback };
+        offerNewerOn(host);
+
+        UiRecord record;
+        StartupSeams seams;
+        seams.caPem = host.caPem();
+        seams.exePath = m_exe;
+        seams.cachePath = (m_root / "cache" / "updater-cache.json").string();
+        seams.log = [](const std::string&) {};
+        seams.warn = [](const std::string&, const std::string& text) { ADD_FAILURE() << "a warning: " << text; };
+        seams.makeUi = [&record](bool& shown) {
+            shown = true;
+            return std::unique_ptr<IUpdaterUi>(std::make_unique<RecordingUi>(record));
+        };
+        std::chrono::steady_clock::time_point cancelledAt;
+        size_t shownAtCancel = 0;
+        std::thread user([&] {
+            ASSERT_TRUE(holdback.waitArrived());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            shownAtCancel = record.count();
+            cancelledAt = std::chrono::steady_clock::now();
+            record.cancel = true;
+        });
+        std::vector<std::string> args{ "quennith" };
+        const int result = runStartupUpdater(args, parseStartupOptions(args), Running.c_str(), m_settings, seams);
+        const auto returnedAt = std::chrono::steady_clock::now();
+        user.join();
+        EXPECT_EQ(result, 0);
+        EXPECT_LT(returnedAt - cancelledAt, testwait::scaled(std::chrono::milliseconds(1000)));
+        EXPECT_EQ(record.count(), shownAtCancel);
+        ASSERT_FALSE(record.states.empty());
+        EXPECT_EQ(record.states.back().status, duringDownload ? "updater.downloading" : "updater.checking");
+        EXPECT_EQ(exeContent(), "old build");
+        if (duringDownload) {
+            EXPECT_EQ(std::filesystem::file_size(m_exe + ".new"), 1000u);
+        }
+        std::filesystem::remove(m_exe + ".new");
+    }
+}
+
+// A double click: two starts of one install at once. The one that holds
+// the install's lock downloads, installs and relaunches; the other starts
+// the engine without a request, a download or a warning.
+TEST_F(UpdaterRun, TwoStartsAtOnceUpdateOnce)
+{
+    updatertest::Holdback holdback;
+    std::atomic<int> manifests{ 0 };
+    std::atomic<int> builds{ 0 };
+    updatertest::LoopbackHost host([&](httplib::Server& server) {
+        server.Get("/api/v1/client/manifest", [&](const httplib::Request&, httplib::Response& response) {
+            ++manifests;
+            holdback.hold();
+            response.set_content(m_manifest, "application/json");
+        });
+        server.Get("/builds/quennith", [&](const httplib::Request&, httplib::Response& response) {
+            ++builds;
+            response.set_content(m_newBuild, "application/octet-stream");
+        });
+    });
+    updatertest::ReleaseAtEnd release{ holdback };
+    offerNewerOn(host);
+
+    struct Start
+    {
+        std::vector<std::string> lines;
+        std::vector<std::string> warnings;
+        int result{ -2 };
+    } first, second;
+    const auto start = [&](Start& into) {
+        StartupSeams seams;
+        seams.caPem = host.caPem();
+        seams.exePath = m_exe;
+        seams.cachePath = (m_root / "cache" / "updater-cache.json").string();
+        seams.log = [&into](const std::string& line) { into.lines.push_back(line); };
+        seams.warn = [&into](const std::string&, const std::string& text) { into.warnings.push_back(text); };
+        std::vector<std::string> args{ "quennith" };
+        into.result = runStartupUpdater(args, parseStartupOptions(args), Running.c_str(), m_settings, seams);
+    };
+    std::thread one([&] { start(first); });
+    ASSERT_TRUE(holdback.waitArrived());
+    start(second);
+    holdback.released = true;
+    one.join();
+
+    EXPECT_EQ(second.result, -1);
+    EXPECT_EQ(second.lines, std::vector<std::string>{ "updater: another updater is running for this install, skipping the update check" });
+    EXPECT_TRUE(second.warnings.empty());
+    EXPECT_EQ(first.result, 0);
+    EXPECT_TRUE(first.warnings.empty());
+    EXPECT_EQ(manifests, 1);
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(exeContent() == m_newBuild) << "the executable is not the new build";
+    EXPECT_EQ(recordedArgs(), std::vector<std::string>{ "--updated" });
+}
+
+// The lock dies with its process: a lock file that a killed updater left
+// behind blocks no later start.
+TEST_F(UpdaterRun, TheLockOfAKilledUpdaterBlocksNothing)
+{
+    const std::string path = m_exe + ".lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstallLock held;
+        const char taken = held.acquire(path, 0) == InstallLock::Taken ? 'y' : 'n';
+        (void)!::write(ready[1], &taken, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(taken, 'y');
+    InstallLock mine;
+    EXPECT_EQ(mine.acquire(path, 50), InstallLock::Busy);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(mine.acquire(path, 0), InstallLock::Taken);
+    // A start meanwhile goes on as usual.
+    mine.release();
+    serveRunning();
+    EXPECT_EQ(run({ "quennith" }), -1);
+    EXPECT_NE(m_stderr.find("updater: up-to-date"), std::string::npos) << m_stderr;
+}
+
+// Started by hand from the backup while the executable's name is empty:
+// the install of that name is repaired first, and a truncated staged build
+// is not taken for the executable.
+TEST_F(UpdaterRun, StartedFromTheBackupItRepairsTheInstall)
+{
+    std::filesystem::rename(m_exe, m_exe + ".old");
+    std::ofstream(m_exe + ".new", std::ios::binary) << "new bu";
+    m_running = m_exe + ".old";
+    serveRunning();
+    EXPECT_EQ(run({ "quennith.old" }), -1) << m_stderr;
+    EXPECT_EQ(exeContent(), "old build");
+    EXPECT_FALSE(std::filesystem::exists(m_exe + ".old"));
+    EXPECT_EQ(std::filesystem::file_size(m_exe + ".new"), 6u);
+    EXPECT_NE(m_stderr.find("updater: no executable at " + m_exe + ", the previous build was put back"),
+              std::string::npos)
+        << m_stderr;
+}
+
+// Another updater installed a build while this start waited for the lock:
+// this one, still the previous build, installs nothing over it.
+TEST_F(UpdaterRun, ABuildInstalledWhileTheLockWasAwaitedIsLeftAlone)
+{
+    serveNewer();
+    InstallLock other;
+    ASSERT_EQ(other.acquire(m_exe + ".lock", 0), InstallLock::Taken);
+    std::thread waiting([&] { EXPECT_EQ(run({ "quennith" }, Running, nullptr, 20000), -1); });
+    std::this_thread::sleep_for(testwait::scaled(std::chrono::milliseconds(200)));
+    std::ofstream(m_exe + ".new", std::ios::binary) << "installed meanwhile";
+    std::filesystem::rename(m_exe + ".new", m_exe);
+    other.release();
+    waiting.join();
+    EXPECT_EQ(exeContent(), "installed meanwhile");
+    EXPECT_TRUE(m_host->seen().empty());
+    EXPECT_NE(m_stderr.find("updater: another updater installed a build meanwhile, skipping the update check"),
+              std::string::npos)
+        << m_stderr;
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 #include "updater/contentrange.h"
 #include "updater/httplib/httplibtransport.h"
 #include "updater/httpsurl.h"
+#include "waitlimit.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -231,8 +235,115 @@ TEST_F(UpdaterTransport, RedirectsStayOnHttps)
     EXPECT_EQ(loop.error, "request " + std::to_string(static_cast<int>(httplib::Error::ExceedRedirectCount)));
     EXPECT_TRUE(looping.statuses.empty());
     EXPECT_EQ(host.seen().size() - before, 6u);
+    // Too many redirects is a failed request: no status of its own.
+    EXPECT_EQ(loop.status, 0);
     RecordingSink chain;
-    EXPECT_EQ(get("chain6", chain).error.rfind("request ", 0), 0u);
+    const HttpResult six = get("chain6", chain);
+    EXPECT_EQ(six.error.rfind("request ", 0), 0u);
+    EXPECT_EQ(six.status, 0);
+    EXPECT_TRUE(chain.statuses.empty());
+}
+
+// The peer goes silent where a read would block for the whole receive
+// time-out: a cancel asked for meanwhile ends the exchange at once, and the
+// sink hears nothing more of it.
+TEST(UpdaterTransportCancel, EndsAnExchangeThePeerKeepsWaiting)
+{
+    updatertest::Holdback holdback;
+    LoopbackHost host([&holdback](httplib::Server& server) {
+        server.Get("/hung", [&holdback](const httplib::Request&, httplib::Response& response) {
+            holdback.hold();
+            response.set_content("late", "text/plain");
+        });
+        server.Get("/stalled", [&holdback](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(1000, "application/octet-stream",
+                                          [&holdback](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset > 0) {
+                                                  holdback.hold();
+                                                  return false;
+                                              }
+                                              sink.write("0123456789", 10);
+                                              return true;
+                                          });
+        });
+        server.Get("/fine", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("fine", "text/plain");
+        });
+    });
+    // A peer that takes the connection and never says a word: the TLS
+    // handshake waits.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::thread mute([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        holdback.hold();
+        if (peer >= 0)
+            ::close(peer);
+    });
+    struct Release
+    {
+        updatertest::Holdback& holdback;
+        std::thread& mute;
+        int listener;
+        ~Release()
+        {
+            holdback.released = true;
+            ::shutdown(listener, SHUT_RDWR);
+            mute.join();
+            ::close(listener);
+        }
+    } release{ holdback, mute, listener };
+
+    TransportOptions options;
+    options.caPem = host.caPem();
+    const auto transport = makeHttplibTransport(options);
+    const struct
+    {
+        const char* name;
+        std::string url;
+        size_t statuses;
+        std::string body;
+    } cases[] = {
+        { "silent handshake", "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x", 0, "" },
+        { "hung header", host.url("hung"), 0, "" },
+        { "stalled body", host.url("stalled"), 1, "0123456789" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdback.arrived = false;
+        std::atomic<bool> cancel{ false };
+        std::chrono::steady_clock::time_point cancelledAt;
+        RecordingSink sink;
+        sink.stop = [&cancel] { return cancel.load(); };
+        std::thread user([&] {
+            holdback.waitArrived();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            cancelledAt = std::chrono::steady_clock::now();
+            cancel = true;
+        });
+        const HttpResult result = transport->get(c.url, 0, sink);
+        const auto returnedAt = std::chrono::steady_clock::now();
+        user.join();
+        EXPECT_TRUE(holdback.arrived);
+        EXPECT_TRUE(result.aborted);
+        EXPECT_FALSE(result.complete);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(sink.statuses.size(), c.statuses);
+        EXPECT_EQ(sink.body, c.body);
+        EXPECT_EQ(sink.callsAfterStop, 0);
+        EXPECT_LT(returnedAt - cancelledAt, testwait::scaled(std::chrono::milliseconds(1000)));
+
+        // The next request goes through as if nothing had happened.
+        RecordingSink next;
+        EXPECT_TRUE(transport->get(host.url("fine"), 0, next).complete);
+        EXPECT_EQ(next.body, "fine");
+    }
 }
 
 TEST_F(UpdaterTransport, BadAddressesMakeNoConnection)

@@ -18,7 +18,7 @@
 #include "game/map/core/map.h"
 #include "game/server/peer/loopbackserver.h"
 #include "game/server/peer/sampleworld.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/connection.h"
 
 #include <benchmark/benchmark.h>

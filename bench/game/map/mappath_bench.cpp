@@ -8,7 +8,7 @@
 #include "game/map/core/map.h"
 #include "game/map/minimap/minimap.h"
 #include "game/map/core/tile.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,7 +19,7 @@
 #include "game/kit/worldtypes.h"
 #include "game/map/core/map.h"
 #include "game/map/core/tile.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "net/inputmessage.h"

@@ -6,7 +6,7 @@
 #include "game/kit/capturingprotocolgame.h"
 #include "game/kit/fixturetypes.h"
 #include "game/kit/gamescript.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "resources/resourcemanager.h"
 
 #include <filesystem>

@@ -26,7 +26,7 @@
 #include "game/kit/worldtypes.h"
 #include "game/map/core/map.h"
 #include "game/protocol/core/packetlog.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "net/inputmessage.h"

@@ -10,7 +10,7 @@
 #include "game/kit/gamescript.h"
 #include "game/kit/worldtypes.h"
 #include "game/map/core/map.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "net/inputmessage.h"

@@ -2,8 +2,8 @@
 // parse of the same appearances file.
 #include "app/core/logger.h"
 #include "game/kit/assetmessages.h"
-#include "game/things/spriteappearances.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/sprites/spriteappearances.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 

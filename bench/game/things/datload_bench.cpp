@@ -4,8 +4,8 @@
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
 #include "game/kit/datwriter.h"
-#include "game/things/datattribute.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/dat/datattribute.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"
 

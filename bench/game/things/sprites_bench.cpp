@@ -2,8 +2,8 @@
 // same stream, and SPR sprites read on one and on eight threads.
 #include "app/core/logger.h"
 #include "game/kit/spritewriter.h"
-#include "game/things/spriteappearances.h"
-#include "game/things/spritemanager.h"
+#include "game/things/sprites/spriteappearances.h"
+#include "game/things/sprites/spritemanager.h"
 #include "graphics/textures/image.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"

@@ -4,7 +4,7 @@
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/luavalues/storeluavalues.h"
-#include "game/things/npcdata.h"
+#include "game/things/types/npcdata.h"
 #include "script/api/records/thingdataconversions.h"
 #include "script/luavaluecasts.h"
 

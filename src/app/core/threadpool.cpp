@@ -44,6 +44,7 @@ ThreadPool::ThreadPool(size_t threadCount) :
     for (size_t i = 0; i < m_threadCount; ++i)
         m_threads.emplace_back([this, i] { workerLoop(false, static_cast<int>(i)); });
     m_threads.emplace_back([this] { workerLoop(true, -1); });
+    m_threads.emplace_back([this] { retireLoop(); });
 }
 
 ThreadPool::~ThreadPool()
@@ -54,6 +55,7 @@ ThreadPool::~ThreadPool()
     }
     m_workAvailable.notify_all();
     m_urgentAvailable.notify_all();
+    m_retiredAvailable.notify_all();
     for (auto& thread : m_threads)
         thread.join();
 }
@@ -61,7 +63,47 @@ ThreadPool::~ThreadPool()
 void ThreadPool::wait()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_running == 0 && m_urgent.empty() && m_background.empty(); });
+    m_idle.wait(lock, [this] { return idle(); });
+}
+
+void ThreadPool::retire(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_retired.push_back(std::move(task));
+    }
+    m_retiredAvailable.notify_one();
+}
+
+void ThreadPool::retireLoop()
+{
+    // Lowering one's own policy needs no privilege; where it is refused the
+    // thread runs at normal priority, as the other workers do.
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_retiredAvailable.wait(lock, [&] { return !m_retired.empty() || (m_stopping && m_running == 0); });
+        if (m_retired.empty())
+            return;
+        auto task = m_retired.take_front();
+        ++m_running;
+        lock.unlock();
+        try {
+            task();
+        } catch (...) {
+        }
+        task = nullptr;
+        lock.lock();
+        --m_running;
+        if (idle())
+            m_idle.notify_all();
+        if (m_stopping && m_running == 0) {
+            m_workAvailable.notify_all();
+            m_urgentAvailable.notify_all();
+            m_retiredAvailable.notify_all();
+        }
+    }
 }
 
 void ThreadPool::push(std::function<void()> task, bool urgent)
@@ -111,11 +153,12 @@ void ThreadPool::workerLoop(bool urgentOnly, int index)
         task = nullptr;
         lock.lock();
         --m_running;
-        if (m_running == 0 && m_urgent.empty() && m_background.empty())
+        if (idle())
             m_idle.notify_all();
         if (m_stopping && m_running == 0) {
             m_workAvailable.notify_all();
             m_urgentAvailable.notify_all();
+            m_retiredAvailable.notify_all();
         }
     }
 }

@@ -85,6 +85,13 @@ public:
         }, false);
     }
 
+    // Runs the task on the pool's thread of idle priority, which the
+    // scheduler gives only a core that nothing else wants: for clean-up
+    // nobody waits on, such as freeing what a reload replaced, which on a
+    // single core would otherwise take it from the thread that goes on.
+    // Whatever the task throws is discarded.
+    void retire(std::function<void()> task);
+
     // Blocks until nothing is queued or running; never call it from a task.
     void wait();
 
@@ -130,6 +137,8 @@ private:
 
     void push(std::function<void()> task, bool urgent);
     void workerLoop(bool urgentOnly, int index);
+    void retireLoop();
+    bool idle() const { return m_running == 0 && m_urgent.empty() && m_background.empty() && m_retired.empty(); }
 
     const size_t m_threadCount;
     std::mutex m_mutex;
@@ -138,6 +147,8 @@ private:
     std::condition_variable m_idle;
     TaskQueue m_urgent;
     TaskQueue m_background;
+    std::condition_variable m_retiredAvailable;
+    TaskQueue m_retired;
     size_t m_running{ 0 };
     bool m_stopping{ false };
     std::vector<std::thread> m_threads;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/util/color.h"
-#include "game/things/thingcategory.h"
+#include "game/things/types/thingcategory.h"
 
 #include <cstdint>
 #include <string>

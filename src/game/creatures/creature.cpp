@@ -9,7 +9,7 @@
 #include "game/session/gamesoundhooks.h"
 #include "game/session/mapservices.h"
 #include "game/objects/statictext.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "graphics/shaders/shadermanager.h"
 #include "graphics/textures/texturemanager.h"
 #include "net/gamefeature.h"

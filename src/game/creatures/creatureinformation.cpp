@@ -5,7 +5,7 @@
 #include "game/creatures/localplayer.h"
 #include "game/base/mapplacement.h"
 #include "game/objects/statictext.h"
-#include "game/things/thingdrawtarget.h"
+#include "game/things/drawing/thingdrawtarget.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/shaders/shadermanager.h"
 #include "graphics/textures/texture.h"

@@ -6,7 +6,7 @@
 #include "game/creatures/localplayer.h"
 #include "game/base/gameconfig.h"
 #include "game/session/mapservices.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "script/luaobjectfield.h"

@@ -1,6 +1,6 @@
 #include "game/creatures/outfitmasks.h"
 
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/painter/painter.h"
 

@@ -1,7 +1,7 @@
 #include "game/creatures/paperdollmanager.h"
 
 #include "app/core/logger.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 
 PaperdollManager g_paperdolls;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/base/outfit.h"
-#include "game/things/racetype.h"
+#include "game/things/types/racetype.h"
 
 // The outfit a race is shown in: its creature type, or the item it stands
 // for when it has no type, with its addons and colours.

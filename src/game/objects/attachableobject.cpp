@@ -7,7 +7,7 @@
 #include "graphics/particles/particleeffect.h"
 #include "graphics/particles/particleeffecttype.h"
 #include "graphics/particles/particlemanager.h"
-#include "game/things/thingcategory.h"
+#include "game/things/types/thingcategory.h"
 #include "script/luaobjectfield.h"
 #include "ui/widget/uiwidget.h"
 

@@ -10,7 +10,7 @@
 #include "game/base/outfit.h"
 #include "game/base/position.h"
 #include "graphics/drawpool/drawpool.h"
-#include "game/things/thingcategory.h"
+#include "game/things/types/thingcategory.h"
 
 #include <array>
 #include <cstdint>

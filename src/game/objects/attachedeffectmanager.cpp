@@ -1,7 +1,7 @@
 #include "game/objects/attachedeffectmanager.h"
 
 #include "app/core/logger.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "resources/resourcemanager.h"
 
 AttachedEffectManager g_attachedEffects;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/objects/itemrecord.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 
 // The type of a record's item, looked up inline: passes over a stack of
 // records ask it for every record.

@@ -4,8 +4,8 @@
 #include "app/stdext/geometryclamp.h"
 #include "game/base/gameconfig.h"
 #include "game/session/mapservices.h"
-#include "game/things/thingtype.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/types/thingtypemanager.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/session/mapservices.h"
-#include "game/things/thingtype.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/types/thingtypemanager.h"
 #include "graphics/shaders/shadermanager.h"
 #include "net/gamehook.h"
 

@@ -8,10 +8,10 @@
 #include "game/objects/thinglooks.h"
 #include "game/base/declarations.h"
 #include "game/base/position.h"
-#include "game/things/marketdata.h"
-#include "game/things/npcdata.h"
-#include "game/things/thingcategory.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/marketdata.h"
+#include "game/things/types/npcdata.h"
+#include "game/things/types/thingcategory.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "game/objects/item.h"
 #include "game/creatures/localplayer.h"
 #include "game/session/mapservices.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "game/luavalues/gameluavalues.h"
 #include "script/luaglobalfield.h"
 

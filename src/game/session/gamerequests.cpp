@@ -4,7 +4,7 @@
 #include "game/objects/container.h"
 #include "game/creatures/creature.h"
 #include "game/objects/item.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "game/luavalues/gameluavalues.h"
 #include "script/luaglobalfield.h"
 

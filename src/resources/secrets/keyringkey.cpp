@@ -48,6 +48,10 @@ SecretService* service()
     if (proxy && g_dbus_connection_is_closed(g_dbus_proxy_get_connection(G_DBUS_PROXY(proxy)))) {
         g_object_unref(proxy);
         secret_service_disconnect();
+        // The closed connection stays the bus's until its pending "closed"
+        // signal has run, and nothing else runs GLib's default context.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         proxy = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     }
     if (!proxy) {

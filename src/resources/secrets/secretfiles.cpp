@@ -1,12 +1,15 @@
 #include "resources/secrets/secretfiles.h"
 
 #include "app/core/logger.h"
+#include "app/stdext/durablefile.h"
 #include "resources/safewrite.h"
 
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,9 +78,12 @@ std::optional<std::string> readWhole(const std::string& path)
     return content;
 }
 
-bool replaceWhole(const std::string& path, std::string_view content)
+namespace {
+
+// "<path>.tmp" holding the whole content (flushed to disk when asked), or
+// false with nothing left behind.
+bool writeTemporary(const std::string& temporary, std::string_view content, bool flush)
 {
-    const std::string temporary = path + ".tmp";
     // What an interrupted store left is ours to replace; O_EXCL then makes
     // sure the file written is the one just created.
     ::unlink(temporary.c_str());
@@ -95,12 +101,24 @@ bool replaceWhole(const std::string& path, std::string_view content)
             break;
         written += static_cast<size_t>(done);
     }
+    const bool flushed = written == content.size() && (!flush || ::fsync(fd) == 0);
     const bool closed = ::close(fd) == 0;
-    if (written != content.size() || !closed) {
+    if (!flushed || !closed) {
         g_logger.warning("Secret file '{}' cannot be written", temporary);
         ::unlink(temporary.c_str());
         return false;
     }
+    return true;
+}
+
+}
+
+bool replaceWhole(const std::string& path, std::string_view content)
+{
+    const std::string temporary = path + ".tmp";
+    // The commit flushes it.
+    if (!writeTemporary(temporary, content, false))
+        return false;
     const std::string failure = safewrite::commit(temporary, path);
     if (!failure.empty()) {
         g_logger.warning("Secret file '{}' cannot be replaced: {}", path, failure);
@@ -108,6 +126,29 @@ bool replaceWhole(const std::string& path, std::string_view content)
         return false;
     }
     return true;
+}
+
+Created createWhole(const std::string& path, std::string_view content)
+{
+    // Of this process alone: another one may be making the same file.
+    static std::atomic<unsigned> writes{ 0 };
+    const std::string temporary = safewrite::temporaryName(path, ::getpid(), writes++);
+    if (!writeTemporary(temporary, content, true))
+        return Created::Failed;
+    // A link, unlike a rename, never takes the place of a file already there.
+    const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    if (!linked) {
+        if (error == EEXIST)
+            return Created::Exists;
+        g_logger.warning("Secret file '{}' cannot be made: {}", path, std::strerror(error));
+        return Created::Failed;
+    }
+    std::string failure;
+    if (!stdext::sync_directory(std::filesystem::path(path).parent_path(), &failure))
+        g_logger.warning("Unable to flush the folder of '{}': {}", path, failure);
+    return Created::Made;
 }
 
 void wipe(std::string& buffer)

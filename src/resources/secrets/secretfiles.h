@@ -27,6 +27,16 @@ std::optional<std::string> readWhole(const std::string& path);
 // and the old file stays as it was.
 bool replaceWhole(const std::string& path, std::string_view content);
 
+enum class Created
+{
+    Made,
+    Exists, // a file was there already and is left as it was
+    Failed
+};
+// As replaceWhole, but the file only comes into being: one already at the
+// path (another process's) is never replaced.
+Created createWhole(const std::string& path, std::string_view content);
+
 // Wipes a buffer that held a key or a plain value.
 void wipe(std::string& buffer);
 

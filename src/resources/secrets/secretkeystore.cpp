@@ -34,8 +34,12 @@ FileKey readKeyFile(const std::string& writeDir, std::string& key)
     }
     const std::string path = SecretKeyStore::keyFilePath(writeDir);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? FileKey::Missing : FileKey::Refused;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return FileKey::Missing;
+        g_logger.warning("Secret key file '{}' refused: it cannot be opened", path);
+        return FileKey::Refused;
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
         ::close(fd);
         g_logger.warning("Secret key file '{}' refused: not a private file of this user", path);
@@ -56,9 +60,17 @@ FileKey readKeyFile(const std::string& writeDir, std::string& key)
     return FileKey::Read;
 }
 
+std::string randomKey()
+{
+    std::string key(secretprotector::KeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1)
+        secretfiles::wipe(key);
+    return key;
 }
 
-SecretKeyStore::~SecretKeyStore() { secretfiles::wipe(m_key); }
+}
+
+SecretKeyStore::~SecretKeyStore() { reset(); }
 
 std::string SecretKeyStore::keyFolder(const std::string& writeDir) { return secretfiles::join(writeDir, "secret-key"); }
 
@@ -66,67 +78,125 @@ std::string SecretKeyStore::keyFilePath(const std::string& writeDir) { return se
 
 void SecretKeyStore::reset()
 {
-    secretfiles::wipe(m_key);
-    m_lookedUp = false;
-    m_refused = false;
-    m_keyringAnswers = false;
-    m_place = Place::File;
+    secretfiles::wipe(m_keyringKey);
+    secretfiles::wipe(m_fileKey);
+    m_writeDir.clear();
+    m_keyringLookedUp = false;
+    m_keyringEmpty = false;
+    m_file = FileState::Unknown;
+    m_writePlace.reset();
 }
 
-void SecretKeyStore::lookUp(const std::string& writeDir)
+void SecretKeyStore::follow(const std::string& writeDir)
 {
-    if (m_lookedUp)
+    // The key file and the records that decide the choice belong to one write directory.
+    if (writeDir == m_writeDir)
         return;
-    m_lookedUp = true;
-    const keyringkey::Lookup lookup = keyringkey::find(m_key);
-    m_keyringAnswers = lookup != keyringkey::Lookup::Unavailable;
-    if (lookup == keyringkey::Lookup::Found) {
-        m_place = Place::Keyring;
+    reset();
+    m_writeDir = writeDir;
+}
+
+void SecretKeyStore::lookUpKeyring()
+{
+    if (m_keyringLookedUp)
         return;
-    }
-    // The key is there but locked away: no second key is made beside it.
-    if (lookup == keyringkey::Lookup::Locked) {
-        m_place = Place::Keyring;
-        m_refused = true;
+    m_keyringLookedUp = true;
+    // Locked or damaged, a key that is there is never replaced.
+    m_keyringEmpty = keyringkey::find(m_keyringKey) == keyringkey::Lookup::Missing;
+}
+
+void SecretKeyStore::lookUpFile()
+{
+    if (m_file != FileState::Unknown)
         return;
-    }
-    switch (readKeyFile(writeDir, m_key)) {
+    switch (readKeyFile(m_writeDir, m_fileKey)) {
     case FileKey::Read:
-        m_place = Place::File;
-        return;
-    case FileKey::Refused:
-        m_refused = true;
+        m_file = FileState::Read;
         return;
     case FileKey::Missing:
-        m_place = m_keyringAnswers ? Place::Keyring : Place::File;
+        m_file = FileState::Missing;
+        return;
+    case FileKey::Refused:
+        m_file = FileState::Refused;
         return;
     }
 }
 
-const std::string& SecretKeyStore::keyForReading(const std::string& writeDir)
+const std::string& SecretKeyStore::key(Place place, const std::string& writeDir)
 {
-    lookUp(writeDir);
-    return m_key;
+    follow(writeDir);
+    if (place == Place::Keyring) {
+        lookUpKeyring();
+        return m_keyringKey;
+    }
+    lookUpFile();
+    return m_fileKey;
 }
 
-const std::string& SecretKeyStore::keyForWriting(const std::string& writeDir)
+std::optional<SecretKeyStore::Place> SecretKeyStore::placeForWriting(const std::string& writeDir,
+                                                                     const SealsRecords& sealsRecords)
 {
-    lookUp(writeDir);
-    if (!m_key.empty() || m_refused)
-        return m_key;
-    std::string key(secretprotector::KeySize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1)
-        return m_key;
-    if (m_keyringAnswers && keyringkey::store(key)) {
-        m_place = Place::Keyring;
-        m_key = std::move(key);
-        return m_key;
+    follow(writeDir);
+    if (!m_writePlace) {
+        lookUpKeyring();
+        lookUpFile();
+        m_writePlace = choose(sealsRecords);
     }
-    if (secretfiles::preparePrivateFolder(keyFolder(writeDir)) && secretfiles::replaceWhole(keyFilePath(writeDir), key)) {
-        m_place = Place::File;
-        m_key = std::move(key);
-        return m_key;
+    return m_writePlace;
+}
+
+std::optional<SecretKeyStore::Place> SecretKeyStore::choose(const SealsRecords& sealsRecords)
+{
+    if (!m_keyringKey.empty() && !m_fileKey.empty())
+        return sealsRecords(Place::Keyring, m_keyringKey) ? Place::Keyring : Place::File;
+    if (!m_keyringKey.empty())
+        return Place::Keyring;
+    if (!m_fileKey.empty())
+        return Place::File;
+    if (m_keyringEmpty && makeKeyringKey())
+        return Place::Keyring;
+    if (m_file == FileState::Refused && sealsRecords(Place::File, {})) {
+        g_logger.warning("Secret key file '{}' not replaced: secrets sealed with it remain", keyFilePath(m_writeDir));
+        return std::nullopt;
+    }
+    if (makeFileKey(m_file == FileState::Refused))
+        return Place::File;
+    return std::nullopt;
+}
+
+bool SecretKeyStore::makeKeyringKey()
+{
+    std::string key = randomKey();
+    if (key.empty() || !keyringkey::store(key)) {
+        secretfiles::wipe(key);
+        return false;
+    }
+    m_keyringEmpty = false;
+    m_keyringKey = std::move(key);
+    return true;
+}
+
+bool SecretKeyStore::makeFileKey(bool replace)
+{
+    std::string key = randomKey();
+    if (key.empty() || !secretfiles::preparePrivateFolder(keyFolder(m_writeDir))) {
+        secretfiles::wipe(key);
+        return false;
+    }
+    const std::string path = keyFilePath(m_writeDir);
+    const secretfiles::Created made = replace ? (secretfiles::replaceWhole(path, key) ? secretfiles::Created::Made
+                                                                                      : secretfiles::Created::Failed)
+                                              : secretfiles::createWhole(path, key);
+    if (made == secretfiles::Created::Made) {
+        m_file = FileState::Read;
+        m_fileKey = std::move(key);
+        return true;
     }
     secretfiles::wipe(key);
-    return m_key;
+    // Another process made one first: that one is the key.
+    if (made == secretfiles::Created::Exists) {
+        m_file = FileState::Unknown;
+        lookUpFile();
+    }
+    return !m_fileKey.empty();
 }

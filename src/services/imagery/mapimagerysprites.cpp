@@ -1,6 +1,6 @@
 #include "services/imagery/mapimagerysprites.h"
 
-#include "game/things/spritemanager.h"
+#include "game/things/sprites/spritemanager.h"
 #include "graphics/textures/image.h"
 #include "resources/filestream.h"
 

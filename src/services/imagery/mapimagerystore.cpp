@@ -2,7 +2,7 @@
 
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/http/http.h"
 #include "net/http/httpresult.h"
 #include "services/imagery/digesthex.h"

@@ -1,8 +1,8 @@
 #include "services/imagery/mapimagerythings.h"
 
-#include "game/things/thingcategory.h"
-#include "game/things/thingtype.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingcategory.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/types/thingtypemanager.h"
 
 namespace {
 

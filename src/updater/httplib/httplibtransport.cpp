@@ -1,6 +1,7 @@
 #include "updater/httplib/httplibtransport.h"
 
 #include "updater/contentrange.h"
+#include "updater/httplib/exchange.h"
 #include "updater/httpsurl.h"
 
 #include <httplib.h>
@@ -19,6 +20,10 @@ namespace qen::updater {
 namespace {
 
 constexpr int MaxRedirects = 5;
+// How often a silent exchange asks its sink for a cancel, and how long a
+// stopped one is waited for: a cancel takes effect well within 200 ms.
+constexpr int StopPollMs = 20;
+constexpr int StopJoinMs = 150;
 const char* const UserAgent = "Quennith74-Updater/1";
 
 bool isRedirect(int status)
@@ -90,6 +95,7 @@ public:
             if (!fetch(target, resumeFrom, sink, result, next))
                 return result;
             if (hop == MaxRedirects) {
+                result.status = 0;
                 result.error = "request " + std::to_string(static_cast<int>(httplib::Error::ExceedRedirectCount));
                 return result;
             }
@@ -101,12 +107,14 @@ private:
     // One client, with its SSL context and trusted certificates, per host
     // for the transport's lifetime; each request still opens its own
     // connection and checks the peer's certificate and name.
-    httplib::SSLClient& clientFor(const HttpsUrl& target)
+    // A client still in use by an abandoned exchange is given up here; the
+    // exchange keeps it alive until it ends.
+    std::shared_ptr<httplib::SSLClient> clientFor(const HttpsUrl& target)
     {
-        std::unique_ptr<httplib::SSLClient>& slot = m_clients[{ target.host, target.port }];
+        std::shared_ptr<httplib::SSLClient>& slot = m_clients[{ target.host, target.port }];
         if (slot)
-            return *slot;
-        slot = std::make_unique<httplib::SSLClient>(target.host, target.port);
+            return slot;
+        slot = std::make_shared<httplib::SSLClient>(target.host, target.port);
         httplib::SSLClient& client = *slot;
         if (!m_options.caPem.empty())
             client.set_ca_cert_store(storeOf(m_options.caPem));
@@ -119,14 +127,16 @@ private:
         client.set_connection_timeout(std::chrono::milliseconds(m_options.connectMs));
         client.set_write_timeout(std::chrono::milliseconds(m_options.sendMs));
         client.set_read_timeout(std::chrono::milliseconds(m_options.receiveMs));
-        return client;
+        return slot;
     }
 
     // One exchange. True with `next` set when an https redirect is to be
-    // followed; false when the result is final.
+    // followed; false when the result is final. The sink is asked for a
+    // cancel while the peer keeps silent, so a hung header or body does not
+    // hold the run until the time-outs.
     bool fetch(const HttpsUrl& target, uint64_t resumeFrom, Sink& sink, HttpResult& result, std::string& next)
     {
-        httplib::SSLClient& client = clientFor(target);
+        const std::shared_ptr<httplib::SSLClient> client = clientFor(target);
 
         httplib::Headers headers{ { "User-Agent", UserAgent }, { "Accept-Encoding", "identity" } };
         if (resumeFrom > 0)
@@ -178,18 +188,39 @@ private:
             }
             return true;
         };
-        const httplib::Result response = client.Get(target.target, headers, onResponse, onData);
+        // Written by the worker, read only once it has returned.
+        const auto error = std::make_shared<httplib::Error>(httplib::Error::Unknown);
+        const WorkerExchange::End end = WorkerExchange::run(
+            [client, path = target.target, headers, error, onResponse, onData](WorkerExchange::Channel& channel) {
+                client->set_socket_options([&channel](socket_t socket) { channel.watchSocket(socket); });
+                const httplib::Result response = client->Get(
+                    path, headers,
+                    [&](const httplib::Response& answer) { return channel.call([&] { return onResponse(answer); }); },
+                    [&](const char* data, size_t length) {
+                        return channel.call([&] { return onData(data, length); });
+                    });
+                client->set_socket_options(nullptr);
+                *error = response.error();
+            },
+            [&sink] { return sink.shouldStop(); }, StopPollMs, StopJoinMs);
+        if (end == WorkerExchange::End::Abandoned)
+            m_clients.erase({ target.host, target.port });
+        if (end != WorkerExchange::End::Done) {
+            result.aborted = true;
+            result.complete = false;
+            return false;
+        }
         if (follow)
             return true;
         if (refused) {
             result.aborted = true;
             return false;
         }
-        if (response.error() == httplib::Error::Success) {
+        if (*error == httplib::Error::Success) {
             result.complete = true;
             return false;
         }
-        const std::string number = std::to_string(static_cast<int>(response.error()));
+        const std::string number = std::to_string(static_cast<int>(*error));
         if (answered) {
             result.error = "read " + number;
         } else {
@@ -200,7 +231,7 @@ private:
     }
 
     TransportOptions m_options;
-    std::map<std::pair<std::string, int>, std::unique_ptr<httplib::SSLClient>> m_clients;
+    std::map<std::pair<std::string, int>, std::shared_ptr<httplib::SSLClient>> m_clients;
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/things/appearances.pb.h"
-#include "game/things/sounds.pb.h"
-#include "game/things/staticdata.pb.h"
+#include "game/things/appearances/appearances.pb.h"
+#include "game/things/appearances/sounds.pb.h"
+#include "game/things/appearances/staticdata.pb.h"
 
 #include <cstdint>
 #include <string>

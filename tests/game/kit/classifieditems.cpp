@@ -2,7 +2,7 @@
 
 #include "game/kit/assetmessages.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/resources_support.h"
 

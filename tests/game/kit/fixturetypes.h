@@ -1,8 +1,8 @@
 #pragma once
 
 #include "game/kit/datwriter.h"
-#include "game/things/racetype.h"
-#include "game/things/thingattr.h"
+#include "game/things/types/racetype.h"
+#include "game/things/types/thingattr.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/lightsink.h"
+#include "game/things/drawing/lightsink.h"
 
 #include <mutex>
 #include <vector>

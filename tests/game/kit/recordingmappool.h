@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/thingdrawtarget.h"
+#include "game/things/drawing/thingdrawtarget.h"
 
 #include <memory>
 #include <string>

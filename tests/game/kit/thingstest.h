@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/core/graphicalapplication.h"
-#include "game/things/spriteappearances.h"
-#include "game/things/spritemanager.h"
-#include "game/things/thingtype.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/sprites/spriteappearances.h"
+#include "game/things/sprites/spritemanager.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamehook.h"
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"

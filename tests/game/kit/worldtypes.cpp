@@ -1,6 +1,6 @@
 #include "game/kit/worldtypes.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/resources_support.h"

@@ -7,7 +7,7 @@
 #include "game/map/widgets/client.h"
 #include "game/map/widgets/uicreature.h"
 #include "game/map/view/lightview.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "net/gamefeature.h"
 #include "ui/manager/uimanager.h"

@@ -12,7 +12,7 @@
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/creatures/localplayer.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 

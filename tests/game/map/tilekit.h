@@ -9,7 +9,7 @@
 #include "game/objects/item.h"
 #include "game/map/core/tile.h"
 #include "game/map/core/tilelookup.h"
-#include "game/things/thingdrawtarget.h"
+#include "game/things/drawing/thingdrawtarget.h"
 
 #include <algorithm>
 #include <map>

@@ -7,7 +7,7 @@
 #include "game/base/mapplacement.h"
 #include "game/map/minimap/minimap.h"
 #include "game/session/game.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "script/luainterface.h"
 
 #include <fmt/format.h>

@@ -5,7 +5,7 @@
 #include "game/kit/protocolgametest.h"
 #include "game/kit/servermessagebuilder.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "resources/resourcemanager.h"
 #include "resources/resources_support.h"
 

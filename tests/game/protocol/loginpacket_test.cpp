@@ -2,7 +2,7 @@
 #include "game/kit/servermessagebuilder.h"
 
 #include "app/core/crypt.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>

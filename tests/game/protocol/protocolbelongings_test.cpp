@@ -6,8 +6,8 @@
 #include "game/objects/container.h"
 #include "game/objects/item.h"
 #include "game/protocol/world/inventorycountfold.h"
-#include "game/things/appearances.pb.h"
-#include "game/things/thingtype.h"
+#include "game/things/appearances/appearances.pb.h"
+#include "game/things/types/thingtype.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>

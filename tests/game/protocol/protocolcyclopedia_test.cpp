@@ -7,7 +7,7 @@
 #include "game/kit/protocolgametest.h"
 #include "game/kit/servermessagebuilder.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"

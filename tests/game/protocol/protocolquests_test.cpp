@@ -4,7 +4,7 @@
 #include "game/kit/servermessagebuilder.h"
 #include "game/protocol/readerstest.h"
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>

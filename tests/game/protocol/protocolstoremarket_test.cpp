@@ -8,7 +8,7 @@
 #include "game/kit/servermessagebuilder.h"
 
 #include "game/protocol/panels/marketclock.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 #include "resources/resourcemanager.h"

@@ -3,7 +3,7 @@
 #include "game/kit/worldtypes.h"
 
 #include "game/map/core/map.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/connection.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"

@@ -1,5 +1,5 @@
 #include "game/kit/datwriter.h"
-#include "game/things/datdump.h"
+#include "game/things/dat/datdump.h"
 #include "resources/resources_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "game/kit/datwriter.h"
 #include "game/kit/thingstest.h"
-#include "game/things/datbytes.h"
-#include "game/things/thingtype.h"
+#include "game/things/dat/datbytes.h"
+#include "game/things/types/thingtype.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/things/thingdrawtarget.h"
+#include "game/things/drawing/thingdrawtarget.h"
 
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/textures/image.h"

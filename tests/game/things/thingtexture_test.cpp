@@ -4,7 +4,7 @@
 #include "app/core/threadpool.h"
 #include "game/kit/assetmessages.h"
 #include "game/kit/blockedpool.h"
-#include "game/things/thingatlaslayout.h"
+#include "game/things/drawing/thingatlaslayout.h"
 #include "net/gamefeature.h"
 
 #include <future>

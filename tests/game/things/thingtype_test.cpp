@@ -1,6 +1,6 @@
 #include "game/kit/datwriter.h"
 #include "game/kit/thingstest.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "net/gamefeature.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "game/luavalues/questluavalues.h"
 #include "script/api/records/raceluavalues.h"
 #include "game/luavalues/trackerluavalues.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "script/luavaluecasts.h"
 
 #include <cmath>

@@ -33,7 +33,7 @@
 #include "game/creatures/paperdoll.h"
 #include "game/creatures/player.h"
 #include "game/objects/statictext.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "script/luabinder.h"
 #include "script/luatest.h"
 #include "ui/layout/uianchorlayout.h"

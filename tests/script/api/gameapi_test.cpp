@@ -16,7 +16,7 @@
 #include "game/creatures/npc.h"
 #include "game/creatures/player.h"
 #include "script/luainterface.h"
-#include "sound/soundmanager.h"
+#include "sound/manager/soundmanager.h"
 
 #include <gtest/gtest.h>
 

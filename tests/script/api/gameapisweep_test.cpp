@@ -7,7 +7,7 @@
 #include "game/objects/item.h"
 #include "game/creatures/localplayer.h"
 #include "game/session/game.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luaobject.h"

@@ -11,13 +11,13 @@
 #include "game/map/core/tile.h"
 #include "game/creatures/monster.h"
 #include "game/objects/thing.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "net/inputmessage.h"
 #include "resources/resourcemanager.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"
 #include "script/luatest.h"
-#include "sound/soundmanager.h"
+#include "sound/manager/soundmanager.h"
 #include "graphics/painter/graphics.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "recordtabletest.h"
 
 #include "game/luavalues/gameluavalues.h"
-#include "game/things/marketdata.h"
-#include "game/things/npcdata.h"
+#include "game/things/types/marketdata.h"
+#include "game/things/types/npcdata.h"
 #include "game/records/wheelgemdata.h"
 #include "script/api/records/thingdataconversions.h"
 

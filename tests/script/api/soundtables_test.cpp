@@ -1,7 +1,7 @@
 #include "recordtabletest.h"
 
 #include "script/api/records/soundeffectdataconversion.h"
-#include "sound/soundeffectdata.h"
+#include "sound/manager/soundeffectdata.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "app/core/clock.h"
 #include "sound/kit/oggwriter.h"
-#include "sound/soundbuffer.h"
-#include "sound/soundfile.h"
-#include "sound/soundsource.h"
+#include "sound/sources/soundbuffer.h"
+#include "sound/sources/soundfile.h"
+#include "sound/sources/soundsource.h"
 #include "sound/wave/wavereader.h"
 
 #include <cmath>

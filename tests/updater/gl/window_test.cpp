@@ -3,6 +3,9 @@
 // clash with their names.
 #include <gtest/gtest.h>
 
+#include "updater/loopbackhost.h"
+#include "updater/signingkey.h"
+#include "updater/startup.h"
 #include "updater/window/layout.h"
 #include "updater/window/paintframe.h"
 #include "updater/window/windowui.h"
@@ -20,8 +23,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace qen::updater;
 
@@ -391,6 +397,50 @@ TEST_F(UpdaterWindow, ALateWindowNeverShowsAndClosingJoinsEveryWay)
     EXPECT_FALSE(shown);
     EXPECT_EQ(none->takeCancelRequest(), 0);
     none->close();
+}
+
+// The player's Escape while the download host keeps the manifest's answer:
+// the whole run ends with 0 at once instead of after the time-outs.
+TEST_F(UpdaterWindow, EscapeWhileTheManifestHangsEndsTheRun)
+{
+    updatertest::Holdback holdback;
+    updatertest::LoopbackHost host([&holdback](httplib::Server& server) {
+        server.Get("/api/v1/client/manifest", [&holdback](const httplib::Request&, httplib::Response& response) {
+            holdback.hold();
+            response.status = 503;
+        });
+    });
+    updatertest::ReleaseAtEnd release{ holdback };
+    updatertest::SigningKey signer;
+    UpdaterSettings settings;
+    settings.host = "127.0.0.1:" + std::to_string(host.port());
+    settings.exeName = "quennith";
+    std::copy(signer.publicKey(), signer.publicKey() + 32, settings.publicKey.begin());
+    const auto folder = std::filesystem::temp_directory_path() / ("qen-updater-escape-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "quennith", std::ios::binary) << "this build";
+
+    StartupSeams seams;
+    seams.caPem = host.caPem();
+    seams.exePath = (folder / "quennith").string();
+    seams.cachePath = (folder / "updater-cache.json").string();
+    seams.log = [](const std::string&) {};
+    seams.warn = [](const std::string&, const std::string& text) { ADD_FAILURE() << "a warning: " << text; };
+    int result = -2;
+    std::thread run([&] {
+        std::vector<std::string> args{ "quennith" };
+        result = runStartupUpdater(args, parseStartupOptions(args), "20240315-0a1b2c3d-linux", settings, seams);
+    });
+    ASSERT_TRUE(holdback.waitArrived());
+    m_window = m_server.findWindow(WindowClass);
+    EXPECT_NE(m_window, 0u);
+    std::this_thread::sleep_for(testwait::scaled(std::chrono::milliseconds(200)));
+    const auto pressed = std::chrono::steady_clock::now();
+    key(XK_Escape);
+    run.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, testwait::scaled(std::chrono::milliseconds(1000)));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

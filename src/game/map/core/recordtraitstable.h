@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/map/core/recordtraits.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include <cstdint>
 #include <span>

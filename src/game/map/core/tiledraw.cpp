@@ -12,8 +12,8 @@
 #include "game/base/mapplacement.h"
 #include "game/map/core/tilelookup.h"
 #include "game/objects/statictext.h"
-#include "game/things/thingdrawtarget.h"
-#include "game/things/thingtype.h"
+#include "game/things/drawing/thingdrawtarget.h"
+#include "game/things/types/thingtype.h"
 
 #include <fmt/format.h>
 

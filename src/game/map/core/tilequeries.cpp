@@ -8,7 +8,7 @@
 #include "game/map/core/recordtraitstable.h"
 #include "game/map/core/tilelookup.h"
 #include "game/map/minimap/minimap.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 
 #include <algorithm>
 #include <cstdlib>

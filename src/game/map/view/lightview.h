@@ -5,7 +5,7 @@
 #include "app/util/point.h"
 #include "app/util/rect.h"
 #include "app/util/size.h"
-#include "game/things/lightsink.h"
+#include "game/things/drawing/lightsink.h"
 #include "graphics/painter/coordsbuffer.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 #include "game/map/core/tile.h"
 #include "game/objects/missile.h"
 #include "game/objects/statictext.h"
-#include "game/things/thingdrawtarget.h"
+#include "game/things/drawing/thingdrawtarget.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/textures/texture.h"
 

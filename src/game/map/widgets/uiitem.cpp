@@ -3,7 +3,7 @@
 #include "app/stdext/format.h"
 #include "game/base/gameconfig.h"
 #include "game/map/widgets/widgetthing.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "graphics/text/bitmapfont.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "resources/kvml/kvmlnode.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/eventdispatcher.h"
 #include "game/map/widgets/widgetthing.h"
-#include "game/things/spritemanager.h"
+#include "game/things/sprites/spritemanager.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/textures/image.h"
 #include "graphics/textures/texture.h"

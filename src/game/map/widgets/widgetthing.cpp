@@ -2,7 +2,7 @@
 
 #include "game/base/gameconfig.h"
 #include "game/objects/thing.h"
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "graphics/shaders/shadermanager.h"
 #include "ui/widget/uiwidget.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "game/objects/item.h"
 #include "game/protocol/core/protocolgame.h"
 #include "game/session/game.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 

@@ -5,7 +5,7 @@
 #include "app/stdext/exception.h"
 #include "game/session/game.h"
 #include "game/creatures/localplayer.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"

@@ -10,7 +10,7 @@
 #include "game/map/core/map.h"
 #include "game/creatures/paperdoll.h"
 #include "game/creatures/paperdollmanager.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 

@@ -1,7 +1,7 @@
 #include "game/protocol/core/protocolgame.h"
 
 #include "game/records/taskboardrules.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 

@@ -6,7 +6,7 @@
 #include "game/session/game.h"
 #include "game/luavalues/gameluavalues.h"
 #include "game/objects/item.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/luavalues/questluavalues.h"
 #include "game/creatures/raceoutfit.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"
 

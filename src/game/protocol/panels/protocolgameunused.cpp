@@ -1,7 +1,7 @@
 #include "game/protocol/core/protocolgame.h"
 
 #include "game/session/game.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/inputmessage.h"
 
 // Messages the client has no use for. Each is read to its exact end, since

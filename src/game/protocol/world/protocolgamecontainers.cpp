@@ -5,7 +5,7 @@
 #include "game/objects/item.h"
 #include "game/creatures/localplayer.h"
 #include "game/protocol/world/inventorycountfold.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

@@ -9,7 +9,7 @@
 #include "game/map/core/tile.h"
 #include "game/objects/missile.h"
 #include "game/protocol/world/eightbitcolor.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/gamefeature.h"
 #include "net/inputmessage.h"
 #include "script/luaglobalfield.h"

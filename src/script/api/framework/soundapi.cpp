@@ -5,12 +5,12 @@
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"
 #include "script/api/records/sounddebugluavalues.h"
-#include "sound/combinedsoundsource.h"
-#include "sound/soundchannel.h"
-#include "sound/soundeffect.h"
-#include "sound/soundmanager.h"
-#include "sound/soundsource.h"
-#include "sound/streamsoundsource.h"
+#include "sound/sources/combinedsoundsource.h"
+#include "sound/manager/soundchannel.h"
+#include "sound/sources/soundeffect.h"
+#include "sound/manager/soundmanager.h"
+#include "sound/sources/soundsource.h"
+#include "sound/sources/streamsoundsource.h"
 
 #include <string>
 #include <string_view>

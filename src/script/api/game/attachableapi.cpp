@@ -8,7 +8,7 @@
 #include "game/objects/container.h"
 #include "game/map/core/tile.h"
 #include "game/objects/thing.h"
-#include "game/things/thingcategory.h"
+#include "game/things/types/thingcategory.h"
 #include "script/api/records/thingdataconversions.h"
 #include "script/luabinder.h"
 #include "script/luainterface.h"

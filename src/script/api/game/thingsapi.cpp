@@ -1,9 +1,9 @@
 #include "script/api/game/thingsapi.h"
 
 #include "script/api/records/raceluavalues.h"
-#include "game/things/spriteappearances.h"
-#include "game/things/spritemanager.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/sprites/spriteappearances.h"
+#include "game/things/sprites/spritemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "script/api/ui/classbinding.h"
 #include "script/luavaluecasts.h"
 #include "script/luavaluecasts_containers.h"

@@ -1,6 +1,6 @@
 #include "script/api/game/thingtypeapi.h"
 
-#include "game/things/thingtype.h"
+#include "game/things/types/thingtype.h"
 #include "script/api/ui/classbinding.h"
 #include "script/api/records/thingdataconversions.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/things/racetype.h"
+#include "game/things/types/racetype.h"
 
 // A race of the static data as a script table {raceId, name, outfit,
 // category, hasCategory, boss}; the outfit in the outfit form, whose keys

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/sounddebugsnapshot.h"
+#include "sound/manager/sounddebugsnapshot.h"
 
 // Script tables of the sound debug snapshot and its list elements; there is
 // no reading direction.

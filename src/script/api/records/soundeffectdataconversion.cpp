@@ -2,7 +2,7 @@
 
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
-#include "sound/soundeffectdata.h"
+#include "sound/manager/soundeffectdata.h"
 
 using luavalue::setField;
 

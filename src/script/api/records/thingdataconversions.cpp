@@ -1,7 +1,7 @@
 #include "script/api/records/thingdataconversions.h"
 
-#include "game/things/marketdata.h"
-#include "game/things/npcdata.h"
+#include "game/things/types/marketdata.h"
+#include "game/things/types/npcdata.h"
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 

@@ -9,7 +9,7 @@
 #include "app/core/eventdispatcher.h"
 #include "game/session/game.h"
 #include "game/map/core/map.h"
-#include "game/things/thingtypemanager.h"
+#include "game/things/types/thingtypemanager.h"
 #include "net/connection.h"
 #include "net/gamefeature.h"
 #include "net/gamehook.h"

@@ -5,7 +5,7 @@
 #include "game/base/gameconfig.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/tile.h"
-#include "game/things/spritemanager.h"
+#include "game/things/sprites/spritemanager.h"
 #include "app/stdext/format.h"
 
 #include <gtest/gtest.h>
