@@ -254,8 +254,8 @@ TEST_F(AttachedEffectTest, SettersAndTheirLimits)
     effect->setOffset(4, -4);
     effect->setDirOffset(Kvc::South, 1, 2, true);
     const auto before = effect->getPlacement(Kvc::NorthWest);
-    effect->setDirOffset(200, 9, 9, true);
-    effect->setOnTopByDir(200, true);
+    effect->setDirOffset(static_cast<Kvc::Direction>(200), 9, 9, true);
+    effect->setOnTopByDir(static_cast<Kvc::Direction>(200), true);
     EXPECT_EQ(effect->getPlacement(Kvc::NorthWest).x, before.x);
     EXPECT_EQ(effect->getPlacement(Kvc::NorthWest).onTop, before.onTop);
     EXPECT_EQ(effect->getPlacement(Kvc::South).y, 2);

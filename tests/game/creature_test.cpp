@@ -176,7 +176,7 @@ TEST_F(CreatureTest, DirectionsTurnThePatternAndAttachedEffects)
         EXPECT_EQ(flat->getDirection(), Kvc::North) << int(direction);
     }
     for (const int bad : { 8, 9, 200, 255 }) {
-        creature->setDirection(static_cast<uint8_t>(bad));
+        creature->setDirection(static_cast<Kvc::Direction>(bad));
         creature->turn(static_cast<uint8_t>(bad));
         EXPECT_EQ(creature->getDirection(), Kvc::NorthWest) << bad;
     }

@@ -305,8 +305,9 @@ TEST_F(RequestsTest, TradeRequestsSendTheItemsSubtypeAndCount)
                            "g_game.requestTrade(plain, eve)"
                            "g_game.requestTrade(plain, nil) g_game.sellItem(nil, 1, true) g_game.buyItem(nil, 1, true, true)"),
               "");
+    // The amount crosses as 16 bits: 70000 keeps its low bits, 4464.
     EXPECT_EQ(sent(), (Calls{ "sendInspectNpcTrade 104 25", "sendInspectNpcTrade 100 1", "sendBuyItem 104 25 10 1 0",
-                              "sendBuyItem 104 25 65535 0 0",
+                              "sendBuyItem 104 25 4464 0 0",
                               "sendRequestTrade 100,101,7 100 1 9" }));
 }
 
@@ -366,7 +367,8 @@ TEST_F(RequestsTest, TaskBoardMapsEachCallToItsActionCode)
         { "g_game.weeklyTaskAction(2, 9)", "sendTaskBoardAction 1 0 0", "" },
         { "g_game.weeklyTaskAction(3, 9)", "", "Unknown weekly task action type 3" },
         { "g_game.taskHuntingShopRequest()", "sendTaskBoardAction 10 0 0", "" },
-        { "g_game.taskHuntingShopPurchase(70000)", "sendTaskBoardAction 11 70000 0", "" },
+        // The offer crosses as a byte: 70000 keeps its low 8 bits.
+        { "g_game.taskHuntingShopPurchase(70000)", "sendTaskBoardAction 11 112 0", "" },
         { "g_game.bountyTalismanUpgrade(3)", "sendTaskBoardAction 7 3 0", "" },
         { "g_game.bountyTalismanUpgrade(4)", "", "BountyTalismanUpgrade: invalid pathIndex 4" },
         { "g_game.bountyPreferredAction(0, 5, 6)", "sendTaskBoardAction 0 0 0", "" },

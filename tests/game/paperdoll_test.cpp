@@ -209,8 +209,8 @@ TEST_F(PaperdollTest, EachDirectionDrawsOnItsOwnLayer)
     paperdoll->setOnTopByDir(Kvc::South, false);
     // Only the four main directions have entries.
     paperdoll->setOnTopByDir(Kvc::SouthWest, false);
-    paperdoll->setOnTopByDir(200, false);
-    paperdoll->setDirOffset(200, 9, 9, false);
+    paperdoll->setOnTopByDir(static_cast<Kvc::Direction>(200), false);
+    paperdoll->setDirOffset(static_cast<Kvc::Direction>(200), 9, 9, false);
     for (const Kvc::Direction direction : { Kvc::North, Kvc::East, Kvc::South, Kvc::West }) {
         paperdoll->setDirection(direction);
         for (const bool onTop : { false, true }) {

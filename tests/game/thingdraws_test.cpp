@@ -259,7 +259,7 @@ TEST_F(ThingDrawsTest, AttachedEffectsDrawTheCellOfTheirDirectionInTheirPass)
     for (uint8_t direction = 0; direction < 8; ++direction) {
         SCOPED_TRACE(int{ direction });
         m_pool.clear();
-        effect->setDirection(direction);
+        effect->setDirection(static_cast<Kvc::Direction>(direction));
         effect->draw(Point(32, 32), false, nullptr);
         ASSERT_EQ(m_pool.adds().size(), 1u);
         EXPECT_EQ(m_pool.adds()[0].src, cell(2, ThingCategoryEffect, direction, 0));

@@ -320,7 +320,9 @@ TEST(UpdaterTransportCancel, EndsAnExchangeThePeerKeepsWaiting)
         std::atomic<bool> cancel{ false };
         std::chrono::steady_clock::time_point cancelledAt;
         RecordingSink sink;
-        sink.stop = [&cancel] { return cancel.load(); };
+        // The stall starts once the body's first bytes are in: on a busy
+        // machine the cancel may otherwise come before they are handed on.
+        sink.stop = [&cancel, &sink, &c] { return cancel.load() && sink.body.size() >= c.body.size(); };
         std::thread user([&] {
             holdback.waitArrived();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

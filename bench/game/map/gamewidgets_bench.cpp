@@ -61,7 +61,7 @@ void addCreatureWidgets(std::vector<std::shared_ptr<UIWidget>>& widgets)
         look.setId(1);
         look.setHead(static_cast<uint8_t>(i));
         widget->setOutfit(look);
-        widget->setDirection(static_cast<uint8_t>(i % 4));
+        widget->setDirection(static_cast<Kvc::Direction>(i % 4));
         widgets.push_back(widget);
     }
 }

@@ -205,8 +205,15 @@ characterWindow.onKeyDown = function(self, keyCode)
   return false
 end
 
+-- In the game the refusal is kept for the login window, which shows it
+-- once the game has ended.
 g_game.onLoginError = function(message)
-  showLogin(message)
+  if g_game.isOnline() then
+    SampleGame.lastLoginError = message
+    say("the server refused: " .. message)
+  else
+    showLogin(message)
+  end
 end
 -- In the game the screen shows the error once the game has ended. Before
 -- it, a server that refuses the login may just close: the end of the
@@ -226,9 +233,6 @@ local previous = root.onKeyDown
 root.onKeyDown = function(self, keyCode, modifiers)
   if keyCode == KeyF3 and not g_game.isOnline() then
     showLogin()
-    return true
-  end
-  if SampleGame.onKeyDown and SampleGame.onKeyDown(keyCode, modifiers) then
     return true
   end
   return previous and previous(self, keyCode, modifiers) or false

@@ -66,6 +66,23 @@ elseif problem then
   g_logger.error("sample: game-features in config.kvml: " .. problem .. "; the default features are on")
 end
 
+-- The frame limit in the game: "max-fps" in config.kvml, 0 for none.
+local DefaultMaxFps = 60
+local MostMaxFps = 1000
+local function configuredMaxFps()
+  local settings = g_settings or g_configs.getSettings()
+  local text = settings and settings:getValue("max-fps") or ""
+  if text:match("^%s*$") then return DefaultMaxFps end
+  local number = tonumber(text)
+  if not text:match("^%s*%d+%s*$") or not number or number > MostMaxFps then
+    g_logger.error("sample: max-fps in config.kvml: '" .. text .. "' is no number from 0 to " .. MostMaxFps ..
+      "; the limit stays " .. DefaultMaxFps)
+    return DefaultMaxFps
+  end
+  return number
+end
+SampleGame.maxFps = configuredMaxFps()
+
 g_gameConfig.setLastSupportedVersion(Version)
 g_game.setClientVersion(Version)
 g_game.setProtocolVersion(Version)

@@ -145,6 +145,7 @@ local function report()
     end
   end
   if SampleMain.reportConnection then SampleMain.reportConnection() end
+  say("frames per second " .. g_app.getFps() .. ", limit " .. g_app.getMaxFps())
 end
 
 g_ui.getRootWidget().onKeyDown = function(self, keyCode)

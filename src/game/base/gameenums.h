@@ -88,8 +88,11 @@ enum CyclopediaCharacterInfoType_t : uint8_t
     Miscstats = 15
 };
 
-// Passed to the protocol unchanged; it picks the message layout by value.
-using ForgeAction_t = uint8_t;
+// Passed to the protocol unchanged; it picks the message layout by value,
+// so the forge actions have no named values.
+enum ForgeAction_t : uint8_t
+{
+};
 using CyclopediaHouseAuctionType_t = uint8_t;
 
 } // namespace Kvc

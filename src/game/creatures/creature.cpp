@@ -116,12 +116,12 @@ void Creature::setHealthPercent(uint8_t percent)
         callLuaField("onDeath");
 }
 
-void Creature::setDirection(uint8_t direction)
+void Creature::setDirection(Kvc::Direction direction)
 {
     // Server bytes above 7 name no direction.
     if (direction > Kvc::NorthWest)
         return;
-    applyDirection(static_cast<Kvc::Direction>(direction));
+    applyDirection(direction);
 }
 
 void Creature::applyDirection(Kvc::Direction direction)
@@ -140,7 +140,7 @@ void Creature::turn(uint8_t direction)
             m_turnAfterWalk = static_cast<Kvc::Direction>(direction);
         return;
     }
-    setDirection(direction);
+    setDirection(static_cast<Kvc::Direction>(direction));
 }
 
 void Creature::setOutfit(const Outfit& outfit, bool fireEvent)

@@ -70,7 +70,7 @@ public:
     void setManaPercent(uint8_t percent) { m_manaPercent = percent; }
     const Color& getInformationColor() const { return m_informationColor; }
     Kvc::Direction getDirection() const { return m_direction; }
-    void setDirection(uint8_t direction);
+    void setDirection(Kvc::Direction direction);
     // A turn while a step runs waits for the step's end.
     void turn(uint8_t direction);
     const Outfit& getOutfit() const { return m_outfit; }

@@ -83,10 +83,10 @@ public:
     void setOffset(int16_t x, int16_t y) { setOffsets(m_placements, x, y); }
     void setMountOffset(int16_t x, int16_t y) { setOffsets(m_mountPlacements, x, y); }
     // Only North, East, South and West have entries: other directions change nothing.
-    void setOnTopByDir(uint8_t direction, bool onTop) { setOnTopOf(m_placements, direction, onTop); }
-    void setMountOnTopByDir(uint8_t direction, bool onTop) { setOnTopOf(m_mountPlacements, direction, onTop); }
-    void setDirOffset(uint8_t direction, int8_t x, int8_t y, bool onTop) { setPlacement(m_placements, direction, x, y, onTop); }
-    void setMountDirOffset(uint8_t direction, int8_t x, int8_t y, bool onTop) { setPlacement(m_mountPlacements, direction, x, y, onTop); }
+    void setOnTopByDir(Kvc::Direction direction, bool onTop) { setOnTopOf(m_placements, direction, onTop); }
+    void setMountOnTopByDir(Kvc::Direction direction, bool onTop) { setOnTopOf(m_mountPlacements, direction, onTop); }
+    void setDirOffset(Kvc::Direction direction, int8_t x, int8_t y, bool onTop) { setPlacement(m_placements, direction, x, y, onTop); }
+    void setMountDirOffset(Kvc::Direction direction, int8_t x, int8_t y, bool onTop) { setPlacement(m_mountPlacements, direction, x, y, onTop); }
     // Directions beyond West read West's entry.
     const Placement& getPlacement(uint8_t direction, bool onMount) const;
 

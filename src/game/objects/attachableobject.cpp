@@ -173,7 +173,7 @@ void AttachableObject::turnAttachedEffects(uint8_t direction)
     for (const AttachedEffectPtr& effect : getAttachedEffects()) {
         const uint8_t category = effect->getThingCategory();
         if (effect->getThingId() != 0 && (category == ThingCategoryCreature || category == ThingCategoryMissile))
-            effect->setDirection(direction);
+            effect->setDirection(static_cast<Kvc::Direction>(direction));
     }
 }
 

@@ -75,9 +75,9 @@ void AttachedEffect::setShader(std::string_view name)
     m_shader = g_shaders.getShader(std::string(name));
 }
 
-void AttachedEffect::setDirection(uint8_t direction)
+void AttachedEffect::setDirection(Kvc::Direction direction)
 {
-    m_direction = static_cast<Kvc::Direction>(std::min<uint8_t>(direction, Kvc::NorthWest));
+    m_direction = std::min(direction, Kvc::NorthWest);
 }
 
 void AttachedEffect::setOnTop(bool onTop)
@@ -94,14 +94,14 @@ void AttachedEffect::setOffset(int16_t x, int16_t y)
     }
 }
 
-void AttachedEffect::setDirOffset(uint8_t direction, int8_t x, int8_t y, bool onTop)
+void AttachedEffect::setDirOffset(Kvc::Direction direction, int8_t x, int8_t y, bool onTop)
 {
     if (direction > Kvc::NorthWest)
         return;
     m_placements[direction] = { onTop, x, y };
 }
 
-void AttachedEffect::setOnTopByDir(uint8_t direction, bool onTop)
+void AttachedEffect::setOnTopByDir(Kvc::Direction direction, bool onTop)
 {
     if (direction > Kvc::NorthWest)
         return;

@@ -97,13 +97,13 @@ public:
 
     Kvc::Direction getDirection() const { return m_direction; }
     // Directions above 7 become 7.
-    void setDirection(uint8_t direction);
+    void setDirection(Kvc::Direction direction);
     const Placement& getPlacement(uint8_t direction) const { return m_placements[std::min<uint8_t>(direction, 7)]; }
     void setOnTop(bool onTop);
     void setOffset(int16_t x, int16_t y);
     // A direction above 7 changes nothing.
-    void setDirOffset(uint8_t direction, int8_t x, int8_t y, bool onTop);
-    void setOnTopByDir(uint8_t direction, bool onTop);
+    void setDirOffset(Kvc::Direction direction, int8_t x, int8_t y, bool onTop);
+    void setOnTopByDir(Kvc::Direction direction, bool onTop);
 
     void setBounce(uint8_t minimum, uint8_t height, uint16_t speed) { setWave(m_bounce, minimum, height, speed); }
     void setPulse(uint8_t minimum, uint8_t height, uint16_t speed) { setWave(m_pulse, minimum, height, speed); }

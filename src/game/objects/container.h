@@ -22,16 +22,16 @@ public:
               bool hasPages, uint16_t size, uint16_t firstIndex);
     ~Container() override;
 
-    uint8_t getId() const { return m_id; }
-    uint8_t getCapacity() const { return m_capacity; }
+    int getId() const { return m_id; }
+    int getCapacity() const { return m_capacity; }
     const std::string& getName() const { return m_name; }
     const ItemPtr& getContainerItem() const { return m_containerItem; }
     bool hasParent() const { return m_hasParent; }
     bool isClosed() const { return m_closed; }
     bool isUnlocked() const { return m_unlocked; }
     bool hasPages() const { return m_hasPages; }
-    uint16_t getSize() const { return m_size; }
-    uint16_t getFirstIndex() const { return m_firstIndex; }
+    int getSize() const { return m_size; }
+    int getFirstIndex() const { return m_firstIndex; }
 
     // Null outside the page.
     ItemPtr getItem(int slot) const;

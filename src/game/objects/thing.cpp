@@ -248,14 +248,14 @@ int Thing::getClothSlot() const
     return typeValue<int>(getRawThingType(), &ThingType::getClothSlot, 0);
 }
 
-int Thing::getDefaultAction() const
+PLAYER_ACTION Thing::getDefaultAction() const
 {
-    return typeValue<int>(getRawThingType(), &ThingType::getDefaultAction, 0);
+    return typeValue<PLAYER_ACTION>(getRawThingType(), &ThingType::getDefaultAction, PLAYER_ACTION_NONE);
 }
 
-int Thing::getClassification() const
+uint16_t Thing::getClassification() const
 {
-    return typeValue<int>(getRawThingType(), &ThingType::getClassification, 0);
+    return typeValue<uint16_t>(getRawThingType(), &ThingType::getClassification, 0);
 }
 
 uint32_t Thing::getCyclopediaType() const

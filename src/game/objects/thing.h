@@ -10,6 +10,7 @@
 #include "game/base/position.h"
 #include "game/things/types/marketdata.h"
 #include "game/things/types/npcdata.h"
+#include "game/things/types/playeraction.h"
 #include "game/things/types/thingcategory.h"
 #include "game/things/types/thingtypemanager.h"
 
@@ -157,8 +158,8 @@ public:
     int getLensHelp() const;
     int getElevation() const;
     int getClothSlot() const;
-    int getDefaultAction() const;
-    int getClassification() const;
+    PLAYER_ACTION getDefaultAction() const;
+    uint16_t getClassification() const;
     uint32_t getCyclopediaType() const;
     uint32_t getProficiencyId() const;
     uint32_t getWeaponType() const;

@@ -169,6 +169,15 @@ void UIWidget::updateHtmlLayout()
         placeAbsolute();
 
     if (m_children.empty() && m_text.empty()) {
+        // Nothing inside: a side measured at its content is its paddings,
+        // whatever an earlier layout stretched it to (an image that sizes
+        // the widget keeps its size).
+        if (!hasProperty(FlagImageAutoResize)) {
+            if (m_width.pending && m_width.unit == SizeLength::FitContent && isStale(m_width, generation))
+                setHtmlSize(true, std::max(0, m_padding.left + m_padding.right));
+            if (m_height.pending && m_height.unit == SizeLength::FitContent && isStale(m_height, generation))
+                setHtmlSize(false, std::max(0, m_padding.top + m_padding.bottom));
+        }
         m_width.pending = false;
         m_height.pending = false;
         return;

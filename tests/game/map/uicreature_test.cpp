@@ -93,7 +93,7 @@ TEST_F(UICreatureTest, TheDrawGivesTheCreatureTheWidgetsOutfitWithoutEvent)
     // setOutfit on a given creature changes it, with its direction and event.
     battle->setDirection(Kvc::West);
     EXPECT_EQ(shown->getDirection(), Kvc::West);
-    battle->setDirection(200);
+    battle->setDirection(static_cast<Kvc::Direction>(200));
     EXPECT_EQ(shown->getDirection(), Kvc::West);
     battle->setOutfit(look(2));
     EXPECT_EQ(shown->getOutfit().getId(), 2);

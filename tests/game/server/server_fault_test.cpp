@@ -81,6 +81,34 @@ TEST_F(ServerFaultTest, ADisconnectMidMessageSendsHalfAFrameAndCloses)
     EXPECT_TRUE(client->closedByServer());
 }
 
+// The refusal in the game: the login error's text, then the close.
+TEST_F(ServerFaultTest, ARefusalInTheGameIsSentWholeBeforeTheClose)
+{
+    useFault(Fault::RefuseAndClose);
+    auto client = enter();
+    const std::optional<std::string> refusal = client->receive();
+    ASSERT_TRUE(refusal);
+    ByteReader in(*refusal);
+    EXPECT_EQ(in.u8(), 0x14);
+    EXPECT_EQ(in.string(), loopback::logintext::UnknownPacket);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(client->closedByServer());
+}
+
+// Steps go unanswered for the whole game; the rest is served.
+TEST_F(ServerFaultTest, IgnoredStepsGetNoAnswer)
+{
+    useFault(Fault::IgnoreSteps);
+    auto client = enter();
+    for (int i = 0; i < 2; ++i) {
+        client->sendFrame("\x67"s);
+        EXPECT_FALSE(client->receive(std::chrono::milliseconds(200)));
+    }
+    EXPECT_TRUE(sawEvent(ServerEvent::Kind::WalkBlocked, "ignored"));
+    client->sendFrame("\x1D"s);
+    EXPECT_EQ(client->receive(), std::optional<std::string>("\x1E"));
+}
+
 // The login faults end the connection before any game: nothing, or half a
 // frame, comes back.
 TEST_F(ServerFaultTest, TheLoginFaultsCloseWithoutAWholeAnswer)

@@ -2,6 +2,8 @@
 
 #include "game/kit/servermessagebuilder.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace servertest {
@@ -139,6 +141,50 @@ TEST_F(ServerGameTest, AutoWalkTakesEachStepUntilOneFails)
     EXPECT_TRUE(sawEvent(Kind::WalkBlocked, "step code 0"));
     send({ 0x1D });
     EXPECT_EQ(next(), "\x1E");
+}
+
+// A server's pace: a step asked for while the last one is walked is
+// refused and the player stays; the steps of an auto-walk come one a step.
+class ServerPacedTest : public ServerGameTest
+{
+protected:
+    // 500 ms a step on the grass at the character's speed of 220.
+    GameWorld makeWorld() override
+    {
+        GameWorld world = GameWorld::makeDefault();
+        world.pacedSteps = true;
+        world.groundSpeeds[world::Grass] = 110;
+        return world;
+    }
+    static constexpr auto StepDuration = std::chrono::milliseconds(500);
+};
+
+TEST_F(ServerPacedTest, AStepDuringTheLastOneIsRefusedAndThePlayerStays)
+{
+    send({ 0x67 });
+    expectMove(next(), world::Start, { 100, 101, 7 }, { { 0x67, 92, 108, 18, 1 } });
+    send({ 0x67 });
+    EXPECT_EQ(next(), "\xB5\x02"s);
+    EXPECT_TRUE(sawEvent(Kind::WalkBlocked, "too soon"));
+    EXPECT_EQ(server->events().snapshot().back().position, (WirePosition{ 100, 101, 7 }));
+    std::this_thread::sleep_for(StepDuration);
+    send({ 0x67 });
+    expectMove(next(), { 100, 101, 7 }, { 100, 102, 7 }, { { 0x67, 92, 109, 18, 1 } });
+}
+
+TEST_F(ServerPacedTest, AnAutoWalkTakesOneStepAStepDurationAndAStepOfTheKeysEndsIt)
+{
+    send({ 0x64, 3, 7, 7, 7 });
+    expectMove(next(), world::Start, { 100, 101, 7 }, { { 0x67, 92, 108, 18, 1 } });
+    const auto first = std::chrono::steady_clock::now();
+    expectMove(next(), { 100, 101, 7 }, { 100, 102, 7 }, { { 0x67, 92, 109, 18, 1 } });
+    EXPECT_GE(std::chrono::steady_clock::now() - first, StepDuration / 2);
+
+    // A step of the player's own, too soon here, ends the rest of the path.
+    send({ 0x68 });
+    EXPECT_EQ(next(), "\xB5\x02"s);
+    EXPECT_FALSE(client->receive(StepDuration * 3));
+    EXPECT_EQ(server->events().snapshot().back().position, (WirePosition{ 100, 102, 7 }));
 }
 
 TEST_F(ServerGameTest, TurnSendsTheCreatureTurn)

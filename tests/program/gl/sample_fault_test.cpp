@@ -20,6 +20,8 @@ struct FaultCase
     const char* logged;
     // Whether the game goes on after it.
     bool playsOn;
+    // What the login window shows when the game ends.
+    const char* shown{ "The server ended the game." };
 };
 
 // The server commits its fault right after the first message of the game.
@@ -36,14 +38,7 @@ TEST_P(SampleFaultTest, TheClientLogsTheFaultAndKeepsTheSettings)
 {
     const FaultCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
-    type("772001");
-    tap(XK_Return);
-    type("sample");
-    tap(XK_Return);
-    ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
-    tap(XK_Return);
-    ASSERT_TRUE(waitFor("sample: game screen shown for Aria")) << m_program->output();
+    ASSERT_NO_FATAL_FAILURE(enterAsAria(false));
     if (*c.logged) {
         EXPECT_TRUE(waitFor(c.logged)) << m_program->output();
     }
@@ -55,8 +50,12 @@ TEST_P(SampleFaultTest, TheClientLogsTheFaultAndKeepsTheSettings)
         EXPECT_TRUE(waitFor("sample: login window shows 'Logged out.'")) << m_program->output();
     } else {
         EXPECT_TRUE(waitFor("sample: left the game")) << m_program->output();
-        // The end of the stream is no connection error: the window says only that the game ended.
-        EXPECT_TRUE(waitFor("sample: login window shows 'The server ended the game.'")) << m_program->output();
+        // The end of the stream is no connection error: the window says that the game
+        // ended, or the refusal the server sent before it closed.
+        EXPECT_TRUE(waitFor(std::string("sample: login window shows '") + c.shown + "'")) << m_program->output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(m_program->count("sample: login window shows '"), m_program->count("sample: login window shows '" + std::string(c.shown) + "'") + 1)
+            << "the connecting line and the end's, nothing after: " << m_program->output();
     }
     EXPECT_EQ(m_program->count("sample: left the game"), 1u) << m_program->output();
 
@@ -76,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{ "UnknownCreature", "unknown-creature", "server said that a creature is known, but it's not", true },
                       FaultCase{ "FloorPastTop", "floor-past-top", "floor change out of range", true },
                       FaultCase{ "CrowdedView", "crowded-view", "", true },
-                      FaultCase{ "DisconnectMidMessage", "disconnect-mid-message", "", false }),
+                      FaultCase{ "DisconnectMidMessage", "disconnect-mid-message", "", false },
+                      FaultCase{ "RefuseAndClose", "refuse-and-close", "sample: the server refused: Unknown packet sent.", false,
+                                 "Unknown packet sent." }),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 struct LoginFaultCase

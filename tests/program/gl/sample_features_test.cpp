@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,17 +33,10 @@ TEST_P(SampleFeaturesTest, TheSettingsLineChoosesTheFeatures)
 {
     const FeaturesCase& c = GetParam();
     if (*c.line)
-        std::ofstream(m_userDir / "config.kvml", std::ios::binary) << "game-features: " << c.line << "\n";
+        writeSetting("game-features", c.line);
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_TRUE(waitFor(c.logged)) << m_program->output();
-    ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
-    type("772001");
-    tap(XK_Return);
-    type("sample");
-    tap(XK_Return);
-    ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
-    tap(XK_Return);
-    ASSERT_TRUE(waitFor("sample: player at 105 99 7")) << m_program->output();
+    ASSERT_NO_FATAL_FAILURE(enterAsAria());
     ASSERT_NO_FATAL_FAILURE(walk(XK_Up, "105 98 7"));
     // Past the first ping and the next one's delay.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

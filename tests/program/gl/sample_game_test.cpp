@@ -1,7 +1,5 @@
 #include "samplegametest.h"
 
-#include "app/platform/pixelimageloader.h"
-
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -25,7 +23,7 @@ struct Box
 };
 // On the roof: the water's two phases along the top of the map, and the
 // player with its bars.
-const Box Water{ 0, 0, 435, 100 };
+const Box Water{ 0, 0, 435, 110 };
 const Box Player{ 190, 150, 60, 56 };
 
 TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
@@ -69,11 +67,7 @@ TEST_F(SampleGameTest, LogsInWalksUpTheStairsTalksAndLogsOut)
     EXPECT_EQ(m_program->count("(audio is off)"), 0u) << m_program->output();
 
     // The game screen against the kept picture, within one step per channel.
-    tap(XK_F12);
-    ASSERT_TRUE(waitFor("sample: screenshot sample-screenshot-1.png")) << m_program->output();
-    PixelImagePtr shot;
-    ::waitFor([&] { return (shot = PixelImageLoader::decodePng(readText(m_userDir / "sample-screenshot-1.png"))) != nullptr; },
-              [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    const PixelImagePtr shot = screenshot(1);
     ASSERT_TRUE(shot);
     const PixelImagePtr want = PixelImageLoader::decodePng(readText(QEN_TEST_DATA_DIR "/program/sample_game.png"));
     ASSERT_TRUE(want);

@@ -3,6 +3,7 @@
 // The sample run against the loopback game server on a private display: the
 // fixture of the end-to-end tests that drive its windows with XTest keys.
 #include "program/childprocess.h"
+#include "app/platform/pixelimageloader.h"
 #include "waitlimit.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ protected:
     void start()
     {
         m_program = std::make_unique<ChildProcess>(
-            QEN_PROGRAM, ChildProcess::Options{ { "--no-update", "--user-dir=" + m_userDir.string(), "--sample-assets=" QEN_SAMPLE_ASSETS_DIR,
+            QEN_PROGRAM, ChildProcess::Options{ { "--no-update", "--user-dir=" + m_userDir.string(), "--sample-assets=" + assetsDir(),
                                                   "--sample-server=127.0.0.1:" + m_port, "--sample-server-rsa=" + m_key },
                                                 SampleDir,
                                                 // Sound on, through OpenAL's null device; set at all,
@@ -134,6 +135,42 @@ protected:
     }
 
     virtual std::vector<std::string> serverOptions() const { return { "--sample", "--events" }; }
+    virtual std::string assetsDir() const { return QEN_SAMPLE_ASSETS_DIR; }
+
+    // The account's password, then the first character, into the game;
+    // placed, once the client shows the player on the map.
+    void enterAsAria(bool placed = true)
+    {
+        ASSERT_TRUE(waitFor("sample: login window shown")) << m_program->output();
+        type("772001");
+        tap(XK_Return);
+        type("sample");
+        tap(XK_Return);
+        ASSERT_TRUE(waitFor("sample: character list shows 2 characters")) << m_program->output();
+        tap(XK_Return);
+        ASSERT_TRUE(waitFor("sample: game screen shown for Aria")) << m_program->output();
+        if (placed) {
+            ASSERT_TRUE(waitFor("sample: player at 105 99 7")) << m_program->output();
+        }
+    }
+
+    // F12's picture of the window, the nth of the run, once written.
+    PixelImagePtr screenshot(int nth)
+    {
+        const std::string name = "sample-screenshot-" + std::to_string(nth) + ".png";
+        tap(XK_F12);
+        EXPECT_TRUE(waitFor("sample: screenshot " + name)) << m_program->output();
+        PixelImagePtr shot;
+        ::waitFor([&] { return (shot = PixelImageLoader::decodePng(readText(m_userDir / name))) != nullptr; },
+                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+        return shot;
+    }
+
+    // One "name: value" line of "config.kvml" in the user folder.
+    void writeSetting(const std::string& name, const std::string& value) const
+    {
+        std::ofstream(m_userDir / "config.kvml", std::ios::binary) << name << ": " << value << "\n";
+    }
 
     // The "Log out" button, in the lower right above the console.
     void clickLogout()

@@ -196,6 +196,47 @@ TEST_F(ArgumentTables, GameWidgets)
     g_lua.setGlobal("map");
 }
 
+// Directions, features, the operating system, the forge action and the
+// category cross as their enumerations: a number keeps its low bits (a
+// direction that names none changes nothing), any other value is the
+// binder's cast error naming the enumeration, and nothing changes.
+TEST_F(ArgumentTables, EnumerationParametersNarrowOrRefuseByTheirEnumeration)
+{
+    ASSERT_EQ(run(R"(
+        creatureWidget = UICreature.create()
+        creatureWidget:setCreature(player)
+        effect = AttachedEffect.create(1, 2)
+        player:setDirection(2)
+    )"),
+              "");
+    const std::string direction = "Kvc::Direction";
+    expectCases({
+        // 259 keeps its low byte, 3: west.
+        { "player:setDirection(259)", "player:getDirection()", "3", "" },
+        { "player:setDirection(300)", "player:getDirection()", "3", "" },
+        { "player:setDirection({})", "player:getDirection()", "3", castError("table", direction) },
+        { "player:setDirection('north')", "player:getDirection()", "3", castError("string", direction) },
+        { "creatureWidget:setDirection(257)", "creatureWidget:getDirection()", "1", "" },
+        { "creatureWidget:setDirection(200)", "creatureWidget:getDirection()", "1", "" },
+        { "creatureWidget:setDirection(true)", "creatureWidget:getDirection()", "1", castError("boolean", direction) },
+        { "effect:setDirection(258)", "effect:getDirection()", "2", "" },
+        { "effect:setDirection({})", "effect:getDirection()", "2", castError("table", direction) },
+        { "effect:setOnTopByDir({}, true)", "effect:getDirection()", "2", castError("table", direction) },
+        { "effect:setDirOffset('x', 1, 1, true)", "effect:getDirection()", "2", castError("string", direction) },
+        // 300 keeps its low byte: feature 44.
+        { "g_game.setFeature(300, true)", "tostring(g_game.getFeature(44))", "true", "" },
+        { "g_game.disableFeature(300)", "tostring(g_game.getFeature(44))", "false", "" },
+        { "g_game.enableFeature({})", "tostring(g_game.getFeature(0))", "false", castError("table", "Kvc::GameFeature") },
+        { "g_game.getFeature('x')", "tostring(g_game.getFeature(0))", "false", castError("string", "Kvc::GameFeature") },
+        { "g_game.setCustomOs(65547)", "g_game.getOs()", "11", "" },
+        { "g_game.setCustomOs({})", "g_game.getOs()", "11", castError("table", "Kvc::OperatingSystem_t") },
+        { "g_game.forgeRequest({}, true, 1, 1, 1, true, true)", "1", "1", castError("table", "Kvc::ForgeAction_t") },
+        { "g_attachedEffects.registerByThing(7, 'a', 1, {})", "tostring(g_attachedEffects.getById(7))", "nil",
+          castError("table", "ThingCategory") },
+    });
+    EXPECT_EQ(run("g_game.setCustomOs(0) creatureWidget:setCreature(nil)"), "");
+}
+
 TEST_F(ArgumentTables, MapDrawSelfPastTheLastPoolDrawsNothing)
 {
     g_drawPool.init(32);

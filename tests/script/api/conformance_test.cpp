@@ -68,30 +68,20 @@ struct TypeChange
     std::string declaringClass = {};
 };
 
-constexpr const char* ActionNumber = "the default action crosses as its number; the engine has no enumeration for it";
 constexpr const char* EnumNumber = "the enumeration crosses as its number; the engine keeps it as the byte or word it checks";
-constexpr const char* Width = "the engine's own width for the value; a script reads the same number";
-constexpr const char* TaskBoard = "the task board's values are 32-bit where the request writes them";
-constexpr const char* CoinAmount = "the coin transfer writes a 32-bit amount";
-constexpr const char* TradeAmount = "the amount is clamped to 0..65535 before it is sent, so a larger number buys the most";
+constexpr const char* ReceivedBytes =
+    "a long session receives more than 2^31 bytes: the count keeps its 32 unsigned bits, where the row's int would turn negative";
+constexpr const char* CoinAmount = "the coin transfer writes a 32-bit amount: a transfer above 65535 coins keeps its value";
 constexpr const char* GameRecord = "the record is declared inside Game; its table form is the listed one";
-constexpr const char* VipRecord = "each entry is a record pushed as the listed six-element array, keyed by its 32-bit id";
+constexpr const char* VipRecord =
+    "each entry is a record pushed as the listed six-element array, keyed by the server's unsigned 32-bit id, which the row's int would turn negative from 2^31";
 constexpr const char* Inherited = "the engine declares the member in Thing and Item inherits it unchanged";
 constexpr const char* ThingWidget = "the engine declares the member in UIThingWidget, the base the effect and missile widgets share";
-constexpr const char* Category = "the engine keeps the category as its byte; a script passes the same number";
 constexpr const char* PositionHash = "the map hashes positions with the standard hash declared for Position";
 constexpr const char* TileArray = "an array either way; the map collects the tiles in a vector";
 constexpr const char* ThingStack = "a tile keeps its first things inside itself; a script gets the same array of things";
 
 const std::map<std::string, TypeChange> TypeChanges = {
-    { "AttachedEffect.setDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
-    { "AttachedEffect.setDirection", { "void (unsigned char)", EnumNumber } },
-    { "AttachedEffect.setOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
-    { "Container.getCapacity", { "unsigned char ()", Width } },
-    { "Container.getFirstIndex", { "unsigned short ()", Width } },
-    { "Container.getId", { "unsigned char ()", Width } },
-    { "Container.getSize", { "unsigned short ()", Width } },
-    { "Creature.setDirection", { "void (unsigned char)", EnumNumber } },
     { "Item.getClothSlot", { "", Inherited, "Thing" } },
     { "Item.getCyclopediaType", { "", Inherited, "Thing" } },
     { "Item.getImbueSlots", { "", Inherited, "Thing" } },
@@ -103,46 +93,18 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "Item.hasExpire", { "", Inherited, "Thing" } },
     { "Item.hasExpireStop", { "", Inherited, "Thing" } },
     { "Item.hasWearOut", { "", Inherited, "Thing" } },
-    { "Paperdoll.setDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
-    { "Paperdoll.setMountDirOffset", { "void (unsigned char, signed char, signed char, bool)", EnumNumber } },
-    { "Paperdoll.setMountOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
-    { "Paperdoll.setOnTopByDir", { "void (unsigned char, bool)", EnumNumber } },
-    { "Thing.getClassification", { "int ()", Width } },
     { "Tile.getThings", { "ThingList ()", ThingStack } },
-    { "Thing.getDefaultAction", { "int ()", ActionNumber } },
-    { "ThingType.getDefaultAction", { "unsigned char ()", ActionNumber } },
-    { "UICreature.setDirection", { "void (unsigned char)", EnumNumber } },
     { "UIEffect.isVirtual", { "", ThingWidget, "UIThingWidget" } },
     { "UIEffect.setVirtual", { "", ThingWidget, "UIThingWidget" } },
     { "UIMissile.isVirtual", { "", ThingWidget, "UIThingWidget" } },
     { "UIMissile.setVirtual", { "", ThingWidget, "UIThingWidget" } },
-    { "g_attachedEffects.registerByThing", { "std::shared_ptr<AttachedEffect> (unsigned short, std::string_view, unsigned short, unsigned char)", Category } },
     { "g_map.findItemsById", { "boost::unordered_flat_map<Position, std::shared_ptr<Item>> (unsigned short, unsigned int)", PositionHash } },
     { "g_map.getTiles", { "std::vector<std::shared_ptr<Tile>> (signed char)", TileArray } },
-    { "g_game.bountyPreferredAction", { "void (unsigned char, unsigned int, unsigned int)", TaskBoard } },
-    { "g_game.bountyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
-    { "g_game.taskHuntingShopPurchase", { "void (unsigned int)", TaskBoard } },
     { "g_game.transferCoins", { "void (std::string_view, unsigned int)", CoinAmount } },
-    { "g_game.weeklyTaskAction", { "void (unsigned char, unsigned int)", TaskBoard } },
-    { "g_game.buyItem", { "void (std::shared_ptr<Item>, int, bool, bool)", TradeAmount } },
-    { "g_game.disableFeature", { "void (unsigned char)", EnumNumber } },
-    { "g_game.enableFeature", { "void (unsigned char)", EnumNumber } },
-    { "g_game.forgeRequest", { "void (unsigned char, bool, unsigned short, unsigned char, unsigned short, bool, bool)", EnumNumber } },
-    { "g_game.getClientVersion", { "unsigned short ()", Width } },
-    { "g_game.getFeature", { "bool (unsigned char)", EnumNumber } },
-    { "g_game.getOpenPvpSituations", { "unsigned char ()", Width } },
-    { "g_game.getOs", { "unsigned short ()", EnumNumber } },
-    { "g_game.getPing", { "long long ()", Width } },
-    { "g_game.getProtocolVersion", { "unsigned short ()", Width } },
-    { "g_game.getRecivedPacketsCount", { "unsigned int ()", Width } },
-    { "g_game.getRecivedPacketsSize", { "unsigned int ()", Width } },
-    { "g_game.getServerBeat", { "unsigned short ()", Width } },
+    { "g_game.getRecivedPacketsSize", { "unsigned int ()", ReceivedBytes } },
     { "g_game.getUnjustifiedPoints", { "Game::UnjustifiedPoints ()", GameRecord } },
     { "g_game.getVips", { "boost::unordered_flat_map<unsigned int, Game::Vip> ()", VipRecord } },
-    { "g_game.sellItem", { "void (std::shared_ptr<Item>, int, bool)", TradeAmount } },
     { "g_game.sendCyclopediaHouseAuction", { "void (unsigned char, unsigned int, unsigned int, unsigned long long, std::string_view)", EnumNumber } },
-    { "g_game.setCustomOs", { "void (unsigned short)", EnumNumber } },
-    { "g_game.setFeature", { "void (unsigned char, bool)", EnumNumber } },
 };
 
 // Stored by the registration itself rather than listed per table.
@@ -439,6 +401,9 @@ TEST_P(ScriptApiConformance, MatchesItsLists)
             EXPECT_EQ(boundaryType(stores[0]->type), typeChanged ? boundaryType(change->second.type) : rowType) << qualified;
             if (typeChanged) {
                 EXPECT_NE(boundaryType(change->second.type), rowType) << qualified << " matches its row: take it out of TypeChanges";
+                // The accepted differences, listed by a run of the test.
+                std::cout << "[ note ] " << qualified << ": bound as '" << boundaryType(change->second.type) << "', its row '"
+                          << rowType << "': " << change->second.reason << "\n";
             }
             if (classChanged) {
                 EXPECT_NE(change->second.declaringClass, row->second->declaringClass) << qualified << " matches its row's class";

@@ -134,7 +134,7 @@ TEST_F(GameSweepOnline, ATradeCountThatIsNoNumberSendsNothing)
     ASSERT_EQ(m_script.run("g_game.equipItem(eve) g_game.useWith(eve, item) g_game.inspectNpcTrade(eve)"), "");
     EXPECT_EQ(sent(), std::vector<std::string>());
     const std::string error = m_script.eval("(select(2, pcall(g_game.buyItem, item, {}, true, true)))");
-    EXPECT_NE(error.find("attempt to cast a 'table' lua value to 'int'"), std::string::npos) << error;
+    EXPECT_NE(error.find("attempt to cast a 'table' lua value to 'unsigned short'"), std::string::npos) << error;
     EXPECT_EQ(sent(), std::vector<std::string>());
     // Only the item and a count: both flags false.
     ASSERT_EQ(m_script.run("g_game.buyItem(item, 3)"), "");

@@ -30,6 +30,16 @@ protected:
         settle();
     }
 
+    // The sample's element defaults as every page of it gets them.
+    void useSampleSheet()
+    {
+        std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/../../sample/data/styles/html.css");
+        const std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(sheet.empty());
+        writeFile("/data/styles/html.css", sheet);
+        css::addGlobalStyle("/data/styles/html.css");
+    }
+
     static std::string childIds(const UIWidgetPtr& widget)
     {
         std::string out;
@@ -111,6 +121,29 @@ TEST_F(HtmlPageLayoutTest, StretchedFlexContainerItemsKeepTheirRectanglesOverRel
     }
 }
 
+TEST_F(HtmlPageLayoutTest, AStretchedItemWithoutHeightKeepsItsLineHeightOverRelayouts)
+{
+    // Three lines of 45, 35 and 10 px share the 60 px left over: a is as
+    // high as its line on every relayout, not as high as its last stretch.
+    useSampleSheet();
+    loadPage("<html><body><div id='box' style='display: flex; flex-direction: row; flex-wrap: wrap; width: 160px;"
+             " height: 150px; justify-content: flex-end; align-content: stretch'>"
+             "<div id='a' style='flex-basis: 30px; flex-grow: 1'></div>"
+             "<div id='b' style='flex-basis: 55px; height: 45px'></div>"
+             "<div id='c' style='flex-basis: 95px; height: 35px'></div>"
+             "<div id='d' style='flex-basis: 35px; height: 30px; flex-shrink: 3; margin-top: 2px'></div>"
+             "<div id='e' style='flex-basis: 40px; height: 10px; flex-grow: 3'></div>"
+             "</div></body></html>");
+    settlePage();
+    std::vector<int> heights{ byId("a")->getHeight() };
+    for (int run = 0; run < 5; ++run) {
+        byId("b")->setMarginTop(0);
+        settlePage();
+        heights.push_back(byId("a")->getHeight());
+    }
+    EXPECT_EQ(heights, std::vector<int>(6, 65));
+}
+
 TEST_F(HtmlPageLayoutTest, NodeAndWidgetOfAnInsertLandAtTheSamePlace)
 {
     struct Case
@@ -170,11 +203,7 @@ TEST_F(HtmlPageLayoutTest, HugeLengthsAreClampedAndLayOutWithoutOverflow)
 
 TEST_F(HtmlPageLayoutTest, TheSampleSheetShowsInlineTextAndHidesTheHead)
 {
-    std::ifstream in(std::string(QEN_TEST_DATA_DIR) + "/../../sample/data/styles/html.css");
-    const std::string sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(sheet.empty());
-    writeFile("/data/styles/html.css", sheet);
-    css::addGlobalStyle("/data/styles/html.css");
+    useSampleSheet();
     loadPage("<html><head><title>t</title></head><body id='body' style='font: synthetic'>"
              "<p id='p'>plain <b id='b'>bold</b> after</p></body></html>");
     settlePage();

@@ -95,11 +95,11 @@ void UICreature::setCreatureSize(uint8_t size)
     setRect(Rect(getRect().topLeft(), Size(size, size)));
 }
 
-void UICreature::setDirection(uint8_t direction)
+void UICreature::setDirection(Kvc::Direction direction)
 {
     if (direction > Kvc::NorthWest)
         return;
-    m_direction = static_cast<Kvc::Direction>(direction);
+    m_direction = direction;
     if (m_creature)
         m_creature->setDirection(direction);
 }

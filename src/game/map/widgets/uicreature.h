@@ -19,7 +19,7 @@ public:
     // The shown creature's outfit; without one a creature is made first.
     Outfit getOutfit();
     void setCreatureSize(uint8_t size);
-    void setDirection(uint8_t direction);
+    void setDirection(Kvc::Direction direction);
     void setCenter(bool centered) { m_centered = centered; }
 
     const CreaturePtr& getCreature() const { return m_creature; }

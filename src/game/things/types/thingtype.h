@@ -12,6 +12,7 @@
 #include "game/things/types/thingattr.h"
 #include "game/things/types/thingattrflags.h"
 #include "game/things/types/thingcategory.h"
+#include "game/things/types/playeraction.h"
 #include "resources/kvml/declarations.h"
 
 #include <atomic>
@@ -113,8 +114,7 @@ public:
     int getClothSlot() const { return m_clothSlot; }
     int getLensHelp() const { return details().lensHelp; }
     int getElevation() const { return m_elevation; }
-    // A PLAYER_ACTION number.
-    uint8_t getDefaultAction() const { return m_defaultAction; }
+    PLAYER_ACTION getDefaultAction() const { return static_cast<PLAYER_ACTION>(m_defaultAction); }
     uint16_t getGroundSpeed() const { return m_groundSpeed; }
     int getMaxTextLength() const { return m_maxTextLength; }
     uint16_t getClassification() const { return details().classification; }

@@ -90,8 +90,8 @@ void registerThingApi()
     g_lua.bindClassMemberFunction<T, Flag>("isUnwrapable", &T::isUnwrapable);
     g_lua.bindClassMemberFunction<T, Flag>("isTopEffect", &T::isTopEffect);
     g_lua.bindClassMemberFunction<T, Flag>("isLyingCorpse", &T::isLyingCorpse);
-    g_lua.bindClassMemberFunction<T, int() const>("getDefaultAction", &T::getDefaultAction);
-    g_lua.bindClassMemberFunction<T, int() const>("getClassification", &T::getClassification);
+    g_lua.bindClassMemberFunction<T, PLAYER_ACTION() const>("getDefaultAction", &T::getDefaultAction);
+    g_lua.bindClassMemberFunction<T, uint16_t() const>("getClassification", &T::getClassification);
     g_lua.bindClassMemberFunction<T, uint32_t() const>("getCyclopediaType", &T::getCyclopediaType);
     g_lua.bindClassMemberFunction<T, uint32_t() const>("getProficiencyId", &T::getProficiencyId);
     g_lua.bindClassMemberFunction<T, void(std::string_view)>("setHighlight", &T::setHighlight);
@@ -132,8 +132,8 @@ void registerAttachedEffectApi()
     g_lua.bindClassMemberFunction<E, bool() const>("isPermanent", &E::isPermanent);
     g_lua.bindClassMemberFunction<E, void(bool)>("setTransform", &E::setTransform);
     g_lua.bindClassMemberFunction<E, void(int16_t, int16_t)>("setOffset", &E::setOffset);
-    g_lua.bindClassMemberFunction<E, void(uint8_t, int8_t, int8_t, bool)>("setDirOffset", &E::setDirOffset);
-    g_lua.bindClassMemberFunction<E, void(uint8_t, bool)>("setOnTopByDir", &E::setOnTopByDir);
+    g_lua.bindClassMemberFunction<E, void(Kvc::Direction, int8_t, int8_t, bool)>("setDirOffset", &E::setDirOffset);
+    g_lua.bindClassMemberFunction<E, void(Kvc::Direction, bool)>("setOnTopByDir", &E::setOnTopByDir);
     g_lua.bindClassMemberFunction<E, void(std::string_view)>("setShader", &E::setShader);
     g_lua.bindClassMemberFunction<E, void(const Size&)>("setSize", &E::setSize);
     g_lua.bindClassMemberFunction<E, bool() const>("canDrawOnUI", &E::canDrawOnUI);
@@ -146,7 +146,7 @@ void registerAttachedEffectApi()
     g_lua.bindClassMemberFunction<E, void(uint8_t, uint8_t, uint16_t)>("setFade", &E::setFade);
     g_lua.bindClassMemberFunction<E, void(bool)>("setFollowOwner", &E::setFollowOwner);
     g_lua.bindClassMemberFunction<E, bool() const>("isFollowingOwner", &E::isFollowingOwner);
-    g_lua.bindClassMemberFunction<E, void(uint8_t)>("setDirection", &E::setDirection);
+    g_lua.bindClassMemberFunction<E, void(Kvc::Direction)>("setDirection", &E::setDirection);
     g_lua.bindClassMemberFunction<E, Kvc::Direction() const>("getDirection", &E::getDirection);
     g_lua.bindClassMemberFunction<E, void(const Position&, const Position&)>("move", &E::move);
 }
@@ -158,8 +158,12 @@ void registerAttachedEffectsTable()
     using M = AttachedEffectManager;
     g_lua.registerSingletonClass(table);
     g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t) const>(table, "getById", &M::getById, registry);
-    g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, std::string_view, uint16_t, uint8_t)>(table, "registerByThing",
-                                                                                                   &M::registerByThing, registry);
+    // The registry keeps the category as its byte.
+    using ByThing = AttachedEffectPtr(uint16_t, std::string_view, uint16_t, ThingCategory);
+    g_lua.bindSingletonFunction<ByThing, M>(table, "registerByThing", +[](uint16_t id, std::string_view name, uint16_t thingId,
+                                                                          ThingCategory category) {
+        return g_attachedEffects.registerByThing(id, name, thingId, category);
+    });
     g_lua.bindSingletonFunction<AttachedEffectPtr(uint16_t, std::string_view, std::string_view, bool)>(
         table, "registerByImage", &M::registerByImage, registry);
     g_lua.bindSingletonFunction<void(uint16_t)>(table, "remove", &M::remove, registry);

@@ -22,15 +22,15 @@ void registerContainerApi()
     g_lua.bindClassMemberFunction<C, int() const>("getItemsCount", &C::getItemsCount);
     g_lua.bindClassMemberFunction<C, Position(int) const>("getSlotPosition", &C::getSlotPosition);
     g_lua.bindClassMemberFunction<C, const std::string&() const>("getName", &C::getName);
-    g_lua.bindClassMemberFunction<C, uint8_t() const>("getId", &C::getId);
-    g_lua.bindClassMemberFunction<C, uint8_t() const>("getCapacity", &C::getCapacity);
+    g_lua.bindClassMemberFunction<C, int() const>("getId", &C::getId);
+    g_lua.bindClassMemberFunction<C, int() const>("getCapacity", &C::getCapacity);
     g_lua.bindClassMemberFunction<C, const ItemPtr&() const>("getContainerItem", &C::getContainerItem);
     g_lua.bindClassMemberFunction<C, bool() const>("hasParent", &C::hasParent);
     g_lua.bindClassMemberFunction<C, bool() const>("isClosed", &C::isClosed);
     g_lua.bindClassMemberFunction<C, bool() const>("isUnlocked", &C::isUnlocked);
     g_lua.bindClassMemberFunction<C, bool() const>("hasPages", &C::hasPages);
-    g_lua.bindClassMemberFunction<C, uint16_t() const>("getSize", &C::getSize);
-    g_lua.bindClassMemberFunction<C, uint16_t() const>("getFirstIndex", &C::getFirstIndex);
+    g_lua.bindClassMemberFunction<C, int() const>("getSize", &C::getSize);
+    g_lua.bindClassMemberFunction<C, int() const>("getFirstIndex", &C::getFirstIndex);
 }
 
 } // namespace script

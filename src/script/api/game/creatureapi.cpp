@@ -95,7 +95,7 @@ void registerCreatureApi()
     c.bind<float() const>("getStepProgress", &C::getStepProgress);
     c.bind<int64_t() const>("getWalkTicksElapsed", &C::getWalkTicksElapsed);
     c.bind<float() const>("getStepTicksLeft", &C::getStepTicksLeft);
-    c.bind<void(uint8_t)>("setDirection", &C::setDirection);
+    c.bind<void(Kvc::Direction)>("setDirection", &C::setDirection);
     c.bind<TextureSetter>("setSkullTexture", &C::setSkullTexture);
     c.bind<void(const std::string&, bool)>("setShieldTexture", &C::setShieldTexture);
     c.bind<TextureSetter>("setEmblemTexture", &C::setEmblemTexture);

@@ -13,6 +13,8 @@
 #include "script/luainterface.h"
 #include "script/luavaluecasts.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,6 +44,13 @@ template<auto Send>
 void bindRequest(const char* name)
 {
     Request<decltype(Send)>::template bind<Send>(name);
+}
+
+// A 64-bit or unsigned count as the int scripts read, saturated at its ends.
+template<typename T>
+int saturatedInt(T value)
+{
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(value), INT32_MIN, INT32_MAX));
 }
 
 // Null while the game has no session or another kind of protocol runs it.
@@ -127,11 +136,11 @@ void registerModesTradeAndReports()
     g_lua.bindSingletonFunction<Kvc::PVPModes() const>(G, "getPVPMode", &Game::getPVPMode, game);
     g_lua.bindSingletonFunction<const Game::UnjustifiedPoints&() const>(G, "getUnjustifiedPoints", &Game::getUnjustifiedPoints,
                                                                         game);
-    g_lua.bindSingletonFunction<uint8_t() const>(G, "getOpenPvpSituations", &Game::getOpenPvpSituations, game);
+    g_lua.bindSingletonFunction<int(), Game>(G, "getOpenPvpSituations", +[] { return int{ g_game.getOpenPvpSituations() }; });
     g_lua.bindSingletonFunction<Flag>(G, "isSafeFight", &Game::isSafeFight, game);
     g_lua.bindSingletonFunction<void(const ItemPtr&)>(G, "inspectNpcTrade", &Game::inspectNpcTrade, game);
-    g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool, bool)>(G, "buyItem", &Game::buyItem, game);
-    g_lua.bindSingletonFunction<void(const ItemPtr&, int, bool)>(G, "sellItem", &Game::sellItem, game);
+    listed::Listed<void(const ItemPtr&, uint16_t, bool, bool)>::call<&Game::buyItem>("buyItem");
+    listed::Listed<void(const ItemPtr&, uint16_t, bool)>::call<&Game::sellItem>("sellItem");
     bindRequest<&P::sendCloseNpcTrade>("closeNpcTrade");
     g_lua.bindSingletonFunction<void(const ItemPtr&, const CreaturePtr&)>(G, "requestTrade", &Game::requestTrade, game);
     bindRequest<&P::sendInspectTrade>("inspectTrade");
@@ -158,8 +167,7 @@ void registerSessionState()
     Game* const game = &g_game;
     using Flag = bool() const;
     using Text = const std::string&() const;
-    using Count = uint32_t() const;
-    using Feature = void(uint8_t);
+    using Feature = void(Kvc::GameFeature);
     using Containers = const boost::unordered_flat_map<int, ContainerPtr>&() const;
     using Vips = const boost::unordered_flat_map<uint32_t, Game::Vip>&() const;
     using P = GameProtocol;
@@ -177,30 +185,31 @@ void registerSessionState()
     g_lua.bindSingletonFunction<bool() const>(G, "isAttacking", &Game::isAttacking, game);
     g_lua.bindSingletonFunction<bool() const>(G, "isFollowing", &Game::isFollowing, game);
     g_lua.bindSingletonFunction<Flag>(G, "isConnectionOk", &Game::isConnectionOk, game);
-    g_lua.bindSingletonFunction<int64_t() const>(G, "getPing", &Game::getPing, game);
-    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsCount", &Game::getRecivedPacketsCount, game);
-    g_lua.bindSingletonFunction<Count>(G, "getRecivedPacketsSize", &Game::getRecivedPacketsSize, game);
+    g_lua.bindSingletonFunction<int(), Game>(G, "getPing", +[] { return saturatedInt(g_game.getPing()); });
+    g_lua.bindSingletonFunction<int(), Game>(G, "getRecivedPacketsCount", +[] { return saturatedInt(g_game.getRecivedPacketsCount()); });
+    // A long session receives more than 2^31 bytes: the count keeps its 32 bits.
+    g_lua.bindSingletonFunction<uint32_t() const>(G, "getRecivedPacketsSize", &Game::getRecivedPacketsSize, game);
     g_lua.bindSingletonFunction<ContainerPtr(int) const>(G, "getContainer", &Game::getContainer, game);
     g_lua.bindSingletonFunction<Containers>(G, "getContainers", &Game::getContainers, game);
     g_lua.bindSingletonFunction<Vips>(G, "getVips", &Game::getVips, game);
     g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getAttackingCreature", &Game::getAttackingCreature, game);
     g_lua.bindSingletonFunction<const CreaturePtr&() const>(G, "getFollowingCreature", &Game::getFollowingCreature, game);
-    g_lua.bindSingletonFunction<uint16_t() const>(G, "getServerBeat", &Game::getServerBeat, game);
+    g_lua.bindSingletonFunction<int(), Game>(G, "getServerBeat", +[] { return int{ g_game.getServerBeat() }; });
     g_lua.bindSingletonFunction<const LocalPlayerPtr&() const>(G, "getLocalPlayer", &Game::getLocalPlayer, game);
     g_lua.bindSingletonFunction<ProtocolGamePtr(), Game>(G, "getProtocolGame", &sessionProtocolGame);
-    g_lua.bindSingletonFunction<uint16_t() const>(G, "getProtocolVersion", &Game::getProtocolVersion, game);
+    g_lua.bindSingletonFunction<int(), Game>(G, "getProtocolVersion", +[] { return int{ g_game.getProtocolVersion() }; });
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "setProtocolVersion", &Game::setProtocolVersion, game);
-    g_lua.bindSingletonFunction<uint16_t() const>(G, "getClientVersion", &Game::getClientVersion, game);
+    g_lua.bindSingletonFunction<int(), Game>(G, "getClientVersion", +[] { return int{ g_game.getClientVersion() }; });
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "setClientVersion", &Game::setClientVersion, game);
-    g_lua.bindSingletonFunction<void(uint16_t)>(G, "setCustomOs", &Game::setCustomOs, game);
-    g_lua.bindSingletonFunction<uint16_t() const>(G, "getOs", &Game::getOs, game);
+    listed::Listed<void(Kvc::OperatingSystem_t)>::call<&Game::setCustomOs>("setCustomOs");
+    g_lua.bindSingletonFunction<Kvc::OperatingSystem_t(), Game>(G, "getOs", +[] { return Kvc::OperatingSystem_t{ g_game.getOs() }; });
     g_lua.bindSingletonFunction<Text>(G, "getCharacterName", &Game::getCharacterName, game);
     g_lua.bindSingletonFunction<Text>(G, "getWorldName", &Game::getWorldName, game);
     g_lua.bindSingletonFunction<const std::vector<uint8_t>&() const>(G, "getGMActions", &Game::getGMActions, game);
-    g_lua.bindSingletonFunction<bool(uint8_t) const>(G, "getFeature", &Game::getFeature, game);
-    g_lua.bindSingletonFunction<void(uint8_t, bool)>(G, "setFeature", &Game::setFeature, game);
-    g_lua.bindSingletonFunction<Feature>(G, "enableFeature", &Game::enableFeature, game);
-    g_lua.bindSingletonFunction<Feature>(G, "disableFeature", &Game::disableFeature, game);
+    g_lua.bindSingletonFunction<bool(Kvc::GameFeature), Game>(G, "getFeature", +[](Kvc::GameFeature feature) { return g_game.getFeature(feature); });
+    listed::Listed<void(Kvc::GameFeature, bool)>::call<&Game::setFeature>("setFeature");
+    listed::Listed<Feature>::call<&Game::enableFeature>("enableFeature");
+    listed::Listed<Feature>::call<&Game::disableFeature>("disableFeature");
     g_lua.bindSingletonFunction<Flag>(G, "isGM", &Game::isGM, game);
 }
 
@@ -209,7 +218,6 @@ void registerStoreMarketPreyAndForge()
     Game* const game = &g_game;
     using P = GameProtocol;
     using ImbuementItem = void(uint16_t, const Position&, uint8_t);
-    using Preferred = void(uint8_t, uint32_t, uint32_t);
     bindRequest<&P::sendAnswerModalDialog>("answerModalDialog");
     bindRequest<&P::sendBrowseField>("browseField");
     bindRequest<&P::sendSeekInContainer>("seekInContainer");
@@ -231,12 +239,12 @@ void registerStoreMarketPreyAndForge()
     bindRequest<&P::sendMarketAccept>("acceptMarketOffer");
     bindRequest<&P::sendPreyAction>("preyAction");
     bindRequest<&P::sendPreyRequest>("preyRequest");
-    g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "bountyTaskAction", &Game::bountyTaskAction, game);
-    g_lua.bindSingletonFunction<void(uint8_t, uint32_t)>(G, "weeklyTaskAction", &Game::weeklyTaskAction, game);
+    listed::Listed<void(uint8_t, uint16_t)>::call<&Game::bountyTaskAction>("bountyTaskAction");
+    listed::Listed<void(uint8_t, uint16_t)>::call<&Game::weeklyTaskAction>("weeklyTaskAction");
     g_lua.bindSingletonFunction<void()>(G, "taskHuntingShopRequest", &Game::taskHuntingShopRequest, game);
-    g_lua.bindSingletonFunction<void(uint32_t)>(G, "taskHuntingShopPurchase", &Game::taskHuntingShopPurchase, game);
+    listed::Listed<void(uint8_t)>::call<&Game::taskHuntingShopPurchase>("taskHuntingShopPurchase");
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "bountyTalismanUpgrade", &Game::bountyTalismanUpgrade, game);
-    g_lua.bindSingletonFunction<Preferred>(G, "bountyPreferredAction", &Game::bountyPreferredAction, game);
+    listed::Listed<void(uint8_t, uint16_t, uint16_t)>::call<&Game::bountyPreferredAction>("bountyPreferredAction");
     g_lua.bindSingletonFunction<void(uint16_t)>(G, "soulsealFightAction", &Game::soulsealFightAction, game);
     bindRequest<&P::sendOpenPortableForge>("openPortableForgeRequest");
     bindRequest<&P::sendForgeRequest>("forgeRequest");

@@ -61,7 +61,7 @@ void registerCreatureWidget()
     creature.bind<const CreaturePtr&() const>("getCreature", &W::getCreature);
     creature.bind<uint8_t() const>("getCreatureSize", &W::getCreatureSize);
     creature.bind<Kvc::Direction() const>("getDirection", &W::getDirection);
-    creature.bind<void(uint8_t)>("setDirection", &W::setDirection);
+    creature.bind<void(Kvc::Direction)>("setDirection", &W::setDirection);
     creature.bind<void(bool)>("setCenter", &W::setCenter);
     creature.bind<bool() const>("isCentered", &W::isCentered);
 }

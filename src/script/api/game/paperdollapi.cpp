@@ -26,8 +26,8 @@ void registerPaperdollApi()
     g_lua.bindClassMemberFunction<P, void(float)>("setSpeed", &P::setSpeed);
     g_lua.bindClassMemberFunction<P, void(float)>("setOpacity", &P::setOpacity);
     g_lua.bindClassMemberFunction<P, void(int16_t, int16_t)>("setOffset", &P::setOffset);
-    g_lua.bindClassMemberFunction<P, void(uint8_t, int8_t, int8_t, bool)>("setDirOffset", &P::setDirOffset);
-    g_lua.bindClassMemberFunction<P, void(uint8_t, bool)>("setOnTopByDir", &P::setOnTopByDir);
+    g_lua.bindClassMemberFunction<P, void(Kvc::Direction, int8_t, int8_t, bool)>("setDirOffset", &P::setDirOffset);
+    g_lua.bindClassMemberFunction<P, void(Kvc::Direction, bool)>("setOnTopByDir", &P::setOnTopByDir);
     g_lua.bindClassMemberFunction<P, void(std::string_view)>("setShader", &P::setShader);
     g_lua.bindClassMemberFunction<P, void(float)>("setSizeFactor", &P::setSizeFactor);
     g_lua.bindClassMemberFunction<P, void(uint8_t)>("setPriority", &P::setPriority);
@@ -50,8 +50,8 @@ void registerPaperdollApi()
     g_lua.bindClassMemberFunction<P, uint8_t() const>("getFeetColor", &P::getFeetColor);
     g_lua.bindClassMemberFunction<P, void(const Outfit&)>("setColorByOutfit", &P::setColorByOutfit);
     g_lua.bindClassMemberFunction<P, void(int16_t, int16_t)>("setMountOffset", &P::setMountOffset);
-    g_lua.bindClassMemberFunction<P, void(uint8_t, bool)>("setMountOnTopByDir", &P::setMountOnTopByDir);
-    g_lua.bindClassMemberFunction<P, void(uint8_t, int8_t, int8_t, bool)>("setMountDirOffset", &P::setMountDirOffset);
+    g_lua.bindClassMemberFunction<P, void(Kvc::Direction, bool)>("setMountOnTopByDir", &P::setMountOnTopByDir);
+    g_lua.bindClassMemberFunction<P, void(Kvc::Direction, int8_t, int8_t, bool)>("setMountDirOffset", &P::setMountDirOffset);
     g_lua.bindClassMemberFunction<P, void(bool)>("setUseMountPattern", &P::setUseMountPattern);
     g_lua.bindClassMemberFunction<P, void(bool)>("setShowOnMount", &P::setShowOnMount);
 }

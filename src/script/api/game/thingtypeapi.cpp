@@ -88,7 +88,7 @@ void registerThingTypeApi()
     type.bind<Flag>("hasExpire", &ThingType::hasExpire);
     type.bind<Flag>("hasExpireStop", &ThingType::hasExpireStop);
     type.bind<Flag>("isPodium", &ThingType::isPodium);
-    type.bind<uint8_t() const>("getDefaultAction", &ThingType::getDefaultAction);
+    type.bind<PLAYER_ACTION() const>("getDefaultAction", &ThingType::getDefaultAction);
     type.bind<const std::string&() const>("getName", &ThingType::getName);
     type.bind<const std::string&() const>("getDescription", &ThingType::getDescription);
     type.bind<Flag>("isAmmo", &ThingType::isAmmo);

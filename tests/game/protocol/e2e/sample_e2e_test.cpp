@@ -5,6 +5,7 @@
 #include "game/base/gameconfig.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/core/tile.h"
+#include "game/objects/statictext.h"
 #include "game/things/sprites/spritemanager.h"
 #include "app/stdext/format.h"
 
@@ -200,6 +201,39 @@ TEST_F(SampleE2e, TheGuideAnswersASaidLine)
     g_game.talk("hello");
     EXPECT_TRUE(logged(std::string("onTalk ") + sample::CharacterName)) << m_all;
     EXPECT_TRUE(logged(std::string("onTalk Guide 0 1 ") + sample::GuideReply)) << m_all;
+}
+
+// The sample's speech: each spoken line a static text of the map over its
+// speaker, read back from the map's list; a channel's line stays off it.
+TEST_F(SampleE2e, TheSamplePutsSpokenLinesOnTheMapOverTheSpeaker)
+{
+    enterGame();
+    ASSERT_EQ(m_script.run("SampleGame = {}"), "");
+    ASSERT_EQ(m_script.run(readDiskFile(QEN_TEST_DATA_DIR "/../../sample/modules/sample_game/speech.lua")), "");
+    ASSERT_EQ(m_script.run("g_game.onTalk = function(name, level, mode, text, channel, position) "
+                           "SampleGame.showSpoken(name, mode, text, position) end"),
+              "");
+    EXPECT_EQ(m_script.eval("SampleGame.showSpoken('Aria', 7, 'on a channel', nil)"), "false");
+    g_game.talk("hello");
+    const auto textAt = [](const WirePosition& pos) -> StaticTextPtr {
+        for (const StaticTextPtr& text : g_map.getStaticTexts()) {
+            if (text->getPosition() == at(pos))
+                return text;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(pollUntil([&] {
+        g_textDispatcher.poll();
+        return textAt(sample::Start) && textAt(sample::GuidePosition);
+    })) << g_map.getStaticTexts().size();
+    EXPECT_EQ(g_map.getStaticTexts().size(), 2u);
+    const StaticTextPtr said = textAt(sample::Start);
+    EXPECT_EQ(said->getName(), sample::CharacterName);
+    EXPECT_EQ(said->getMode(), Kvc::MessageMode::Say);
+    EXPECT_EQ(said->getFirstMessage(), "hello");
+    const StaticTextPtr answer = textAt(sample::GuidePosition);
+    EXPECT_EQ(answer->getName(), "Guide");
+    EXPECT_EQ(answer->getFirstMessage(), sample::GuideReply);
 }
 
 struct FaultCase

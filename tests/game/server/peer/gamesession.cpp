@@ -24,6 +24,7 @@ using Kind = ServerEvent::Kind;
 namespace {
 
 constexpr uint8_t GameLoginOpcode = 0x0A;
+constexpr auto StepJitter = std::chrono::milliseconds(40);
 
 std::string hexByte(uint8_t value)
 {
@@ -103,6 +104,7 @@ GameSession::GameSession(asio::ip::tcp::socket socket, uint32_t id, const GameWo
     , m_onClosed(std::move(onClosed))
     , m_creatures(world.creatures)
     , m_wanderTimer(m_socket.get_executor())
+    , m_autoWalkTimer(m_socket.get_executor())
     , m_random(id)
 {
     m_codec.setChecksum(world.checksum);
@@ -121,6 +123,7 @@ void GameSession::close()
         return;
     m_state = State::Closed;
     m_wanderTimer.cancel();
+    m_autoWalkTimer.cancel();
     boost::system::error_code ignored;
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     m_socket.close(ignored);
@@ -355,6 +358,8 @@ void GameSession::handleRequest(ByteReader& in)
     case 0x67: walk(WireDirection::South); return;
     case 0x68: walk(WireDirection::West); return;
     case 0x69:
+        m_autoWalkSteps.clear();
+        m_autoWalkTimer.cancel();
         record(Kind::Stop);
         return;
     case 0x6A: walk(WireDirection::NorthEast); return;
@@ -376,6 +381,18 @@ void GameSession::handleRequest(ByteReader& in)
 
 void GameSession::walk(WireDirection direction)
 {
+    // A step of the player's own ends an auto-walk.
+    m_autoWalkSteps.clear();
+    m_autoWalkTimer.cancel();
+    takeStep(direction);
+}
+
+bool GameSession::takeStep(WireDirection direction)
+{
+    if (m_world.fault == GameWorld::Fault::IgnoreSteps) {
+        m_events.add({ m_id, Kind::WalkBlocked, "ignored", m_player.position, static_cast<uint8_t>(direction) });
+        return false;
+    }
     const Step step = stepOf(direction);
     const WirePosition from = m_player.position;
     const int x = from.x + step.dx;
@@ -384,12 +401,23 @@ void GameSession::walk(WireDirection direction)
     const bool inMap = x >= 0 && y >= 0 && x <= 0xFFFF && y <= 0xFFFF;
     const WirePosition* stairs = inMap ? m_world.stairsAt(to) : nullptr;
     ServerMessageBuilder answer = message();
-    if (!inMap || !isFree(to) || (stairs && !isFree(*stairs))) {
+    const auto now = std::chrono::steady_clock::now();
+    // A step a little early is the network's jitter, not a client's haste.
+    const bool tooSoon = m_world.pacedSteps && now + StepJitter < m_nextStepAt;
+    if (tooSoon || !inMap || !isFree(to) || (stairs && !isFree(*stairs))) {
         // Recorded before the answer leaves, so a test that has the answer
         // finds the event.
-        m_events.add({ m_id, Kind::WalkBlocked, {}, from, static_cast<uint8_t>(direction) });
+        m_events.add({ m_id, Kind::WalkBlocked, tooSoon ? "too soon" : "", from, static_cast<uint8_t>(direction) });
         send(answer.cancelWalk(m_player.direction).bytes());
-        return;
+        return false;
+    }
+    // The step lasts as long as the client walks it: the ground it ends on
+    // against the player's speed, twice that on a diagonal; stairs set the
+    // player down on the other floor at once.
+    m_nextStepAt = now;
+    if (!stairs && m_player.speed != 0) {
+        const int diagonal = step.dx != 0 && step.dy != 0 ? 2 : 1;
+        m_nextStepAt += std::chrono::milliseconds(diagonal * 1000 * m_world.groundSpeedAt(to) / m_player.speed);
     }
     if (stairs)
         to = *stairs;
@@ -404,6 +432,7 @@ void GameSession::walk(WireDirection direction)
     scrollTo(answer, to);
     m_events.add({ m_id, Kind::Walk, {}, to, static_cast<uint8_t>(direction) });
     send(answer.bytes());
+    return true;
 }
 
 void GameSession::changeFloor(ServerMessageBuilder& answer, uint8_t floor)
@@ -442,17 +471,38 @@ void GameSession::autoWalk(ByteReader& in)
 {
     const uint8_t count = in.u8();
     const std::string_view codes = in.take(count);
+    m_autoWalkSteps.clear();
+    m_autoWalkTimer.cancel();
     for (const char code : codes) {
         WireDirection direction;
         if (!directionOfStepCode(static_cast<uint8_t>(code), direction)) {
             record(Kind::WalkBlocked, "step code " + std::to_string(static_cast<uint8_t>(code)));
-            return;
+            break;
         }
-        const WirePosition before = m_player.position;
-        walk(direction);
-        if (m_player.position == before)
+        // Unpaced, each step is taken as it is read.
+        if (!m_world.pacedSteps && !takeStep(direction))
             return;
+        if (m_world.pacedSteps)
+            m_autoWalkSteps.push_back(direction);
     }
+    scheduleAutoWalkStep();
+}
+
+void GameSession::scheduleAutoWalkStep()
+{
+    if (m_autoWalkSteps.empty())
+        return;
+    m_autoWalkTimer.expires_at(std::max(m_nextStepAt, std::chrono::steady_clock::now()));
+    m_autoWalkTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        if (error || self->m_state != State::Playing || self->m_autoWalkSteps.empty())
+            return;
+        const WireDirection direction = self->m_autoWalkSteps.front();
+        self->m_autoWalkSteps.pop_front();
+        if (self->takeStep(direction))
+            self->scheduleAutoWalkStep();
+        else
+            self->m_autoWalkSteps.clear();
+    });
 }
 
 void GameSession::turn(WireDirection direction)

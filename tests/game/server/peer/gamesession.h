@@ -75,7 +75,11 @@ private:
     void handleRequest(ByteReader& in);
 
     void walk(qentest::WireDirection direction);
+    // A step's answer; false when the player stays.
+    bool takeStep(qentest::WireDirection direction);
     void autoWalk(ByteReader& in);
+    // The next step of a paced auto-walk, when the last one has been walked.
+    void scheduleAutoWalkStep();
     void turn(qentest::WireDirection direction);
     void talk(ByteReader& in);
     void answerNearby();
@@ -134,6 +138,10 @@ private:
     std::vector<GameWorld::Creature> m_creatures;
     std::vector<qentest::WirePosition> m_homes;
     boost::asio::steady_timer m_wanderTimer;
+    // Paced steps: when the player may step again, and what is left of an auto-walk.
+    std::chrono::steady_clock::time_point m_nextStepAt{};
+    std::deque<qentest::WireDirection> m_autoWalkSteps;
+    boost::asio::steady_timer m_autoWalkTimer;
     std::minstd_rand m_random;
 };
 

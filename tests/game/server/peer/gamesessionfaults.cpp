@@ -1,4 +1,5 @@
 #include "game/server/peer/gamesession.h"
+#include "game/server/peer/loopbackserver.h"
 
 namespace loopback {
 
@@ -22,6 +23,7 @@ void GameSession::commitFault()
     case Fault::CloseAccountLogin:
     case Fault::CutCharacterList:
     case Fault::CloseGameLogin:
+    case Fault::IgnoreSteps:
         return;
     case Fault::CutMap: {
         const std::string map = message().fullMap(m_center, m_world.awareRange, tiles()).bytes();
@@ -63,6 +65,9 @@ void GameSession::commitFault()
         }
         return;
     }
+    case Fault::RefuseAndClose:
+        sendAndClose(message().loginError(logintext::UnknownPacket).bytes());
+        return;
     case Fault::DisconnectMidMessage: {
         const std::string frame = m_codec.frame(message().talk({ m_nextStatement++, "Guide", 0, qentest::servermode772::Say,
                                                                  WirePosition{ m_player.position }, "this line never ends" })

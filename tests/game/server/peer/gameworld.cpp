@@ -87,4 +87,17 @@ const WirePosition* GameWorld::stairsAt(const WirePosition& pos) const
     return it == m_stairs.end() ? nullptr : &it->second;
 }
 
+uint16_t GameWorld::groundSpeedAt(const WirePosition& pos) const
+{
+    if (const Tile* found = tile(pos)) {
+        for (const Item& item : found->items) {
+            if (item.layer != Item::Layer::Ground)
+                continue;
+            const auto speed = groundSpeeds.find(item.id);
+            return speed == groundSpeeds.end() ? DefaultGroundSpeed : speed->second;
+        }
+    }
+    return DefaultGroundSpeed;
+}
+
 }

@@ -81,6 +81,15 @@ struct GameWorld
     std::vector<Account> accounts;
     std::vector<Creature> creatures;
     std::chrono::milliseconds wanderInterval{ 1500 };
+    // A player's step asked for before the last one has been walked is
+    // refused (the player stays and hears so), as a real server does. Off
+    // for the tests that step at the protocol's pace; the program serves
+    // with it on.
+    bool pacedSteps{ false };
+    // The ground speed of each ground item for paced steps; a ground not
+    // listed walks at DefaultGroundSpeed.
+    std::map<uint16_t, uint16_t> groundSpeeds;
+    static constexpr uint16_t DefaultGroundSpeed = 150;
     uint8_t wanderRange{ 3 };
     // Squares away (on the speaker's floor) that a creature still hears talk.
     uint8_t hearingRange{ 4 };
@@ -131,6 +140,12 @@ struct GameWorld
         // The game login is read and the connection closed without a word,
         // as a server that refuses it silently does.
         CloseGameLogin,
+        // A refusal text in the game, then the connection closes, as a
+        // server does that takes a request for an attack.
+        RefuseAndClose,
+        // The player's steps are never answered, neither moved nor refused,
+        // for the whole game.
+        IgnoreSteps,
     };
     Fault fault{ Fault::None };
     // The crowd of Fault::CrowdedView: ids from CrowdFirstId on.
@@ -156,6 +171,8 @@ struct GameWorld
     // up or down (std::invalid_argument for any other floor).
     void setStairs(const qentest::WirePosition& pos, const qentest::WirePosition& destination);
     const qentest::WirePosition* stairsAt(const qentest::WirePosition& pos) const;
+    // The speed of the ground at pos, DefaultGroundSpeed without one.
+    uint16_t groundSpeedAt(const qentest::WirePosition& pos) const;
 
 private:
     using Key = std::tuple<uint8_t, uint16_t, uint16_t>;

@@ -39,6 +39,8 @@ inline constexpr uint8_t CharacterList = 0x64;
 namespace logintext {
 inline constexpr const char* WrongPassword = "Account number or password is not correct.";
 inline constexpr const char* UnknownCharacter = "This character does not belong to the account.";
+// The refusal of Fault::RefuseAndClose.
+inline constexpr const char* UnknownPacket = "Unknown packet sent.";
 std::string wrongVersion(uint16_t protocolVersion);
 }
 

@@ -79,6 +79,8 @@ GameWorld GameWorld::makeSample()
     world.creatures.push_back({ GuideId, "Guide", GuidePosition, WireDirection::South, citizen, 200, false, GuideReply });
     world.creatures.push_back({ RabbitId, "Rabbit", RabbitHome, WireDirection::South, rabbit, 180, true, {} });
     world.wanderRange = 2;
+    // As sample/assets/things.txt gives them.
+    world.groundSpeeds = { { Grass, 150 }, { StoneFloor, 110 } };
     return world;
 }
 

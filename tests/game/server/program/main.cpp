@@ -1,16 +1,18 @@
 // The loopback game server as a program, for the sample and for tests that
 // start it as a separate process. It prints its port and public key, one
 // "name value" line each, then serves until SIGINT or SIGTERM, or until the
-// process that started it ends.
+// process that started it ends. A step asked for before the last one has
+// been walked is refused, as a real server does.
 //   --sample    the sample's island instead of the tests' default world
 //   --port N    listen on port N of 127.0.0.1 (default: a free port)
 //   --events    once stopped, print what the clients asked, one
 //               "event KIND X Y Z DETAIL" line each, for tests of a client
 //   --fault F   commit one fault right after the first message of each
 //               game: cut-map, unknown-opcode, unknown-creature,
-//               floor-past-top, crowded-view or disconnect-mid-message;
+//               floor-past-top, crowded-view, disconnect-mid-message or
+//               refuse-and-close;
 //               or at each login: close-account-login, cut-character-list
-//               or close-game-login
+//               or close-game-login; or for the whole game: ignore-steps
 
 #include "game/server/peer/loopbackserver.h"
 
@@ -43,6 +45,8 @@ bool parseFault(const char* text, loopback::GameWorld::Fault& fault)
         { "close-account-login", Fault::CloseAccountLogin },
         { "cut-character-list", Fault::CutCharacterList },
         { "close-game-login", Fault::CloseGameLogin },
+        { "refuse-and-close", Fault::RefuseAndClose },
+        { "ignore-steps", Fault::IgnoreSteps },
     };
     for (const auto& [name, value] : Names) {
         if (std::strcmp(text, name) == 0) {
@@ -131,6 +135,8 @@ int main(int argc, char** argv)
     try {
         loopback::GameWorld world = sample ? loopback::GameWorld::makeSample() : loopback::GameWorld::makeDefault();
         world.fault = fault;
+        // A client here meets a server's pace: no step before the last one is walked.
+        world.pacedSteps = true;
         loopback::LoopbackServer server(std::move(world), nullptr, port);
         std::printf("port %u\nrsa-n %s\nrsa-e %s\n", server.port(), server.key().modulusDecimal().c_str(),
                     server.key().exponentDecimal().c_str());
