@@ -11,7 +11,7 @@
 
 // A large script compiled through the dialect's front end beside the host's
 // own luaL_loadbuffer of the text the front end hands it: both times per
-// load, their ratio (target: at most 1.5) and the front end's heap
+// load, their ratio (target: at most 1.3) and the front end's heap
 // allocations per load.
 
 namespace {

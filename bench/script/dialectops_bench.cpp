@@ -5,12 +5,15 @@
 #include <luajit.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 // Dialect operators in hot loops beside the plain script text a programmer
 // would write for them: the bitwise table of 10^7 rounds beside bit.* calls
 // (target: at most 1.2 with the compiler on; the interpreter's ratio is
-// printed too), and the conditional and "??" beside hand-written if forms.
+// printed too), the conditional and "??" beside hand-written if forms, and
+// the CRC32 of 1 MB beside the same loop with bit.* loaded by the host
+// itself (target: at most 1.1 with the compiler on).
 
 namespace {
 
@@ -71,6 +74,98 @@ void compare(benchmark::State& state, const std::string& dialect, const std::str
     state.counters["jit_dialect_ms"] = jitDialect * 1e3 / static_cast<double>(state.iterations());
     lua_close(L);
 }
+
+// A table-driven CRC32 over the data handed in, ten times: the table is
+// made the same way for both, the loops differ in how they write the bit operations.
+const char* const CrcTable = R"lua(
+local data = ...
+local crcTable = {}
+for i = 0, 255 do
+  local c = i
+  for _ = 1, 8 do
+    c = bit.band(c, 1) ~= 0 and bit.bxor(0xEDB88320, bit.rshift(c, 1)) or bit.rshift(c, 1)
+  end
+  crcTable[i] = c
+end
+local crc
+)lua";
+
+const char* const CrcDialect = R"lua(
+for _ = 1, 10 do
+  crc = -1
+  for i = 1, #data do
+    crc = crcTable[(crc ~ data:byte(i)) & 0xFF] ~ (crc >> 8)
+  end
+end
+return ~crc
+)lua";
+
+const char* const CrcPlain = R"lua(
+local band, bxor, rshift, bnot = bit.band, bit.bxor, bit.rshift, bit.bnot
+for _ = 1, 10 do
+  crc = -1
+  for i = 1, #data do
+    crc = bxor(crcTable[band(bxor(crc, data:byte(i)), 0xFF)], rshift(crc, 8))
+  end
+end
+return bnot(crc)
+)lua";
+
+// Seconds of one run, or -1 when it fails or gives another checksum than `expected`.
+double crcRun(lua_State* L, const char* loop, bool dialectText, const std::string& data, double& result)
+{
+    const std::string code = std::string(CrcTable) + loop;
+    const int status = dialectText ? dialectloader::load(L, code, "=crc", nullptr, dialectloader::Origin::Engine)
+                                   : luaL_loadbuffer(L, code.data(), code.size(), "=crc");
+    if (status != 0)
+        return -1;
+    lua_pushlstring(L, data.data(), data.size());
+    const auto start = std::chrono::steady_clock::now();
+    if (lua_pcall(L, 1, 1, 0) != 0)
+        return -1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result = lua_tonumber(L, -1);
+    lua_settop(L, 0);
+    return seconds;
+}
+
+void BM_Crc32BesideBitLibrary(benchmark::State& state)
+{
+    std::string data(1 << 20, '\0');
+    uint32_t seed = 12345;
+    for (char& c : data) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    lua_State* dialectState = luaL_newstate();
+    luaL_openlibs(dialectState);
+    dialectloader::install(dialectState);
+    lua_State* plainState = luaL_newstate();
+    luaL_openlibs(plainState);
+    double dialectTime = 0, plainTime = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        double dialectBest = -1, plainBest = -1;
+        for (int round = 0; round < JitRounds && !failed; ++round) {
+            double a = 0, b = 0;
+            const double d = crcRun(dialectState, CrcDialect, true, data, a);
+            const double p = crcRun(plainState, CrcPlain, false, data, b);
+            failed = d < 0 || p < 0 || a != b;
+            dialectBest = dialectBest < 0 || d < dialectBest ? d : dialectBest;
+            plainBest = plainBest < 0 || p < plainBest ? p : plainBest;
+        }
+        dialectTime += dialectBest;
+        plainTime += plainBest;
+    }
+    if (failed)
+        state.SkipWithError("the checksums failed or differ");
+    state.counters["jit_ratio"] = dialectTime / plainTime;
+    state.counters["dialect_ms"] = dialectTime * 1e3 / static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plainTime * 1e3 / static_cast<double>(state.iterations());
+    lua_close(dialectState);
+    lua_close(plainState);
+}
+BENCHMARK(BM_Crc32BesideBitLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BitwiseTableBesideBitLibrary(benchmark::State& state)
 {

@@ -1,6 +1,5 @@
 #include "script/dialectloader.h"
 
-#include "script/dialect/parser.h"
 #include "script/dialect/translate.h"
 
 #include <lua.hpp>
@@ -13,10 +12,12 @@ namespace dialectloader {
 
 namespace {
 
-// The registry key of the table holding this state's bitwise functions.
-char helpersKey;
-
 const char* const WrongMode = "attempt to load chunk with wrong mode";
+
+// The key under which a translated chunk's first line finds the helper
+// table: ("").__qen_dialect reaches it through the string library's own
+// metatable, which no chunk environment replaces.
+const char* const HelpersKey = "__qen_dialect";
 
 // Type-checking fronts of the bit library: numbers and FFI integers pass to
 // it, anything else is the arithmetic error at the caller's line (level 3:
@@ -24,8 +25,10 @@ const char* const WrongMode = "attempt to load chunk with wrong mode";
 // fronts take the operand names as varargs: a vararg function never starts
 // a trace of its own (that trace would abort on its return and in the end
 // blacklist the front for every loop), yet is compiled into the loop's.
+// Nothing here keeps a value between calls: "??" and "c ? x : y" hand
+// theirs through box and unbox, safe navigation through an applied function.
 const char* const HelpersSource = R"lua(
-local bit, type, error, select, unpack = ...
+local bit, type, error, tonumber = ...
 local band, bor, bxor, lshift, rshift, arshift, bnot =
     bit.band, bit.bor, bit.bxor, bit.lshift, bit.rshift, bit.arshift, bit.bnot
 local function refuse(v, name)
@@ -51,70 +54,56 @@ local function notFront(a, ...)
     if ta ~= "number" and ta ~= "cdata" then refuse(a, na) end
     return bnot(a)
 end
--- One value slot for "??" and "c ? x : y": whatever runs between a store
--- and the take stores again before the take.
-local slot
-local function isnil(v, ...)
-    slot = v
-    return v == nil
+-- A chain of shifts a << b << c: the counts are combined first, each one
+-- masked as its own shift masks it (five bits, six for 64-bit integers),
+-- sums saturating where every bit is shifted out. A combined count c holds
+-- the 32-bit sum in c % 128 and the 64-bit sum in c // 128.
+local function count(c, ...)
+    local tc = type(c)
+    if tc ~= "number" and tc ~= "cdata" then refuse(c, ...) end
+    local m = tonumber(band(c, 63))
+    return m % 32 + 128 * m
 end
-local function put(v, ...)
-    slot = v
-    return true
+local function countSum(x, y)
+    local low = x % 128 + y % 128
+    local high = (x - x % 128) / 128 + (y - y % 128) / 128
+    return (low < 32 and low or 32) + 128 * (high < 64 and high or 64)
 end
-local function take(...)
-    local v = slot
-    slot = nil
+local function chain(op, fill)
+    return function(a, c, ...)
+        local ta = type(a)
+        if ta ~= "number" and ta ~= "cdata" then refuse(a, ...) end
+        local n, limit = c % 128, 32
+        if ta == "cdata" then n, limit = (c - c % 128) / 128, 64 end
+        if n < limit then return op(a, n) end
+        if fill then return op(a, limit - 1) end
+        return op(a, 0) - op(a, 0)
+    end
+end
+-- "??" and "c ? x : y": box(a) or b, c and wrap(x) or y, then unbox.
+local noValue, falseValue = {}, {}
+local function box(v)
+    if v == false then return falseValue end
     return v
 end
--- o:m?.(...): the method is fetched and checked here, and the object kept
--- for the call once the fetch is done, so a check run by __index keeps its own.
-local object
-local function misnil(o, name, ...)
-    local t = type(o)
-    if t ~= "table" and t ~= "string" and t ~= "userdata" and t ~= "cdata" then
-        error("attempt to index a " .. t .. " value", 2)
-    end
-    local f = o[name]
-    slot = f
-    if f == nil then
-        return true
-    end
-    object = o
-    return false
+local function wrap(v)
+    if v == nil then return noValue end
+    if v == false then return falseValue end
+    return v
 end
-local function kept(...)
-    local o = object
-    object = nil
-    return o
+local function unbox(v)
+    if v == falseValue then return false end
+    if v == noValue then return nil end
+    return v
 end
--- All results of a safe call where a list is adjusted to them. putall
--- answers false so that the take tells a skipped call from a made one.
-local many, count = {}, 0
-local function putall(...)
-    count = select("#", ...)
-    for i = 1, count do
-        many[i] = (select(i, ...))
-    end
-    return false
+-- The guarded rest of a safe chain, applied to the value so far.
+local function apply(v, f, ...)
+    return f(v, ...)
 end
-local function release(n, ...)
-    for i = 1, n do
-        many[i] = nil
-    end
-    return ...
-end
-local function takeall(skipped, ...)
-    slot = nil
-    if skipped then
-        return nil
-    end
-    local n = count
-    count = 0
-    return release(n, unpack(many, 1, n))
-end
-return { front(band), front(bor), front(bxor), front(lshift), front(rshift), front(arshift), notFront, isnil, put, take,
-    kept, misnil, putall, takeall }
+return { band = front(band), bor = front(bor), bxor = front(bxor), shl = front(lshift), shr = front(rshift),
+    sar = front(arshift), bnot = notFront, count = count, countSum = countSum, shlChain = chain(lshift, false),
+    shrChain = chain(rshift, false), sarChain = chain(arshift, true), box = box, wrap = wrap, unbox = unbox,
+    apply = apply }
 )lua";
 
 // require's search of package.path, loading what it finds as dialect text.
@@ -244,12 +233,20 @@ void install(lua_State* L)
     lua_getglobal(L, "bit");
     lua_getglobal(L, "type");
     lua_getglobal(L, "error");
-    lua_getglobal(L, "select");
-    lua_getglobal(L, "unpack");
-    runSetup(L, HelpersSource, "=dialect bitwise", 5);
-    lua_pushlightuserdata(L, &helpersKey);
-    lua_insert(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "tonumber");
+    runSetup(L, HelpersSource, "=dialect helpers", 4);
+    // string's own metatable: an index a string misses in the library ends there.
+    lua_getglobal(L, "string");
+    if (!lua_getmetatable(L, -1)) {
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setmetatable(L, -3);
+    }
+    lua_newtable(L);
+    lua_pushvalue(L, -4);
+    lua_setfield(L, -2, HelpersKey);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 3);
 
     lua_pushcfunction(L, &luaLoad);
     lua_pushvalue(L, -1);
@@ -288,21 +285,7 @@ int load(lua_State* L, std::string_view buffer, const char* chunkName, const cha
     case dialect::Translation::Status::Translated:
         break;
     }
-    const std::string& code = translation.code;
-    if (const int status = luaL_loadbuffer(L, code.data(), code.size(), chunkName); status != 0 || translation.helpers == 0)
-        return status;
-    lua_pushlightuserdata(L, &helpersKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    int count = 0;
-    for (int i = 0; i < dialect::HelperCount; ++i) {
-        if (translation.helpers & (1u << i)) {
-            lua_rawgeti(L, -1 - count, i + 1);
-            ++count;
-        }
-    }
-    lua_remove(L, -1 - count);
-    // Runs only "local ... = ...; return function": hands back the chunk's function.
-    return lua_pcall(L, count, 1, 0);
+    return luaL_loadbuffer(L, translation.code.data(), translation.code.size(), chunkName);
 }
 
 }

@@ -1,26 +1,58 @@
 #include "script/dialect/edits.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dialect {
 
 namespace {
 
 // Bytes from 0x80 up are name bytes to the host, as to the lexer.
+struct WordChars
+{
+    bool is[256] = {};
+    constexpr WordChars()
+    {
+        for (int c = 0; c < 256; ++c)
+            is[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+    }
+};
+constexpr WordChars Words;
+
 bool isWordChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return Words.is[static_cast<unsigned char>(c)];
 }
 
-// Pieces meet only where an edit was made; two words meeting there would read
-// as one (a guard's "end" right before the next statement's name).
-void appendPiece(std::string& out, std::string_view piece)
+// Writes the pieces into a buffer sized for the worst case. Pieces meet only
+// where an edit was made; two words meeting there would read as one (a
+// guard's "end" right before the next statement's name), so a blank goes between.
+class Output
 {
-    if (!out.empty() && !piece.empty() && isWordChar(out.back()) && isWordChar(piece.front()))
-        out += ' ';
-    out.append(piece);
-}
+public:
+    Output(std::string& out, size_t bound) : m_out(out)
+    {
+        m_out.resize(bound);
+        m_begin = m_out.data();
+        m_p = m_begin;
+    }
+    void piece(std::string_view piece)
+    {
+        if (piece.empty())
+            return;
+        if (m_p != m_begin && isWordChar(m_p[-1]) && isWordChar(piece.front()))
+            *m_p++ = ' ';
+        std::memcpy(m_p, piece.data(), piece.size());
+        m_p += piece.size();
+    }
+    void byte(char c) { *m_p++ = c; }
+    void finish() { m_out.resize(static_cast<size_t>(m_p - m_begin)); }
+
+private:
+    std::string& m_out;
+    char* m_begin;
+    char* m_p;
+};
 
 }
 
@@ -54,23 +86,25 @@ std::string Edits::apply(std::string_view source)
         }
     }
     std::string out;
-    out.reserve(source.size() + m_text.size() + m_edits.size());
+    // Each edit adds its text and at most two blanks; the source at most once.
+    Output o(out, source.size() + m_text.size() + 2 * m_edits.size() + 1);
     const std::string_view texts = m_text;
     uint32_t cursor = 0;
     for (const Edit& e : m_edits) {
         if (e.pos < cursor)
             continue;  // inside a replaced range
-        appendPiece(out, source.substr(cursor, e.pos - cursor));
-        appendPiece(out, texts.substr(e.textBegin, e.textEnd - e.textBegin));
+        o.piece(source.substr(cursor, e.pos - cursor));
+        o.piece(texts.substr(e.textBegin, e.textEnd - e.textBegin));
         cursor = e.pos;
         if (e.kind == Replace) {
             for (uint32_t i = e.pos; i < e.end; ++i)
                 if (source[i] == '\n' || source[i] == '\r')
-                    out += source[i];
+                    o.byte(source[i]);
             cursor = e.end;
         }
     }
-    appendPiece(out, source.substr(cursor));
+    o.piece(source.substr(cursor));
+    o.finish();
     return out;
 }
 

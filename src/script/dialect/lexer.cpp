@@ -3,11 +3,37 @@
 #include "script/dialect/chunkname.h"
 #include "script/dialect/numberscan.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace dialect {
 
 namespace {
+
+// Most literals are short decimal or hexadecimal integers, exact in a
+// double: read them here, and leave every other form to the full scanner.
+bool readSmallInteger(std::string_view text, double& value)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x';
+    const size_t first = hex ? 2 : 0;
+    if (text.size() - first > 13)
+        return false;
+    uint64_t v = 0;
+    for (size_t i = first; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<unsigned>(c - '0');
+        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            d = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + d;
+    }
+    value = static_cast<double>(v);
+    return true;
+}
 
 const char* const TokenNames[] = {
     "and", "break", "const", "continue", "do", "else", "elseif", "end", "false", "for", "function",
@@ -388,6 +414,10 @@ void Lexer::scanNumber(Scanned& out)
     out.end = m_p;
     out.token = TK_number;
     const std::string_view raw = m_source.substr(out.begin, out.end - out.begin);
+    if (!out.underscore && readSmallInteger(raw, out.number)) {
+        out.kind = NumberKind::Plain;
+        return;
+    }
     bool ok;
     if (out.underscore) {
         const std::string text = cleanNumber(out.begin, out.end);
@@ -650,9 +680,12 @@ std::string Lexer::tokenString(int token) const
     return std::string(1, static_cast<char>(token));
 }
 
+// The host formats the token's text as a C string: it ends at a zero byte.
 void Lexer::errorWithText(const std::string& message, const std::string& nearText) const
 {
-    throw SyntaxError{ shortChunkName(m_chunkName) + ":" + std::to_string(m_line) + ": " + message + " near '" + nearText + "'" };
+    const std::string_view shown = std::string_view(nearText).substr(0, nearText.find('\0'));
+    throw SyntaxError{ shortChunkName(m_chunkName) + ":" + std::to_string(m_line) + ": " + message + " near '" +
+                       std::string(shown) + "'" };
 }
 
 void Lexer::error(int token, const std::string& message) const
@@ -674,6 +707,7 @@ void Lexer::error(int token, const std::string& message) const
     } else {
         nearText = tokenString(token);
     }
+    nearText.resize(std::min(nearText.size(), nearText.find('\0')));
     throw SyntaxError{ std::move(text) + " near '" + nearText + "'" };
 }
 

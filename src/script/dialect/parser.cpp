@@ -7,15 +7,13 @@ namespace dialect {
 
 namespace {
 constexpr int MaxLevels = 200;
-const char* const HelperLocals[HelperCount] = {
-    "__qen_band", "__qen_bor", "__qen_bxor", "__qen_bshl", "__qen_bshr", "__qen_bsar", "__qen_bnot",
-    "__qen_isnil", "__qen_put", "__qen_take", "__qen_kept", "__qen_misnil", "__qen_putall", "__qen_takeall",
-};
 }
 
-const char* helperLocalName(int index)
+const char* bitHelper(BitOp op)
 {
-    return HelperLocals[index];
+    static const char* const names[] = { "__qen.band", "__qen.bor", "__qen.bxor", "__qen.shl", "__qen.shr", "__qen.sar",
+                                         "__qen.bnot" };
+    return names[static_cast<int>(op)];
 }
 
 Parser::Parser(Lexer& lexer, Edits& edits)
@@ -483,7 +481,8 @@ void Parser::returnStatement()
     if (isBlockEnd(tok()) || tok() == ';')
         return;
     Exp e;
-    exprList(e);
+    if (exprList(e) == 1)
+        parenthesizeReturn(e);
 }
 
 void Parser::labelStatement()
@@ -619,10 +618,9 @@ void Parser::compoundAssignment(const Exp& target)
     default: isBit = false; break;
     }
     if (isBit) {
-        const int index = static_cast<int>(bit);
-        m_helpers |= 1u << index;
+        m_helpers = 1;
         const OperandName name = target.kind == Kind::Indexed ? OperandName{} : operandName(target);
-        open.append("=(").append(helperLocalName(index)).append("(").append(placeBase).append(placeName).append(",(");
+        open.append("=(").append(bitHelper(bit)).append("(").append(placeBase).append(placeName).append(",(");
         close.append(")");
         if (!name.kind.empty())
             close.append(",\"").append(name.kind).append(" '").append(name.name).append("'\"");

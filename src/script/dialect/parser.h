@@ -11,19 +11,8 @@
 
 namespace dialect {
 
-// The bitwise functions a translated chunk calls, one bit each.
-enum HelperBit : unsigned {
-    HelperAnd = 1, HelperOr = 2, HelperXor = 4, HelperShl = 8, HelperShr = 16, HelperSar = 32, HelperNot = 64,
-    // The value slot of "??" and the conditional expression: keep, put, take.
-    HelperIsNil = 128, HelperPut = 256, HelperTake = 512,
-    // o:m?.(): the method's check and the object kept for the call.
-    HelperKept = 1024, HelperMethodIsNil = 2048,
-    // Every result of a safe call in an adjusted list.
-    HelperPutAll = 4096, HelperTakeAll = 8192
-};
-constexpr int HelperCount = 14;
-// The local name under which a translated chunk reaches helper i.
-const char* helperLocalName(int index);
+// The helper a translated chunk calls for a bitwise operation.
+const char* bitHelper(BitOp op);
 
 // Recursive-descent parser of the script host's grammar with the dialect's
 // additions. It checks the chunk with the host's messages and records, as
@@ -37,6 +26,7 @@ public:
 
     void parseChunk();
 
+    // Non-zero when the translation calls the helper table.
     unsigned helpers() const { return m_helpers; }
     // The end of the chunk's last token (0 when it has none).
     uint32_t lastTokenEnd() const { return m_lastTokenEnd; }
@@ -57,13 +47,18 @@ private:
         uint32_t keyBegin = 0;
         uint32_t keyEnd = 0;
         bool safeCall = false;  // ends in a call behind "?."
-        // The outermost guard of a safe chain in an expression: its opening,
-        // resuming and closing edits, which a list adjusted to all the call's
-        // results rewrites.
-        int outerOpen = -1;
-        int outerResume = -1;
-        int outerClose = -1;
-        bool outerMethod = false;
+        // The translation is a helper call: a return puts it in parentheses,
+        // so that it is no tail call and an error names the caller's line.
+        bool callRoot = false;
+        bool topOr = false;  // an "or" stands at the top of the expression
+        // A safe chain in an expression: the edits of its applied function
+        // (opening, function header, closing), which a list adjusted to all
+        // of a call's results rewrites.
+        int safeOpen = -1;
+        int safeHeader = -1;
+        int safeClose = -1;
+        bool safeShort = false;   // written as (p ~= nil or nil) and p...
+        bool safeVararg = false;  // the guarded steps use the function's "..."
         // A statement behind guards: how many "if"s to close, where the
         // last unguarded stretch starts, and the opening that names the
         // guarded value there. safeDirect: the last step is the one "?." begins.
@@ -98,6 +93,7 @@ private:
         int lineDefined = 0;
         size_t loopBase = 0;  // where its loops start in the parser's loop stack
         int breakLine = 0;     // first break outside a loop
+        int varargUses = 0;    // how often its body has used "..."
         int continueLine = 0;  // first continue outside a loop
     };
 
@@ -157,12 +153,47 @@ private:
     void parameterList(int closer);
     void shortClosure(Exp& e);
     void conditional(Exp& e, size_t mark);
-    void bracketIndex(Exp& e);
-    void callArguments(Exp& e, const char* self = nullptr);
+    bool bracketIndex(Exp& e);
+    // `self`: the object's text a checked method's call gets as its first
+    // argument; its edits are then recorded as safe edits.
+    void callArguments(Exp& e, const char* self = nullptr, bool recordSelf = false);
     void spreadSafeCall(Exp& e, int wanted, int given);
     void closeGuards(const Exp& e, uint32_t pos);
-    void bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark);
-    void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark);
+    // The operands of a chain of one bitwise operator, and the operator
+    // token before each but the first.
+    struct ChainOperand
+    {
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        uint32_t opBegin = 0;
+        uint32_t opEnd = 0;
+        std::string_view kind;  // how an error names it (OperandName)
+        std::string_view name;
+    };
+    // An edit of a safe chain in an expression, in either of its forms: the
+    // guard of a "?." (which `begin` and `end` span) or of a method after
+    // its name (`begin` is the ":", `end` the end of the name), or a text of
+    // a method check's call with its two forms.
+    struct SafeEdit
+    {
+        enum Kind : uint8_t { Guard, MethodGuard, Fixed };
+        size_t edit = 0;
+        Kind kind = Guard;
+        bool keep = false;      // the applied function keeps the value instead of returning it
+        const char* step = "";  // "." when a name follows the "?."
+        const char* shortText = "";
+        const char* longText = "";
+        uint32_t begin = 0;
+        uint32_t end = 0;
+        uint32_t nameBegin = 0;
+    };
+    void setSafeForm(const Exp& e, bool shortForm, bool spread);
+    void finishBitChain(Exp& e, BitOp op, size_t first);
+    void bitTree(BitOp op, size_t first, size_t last);
+    void countTree(size_t first, size_t last);
+    void nameArgument(std::string& text, const ChainOperand& operand, bool nilIfNone);
+    void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark, bool odd);
+    void parenthesizeReturn(const Exp& e);
     // How an error message names an operand: "local" and "a"; no kind for none.
     struct OperandName
     {
@@ -186,6 +217,14 @@ private:
     // ordinary code allocates nothing per loop or statement.
     std::vector<Loop> m_loops;
     std::vector<std::string_view> m_names;
+    std::vector<ChainOperand> m_chain;
+    // The safe edits of the chains being read (each from its own base), and
+    // those of the last chain that ended, which spreadSafeCall may rewrite.
+    std::vector<SafeEdit> m_safeEdits;
+    std::vector<SafeEdit> m_lastSafeEdits;
+    int m_lastSafeClose = -1;
+    std::string m_safeChecks;
+    std::string m_chainText;
     std::string m_compoundOpen;
     std::string m_compoundClose;
     int m_level = 0;

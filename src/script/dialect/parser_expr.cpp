@@ -1,4 +1,5 @@
 // Expressions of the dialect parser.
+#include "script/dialect/modereset.h"
 #include "script/dialect/parser.h"
 
 #include <string>
@@ -8,6 +9,7 @@ namespace dialect {
 namespace {
 
 constexpr int UnaryPriority = 12;
+constexpr int CoalesceGroup = 2048;
 
 enum class Op : uint8_t { Plain, Bit, Coalesce };
 
@@ -18,20 +20,6 @@ struct BinaryOp
     uint8_t left = 0;  // 0: not an infix operator
     uint8_t right = 0;
     const char* written = nullptr;  // the host's spelling of a second written form
-};
-
-// Parse modes that parentheses, brackets, arguments and tables reset.
-class ModeReset
-{
-public:
-    explicit ModeReset(bool& noMethod, bool value = false) : m_flag(noMethod), m_saved(noMethod) { m_flag = value; }
-    ~ModeReset() { m_flag = m_saved; }
-    ModeReset(const ModeReset&) = delete;
-    ModeReset& operator=(const ModeReset&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_saved;
 };
 
 BinaryOp binaryOp(int token)
@@ -58,11 +46,6 @@ BinaryOp binaryOp(int token)
     }
 }
 
-int helperIndex(BitOp op)
-{
-    return static_cast<int>(op);
-}
-
 }
 
 void Parser::expr(Exp& e)
@@ -73,8 +56,9 @@ void Parser::expr(Exp& e)
         conditional(e, mark);
 }
 
-// c ? x : y keeps the chosen value in the state's value slot, so that each
-// part is evaluated once and false or nil come through as they are.
+// c ? x : y is c and wrap(x) or y: wrap makes nil and false true values,
+// unbox turns them back, so each part is evaluated once and nothing is kept
+// outside the expression.
 void Parser::conditional(Exp& e, size_t)
 {
     const uint32_t questionBegin = m_lex.tokenBegin();
@@ -95,15 +79,18 @@ void Parser::conditional(Exp& e, size_t)
         ModeReset mode(m_noMethod);
         expr(last);
     }
-    m_helpers |= HelperPut | HelperTake;
-    m_edits.insertOpening(e.begin, "(__qen_take((");
-    m_edits.replace(questionBegin, questionEnd, ") and __qen_put(");
-    m_edits.replace(colonBegin, colonEnd, ") or __qen_put(");
-    m_edits.insertClosing(last.end, ")))");
+    m_helpers = 1;
+    // An "or" at the top of the condition would take the "and" into its right side.
+    m_edits.insertOpening(e.begin, e.topOr ? "__qen.unbox((" : "__qen.unbox(");
+    m_edits.replace(questionBegin, questionEnd, e.topOr ? ") and __qen.wrap(" : " and __qen.wrap(");
+    m_edits.replace(colonBegin, colonEnd, ") or ");
+    m_edits.insertClosing(last.end, ")");
     e.kind = Kind::Other;
     e.end = last.end;
     e.name = {};
     e.safeCall = false;
+    e.callRoot = true;
+    e.topOr = false;
 }
 
 int Parser::exprList(Exp& last)
@@ -117,37 +104,96 @@ int Parser::exprList(Exp& last)
     return n;
 }
 
+// Left-associative chains stay flat: a chain of one bitwise operator is
+// collected and called as a balanced tree, "??" as box(a) or box(b) or c,
+// so that no operand adds a syntax level to the translation.
 int Parser::binaryExpr(Exp& e, int limit)
 {
     enterLevel();
     const size_t mark = m_edits.mark();
     unaryExpr(e);
+    bool topOr = false;
+    // The bitwise chain being collected at this level, from m_chain[chainFirst].
+    const size_t chainFirst = m_chain.size();
+    bool chaining = false;
+    BitOp chainOp = BitOp::And;
+    // The "??" chain: its closing edit and its last operand.
+    int coalesceClose = -1;
+    int coalesceTerms = 0;
+    uint32_t lastBegin = 0;
+    uint32_t lastEnd = 0;
     BinaryOp op = binaryOp(tok());
     while (op.left != 0 && op.left > limit) {
         const uint32_t opBegin = m_lex.tokenBegin();
         const uint32_t opEnd = m_lex.tokenEnd();
         if (op.written)
             m_edits.replace(opBegin, opEnd, op.written);
+        if (chaining && (op.op != Op::Bit || op.bit != chainOp)) {
+            finishBitChain(e, chainOp, chainFirst);
+            chaining = false;
+        }
+        if (op.op == Op::Bit && !chaining) {
+            const OperandName n = operandName(e);
+            m_chain.push_back({ e.begin, e.end, 0, 0, n.kind, n.name });
+            chaining = true;
+            chainOp = op.bit;
+        }
         next();
         Exp right;
         const int nextToken = binaryExpr(right, op.right);
         if (op.op == Op::Bit) {
-            bitwise(e, right, op.bit, opBegin, opEnd, mark);
+            // Constants fold from the left as long as the chain is one number.
+            if (m_chain.size() == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
+                foldTo(e, e.begin, right.end, foldBits(op.bit, e.number, right.number), mark);
+                m_chain.back() = { e.begin, e.end, 0, 0, {}, {} };
+            } else {
+                const OperandName n = operandName(right);
+                m_chain.push_back({ right.begin, right.end, opBegin, opEnd, n.kind, n.name });
+                e.kind = Kind::Other;
+                e.end = right.end;
+                e.name = {};
+            }
         } else if (op.op == Op::Coalesce) {
-            m_helpers |= HelperIsNil | HelperPut | HelperTake;
-            m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
-            m_edits.replace(opBegin, opEnd, ") and __qen_put(");
-            m_edits.insertClosing(right.end, ")))");
+            m_helpers = 1;
+            if (coalesceClose >= 0) {
+                m_edits.setText(static_cast<size_t>(coalesceClose), "");
+                m_edits.insertOpening(lastBegin, "__qen.box(");
+                m_edits.insertClosing(lastEnd, ")");
+                m_edits.replace(opBegin, opEnd, " or ");
+            } else {
+                m_edits.insertOpening(e.begin, "__qen.unbox(__qen.box(");
+                m_edits.replace(opBegin, opEnd, ") or ");
+            }
+            coalesceClose = static_cast<int>(m_edits.mark());
+            m_edits.insertClosing(right.end, ")");
+            // Every "or" of a group jumps to its end, and the host's jumps are
+            // short: a long chain goes on in a new group around this one.
+            if (++coalesceTerms == CoalesceGroup) {
+                coalesceClose = -1;
+                coalesceTerms = 0;
+            }
+            lastBegin = right.begin;
+            lastEnd = right.end;
             e.kind = Kind::Other;
             e.end = right.end;
             e.name = {};
+            e.callRoot = true;
+            topOr = false;
         } else {
+            if (op.left == 1)
+                topOr = true;
+            coalesceClose = -1;
+            coalesceTerms = 0;
             e.kind = Kind::Other;
             e.end = right.end;
+            e.callRoot = false;
         }
         e.safeCall = false;
         op = binaryOp(nextToken);
     }
+    if (chaining)
+        finishBitChain(e, chainOp, chainFirst);
+    e.topOr = topOr;
     leaveLevel();
     return tok();
 }
@@ -155,6 +201,8 @@ int Parser::binaryExpr(Exp& e, int limit)
 void Parser::unaryExpr(Exp& e)
 {
     e.safeCall = false;
+    e.callRoot = false;
+    e.topOr = false;
     const int t = tok();
     if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!') {
         const size_t mark = m_edits.mark();
@@ -163,18 +211,33 @@ void Parser::unaryExpr(Exp& e)
         if (t == '!')
             m_edits.replace(opBegin, opEnd, " not ");
         next();
-        binaryExpr(e, UnaryPriority);
-        e.safeCall = false;
         if (t == '~') {
-            bitwiseNot(e, opBegin, opEnd, mark);
+            // A run of "~" is one or two calls: each call would hold the
+            // host's registers for its frame, where a unary operator holds none.
+            int count = 1;
+            while (tok() == '~') {
+                enterLevel();
+                ++count;
+                m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
+                next();
+            }
+            binaryExpr(e, UnaryPriority);
+            for (int i = 1; i < count; ++i)
+                leaveLevel();
+            e.safeCall = false;
+            bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
             return;
         }
+        binaryExpr(e, UnaryPriority);
+        e.safeCall = false;
         // The host folds the negation of a non-zero number constant.
         if (t == '-' && e.kind == Kind::Num && e.number != 0)
             e.number = -e.number;
         else
             e.kind = Kind::Other;
         e.begin = opBegin;
+        e.callRoot = false;
+        e.topOr = false;
         return;
     }
     simpleExpr(e);
@@ -207,6 +270,7 @@ void Parser::simpleExpr(Exp& e)
     case TK_dots:
         if (!m_funcs.back().vararg)
             errorSyntax("cannot use '...' outside a vararg function");
+        ++m_funcs.back().varargUses;
         e.kind = Kind::Vararg;
         break;
     case '{':
@@ -230,254 +294,6 @@ void Parser::simpleExpr(Exp& e)
     }
     next();
     e.end = m_prevEnd;
-}
-
-void Parser::primaryExpr(Exp& e)
-{
-    const bool statement = m_statement;
-    m_statement = false;
-    e.begin = m_lex.tokenBegin();
-    e.name = {};
-    e.var = -1;
-    if (tok() == '(') {
-        const int line = m_lex.line();
-        const uint32_t begin = m_lex.tokenBegin();
-        next();
-        {
-            ModeReset mode(m_noMethod);
-            expr(e);
-        }
-        checkMatch(')', '(', line);
-        if (e.kind != Kind::Num)
-            e.kind = Kind::Other;
-        e.begin = begin;
-        e.name = {};
-        e.var = -1;
-    } else if (isNameToken(tok())) {
-        e.name = m_lex.tokenText();
-        e.kind = lookup(e.name, e.var);
-        next();
-    } else {
-        errorSyntax("unexpected symbol");
-    }
-    // In an expression, safe navigation keeps the value so far in the value
-    // slot: nil ends the whole chain, anything else goes on (a false value
-    // fails as it would). A statement instead keeps each guarded value in a
-    // hidden local and runs the rest under "if", so nil skips it whole.
-    e.safeCall = false;
-    e.outerOpen = e.outerResume = e.outerClose = -1;
-    e.outerMethod = false;
-    e.guards = 0;
-    e.segOpen = -1;
-    e.safeDirect = false;
-    uint32_t segBegin = e.begin;
-    bool outerActive = false;
-    bool outerInSegment = false;  // the outer guard is a method check of this stretch
-    std::string pending;          // closings of method checks inside the outer guard
-    int lastGuard = -1;           // a statement's last "if" edit
-    // A statement's next guarded value goes to `local`; two hidden locals
-    // serve the whole chain.
-    auto guardValue = [&](const char* local) {
-        if (e.guards == 0)
-            m_edits.insertOpening(e.begin, "do local __qen_o,__qen_s ", local, "=");
-        else
-            m_edits.setText(lastGuard, " if __qen_s~=nil then ", local, "=");
-    };
-    // ":" name, optionally "?.", arguments.
-    auto methodCall = [&](uint32_t colonBegin, uint32_t colonEnd) {
-        next();
-        const uint32_t nameBegin = m_lex.tokenBegin();
-        const uint32_t nameEnd = m_lex.tokenEnd();
-        const std::string_view method = checkName();
-        if (tok() != TK_safe || m_noSafe) {
-            callArguments(e);
-            return;
-        }
-        const uint32_t safeBegin = m_lex.tokenBegin();
-        const uint32_t safeEnd = m_lex.tokenEnd();
-        next();
-        if (statement) {
-            guardValue("__qen_o");
-            m_edits.replace(colonBegin, colonEnd, " __qen_s=__qen_o.");
-            lastGuard = static_cast<int>(m_edits.mark());
-            m_edits.replace(safeBegin, safeEnd, " if __qen_s~=nil then ");
-            e.segOpen = static_cast<int>(m_edits.mark());
-            m_edits.insertOpening(safeEnd, "__qen_s");
-            ++e.guards;
-            segBegin = safeEnd;
-            callArguments(e, "__qen_o");
-            return;
-        }
-        m_helpers |= HelperKept | HelperMethodIsNil | HelperPut | HelperTake;
-        if (!pending.empty()) {
-            m_edits.insertClosing(colonBegin, pending);
-            pending.clear();
-        }
-        if (outerActive && outerInSegment) {
-            m_edits.insertClosing(colonBegin, ")))");
-            outerActive = false;
-        }
-        const int open = static_cast<int>(m_edits.mark());
-        m_edits.insertOpening(segBegin, "(__qen_take(__qen_misnil(");
-        m_edits.replace(colonBegin, colonEnd, ",");
-        m_edits.replace(nameBegin, nameEnd, "\"", method, "\"");
-        const int resume = static_cast<int>(m_edits.mark());
-        m_edits.replace(safeBegin, safeEnd, ") or __qen_put(__qen_take()");
-        callArguments(e, "__qen_kept()");
-        if (outerActive) {
-            pending = ")))";
-        } else {
-            outerActive = true;
-            outerInSegment = true;
-            e.outerOpen = open;
-            e.outerResume = resume;
-            e.outerMethod = true;
-        }
-    };
-    for (;;) {
-        switch (tok()) {
-        case TK_safe: {
-            if (m_noSafe)
-                break;
-            const uint32_t safeBegin = m_lex.tokenBegin();
-            const uint32_t safeEnd = m_lex.tokenEnd();
-            next();
-            const int step = tok();
-            const bool name = isNameToken(step);
-            if (!name && step != '[' && step != ':' && step != '(' && step != TK_string && step != '{')
-                errorExpected(TK_name);
-            if (step == ':' && m_noMethod)
-                errorSyntax("unexpected symbol");
-            if (statement) {
-                guardValue("__qen_s");
-                lastGuard = static_cast<int>(m_edits.mark());
-                m_edits.replace(safeBegin, safeEnd, " if __qen_s~=nil then ");
-                e.segOpen = static_cast<int>(m_edits.mark());
-                m_edits.insertOpening(safeEnd, name ? "__qen_s." : "__qen_s");
-                ++e.guards;
-            } else {
-                m_helpers |= HelperIsNil | HelperPut | HelperTake;
-                if (!pending.empty())
-                    m_edits.insertClosing(safeBegin, pending);
-                pending.clear();
-                if (outerActive)
-                    m_edits.insertClosing(safeBegin, ")))");
-                outerActive = true;
-                outerInSegment = false;
-                e.outerOpen = static_cast<int>(m_edits.mark());
-                m_edits.insertOpening(e.begin, "(__qen_take(__qen_isnil(");
-                e.outerResume = static_cast<int>(m_edits.mark());
-                m_edits.replace(safeBegin, safeEnd, ") or __qen_put(");
-                m_edits.insertOpening(safeEnd, name ? "__qen_take()." : "__qen_take()");
-                e.outerMethod = false;
-            }
-            segBegin = safeEnd;
-            e.safeDirect = true;
-            e.var = -1;
-            if (name) {
-                e.keyBegin = e.keyEnd = 0;
-                e.name = checkName();
-                e.kind = Kind::Indexed;
-            } else if (step == '[') {
-                bracketIndex(e);
-            } else if (step == ':') {
-                const uint32_t colonBegin = m_lex.tokenBegin();
-                methodCall(colonBegin, m_lex.tokenEnd());
-            } else {
-                callArguments(e);
-            }
-            continue;
-        }
-        case '.':
-            e.indexBegin = m_lex.tokenBegin();
-            e.keyBegin = e.keyEnd = 0;
-            next();
-            e.name = checkName();
-            e.kind = Kind::Indexed;
-            e.var = -1;
-            e.safeDirect = false;
-            continue;
-        case '[': {
-            bracketIndex(e);
-            e.safeDirect = false;
-            continue;
-        }
-        case ':': {
-            if (m_noMethod)
-                break;
-            const uint32_t colonBegin = m_lex.tokenBegin();
-            methodCall(colonBegin, m_lex.tokenEnd());
-            e.safeDirect = false;
-            continue;
-        }
-        case '(':
-        case TK_string:
-        case '{':
-            callArguments(e);
-            e.safeDirect = false;
-            continue;
-        default:
-            break;
-        }
-        break;
-    }
-    e.end = m_prevEnd;
-    e.segBegin = segBegin;
-    if (statement || !outerActive) {
-        if (!statement)
-            e.safeDirect = false;
-        return;
-    }
-    if (!pending.empty())
-        m_edits.insertClosing(e.end, pending);
-    e.outerClose = static_cast<int>(m_edits.mark());
-    m_edits.insertClosing(e.end, ")))");
-    e.safeCall = e.kind == Kind::Call;
-    e.kind = Kind::Other;
-    e.name = {};
-    e.var = -1;
-    e.safeDirect = false;
-}
-
-// "[" key "]" after the value so far.
-void Parser::bracketIndex(Exp& e)
-{
-    e.indexBegin = m_lex.tokenBegin();
-    next();
-    Exp key;
-    {
-        ModeReset mode(m_noMethod);
-        expr(key);
-    }
-    e.keyBegin = key.begin;
-    e.keyEnd = m_lex.tokenBegin();
-    check(']');
-    e.kind = Kind::Indexed;
-    e.name = {};
-    e.var = -1;
-}
-
-// Where a list is adjusted to more results than it has expressions, a safe
-// call as its last one gives all its results (nils when skipped).
-void Parser::spreadSafeCall(Exp& e, int wanted, int given)
-{
-    if (!e.safeCall || wanted <= given || e.outerClose < 0)
-        return;
-    m_helpers |= HelperPutAll | HelperTakeAll;
-    m_edits.setText(e.outerOpen, e.outerMethod ? "__qen_takeall(__qen_misnil(" : "__qen_takeall(__qen_isnil(");
-    m_edits.setText(e.outerResume, e.outerMethod ? ") or __qen_putall(__qen_take()" : ") or __qen_putall(");
-    m_edits.setText(e.outerClose, "))");
-    e.safeCall = false;
-}
-
-void Parser::closeGuards(const Exp& e, uint32_t pos)
-{
-    if (e.guards == 0)
-        return;
-    std::string ends;
-    for (int i = 0; i <= e.guards; ++i)
-        ends += " end";
-    m_edits.insertClosing(pos, ends);
 }
 
 bool Parser::closureAhead() const
@@ -530,6 +346,7 @@ void Parser::shortClosure(Exp& e)
         m_edits.replace(arrowBegin, arrowEnd, " return ");
         Exp body;
         expr(body);
+        parenthesizeReturn(body);
         m_edits.insertClosing(body.end, " end");
     }
     closeFunction();
@@ -537,6 +354,7 @@ void Parser::shortClosure(Exp& e)
     e.name = {};
     e.var = -1;
     e.end = m_prevEnd;
+    e.callRoot = false;
 }
 
 // Names, optionally ending in "...", up to the closing token (not read).
@@ -559,37 +377,48 @@ void Parser::parameterList(int closer)
 }
 
 // `self`: the text of a first argument to add (a checked method's object).
-void Parser::callArguments(Exp& e, const char* self)
+void Parser::callArguments(Exp& e, const char* self, bool recordSelf)
 {
     const int line = m_lex.line();
     const uint32_t begin = m_lex.tokenBegin();
+    auto selfEdit = [&](const char* shortText, const char* longText) {
+        if (recordSelf)
+            m_safeEdits.push_back({ m_edits.mark() - 1, SafeEdit::Fixed, false, "", shortText, longText, 0, 0, 0 });
+    };
     if (tok() == '(') {
         if (line != m_lex.lastLine())
             errorSyntax("ambiguous syntax (function call x new statement)");
         next();
         if (tok() != ')') {
-            if (self)
+            if (self) {
                 m_edits.replace(begin, begin + 1, "(", self, ",");
+                selfEdit("(", "(__qen_v,");
+            }
             ModeReset mode(m_noMethod);
             Exp arg;
             exprList(arg);
         } else if (self) {
             m_edits.replace(begin, begin + 1, "(", self);
+            selfEdit("(", "(__qen_v");
         }
         checkMatch(')', '(', line);
     } else if (tok() == '{' || tok() == TK_string) {
         // After every opening at the argument, the callee's among them
         // (a guarded method's hidden local): an empty replacement sorts there.
-        if (self)
+        if (self) {
             m_edits.replace(begin, begin, "(", self, ",");
+            selfEdit("", "(__qen_v,");
+        }
         if (tok() == '{') {
             Exp table;
             tableConstructor(table);
         } else {
             next();
         }
-        if (self)
+        if (self) {
             m_edits.insertClosing(m_prevEnd, ")");
+            selfEdit("", ")");
+        }
     } else {
         errorSyntax("function arguments expected");
     }
@@ -659,62 +488,12 @@ Parser::OperandName Parser::operandName(const Exp& e) const
     }
 }
 
-void Parser::foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark)
+void Parser::parenthesizeReturn(const Exp& e)
 {
-    m_edits.dropFrom(mark);
-    m_edits.replace(begin, end, "(", std::to_string(value), ")");
-    e.kind = Kind::Num;
-    e.number = value;
-    e.begin = begin;
-    e.end = end;
-    e.name = {};
-}
-
-void Parser::bitwise(Exp& left, const Exp& right, BitOp op, uint32_t opBegin, uint32_t opEnd, size_t mark)
-{
-    if (left.kind == Kind::Num && right.kind == Kind::Num) {
-        foldTo(left, left.begin, right.end, foldBits(op, left.number, right.number), mark);
+    if (!e.callRoot)
         return;
-    }
-    const int index = helperIndex(op);
-    m_helpers |= 1u << index;
-    // Parentheses keep the call out of tail position, so an error names the caller's line.
-    m_edits.insertOpening(left.begin, "(", helperLocalName(index), "(");
-    m_edits.replace(opBegin, opEnd, ",");
-    // The operands' names follow as strings for the error message; a
-    // nameless left one before a named right one is nil.
-    const OperandName l = operandName(left);
-    const OperandName r = operandName(right);
-    if (!r.kind.empty() && !l.kind.empty())
-        m_edits.insertClosing(right.end, ",\"", l.kind, " '", l.name, "'\",\"", r.kind, " '", r.name, "'\"))");
-    else if (!r.kind.empty())
-        m_edits.insertClosing(right.end, ",nil,\"", r.kind, " '", r.name, "'\"))");
-    else if (!l.kind.empty())
-        m_edits.insertClosing(right.end, ",\"", l.kind, " '", l.name, "'\"))");
-    else
-        m_edits.insertClosing(right.end, "))");
-    left.kind = Kind::Other;
-    left.end = right.end;
-    left.name = {};
-}
-
-void Parser::bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark)
-{
-    if (e.kind == Kind::Num) {
-        foldTo(e, opBegin, e.end, foldBits(BitOp::Not, e.number, 0), mark);
-        return;
-    }
-    const int index = helperIndex(BitOp::Not);
-    m_helpers |= 1u << index;
-    m_edits.replace(opBegin, opEnd, "(", helperLocalName(index), "(");
-    const OperandName n = operandName(e);
-    if (n.kind.empty())
-        m_edits.insertClosing(e.end, "))");
-    else
-        m_edits.insertClosing(e.end, ",\"", n.kind, " '", n.name, "'\"))");
-    e.kind = Kind::Other;
-    e.begin = opBegin;
-    e.name = {};
+    m_edits.insertOpening(e.begin, "(");
+    m_edits.insertClosing(e.end, ")");
 }
 
 }

@@ -24,20 +24,10 @@ Translation translate(std::string_view source, std::string_view chunkName)
     if (edits.empty())
         return result;
     result.helpers = parser.helpers();
-    if (result.helpers != 0) {
-        // The functions arrive as the outer chunk's arguments and stay its
-        // locals, so the real chunk reaches them as upvalues, under any environment.
-        std::string names;
-        for (int i = 0; i < HelperCount; ++i) {
-            if (result.helpers & (1u << i)) {
-                if (!names.empty())
-                    names += ',';
-                names += helperLocalName(i);
-            }
-        }
-        edits.insertOpening(lexer.codeStart(), "local ", names, "=...;return function(...) ");
-        edits.insertClosing(parser.lastTokenEnd(), " end");
-    }
+    // One local on the chunk's first line, before its first token: the chunk
+    // stays the main function with its own varargs and lines.
+    if (result.helpers != 0)
+        edits.insertOpening(lexer.codeStart(), "local __qen=(\"\").__qen_dialect;");
     result.code = edits.apply(source);
     result.status = Translation::Status::Translated;
     return result;

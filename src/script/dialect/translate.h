@@ -16,9 +16,8 @@ struct Translation
     Status status = Status::Unchanged;
     std::string code;
     std::string error;
-    // The bitwise functions `code` expects, one bit each (HelperBit); when
-    // non-zero the loaded chunk returns the real chunk function once called
-    // with those functions in bit order.
+    // Non-zero when `code` reaches the helper table that the script host's
+    // loader installs (its first line binds it to a local).
     unsigned helpers = 0;
 };
 

@@ -54,6 +54,26 @@ TEST(DialectErrors, BrokenChunksFailAsTheHostFailsThem)
     }
 }
 
+// The host's message quotes a token's text as a C string.
+TEST(DialectErrors, ZeroBytesEndTheQuotedText)
+{
+    const std::string rows[] = {
+        std::string("x = \"a\0b", 8),
+        std::string("x = 'ab\0cd\n", 11),
+        std::string("x = \"\0\" .. y y", 14),
+        std::string("x = \"ok\\\0\"", 11),
+    };
+    HostLua host;
+    for (const std::string& code : rows) {
+        const std::string expected = host.loadError(code, "=z");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected.find('\0'), std::string::npos);
+        const Translation t = dialect::translate(code, "=z");
+        EXPECT_EQ(t.status, Translation::Status::Failed);
+        EXPECT_EQ(t.error, expected);
+    }
+}
+
 TEST(DialectErrors, ChunkNamesAreShortenedAsTheHostDoes)
 {
     HostLua host;
