@@ -27,6 +27,7 @@ class AttachableObject;
 class Item;
 class Missile;
 class StaticText;
+class UIMap;
 class UIWidget;
 struct ItemRecord;
 struct MinimapSquareUpdate;
@@ -211,6 +212,9 @@ public:
     bool removeAttachedWidgetFromObject(const std::shared_ptr<UIWidget>& widget);
     // Once a frame, on the thread that builds the map pool.
     void placeAttachedWidgets(const MapView& view);
+    // The parent of attached widgets: the map widget "gameMapPanel" under
+    // the interface root, looked up again once the one found is destroyed.
+    std::shared_ptr<UIWidget> getGameMapPanel() const override;
 
     // The end of a game: no creature, tile, missile or text is left and every
     // attached widget is destroyed.
@@ -322,6 +326,8 @@ private:
     std::vector<std::shared_ptr<StaticText>> m_staticTexts;
     std::vector<std::shared_ptr<AnimatedText>> m_animatedTexts;
     boost::unordered_flat_map<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>> m_attachedWidgets;
+    // Not owned: the interface keeps the panel, and this map outlives it.
+    mutable std::weak_ptr<UIMap> m_gameMapPanel;
     std::vector<MapViewPtr> m_mapViews;
     boost::unordered_flat_map<uint32_t, CreaturePtr> m_creaturesById;
     uint16_t m_width{ 0 };
