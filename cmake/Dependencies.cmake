@@ -41,6 +41,7 @@ find_package(Freetype REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 # Sound: OpenAL Soft and Ogg Vorbis; the encoder only writes test fixtures.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)

@@ -25,6 +25,8 @@
 
 #include "protocolgameselector.h"
 
+#include <lua.hpp>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -218,6 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         writeThingTypes(folder);
         g_map.init();
         g_lua.init();
+        // The interpreter alone: the trace compiler keeps its buffers by
+        // pointers biased out of their blocks, which the leak check takes
+        // for lost while the state lives.
+        luaJIT_setmode(g_lua.getCurrentState(), 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
         // The state's bound functions are freed when it closes.
         std::atexit([] { g_lua.terminate(); });
         script::registerFrameworkApi();

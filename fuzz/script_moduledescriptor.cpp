@@ -39,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)module->getAutoLoadPriority();
     }
     g_modules.clear();
+    // What the input left to scripts goes within it, not in a later one.
+    g_lua.collectGarbage();
     return 0;
 }

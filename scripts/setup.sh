@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the sample's text and the updater window's embedded fonts
   fonts-dejavu-core
+  # the reference HTTP clients of the HTTP benchmark
+  libcurl4-openssl-dev curl
   # the reference HTML parser of the parser benchmark
   libxml2-dev
   # the include check and the script API list generator
@@ -24,6 +26,8 @@ packages=(
   libspdlog-dev libfmt-dev
   libssl-dev ca-certificates
   zlib1g-dev liblzma-dev libarchive-dev
+  # the running CRC-32 of downloads
+  libdeflate-dev
   libinih-dev
   nlohmann-json3-dev libutfcpp-dev libqrcodegencpp-dev
   libcpp-httplib-dev

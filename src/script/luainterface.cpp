@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <new>
@@ -23,6 +24,28 @@ LuaInterface g_lua;
 const char luaobject::UserdataTag = 0;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEN_SCRIPT_HEAP_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEN_SCRIPT_HEAP_CHECKED 1
+#endif
+#endif
+
+#ifdef QEN_SCRIPT_HEAP_CHECKED
+// LuaJIT maps its own memory, which the leak check does not scan: the engine
+// objects that only scripts hold would all look lost. Under the address
+// sanitizer script memory comes from malloc, so the check sees what they hold.
+void* checkedScriptAlloc(void*, void* block, size_t, size_t size)
+{
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+#endif
 
 // The kind tag of plain engine-function holders.
 const char CppFunctionKind = 0;
@@ -134,7 +157,11 @@ void LuaInterface::createLuaState()
     m_lastClass = {};
     m_bindings.clear();
 
+#ifdef QEN_SCRIPT_HEAP_CHECKED
+    m_currentState = lua_newstate(checkedScriptAlloc, nullptr);
+#else
     m_currentState = luaL_newstate();
+#endif
     if (!m_currentState) {
         fatal("Unable to create lua state");
         return;

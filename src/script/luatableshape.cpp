@@ -51,3 +51,17 @@ void LuaTableShape::make() const
     lua_insert(L, -m_values - 1);
     lua_call(L, m_values, 1);
 }
+
+void LuaTableShape::begin() const
+{
+    lua_State* L = g_lua.getCurrentState();
+    if (m_stateId != g_lua.getStateId())
+        compile();
+    luaL_checkstack(L, m_values + 1, "too many nested values");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+}
+
+void LuaTableShape::end() const
+{
+    lua_call(g_lua.getCurrentState(), m_values, 1);
+}

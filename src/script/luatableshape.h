@@ -28,6 +28,10 @@ public:
     // Replaces the values on top of the stack, one per key in the keys'
     // order (the nested shape's after), by the table that holds them.
     void make() const;
+    // The same without moving the values: begin() before they are pushed,
+    // end() after.
+    void begin() const;
+    void end() const;
 
 private:
     struct Nested

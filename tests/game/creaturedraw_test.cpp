@@ -315,6 +315,37 @@ TEST_F(CreatureDrawsTest, AMarkedCreatureDrawsASecondPassWithoutMasks)
     EXPECT_EQ(highlighted[5].color.b(), 255);
 }
 
+// A creature's tint colours its look where a widget draws it; the map's
+// picture stays as it was, and the masks keep their outfit colours.
+TEST_F(CreatureDrawsTest, ATintColoursTheOutfitInAWidgetOnly)
+{
+    Outfit coloured = look(Dressed);
+    coloured.setHead(10);
+    const CreaturePtr dressed = creature(coloured);
+    const Color tint(255, 128, 0, 200);
+    dressed->setColor(tint);
+    const std::vector<PoolAdd> onMap = drawn(dressed);
+    ASSERT_EQ(onMap.size(), 5u);
+    EXPECT_EQ(onMap[0].color, Color::white);
+
+    m_pool.clear();
+    dressed->drawOutfit(Rect(0, 0, 64, 64), 0, true);
+    const std::vector<PoolAdd> inWidget = m_pool.adds();
+    ASSERT_EQ(inWidget.size(), 5u);
+    EXPECT_EQ(inWidget[0].color, tint);
+    EXPECT_EQ(inWidget[0].src, onMap[0].src);
+    EXPECT_EQ(inWidget[1].color, getOutfitColor(10));
+
+    // The mark's pass paints in its own colour, over the tinted look.
+    dressed->setMarked("red");
+    m_pool.clear();
+    dressed->drawOutfit(Rect(0, 0, 64, 64), 0, true);
+    ASSERT_EQ(m_pool.adds().size(), 6u);
+    EXPECT_EQ(m_pool.adds()[0].color, tint);
+    EXPECT_EQ(m_pool.adds()[5].color.r(), 255);
+    EXPECT_EQ(m_pool.adds()[5].color.g(), 0);
+}
+
 TEST_F(CreatureDrawsTest, PaperdollsDrawBelowAndAboveTheOutfit)
 {
     const CreaturePtr dressed = creature(look(Dressed));

@@ -6,6 +6,9 @@
 #include "net/gamefeature.h"
 #include "net/gamehook.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,6 +350,55 @@ TEST_F(CreatureWalkTest, AJumpPeaksHalfwayAndIsNotRestartedInTheAir)
         creature->jump(height, duration);
         run(20);
         EXPECT_EQ(creature->getJumpOffset(), PointF()) << height << " " << duration;
+    }
+}
+
+// Heights at either end of int and durations near 2^31: the creature stays
+// on its curve, within the pixel an update waits for, and lands at the end.
+// A jump below the ground shows nothing: the first whole pixel it plans for
+// lies above, past the jump's end.
+TEST_F(CreatureWalkTest, JumpsAtTheEdgesOfTheirNumbersStayOnTheirCurve)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    struct Case
+    {
+        int height;
+        int duration;
+    };
+    const Case cases[] = {
+        { 16, Max },     { 16, Max - 1 },  { 16, Max - 64 }, { 16, (1 << 24) + 1 }, { 1, Max },
+        { Max, Max },    { Min, Max },     { Max, 600 },     { Min, 600 },          { -16, 600 },
+        { Max, 1 },      { Min, 1 },       { 1, 1 },         { 1, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + " over " + std::to_string(c.duration));
+        const CreaturePtr creature = walker(220, From);
+        const int64_t start = m_clock.millis();
+        creature->jump(c.height, c.duration);
+        // The samples fall short of half the jump and past it, each reached
+        // in one step: an update due before it runs there.
+        const double d = c.duration;
+        for (const double share : { 0.25, 0.75 }) {
+            const auto at = static_cast<int64_t>(d * share);
+            if (at == 0 || at >= c.duration)
+                continue;
+            m_clock.advance(start + at - m_clock.millis());
+            const double t = static_cast<double>(at);
+            const double curve = c.height > 0 ? 4.0 * c.height * t * (d - t) / (d * d) : 0.0;
+            const double slack = 1.0 + std::abs(curve) * 1e-5;
+            EXPECT_NEAR(creature->getJumpOffset().x, curve, slack) << "at " << at;
+            EXPECT_EQ(creature->getJumpOffset().x, creature->getJumpOffset().y);
+        }
+        m_clock.advance(start + c.duration + 1 - m_clock.millis());
+        EXPECT_EQ(creature->getJumpOffset(), PointF());
+        // Nothing is left planned: a new jump starts.
+        m_clock.advance(1);
+        creature->jump(16, 600);
+        m_clock.advance(300);
+        EXPECT_FLOAT_EQ(creature->getJumpOffset().x, 16.0f);
+        m_clock.advance(301);
+        EXPECT_EQ(creature->getJumpOffset(), PointF());
     }
 }
 

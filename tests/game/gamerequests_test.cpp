@@ -106,6 +106,8 @@ const std::vector<Request>& simpleRequests()
         { "g_game.requestBossSlotAction(1, 70000)", "sendRequestBossSlotAction 1 70000" },
         { "g_game.sendStatusTrackerBestiary(43, true)", "sendStatusTrackerBestiary 43 1" },
         { "g_game.sendCyclopediaHouseAuction(1, 2, 3, 5000000000, 'Eve')", "sendCyclopediaHouseAuction 1 2 3 5000000000 Eve" },
+        // The name is text up to a zero byte, as the rest of the server's texts.
+        { "g_game.sendCyclopediaHouseAuction(3, 2, 3, 0, 'Eve\\0Bob')", "sendCyclopediaHouseAuction 3 2 3 0 Eve" },
         { "g_game.sendOpenRewardWall()", "sendOpenRewardWall" },
         { "g_game.requestOpenRewardHistory()", "sendOpenRewardHistory" },
         { "g_game.requestGetRewardDaily(1, { [3031] = 2, [268] = 5 })", "sendGetRewardDaily 1 {268:5,3031:2}" },

@@ -204,6 +204,25 @@ TEST_F(HttpClientTest, CompletionErrorTexts)
     }
 }
 
+// An address in the URL, of either family, is connected to as it stands.
+TEST_F(HttpClientTest, AddressesOfBothFamiliesAreReached)
+{
+    TestServer v6;
+    v6.server().Get("/host", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("Host"), "text/plain");
+    });
+    v6.start("::1");
+    server.server().Get("/host", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("Host"), "text/plain");
+    });
+    for (const TestServer* target : { &server, &v6 }) {
+        const std::string url = target->url("/host");
+        const auto done = waitFor(http.get(url, 5), "onGet");
+        EXPECT_EQ(done.args[2], "") << url;
+        EXPECT_EQ("http://" + done.args[3] + "/host", url);
+    }
+}
+
 TEST_F(HttpClientTest, SecretHeadersStayWithTheirOrigin)
 {
     TestServer other;

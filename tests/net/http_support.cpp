@@ -247,9 +247,10 @@ TestServer::~TestServer()
         m_thread.join();
 }
 
-void TestServer::start()
+void TestServer::start(const std::string& address)
 {
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    m_port = m_server->bind_to_any_port(address);
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -257,7 +258,7 @@ void TestServer::start()
 
 std::string TestServer::url(const std::string& path) const
 {
-    return std::string(m_secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + path;
+    return std::string(m_secure ? "https" : "http") + "://" + m_host + ":" + std::to_string(m_port) + path;
 }
 
 RawServer::RawServer(std::string reply, bool closeAfterReply) :

@@ -98,7 +98,8 @@ public:
     TestServer(const TestCertificate& certificate);
     ~TestServer();
     httplib::Server& server() { return *m_server; }
-    void start();
+    // Listens on the numeric address given.
+    void start(const std::string& address = "127.0.0.1");
     int port() const { return m_port; }
     std::string url(const std::string& path) const;
 
@@ -107,6 +108,7 @@ private:
     std::thread m_thread;
     int m_port{ 0 };
     bool m_secure{ false };
+    std::string m_host{ "127.0.0.1" };
 };
 
 // A bare TCP server that answers every connection with fixed bytes (or

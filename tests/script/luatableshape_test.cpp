@@ -54,6 +54,26 @@ TEST_F(LuaTableShapeTest, TablesHoldTheirValuesAndAreEachTheirOwn)
     EXPECT_EQ(runString("return tostring(a.look ~= b.look)"), "true");
 }
 
+// The two-step form leaves the same one table where the values were, in
+// a fresh state too, where begin() has to make the constructor first.
+TEST_F(LuaTableShapeTest, BeginAndEndMakeTheSameTable)
+{
+    for (int round = 0; round < 2; ++round) {
+        lua_State* L = g_lua.getCurrentState();
+        const int top = lua_gettop(L);
+        Item.begin();
+        lua_pushinteger(L, 4);
+        lua_pushstring(L, "fourth");
+        lua_pushinteger(L, 6);
+        Item.end();
+        EXPECT_EQ(lua_gettop(L), top + 1);
+        g_lua.setGlobal("d");
+        EXPECT_EQ(describe("d"), "id=4,label=fourth,look={kind=6}");
+        g_lua.terminate();
+        g_lua.init();
+    }
+}
+
 // The constructor kept for one state must not be looked for in the next,
 // whose registry holds other values at the same numbers.
 TEST_F(LuaTableShapeTest, ShapesAreMadeAgainInANewState)

@@ -1,8 +1,9 @@
 // The soulseal list as a 1320 session with the task board gets it: 2,000
 // races in the table, a quarter of them completed. Once with no script
 // listening (reading the message and building the list) and once with a
-// script that takes the list (its conversion to tables included). CPU time
-// and heap allocations per message.
+// script that takes the list (its conversion to tables included). CPU time,
+// the median and 99th percentile of a message's wall time, and heap
+// allocations per message.
 #include "messageloop.h"
 
 #include "racetablesession.h"
@@ -13,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,7 +47,19 @@ void runSoulseals(benchmark::State& state, bool listening)
         state.SkipWithError("the list does not hold every race");
         return;
     }
-    protocolbench::timeMessages(state, receive);
+    // Each message's own time: the collector's steps fall on some messages
+    // and not on others.
+    std::vector<double> micros;
+    micros.reserve(1u << 16);
+    protocolbench::timeMessages(state, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        receive();
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    });
+    std::sort(micros.begin(), micros.end());
+    const auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
 }
 
 void BM_ProtocolGameSoulseals(benchmark::State& state) { runSoulseals(state, false); }

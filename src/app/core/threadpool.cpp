@@ -95,14 +95,19 @@ void ThreadPool::retireLoop()
         }
         task = nullptr;
         lock.lock();
-        --m_running;
-        if (idle())
-            m_idle.notify_all();
-        if (m_stopping && m_running == 0) {
-            m_workAvailable.notify_all();
-            m_urgentAvailable.notify_all();
-            m_retiredAvailable.notify_all();
-        }
+        endTask();
+    }
+}
+
+void ThreadPool::endTask()
+{
+    --m_running;
+    if (idle())
+        m_idle.notify_all();
+    if (m_stopping && m_running == 0) {
+        m_workAvailable.notify_all();
+        m_urgentAvailable.notify_all();
+        m_retiredAvailable.notify_all();
     }
 }
 
@@ -152,13 +157,6 @@ void ThreadPool::workerLoop(bool urgentOnly, int index)
         task();
         task = nullptr;
         lock.lock();
-        --m_running;
-        if (idle())
-            m_idle.notify_all();
-        if (m_stopping && m_running == 0) {
-            m_workAvailable.notify_all();
-            m_urgentAvailable.notify_all();
-            m_retiredAvailable.notify_all();
-        }
+        endTask();
     }
 }

@@ -138,6 +138,8 @@ private:
     void push(std::function<void()> task, bool urgent);
     void workerLoop(bool urgentOnly, int index);
     void retireLoop();
+    // With the lock held, once a task has run.
+    void endTask();
     bool idle() const { return m_running == 0 && m_urgent.empty() && m_background.empty() && m_retired.empty(); }
 
     const size_t m_threadCount;

@@ -194,6 +194,7 @@ public:
     void draw(const Point& dest, bool drawThings, LightSink* lightView) override;
     void drawLight(const Point& dest, LightSink* lightView) override;
     // size 0 fills the rect; otherwise a square of that side at its top-left.
+    // The look is tinted with the creature's colour (setColor).
     void drawOutfit(const Rect& destRect, uint8_t size, bool centered);
     virtual void drawInformation(const MapPlacement& placement, const Point& dest, int drawFlags);
     uint16_t getPhaseToDraw(bool mount);
@@ -212,7 +213,9 @@ public:
     bool hasLightWith(const ThingType* type) const;
 
 private:
-    void drawPass(const Point& origin, const Color& color);
+    // The normal pass draws the look in the colour; the others paint it
+    // over in a solid mark or highlight colour.
+    void drawPass(const Point& origin, const Color& color, bool normal);
     void drawLook(Point point, const Color& color, bool normalPass);
     void drawOutfitLayers(ThingType& type, const Point& at, int phase, const Color& color, bool normalPass);
     Point bounceOffset(float scale) const;

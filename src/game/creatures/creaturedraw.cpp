@@ -38,11 +38,6 @@ Point scaled(const Point& point, float scale)
     return { scaled(point.x, scale), scaled(point.y, scale) };
 }
 
-bool isNormalPass(const Color& color)
-{
-    return color.rgba() == Color::white.rgba();
-}
-
 DrawPool* currentPool()
 {
     return g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
@@ -221,11 +216,12 @@ void Creature::draw(const Point& dest, bool drawThings, LightSink* /*lightView*/
         origin -= scaled(half, grown - scale);
     }
 
-    drawPass(origin, Color::white);
+    // The map keeps its own picture: the creature's tint is a widget's.
+    drawPass(origin, Color::white, true);
     if (isMarked())
-        drawPass(origin, getMarkedColor());
+        drawPass(origin, getMarkedColor(), false);
     else if (isHighlighted())
-        drawPass(origin, getHighlightColor());
+        drawPass(origin, getHighlightColor(), false);
 
     if (pool && grown != scale)
         pool->setScaleFactor(scale);
@@ -246,9 +242,8 @@ Point Creature::bounceOffset(float scale) const
     return { v, v };
 }
 
-void Creature::drawPass(const Point& origin, const Color& color)
+void Creature::drawPass(const Point& origin, const Color& color, bool normal)
 {
-    const bool normal = isNormalPass(color);
     const float scale = ThingDrawTarget::current().scaleFactor();
     Point point = origin;
     if (m_jumpOffset.x != 0 || m_jumpOffset.y != 0)
@@ -395,10 +390,10 @@ void Creature::drawOutfit(const Rect& destRect, uint8_t size, bool centered)
     target.bindFrameBuffer(Size(2 * spriteSize, 2 * spriteSize));
     const int corner = centered ? shown + (2 * spriteSize - shown) / 2 - spriteSize : spriteSize;
     const Point origin = getDisplacement() + Point(corner, corner);
-    drawPass(origin, Color::white);
+    drawPass(origin, getColor(), true);
     if (isMarked())
-        drawPass(origin, getMarkedColor());
+        drawPass(origin, getMarkedColor(), false);
     else if (isHighlighted())
-        drawPass(origin, getHighlightColor());
+        drawPass(origin, getHighlightColor(), false);
     target.releaseFrameBuffer(size == 0 ? destRect : Rect(destRect.topLeft(), Size(size, size)));
 }

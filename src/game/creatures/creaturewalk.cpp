@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -45,12 +47,6 @@ Kvc::Direction stepDirection(const Position& from, const Position& to)
         { Kvc::SouthWest, Kvc::South, Kvc::SouthEast },
     };
     return ByOffset[dy + 1][dx + 1];
-}
-
-// Halves away from zero.
-int roundedPixels(double value)
-{
-    return static_cast<int>(std::lround(value));
 }
 
 } // namespace
@@ -468,19 +464,22 @@ void Creature::updateJump()
     if (m_cameraFollowing)
         notifyCameraMove();
 
-    const int half = static_cast<int>(m_jumpDuration) / 2;
+    // A duration near 2^31 is past int as a float, and the height's pixel
+    // targets step beyond its own: both are worked in 64 bits.
+    const auto half = static_cast<int64_t>(m_jumpDuration) / 2;
     const auto signAt = [half](int64_t time) { return time < half ? 1 : (time > half ? -1 : 0); };
-    const auto timeOf = [a, b](int target, int sign) {
-        const double root = std::sqrt(std::max(0.0, static_cast<double>(b) * b + 4.0 * a * target));
-        return static_cast<int64_t>(std::lround((sign * root - b) / (2.0 * a)));
+    const auto timeOf = [a, b](int64_t target, int sign) {
+        const double root = std::sqrt(std::max(0.0, static_cast<double>(b) * b + 4.0 * a * static_cast<double>(target)));
+        return static_cast<int64_t>(std::llround((sign * root - b) / (2.0 * a)));
     };
-    const int r = roundedPixels(h);
+    const int64_t r = std::llround(h);
     int sign = signAt(t);
     int64_t next = timeOf(r + sign, sign);
     if (next == t) {
         sign = signAt(next);
         next = timeOf(r + 2 * sign, sign);
     }
+    const auto delay = std::clamp<int64_t>(next - t, 0, std::numeric_limits<int>::max());
     const CreaturePtr creature = self();
-    g_dispatcher.scheduleEvent([creature] { creature->updateJump(); }, static_cast<int>(std::max<int64_t>(0, next - t)));
+    g_dispatcher.scheduleEvent([creature] { creature->updateJump(); }, static_cast<int>(delay));
 }

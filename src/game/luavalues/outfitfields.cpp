@@ -4,6 +4,8 @@
 #include "script/luainterface.h"
 #include "script/luatableshape.h"
 
+#include <lua.hpp>
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -52,23 +54,25 @@ const LuaTableShape& shape(int fields)
 
 void push(const Outfit& outfit, int fields)
 {
-    g_lua.pushInteger(outfit.getId());
-    g_lua.pushInteger(outfit.getAuxId());
+    lua_State* L = g_lua.getCurrentState();
+    lua_pushinteger(L, outfit.getId());
+    lua_pushinteger(L, outfit.getAuxId());
     if (fields & Addons)
-        g_lua.pushInteger(outfit.getAddons());
-    g_lua.pushInteger(outfit.getHead());
-    g_lua.pushInteger(outfit.getBody());
-    g_lua.pushInteger(outfit.getLegs());
-    g_lua.pushInteger(outfit.getFeet());
+        lua_pushinteger(L, outfit.getAddons());
+    lua_pushinteger(L, outfit.getHead());
+    lua_pushinteger(L, outfit.getBody());
+    lua_pushinteger(L, outfit.getLegs());
+    lua_pushinteger(L, outfit.getFeet());
     if (fields & Mounts)
-        g_lua.pushInteger(outfit.getMount());
+        lua_pushinteger(L, outfit.getMount());
     if (fields & Familiars)
-        g_lua.pushInteger(outfit.getFamiliar());
+        lua_pushinteger(L, outfit.getFamiliar());
     if (fields & Extras) {
-        g_lua.pushInteger(outfit.getWing());
-        g_lua.pushInteger(outfit.getEffect());
-        g_lua.pushInteger(outfit.getAura());
-        g_lua.pushString(outfit.getShader());
+        lua_pushinteger(L, outfit.getWing());
+        lua_pushinteger(L, outfit.getEffect());
+        lua_pushinteger(L, outfit.getAura());
+        const std::string& shader = outfit.getShader();
+        lua_pushlstring(L, shader.data(), shader.size());
     }
 }
 

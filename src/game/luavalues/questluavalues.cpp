@@ -6,6 +6,8 @@
 #include "script/luatableshape.h"
 #include "script/luavaluecasts.h"
 
+#include <lua.hpp>
+
 #include <array>
 #include <utility>
 
@@ -86,20 +88,44 @@ const LuaTableShape& soulsealShape(int outfitFields)
     return shapes[static_cast<size_t>(outfitFields) % shapes.size()];
 }
 
+// The entry's values in the shape's order, on a stack with room for them.
+void pushValues(const SoulsealEntry& entry, int outfitFields)
+{
+    lua_State* L = g_lua.getCurrentState();
+    lua_pushlstring(L, entry.name.data(), entry.name.size());
+    lua_pushinteger(L, entry.raceId);
+    lua_pushinteger(L, entry.soulsealPoints);
+    lua_pushinteger(L, entry.category);
+    lua_pushboolean(L, entry.done ? 1 : 0);
+    outfitfields::push(entry.outfit, outfitFields);
+}
+
 } // namespace
 
 int push_luavalue(const SoulsealEntry& entry)
 {
     const int outfitFields = outfitfields::current();
     const LuaTableShape& shape = soulsealShape(outfitFields);
-    luavalue::checkStack(shape.size() + 1);
-    g_lua.pushString(entry.name);
-    g_lua.pushInteger(entry.raceId);
-    g_lua.pushInteger(entry.soulsealPoints);
-    g_lua.pushInteger(entry.category);
-    g_lua.pushBoolean(entry.done);
-    outfitfields::push(entry.outfit, outfitFields);
-    shape.make();
+    shape.begin();
+    pushValues(entry, outfitFields);
+    shape.end();
+    return 1;
+}
+
+int push_luavalue(const std::vector<SoulsealEntry>& entries)
+{
+    const int outfitFields = outfitfields::current();
+    const LuaTableShape& shape = soulsealShape(outfitFields);
+    lua_State* L = g_lua.getCurrentState();
+    luavalue::checkStack(2);
+    lua_createtable(L, static_cast<int>(entries.size()), 0);
+    int position = 1;
+    for (const SoulsealEntry& entry : entries) {
+        shape.begin();
+        pushValues(entry, outfitFields);
+        shape.end();
+        lua_rawseti(L, -2, position++);
+    }
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/util/color.h"
 #include "game/objects/itemextras.h"
 #include "game/objects/itemrecord.h"
 #include "game/objects/thing.h"
@@ -97,17 +96,6 @@ public:
     uint32_t getCharges() const { return m_extras ? m_extras->charges : 0; }
     void setTier(uint8_t tier);
     uint8_t getTier() const { return m_extras ? m_extras->tier : 0; }
-    void setColor(const Color& color)
-    {
-        if (color == getColor())
-            return;
-        looks().color = color;
-    }
-    const Color& getColor() const
-    {
-        const ThingLooks* looks = lookedAt();
-        return looks ? looks->color : Color::white;
-    }
     void setTooltip(const std::string& tooltip);
     const std::string& getTooltip() const;
 

@@ -183,6 +183,18 @@ public:
         const ThingLooks* looks = lookedAt();
         return looks ? looks->shaderId : 0;
     }
+    // A tint: an item's wherever it is drawn, a creature's in a widget only.
+    void setColor(const Color& color)
+    {
+        if (color == getColor())
+            return;
+        looks().color = color;
+    }
+    const Color& getColor() const
+    {
+        const ThingLooks* looks = lookedAt();
+        return looks ? looks->color : Color::white;
+    }
     void setMarked(std::string_view color);
     void setMarkedColor(const Color& color);
     bool isMarked() const

@@ -12,7 +12,7 @@ struct ThingLooks
 {
     Color markedColor{ Color::white };
     Color highlightColor{ Color::white };
-    // An item's tint.
+    // The tint of setColor.
     Color color{ Color::white };
     Timer scaleTimer;
     uint16_t scalePercent{ 100 };

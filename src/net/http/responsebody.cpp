@@ -1,6 +1,6 @@
 #include "net/http/responsebody.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -73,7 +73,7 @@ ResponseBody::Status ResponseBody::commit(size_t count)
         return status(m_gzip->state());
     }
     if (m_checksum)
-        m_crc32 = static_cast<uint32_t>(::crc32_z(m_crc32, reinterpret_cast<const Bytef*>(m_body.data() + m_used), count));
+        m_crc32 = libdeflate_crc32(m_crc32, m_body.data() + m_used, count);
     m_used += count;
     return m_used > m_maxSize ? Status::TooLarge : Status::Ok;
 }

@@ -2,8 +2,10 @@
 
 #include "game/kit/capturinggameprotocol.h"
 #include "game/kit/gamescript.h"
+#include "game/creatures/localplayer.h"
 #include "game/map/core/map.h"
 #include "game/map/widgets/client.h"
+#include "game/map/widgets/uicreature.h"
 #include "game/map/view/lightview.h"
 #include "game/things/types/thingtypemanager.h"
 #include "graphics/drawpool/drawpoolmanager.h"
@@ -157,6 +159,106 @@ TEST_F(ClientTest, TheMapPoolFindsTheWidgetAgainAfterItIsDestroyed)
     EXPECT_FALSE(g_client.getMapWidget());
     // No widget: no screenshot is asked of the map pool.
     g_client.doMapScreenshot("");
+}
+
+// Widgets attached to the local player and to its tile go into the game's
+// map widget whether the game is online or not, and online the map's
+// preparation places them over their owner: they are drawn with the map.
+TEST_F(ClientTest, AttachedWidgetsGoIntoTheGameMapPanelOnlineAndOffline)
+{
+    const auto map = addMapPanel();
+    const auto player = creature<LocalPlayer>(Camera);
+    g_game.setLocalPlayer(player);
+    place(Ground, Camera);
+    for (const bool online : { true, false }) {
+        SCOPED_TRACE(online);
+        g_game.setOnline(online);
+        ASSERT_EQ(m_script->run("panel = g_ui.getRootWidget():recursiveGetChildById('gameMapPanel')\n"
+                                "onPlayer = UIWidget.create()\n"
+                                "onTile = UIWidget.create()\n"
+                                "local player = g_game.getLocalPlayer()\n"
+                                "player:attachWidget(onPlayer)\n"
+                                "g_map.getTile(player:getPosition()):attachWidget(onTile)"),
+                  "");
+        EXPECT_EQ(m_script->eval("panel ~= nil and onPlayer:getParent() == panel"), "true");
+        EXPECT_EQ(m_script->eval("panel ~= nil and onTile:getParent() == panel"), "true");
+        ASSERT_EQ(m_script->run("onPlayer:destroy() onTile:destroy() panel, onPlayer, onTile = nil, nil, nil"), "");
+    }
+
+    g_game.setOnline(true);
+    map->getMapView()->setCameraPosition(Camera);
+    const auto badge = std::make_shared<UIWidget>();
+    badge->setRect(Rect(0, 0, 20, 10));
+    g_map.getTile(Camera)->attachWidget(badge);
+    ASSERT_EQ(badge->getParent(), map);
+    g_client.draw(DrawPoolMap);
+    g_client.preDraw();
+    EXPECT_EQ(badge->getPosition(), map->getTilePoint(Camera));
+    EXPECT_TRUE(badge->isVisible());
+    g_game.setLocalPlayer(nullptr);
+}
+
+// A map widget destroyed and made again: what was attached into the old one
+// went with it, off its owner and the map's table; a widget attached while
+// there is none has no parent, and the next attach takes the new one.
+TEST_F(ClientTest, AttachedWidgetsTakeTheMapPanelLivingAtTheirAttach)
+{
+    const ItemPtr owner = place(Common, Camera);
+    const auto first = addMapPanel();
+    const auto early = std::make_shared<UIWidget>();
+    owner->attachWidget(early);
+    ASSERT_EQ(early->getParent(), first);
+
+    first->destroy();
+    EXPECT_FALSE(g_map.getGameMapPanel());
+    EXPECT_TRUE(early->isDestroyed());
+    EXPECT_FALSE(early->getParent());
+    EXPECT_FALSE(owner->hasAttachedWidget(early));
+    EXPECT_FALSE(g_map.hasAttachedWidget(early));
+
+    const auto between = std::make_shared<UIWidget>();
+    owner->attachWidget(between);
+    EXPECT_TRUE(owner->hasAttachedWidget(between));
+    EXPECT_FALSE(between->getParent());
+
+    const auto second = addMapPanel();
+    const auto late = std::make_shared<UIWidget>();
+    owner->attachWidget(late);
+    EXPECT_EQ(late->getParent(), second);
+    EXPECT_FALSE(between->getParent());
+
+    // A "gameMapPanel" of another class is no map widget.
+    second->destroy();
+    auto plain = std::make_shared<UIWidget>();
+    plain->setId("gameMapPanel");
+    g_ui.getRootWidget()->addChild(plain);
+    const auto last = std::make_shared<UIWidget>();
+    owner->attachWidget(last);
+    EXPECT_FALSE(last->getParent());
+}
+
+// The interface is drawn beside the map: the preparation before it gives
+// each creature widget's creature its outfit and colour, so that draw only
+// reads the creatures the map draws too.
+TEST_F(ClientTest, ThePreparationGivesCreatureWidgetsTheirLookFirst)
+{
+    const CreaturePtr shown = creature(Camera);
+    const auto widget = std::make_shared<UICreature>();
+    widget->setCreature(shown);
+    widget->setImageColor(Color(0, 255, 0));
+    Outfit other = shown->getOutfit();
+    other.setHead(7);
+    shown->setOutfit(other, false);
+    g_game.setOnline(true);
+    g_client.preDraw();
+    EXPECT_EQ(shown->getOutfit().getHead(), 0);
+    EXPECT_EQ(shown->getColor(), Color(0, 255, 0));
+
+    // A destroyed widget reaches its creature no more.
+    widget->destroy();
+    shown->setOutfit(other, false);
+    g_client.preDraw();
+    EXPECT_EQ(shown->getOutfit().getHead(), 7);
 }
 
 TEST_F(ClientTest, EachAlphaSetterSetsItsOwnEntry)

@@ -398,6 +398,37 @@ TEST_F(MapAware, UnawareTilesAndCreaturesLeaveAndEmptiedBlocksGo)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "requestItemAmbientReevaluation"), 1);
 }
 
+// Blocks a multiple of 512 squares apart fall on one entry of the floor's
+// near table: each is found, a square of a missing block is not, and the
+// blocks still there are found after the entry's first block left.
+TEST_F(MapAware, BlocksSharingANearEntryAreEachFound)
+{
+    const std::vector<Position> squares = { { 100, 100, 7 }, { 612, 100, 7 }, { 100, 612, 7 }, { 1636, 1124, 7 } };
+    std::vector<TilePtr> tiles;
+    for (const Position& square : squares)
+        tiles.push_back(m_map->createTile(square));
+    const Position missing(1124, 100, 7);
+    for (size_t i = 0; i < squares.size(); ++i) {
+        EXPECT_EQ(m_map->getTile(squares[i]), tiles[i]) << squares[i];
+        EXPECT_FALSE(m_map->getTile(Position(squares[i].x + 1, squares[i].y, 7))) << squares[i];
+    }
+    EXPECT_FALSE(m_map->getTile(missing));
+    EXPECT_TRUE(m_map->createTile(Position(100, 100, 8)));
+    EXPECT_FALSE(m_map->getTile(Position(612, 100, 8)));
+
+    // Only the block around the new centre stays.
+    m_map->setCentralPosition(Position(613, 101, 7));
+    EXPECT_EQ(m_map->getTile(squares[1]), tiles[1]);
+    for (const Position& gone : { squares[0], squares[2], squares[3] })
+        EXPECT_FALSE(m_map->getTile(gone)) << gone;
+    EXPECT_EQ(m_map->getBlockCount(7), 1u);
+
+    const TilePtr back = m_map->createTile(squares[3]);
+    EXPECT_EQ(m_map->getTile(squares[3]), back);
+    EXPECT_EQ(m_map->getTile(squares[1]), tiles[1]);
+    EXPECT_FALSE(m_map->getTile(squares[0]));
+}
+
 // Tiles leave in storage order, block by block and each block's rows in
 // turn, not row by row across blocks: x 96 starts a block.
 TEST_F(MapAware, LeavingTilesGoBlockByBlock)

@@ -3,10 +3,15 @@
 #include "game/kit/gamescript.h"
 
 #include "app/core/threadpool.h"
+#include "game/map/core/pathheap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <random>
+#include <unordered_map>
 #include <string>
 #include <tuple>
 
@@ -136,6 +141,150 @@ TEST_F(MapPath, LongRoutesAndSearchesInARow)
         EXPECT_EQ(path, search.path) << search.from << " -> " << search.to;
         EXPECT_EQ(m_map->findPath(search.from, search.to, search.complexity, 0, kept), search.status);
         EXPECT_EQ(kept, search.path) << "kept: " << search.from << " -> " << search.to;
+    }
+}
+
+// The search as the rules give it, plainly: nodes in a hash map by
+// position, every square classified when a node reaches it.
+using Search = std::pair<std::vector<D>, Kvc::PathFindResult>;
+
+Search plainSearch(const Map& map, const Position& start, const Position& goal, int maxComplexity, int flags)
+{
+    if (start.x == goal.x && start.y == goal.y)
+        return { std::vector<D>{}, start.z == goal.z ? Kvc::PathFindResultPosition : Kvc::PathFindResultImpossible };
+    if (start.z != goal.z)
+        return { std::vector<D>{}, Kvc::PathFindResultImpossible };
+    const bool ignoreCreatures = (flags & Kvc::PathFindIgnoreCreatures) != 0;
+    if (map.isInAwareRange(goal)) {
+        const TilePtr tile = map.getTile(goal);
+        if (!tile || !tile->isWalkable(ignoreCreatures))
+            return { std::vector<D>{}, Kvc::PathFindResultNoWay };
+    } else if (g_minimap.getTile(goal).hasFlag(MinimapNotWalkable)) {
+        return { std::vector<D>{}, Kvc::PathFindResultNoWay };
+    }
+    struct Node
+    {
+        float cost;
+        Position pos;
+        int prev;
+        D dir;
+    };
+    static constexpr std::tuple<int, int, D> Steps[] = {
+        { -1, -1, Kvc::NorthWest }, { -1, 0, Kvc::West }, { -1, 1, Kvc::SouthWest }, { 0, -1, Kvc::North },
+        { 0, 1, Kvc::South },       { 1, -1, Kvc::NorthEast }, { 1, 0, Kvc::East },  { 1, 1, Kvc::SouthEast },
+    };
+    std::vector<Node> nodes{ { 0, start, -1, Kvc::InvalidDirection } };
+    std::unordered_map<Position, uint32_t, Position::Hasher> byPosition{ { start, 0 } };
+    PathHeap open;
+    uint32_t current = 0;
+    for (;;) {
+        if (nodes.size() > static_cast<size_t>(std::max(maxComplexity, -1)) || maxComplexity < 0)
+            return { std::vector<D>{}, Kvc::PathFindResultTooFar };
+        if (nodes[current].pos == goal)
+            break;
+        const Node here = nodes[current];
+        for (const auto& [dx, dy, dir] : Steps) {
+            const Position next(here.pos.x + dx, here.pos.y + dy, here.pos.z);
+            if (next.x < 0 || next.y < 0)
+                continue;
+            bool known = true, notPathable = false, notWalkable = false, blocked = false;
+            float ground = 100;
+            if (map.isInAwareRange(next)) {
+                if (const TilePtr tile = map.getTile(next)) {
+                    ground = static_cast<float>(tile->getGroundSpeed());
+                    notPathable = !tile->isPathable();
+                    notWalkable = !tile->isWalkable(ignoreCreatures);
+                    blocked = tile->hasCreatures() && !ignoreCreatures;
+                } else {
+                    notPathable = notWalkable = true;
+                }
+            } else {
+                const MinimapTile& square = g_minimap.getTile(next);
+                known = (square.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0;
+                ground = square.speed * 10.0f;
+                notPathable = square.hasFlag(MinimapNotPathable);
+                notWalkable = square.hasFlag(MinimapNotWalkable);
+            }
+            if (next == goal) {
+                if ((known && notWalkable && !(flags & Kvc::PathFindAllowNonWalkable)) || (!known && !(flags & Kvc::PathFindAllowNullTiles)))
+                    continue;
+            } else if ((!known && !(flags & Kvc::PathFindAllowNullTiles)) ||
+                       (known && ((blocked && !(flags & Kvc::PathFindAllowCreatures)) || (notPathable && !(flags & Kvc::PathFindAllowNonPathable)) ||
+                                  (notWalkable && !(flags & Kvc::PathFindAllowNonWalkable))))) {
+                continue;
+            }
+            const float newCost = here.cost + ground * (dx != 0 && dy != 0 ? 3.0f : 1.0f) / 100.0f;
+            const auto found = byPosition.find(next);
+            if (found != byPosition.end() && nodes[found->second].cost <= newCost)
+                continue;
+            uint32_t index = 0;
+            if (found == byPosition.end()) {
+                index = static_cast<uint32_t>(nodes.size());
+                byPosition.emplace(next, index);
+                nodes.push_back({});
+            } else {
+                index = found->second;
+            }
+            nodes[index] = { newCost, next, static_cast<int>(current), dir };
+            const double ox = static_cast<double>(next.x) - goal.x;
+            const double oy = static_cast<double>(next.y) - goal.y;
+            open.push(index, newCost + static_cast<float>(std::sqrt(ox * ox + oy * oy)));
+        }
+        if (open.empty())
+            return { std::vector<D>{}, Kvc::PathFindResultNoWay };
+        current = open.pop();
+    }
+    std::vector<D> path;
+    for (int at = static_cast<int>(current); nodes[static_cast<size_t>(at)].prev != -1; at = nodes[static_cast<size_t>(at)].prev)
+        path.push_back(nodes[static_cast<size_t>(at)].dir);
+    std::reverse(path.begin(), path.end());
+    return { path, Kvc::PathFindResultOk };
+}
+
+// Random squares of every kind, tiles over the aware area and the minimap
+// around it, and searches with every flag and a range of limits: the
+// search gives what the plain search gives, route for route.
+TEST_F(MapPath, SearchesMatchThePlainSearchOfTheRules)
+{
+    std::mt19937 random(5);
+    uint32_t creatureId = 100;
+    for (int scene = 0; scene < 12; ++scene) {
+        for (int y = 94; y <= 107; ++y) {
+            for (int x = 92; x <= 109; ++x) {
+                const Position at(x, y, 7);
+                m_map->cleanTile(at);
+                const uint32_t kind = random() % 20;
+                if (kind < 2)
+                    continue;
+                place(kind < 12 ? Marble : Grass, at);
+                if (kind >= 16 && kind < 18)
+                    place(Wall, at);
+                if (kind >= 18)
+                    m_map->addThing(creature(creatureId++), at, -1);
+            }
+        }
+        for (int y = 86; y <= 115; ++y) {
+            for (int x = 84; x <= 118; ++x) {
+                if (m_map->isInAwareRange(Position(x, y, 7)))
+                    continue;
+                const uint32_t kind = random() % 10;
+                const MinimapTileSource square{ 24, kind >= 2, kind != 3, static_cast<int>(50 + random() % 200) };
+                g_minimap.updateTile(Position(x, y, 7), kind == 0 ? nullptr : &square);
+            }
+        }
+        m_clock.poll();
+        for (int query = 0; query < 40; ++query) {
+            const Position from(static_cast<int>(92 + random() % 18), static_cast<int>(94 + random() % 14), 7);
+            const Position to(static_cast<int>(86 + random() % 32), static_cast<int>(88 + random() % 26), 7);
+            const int flags = static_cast<int>(random() % 32);
+            constexpr int Limits[] = { 0, 3, 40, 100000 };
+            const int limit = Limits[random() % 4];
+            const auto expected = plainSearch(*m_map, from, to, limit, flags);
+            std::vector<D> path;
+            const Kvc::PathFindResult status = m_map->findPath(from, to, limit, flags, path);
+            EXPECT_EQ(status, expected.second) << from << " -> " << to << " flags " << flags << " limit " << limit;
+            EXPECT_EQ(path, expected.first) << from << " -> " << to << " flags " << flags << " limit " << limit;
+        }
     }
 }
 

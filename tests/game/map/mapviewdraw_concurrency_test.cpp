@@ -113,6 +113,7 @@ TEST_F(MapViewDrawConcurrencyTest, CreatureWidgetsBesideTheMapPass)
         auto widget = std::make_shared<UICreature>();
         widget->setRect(Rect(i * 40, 0, 36, 36));
         widget->setCreature(shown.back());
+        widget->setImageColor(Color(255, 255, 255, 128 + i));
         widgets.push_back(widget);
     }
 
@@ -128,8 +129,7 @@ TEST_F(MapViewDrawConcurrencyTest, CreatureWidgetsBesideTheMapPass)
         m_view->setCameraPosition(Position(Camera.x + frame % 2, Camera.y, 7));
         m_view->updateRect(rect);
         m_view->prepareFrame();
-        for (const auto& widget : widgets)
-            widget->applyLook();
+        UICreature::applyLooks();
 
         auto task = g_threadPool->submitUrgent([&widgets] {
             g_drawPool.select(DrawPoolForeground);
@@ -145,10 +145,12 @@ TEST_F(MapViewDrawConcurrencyTest, CreatureWidgetsBesideTheMapPass)
             g_drawPool.get(type)->resetState();
         m_clock.advance(16);
     }
-    // The widgets' copies followed the map's creatures, which kept their own.
-    for (size_t i = 0; i < widgets.size(); ++i)
+    // Each preparation gave the map's creatures their widgets' outfits back.
+    for (size_t i = 0; i < widgets.size(); ++i) {
         EXPECT_EQ(widgets[i]->getOutfit(), shown[i]->getOutfit());
-    EXPECT_EQ(shown[0]->getOutfit().getHead(), 60);
+        EXPECT_EQ(shown[i]->getColor(), widgets[i]->getImageColor());
+    }
+    EXPECT_EQ(shown[0]->getOutfit().getHead(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "game/kit/gameclock.h"
 #include "game/kit/gamescript.h"
 #include "game/kit/gametest.h"
+#include "game/kit/recordingmappool.h"
 #include "game/map/framebuffersteps.h"
 
 #include "game/map/widgets/uicreature.h"
@@ -55,39 +56,73 @@ protected:
     std::optional<qentest::GameScript> m_script;
 };
 
-TEST_F(UICreatureTest, OnlyACreatureTheWidgetMadeTakesTheWidgetsOutfitBack)
+// Whether the widget made the creature or was given it, the draw gives the
+// creature the widget's outfit back, without "onOutfitChange".
+TEST_F(UICreatureTest, TheDrawGivesTheCreatureTheWidgetsOutfitWithoutEvent)
 {
-    // Its own: the draw puts the widget's outfit back.
     const auto own = std::make_shared<UICreature>();
     own->setOutfit(look(1));
     ASSERT_TRUE(own->getCreature());
     own->getCreature()->setOutfit(look(2));
-    own->applyLook();
+    frameBufferSteps(*own);
     EXPECT_EQ(own->getCreature()->getOutfit().getId(), 1);
 
-    // A map creature keeps its new outfit, and the widget's copy follows it.
     const CreaturePtr shown = Creature::create();
-    shown->setOutfit(look(1));
+    shown->setOutfit(look(1), false);
     shown->setDirection(Kvc::East);
     const auto battle = std::make_shared<UICreature>();
     battle->setCreature(shown);
     EXPECT_EQ(battle->getDirection(), Kvc::East);
-    shown->setOutfit(look(2));
-    battle->applyLook();
-    EXPECT_EQ(shown->getOutfit().getId(), 2);
-    EXPECT_EQ(battle->getOutfit().getId(), 2);
-    shown->setOutfit(look(1));
-    battle->applyLook();
+    g_lua.pushObject(shown);
+    g_lua.setGlobal("shown");
+    ASSERT_EQ(m_script->run("changes = 0\n"
+                            "function shown:onOutfitChange() changes = changes + 1 end"),
+              "");
+    Outfit changed = look(2);
+    changed.setHead(5);
+    shown->setOutfit(changed, true);
+    EXPECT_EQ(m_script->eval("changes"), "1");
+    frameBufferSteps(*battle);
     EXPECT_EQ(shown->getOutfit().getId(), 1);
+    EXPECT_EQ(shown->getOutfit().getHead(), 0);
+    EXPECT_EQ(m_script->eval("changes"), "1");
+    // The shown creature unchanged, the draw changes nothing.
+    frameBufferSteps(*battle);
+    EXPECT_EQ(m_script->eval("changes"), "1");
 
-    // setOutfit on a given creature changes it, with its direction.
+    // setOutfit on a given creature changes it, with its direction and event.
     battle->setDirection(Kvc::West);
     EXPECT_EQ(shown->getDirection(), Kvc::West);
     battle->setDirection(static_cast<Kvc::Direction>(200));
     EXPECT_EQ(shown->getDirection(), Kvc::West);
+    battle->setOutfit(look(2));
+    EXPECT_EQ(shown->getOutfit().getId(), 2);
+    EXPECT_EQ(m_script->eval("changes"), "2");
     battle->setCreature(nullptr);
     EXPECT_EQ(battle->getDirection(), Kvc::InvalidDirection);
     EXPECT_FALSE(battle->hasShader());
+    ASSERT_EQ(m_script->run("shown = nil"), "");
+}
+
+// The widget's image colour reaches the creature and tints its outfit in the
+// widget; the colour follows the widget's, white again included.
+TEST_F(UICreatureTest, TheImageColourTintsTheCreatureInTheWidget)
+{
+    qentest::RecordingMapPool recorder(DrawPoolForeground);
+    const auto widget = std::make_shared<UICreature>();
+    widget->setRect(Rect(0, 0, 64, 64));
+    widget->setOutfit(look(1));
+    const Color tints[] = { Color(255, 0, 0, 128), Color(10, 20, 30), Color::white };
+    for (const Color& tint : tints) {
+        SCOPED_TRACE(tint.rgba());
+        widget->setImageColor(tint);
+        recorder.clear();
+        widget->drawSelf(DrawPoolForeground);
+        EXPECT_EQ(widget->getCreature()->getColor(), tint);
+        ASSERT_FALSE(recorder.adds().empty());
+        for (const auto& add : recorder.adds())
+            EXPECT_EQ(add.color, tint);
+    }
 }
 
 TEST_F(UICreatureTest, StyleKeysMakeACreatureWhenNeeded)

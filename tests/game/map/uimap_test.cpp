@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -192,6 +194,54 @@ TEST_F(UIMapTest, TilePointsAndRectsAtDensitiesOneAndTwo)
             EXPECT_FALSE(widget->isInRange(off));
         }
     }
+}
+
+// Cameras and positions at either end of the coordinates: the range's
+// bounds lie past int there and still decide exactly.
+TEST_F(UIMapTest, IsInRangeHoldsAtTheEdgesOfTheCoordinates)
+{
+    showMap(Rect(0, 0, 482, 354));
+    const AwareRange range = widget->getMapView()->getPlacement().awareRange;
+    ASSERT_GT(range.left, 1);
+    constexpr int64_t Max = std::numeric_limits<int32_t>::max();
+    constexpr int64_t Min = std::numeric_limits<int32_t>::min();
+    const int64_t before = range.left - 1;
+    const int64_t after = range.right - 2;
+    const int64_t above = range.top - 1;
+    const int64_t below = range.bottom - 2;
+    struct Case
+    {
+        int64_t cameraX, cameraY, x, y;
+        bool inRange;
+    };
+    const Case cases[] = {
+        { Max, Max, Max, Max, true },
+        { Max, Max, Max - before, Max - above, true },
+        { Max, Max, Max - before - 1, Max, false },
+        { Max, Max, Max, Max - above - 1, false },
+        { Max, Max, Min, Min, false },
+        { Min, Min, Min, Min, true },
+        { Min, Min, Min + after, Min + below, true },
+        { Min, Min, Min + after + 1, Min, false },
+        { Min, Min, Min, Min + below + 1, false },
+        { Min, Min, Max, Max, false },
+        { Max, Min, Max, Min, true },
+        { Min, Max, Max, Min, false },
+        { 0, 0, -before, -above, true },
+        { 0, 0, after, below, true },
+        { 0, 0, -before - 1, 0, false },
+        { 0, 0, 0, below + 1, false },
+    };
+    for (const Case& c : cases) {
+        const std::string where = "{ x = " + std::to_string(c.x) + ", y = " + std::to_string(c.y) + ", z = 7 }";
+        SCOPED_TRACE(std::to_string(c.cameraX) + "," + std::to_string(c.cameraY) + " " + where);
+        ASSERT_EQ(m_script->run("map:setCameraPosition({ x = " + std::to_string(c.cameraX) + ", y = " +
+                                std::to_string(c.cameraY) + ", z = 7 })"),
+                  "");
+        EXPECT_EQ(m_script->eval("map:isInRange(" + where + ")"), c.inRange ? "true" : "false");
+    }
+    // Another floor is never in range.
+    EXPECT_EQ(m_script->eval("map:isInRange({ x = 0, y = 0, z = 6 })"), "false");
 }
 
 TEST_F(UIMapTest, LeavingTheMapRestoresTheCursorOnlyWithAnimations)

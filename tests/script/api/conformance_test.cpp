@@ -104,7 +104,7 @@ const std::map<std::string, TypeChange> TypeChanges = {
     { "g_game.getRecivedPacketsSize", { "unsigned int ()", ReceivedBytes } },
     { "g_game.getUnjustifiedPoints", { "Game::UnjustifiedPoints ()", GameRecord } },
     { "g_game.getVips", { "boost::unordered_flat_map<unsigned int, Game::Vip> ()", VipRecord } },
-    { "g_game.sendCyclopediaHouseAuction", { "void (unsigned char, unsigned int, unsigned int, unsigned long long, std::string)", EnumNumber } },
+    { "g_game.sendCyclopediaHouseAuction", { "void (unsigned char, unsigned int, unsigned int, unsigned long long, std::string_view)", EnumNumber } },
 };
 
 // Stored by the registration itself rather than listed per table.

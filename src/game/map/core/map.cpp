@@ -76,6 +76,7 @@ void Map::init()
 {
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    m_floorCount = m_floors.size();
     m_sweptAreasValid = false;
     setMapServices(this);
     setTileLookup(&m_lookup);
@@ -90,12 +91,6 @@ void Map::shutdown()
         setMapServices(nullptr);
     if (&tileLookup() == &m_lookup)
         setTileLookup(nullptr);
-}
-
-const TilePtr& Map::nullTile()
-{
-    static const TilePtr empty;
-    return empty;
 }
 
 MapFloor* Map::floorOf(uint8_t z)
@@ -119,16 +114,8 @@ TilePtr* Map::slotInRange(const Position& position, bool create, MapBlock** bloc
     if (!floor)
         return nullptr;
     const uint32_t key = MapBlock::keyOf(position);
-    if (floor->lastBlock && floor->lastKey == key) {
-        if (block)
-            *block = floor->lastBlock;
-        // In range, so neither coordinate is negative: the slot is in bits.
-        const auto x = static_cast<uint32_t>(position.x);
-        const auto y = static_cast<uint32_t>(position.y);
-        return &floor->lastBlock->tiles[(y % MapBlock::Side) * MapBlock::Side + x % MapBlock::Side];
-    }
-    auto it = floor->tileBlocks.find(key);
-    if (it == floor->tileBlocks.end()) {
+    MapBlock* found = floor->findBlock(key);
+    if (!found) {
         if (!create)
             return nullptr;
         std::unique_ptr<MapBlock> made;
@@ -138,25 +125,11 @@ TilePtr* Map::slotInRange(const Position& position, bool create, MapBlock** bloc
             made = std::move(m_spareBlocks.back());
             m_spareBlocks.pop_back();
         }
-        it = floor->tileBlocks.emplace(key, std::move(made)).first;
+        found = &floor->addBlock(key, std::move(made));
     }
-    floor->lastKey = key;
-    floor->lastBlock = it->second.get();
     if (block)
-        *block = floor->lastBlock;
-    return &it->second->tiles[MapBlock::slotOf(position)];
-}
-
-const TilePtr& Map::tileAt(const Position& position) const
-{
-    // The floors made at init bound z, as Position::isValid would.
-    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534 || position.z >= m_floors.size())
-        return nullTile();
-    const MapFloor* floor = &m_floors[position.z];
-    const auto it = floor->tileBlocks.find(MapBlock::keyOf(position));
-    if (it == floor->tileBlocks.end())
-        return nullTile();
-    return it->second->tiles[MapBlock::slotOf(position)];
+        *block = found;
+    return &found->tiles[MapBlock::slotOf(position)];
 }
 
 const TilePtr& Map::createTile(const Position& position)
@@ -444,7 +417,7 @@ void Map::postStaticTextsCleaned(std::vector<Position> positions)
 void Map::forEachTile(const std::function<bool(const TilePtr&)>& visit) const
 {
     for (const MapFloor& floor : m_floors)
-        for (const auto& [key, block] : floor.tileBlocks)
+        for (const auto& [key, block] : floor.blocks())
             for (const TilePtr& tile : block->tiles)
                 if (tile && !visit(tile))
                     return;
@@ -461,7 +434,7 @@ std::vector<TilePtr> Map::getTiles(int8_t floor) const
         return tiles;
     }
     if (const MapFloor* stored = floorOf(static_cast<uint8_t>(floor)))
-        for (const auto& [key, block] : stored->tileBlocks)
+        for (const auto& [key, block] : stored->blocks())
             for (const TilePtr& tile : block->tiles)
                 if (tile)
                     tiles.push_back(tile);
@@ -471,7 +444,7 @@ std::vector<TilePtr> Map::getTiles(int8_t floor) const
 size_t Map::getBlockCount(uint8_t floor) const
 {
     const MapFloor* stored = floorOf(floor);
-    return stored ? stored->tileBlocks.size() : 0;
+    return stored ? stored->blocks().size() : 0;
 }
 
 void Map::setCentralPosition(const Position& position)
@@ -693,7 +666,7 @@ bool Map::sweepLeftSquares(const AwareRange& range)
     for (uint8_t z = 0; z < m_floors.size(); ++z) {
         areas[z] = awareAreaOf(z, range);
         const AwareArea& old = m_sweptAreas[z];
-        if (!old.any || m_floors[z].tileBlocks.empty())
+        if (!old.any || m_floors[z].blocks().empty())
             continue;
         const AwareArea& area = areas[z];
         const int64_t left = std::max<int64_t>(0, old.left - old.shift);
@@ -704,13 +677,14 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         // the keys come in storage order. A row's aware squares are one run
         // of columns, passed over whole.
         constexpr int64_t Side = MapBlock::Side;
-        const auto& blocks = m_floors[z].tileBlocks;
+        const MapFloor& floor = m_floors[z];
         for (int64_t blockTop = top / Side * Side; blockTop <= bottom; blockTop += Side) {
             for (int64_t blockLeft = left / Side * Side; blockLeft <= right; blockLeft += Side) {
-                const auto it = blocks.find(MapBlock::keyOf(Position(static_cast<int32_t>(blockLeft), static_cast<int32_t>(blockTop), z)));
-                if (it == blocks.end())
+                const MapBlock* const found =
+                    floor.findBlock(MapBlock::keyOf(Position(static_cast<int32_t>(blockLeft), static_cast<int32_t>(blockTop), z)));
+                if (!found)
                     continue;
-                const MapBlock& block = *it->second;
+                const MapBlock& block = *found;
                 const int64_t firstColumn = std::max(left, blockLeft);
                 const int64_t lastColumn = std::min(right, blockLeft + Side - 1);
                 const int64_t lastRow = std::min(bottom, blockTop + Side - 1);
@@ -753,13 +727,10 @@ bool Map::sweepLeftSquares(const AwareRange& range)
         const bool lastOfBlock = i + 1 == keys.size() || keys[i + 1] >> 10 != keys[i] >> 10;
         if (!lastOfBlock)
             continue;
-        auto& blocks = m_floors[position.z].tileBlocks;
-        const auto it = blocks.find(MapBlock::keyOf(position));
-        if (it != blocks.end() && it->second->tileCount == 0) {
-            offerSpareBlock(std::move(it->second));
-            blocks.erase(it);
-            m_floors[position.z].lastBlock = nullptr;
-        }
+        MapFloor& floor = m_floors[position.z];
+        const uint32_t key = MapBlock::keyOf(position);
+        if (const MapBlock* block = floor.findBlock(key); block && block->tileCount == 0)
+            offerSpareBlock(floor.takeBlock(key));
     }
     m_sweepKeys = std::move(keys);
     return dropped;
@@ -779,15 +750,13 @@ bool Map::sweepEveryBlock(const AwareRange& range)
     for (uint8_t z = 0; z < m_floors.size(); ++z) {
         // Keys first: cleaning a tile runs scripts that may add blocks.
         keys.clear();
-        for (const auto& [key, block] : m_floors[z].tileBlocks)
+        for (const auto& [key, block] : m_floors[z].blocks())
             keys.push_back(key);
         const AwareArea area = awareAreaOf(z, range);
         for (const uint32_t key : keys) {
-            auto& blocks = m_floors[z].tileBlocks;
-            const auto it = blocks.find(key);
-            if (it == blocks.end())
+            MapBlock* const block = m_floors[z].findBlock(key);
+            if (!block)
                 continue;
-            MapBlock* const block = it->second.get();
             // The aware area of a floor is a rectangle: a block whose two
             // far corners are aware is aware throughout.
             const int left = static_cast<int>(key % 2048) * MapBlock::Side;
@@ -814,10 +783,8 @@ bool Map::sweepEveryBlock(const AwareRange& range)
                 dropped = true;
                 notifyTileUpdate(position, nullptr, TileCleaned);
             }
-            if (!keepsBlock && block->tileCount == 0) {
-                m_floors[z].tileBlocks.erase(key);
-                m_floors[z].lastBlock = nullptr;
-            }
+            if (!keepsBlock && block->tileCount == 0)
+                m_floors[z].takeBlock(key);
         }
     }
     m_blockKeys = std::move(keys);

@@ -27,6 +27,7 @@ class AttachableObject;
 class Item;
 class Missile;
 class StaticText;
+class UIMap;
 class UIWidget;
 struct ItemRecord;
 struct MinimapSquareUpdate;
@@ -50,20 +51,31 @@ public:
     void shutdown();
 
     // Every lookup of a missing or invalid tile answers this empty reference.
-    static const TilePtr& nullTile();
+    static const TilePtr& nullTile() { return s_nullTile; }
 
     // Always a new tile; an older one in the slot leaves the map.
     const TilePtr& createTile(const Position& position);
     // The tile in the slot, created when there is none.
     const TilePtr& acquireTile(const Position& position);
-    TilePtr getTile(const Position& position) const override { return tileAt(position); }
+    TilePtr getTile(const Position& position) const override
+    {
+        // An empty slot answers a fresh null: the slot is not copied.
+        const TilePtr& tile = tileAt(position);
+        return tile ? tile : TilePtr();
+    }
     TilePtr getProcessingTile(const Position& position) const override { return processingTileAt(position); }
     int getGroundSpeedAt(const Position& position) const override { return getTileGroundSpeed(processingTileAt(position)); }
-    // getTile without taking a reference.
-    const TilePtr& tileAt(const Position& position) const;
-    // tileAt for the processing thread: the block it reached last is looked
-    // at before the floor's table (a walker's squares mostly share one).
-    const TilePtr& processingTileAt(const Position& position) const;
+    // getTile without taking a reference. Inline: the map's most frequent call.
+    const TilePtr& tileAt(const Position& position) const
+    {
+        // The floors made at init bound z, as Position::isValid would.
+        if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534 || position.z >= m_floorCount)
+            return s_nullTile;
+        const MapBlock* block = m_floors[position.z].findBlock(MapBlock::keyOf(position));
+        return block ? block->tiles[MapBlock::slotOf(position)] : s_nullTile;
+    }
+    // tileAt for the processing thread's own lookups.
+    const TilePtr& processingTileAt(const Position& position) const { return tileAt(position); }
     void cleanTile(const Position& position);
     // cleanTile, then addItemRecords from stack position 0, as one step:
     // the tile the clean would give to the spares and the records take
@@ -200,6 +212,9 @@ public:
     bool removeAttachedWidgetFromObject(const std::shared_ptr<UIWidget>& widget);
     // Once a frame, on the thread that builds the map pool.
     void placeAttachedWidgets(const MapView& view);
+    // The parent of attached widgets: the map widget "gameMapPanel" under
+    // the interface root, looked up again once the one found is destroyed.
+    std::shared_ptr<UIWidget> getGameMapPanel() const override;
 
     // The end of a game: no creature, tile, missile or text is left and every
     // attached widget is destroyed.
@@ -303,10 +318,16 @@ private:
     static void occupy(MapFloor& floor, CreatureTile& entry);
     static void dropVacantCreatureTiles(MapFloor& floor);
 
+    // Constant-initialised: no guard to pass on a lookup.
+    static inline const TilePtr s_nullTile;
     std::vector<MapFloor> m_floors;
+    // Its size, kept apart: a lookup need not divide by the floor's size.
+    size_t m_floorCount{ 0 };
     std::vector<std::shared_ptr<StaticText>> m_staticTexts;
     std::vector<std::shared_ptr<AnimatedText>> m_animatedTexts;
     boost::unordered_flat_map<std::shared_ptr<UIWidget>, std::shared_ptr<AttachableObject>> m_attachedWidgets;
+    // Not owned: the interface keeps the panel, and this map outlives it.
+    mutable std::weak_ptr<UIMap> m_gameMapPanel;
     std::vector<MapViewPtr> m_mapViews;
     boost::unordered_flat_map<uint32_t, CreaturePtr> m_creaturesById;
     uint16_t m_width{ 0 };

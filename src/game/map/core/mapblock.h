@@ -49,13 +49,48 @@ struct CreatureTile
 // the table grows.
 struct MapFloor
 {
+    using BlockTable = boost::unordered_flat_map<uint32_t, std::unique_ptr<MapBlock>>;
+
     std::vector<std::shared_ptr<Missile>> missiles;
-    boost::unordered_flat_map<uint32_t, std::unique_ptr<MapBlock>> tileBlocks;
     // Sorted by square; kept by the tiles' reports while they sit in a slot.
     std::vector<CreatureTile> creatureTiles;
     uint32_t vacantCreatureTiles{ 0 };
-    // The block the processing thread reached last: a description walks a
-    // block's squares in a row. Forgotten whenever a block goes.
-    uint32_t lastKey{ 0 };
-    MapBlock* lastBlock{ nullptr };
+
+    // Every lookup of a square asks this first: the blocks of the aware
+    // area fall in distinct entries of the near table, which answers
+    // without hashing, and a miss there is final unless two blocks share
+    // the entry.
+    MapBlock* findBlock(uint32_t key) const
+    {
+        const NearBlock& near = m_near[nearIndexOf(key)];
+        if (near.key == key)
+            return near.block;
+        if (near.blocks < 2)
+            return nullptr;
+        const auto it = m_blocks.find(key);
+        return it != m_blocks.end() ? it->second.get() : nullptr;
+    }
+    const BlockTable& blocks() const { return m_blocks; }
+    MapBlock& addBlock(uint32_t key, std::unique_ptr<MapBlock> block);
+    // Gives the block back; none when the key has no block.
+    std::unique_ptr<MapBlock> takeBlock(uint32_t key);
+    void clearBlocks();
+
+private:
+    // 16 × 16 blocks, 512 squares a side: more than the widest aware area.
+    static constexpr uint32_t NearSide = 16;
+    static constexpr uint32_t NoKey = 0xFFFFFFFFu;
+    static size_t nearIndexOf(uint32_t key) { return (key / 2048 % NearSide) * NearSide + key % 2048 % NearSide; }
+
+    struct NearBlock
+    {
+        MapBlock* block{ nullptr };
+        // The one held here, NoKey when none is.
+        uint32_t key{ NoKey };
+        // How many blocks of the table fall on this entry.
+        uint32_t blocks{ 0 };
+    };
+
+    BlockTable m_blocks;
+    std::array<NearBlock, NearSide * NearSide> m_near{};
 };

@@ -41,20 +41,6 @@ float stepCostOf(float groundCost, bool diagonal)
     return groundCost * (diagonal ? 3.0f : 1.0f) / 100.0f;
 }
 
-// stepCostOf for every minimap speed, straight then diagonal: no division
-// per step.
-using StepCosts = std::array<std::array<float, 2>, 256>;
-StepCosts makeMinimapStepCosts()
-{
-    StepCosts made{};
-    for (size_t speed = 0; speed < made.size(); ++speed)
-        for (size_t diagonal = 0; diagonal < 2; ++diagonal)
-            made[speed][diagonal] = stepCostOf(static_cast<float>(speed) * 10.0f, diagonal != 0);
-    return made;
-}
-
-const StepCosts MinimapStepCosts = makeMinimapStepCosts();
-
 // The steps of findPath's route into path, start first, walked back from
 // the destination through the step into each position; counted before they
 // are stored, so path's room is reused when it suffices.
@@ -85,10 +71,31 @@ void routeTo(const PathWindow& window, const Position& destination, std::vector<
 
 struct SearchScratch
 {
-    // The positions reached, by their cells' node index.
-    std::vector<Position> nodes;
     PathWindow window;
+    // Of cell indexes.
     PathHeap open;
+};
+
+// stepCostOf by ground speed, worked out once for each speed a search
+// meets: no division per step.
+class StepCostMemo
+{
+public:
+    float of(uint16_t speed, bool diagonal)
+    {
+        Entry& entry = m_entries[speed % m_entries.size()];
+        if (entry.speed != speed) [[unlikely]]
+            entry = Entry{ speed, { stepCostOf(speed, false), stepCostOf(speed, true) } };
+        return entry.costs[diagonal ? 1 : 0];
+    }
+
+private:
+    struct Entry
+    {
+        uint32_t speed{ NoNode };
+        std::array<float, 2> costs{};
+    };
+    std::array<Entry, 64> m_entries{};
 };
 
 // The tiles a search reads, with the last block of each kind kept: a
@@ -102,8 +109,7 @@ public:
             return nullptr;
         const uint32_t key = MapBlock::keyOf(position);
         if (key != m_mapKey) {
-            const auto it = floor->tileBlocks.find(key);
-            m_mapBlock = it == floor->tileBlocks.end() ? nullptr : it->second.get();
+            m_mapBlock = floor->findBlock(key);
             m_mapKey = key;
         }
         return m_mapBlock ? m_mapBlock->tiles[MapBlock::slotOf(position)].get() : nullptr;
@@ -153,40 +159,38 @@ bool isClosed(uint8_t facts, bool destination, int flags)
            (notWalkable && !(flags & Kvc::PathFindAllowNonWalkable));
 }
 
-// What a search needs of a square, into its cell.
-void readSquare(PathWindow::Cell& cell, const Position& position, bool aware, const MapFloor* floor, FloorReader& reader,
+// What a search needs of a square, into its cell: of an aware square its
+// tile (none: the map has no tile there), else the minimap's.
+void readSquare(PathWindow::Cell& cell, const Position& position, bool aware, const Tile* tile, FloorReader& reader,
                 bool ignoreCreatures)
 {
     uint8_t facts = PathWindow::FactsRead;
     if (aware) {
         facts |= PathWindow::Known;
-        if (const Tile* tile = reader.mapTile(floor, position)) {
-            const auto ground = static_cast<float>(tile->getGroundSpeed());
-            cell.straightCost = stepCostOf(ground, false);
-            cell.diagonalCost = stepCostOf(ground, true);
+        if (tile) {
+            int speed = 0;
+            if (!tile->isWalkableAtSpeed(ignoreCreatures, speed))
+                facts |= PathWindow::NotWalkable;
+            cell.groundSpeed = static_cast<uint16_t>(speed);
             if (!tile->isPathable())
                 facts |= PathWindow::NotPathable;
-            if (!tile->isWalkable(ignoreCreatures))
-                facts |= PathWindow::NotWalkable;
             if (tile->hasCreatures() && !ignoreCreatures)
                 facts |= PathWindow::CreatureBlocked;
         } else {
-            cell.straightCost = stepCostOf(100, false);
-            cell.diagonalCost = stepCostOf(100, true);
+            cell.groundSpeed = 100;
             facts |= PathWindow::NotPathable | PathWindow::NotWalkable;
         }
     } else {
-        const MinimapTile& tile = reader.minimapTile(position);
-        if ((tile.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0)
+        const MinimapTile& square = reader.minimapTile(position);
+        if ((square.flags & (MinimapSeen | MinimapNotPathable | MinimapNotWalkable)) != 0)
             facts |= PathWindow::Known;
-        cell.straightCost = MinimapStepCosts[tile.speed][0];
-        cell.diagonalCost = MinimapStepCosts[tile.speed][1];
-        if (tile.hasFlag(MinimapNotPathable))
+        cell.groundSpeed = static_cast<uint16_t>(square.speed * 10);
+        if (square.hasFlag(MinimapNotPathable))
             facts |= PathWindow::NotPathable;
-        if (tile.hasFlag(MinimapNotWalkable))
+        if (square.hasFlag(MinimapNotWalkable))
             facts |= PathWindow::NotWalkable;
     }
-    cell.facts = facts;
+    cell.facts = static_cast<uint8_t>((cell.facts & PathWindow::Reached) | facts);
 }
 
 struct AsyncRequest
@@ -303,60 +307,61 @@ Kvc::PathFindResult Map::findPath(const Position& start, const Position& destina
 
     // Kept per thread: a search of a size met before allocates nothing.
     thread_local SearchScratch scratch;
-    std::vector<Position>& nodes = scratch.nodes;
     PathWindow& window = scratch.window;
     PathHeap& open = scratch.open;
-    nodes.clear();
     open.clear();
     window.reset(start);
 
     const AwareArea aware = awareAreaOf(start.z, m_awareRange);
     const MapFloor* floor = floorOf(start.z);
     FloorReader reader;
+    StepCostMemo stepCosts;
 
-    window.slot(start) = PathWindow::Cell{ 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(Kvc::InvalidDirection) };
-    nodes.push_back(start);
-    uint32_t current = 0;
+    PathWindow::Cell& first = window.slot(start);
+    first = PathWindow::Cell{ 0, 0, 0, PathWindow::Reached, static_cast<uint8_t>(Kvc::InvalidDirection) };
+    uint32_t current = window.indexOf(first);
+    size_t reached = 1;
     for (;;) {
-        if (maxComplexity < 0 || nodes.size() > static_cast<size_t>(maxComplexity))
+        if (maxComplexity < 0 || reached > static_cast<size_t>(maxComplexity))
             return Kvc::PathFindResultTooFar;
-        const Position here = nodes[current];
+        const Position here = window.positionOf(current, start.z);
         if (here == destination) {
             routeTo(window, destination, path);
             return Kvc::PathFindResultOk;
         }
 
         // Away from its cell's edge every neighbour shares here's cell.
-        PathWindow::Cell* const inner = window.innerCellsAround(here);
-        const float hereCost = inner ? inner->cost : window.find(here)->cost;
+        PathWindow::Cell* const inner = window.innerCellsAround(current);
+        const float hereCost = window.at(current).cost;
         // The step into a neighbour's cell; next is only formed when needed.
         const auto relax = [&](PathWindow::Cell& cell, const Neighbour& step) __attribute__((always_inline)) {
             // A step costs nothing or more: a position reached as cheaply
             // as here is not improved, whatever its tile says.
-            if (cell.node != PathWindow::NoIndex && cell.cost <= hereCost)
+            if ((cell.facts & PathWindow::Reached) != 0 && cell.cost <= hereCost)
                 return;
             // Up to eight expanded neighbours look at a square: it is read,
             // and judged against the flags, once.
-            if (cell.facts == 0) {
+            if ((cell.facts & PathWindow::FactsRead) == 0) {
                 const Position next(here.x + step.dx, here.y + step.dy, here.z);
-                readSquare(cell, next, aware.contains(next.x, next.y), floor, reader, ignoreCreatures);
+                const bool isAware = aware.contains(next.x, next.y);
+                readSquare(cell, next, isAware, isAware ? reader.mapTile(floor, next) : nullptr, reader, ignoreCreatures);
                 if (isClosed(cell.facts, next == destination, flags))
                     cell.facts |= PathWindow::Closed;
                 cell.toGoal = distance(next, destination);
             }
             if (cell.facts & PathWindow::Closed)
                 return;
-            const float stepCost = step.dx != 0 && step.dy != 0 ? cell.diagonalCost : cell.straightCost;
-            const float newCost = hereCost + stepCost;
-            if (cell.node != PathWindow::NoIndex && cell.cost <= newCost)
-                return;
-            if (cell.node == PathWindow::NoIndex) {
-                cell.node = static_cast<uint32_t>(nodes.size());
-                nodes.emplace_back(here.x + step.dx, here.y + step.dy, here.z);
+            const float newCost = hereCost + stepCosts.of(cell.groundSpeed, step.dx != 0 && step.dy != 0);
+            if ((cell.facts & PathWindow::Reached) != 0) {
+                if (cell.cost <= newCost)
+                    return;
+            } else {
+                cell.facts |= PathWindow::Reached;
+                ++reached;
             }
             cell.cost = newCost;
             cell.dir = static_cast<uint8_t>(step.direction);
-            open.push(cell.node, newCost + cell.toGoal);
+            open.push(window.indexOf(cell), newCost + cell.toGoal);
         };
         // Inside its cell every neighbour of a position on the map is on
         // it too; only a start can lie west or north of the map.
@@ -381,7 +386,7 @@ void Map::findPathAsync(const Position& start, const Position& destination,
 {
     auto snapshot = std::make_shared<std::vector<PathNode>>();
     if (const MapFloor* floor = floorOf(start.z)) {
-        for (const auto& [key, block] : floor->tileBlocks) {
+        for (const auto& [key, block] : floor->blocks()) {
             for (const TilePtr& tile : block->tiles) {
                 if (!tile || tile->getPosition() == start)
                     continue;

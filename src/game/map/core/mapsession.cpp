@@ -48,14 +48,13 @@ void Map::cleanSession()
 
     for (MapFloor& floor : m_floors) {
         floor.missiles.clear();
-        for (const auto& [key, block] : floor.tileBlocks)
+        for (const auto& [key, block] : floor.blocks())
             for (const TilePtr& tile : block->tiles)
                 if (tile)
                     releaseWalkingCreatures(tile);
-        floor.tileBlocks.clear();
+        floor.clearBlocks();
         floor.creatureTiles.clear();
         floor.vacantCreatureTiles = 0;
-        floor.lastBlock = nullptr;
     }
     m_spareTiles.clear();
     m_spareBlocks.clear();

@@ -254,7 +254,7 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
     const int lastFloor = multiFloor ? getDeepestAwareFloor() : center.z;
     for (int z = firstFloor; z <= lastFloor; ++z) {
         const MapFloor* floor = floorOf(static_cast<uint8_t>(z));
-        if (!floor || floor->tileBlocks.empty())
+        if (!floor || floor->blocks().empty())
             continue;
         // Fewer creature tiles than squares: walk those in key order, which is
         // the row order of the scan below.
@@ -278,15 +278,15 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
         const int64_t side = MapBlock::Side;
         const int64_t firstColumn = firstX / side, lastColumn = lastX / side;
         const int64_t firstRow = firstY / side, lastRow = lastY / side;
-        const bool probe = (lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) <= static_cast<int64_t>(floor->tileBlocks.size());
+        const bool probe = (lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) <= static_cast<int64_t>(floor->blocks().size());
         std::vector<PlacedBlock>& blocks = placedBlocksScratch();
         if (probe) {
             for (int64_t row = firstRow; row <= lastRow; ++row)
                 for (int64_t column = firstColumn; column <= lastColumn; ++column)
-                    if (const auto it = floor->tileBlocks.find(static_cast<uint32_t>(row * 2048 + column)); it != floor->tileBlocks.end())
-                        blocks.push_back({ row, column, it->second.get() });
+                    if (const MapBlock* block = floor->findBlock(static_cast<uint32_t>(row * 2048 + column)))
+                        blocks.push_back({ row, column, block });
         } else {
-            for (const auto& [key, block] : floor->tileBlocks) {
+            for (const auto& [key, block] : floor->blocks()) {
                 const int64_t row = key / 2048, column = key % 2048;
                 if (row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn)
                     blocks.push_back({ row, column, block.get() });

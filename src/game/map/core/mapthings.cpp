@@ -145,16 +145,6 @@ bool Map::removeThingByPos(const Position& position, int16_t stackPos)
     return tile && removeThing(tile->getThing(stackPos));
 }
 
-const TilePtr& Map::processingTileAt(const Position& position) const
-{
-    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534 || position.z >= m_floors.size())
-        return nullTile();
-    const MapFloor& floor = m_floors[position.z];
-    if (floor.lastBlock && floor.lastKey == MapBlock::keyOf(position))
-        return floor.lastBlock->tiles[MapBlock::slotOf(position)];
-    return tileAt(position);
-}
-
 ThingPtr Map::getThing(const Position& position, int16_t stackPos) const
 {
     // The protocol's read of a mapped thing, on the processing thread.

@@ -32,11 +32,9 @@ PathWindow::Cell& PathWindow::makeSlot(const Position& position)
             m_cellBlocks.resize(2 * m_usedCells);
         }
         // A cell's other fields are written before they are read: when it
-        // gets a node, or when its square is read.
-        for (size_t i = first; i < first + Side * Side; ++i) {
-            m_cells[i].node = NoIndex;
+        // is reached, or when its square is read.
+        for (size_t i = first; i < first + Side * Side; ++i)
             m_cells[i].facts = 0;
-        }
         m_cellBlocks[2 * size_t{ cell }] = bx;
         m_cellBlocks[2 * size_t{ cell } + 1] = by;
     }

@@ -16,18 +16,16 @@ class PathWindow
 public:
     static constexpr uint32_t NoIndex = std::numeric_limits<uint32_t>::max();
 
-    // The node at a position and its cost, kept side by side so that a
-    // search compares costs without reaching into its node list.
+    // A position of the search, small so that a wide search stays in the
+    // caches: the cost of its best known way once reached, and what the
+    // search read of its square, once per search.
     struct Cell
     {
-        uint32_t node;
         float cost;
-        // What the search read of the position's square, once per search:
-        // its step costs, its distance to the destination and TileFacts
-        // bits (none: not read yet).
-        float straightCost;
-        float diagonalCost;
+        // The straight-line distance to the destination.
         float toGoal;
+        uint16_t groundSpeed;
+        // TileFacts bits (none: neither read nor reached yet).
         uint8_t facts;
         // The step into the position on its best known way (a
         // Kvc::Direction).
@@ -42,6 +40,8 @@ public:
         CreatureBlocked = 16,
         // The search's flags keep it out of the square.
         Closed = 32,
+        // A way to the position is known: cost and dir hold.
+        Reached = 64,
     };
 
     // Forgets every position and centres the window on start.
@@ -56,9 +56,9 @@ public:
         if (cell == NoIndex)
             return nullptr;
         const Cell& found = m_cells[(size_t{ cell } << (2 * Shift)) + offsetOf(position)];
-        return found.node == NoIndex ? nullptr : &found;
+        return (found.facts & Reached) != 0 ? &found : nullptr;
     }
-    // The cell of a position, made (node NoIndex) when missing.
+    // The cell of a position, made (no facts) when missing.
     Cell& slot(const Position& position)
     {
         const int64_t bx = (int64_t{ position.x } >> Shift) - m_left;
@@ -74,16 +74,26 @@ public:
     static constexpr int Shift = 4;
     static constexpr int Side = 1 << Shift;
 
-    // The cell of a position, when its eight neighbours lie in the same
-    // block (offsets dy * Side + dx from it reach them); null otherwise.
-    // Valid until the next slot().
-    Cell* innerCellsAround(const Position& position)
+    // A cell by its index, which stays as the window grows.
+    uint32_t indexOf(const Cell& cell) const { return static_cast<uint32_t>(&cell - m_cells.data()); }
+    Cell& at(uint32_t index) { return m_cells[index]; }
+    Position positionOf(uint32_t index, uint8_t z) const
     {
-        const int64_t x = int64_t{ position.x } & (Side - 1);
-        const int64_t y = int64_t{ position.y } & (Side - 1);
+        const size_t block = index >> (2 * Shift);
+        const uint32_t offset = index & (Side * Side - 1);
+        return Position(static_cast<int32_t>(m_cellBlocks[2 * block] * Side + (offset & (Side - 1))),
+                        static_cast<int32_t>(m_cellBlocks[2 * block + 1] * Side + (offset >> Shift)), z);
+    }
+    // The cell at index, when its eight neighbours lie in the same block
+    // (offsets dy * Side + dx from it reach them); null otherwise. Valid
+    // until the next slot().
+    Cell* innerCellsAround(uint32_t index)
+    {
+        const uint32_t x = index & (Side - 1);
+        const uint32_t y = index >> Shift & (Side - 1);
         if (x == 0 || y == 0 || x == Side - 1 || y == Side - 1)
             return nullptr;
-        return &slot(position);
+        return &m_cells[index];
     }
 
 private:

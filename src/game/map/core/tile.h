@@ -226,6 +226,9 @@ public:
     // square, as the queries above give them, in one walk of the stack.
     MinimapTileSource getMinimapSource() const;
     bool isWalkable(bool ignoreCreatures = false) const;
+    // isWalkable and getGroundSpeed in one look at the stack's bottom: a
+    // route search asks both of every square it reaches.
+    bool isWalkableAtSpeed(bool ignoreCreatures, int& groundSpeed) const;
     bool isPathable() const { return !hasFlag(NotPathable); }
     bool isFullGround() const { return hasFlag(HasFullGround); }
     bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
@@ -305,6 +308,8 @@ private:
                        LightSink* lightView);
     void drawTop(const Point& dest, int flags, bool redraw);
     bool isDiagonalPassThrough(const CreaturePtr& creature) const;
+    // No creature of the stack that can be seen blocks the way.
+    bool creaturesLetPass() const;
 
     // What few tiles ever carry, made on first use and kept for the tile's
     // life: a description walks thousands of tiles that have none of it.

@@ -307,8 +307,11 @@ bool Tile::isWalkable(bool ignoreCreatures) const
         return !hasFlag(NotWalkable) && typeHas(itemRecordType(m_things.records().front()), 0);
     if (hasFlag(NotWalkable) || m_things.empty() || !m_things.front()->isGround())
         return false;
-    if (ignoreCreatures || !hasFlag(HasCreature))
-        return true;
+    return ignoreCreatures || !hasFlag(HasCreature) || creaturesLetPass();
+}
+
+bool Tile::creaturesLetPass() const
+{
     for (const ThingPtr& thing : m_things) {
         if (!thing->isCreature())
             continue;
@@ -317,6 +320,32 @@ bool Tile::isWalkable(bool ignoreCreatures) const
             return false;
     }
     return true;
+}
+
+bool Tile::isWalkableAtSpeed(bool ignoreCreatures, int& groundSpeed) const
+{
+    groundSpeed = 100;
+    const ThingType* ground = nullptr;
+    if (m_things.holdsRecords()) {
+        // Records hold no creature: isWalkable asks the flag alone.
+        ground = itemRecordType(m_things.records().front());
+        if (!typeHas(ground, 0))
+            return false;
+        groundSpeed = ground->getGroundSpeed();
+        return !hasFlag(NotWalkable);
+    }
+    if (!m_things.empty()) {
+        // The ground flag never holds for a creature.
+        const Thing& bottom = *m_things.front();
+        if (bottom.isItemKind() || !bottom.isCreature())
+            ground = bottom.getRawThingType();
+    }
+    if (!ground || (ground->getFlags() & 1) == 0)
+        return false;
+    groundSpeed = ground->getGroundSpeed();
+    if (hasFlag(NotWalkable))
+        return false;
+    return ignoreCreatures || !hasFlag(HasCreature) || creaturesLetPass();
 }
 
 bool Tile::hasFloorChange() const

@@ -6,6 +6,7 @@
 #include "game/map/core/tile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -298,8 +299,12 @@ bool MapView::isInRange(const Position& position) const
 {
     const Position camera = getCameraPosition();
     const AwareRange& range = m_placement.awareRange;
-    return position.z == camera.z && position.x >= camera.x - (range.left - 1) && position.x <= camera.x + (range.right - 2) &&
-           position.y >= camera.y - (range.top - 1) && position.y <= camera.y + (range.bottom - 2);
+    // In 64 bits: a camera near either end of the coordinates has bounds past int.
+    const auto within = [](int64_t value, int64_t centre, int64_t before, int64_t after) {
+        return value >= centre - before && value <= centre + after;
+    };
+    return position.z == camera.z && within(position.x, camera.x, range.left - 1, range.right - 2) &&
+           within(position.y, camera.y, range.top - 1, range.bottom - 2);
 }
 
 std::vector<CreaturePtr> MapView::getSpectators(bool multiFloor) const

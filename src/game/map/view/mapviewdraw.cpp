@@ -27,6 +27,29 @@ DrawPool* currentPool()
     return g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
 }
 
+// The frame's replay between two builds (a software renderer's frame
+// buffers and textures) leaves few of the tiles in the caches, and a tile
+// draw is a chain of loads through the tile and its things. A tile's lines
+// load a few tiles ahead of its draw, its things' first lines (the tile
+// read by then) a little later.
+void prefetchAhead(const std::vector<TilePtr>& tiles, size_t i)
+{
+    constexpr size_t TileAhead = 6;
+    constexpr size_t ThingsAhead = 3;
+    constexpr size_t ThingsFetched = 4;
+    if (i + TileAhead < tiles.size()) {
+        const char* tile = reinterpret_cast<const char*>(tiles[i + TileAhead].get());
+        for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+            __builtin_prefetch(tile + offset);
+    }
+    // Records lie in the tile itself.
+    if (i + ThingsAhead < tiles.size() && !tiles[i + ThingsAhead]->holdsRecords()) {
+        const ThingList& things = tiles[i + ThingsAhead]->getThings();
+        for (size_t t = 0; t < things.size() && t < ThingsFetched; ++t)
+            __builtin_prefetch(things[t].get());
+    }
+}
+
 } // namespace
 
 int MapView::drawFlags() const
@@ -115,6 +138,7 @@ void MapView::drawFloor()
         m_drawList.clear();
         const std::vector<TilePtr>& tiles = m_floors[z].tiles;
         for (size_t i = 0; i < tiles.size(); ++i) {
+            prefetchAhead(tiles, i);
             const TilePtr& tile = tiles[i];
             int tileFlags = flags;
             if (!m_drawViewportEdgeEffective && !tile->adjustDrawFlags(tileFlags, camera, m_viewport))

@@ -6,6 +6,7 @@
 #include "game/map/core/map.h"
 #include "game/map/minimap/minimapimagery.h"
 #include "game/map/minimap/minimap.h"
+#include "game/map/widgets/uicreature.h"
 #include "game/creatures/paperdollmanager.h"
 #include "game/things/sprites/spriteappearances.h"
 #include "game/things/sprites/spritemanager.h"
@@ -47,6 +48,9 @@ void Client::terminate()
 
 void Client::preDraw()
 {
+    // The interface is drawn next, beside the map: creature widgets change
+    // the creatures they show now, not in that draw.
+    UICreature::applyLooks();
     if (!m_mapWidget)
         return;
     if (m_mapWidget->isDestroyed()) {

@@ -4,8 +4,10 @@
 #include "game/session/game.h"
 #include "game/map/view/mapview.h"
 #include "game/map/core/tile.h"
+#include "game/map/widgets/uimap.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "net/gamefeature.h"
+#include "ui/manager/uimanager.h"
 #include "ui/widget/uiwidget.h"
 
 #include <cmath>
@@ -63,6 +65,19 @@ bool Map::removeAttachedWidgetFromObject(const std::shared_ptr<UIWidget>& widget
     if (!held->isDestroyed())
         held->destroy();
     return true;
+}
+
+std::shared_ptr<UIWidget> Map::getGameMapPanel() const
+{
+    if (std::shared_ptr<UIMap> panel = m_gameMapPanel.lock(); panel && !panel->isDestroyed())
+        return panel;
+    m_gameMapPanel.reset();
+    const UIWidgetPtr& root = g_ui.getRootWidget();
+    if (!root)
+        return nullptr;
+    std::shared_ptr<UIMap> panel = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById("gameMapPanel"));
+    m_gameMapPanel = panel;
+    return panel;
 }
 
 void Map::placeAttachedWidgets(const MapView& view)

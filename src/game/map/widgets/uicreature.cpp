@@ -3,13 +3,68 @@
 #include "game/map/widgets/widgetthing.h"
 #include "resources/kvml/kvmlnode.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct ListedWidgets
+{
+    std::vector<std::weak_ptr<UICreature>> widgets;
+    // The length at which gone widgets are next swept out, so that widgets
+    // made and dropped while no frame applies the looks are not kept.
+    size_t sweepAt{ 16 };
+};
+
+ListedWidgets& listed()
+{
+    static ListedWidgets list;
+    return list;
+}
+
+bool isGone(const std::weak_ptr<UICreature>& weak)
+{
+    const auto widget = weak.lock();
+    return !widget || widget->isDestroyed();
+}
+
+} // namespace
+
+void UICreature::listForLooks()
+{
+    if (m_listed)
+        return;
+    const auto self = std::static_pointer_cast<UICreature>(weak_from_this().lock());
+    if (!self)
+        return;
+    m_listed = true;
+    ListedWidgets& list = listed();
+    if (list.widgets.size() >= list.sweepAt) {
+        std::erase_if(list.widgets, isGone);
+        list.sweepAt = std::max<size_t>(16, 2 * list.widgets.size());
+    }
+    list.widgets.push_back(self);
+}
+
+void UICreature::applyLooks()
+{
+    auto& widgets = listed().widgets;
+    // By index: a creature's change may list another widget.
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        const auto widget = widgets[i].lock();
+        if (widget && !widget->isDestroyed())
+            widget->applyLook();
+    }
+    std::erase_if(widgets, isGone);
+}
+
 void UICreature::setCreature(const CreaturePtr& creature)
 {
     m_creature = creature;
-    m_ownCreature = false;
     if (creature) {
         m_direction = creature->getDirection();
         m_outfit = creature->getOutfit();
+        listForLooks();
     } else {
         m_outfit = Outfit();
     }
@@ -20,7 +75,7 @@ void UICreature::setOutfit(const Outfit& outfit)
     m_outfit = outfit;
     if (!m_creature) {
         m_creature = Creature::create();
-        m_ownCreature = true;
+        listForLooks();
     }
     m_creature->setDirection(m_direction);
     m_creature->setOutfit(outfit, true);
@@ -62,12 +117,12 @@ bool UICreature::hasShader() const
 
 void UICreature::applyLook()
 {
-    if (!m_creature || m_creature->getOutfit() == m_outfit)
+    if (!m_creature)
         return;
-    if (m_ownCreature)
+    if (m_creature->getOutfit() != m_outfit)
         m_creature->setOutfit(m_outfit, false);
-    else
-        m_outfit = m_creature->getOutfit();
+    // The map draws its creatures untinted: only the widget shows this.
+    m_creature->setColor(getImageColor());
 }
 
 void UICreature::drawSelf(DrawPoolType drawPane)

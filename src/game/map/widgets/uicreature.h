@@ -31,20 +31,25 @@ public:
     void setShader(std::string_view name) override;
     bool hasShader() const override;
 
-    // The widget's outfit given to a creature it made; one of the map's
-    // keeps its own, and the widget's copy follows it. The draw does it for
-    // now; the client's pre-draw step is to call it instead once it exists,
-    // so that a parallel UI pass only reads the creature.
+    // The shown creature takes the widget's outfit, without its event, and
+    // the widget's image colour. The draw does it; while the interface is
+    // drawn beside the map, the client's preparation has done it first for
+    // every widget (applyLooks), so that the parallel draw only reads.
     void applyLook();
+    // applyLook of every living widget that shows a creature; processing
+    // thread only.
+    static void applyLooks();
 
     void drawSelf(DrawPoolType drawPane) override;
     void onStyleApply(const std::string& styleName, const KVMLNodePtr& styleNode) override;
 
 private:
+    // Joins the widgets applyLooks reaches, once.
+    void listForLooks();
+
     std::string m_shaderName;
     CreaturePtr m_creature;
-    // Whether m_creature was made here rather than given.
-    bool m_ownCreature{ false };
+    bool m_listed{ false };
     uint8_t m_creatureSize{ 0 };
     Kvc::Direction m_direction{ Kvc::South };
     Outfit m_outfit;

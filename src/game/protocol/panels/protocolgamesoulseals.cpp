@@ -52,9 +52,9 @@ private:
 };
 
 // The id is the one asked for: a race the table lacks has none of its own.
-SoulsealEntry entryOf(const RaceType& race, uint16_t id, bool done)
+// The entry is filled where it lies in the list.
+void fillEntry(SoulsealEntry& entry, const RaceType& race, uint16_t id, bool done)
 {
-    SoulsealEntry entry;
     entry.name = race.name.empty() ? std::to_string(id) : race.name;
     entry.raceId = id;
     if (race.hasCategory) {
@@ -63,7 +63,6 @@ SoulsealEntry entryOf(const RaceType& race, uint16_t id, bool done)
     }
     entry.done = done;
     entry.outfit = raceOutfit(race.outfit);
-    return entry;
 }
 
 } // namespace
@@ -83,8 +82,8 @@ void ProtocolGame::parseSoulseals(const InputMessagePtr& message)
         if (!race.hasCategory || race.boss || race.raceId == 0 || race.raceId > MaxRaceId)
             continue;
         const auto id = static_cast<uint16_t>(race.raceId);
-        entries.push_back(entryOf(race, id, completed.take(id)));
+        fillEntry(entries.emplace_back(), race, id, completed.take(id));
     }
-    completed.forEachLeft([&entries](uint16_t id) { entries.push_back(entryOf(g_things.getRaceData(id), id, true)); });
+    completed.forEachLeft([&entries](uint16_t id) { fillEntry(entries.emplace_back(), g_things.getRaceData(id), id, true); });
     g_lua.callGlobalField("g_game", "onSoulsealsData", entries);
 }

@@ -285,7 +285,8 @@ void registerStashBestiaryAndRewards()
     bindRequest<&P::sendRequestBossSlotInfo>("requestBossSlootInfo");
     bindRequest<&P::sendRequestBossSlotAction>("requestBossSlotAction");
     bindRequest<&P::sendStatusTrackerBestiary>("sendStatusTrackerBestiary");
-    bindRequest<&P::sendCyclopediaHouseAuction>("sendCyclopediaHouseAuction");
+    listed::Listed<void(Kvc::CyclopediaHouseAuctionType_t, uint32_t, uint32_t, uint64_t, std::string_view)>::request<
+        &P::sendCyclopediaHouseAuction>("sendCyclopediaHouseAuction");
     g_lua.bindSingletonFunction<uint8_t() const>(G, "getWalkMaxSteps", &Game::getWalkMaxSteps, game);
     g_lua.bindSingletonFunction<void(uint8_t)>(G, "setWalkMaxSteps", &Game::setWalkMaxSteps, game);
     bindRequest<&P::sendOpenRewardWall>("sendOpenRewardWall");
