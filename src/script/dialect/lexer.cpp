@@ -73,10 +73,17 @@ inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isHex(int c) { return c >= 0 && (Chars.bits[c] & 4); }
 inline bool isSpace(int c) { return c >= 0 && (Chars.bits[c] & 8); }
 
-[[gnu::always_inline]] inline int keyword(const char* s, size_t n)
+// The word's length is a constant here, so the comparison is a few loads.
+template<size_t N>
+int wordIs(const char* s, const char (&word)[N], int token)
+{
+    return std::memcmp(s, word, N - 1) == 0 ? token : TK_name;
+}
+
+int keyword(const char* s, size_t n)
 {
     // One comparison against the only word of that length and first letter.
-    auto is = [&](const char* word, int token) { return std::memcmp(s, word, n) == 0 ? token : TK_name; };
+    auto is = [s](const auto& word, int token) { return wordIs(s, word, token); };
     switch (n) {
     case 2:
         switch (s[0]) {
