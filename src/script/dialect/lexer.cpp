@@ -195,6 +195,19 @@ int Lexer::skipEquals()
     return cur() == s ? count : -count - 1;
 }
 
+// A name or reserved word from `p`, its first byte.
+inline void Lexer::scanName(Scanned& out, uint32_t p)
+{
+    const char* const text = m_source.data();
+    out.begin = p;
+    do
+        ++p;
+    while (p < m_size && (Chars.bits[static_cast<unsigned char>(text[p])] & 1));
+    m_p = p;
+    out.end = p;
+    out.token = keyword(text + out.begin, p - out.begin);
+}
+
 // Names and the tokens of one character are read here; the rest, from
 // the same position, by scanToken.
 void Lexer::scan(Scanned& out)
@@ -220,13 +233,7 @@ void Lexer::scan(Scanned& out)
         const unsigned char c = static_cast<unsigned char>(text[p]);
         const unsigned char bits = Chars.bits[c];
         if ((bits & 3) == 1) {
-            out.begin = p;
-            do
-                ++p;
-            while (p < size && (Chars.bits[static_cast<unsigned char>(text[p])] & 1));
-            m_p = p;
-            out.end = p;
-            out.token = keyword(text + out.begin, p - out.begin);
+            scanName(out, p);
             return;
         }
         if (bits & 16) {
@@ -257,12 +264,7 @@ void Lexer::scan(Scanned& out)
                 scanNumber(out);
                 return;
             }
-            do
-                ++p;
-            while (p < size && (Chars.bits[static_cast<unsigned char>(text[p])] & 1));
-            m_p = p;
-            out.end = p;
-            out.token = keyword(text + out.begin, p - out.begin);
+            scanName(out, p);
             return;
         }
         int token = c;

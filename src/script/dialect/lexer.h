@@ -89,6 +89,7 @@ private:
     void newline();
     void scan(Scanned& out);
     void scanToken(Scanned& out);
+    void scanName(Scanned& out, uint32_t p);
     void scanNumber(Scanned& out);
     bool scanSmallInteger(Scanned& out);
     void scanString(Scanned& out);

@@ -168,6 +168,7 @@ private:
         uint32_t nameEnd;
     };
     void safeSuffixes(Exp& e, bool statement, bool pure, int varargsBefore, const MethodStep* method);
+    void fieldStep(Exp& e);
     void tableConstructor(Exp& e);
     void functionBody(Exp& e, bool needSelf, int line);
     bool closureAhead() const;

@@ -57,13 +57,6 @@ void Parser::primaryExpr(Exp& e)
     } else {
         errorSyntax("unexpected symbol");
     }
-    // In an expression, the steps after the first "?." run in a function
-    // applied to the value so far: each guard returns nil for a nil value,
-    // and nothing is kept outside the evaluation. A chain whose checked
-    // values are a few paths of variables and constant keys needs no
-    // function: (p ~= nil or nil) and p.step, which the JIT compiles. A
-    // statement instead keeps each guarded value in a hidden local and runs
-    // the rest under "if"s one after the other, so nil skips it whole.
     e.safeCall = false;
     e.safeOpen = e.safeHeader = e.safeClose = -1;
     e.safeShort = false;
@@ -83,12 +76,7 @@ void Parser::primaryExpr(Exp& e)
             safeSuffixes(e, statement, pure, varargsBefore, nullptr);
             return;
         case '.':
-            e.indexBegin = m_lex.tokenBegin();
-            e.keyBegin = e.keyEnd = 0;
-            next();
-            e.name = checkName();
-            e.kind = Kind::Indexed;
-            e.var = -1;
+            fieldStep(e);
             continue;
         case '[':
             pure = bracketIndex(e) && pure;
@@ -124,10 +112,28 @@ void Parser::primaryExpr(Exp& e)
     e.segBegin = e.begin;
 }
 
+// "." and a name after the value so far.
+void Parser::fieldStep(Exp& e)
+{
+    e.indexBegin = m_lex.tokenBegin();
+    e.keyBegin = e.keyEnd = 0;
+    next();
+    e.name = checkName();
+    e.kind = Kind::Indexed;
+    e.var = -1;
+}
+
 // The steps of a chain from its first "?.", or from a method whose name
 // "?." follows (`method`: its ":").
 void Parser::safeSuffixes(Exp& e, bool statement, bool pure, int varargsBefore, const MethodStep* method)
 {
+    // In an expression, the steps after the first "?." run in a function
+    // applied to the value so far: each guard returns nil for a nil value,
+    // and nothing is kept outside the evaluation. A chain whose checked
+    // values are a few paths of variables and constant keys needs no
+    // function: (p ~= nil or nil) and p.step, which the JIT compiles. A
+    // statement instead keeps each guarded value in a hidden local and runs
+    // the rest under "if"s one after the other, so nil skips it whole.
     uint32_t segBegin = e.begin;
     int lastGuard = -1;  // a statement's last "if" edit
     bool lastGuardFirst = true;
@@ -268,12 +274,7 @@ void Parser::safeSuffixes(Exp& e, bool statement, bool pure, int varargsBefore, 
             continue;
         }
         case '.':
-            e.indexBegin = m_lex.tokenBegin();
-            e.keyBegin = e.keyEnd = 0;
-            next();
-            e.name = checkName();
-            e.kind = Kind::Indexed;
-            e.var = -1;
+            fieldStep(e);
             e.safeDirect = false;
             continue;
         case '[': {
