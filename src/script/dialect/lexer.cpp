@@ -248,6 +248,8 @@ void Lexer::scan(Scanned& out)
     scanToken(out);
 }
 
+// Out of line, so that the scan of names and one-character tokens pays
+// none of its frame.
 [[gnu::noinline]] void Lexer::scanToken(Scanned& out)
 {
     const char* const text = m_source.data();
