@@ -107,6 +107,9 @@ void compareLoads(benchmark::State& state, const std::string& script)
         });
         allocations += benchheap::threadAllocations() - before;
         lua_settop(L, 0);
+        // Each side starts on a collected heap: the other's garbage would
+        // slow its allocations.
+        lua_gc(L, LUA_GCCOLLECT, 0);
         host += seconds([&] {
             if (luaL_loadbuffer(L, hostText.data(), hostText.size(), "=bench") != 0)
                 state.SkipWithError(lua_tostring(L, -1));
