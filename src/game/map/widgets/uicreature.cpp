@@ -49,13 +49,19 @@ void UICreature::listForLooks()
 void UICreature::applyLooks()
 {
     auto& widgets = listed().widgets;
-    // By index: a creature's change may list another widget.
+    // By index: a creature's change may list another widget. Gone widgets
+    // are dropped in the same pass.
+    size_t kept = 0;
     for (size_t i = 0; i < widgets.size(); ++i) {
         const auto widget = widgets[i].lock();
-        if (widget && !widget->isDestroyed())
-            widget->applyLook();
+        if (!widget || widget->isDestroyed())
+            continue;
+        widget->applyLook();
+        if (kept != i)
+            widgets[kept] = std::move(widgets[i]);
+        ++kept;
     }
-    std::erase_if(widgets, isGone);
+    widgets.resize(kept);
 }
 
 void UICreature::setCreature(const CreaturePtr& creature)
