@@ -1,6 +1,7 @@
 // Outside bytes as dialect text beside the script host's own verdict: what
 // the host compiles unchanged must come out byte for byte; anything else is
-// a syntax error or a translation the host compiles.
+// a syntax error or a translation the host compiles. The translation that
+// leaves plain bodies unread must, wherever the host takes it, be the full one.
 #include "script/dialect/translate.h"
 
 #include <lua.hpp>
@@ -62,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     if (t.status == dialect::Translation::Status::Failed && t.error.find("fuzz:") != 0)
+        std::abort();
+    const dialect::Translation quick = dialect::translate(text, "=fuzz", dialect::Checks::DialectOnly);
+    if (quick.status == dialect::Translation::Status::Unchanged && plain.empty()
+        && t.status != dialect::Translation::Status::Unchanged)
+        std::abort();
+    if (quick.status == dialect::Translation::Status::Translated && hostError(quick.code).empty()
+        && (t.status != dialect::Translation::Status::Translated || t.code != quick.code))
         std::abort();
     return 0;
 }

@@ -122,6 +122,15 @@ return function(name)
 end
 )lua";
 
+// The host's compile of a text; false, with nothing pushed, when it refuses it.
+bool hostCompiles(lua_State* L, std::string_view text, const char* chunkName)
+{
+    if (luaL_loadbuffer(L, text.data(), text.size(), chunkName) == 0)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
 bool modeAllows(const char* mode, bool binary, Origin origin)
 {
     if (binary && origin == Origin::Script)
@@ -269,6 +278,18 @@ void install(lua_State* L)
 
 int load(lua_State* L, std::string_view buffer, const char* chunkName, const char* mode, Origin origin)
 {
+    // Most chunks are plain text, which the host compiles as it is; the
+    // rest are translated checking only the dialect's own forms. Whatever
+    // the host refuses is translated again with every check, which gives
+    // the error (the host's own for plain text) or a text that only the
+    // grammar tells from plain ("n ~= 1", empty statements).
+    if (modeAllows(mode, false, origin)) {
+        const dialect::Translation quick = dialect::translate(buffer, chunkName, dialect::Checks::DialectOnly);
+        if (quick.status == dialect::Translation::Status::Unchanged && hostCompiles(L, buffer, chunkName))
+            return 0;
+        if (quick.status == dialect::Translation::Status::Translated && hostCompiles(L, quick.code, chunkName))
+            return 0;
+    }
     const dialect::Translation translation = dialect::translate(buffer, chunkName);
     const bool binary = translation.status == dialect::Translation::Status::Binary;
     if (!modeAllows(mode, binary, origin)) {

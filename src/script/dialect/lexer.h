@@ -45,6 +45,19 @@ public:
     // Reads past the "=" right after the current token, then to the next token.
     void nextAfterEquals();
     int lookahead();
+    // Makes the "end" that closes at `end` on `line` the current token:
+    // what stands before it is left unread.
+    void skipTo(uint32_t end, int line)
+    {
+        m_tok.token = TK_end;
+        m_tok.begin = end - 3;
+        m_tok.end = end;
+        m_p = end;
+        m_line = line;
+        m_hasAhead = false;
+        m_lastScanned = &m_tok;
+    }
+    bool hasLookahead() const { return m_hasAhead; }
 
     int token() const { return m_tok.token; }
     uint32_t tokenBegin() const { return m_tok.begin; }

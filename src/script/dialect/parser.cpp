@@ -12,9 +12,10 @@ const char* bitHelper(BitOp op)
     return names[static_cast<int>(op)];
 }
 
-Parser::Parser(Lexer& lexer, Edits& edits)
+Parser::Parser(Lexer& lexer, Edits& edits, Survey* survey)
     : m_lex(lexer)
     , m_edits(edits)
+    , m_survey(survey)
 {
 }
 

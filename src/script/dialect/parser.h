@@ -3,6 +3,7 @@
 #include "script/dialect/bitfold.h"
 #include "script/dialect/edits.h"
 #include "script/dialect/lexer.h"
+#include "script/dialect/survey.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,9 @@ const char* bitHelper(BitOp op);
 class Parser
 {
 public:
-    Parser(Lexer& lexer, Edits& edits);
+    // With a survey, function bodies that hold no dialect form are left
+    // unread: the host checks them when it compiles the translation.
+    Parser(Lexer& lexer, Edits& edits, Survey* survey = nullptr);
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
@@ -227,6 +230,7 @@ private:
 
     Lexer& m_lex;
     Edits& m_edits;
+    Survey* m_survey;
     std::vector<Var> m_vars;
     size_t m_consts = 0;  // active constants: the re-declaration check runs only then
     bool m_noMethod = false;

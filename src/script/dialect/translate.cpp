@@ -2,9 +2,11 @@
 
 #include "script/dialect/parser.h"
 
+#include <optional>
+
 namespace dialect {
 
-Translation translate(std::string_view source, std::string_view chunkName)
+Translation translate(std::string_view source, std::string_view chunkName, Checks checks)
 {
     Translation result;
     Lexer lexer(source, chunkName);
@@ -13,7 +15,13 @@ Translation translate(std::string_view source, std::string_view chunkName)
         return result;
     }
     Edits edits(source.size());
-    Parser parser(lexer, edits);
+    std::optional<Survey> survey;
+    if (checks == Checks::DialectOnly) {
+        survey.emplace(source);
+        if (survey->plain())
+            return result;
+    }
+    Parser parser(lexer, edits, survey ? &*survey : nullptr);
     try {
         parser.parseChunk();
     } catch (SyntaxError& e) {

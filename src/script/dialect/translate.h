@@ -21,8 +21,19 @@ struct Translation
     unsigned helpers = 0;
 };
 
+// What a translation checks of the chunk itself.
+enum class Checks {
+    // Every error, with the host's message, line and order.
+    All,
+    // A chunk without any dialect form is Unchanged unread, and so are the
+    // function bodies without one in the others. Only for a caller that
+    // compiles the result at once: when the host refuses it, or this
+    // fails, the translation with All says what is wrong.
+    DialectOnly
+};
+
 // Reads a chunk of dialect text and gives the script host's text for it,
 // with the same lines. `chunkName` is the name messages start with.
-Translation translate(std::string_view source, std::string_view chunkName);
+Translation translate(std::string_view source, std::string_view chunkName, Checks checks = Checks::All);
 
 }
