@@ -76,6 +76,20 @@ void Parser::errorLimit(int limit, const char* what)
     m_lex.error(0, "function at line " + std::to_string(f.lineDefined) + " has more than " + std::to_string(limit) + " " + what);
 }
 
+bool Parser::skipPlain()
+{
+    // An active constant could be assigned or declared again in a block
+    // the host would take: then every block is read.
+    if (!m_survey || m_consts != 0 || m_lex.hasLookahead())
+        return false;
+    const Survey::Span* span = m_survey->plainBody(m_lex.tokenBegin(), m_lex.line());
+    if (!span)
+        return false;
+    m_lex.skipTo(span->end, span->endLine);
+    next();
+    return true;
+}
+
 void Parser::checkRedeclare(std::string_view name)
 {
     if (m_consts == 0)
@@ -237,6 +251,8 @@ bool Parser::statement()
         whileStatement(line);
         break;
     case TK_do:
+        if (skipPlain())
+            break;
         next();
         block();
         checkMatch(TK_end, TK_do, line);

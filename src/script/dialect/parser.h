@@ -111,6 +111,9 @@ private:
         m_lex.next();
     }
     bool testNext(int token);
+    // Reads past the function body or "do" block that starts at the current
+    // token when the survey found no dialect form in it.
+    bool skipPlain();
     void check(int token);
     void checkMatch(int what, int who, int line);
     std::string_view checkName();

@@ -472,17 +472,11 @@ void Parser::tableConstructor(Exp& e)
 
 void Parser::functionBody(Exp& e, bool needSelf, int line)
 {
-    // An active constant could be assigned or declared again in a body
-    // the host would take: such bodies are read.
-    if (m_survey && m_consts == 0 && tok() == '(' && !m_lex.hasLookahead()) {
-        if (const Survey::Span* span = m_survey->plainBody(m_lex.tokenBegin())) {
-            m_lex.skipTo(span->end, span->endLine);
-            next();
-            e.kind = Kind::Other;
-            e.name = {};
-            e.end = m_prevEnd;
-            return;
-        }
+    if (tok() == '(' && skipPlain()) {
+        e.kind = Kind::Other;
+        e.name = {};
+        e.end = m_prevEnd;
+        return;
     }
     openFunction(false, line);
     check('(');

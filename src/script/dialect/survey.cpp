@@ -13,6 +13,9 @@ struct Classes
 {
     Class of[256] = {};
     bool name[256] = {};
+    // The bytes a scan stops at: for dialect forms, and for blocks as well.
+    bool formStop[256] = {};
+    bool blockStop[256] = {};
     constexpr Classes()
     {
         for (int c = 0; c < 256; ++c) {
@@ -38,6 +41,11 @@ struct Classes
         of[static_cast<unsigned char>('\n')] = LineEnd;
         of[static_cast<unsigned char>('\r')] = LineEnd;
         of[static_cast<unsigned char>('(')] = Paren;
+        for (int c = 0; c < 256; ++c) {
+            formStop[c] = of[c] != Other && of[c] != Name && of[c] != LineEnd && of[c] != Paren && of[c] != WordStart;
+            blockStop[c] = of[c] != Other && of[c] != Name;
+        }
+        formStop[static_cast<unsigned char>('c')] = true;
     }
 };
 constexpr Classes Table;
@@ -65,317 +73,306 @@ Word wordOf(const char* s, size_t n)
     }
 }
 
-class Scanner
-{
-public:
-    Scanner(std::string_view source, std::vector<Survey::Span>* spans)
-        : m_s(source.data())
-        , m_n(static_cast<uint32_t>(source.size()))
-        , m_spans(spans)
-    {
-    }
-
-    // False when a dialect form (or what stops the scan: a dump, an
-    // unfinished string) was found.
-    bool run()
-    {
-        uint32_t p = 0;
-        if (m_n >= 3 && std::memcmp(m_s, "\xEF\xBB\xBF", 3) == 0)
-            p = 3;
-        if (p < m_n && m_s[p] == '#') {
-            while (p < m_n && m_s[p] != '\n' && m_s[p] != '\r')
-                ++p;
-            if (p < m_n)
-                p = lineEnd(p);
-        }
-        if (p < m_n && m_s[p] == 27)
-            return false;
-        const char* const text = m_s;
-        const uint32_t size = m_n;
-        while (p < size) {
-            const unsigned char c = static_cast<unsigned char>(text[p]);
-            switch (Table.of[c]) {
-            case Other:
-                // Blanks and the symbols that need no look: one run.
-                do
-                    ++p;
-                while (p < size && Table.of[static_cast<unsigned char>(text[p])] == Other);
-                break;
-            case Name:
-                do
-                    ++p;
-                while (p < size && Table.name[static_cast<unsigned char>(text[p])]);
-                break;
-            case WordStart: {
-                const uint32_t begin = p;
-                do
-                    ++p;
-                while (p < size && Table.name[static_cast<unsigned char>(text[p])]);
-                word(begin, p);
-                break;
-            }
-            case Digit:
-                p = number(p);
-                break;
-            case Dot:
-                if (p + 1 < m_n && m_s[p + 1] >= '0' && m_s[p + 1] <= '9') {
-                    p = number(p);
-                } else if (p + 1 < m_n && m_s[p + 1] == '.') {
-                    if (p + 2 < m_n && m_s[p + 2] == '.') {
-                        p += 3;
-                    } else if (p + 2 < m_n && m_s[p + 2] == '=') {
-                        form();
-                        p += 3;
-                    } else {
-                        p += 2;
-                    }
-                } else {
-                    ++p;
-                }
-                break;
-            case Minus:
-                if (p + 1 < m_n && m_s[p + 1] == '-') {
-                    p = comment(p + 2);
-                    if (p == 0)
-                        return false;
-                    break;
-                }
-                if (p + 1 < m_n && (m_s[p + 1] == '>' || m_s[p + 1] == '='))
-                    form();
-                ++p;
-                break;
-            case Arith:
-                if (p + 1 < m_n && m_s[p + 1] == '=')
-                    form();
-                ++p;
-                break;
-            case Less:
-            case Greater:
-                if (p + 1 < m_n && m_s[p + 1] == m_s[p])
-                    form();
-                ++p;
-                break;
-            case Tilde:
-                if (p + 1 < m_n && m_s[p + 1] == '=') {
-                    p += 2;
-                    break;
-                }
-                form();
-                ++p;
-                break;
-            case Mark:
-                form();
-                ++p;
-                break;
-            case Quote:
-                p = shortString(p);
-                if (p == 0)
-                    return false;
-                break;
-            case Bracket: {
-                const uint32_t end = longBracket(p);
-                if (end == 0)
-                    return false;
-                p = end == p ? p + 1 : end;
-                break;
-            }
-            case LineEnd:
-                p = lineEnd(p);
-                break;
-            case Paren:
-                if (m_function) {
-                    m_function = false;
-                    m_open.push_back({ static_cast<uint32_t>(m_spans->size()), m_forms });
-                    m_spans->push_back({ p, 0, 0 });
-                }
-                ++p;
-                break;
-            }
-        }
-        return m_forms == 0;
-    }
-
-private:
-    static constexpr uint32_t NoSpan = ~0u;
-    struct Open
-    {
-        uint32_t span;  // NoSpan for a block that is no function body
-        uint32_t forms;
-    };
-
-    void form() { ++m_forms; }
-
-    // A word at [begin, end) that may be one the survey tells apart.
-    void word(uint32_t begin, uint32_t end)
-    {
-        const size_t n = end - begin;
-        if (n > 8)
-            return;
-        switch (wordOf(m_s + begin, n)) {
-        case Word::None:
-            return;
-        case Word::Dialect:
-            form();
-            return;
-        case Word::Function:
-            m_function = true;
-            return;
-        case Word::Open:
-            m_open.push_back({ NoSpan, m_forms });
-            return;
-        case Word::Close:
-            if (m_open.empty())
-                return;
-            if (m_open.back().span != NoSpan && m_open.back().forms == m_forms) {
-                Survey::Span& span = (*m_spans)[m_open.back().span];
-                span.end = end;
-                span.endLine = m_line;
-            }
-            m_open.pop_back();
-            return;
-        }
-    }
-
-    // One line end from p: "\n", "\r", "\r\n" or "\n\r".
-    uint32_t lineEnd(uint32_t p)
-    {
-        const char first = m_s[p++];
-        if (p < m_n && (m_s[p] == '\n' || m_s[p] == '\r') && m_s[p] != first)
-            ++p;
-        ++m_line;
-        return p;
-    }
-
-    // A number literal from its first digit or point, as the lexer collects it.
-    uint32_t number(uint32_t p)
-    {
-        char xp = 'e';
-        char last = m_s[p];
-        if (m_s[p] == '0') {
-            ++p;
-            while (p < m_n && m_s[p] == '_') {
-                ++p;
-                form();
-            }
-            if (p < m_n && (m_s[p] | 0x20) == 'x')
-                xp = 'p';
-        }
-        while (p < m_n) {
-            const char c = m_s[p];
-            if (Table.name[static_cast<unsigned char>(c)]) {
-                if (c == '_')
-                    form();
-                else
-                    last = c;
-            } else if (c == '.' || ((c == '-' || c == '+') && (last | 0x20) == xp)) {
-                last = c;
-            } else {
-                break;
-            }
-            ++p;
-        }
-        return p;
-    }
-
-    // After "--": a long comment or the rest of the line. 0 when unfinished.
-    uint32_t comment(uint32_t p)
-    {
-        if (p < m_n && m_s[p] == '[') {
-            const uint32_t end = longBracket(p);
-            if (end != p)
-                return end;
-        }
-        while (p < m_n && m_s[p] != '\n' && m_s[p] != '\r')
-            ++p;
-        return p;
-    }
-
-    // A long string or comment from its "[": the end, p when "[" opens none,
-    // 0 when unfinished.
-    uint32_t longBracket(uint32_t p)
-    {
-        uint32_t q = p + 1;
-        while (q < m_n && m_s[q] == '=')
-            ++q;
-        if (q >= m_n || m_s[q] != '[')
-            return p;
-        const uint32_t level = q - p - 1;
-        ++q;
-        while (q < m_n) {
-            const char c = m_s[q];
-            if (c == ']') {
-                uint32_t r = q + 1;
-                while (r < m_n && m_s[r] == '=')
-                    ++r;
-                if (r < m_n && m_s[r] == ']' && r - q - 1 == level)
-                    return r + 1;
-                q = r;
-            } else if (c == '\n' || c == '\r') {
-                q = lineEnd(q);
-            } else {
-                ++q;
-            }
-        }
-        return 0;
-    }
-
-    // A quoted string from its quote: its end, 0 when unfinished.
-    uint32_t shortString(uint32_t p)
-    {
-        const char quote = m_s[p++];
-        while (p < m_n) {
-            const char c = m_s[p];
-            if (c == quote)
-                return p + 1;
-            if (c == '\n' || c == '\r')
-                return 0;
-            if (c != '\\') {
-                ++p;
-                continue;
-            }
-            if (++p == m_n)
-                return 0;
-            const char e = m_s[p];
-            if (e == '\n' || e == '\r') {
-                p = lineEnd(p);
-            } else if (e == 'z') {
-                ++p;
-                while (p < m_n && (m_s[p] == ' ' || (m_s[p] >= '\t' && m_s[p] <= '\r'))) {
-                    if (m_s[p] == '\n' || m_s[p] == '\r')
-                        p = lineEnd(p);
-                    else
-                        ++p;
-                }
-            } else {
-                ++p;
-            }
-        }
-        return 0;
-    }
-
-    const char* m_s;
-    uint32_t m_n;
-    std::vector<Survey::Span>* m_spans;
-    std::vector<Open> m_open;
-    uint32_t m_forms = 0;
-    int m_line = 1;
-    bool m_function = false;  // a "function" waits for its "("
-};
-
 }
 
 Survey::Survey(std::string_view source)
-    : m_plain(survey::Scanner(source, &m_spans).run())
+    : m_s(source.data())
+    , m_n(static_cast<uint32_t>(source.size()))
 {
+    uint32_t p = 0;
+    if (m_n >= 3 && std::memcmp(m_s, "\xEF\xBB\xBF", 3) == 0)
+        p = 3;
+    if (p < m_n && m_s[p] == '#') {
+        while (p < m_n && m_s[p] != '\n' && m_s[p] != '\r')
+            ++p;
+        if (p < m_n)
+            p = lineEnd(p);
+    }
+    if (p < m_n && m_s[p] == 27) {
+        m_plain = false;
+        return;
+    }
+    m_plain = scan<false>(p) == m_n && !m_found;
 }
 
-const Survey::Span* Survey::plainBody(uint32_t begin)
+const Survey::Span* Survey::plainBody(uint32_t begin, int line)
 {
+    if (begin >= m_horizon) {
+        // Not read for blocks yet: the body from its "(" or "do" on, up to
+        // its end or its first dialect form.
+        m_open.clear();
+        m_found = false;
+        m_line = line;
+        m_function = m_s[begin] == '(';
+        m_horizon = scan<true>(begin);
+    }
     while (m_next < m_spans.size() && m_spans[m_next].begin < begin)
         ++m_next;
     if (m_next == m_spans.size() || m_spans[m_next].begin != begin || m_spans[m_next].end == 0)
         return nullptr;
     return &m_spans[m_next++];
+}
+
+template<bool Blocks>
+uint32_t Survey::scan(uint32_t p)
+{
+    using namespace survey;
+    const char* const text = m_s;
+    const uint32_t size = m_n;
+    const bool* const stops = Blocks ? Table.blockStop : Table.formStop;
+    for (;;) {
+        // Names, blanks and the symbols that need no look, in one run.
+        while (p < size && !stops[static_cast<unsigned char>(text[p])])
+            ++p;
+        if (p >= size)
+            return size;
+        const unsigned char c = static_cast<unsigned char>(text[p]);
+        switch (Table.of[c]) {
+        case Other:
+        case Name:
+            ++p;
+            break;
+        case WordStart: {
+            const uint32_t begin = p;
+            const bool inName = p > 0 && Table.name[static_cast<unsigned char>(text[p - 1])];
+            do
+                ++p;
+            while (p < size && Table.name[static_cast<unsigned char>(text[p])]);
+            if (inName || p - begin > 8)
+                break;
+            switch (wordOf(text + begin, p - begin)) {
+            case Word::None:
+                break;
+            case Word::Dialect:
+                return found(begin);
+            case Word::Function:
+                m_function = true;
+                break;
+            case Word::Open:
+                open(begin, text[begin] == 'd');
+                break;
+            case Word::Close:
+                if (close(p))
+                    return p;
+                break;
+            }
+            break;
+        }
+        case Digit:
+            if (p > 0 && Table.name[static_cast<unsigned char>(text[p - 1])]) {
+                ++p;
+                break;
+            }
+            p = number(p);
+            if (m_found)
+                return p;
+            break;
+        case Dot:
+            if (p + 1 < size && text[p + 1] >= '0' && text[p + 1] <= '9') {
+                p = number(p);
+                if (m_found)
+                    return p;
+            } else if (p + 1 < size && text[p + 1] == '.') {
+                if (p + 2 < size && text[p + 2] == '=')
+                    return found(p);
+                p += p + 2 < size && text[p + 2] == '.' ? 3 : 2;
+            } else {
+                ++p;
+            }
+            break;
+        case Minus:
+            if (p + 1 < size && text[p + 1] == '-') {
+                p = comment(p + 2);
+                if (p == 0)
+                    return found(size);
+                break;
+            }
+            if (p + 1 < size && (text[p + 1] == '>' || text[p + 1] == '='))
+                return found(p);
+            ++p;
+            break;
+        case Arith:
+            if (p + 1 < size && text[p + 1] == '=')
+                return found(p);
+            ++p;
+            break;
+        case Less:
+        case Greater:
+            if (p + 1 < size && text[p + 1] == text[p])
+                return found(p);
+            ++p;
+            break;
+        case Tilde:
+            if (p + 1 < size && text[p + 1] == '=') {
+                p += 2;
+                break;
+            }
+            return found(p);
+        case Mark:
+            return found(p);
+        case Quote:
+            p = shortString(p);
+            if (p == 0)
+                return found(size);
+            break;
+        case Bracket: {
+            const uint32_t end = longBracket(p);
+            if (end == 0)
+                return found(size);
+            p = end == p ? p + 1 : end;
+            break;
+        }
+        case LineEnd:
+            p = lineEnd(p);
+            break;
+        case Paren:
+            if (m_function) {
+                m_function = false;
+                open(p, true);
+            }
+            ++p;
+            break;
+        }
+    }
+}
+
+uint32_t Survey::found(uint32_t p)
+{
+    m_found = true;
+    return p;
+}
+
+void Survey::open(uint32_t begin, bool kept)
+{
+    m_open.push_back(kept ? static_cast<uint32_t>(m_spans.size()) : NoSpan);
+    if (kept)
+        m_spans.push_back({ begin, 0, 0 });
+}
+
+bool Survey::close(uint32_t end)
+{
+    if (m_open.empty())
+        return false;
+    // No form was met since the body opened: the scan stops at the first.
+    if (m_open.back() != NoSpan) {
+        Span& span = m_spans[m_open.back()];
+        span.end = end;
+        span.endLine = m_line;
+    }
+    m_open.pop_back();
+    return m_open.empty();
+}
+
+// One line end from p: "\n", "\r", "\r\n" or "\n\r".
+uint32_t Survey::lineEnd(uint32_t p)
+{
+    const char first = m_s[p++];
+    if (p < m_n && (m_s[p] == '\n' || m_s[p] == '\r') && m_s[p] != first)
+        ++p;
+    ++m_line;
+    return p;
+}
+
+// A number literal from its first digit or point, as the lexer collects it.
+uint32_t Survey::number(uint32_t p)
+{
+    using namespace survey;
+    char xp = 'e';
+    char last = m_s[p];
+    if (m_s[p] == '0') {
+        ++p;
+        if (p < m_n && m_s[p] == '_')
+            return found(p);
+        if (p < m_n && (m_s[p] | 0x20) == 'x')
+            xp = 'p';
+    }
+    while (p < m_n) {
+        const char c = m_s[p];
+        if (c == '_')
+            return found(p);
+        if (Table.name[static_cast<unsigned char>(c)] || c == '.' || ((c == '-' || c == '+') && (last | 0x20) == xp))
+            last = c;
+        else
+            break;
+        ++p;
+    }
+    return p;
+}
+
+// After "--": a long comment or the rest of the line. 0 when unfinished.
+uint32_t Survey::comment(uint32_t p)
+{
+    if (p < m_n && m_s[p] == '[') {
+        const uint32_t end = longBracket(p);
+        if (end != p)
+            return end;
+    }
+    while (p < m_n && m_s[p] != '\n' && m_s[p] != '\r')
+        ++p;
+    return p;
+}
+
+// A long string or comment from its "[": the end, p when "[" opens none,
+// 0 when unfinished.
+uint32_t Survey::longBracket(uint32_t p)
+{
+    uint32_t q = p + 1;
+    while (q < m_n && m_s[q] == '=')
+        ++q;
+    if (q >= m_n || m_s[q] != '[')
+        return p;
+    const uint32_t level = q - p - 1;
+    ++q;
+    while (q < m_n) {
+        const char c = m_s[q];
+        if (c == ']') {
+            uint32_t r = q + 1;
+            while (r < m_n && m_s[r] == '=')
+                ++r;
+            if (r < m_n && m_s[r] == ']' && r - q - 1 == level)
+                return r + 1;
+            q = r;
+        } else if (c == '\n' || c == '\r') {
+            q = lineEnd(q);
+        } else {
+            ++q;
+        }
+    }
+    return 0;
+}
+
+// A quoted string from its quote: its end, 0 when unfinished.
+uint32_t Survey::shortString(uint32_t p)
+{
+    const char quote = m_s[p++];
+    while (p < m_n) {
+        const char c = m_s[p];
+        if (c == quote)
+            return p + 1;
+        if (c == '\n' || c == '\r')
+            return 0;
+        if (c != '\\') {
+            ++p;
+            continue;
+        }
+        if (++p == m_n)
+            return 0;
+        const char e = m_s[p];
+        if (e == '\n' || e == '\r') {
+            p = lineEnd(p);
+        } else if (e == 'z') {
+            ++p;
+            while (p < m_n && (m_s[p] == ' ' || (m_s[p] >= '\t' && m_s[p] <= '\r'))) {
+                if (m_s[p] == '\n' || m_s[p] == '\r')
+                    p = lineEnd(p);
+                else
+                    ++p;
+            }
+        } else {
+            ++p;
+        }
+    }
+    return 0;
 }
 
 }

@@ -16,8 +16,8 @@ namespace dialect {
 class Survey
 {
 public:
-    // A function body from its "(" to the end of its "end", with the line
-    // that "end" stands on.
+    // A function body from its "(" (or a block from its "do") to the end of
+    // its "end", with the line that "end" stands on.
     struct Span
     {
         uint32_t begin = 0;
@@ -25,21 +25,46 @@ public:
         int endLine = 0;
     };
 
-    // Surveys the whole chunk, keeping the span of every function body.
+    // Reads the chunk up to its first dialect form.
     explicit Survey(std::string_view source);
 
     // Whether the chunk is text (no precompiled dump) without any of the
     // forms above: the host may compile it as it is.
     bool plain() const { return m_plain; }
 
-    // The body whose "(" is at `begin`, when it holds no dialect form.
-    // Bodies are asked for in source order.
-    const Span* plainBody(uint32_t begin);
+    // The function body whose "(" (or the block whose "do") is at `begin`,
+    // on `line`, when it holds no dialect form. Asked for in source order;
+    // what was not read for blocks yet is read from there to the body's
+    // end or its first form, so no byte is read for them twice.
+    const Span* plainBody(uint32_t begin, int line);
 
 private:
-    std::vector<Span> m_spans;
+    static constexpr uint32_t NoSpan = ~0u;
+
+    // Reads from p to the first form, or with `Blocks` also to the close
+    // of the first block opened (keeping the spans of those it meets);
+    // gives where it stopped.
+    template<bool Blocks>
+    uint32_t scan(uint32_t p);
+    uint32_t found(uint32_t p);
+    void open(uint32_t begin, bool kept);
+    bool close(uint32_t end);
+    uint32_t lineEnd(uint32_t p);
+    uint32_t number(uint32_t p);
+    uint32_t comment(uint32_t p);
+    uint32_t longBracket(uint32_t p);
+    uint32_t shortString(uint32_t p);
+
+    const char* m_s;
+    uint32_t m_n;
+    std::vector<Span> m_spans;  // by their begin
+    std::vector<uint32_t> m_open;  // the open blocks' spans, NoSpan for those not kept
     size_t m_next = 0;
-    bool m_plain;
+    uint32_t m_horizon = 0;  // where reading for blocks stopped
+    int m_line = 1;
+    bool m_found = false;
+    bool m_function = false;  // a "function" waits for its "("
+    bool m_plain = true;
 };
 
 }
