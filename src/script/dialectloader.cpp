@@ -284,10 +284,12 @@ int load(lua_State* L, std::string_view buffer, const char* chunkName, const cha
     // the error (the host's own for plain text) or a text that only the
     // grammar tells from plain ("n ~= 1", empty statements).
     if (modeAllows(mode, false, origin)) {
-        const dialect::Translation quick = dialect::translate(buffer, chunkName, dialect::Checks::DialectOnly);
+        dialect::Translation quick = dialect::translate(buffer, chunkName, dialect::Checks::DialectOnly);
         if (quick.status == dialect::Translation::Status::Unchanged && hostCompiles(L, buffer, chunkName))
             return 0;
-        if (quick.status == dialect::Translation::Status::Translated && hostCompiles(L, quick.code, chunkName))
+        const bool compiled = quick.status == dialect::Translation::Status::Translated && hostCompiles(L, quick.code, chunkName);
+        dialect::recycle(std::move(quick));
+        if (compiled)
             return 0;
     }
     const dialect::Translation translation = dialect::translate(buffer, chunkName);

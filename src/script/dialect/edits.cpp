@@ -56,8 +56,53 @@ private:
 
 }
 
+// The buffers of the last translation on this thread, kept unless large:
+// a fresh mapping costs a page fault for every page written.
+struct Edits::Spare
+{
+    static constexpr size_t Keep = size_t{ 16 } << 20;
+    std::vector<Edit> edits;
+    std::string text;
+    std::string out;
+};
+
+Edits::Spare& Edits::spare()
+{
+    thread_local Spare spare;
+    return spare;
+}
+
+Edits::~Edits()
+{
+    if (m_edits.capacity() == 0)
+        return;
+    Spare& s = spare();
+    if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity()) {
+        m_edits.clear();
+        s.edits = std::move(m_edits);
+    }
+    if (m_text.capacity() <= Spare::Keep && m_text.capacity() > s.text.capacity()) {
+        m_text.clear();
+        s.text = std::move(m_text);
+    }
+}
+
+void Edits::recycle(std::string&& text)
+{
+    Spare& s = spare();
+    if (text.capacity() <= Spare::Keep && text.capacity() > s.out.capacity()) {
+        text.clear();
+        s.out = std::move(text);
+    }
+}
+
 void Edits::reserve()
 {
+    Spare& s = spare();
+    m_edits = std::move(s.edits);
+    m_text = std::move(s.text);
+    m_edits.clear();
+    m_text.clear();
     // About one edit in every 10 bytes of a chunk written in the dialect's
     // forms, and half as many bytes of text as the chunk has.
     m_edits.reserve(m_sourceSize / 8 + 16);
@@ -87,7 +132,8 @@ std::string Edits::apply(std::string_view source)
             break;
         }
     }
-    std::string out;
+    std::string out = std::move(spare().out);
+    out.clear();
     // Each edit adds its text and at most two blanks; the source at most once.
     Output o(out, source.size() + m_text.size() + 2 * m_edits.size() + 1);
     const std::string_view texts = m_text;

@@ -18,6 +18,9 @@ public:
     // `sourceSize` sizes the buffers once the first edit is made, so that
     // an edited chunk seldom grows them and a plain one allocates nothing.
     explicit Edits(size_t sourceSize = 0) : m_sourceSize(sourceSize) {}
+    ~Edits();
+    Edits(const Edits&) = delete;
+    Edits& operator=(const Edits&) = delete;
 
     template<typename... Pieces>
     void insertOpening(uint32_t pos, const Pieces&... text) { add(pos, pos, Opening, text...); }
@@ -41,6 +44,9 @@ public:
     bool empty() const { return m_edits.empty(); }
 
     std::string apply(std::string_view source);
+    // Hands a text that apply gave back, once read, for the next apply on
+    // this thread: a chunk after chunk then writes to memory already mapped.
+    static void recycle(std::string&& text);
 
 private:
     enum Kind : uint8_t { Closing, Opening, Replace };
@@ -71,6 +77,8 @@ private:
     }
 
     void reserve();
+    struct Spare;
+    static Spare& spare();
 
     std::vector<Edit> m_edits;
     std::string m_text;

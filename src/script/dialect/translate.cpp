@@ -41,4 +41,9 @@ Translation translate(std::string_view source, std::string_view chunkName, Check
     return result;
 }
 
+void recycle(Translation&& translation)
+{
+    Edits::recycle(std::move(translation.code));
+}
+
 }

@@ -36,4 +36,8 @@ enum class Checks {
 // with the same lines. `chunkName` is the name messages start with.
 Translation translate(std::string_view source, std::string_view chunkName, Checks checks = Checks::All);
 
+// Gives a translation's text, once compiled, back for the next translation
+// on this thread to write into.
+void recycle(Translation&& translation);
+
 }
