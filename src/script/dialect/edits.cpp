@@ -30,20 +30,29 @@ bool isWordChar(char c)
 class Output
 {
 public:
+    // Short pieces are copied 16 bytes at a time: the buffer has room for
+    // the excess.
+    static constexpr size_t Word = 16;
+
     Output(std::string& out, size_t bound) : m_out(out)
     {
-        m_out.resize(bound);
+        m_out.resize(bound + Word);
         m_begin = m_out.data();
         m_p = m_begin;
     }
-    void piece(std::string_view piece)
+    // A piece of `from`, whose bytes up to its end may be read.
+    void piece(std::string_view from, size_t begin, size_t size)
     {
-        if (piece.empty())
+        if (size == 0)
             return;
-        if (m_p != m_begin && isWordChar(m_p[-1]) && isWordChar(piece.front()))
+        const char* data = from.data() + begin;
+        if (m_p != m_begin && isWordChar(m_p[-1]) && isWordChar(*data))
             *m_p++ = ' ';
-        std::memcpy(m_p, piece.data(), piece.size());
-        m_p += piece.size();
+        if (size <= Word && from.size() - begin >= Word)
+            std::memcpy(m_p, data, Word);
+        else
+            std::memcpy(m_p, data, size);
+        m_p += size;
     }
     void byte(char c) { *m_p++ = c; }
     void finish() { m_out.resize(static_cast<size_t>(m_p - m_begin)); }
@@ -62,6 +71,7 @@ struct Edits::Spare
 {
     static constexpr size_t Keep = size_t{ 16 } << 20;
     std::vector<Edit> edits;
+    std::vector<Edit> late;
     std::string text;
     std::string out;
 };
@@ -114,23 +124,39 @@ std::string Edits::apply(std::string_view source)
     // The order: by position, then kind; the sequence number breaks every
     // tie, so the order is total.
     const auto before = [](const Edit& a, const Edit& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; };
-    // The parser records edits nearly in source order (an opening goes back
-    // only over the edits of its own expression), so insertion costs those
-    // few steps; long chains that go far back fall back to a full sort.
-    size_t budget = 8 * m_edits.size() + 64;
-    for (size_t i = 1; i < m_edits.size(); ++i) {
-        const Edit edit = m_edits[i];
+    // The parser records edits nearly in source order: an opening goes back
+    // over the edits of its own expression. The edits in order stay where
+    // they are; the others, in order but for the few openings of one
+    // expression each, are sorted apart and merged in from the back.
+    std::vector<Edit>& late = spare().late;
+    late.clear();
+    size_t kept = 0;
+    for (const Edit& edit : m_edits) {
+        if (kept == 0 || !before(edit, m_edits[kept - 1]))
+            m_edits[kept++] = edit;
+        else
+            late.push_back(edit);
+    }
+    size_t budget = 8 * late.size() + 64;
+    for (size_t i = 1; i < late.size(); ++i) {
+        const Edit edit = late[i];
         size_t j = i;
-        while (j > 0 && before(edit, m_edits[j - 1]) && budget > 0) {
-            m_edits[j] = m_edits[j - 1];
+        while (j > 0 && before(edit, late[j - 1]) && budget > 0) {
+            late[j] = late[j - 1];
             --j;
             --budget;
         }
-        m_edits[j] = edit;
+        late[j] = edit;
         if (budget == 0) {
-            std::sort(m_edits.begin(), m_edits.end(), before);
+            std::sort(late.begin(), late.end(), before);
             break;
         }
+    }
+    for (size_t k = m_edits.size(), j = late.size(); j > 0;) {
+        if (kept > 0 && before(late[j - 1], m_edits[kept - 1]))
+            m_edits[--k] = m_edits[--kept];
+        else
+            m_edits[--k] = late[--j];
     }
     std::string out = std::move(spare().out);
     out.clear();
@@ -142,8 +168,8 @@ std::string Edits::apply(std::string_view source)
         const uint32_t pos = e.pos();
         if (pos < cursor)
             continue;  // inside a replaced range
-        o.piece(source.substr(cursor, pos - cursor));
-        o.piece(texts.substr(e.textBegin, e.textEnd - e.textBegin));
+        o.piece(source, cursor, pos - cursor);
+        o.piece(texts, e.textBegin, e.textEnd - e.textBegin);
         cursor = pos;
         if (e.kind() == Replace) {
             for (uint32_t i = pos; i < e.end; ++i)
@@ -152,7 +178,7 @@ std::string Edits::apply(std::string_view source)
             cursor = e.end;
         }
     }
-    o.piece(source.substr(cursor));
+    o.piece(source, cursor, source.size() - cursor);
     o.finish();
     return out;
 }
