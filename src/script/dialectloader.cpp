@@ -122,13 +122,26 @@ return function(name)
 end
 )lua";
 
-// The host's compile of a text; false, with nothing pushed, when it refuses it.
-bool hostCompiles(lua_State* L, std::string_view text, const char* chunkName)
+enum class Verdict { Compiled, JumpError, Refused };
+
+// The host's compile of a text. Its error for a goto, label or break is the
+// chunk's first: the host read all before it as the dialect does, the
+// dialect forms translated, so that message stays pushed. Other refusals
+// push nothing.
+Verdict hostCompile(lua_State* L, std::string_view text, const char* chunkName)
 {
-    if (luaL_loadbuffer(L, text.data(), text.size(), chunkName) == 0)
-        return true;
+    const int status = luaL_loadbuffer(L, text.data(), text.size(), chunkName);
+    if (status == 0)
+        return Verdict::Compiled;
+    if (status == LUA_ERRSYNTAX) {
+        const std::string_view message = lua_tostring(L, -1);
+        for (const char* jump : { "> jumps into the scope of local '", ": undefined label '", ": duplicate label '",
+                                  ": no loop to break" })
+            if (message.find(jump) != std::string_view::npos)
+                return Verdict::JumpError;
+    }
     lua_pop(L, 1);
-    return false;
+    return Verdict::Refused;
 }
 
 bool modeAllows(const char* mode, bool binary, Origin origin)
@@ -280,17 +293,21 @@ int load(lua_State* L, std::string_view buffer, const char* chunkName, const cha
 {
     // Most chunks are plain text, which the host compiles as it is; the
     // rest are translated checking only the dialect's own forms. Whatever
-    // the host refuses is translated again with every check, which gives
-    // the error (the host's own for plain text) or a text that only the
-    // grammar tells from plain ("n ~= 1", empty statements).
+    // else the host refuses is translated again with every check, which
+    // gives the error (the host's own for plain text) or a text that only
+    // the grammar tells from plain ("n ~= 1", empty statements).
     if (modeAllows(mode, false, origin)) {
         dialect::Translation quick = dialect::translate(buffer, chunkName, dialect::Checks::DialectOnly);
-        if (quick.status == dialect::Translation::Status::Unchanged && hostCompiles(L, buffer, chunkName))
-            return 0;
-        const bool compiled = quick.status == dialect::Translation::Status::Translated && hostCompiles(L, quick.code, chunkName);
+        Verdict verdict = Verdict::Refused;
+        if (quick.status == dialect::Translation::Status::Unchanged)
+            verdict = hostCompile(L, buffer, chunkName);
+        else if (quick.status == dialect::Translation::Status::Translated)
+            verdict = hostCompile(L, quick.code, chunkName);
         dialect::recycle(std::move(quick));
-        if (compiled)
+        if (verdict == Verdict::Compiled)
             return 0;
+        if (verdict == Verdict::JumpError)
+            return LUA_ERRSYNTAX;
     }
     const dialect::Translation translation = dialect::translate(buffer, chunkName);
     const bool binary = translation.status == dialect::Translation::Status::Binary;

@@ -127,4 +127,31 @@ TEST(DialectSurvey, ErrorsInUnreadBodiesAreReportedInOrder)
     lua_close(L);
 }
 
+// A goto, label or break error and a later syntax error: the host's first
+// error is the chunk's, for plain text and where the syntax error stands in
+// a body the dialect text leaves plain.
+TEST(DialectSurvey, JumpErrorsComeInTheHostsOrder)
+{
+    const char* const rows[] = {
+        "goto skip\nlocal a = 1\n::skip::\nprint(a)\nx = = 1",
+        "::top:: ::top::\nx = = 1",
+        "local m = a & 1\ngoto skip\nlocal b = 1\n::skip::\nprint(b)\nlocal function f()\n  x = = 1\nend",
+        "local m = a ?? 1\n::top::\n::top::\nlocal f = function()\n  return return\nend",
+    };
+    HostLua host;
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    dialectloader::install(L);
+    for (const char* code : rows) {
+        const Translation quick = dialect::translate(code, "=t", Checks::DialectOnly);
+        const std::string expected = host.loadError(quick.status == Translation::Status::Translated ? quick.code : code, "=t");
+        EXPECT_TRUE(expected.find("label") != std::string::npos || expected.find("<goto") != std::string::npos) << expected;
+        EXPECT_NE(dialect::translate(code, "=t").error, expected) << code;
+        ASSERT_NE(dialectloader::load(L, code, "=t", nullptr, dialectloader::Origin::Engine), 0) << code;
+        EXPECT_EQ(lua_tostring(L, -1), expected) << code;
+        lua_settop(L, 0);
+    }
+    lua_close(L);
+}
+
 }
