@@ -14,6 +14,31 @@ using dialect::Translation;
 
 namespace {
 
+// A script state with the dialect's loader.
+class DialectLoads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        dialectloader::install(L);
+    }
+    void TearDown() override { lua_close(L); }
+
+    // The loader's message for the chunk, empty when it loads.
+    std::string loadError(const char* code)
+    {
+        std::string message;
+        if (dialectloader::load(L, code, "=t", nullptr, dialectloader::Origin::Engine) != 0)
+            message = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return message;
+    }
+
+    lua_State* L = nullptr;
+};
+
 // Every dialect form is found, wherever it stands; a text only the host
 // would refuse may pass as plain (the loader translates it again).
 TEST(DialectSurvey, EveryDialectFormIsFound)
@@ -50,7 +75,7 @@ TEST(DialectSurvey, PlainTextAndWhatStringsAndCommentsHoldArePlain)
 
 // The two forms only the grammar tells from plain text are refused by the
 // host, and the loader then translates them.
-TEST(DialectSurvey, FormsOnlyTheGrammarTellsLoadThroughTheTranslation)
+TEST_F(DialectLoads, FormsOnlyTheGrammarTellsLoadThroughTheTranslation)
 {
     const std::pair<const char*, lua_Integer> rows[] = {
         { "local n = 3 n ~= 1 return n", 2 },
@@ -58,9 +83,6 @@ TEST(DialectSurvey, FormsOnlyTheGrammarTellsLoadThroughTheTranslation)
         { "local t = { n = 6 } t.n ~= 2 return t.n", 4 },
     };
     HostLua host;
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    dialectloader::install(L);
     for (const auto& [code, value] : rows) {
         EXPECT_TRUE(Survey(code).plain()) << code;
         EXPECT_FALSE(host.loadError(code, "=g").empty()) << code;
@@ -69,7 +91,6 @@ TEST(DialectSurvey, FormsOnlyTheGrammarTellsLoadThroughTheTranslation)
         EXPECT_EQ(lua_tointeger(L, -1), value) << code;
         lua_settop(L, 0);
     }
-    lua_close(L);
 }
 
 // Bodies without dialect forms are copied unread: the translation is the
@@ -101,7 +122,7 @@ TEST(DialectSurvey, UnreadBodiesTranslateAsReadOnes)
 
 // An error in an unread body is the host's when it compiles the
 // translation; the loader then reports what the full translation says.
-TEST(DialectSurvey, ErrorsInUnreadBodiesAreReportedInOrder)
+TEST_F(DialectLoads, ErrorsInUnreadBodiesAreReportedInOrder)
 {
     const char* const rows[] = {
         "local function f()\n  return 1 +\nend\nx = a & b",
@@ -109,28 +130,19 @@ TEST(DialectSurvey, ErrorsInUnreadBodiesAreReportedInOrder)
         "local function f()\n  goto nowhere\nend\nx = a & b",
         "local function f()\n  x = 1;;\nend\nreturn a ?? 1 ~ ",
     };
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    dialectloader::install(L);
+    HostLua host;
     for (const char* code : rows) {
         const Translation all = dialect::translate(code, "=t");
-        std::string expected = all.error;
-        if (all.status == Translation::Status::Translated) {
-            HostLua host;
-            expected = host.loadError(all.code, "=t");
-        }
+        const std::string expected = all.status == Translation::Status::Translated ? host.loadError(all.code, "=t") : all.error;
         ASSERT_FALSE(expected.empty()) << code;
-        ASSERT_NE(dialectloader::load(L, code, "=t", nullptr, dialectloader::Origin::Engine), 0) << code;
-        EXPECT_EQ(lua_tostring(L, -1), expected) << code;
-        lua_settop(L, 0);
+        EXPECT_EQ(loadError(code), expected) << code;
     }
-    lua_close(L);
 }
 
 // A goto, label or break error and a later syntax error: the host's first
 // error is the chunk's, for plain text and where the syntax error stands in
 // a body the dialect text leaves plain.
-TEST(DialectSurvey, JumpErrorsComeInTheHostsOrder)
+TEST_F(DialectLoads, JumpErrorsComeInTheHostsOrder)
 {
     const char* const rows[] = {
         "goto skip\nlocal a = 1\n::skip::\nprint(a)\nx = = 1",
@@ -139,19 +151,14 @@ TEST(DialectSurvey, JumpErrorsComeInTheHostsOrder)
         "local m = a ?? 1\n::top::\n::top::\nlocal f = function()\n  return return\nend",
     };
     HostLua host;
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    dialectloader::install(L);
     for (const char* code : rows) {
         const Translation quick = dialect::translate(code, "=t", Checks::DialectOnly);
         const std::string expected = host.loadError(quick.status == Translation::Status::Translated ? quick.code : code, "=t");
         EXPECT_TRUE(expected.find("label") != std::string::npos || expected.find("<goto") != std::string::npos) << expected;
+        // The full translation alone would name the later syntax error.
         EXPECT_NE(dialect::translate(code, "=t").error, expected) << code;
-        ASSERT_NE(dialectloader::load(L, code, "=t", nullptr, dialectloader::Origin::Engine), 0) << code;
-        EXPECT_EQ(lua_tostring(L, -1), expected) << code;
-        lua_settop(L, 0);
+        EXPECT_EQ(loadError(code), expected) << code;
     }
-    lua_close(L);
 }
 
 }
