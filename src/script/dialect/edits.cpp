@@ -158,6 +158,8 @@ std::string Edits::apply(std::string_view source)
         else
             m_edits[--k] = late[--j];
     }
+    if (late.capacity() * sizeof(Edit) > Spare::Keep)
+        std::vector<Edit>().swap(late);
     std::string out = std::move(spare().out);
     out.clear();
     // Each edit adds its text and at most two blanks; the source at most once.
