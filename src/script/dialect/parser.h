@@ -228,7 +228,34 @@ private:
         std::string_view kind;
         std::string_view name;
     };
-    OperandName operandName(const Exp& e) const;
+    static std::string_view operandKind(const Exp& e)
+    {
+        switch (e.kind) {
+        case Kind::Local: return "local";
+        case Kind::Upval: return "upvalue";
+        case Kind::Global: return "global";
+        case Kind::Indexed: return e.name.empty() ? std::string_view() : "field";
+        default: return {};
+        }
+    }
+    static OperandName operandName(const Exp& e)
+    {
+        const std::string_view kind = operandKind(e);
+        return { kind, kind.empty() ? std::string_view() : e.name };
+    }
+    // The chain's next operand, written field by field: a name built apart
+    // and copied whole would be read back before its halves are stored.
+    void pushOperand(const Exp& e, uint32_t opBegin, uint32_t opEnd)
+    {
+        ChainOperand& operand = m_chain.emplace_back();
+        operand.begin = e.begin;
+        operand.end = e.end;
+        operand.opBegin = opBegin;
+        operand.opEnd = opEnd;
+        operand.kind = operandKind(e);
+        if (!operand.kind.empty())
+            operand.name = e.name;
+    }
     void foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark);
 
     Lexer& m_lex;

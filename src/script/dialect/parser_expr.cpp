@@ -150,8 +150,7 @@ int Parser::binaryExpr(Exp& e, int limit)
             chaining = false;
         }
         if (op.op == Op::Bit && !chaining) {
-            const OperandName n = operandName(e);
-            m_chain.push_back({ e.begin, e.end, 0, 0, n.kind, n.name });
+            pushOperand(e, 0, 0);
             chaining = true;
             chainOp = op.bit;
         }
@@ -164,8 +163,7 @@ int Parser::binaryExpr(Exp& e, int limit)
                 foldTo(e, e.begin, right.end, foldBits(op.bit, e.number, right.number), mark);
                 m_chain.back() = { e.begin, e.end, 0, 0, {}, {} };
             } else {
-                const OperandName n = operandName(right);
-                m_chain.push_back({ right.begin, right.end, opBegin, opEnd, n.kind, n.name });
+                pushOperand(right, opBegin, opEnd);
                 e.kind = Kind::Other;
                 e.end = right.end;
                 e.name = {};
@@ -495,20 +493,6 @@ void Parser::functionBody(Exp& e, bool needSelf, int line)
     e.kind = Kind::Other;
     e.name = {};
     e.end = m_prevEnd;
-}
-
-Parser::OperandName Parser::operandName(const Exp& e) const
-{
-    switch (e.kind) {
-    case Kind::Local: return { "local", e.name };
-    case Kind::Upval: return { "upvalue", e.name };
-    case Kind::Global: return { "global", e.name };
-    case Kind::Indexed:
-        if (!e.name.empty())
-            return { "field", e.name };
-        return {};
-    default: return {};
-    }
 }
 
 void Parser::parenthesizeReturn(const Exp& e)
