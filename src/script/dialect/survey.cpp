@@ -99,7 +99,11 @@ const Survey::Span* Survey::plainBody(uint32_t begin, int line)
 {
     if (begin >= m_horizon) {
         // Not read for blocks yet: the body from its "(" or "do" on, up to
-        // its end or its first dialect form.
+        // its end or its first dialect form. A block every few lines.
+        if (m_spans.capacity() == 0) {
+            m_spans.reserve(m_n / 128 + 16);
+            m_open.reserve(64);
+        }
         m_open.clear();
         m_found = false;
         m_line = line;
