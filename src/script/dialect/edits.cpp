@@ -100,10 +100,10 @@ Edits::~Edits()
 void Edits::recycle(std::string&& text)
 {
     Spare& s = spare();
-    if (text.capacity() <= Spare::Keep && text.capacity() > s.out.capacity()) {
-        text.clear();
+    // Its bytes stay: the next text overwrites them, and only what it
+    // needs beyond them is cleared first.
+    if (text.capacity() <= Spare::Keep && text.capacity() > s.out.capacity())
         s.out = std::move(text);
-    }
 }
 
 void Edits::reserve()
@@ -161,7 +161,6 @@ std::string Edits::apply(std::string_view source)
     if (late.capacity() * sizeof(Edit) > Spare::Keep)
         std::vector<Edit>().swap(late);
     std::string out = std::move(spare().out);
-    out.clear();
     // Each edit adds its text and at most two blanks; the source at most once.
     Output o(out, source.size() + m_text.size() + 2 * m_edits.size() + 1);
     const std::string_view texts = m_text;
