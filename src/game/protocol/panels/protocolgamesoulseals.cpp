@@ -55,7 +55,10 @@ private:
 // The entry is filled where it lies in the list.
 void fillEntry(SoulsealEntry& entry, const RaceType& race, uint16_t id, bool done)
 {
-    entry.name = race.name.empty() ? std::to_string(id) : race.name;
+    if (race.name.empty())
+        entry.name = std::to_string(id);
+    else
+        entry.name = race.name;
     entry.raceId = id;
     if (race.hasCategory) {
         entry.category = static_cast<uint8_t>(std::min<uint32_t>(race.category, 255));
