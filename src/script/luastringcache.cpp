@@ -24,12 +24,11 @@ void LuaStringCache::push(int table, uint32_t key, std::string_view text) const
     lua_State* L = g_lua.getCurrentState();
     const auto slot = static_cast<int>(key);
     lua_rawgeti(L, table, slot);
-    if (lua_type(L, -1) == LUA_TSTRING) {
-        size_t size = 0;
-        const char* kept = lua_tolstring(L, -1, &size);
-        if (size == text.size() && std::memcmp(kept, text.data(), size) == 0)
-            return;
-    }
+    // The table holds only strings: anything else is nil, which has no text.
+    size_t size = 0;
+    const char* kept = lua_tolstring(L, -1, &size);
+    if (kept && size == text.size() && std::memcmp(kept, text.data(), size) == 0)
+        return;
     lua_pop(L, 1);
     lua_pushlstring(L, text.data(), text.size());
     lua_pushvalue(L, -1);
