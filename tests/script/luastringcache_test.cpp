@@ -56,13 +56,7 @@ TEST_F(LuaStringCacheTest, EachPushGivesTheTextAskedFor)
 TEST_F(LuaStringCacheTest, ANewStateKeepsItsOwnTexts)
 {
     EXPECT_EQ(pushed(3, "first"), "first");
-    g_lua.terminate();
-    g_lua.init();
-    lua_State* L = g_lua.getCurrentState();
-    for (int i = 0; i < 8; ++i) {
-        lua_pushinteger(L, i);
-        luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    restartWithFilledRegistry();
     EXPECT_EQ(pushed(3, "second"), "second");
     EXPECT_EQ(pushed(3, "second"), "second");
 }

@@ -82,13 +82,7 @@ TEST_F(LuaTableShapeTest, BeginAndEndMakeTheSameTable)
 TEST_F(LuaTableShapeTest, ShapesAreMadeAgainInANewState)
 {
     makeItem("a", 1, "first", 7);
-    g_lua.terminate();
-    g_lua.init();
-    lua_State* L = g_lua.getCurrentState();
-    for (int i = 0; i < 8; ++i) {
-        lua_pushinteger(L, i);
-        luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    restartWithFilledRegistry();
     makeItem("a", 3, "third", 5);
     EXPECT_EQ(describe("a"), "id=3,label=third,look={kind=5}");
 }
