@@ -52,7 +52,7 @@ private:
 };
 
 // The id is the one asked for: a race the table lacks has none of its own.
-// The entry is filled where it lies in the list.
+// The entry, new in the list, is filled where it lies.
 void fillEntry(SoulsealEntry& entry, const RaceType& race, uint16_t id, bool done)
 {
     if (race.name.empty())
@@ -65,7 +65,7 @@ void fillEntry(SoulsealEntry& entry, const RaceType& race, uint16_t id, bool don
         entry.soulsealPoints = static_cast<uint16_t>(std::min<uint64_t>(10 * (uint64_t{ race.category } + 1), 65535));
     }
     entry.done = done;
-    entry.outfit = raceOutfit(race.outfit);
+    setRaceOutfit(entry.outfit, race.outfit);
 }
 
 } // namespace
