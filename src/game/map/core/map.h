@@ -314,6 +314,8 @@ private:
     // Told by the tiles; lists a tile while it holds creatures in its slot.
     friend class MapTileLookup;
     void onStackCreaturesChanged(Tile& tile);
+    // Forgets what the route searches kept of the square of a tile in its slot.
+    void onPathSquareChanged(const Tile& tile);
     void unlistCreatureTile(const Tile& tile);
     static void occupy(MapFloor& floor, CreatureTile& entry);
     static void dropVacantCreatureTiles(MapFloor& floor);
