@@ -101,6 +101,8 @@ public:
     // A negative floor collects every floor.
     std::vector<TilePtr> getTiles(int8_t floor) const;
     size_t getBlockCount(uint8_t floor) const;
+    // What findPath keeps of the square beside its block (PathSquares), 0 when nothing.
+    uint16_t getKeptPathSquare(const Position& position) const;
 
     void setCentralPosition(const Position& position);
     Position getCentralPosition() const override { return m_centralPosition; }

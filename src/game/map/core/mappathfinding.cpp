@@ -323,6 +323,15 @@ void Map::onPathSquareChanged(const Tile& tile)
             block->paths.forget(MapBlock::slotOf(position));
 }
 
+uint16_t Map::getKeptPathSquare(const Position& position) const
+{
+    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534)
+        return 0;
+    const MapFloor* floor = floorOf(position.z);
+    const MapBlock* block = floor ? floor->findBlock(MapBlock::keyOf(position)) : nullptr;
+    return block ? block->paths.at(MapBlock::slotOf(position), PathSquares::currentStamp()) : 0;
+}
+
 bool Map::isPathDestinationOk(const Position& destination, bool ignoreCreatures) const
 {
     if (isInAwareRange(destination)) {

@@ -33,6 +33,8 @@ public:
 
     // 0 when the square is not kept.
     uint16_t at(size_t slot) const { return m_squares[slot]; }
+    // at() as a search under that stamp reads it.
+    uint16_t at(size_t slot, uint64_t stamp) const { return stamp == m_stamp ? m_squares[slot] : 0; }
     void keep(size_t slot, uint16_t square) { m_squares[slot] = square; }
     void forget(size_t slot) { m_squares[slot] = 0; }
     // Everything kept under another stamp is forgotten.
