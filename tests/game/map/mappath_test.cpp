@@ -356,12 +356,19 @@ TEST_F(MapPath, KeptSquaresFollowEveryChangeOfTheirTile)
           [&] { tileAt(square)->getThing(1)->setId(Common); } },
         { "the ground's type stops being pathable", [] {},
           [&] { g_things.getThingType(Marble, ThingCategoryItem)->setPathable(false); } },
+        { "the thing types are loaded again, the ground slower",  [] {},
+          [&] {
+              FixtureTypes slower = mapTypes();
+              slower.items[Marble - Grass].attributes[0].second = u16(300);
+              loadTypes(slower);
+          } },
         { "a creature steps on", [] {}, [&] { m_map->addThing(creature(creatureId++), square, -1); } },
         { "the creature steps off", [&] { m_map->addThing(creature(creatureId++), square, -1); },
           [&] { m_map->removeThing(tileAt(square)->getTopCreature(false)); } },
         { "a creature walks across", [] {}, [&] { tileAt(square)->addWalkingCreature(creature(creatureId++)); } },
         { "the map cleans the square", [] {}, [&] { m_map->cleanTile(square); } },
         { "a script cleans the tile", [] {}, [&] { tileAt(square)->clean(); } },
+        { "a tile is made on an empty square", [&] { m_map->cleanTile(square); }, [&] { place(Grass, square); } },
         { "a new tile takes the slot", [] {}, [&] { m_map->createTile(square); } },
         { "the old tile, still held, changes after a new one took the slot", [&] { held = tileAt(square); },
           [&] {
@@ -406,7 +413,7 @@ TEST_F(MapPath, KeptSquaresFollowEveryChangeOfTheirTile)
         searchAcross(c.name + ", after");
         EXPECT_EQ(m_map->getKeptPathSquare(square), fresh(square)) << c.name << ": kept again by the next search";
         // Back to the fixture's ground and types for the next case.
-        g_things.getThingType(Marble, ThingCategoryItem)->setPathable(true);
+        loadTypes(mapTypes());
         held.reset();
         if (const TilePtr tile = tileAt(square))
             while (!tile->getWalkingCreatures().empty())
