@@ -301,6 +301,8 @@ TEST_F(MapPath, KeptSquaresFollowEveryChangeOfTheirTile)
     const Position square(100, 97, 7);
     const auto tileAt = [this](const Position& at) { return m_map->getTile(at); };
     const auto fresh = [&](const Position& at) { return PathSquares::of(tileAt(at).get()); };
+    // Nothing is kept of an empty slot.
+    const auto keepable = [&](const Position& at) { return tileAt(at) ? fresh(at) : uint16_t{ 0 }; };
     // The decoded word against the tile's own queries: the two agree on
     // every square the word may be kept for.
     const auto expectWordOfTile = [&](const Position& at, const std::string& name) {
@@ -403,15 +405,13 @@ TEST_F(MapPath, KeptSquaresFollowEveryChangeOfTheirTile)
         place(Marble, square);
         c.before();
         searchAcross(c.name + ", before");
-        if (fresh(square) != 0) {
-            EXPECT_EQ(m_map->getKeptPathSquare(square), fresh(square)) << c.name << ": kept by the search before";
-        }
+        EXPECT_EQ(m_map->getKeptPathSquare(square), keepable(square)) << c.name << ": kept by the search before";
         c.change();
         const uint16_t kept = m_map->getKeptPathSquare(square);
         EXPECT_TRUE(kept == 0 || kept == fresh(square)) << c.name << ": kept " << kept << ", the tile gives " << fresh(square);
         expectWordOfTile(square, c.name);
         searchAcross(c.name + ", after");
-        EXPECT_EQ(m_map->getKeptPathSquare(square), fresh(square)) << c.name << ": kept again by the next search";
+        EXPECT_EQ(m_map->getKeptPathSquare(square), keepable(square)) << c.name << ": kept again by the next search";
         // Back to the fixture's ground and types for the next case.
         loadTypes(mapTypes());
         held.reset();

@@ -139,11 +139,12 @@ const TilePtr& Map::createTile(const Position& position)
     TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
-    if (*slot)
+    if (*slot) {
         unlistCreatureTile(**slot);
-    else
+        block->paths.forget(MapBlock::slotOf(position));
+    } else {
         ++block->tileCount;
-    block->paths.forget(MapBlock::slotOf(position));
+    }
     *slot = makeTile(position);
     noteNewTile(position);
     return *slot;
@@ -172,7 +173,6 @@ void Map::fillSlot(TilePtr& slot, MapBlock& block, const Position& position)
         slot = makeTile(position);
     }
     ++block.tileCount;
-    block.paths.forget(MapBlock::slotOf(position));
     noteNewTile(position);
 }
 

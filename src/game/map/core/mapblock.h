@@ -31,7 +31,7 @@ struct MapBlock
     std::array<TilePtr, Side * Side> tiles;
     // How many of the slots hold a tile.
     uint16_t tileCount{ 0 };
-    // Whoever changes a slot forgets its square here.
+    // Whoever takes a tile out of a slot forgets its square here.
     PathSquares paths;
 };
 static_assert(PathSquares::Count == MapBlock::Side * MapBlock::Side);

@@ -156,11 +156,14 @@ private:
     [[gnu::noinline]] static uint16_t keep(MapBlock& block, size_t slot)
     {
         const Tile* tile = block.tiles[slot].get();
+        // Nothing is kept of an empty slot: a tile fills it without a look
+        // at its square.
+        if (!tile)
+            return PathSquares::NoTile;
         const uint16_t square = PathSquares::of(tile);
         if (square != 0) {
             block.paths.keep(slot, square);
-            if (tile)
-                tile->keepPathSquare();
+            tile->keepPathSquare();
         }
         return square;
     }

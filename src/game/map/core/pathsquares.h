@@ -11,9 +11,9 @@ class Tile;
 // to the tile, its bottom thing and that thing's type. A square is kept
 // only while nothing about it can change unseen: its tile holds no
 // creature (their looks and passability change without the tile knowing),
-// the tile knows it is kept and reports its next change, every change of
-// the slot forgets it, and the stamp names the thing types and item ids
-// it was read under.
+// the tile knows it is kept and reports its next change, a tile leaving
+// the slot forgets it, and the stamp names the thing types and item ids it
+// was read under. An empty slot keeps nothing.
 class PathSquares
 {
 public:
