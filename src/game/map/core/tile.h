@@ -149,7 +149,6 @@ public:
             (m_extras && (!m_extras->effects.empty() || m_extras->text || m_extras->timerText)) || !isUndecorated() ||
             hasScriptState())
             return false;
-        notePathChange();
         m_things.clearRecords();
         resetForReuse(position);
         return true;
