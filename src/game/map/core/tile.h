@@ -208,7 +208,7 @@ public:
     // Where the map's list of creature squares last had this tile: a hint
     // the map checks before it trusts it.
     uint32_t getCreatureEntryHint() const { return m_creatureEntryHint; }
-    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = static_cast<uint16_t>(std::min<uint32_t>(index, 0x7FFF)) & 0x7FFF; }
+    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = static_cast<uint16_t>(std::min<uint32_t>(index, 0x7FFF)); }
 
     // Queries of the stack.
     ThingPtr getTopThing() const;
@@ -234,7 +234,6 @@ public:
     // A route search keeps what it read of the square while this stays
     // set; the tile's next change clears it and tells the map.
     void keepPathSquare() const { m_pathKept = 1; }
-    bool isPathSquareKept() const { return m_pathKept != 0; }
     bool isFullGround() const { return hasFlag(HasFullGround); }
     bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
     bool hasCreatures() const { return hasFlag(HasCreature); }
