@@ -33,20 +33,41 @@ public:
     void begin() const;
     void end() const;
 
+    // Lists: rows() tables at a time are made in one call and stored at
+    // list[first], list[first + 1], ..., which saves a call into the script
+    // and a store from C for all but one of them. beginRows() pushes what
+    // the call needs before the values of rows() tables, one after another;
+    // the list is at `list`, an absolute index. endRows() leaves the stack
+    // as it was before beginRows().
+    int rows() const { return m_rows; }
+    void beginRows(int list, int first) const;
+    void endRows() const;
+
 private:
     struct Nested
     {
         const char* key;
         std::shared_ptr<const LuaTableShape> shape;
     };
+    // A function of one script state, compiled on its first use there.
+    struct Compiled
+    {
+        uint32_t stateId{ 0 };
+        int ref{ 0 };
+    };
 
-    void compile() const;
+    static int rowsOf(int values);
+    // Pushes the function, compiled from its text first in a new state.
+    void push(Compiled& function, std::string (LuaTableShape::*text)() const) const;
+    std::string maker() const;
+    std::string rowFiller() const;
     // The constructor's text, its values named from v<first>.
     std::string constructor(int first) const;
 
     std::vector<const char*> m_keys;
     std::optional<Nested> m_nested;
     int m_values{ static_cast<int>(m_keys.size()) };
-    mutable uint32_t m_stateId{ 0 };
-    mutable int m_ref{ 0 };
+    int m_rows{ rowsOf(m_values) };
+    mutable Compiled m_maker;
+    mutable Compiled m_rowFiller;
 };

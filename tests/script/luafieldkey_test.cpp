@@ -30,13 +30,7 @@ TEST_F(LuaFieldKeyTest, FieldsKeepTheirNamesAcrossStates)
     EXPECT_EQ(describeNew(), "7 seven 2");
     EXPECT_EQ(describeNew(), "7 seven 2");
 
-    g_lua.terminate();
-    g_lua.init();
-    lua_State* L = g_lua.getCurrentState();
-    for (int i = 0; i < 8; ++i) {
-        lua_pushinteger(L, i);
-        luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    restartWithFilledRegistry();
     EXPECT_EQ(describeNew(), "7 seven 2");
 }
 

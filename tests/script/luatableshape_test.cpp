@@ -2,6 +2,9 @@
 
 #include "luatest.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 const LuaTableShape Item({ "id", "label" }, "look", LuaTableShape{ "kind" });
@@ -79,15 +82,59 @@ TEST_F(LuaTableShapeTest, BeginAndEndMakeTheSameTable)
 TEST_F(LuaTableShapeTest, ShapesAreMadeAgainInANewState)
 {
     makeItem("a", 1, "first", 7);
-    g_lua.terminate();
-    g_lua.init();
-    lua_State* L = g_lua.getCurrentState();
-    for (int i = 0; i < 8; ++i) {
-        lua_pushinteger(L, i);
-        luaL_ref(L, LUA_REGISTRYINDEX);
-    }
+    restartWithFilledRegistry();
     makeItem("a", 3, "third", 5);
     EXPECT_EQ(describe("a"), "id=3,label=third,look={kind=5}");
+}
+
+// Rows are stored from the index given, each its own table, and the stack
+// is left as it was; a shape too wide for many rows a call still fills one
+// or more, within the parameters a function may take. In a fresh state the
+// rows' function is made again.
+TEST_F(LuaTableShapeTest, RowsFillTheListFromTheIndexGiven)
+{
+    std::vector<std::string> wideKeys;
+    for (int i = 1; i <= 70; ++i)
+        wideKeys.push_back("k" + std::to_string(i));
+    std::vector<const char*> wideNames;
+    for (const std::string& key : wideKeys)
+        wideNames.push_back(key.c_str());
+    const LuaTableShape wide(wideNames);
+    ASSERT_GE(wide.rows(), 1);
+    ASSERT_GT(Item.rows(), 1);
+
+    for (int round = 0; round < 2; ++round) {
+        lua_State* L = g_lua.getCurrentState();
+        lua_newtable(L);
+        const int list = lua_gettop(L);
+        Item.beginRows(list, 3);
+        for (int row = 0; row < Item.rows(); ++row) {
+            lua_pushinteger(L, row);
+            lua_pushstring(L, ("row " + std::to_string(row)).c_str());
+            lua_pushinteger(L, 10 * row);
+        }
+        Item.endRows();
+        ASSERT_EQ(lua_gettop(L), list);
+        g_lua.setGlobal("rows");
+        EXPECT_EQ(describe("rows[3]"), "id=0,label=row 0,look={kind=0}");
+        const std::string last = "rows[" + std::to_string(2 + Item.rows()) + "]";
+        const std::string lastRow = std::to_string(Item.rows() - 1);
+        EXPECT_EQ(describe(last.c_str()), "id=" + lastRow + ",label=row " + lastRow + ",look={kind=" + lastRow + "0}");
+        EXPECT_EQ(runString("return tostring(rows[1]) .. ' ' .. tostring(rows[" + std::to_string(3 + Item.rows()) + "])"), "nil nil");
+        EXPECT_EQ(runString("return tostring(rows[3] ~= rows[4] and rows[3].look ~= rows[4].look)"), "true");
+
+        lua_newtable(L);
+        wide.beginRows(lua_gettop(L), 1);
+        for (int value = 0; value < wide.size() * wide.rows(); ++value)
+            lua_pushinteger(L, value);
+        wide.endRows();
+        g_lua.setGlobal("wide");
+        const std::string lastWide = std::to_string(wide.rows());
+        EXPECT_EQ(runString("return wide[" + lastWide + "].k70 .. ' ' .. #wide"), std::to_string(wide.size() * wide.rows() - 1) + " " + lastWide);
+
+        g_lua.terminate();
+        g_lua.init();
+    }
 }
 
 } // namespace

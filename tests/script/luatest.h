@@ -43,6 +43,19 @@ protected:
         run(code);
         return g_lua.popString();
     }
+
+    // A new state whose registry already holds values at the first numbers,
+    // where a reference kept from the last state would point.
+    static void restartWithFilledRegistry()
+    {
+        g_lua.terminate();
+        g_lua.init();
+        lua_State* L = g_lua.getCurrentState();
+        for (int i = 0; i < 8; ++i) {
+            lua_pushinteger(L, i);
+            luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+    }
 };
 
 // Captures what the logger writes while it lives.

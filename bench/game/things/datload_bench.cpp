@@ -1,5 +1,6 @@
 // A 40,000-record thing file of the main road loaded by the registry, beside
-// a plain read, hash and walk of the same bytes into plain records.
+// a plain read, hash and walk of the same bytes into plain records; as
+// started, and pinned to one core and to two.
 #include "app/core/crypt.h"
 #include "app/core/logger.h"
 #include "app/core/threadpool.h"
@@ -12,10 +13,12 @@
 #include "../../benchfiles.h"
 #include "benchclock.h"
 #include "heapcounter.h"
+#include "pinnedcores.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <vector>
 #include <filesystem>
@@ -184,9 +187,20 @@ void settlePool()
         g_threadPool->wait();
 }
 
+// On the given number of cores (0: as the process was started): one, the
+// reading on this thread alone; two, a second core takes a share.
 void BM_DatLoad772(benchmark::State& state)
 {
     DatFixture fixture;
+    settlePool();
+    std::optional<PinnedCores> pinned;
+    if (state.range(0) > 0) {
+        pinned.emplace(static_cast<int>(state.range(0)));
+        if (!pinned->ok()) {
+            state.SkipWithError("fewer cores than asked for");
+            return;
+        }
+    }
     size_t allocations = 0;
     size_t peak = 0;
     for (auto _ : state) {
@@ -252,7 +266,7 @@ void BM_DatLoad772(benchmark::State& state)
     state.counters["load/plain read+hash+walk"] = ratio;
     state.counters["reload/first load"] = medianOf(toFirst);
 }
-BENCHMARK(BM_DatLoad772)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatLoad772)->ArgName("cores")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }
 

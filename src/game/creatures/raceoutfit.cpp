@@ -3,6 +3,12 @@
 Outfit raceOutfit(const RaceLook& look)
 {
     Outfit outfit;
+    setRaceOutfit(outfit, look);
+    return outfit;
+}
+
+void setRaceOutfit(Outfit& outfit, const RaceLook& look)
+{
     if (look.type != 0) {
         outfit.setCategory(ThingCategoryCreature);
         outfit.setId(look.type);
@@ -15,5 +21,4 @@ Outfit raceOutfit(const RaceLook& look)
     outfit.setBody(look.body);
     outfit.setLegs(look.legs);
     outfit.setFeet(look.feet);
-    return outfit;
 }

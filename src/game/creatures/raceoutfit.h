@@ -6,3 +6,5 @@
 // The outfit a race is shown in: its creature type, or the item it stands
 // for when it has no type, with its addons and colours.
 Outfit raceOutfit(const RaceLook& look);
+// The same written into a default outfit, for records that already hold one.
+void setRaceOutfit(Outfit& outfit, const RaceLook& look);

@@ -3,6 +3,7 @@
 #include "game/luavalues/gameluavalues.h"
 #include "game/luavalues/outfitfields.h"
 #include "script/luainterface.h"
+#include "script/luastringcache.h"
 #include "script/luatableshape.h"
 #include "script/luavaluecasts.h"
 
@@ -88,11 +89,19 @@ const LuaTableShape& soulsealShape(int outfitFields)
     return shapes[static_cast<size_t>(outfitFields) % shapes.size()];
 }
 
-// The entry's values in the shape's order, on a stack with room for them.
-void pushValues(const SoulsealEntry& entry, int outfitFields)
+// Race names come back in every list.
+const LuaStringCache& soulsealNames()
+{
+    static const LuaStringCache names;
+    return names;
+}
+
+// The entry's values in the shape's order, on a stack with room for them;
+// the name is kept in the table of names at `names`.
+void pushValues(const SoulsealEntry& entry, int outfitFields, int names)
 {
     lua_State* L = g_lua.getCurrentState();
-    lua_pushlstring(L, entry.name.data(), entry.name.size());
+    soulsealNames().push(names, entry.raceId, entry.name);
     lua_pushinteger(L, entry.raceId);
     lua_pushinteger(L, entry.soulsealPoints);
     lua_pushinteger(L, entry.category);
@@ -106,9 +115,12 @@ int push_luavalue(const SoulsealEntry& entry)
 {
     const int outfitFields = outfitfields::current();
     const LuaTableShape& shape = soulsealShape(outfitFields);
+    lua_State* L = g_lua.getCurrentState();
+    const int names = soulsealNames().open();
     shape.begin();
-    pushValues(entry, outfitFields);
+    pushValues(entry, outfitFields, names);
     shape.end();
+    lua_remove(L, names);
     return 1;
 }
 
@@ -119,13 +131,23 @@ int push_luavalue(const std::vector<SoulsealEntry>& entries)
     lua_State* L = g_lua.getCurrentState();
     luavalue::checkStack(2);
     lua_createtable(L, static_cast<int>(entries.size()), 0);
-    int position = 1;
-    for (const SoulsealEntry& entry : entries) {
-        shape.begin();
-        pushValues(entry, outfitFields);
-        shape.end();
-        lua_rawseti(L, -2, position++);
+    const int list = lua_gettop(L);
+    const int names = soulsealNames().open();
+    const size_t rows = static_cast<size_t>(shape.rows());
+    size_t next = 0;
+    for (; entries.size() - next >= rows; next += rows) {
+        shape.beginRows(list, static_cast<int>(next) + 1);
+        for (size_t row = 0; row < rows; ++row)
+            pushValues(entries[next + row], outfitFields, names);
+        shape.endRows();
     }
+    for (; next < entries.size(); ++next) {
+        shape.begin();
+        pushValues(entries[next], outfitFields, names);
+        shape.end();
+        lua_rawseti(L, list, static_cast<int>(next) + 1);
+    }
+    lua_settop(L, list);
     return 1;
 }
 

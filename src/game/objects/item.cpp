@@ -15,6 +15,7 @@
 #include "net/gamehook.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -80,9 +81,23 @@ ItemExtras& Item::extras()
     return *m_extras;
 }
 
+namespace {
+
+std::atomic<uint32_t> g_itemRetypes{ 0 };
+
+}
+
 void Item::setId(uint32_t id)
 {
-    m_id = id <= 0xFFFF && validItemId(static_cast<uint16_t>(id)) ? static_cast<uint16_t>(id) : 0;
+    const uint16_t valid = id <= 0xFFFF && validItemId(static_cast<uint16_t>(id)) ? static_cast<uint16_t>(id) : 0;
+    if (valid != m_id)
+        g_itemRetypes.fetch_add(1, std::memory_order_relaxed);
+    m_id = valid;
+}
+
+uint32_t Item::getRetypes()
+{
+    return g_itemRetypes.load(std::memory_order_relaxed);
 }
 
 void Item::onPositionChange(const Position& /*newPosition*/, const Position& /*oldPosition*/)

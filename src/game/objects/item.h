@@ -31,6 +31,9 @@ public:
     // With the item's own patterns and phase; the patterns passed are ignored.
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0) override;
     void setId(uint32_t id) override;
+    // Counts the ids changed in place: whoever worked something out of an
+    // item's type may rely on it while this stays.
+    static uint32_t getRetypes();
     bool isItem() const override { return true; }
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
     const ThingTypePtr& getThingType() const final { return resolveThingType(m_id, ThingCategoryItem); }

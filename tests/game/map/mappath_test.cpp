@@ -4,10 +4,14 @@
 
 #include "app/core/threadpool.h"
 #include "game/map/core/pathheap.h"
+#include "game/map/core/pathsquares.h"
+#include "game/things/types/thingtype.h"
+#include "game/things/types/thingtypemanager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -285,6 +289,135 @@ TEST_F(MapPath, SearchesMatchThePlainSearchOfTheRules)
             EXPECT_EQ(status, expected.second) << from << " -> " << to << " flags " << flags << " limit " << limit;
             EXPECT_EQ(path, expected.first) << from << " -> " << to << " flags " << flags << " limit " << limit;
         }
+    }
+}
+
+// What findPath keeps of a loaded square beside its block, after each kind
+// of change to the square: it is forgotten or still what the tile gives,
+// searches across it give what the plain search gives, and the next search
+// keeps it again unless creatures stand there.
+TEST_F(MapPath, KeptSquaresFollowEveryChangeOfTheirTile)
+{
+    const Position square(100, 97, 7);
+    const auto tileAt = [this](const Position& at) { return m_map->getTile(at); };
+    const auto fresh = [&](const Position& at) { return PathSquares::of(tileAt(at).get()); };
+    // Nothing is kept of an empty slot.
+    const auto keepable = [&](const Position& at) { return tileAt(at) ? fresh(at) : uint16_t{ 0 }; };
+    // The decoded word against the tile's own queries: the two agree on
+    // every square the word may be kept for.
+    const auto expectWordOfTile = [&](const Position& at, const std::string& name) {
+        const TilePtr tile = tileAt(at);
+        const uint16_t word = fresh(at);
+        if (!tile) {
+            EXPECT_EQ(word, PathSquares::NoTile) << name;
+            return;
+        }
+        if (tile->hasCreatures()) {
+            EXPECT_EQ(word, 0) << name;
+            return;
+        }
+        ASSERT_NE(word, 0) << name;
+        EXPECT_EQ((word & PathSquares::NotWalkable) == 0, tile->isWalkable(false)) << name;
+        EXPECT_EQ((word & PathSquares::NotPathable) == 0, tile->isPathable()) << name;
+        EXPECT_EQ(word & PathSquares::SpeedMask, tile->getGroundSpeed()) << name;
+    };
+    const Position froms[] = { { 96, 97, 7 }, { 100, 95, 7 }, { 98, 99, 7 } };
+    const Position tos[] = { { 104, 97, 7 }, square, { 100, 99, 7 }, { 102, 96, 7 } };
+    const auto searchAcross = [&](const std::string& name) {
+        for (const Position& from : froms)
+            for (const Position& to : tos)
+                for (const int flags : std::initializer_list<int>{ 0, Kvc::PathFindAllowNonWalkable | Kvc::PathFindAllowNonPathable,
+                                                                   Kvc::PathFindIgnoreCreatures, Kvc::PathFindAllowCreatures }) {
+                    const auto expected = plainSearch(*m_map, from, to, 100000, flags);
+                    std::vector<D> path;
+                    EXPECT_EQ(m_map->findPath(from, to, 100000, flags, path), expected.second) << name << ": " << from << " -> " << to;
+                    EXPECT_EQ(path, expected.first) << name << ": " << from << " -> " << to << " flags " << flags;
+                }
+    };
+
+    TilePtr held;
+    uint32_t creatureId = 50;
+    const struct
+    {
+        std::string name;
+        std::function<void()> before;
+        std::function<void()> change;
+    } cases[] = {
+        { "a wall is put down", [] {}, [&] { place(Wall, square); } },
+        { "the wall is taken away", [&] { place(Wall, square); },
+          [&] { m_map->removeThing(tileAt(square)->getThing(1)); } },
+        { "a common item is put down", [] {}, [&] { place(Common, square); } },
+        { "the ground is replaced by a slower one",  [] {},
+          [&] {
+              m_map->removeThing(tileAt(square)->getGround());
+              m_map->addThing(Item::create(Grass), square, 0);
+          } },
+        { "the ground turns into another in place", [] {},
+          [&] { tileAt(square)->getGround()->setId(Grass); } },
+        { "a wall turns into a common item in place", [&] { place(Wall, square); },
+          [&] { tileAt(square)->getThing(1)->setId(Common); } },
+        { "the ground's type stops being pathable", [] {},
+          [&] { g_things.getThingType(Marble, ThingCategoryItem)->setPathable(false); } },
+        { "the thing types are loaded again, the ground slower",  [] {},
+          [&] {
+              FixtureTypes slower = mapTypes();
+              slower.items[Marble - Grass].attributes[0].second = u16(300);
+              loadTypes(slower);
+          } },
+        { "a creature steps on", [] {}, [&] { m_map->addThing(creature(creatureId++), square, -1); } },
+        { "the creature steps off", [&] { m_map->addThing(creature(creatureId++), square, -1); },
+          [&] { m_map->removeThing(tileAt(square)->getTopCreature(false)); } },
+        { "a creature walks across", [] {}, [&] { tileAt(square)->addWalkingCreature(creature(creatureId++)); } },
+        { "the map cleans the square", [] {}, [&] { m_map->cleanTile(square); } },
+        { "a script cleans the tile", [] {}, [&] { tileAt(square)->clean(); } },
+        { "a tile is made on an empty square", [&] { m_map->cleanTile(square); }, [&] { place(Grass, square); } },
+        { "a new tile takes the slot", [] {}, [&] { m_map->createTile(square); } },
+        { "the old tile, still held, changes after a new one took the slot", [&] { held = tileAt(square); },
+          [&] {
+              m_map->createTile(square);
+              place(Grass, square);
+              held->addThing(Item::create(Wall), -1);
+              held->clean();
+          } },
+        { "the square is described again as records",  [] {},
+          [&] {
+              std::vector<ItemRecord> records{ { Grass, 1 }, { Wall, 1 } };
+              m_map->replaceWithRecords(square, records);
+          } },
+        { "records become items", [&] {
+              std::vector<ItemRecord> records{ { Grass, 1 } };
+              m_map->replaceWithRecords(square, records);
+          },
+          [&] { ASSERT_FALSE(tileAt(square)->getThings().empty()); } },
+        { "the square leaves the aware area and comes back on new ground", [] {},
+          [&] {
+              m_map->setCentralPosition(Position(300, 300, 7));
+              m_map->setCentralPosition(Center);
+              for (int y = 94; y <= 107; ++y)
+                  for (int x = 92; x <= 109; ++x)
+                      if (!tileAt(Position(x, y, 7)))
+                          place(x == square.x ? Grass : Marble, Position(x, y, 7));
+          } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_map->cleanTile(square);
+        place(Marble, square);
+        c.before();
+        searchAcross(c.name + ", before");
+        EXPECT_EQ(m_map->getKeptPathSquare(square), keepable(square)) << c.name << ": kept by the search before";
+        c.change();
+        const uint16_t kept = m_map->getKeptPathSquare(square);
+        EXPECT_TRUE(kept == 0 || kept == fresh(square)) << c.name << ": kept " << kept << ", the tile gives " << fresh(square);
+        expectWordOfTile(square, c.name);
+        searchAcross(c.name + ", after");
+        EXPECT_EQ(m_map->getKeptPathSquare(square), keepable(square)) << c.name << ": kept again by the next search";
+        // Back to the fixture's ground and types for the next case.
+        loadTypes(mapTypes());
+        held.reset();
+        if (const TilePtr tile = tileAt(square))
+            while (!tile->getWalkingCreatures().empty())
+                tile->removeWalkingCreature(CreaturePtr(tile->getWalkingCreatures().front()));
     }
 }
 

@@ -299,6 +299,7 @@ TEST_F(ThingTypeManagerTest, LoadedTypesMatchTheRecordReader)
             { "a few records", kinds },
             { "many records, other ones near the end", many({ 4000, 4990 }) },
             { "many records, another one near the start", many({ 1000 }) },
+            { "many records, another one past the first thousands", many({ 2500 }) },
         };
         for (const File& file : files) {
             SCOPED_TRACE(file.name);

@@ -202,6 +202,50 @@ TEST_F(BestiaryTablesTest, BossAndSoulsealRecords)
     });
 }
 
+// Soulseal lists are made several entries a call: every length around
+// those batches gives each entry its own table, in order. A race id whose
+// name changed between two lists shows the new name, and outfits follow
+// the features in every batch.
+TEST_F(BestiaryTablesTest, SoulsealListsOfEveryLength)
+{
+    const auto list = [](int length, const std::string& prefix) {
+        std::vector<SoulsealEntry> entries(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i) {
+            SoulsealEntry& entry = entries[static_cast<size_t>(i)];
+            entry.name = prefix + std::to_string(i + 1);
+            entry.raceId = static_cast<uint16_t>(i + 1);
+            entry.soulsealPoints = static_cast<uint16_t>(10 * (i % 5 + 1));
+            entry.category = static_cast<uint8_t>(i % 5);
+            entry.done = i % 3 == 0;
+            entry.outfit.setId(static_cast<uint16_t>(100 + i));
+            entry.outfit.setAddons(static_cast<uint8_t>(i % 4));
+        }
+        return entries;
+    };
+    const auto table = [](int length, const std::string& prefix, const std::string& featureKeys) {
+        std::string rows;
+        for (int i = 0; i < length; ++i) {
+            rows += std::string(rows.empty() ? "" : ", ") + "{ name = \"" + prefix + std::to_string(i + 1) +
+                    "\", raceId = " + std::to_string(i + 1) + ", soulsealPoints = " + std::to_string(10 * (i % 5 + 1)) +
+                    ", category = " + std::to_string(i % 5) + ", done = " + (i % 3 == 0 ? "true" : "false") +
+                    ", outfit = { type = " + std::to_string(100 + i) + ", auxType = 0, head = 0, body = 0, legs = 0, feet = 0" +
+                    (featureKeys.empty() ? "" : ", addons = " + std::to_string(i % 4) + featureKeys) + " } }";
+        }
+        return "{ " + rows + " }";
+    };
+
+    std::vector<RecordRow> rows;
+    for (int length = 0; length <= 25; ++length)
+        rows.push_back({ std::to_string(length) + " entries", pushing(list(length, "Race ")), table(length, "Race ", "") });
+    rows.push_back({ "renamed races", pushing(list(19, "Case ")), table(19, "Case ", "") });
+    expectRows(rows);
+
+    g_game.enableFeature(Kvc::GamePlayerAddons);
+    g_game.enableFeature(Kvc::GameWingsAurasEffectsShader);
+    expectRows({ { "entries with every outfit key", pushing(list(21, "Race ")),
+                   table(21, "Race ", R"(, wings = 0, effects = 0, auras = 0, shaders = "")") } });
+}
+
 TEST_F(BestiaryTablesTest, RaceOutfitKeysFollowTheFeatures)
 {
     RaceType item;

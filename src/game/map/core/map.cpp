@@ -125,6 +125,7 @@ TilePtr* Map::slotInRange(const Position& position, bool create, MapBlock** bloc
             made = std::move(m_spareBlocks.back());
             m_spareBlocks.pop_back();
         }
+        made->paths.forgetAll();
         found = &floor->addBlock(key, std::move(made));
     }
     if (block)
@@ -138,10 +139,12 @@ const TilePtr& Map::createTile(const Position& position)
     TilePtr* slot = slotOf(position, true, &block);
     if (!slot)
         return nullTile();
-    if (*slot)
+    if (*slot) {
         unlistCreatureTile(**slot);
-    else
+        block->paths.forget(MapBlock::slotOf(position));
+    } else {
         ++block->tileCount;
+    }
     *slot = makeTile(position);
     noteNewTile(position);
     return *slot;
@@ -327,11 +330,13 @@ void Map::prefetchBelow(const MapBlock& block, size_t slot)
 void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
 {
     Tile& tile = *slot;
+    const size_t index = static_cast<size_t>(&slot - block.tiles.data());
     // The common square, emptied and held by its slot alone, goes straight
     // to the spares: what the checks below ask, a reusable tile answers.
     if (takesAsSpare(slot)) {
         m_spareTiles.push_back(std::move(slot));
         --block.tileCount;
+        block.paths.forget(index);
         return;
     }
     if (!tile.isEmpty() || !tile.getWalkingCreatures().empty() || !tile.getEffects().empty() || tile.hasAttachedEffects())
@@ -343,6 +348,7 @@ void Map::dropCleanedTile(TilePtr& slot, MapBlock& block)
     // kept for them rather than made again.
     offerSpareTile(std::move(slot));
     --block.tileCount;
+    block.paths.forget(index);
 }
 
 void Map::offerSpareBlock(std::unique_ptr<MapBlock> block)
@@ -635,6 +641,7 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
         if (tile.use_count() > 1)
             unlistCreatureTile(*tile);
         --block->tileCount;
+        block->paths.forget(MapBlock::slotOf(position));
         notifyViews(position, nullptr, TileCleaned);
         // The squares entering the area take it.
         offerSpareTile(std::move(tile));
@@ -650,6 +657,7 @@ bool Map::dropUnawareTile(const Position& position, const AwareArea& area)
             unlistCreatureTile(*tile);
         slot->reset();
         --block->tileCount;
+        block->paths.forget(MapBlock::slotOf(position));
     }
     notifyViews(position, nullptr, TileCleaned);
     return true;
@@ -779,6 +787,7 @@ bool Map::sweepEveryBlock(const AwareRange& range)
                 if (slot) {
                     slot.reset();
                     --block->tileCount;
+                    block->paths.forget(static_cast<size_t>(&slot - block->tiles.data()));
                 }
                 dropped = true;
                 notifyTileUpdate(position, nullptr, TileCleaned);

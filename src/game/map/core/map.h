@@ -101,6 +101,8 @@ public:
     // A negative floor collects every floor.
     std::vector<TilePtr> getTiles(int8_t floor) const;
     size_t getBlockCount(uint8_t floor) const;
+    // What findPath keeps of the square beside its block (PathSquares), 0 when nothing.
+    uint16_t getKeptPathSquare(const Position& position) const;
 
     void setCentralPosition(const Position& position);
     Position getCentralPosition() const override { return m_centralPosition; }
@@ -314,6 +316,8 @@ private:
     // Told by the tiles; lists a tile while it holds creatures in its slot.
     friend class MapTileLookup;
     void onStackCreaturesChanged(Tile& tile);
+    // Forgets what the route searches kept of the square of a tile in its slot.
+    void onPathSquareChanged(const Tile& tile);
     void unlistCreatureTile(const Tile& tile);
     static void occupy(MapFloor& floor, CreatureTile& entry);
     static void dropVacantCreatureTiles(MapFloor& floor);

@@ -2,6 +2,7 @@
 
 #include "game/base/declarations.h"
 #include "game/base/position.h"
+#include "game/map/core/pathsquares.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -30,7 +31,10 @@ struct MapBlock
     std::array<TilePtr, Side * Side> tiles;
     // How many of the slots hold a tile.
     uint16_t tileCount{ 0 };
+    // Whoever takes a tile out of a slot forgets its square here.
+    PathSquares paths;
 };
+static_assert(PathSquares::Count == MapBlock::Side * MapBlock::Side);
 
 // A tile of the floor whose stack holds a creature, keyed by y << 16 | x so
 // that key order is the spectators' row order.

@@ -6,6 +6,7 @@
 #include "game/map/minimap/minimap.h"
 #include "game/map/core/pathheap.h"
 #include "game/map/core/pathnodes.h"
+#include "game/map/core/pathsquares.h"
 #include "game/map/core/pathwindow.h"
 #include "game/map/core/tile.h"
 
@@ -103,17 +104,22 @@ private:
 class FloorReader
 {
 public:
-    const Tile* mapTile(const MapFloor* floor, const Position& position)
+    // What the block beside its tiles keeps of the square, read from the
+    // tile and kept there first when missing; 0 when the tile's creatures
+    // keep it from being kept: then mapTile tells.
+    uint16_t mapSquare(const MapFloor* floor, const Position& position)
     {
         if (!floor || static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534)
-            return nullptr;
-        const uint32_t key = MapBlock::keyOf(position);
-        if (key != m_mapKey) {
-            m_mapBlock = floor->findBlock(key);
-            m_mapKey = key;
-        }
-        return m_mapBlock ? m_mapBlock->tiles[MapBlock::slotOf(position)].get() : nullptr;
+            return PathSquares::NoTile;
+        MapBlock* const block = mapBlock(floor, position);
+        if (!block)
+            return PathSquares::NoTile;
+        const size_t slot = MapBlock::slotOf(position);
+        const uint16_t square = block->paths.at(slot);
+        return square != 0 ? square : keep(*block, slot);
     }
+    // Of a position mapSquare has just read.
+    const Tile* mapTile(const Position& position) const { return m_mapBlock->tiles[MapBlock::slotOf(position)].get(); }
     const MinimapTile& minimapTile(const Position& position)
     {
         if (static_cast<uint32_t>(position.x) > 65535 || static_cast<uint32_t>(position.y) > 65535)
@@ -136,8 +142,36 @@ private:
         MinimapBlockPtr block;
     };
 
+    MapBlock* mapBlock(const MapFloor* floor, const Position& position)
+    {
+        const uint32_t key = MapBlock::keyOf(position);
+        if (key != m_mapKey) {
+            m_mapBlock = floor->findBlock(key);
+            m_mapKey = key;
+            if (m_mapBlock)
+                m_mapBlock->paths.bringTo(m_stamp);
+        }
+        return m_mapBlock;
+    }
+    [[gnu::noinline]] static uint16_t keep(MapBlock& block, size_t slot)
+    {
+        const Tile* tile = block.tiles[slot].get();
+        // Nothing is kept of an empty slot: a tile fills it without a look
+        // at its square.
+        if (!tile)
+            return PathSquares::NoTile;
+        const uint16_t square = PathSquares::of(tile);
+        if (square != 0) {
+            block.paths.keep(slot, square);
+            tile->keepPathSquare();
+        }
+        return square;
+    }
+
+    // Read once: the types and item ids stand still while a search runs.
+    uint64_t m_stamp{ PathSquares::currentStamp() };
     uint32_t m_mapKey{ NoNode };
-    const MapBlock* m_mapBlock{ nullptr };
+    MapBlock* m_mapBlock{ nullptr };
     // A search's front spans a few minimap blocks at once; the slot of a
     // block differs from its eight neighbours'.
     std::array<KeptBlock, 16> m_minimapBlocks;
@@ -159,15 +193,24 @@ bool isClosed(uint8_t facts, bool destination, int flags)
            (notWalkable && !(flags & Kvc::PathFindAllowNonWalkable));
 }
 
-// What a search needs of a square, into its cell: of an aware square its
-// tile (none: the map has no tile there), else the minimap's.
-void readSquare(PathWindow::Cell& cell, const Position& position, bool aware, const Tile* tile, FloorReader& reader,
+// What a search needs of a square, into its cell: of an aware square what
+// its block keeps of it or its tile, else the minimap's.
+void readSquare(PathWindow::Cell& cell, const Position& position, bool aware, const MapFloor* floor, FloorReader& reader,
                 bool ignoreCreatures)
 {
     uint8_t facts = PathWindow::FactsRead;
     if (aware) {
         facts |= PathWindow::Known;
-        if (tile) {
+        const uint16_t square = reader.mapSquare(floor, position);
+        if (square != 0) {
+            cell.groundSpeed = square & PathSquares::SpeedMask;
+            if (square & PathSquares::NotWalkable)
+                facts |= PathWindow::NotWalkable;
+            if (square & PathSquares::NotPathable)
+                facts |= PathWindow::NotPathable;
+        } else {
+            // Not kept: a tile, with creatures or an uncommon speed.
+            const Tile* tile = reader.mapTile(position);
             int speed = 0;
             if (!tile->isWalkableAtSpeed(ignoreCreatures, speed))
                 facts |= PathWindow::NotWalkable;
@@ -176,9 +219,6 @@ void readSquare(PathWindow::Cell& cell, const Position& position, bool aware, co
                 facts |= PathWindow::NotPathable;
             if (tile->hasCreatures() && !ignoreCreatures)
                 facts |= PathWindow::CreatureBlocked;
-        } else {
-            cell.groundSpeed = 100;
-            facts |= PathWindow::NotPathable | PathWindow::NotWalkable;
         }
     } else {
         const MinimapTile& square = reader.minimapTile(position);
@@ -276,6 +316,25 @@ PathFindResultPtr searchAsync(const AsyncRequest& request)
 
 } // namespace
 
+void Map::onPathSquareChanged(const Tile& tile)
+{
+    const Position& position = tile.getPosition();
+    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534)
+        return;
+    if (MapFloor* floor = floorOf(position.z))
+        if (MapBlock* block = floor->findBlock(MapBlock::keyOf(position)))
+            block->paths.forget(MapBlock::slotOf(position));
+}
+
+uint16_t Map::getKeptPathSquare(const Position& position) const
+{
+    if (static_cast<uint32_t>(position.x) > 65534 || static_cast<uint32_t>(position.y) > 65534)
+        return 0;
+    const MapFloor* floor = floorOf(position.z);
+    const MapBlock* block = floor ? floor->findBlock(MapBlock::keyOf(position)) : nullptr;
+    return block ? block->paths.at(MapBlock::slotOf(position), PathSquares::currentStamp()) : 0;
+}
+
 bool Map::isPathDestinationOk(const Position& destination, bool ignoreCreatures) const
 {
     if (isInAwareRange(destination)) {
@@ -344,7 +403,7 @@ Kvc::PathFindResult Map::findPath(const Position& start, const Position& destina
             if ((cell.facts & PathWindow::FactsRead) == 0) {
                 const Position next(here.x + step.dx, here.y + step.dy, here.z);
                 const bool isAware = aware.contains(next.x, next.y);
-                readSquare(cell, next, isAware, isAware ? reader.mapTile(floor, next) : nullptr, reader, ignoreCreatures);
+                readSquare(cell, next, isAware, floor, reader, ignoreCreatures);
                 if (isClosed(cell.facts, next == destination, flags))
                     cell.facts |= PathWindow::Closed;
                 cell.toGoal = distance(next, destination);

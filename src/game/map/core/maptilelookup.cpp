@@ -26,3 +26,8 @@ void MapTileLookup::onStackCreaturesChanged(Tile& tile)
 {
     m_map.onStackCreaturesChanged(tile);
 }
+
+void MapTileLookup::onPathSquareChanged(const Tile& tile)
+{
+    m_map.onPathSquareChanged(tile);
+}

@@ -15,6 +15,7 @@ public:
     bool isCovered(const Position& position, bool& loading, uint8_t firstFloor) const override;
     bool isCompletelyCovered(const Position& position, bool& loading, uint8_t firstFloor) const override;
     void onStackCreaturesChanged(Tile& tile) override;
+    void onPathSquareChanged(const Tile& tile) override;
 
 private:
     Map& m_map;

@@ -115,6 +115,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
     }
     if (m_things.holdsRecords())
         makeObjects();
+    notePathChange();
 
     size_t index = m_things.size();
     if (stackPos < 0 || stackPos == 255) {
@@ -193,6 +194,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
 {
     if (!isEmpty() || g_game.isTileThingLuaCallback() || items.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1)
         return false;
+    notePathChange();
     m_itemFlags &= ~ItemFlagsKnown;
     // Each add would whiten the highlight picked before it: here, with an
     // empty stack, always one of these items, already white.
@@ -236,6 +238,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
         records.size() > static_cast<size_t>(g_gameConfig.getTileMaxThings()) + 1 || m_selectType != TileSelectNone ||
         hasFlag(HasCreature))
         return false;
+    notePathChange();
     m_itemFlags &= ~ItemFlagsKnown;
     RecordTraitsTable& table = RecordTraitsTable::current();
     // A mask is the pattern only of a coordinate that is not negative, and
@@ -385,6 +388,7 @@ RecordTraits Tile::recordTraitsOf(const ThingType* type, uint16_t id)
 
 void Tile::makeObjects() const
 {
+    notePathChange();
     // Copied out first: the items take the room the records lie in.
     std::array<ItemRecord, ThingList::RecordCapacity> records;
     const size_t count = m_things.records().size();
@@ -392,6 +396,12 @@ void Tile::makeObjects() const
     m_things.clearRecords();
     for (size_t i = 0; i < count; ++i)
         m_things.push_back(Item::fromRecord(records[i], m_position, static_cast<uint8_t>(i)));
+}
+
+void Tile::forgetPathSquare() const
+{
+    m_pathKept = 0;
+    tileLookup().onPathSquareChanged(*this);
 }
 
 void Tile::addEffect(const EffectPtr& effect)
@@ -450,6 +460,7 @@ bool Tile::removeThing(const ThingPtr& thing, ThingPtr* taken)
     if (it == m_things.end())
         return false;
 
+    notePathChange();
     markHighlighted(White);
     const auto index = static_cast<int16_t>(it - m_things.begin());
     // Handed on, the stack's reference keeps its count.
@@ -483,6 +494,7 @@ bool Tile::removeThing(const ThingPtr& thing, ThingPtr* taken)
 
 void Tile::clean()
 {
+    notePathChange();
     if (m_extras && (m_extras->text || m_extras->timerText) && tileLookup().hasGameMap()) {
         auto self = std::static_pointer_cast<Tile>(shared_from_this());
         g_dispatcher.scheduleEvent([self] { tileLookup().removeTileWithTexts(self); }, g_game.getServerBeat());
@@ -568,6 +580,7 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
 {
     if (!creature)
         return;
+    notePathChange();
     m_walkingCreatures.push_back(creature);
     addCreatureFlags(*creature);
 }
@@ -576,6 +589,7 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
 {
     if (!creature)
         return;
+    notePathChange();
     const Creature& listed = *creature;
     m_walkingCreatures.push_back(std::move(creature));
     addCreatureFlags(listed);
@@ -586,6 +600,7 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
     const auto it = std::find(m_walkingCreatures.begin(), m_walkingCreatures.end(), creature);
     if (it == m_walkingCreatures.end())
         return;
+    notePathChange();
     m_walkingCreatures.erase(it);
     rebuildFlags();
 }
@@ -596,6 +611,7 @@ CreaturePtr Tile::takeWalkingCreature(const Creature& creature)
                                  [&creature](const CreaturePtr& each) { return each.get() == &creature; });
     if (it == m_walkingCreatures.end())
         return nullptr;
+    notePathChange();
     CreaturePtr taken = std::move(*it);
     m_walkingCreatures.erase(it);
     rebuildWalkerFlags();

@@ -117,6 +117,7 @@ public:
     // tile that nothing but the map holds: no one sees it move.
     void resetForReuse(const Position& position)
     {
+        notePathChange();
         m_position = position;
         m_itemFlags &= ~ItemFlagsKnown;
         m_redrawTiles.reset();
@@ -207,7 +208,7 @@ public:
     // Where the map's list of creature squares last had this tile: a hint
     // the map checks before it trusts it.
     uint32_t getCreatureEntryHint() const { return m_creatureEntryHint; }
-    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = static_cast<uint16_t>(std::min<uint32_t>(index, 0xFFFF)); }
+    void setCreatureEntryHint(uint32_t index) { m_creatureEntryHint = static_cast<uint16_t>(std::min<uint32_t>(index, 0x7FFF)); }
 
     // Queries of the stack.
     ThingPtr getTopThing() const;
@@ -230,6 +231,9 @@ public:
     // route search asks both of every square it reaches.
     bool isWalkableAtSpeed(bool ignoreCreatures, int& groundSpeed) const;
     bool isPathable() const { return !hasFlag(NotPathable); }
+    // A route search keeps what it read of the square while this stays
+    // set; the tile's next change clears it and tells the map.
+    void keepPathSquare() const { m_pathKept = 1; }
     bool isFullGround() const { return hasFlag(HasFullGround); }
     bool isLookPossible() const { return !hasFlag(BlocksProjectile); }
     bool hasCreatures() const { return hasFlag(HasCreature); }
@@ -287,6 +291,12 @@ private:
     template<bool Records>
     void drawStack(const MapPlacement& placement, const Point& dest, int flags, LightSink* lightView);
     void rebuildFlags();
+    void notePathChange() const
+    {
+        if (m_pathKept) [[unlikely]]
+            forgetPathSquare();
+    }
+    [[gnu::noinline]] void forgetPathSquare() const;
     // rebuildFlags for a walker's coming or going: the stack stands as it was.
     void rebuildWalkerFlags();
     // The share of the things but creatures, as rebuildFlags would find it.
@@ -345,7 +355,9 @@ private:
     bool m_drawTopAndCreatures{ true };
     // In the room before the stack, which the fields above leave free.
     uint8_t m_itemElevatedCount{ 0 };
-    uint16_t m_creatureEntryHint{ 0 };
+    uint16_t m_creatureEntryHint : 15 { 0 };
+    // Beside the hint: the tile has no byte left.
+    mutable uint16_t m_pathKept : 1 { 0 };
     // What the stack's things but its creatures give, without the corpse
     // flag (it hangs on a feature), and the two marks below; with the count
     // above of the elevated ones: a creature's coming and going leaves it

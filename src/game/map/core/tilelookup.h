@@ -24,6 +24,8 @@ public:
     virtual void removeTileWithTexts(const TilePtr& /*tile*/) {}
     // A creature joined or left the tile's stack.
     virtual void onStackCreaturesChanged(Tile& /*tile*/) {}
+    // What a route search kept of the tile's square no longer holds.
+    virtual void onPathSquareChanged(const Tile& /*tile*/) {}
 };
 
 // nullptr puts the empty lookup back.

@@ -52,17 +52,20 @@ private:
 };
 
 // The id is the one asked for: a race the table lacks has none of its own.
-// The entry is filled where it lies in the list.
+// The entry, new in the list, is filled where it lies.
 void fillEntry(SoulsealEntry& entry, const RaceType& race, uint16_t id, bool done)
 {
-    entry.name = race.name.empty() ? std::to_string(id) : race.name;
+    if (race.name.empty())
+        entry.name = std::to_string(id);
+    else
+        entry.name = race.name;
     entry.raceId = id;
     if (race.hasCategory) {
         entry.category = static_cast<uint8_t>(std::min<uint32_t>(race.category, 255));
         entry.soulsealPoints = static_cast<uint16_t>(std::min<uint64_t>(10 * (uint64_t{ race.category } + 1), 65535));
     }
     entry.done = done;
-    entry.outfit = raceOutfit(race.outfit);
+    setRaceOutfit(entry.outfit, race.outfit);
 }
 
 } // namespace

@@ -1,9 +1,5 @@
 #include "game/things/dat/arenablocks.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -15,17 +11,6 @@ constexpr size_t KeptBlockBytes = size_t{ 1 } << 20;
 void release(void* p, size_t alignment)
 {
     ::operator delete(p, std::align_val_t(alignment));
-}
-
-// The whole pages inside the block may be dropped by the kernel under
-// pressure; written again before that, they stay without a fault.
-void lendPages(void* p, size_t bytes)
-{
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_FREE);
 }
 
 }
@@ -56,7 +41,6 @@ void ArenaBlocks::do_deallocate(void* p, size_t bytes, size_t alignment)
         release(p, alignment);
         return;
     }
-    lendPages(p, bytes);
     Spare dropped{ p, bytes, alignment };
     {
         const std::lock_guard lock(m_mutex);

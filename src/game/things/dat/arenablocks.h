@@ -6,12 +6,13 @@
 #include <mutex>
 
 // The blocks of the thing-type arenas. The last two large blocks given back
-// are kept, their pages left to the kernel to take when memory runs short,
-// and a load asking for the same size gets one again: a reload then writes
-// into pages already mapped instead of faulting in a fresh set. Any thread
-// may give a block back (old registries die on the worker pool); two are
-// kept because the registry before last may still be dying while a reload
-// starts.
+// are kept as they are, and a load asking for the same size gets one again:
+// a reload then writes into pages already mapped instead of faulting in a
+// fresh set. Their pages are not lent back to the kernel (MADV_FREE) either:
+// the first write to each lent page takes the slow path, which on a reload
+// cost as much as a fifth of it. Any thread may give a block back (old
+// registries die on the worker pool); two are kept because the registry
+// before last may still be dying while a reload starts.
 class ArenaBlocks : public std::pmr::memory_resource
 {
 public:

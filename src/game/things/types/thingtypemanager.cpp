@@ -39,7 +39,13 @@ constexpr size_t ParallelShareTypes = 4096;
 
 // The part of the records read on this thread before the second core takes
 // over, in hundredths: its walk to the front's end costs it a share.
-constexpr size_t FrontShare = 60;
+constexpr size_t FrontShare = 66;
+
+// How far ahead of the share being made its line is asked for, in shares.
+constexpr size_t SharePrefetch = 32;
+
+// How often the front says how far it has got, in records.
+constexpr size_t ReachedStep = 1024;
 
 }
 
@@ -132,18 +138,27 @@ bool ThingTypeManager::loadDat(std::string file)
         // Past the array only a broken file, which fails on a later read.
         std::vector<ThingTypePtr> spill;
         const DatRecordLayout layout = DatRecordLayout::current();
+        // Where the front has got to, for the second core to walk on from:
+        // the index of the next record above ReachedShift, its offset past
+        // `first` below. Said only while every record before it was a common
+        // one: the second core may take over only from a front of those,
+        // whose ids take a known room.
+        constexpr int ReachedShift = 40;
+        std::atomic<uint64_t> reached{ 0 };
         // The records from `from` to `to` read from `at` on: where they end.
         // The two parts below run on two cores at once: each keeps what it
         // moves on per record in its own registers and lists, since a line
         // of this frame written by one would stall the other at every
         // record.
-        auto readRecords = [&](const char* at, size_t from, size_t to) {
+        auto readRecords = [&](const char* at, size_t from, size_t to, std::atomic<uint64_t>* progress = nullptr) {
             ThingTypeBlock& arena = *block;
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
                 const size_t begin = std::max(from, starts[category]);
                 const size_t stop = std::min(to, starts[category + 1]);
                 for (size_t index = begin; index < stop; ++index) {
+                    if (progress && index % ReachedStep == 0)
+                        progress->store(uint64_t{ index } << ReachedShift | static_cast<uint64_t>(at - first), std::memory_order_release);
                     const auto clientId = static_cast<uint16_t>(firsts[category] + index - starts[category]);
                     // The common record makes its type in one go, each value
                     // written once.
@@ -157,6 +172,7 @@ bool ThingTypeManager::loadDat(std::string file)
                             continue;
                         }
                     }
+                    progress = nullptr;
                     ThingType* type = arena.add();
                     if (!type)
                         type = spill.emplace_back(std::make_shared<ThingType>()).get();
@@ -177,8 +193,13 @@ bool ThingTypeManager::loadDat(std::string file)
             for (uint8_t category = 0; category < ThingLastCategory; ++category) {
                 ThingTypeList list = std::move(lists[category]);
                 const size_t count = counts[category];
-                for (size_t id = firsts[category]; id <= count && next < last; ++id)
+                for (size_t id = firsts[category]; id <= count && next < last; ++id) {
+                    // Each share's count goes up in a locked add, which waits
+                    // for the stores before it: the lines ahead are asked
+                    // for early so that no add waits for a miss.
+                    __builtin_prefetch(list.data() + std::min(id + SharePrefetch, count), 1);
                     list.emplace_back(block, next++);
+                }
                 lists[category] = std::move(list);
             }
         };
@@ -207,13 +228,13 @@ bool ThingTypeManager::loadDat(std::string file)
             into = stretch;
             return at;
         };
-        // Where the first `count` records end when all are common ones;
-        // null otherwise.
-        auto walkCommon = [&](const char* at, size_t count) {
+        // Where the records from `from` up to `count` end when all are
+        // common ones; null otherwise.
+        auto walkCommon = [&](const char* at, size_t from, size_t count) {
             for (uint8_t category = 0; category < ThingLastCategory && at; ++category) {
                 const auto thingCategory = static_cast<ThingCategory>(category);
                 const size_t stop = std::min(count, starts[category + 1]);
-                for (size_t index = starts[category]; index < stop && at; ++index) {
+                for (size_t index = std::max(from, starts[category]); index < stop && at; ++index) {
                     PlainDatRecord record;
                     at = record.read(layout, thingCategory, at, end);
                 }
@@ -238,7 +259,7 @@ bool ThingTypeManager::loadDat(std::string file)
             g_threadPool->runUrgent(2, [&](size_t part) {
                 try {
                     if (part == 0) {
-                        const char* const frontEnd = readRecords(first, 0, frontRecords);
+                        const char* const frontEnd = readRecords(first, 0, frontRecords, &reached);
                         int open = Open;
                         if (handover.compare_exchange_strong(open, Whole, std::memory_order_acq_rel) || open == Whole)
                             readRecords(frontEnd, frontRecords, records);
@@ -249,8 +270,14 @@ bool ThingTypeManager::loadDat(std::string file)
                     // A worker woken on this thread's CPU would take turns
                     // with it there.
                     const CpuApart apart(callerCpu);
+                    // Hashed first: meanwhile the front gets far enough that
+                    // the walk to its end starts where it has got to.
+                    hashFile();
+                    const uint64_t mark = reached.load(std::memory_order_acquire);
+                    const size_t from = static_cast<size_t>(mark >> ReachedShift);
+                    const char* const start = first + (mark & ((uint64_t{ 1 } << ReachedShift) - 1));
                     ThingTypeBlock::Stretch ahead;
-                    const char* const walked = frontRecords < records ? walkCommon(first, frontRecords) : nullptr;
+                    const char* const walked = frontRecords < records ? walkCommon(start, from, frontRecords) : nullptr;
                     if (walked)
                         ahead = block->stretchFrom(frontRecords, 2 * static_cast<size_t>(walked - first));
                     int open = Open;
@@ -261,7 +288,6 @@ bool ThingTypeManager::loadDat(std::string file)
                         handover.store(Whole, std::memory_order_release);
                         shareBlock();
                     }
-                    hashFile();
                 } catch (...) {
                     (part == 0 ? frontError : stretchError) = std::current_exception();
                 }
