@@ -27,12 +27,23 @@ DrawPool* currentPool()
     return g_drawPool.isValid() ? g_drawPool.getCurrentPool() : nullptr;
 }
 
+// A prefetch the compiler must keep: a helper holding nothing but
+// __builtin_prefetch counts as free of effects, and its calls are dropped.
+[[gnu::always_inline]] inline void prefetchLine(const void* address)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
 // The frame's replay between two builds (a software renderer's frame
-// buffers and textures) leaves few of the tiles in the caches, and a tile
+// buffers and textures) leaves none of the tiles in the caches, and a tile
 // draw is a chain of loads through the tile and its things. A tile's lines
 // load a few tiles ahead of its draw, its things' first lines (the tile
 // read by then) a little later.
-void prefetchAhead(const std::vector<TilePtr>& tiles, size_t i)
+[[gnu::always_inline]] inline void prefetchAhead(const std::vector<TilePtr>& tiles, size_t i)
 {
     constexpr size_t TileAhead = 6;
     constexpr size_t ThingsAhead = 3;
@@ -40,13 +51,13 @@ void prefetchAhead(const std::vector<TilePtr>& tiles, size_t i)
     if (i + TileAhead < tiles.size()) {
         const char* tile = reinterpret_cast<const char*>(tiles[i + TileAhead].get());
         for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
-            __builtin_prefetch(tile + offset);
+            prefetchLine(tile + offset);
     }
     // Records lie in the tile itself.
     if (i + ThingsAhead < tiles.size() && !tiles[i + ThingsAhead]->holdsRecords()) {
         const ThingList& things = tiles[i + ThingsAhead]->getThings();
         for (size_t t = 0; t < things.size() && t < ThingsFetched; ++t)
-            __builtin_prefetch(things[t].get());
+            prefetchLine(things[t].get());
     }
 }
 
