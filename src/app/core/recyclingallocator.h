@@ -109,6 +109,30 @@ struct SourceAllocator
     }
 };
 
+// Single objects that Slabs::fits<T>() come from Slabs::take() and go back
+// to Slabs::give(); the rest go to the heap.
+template<typename Slabs>
+struct SlabSource
+{
+    template<typename T>
+    static void* take()
+    {
+        if constexpr (Slabs::template fits<T>())
+            return Slabs::take();
+        return nullptr;
+    }
+
+    template<typename T>
+    static bool give(void* block) noexcept
+    {
+        if constexpr (Slabs::template fits<T>()) {
+            Slabs::give(block);
+            return true;
+        }
+        return false;
+    }
+};
+
 // The thread's cache of blocks of the object's size.
 struct BlockSource
 {

@@ -27,26 +27,7 @@ public:
         return sizeof(T) <= SlotSize && alignof(T) <= Line;
     }
 
-    struct Source
-    {
-        template<typename T>
-        static void* take()
-        {
-            if constexpr (fits<T>())
-                return ItemSlabs::take();
-            return nullptr;
-        }
-
-        template<typename T>
-        static bool give(void* slot) noexcept
-        {
-            if constexpr (fits<T>()) {
-                ItemSlabs::give(slot);
-                return true;
-            }
-            return false;
-        }
-    };
+    using Source = recycling::SlabSource<ItemSlabs>;
 
     // For std::allocate_shared.
     template<typename T>

@@ -713,6 +713,43 @@ TEST_F(TileTest, WalkingCreaturesBeyondTheTilesOwnRoom)
     EXPECT_EQ(m_tile->getTopCreature(false), nullptr);
 }
 
+// A floor reads as walked exactly while one of its tiles lists a walker,
+// whichever way walkers come and go; a tile dropped with walkers, or a
+// walker taken twice, leaves no count behind.
+TEST_F(TileTest, AFloorIsWalkedWhileATileOfItListsWalkers)
+{
+    constexpr uint8_t Floor = 13;
+    const auto walked = [] { return Tile::mayHaveWalkersOn(Floor); };
+    ASSERT_FALSE(walked());
+    auto first = std::make_shared<Tile>(Position(100, 100, Floor));
+    auto second = std::make_shared<Tile>(Position(101, 100, Floor));
+    const auto a = std::make_shared<MarkedCreature>();
+    const auto b = std::make_shared<MarkedCreature>();
+    const auto c = std::make_shared<MarkedCreature>();
+
+    first->addWalkingCreature(a);
+    EXPECT_TRUE(walked());
+    EXPECT_FALSE(Tile::mayHaveWalkersOn(Floor - 1));
+    first->addWalkingCreature(CreaturePtr(b));
+    first->removeWalkingCreature(a);
+    EXPECT_TRUE(walked());
+    second->addWalkingCreature(c);
+    EXPECT_EQ(first->takeWalkingCreature(*b), b);
+    EXPECT_TRUE(walked()) << "the second tile still lists one";
+    EXPECT_EQ(first->takeWalkingCreature(*b), nullptr);
+    first->removeWalkingCreature(a);
+    second->removeWalkingCreature(c);
+    EXPECT_FALSE(walked());
+
+    second->addWalkingCreature(c);
+    second.reset();
+    EXPECT_FALSE(walked()) << "a tile gone with its walkers";
+    first->addWalkingCreature(a);
+    EXPECT_TRUE(walked());
+    first->removeWalkingCreature(a);
+    EXPECT_FALSE(walked());
+}
+
 // A lit walker leaving a tile leaves the flags the same stack has without
 // ever having had a walker (0 in a stack is a creature, 1 a lit one; each
 // thing goes on top).

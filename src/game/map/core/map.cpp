@@ -2,13 +2,13 @@
 
 #include "app/core/eventdispatcher.h"
 #include "app/core/logger.h"
-#include "app/core/recyclingallocator.h"
 #include "game/session/game.h"
 #include "game/base/gameconfig.h"
 #include "game/session/gamesoundhooks.h"
 #include "game/creatures/localplayer.h"
 #include "game/map/minimap/minimap.h"
 #include "game/map/core/tile.h"
+#include "game/map/core/tileslabs.h"
 #include "game/objects/statictext.h"
 #include "graphics/drawpool/drawpoolmanager.h"
 #include "net/gamefeature.h"
@@ -47,7 +47,7 @@ bool squareInRange(const Position& position)
 // A description cleans and makes thousands of tiles at a time.
 TilePtr makeTile(const Position& position)
 {
-    return std::allocate_shared<Tile>(recycling::Allocator<Tile>(), position);
+    return std::allocate_shared<Tile>(TileSlabs::Allocator<Tile>(), position);
 }
 
 }

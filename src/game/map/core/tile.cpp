@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -38,6 +40,15 @@ constexpr Color Yellow = Color::yellow;
 const std::vector<EffectPtr> NoEffects;
 constexpr Color NoFill{ 0.0f, 0.0f, 0.0f, 0.0f };
 const std::vector<TilePtr> NoTiles;
+
+// Tiles with walkers, per floor (by the floor's low bits: a count shared by
+// two floors only makes the answer "maybe").
+std::array<std::atomic<uint32_t>, 16> walkedTiles{};
+
+std::atomic<uint32_t>& walkedTilesOn(uint8_t z)
+{
+    return walkedTiles[z & 15u];
+}
 
 // The corpse and elevation bits, which also hang on a feature or the stack.
 constexpr uint64_t CorpseBit = 1ull << 27;
@@ -98,9 +109,34 @@ bool Tile::isCommonThing(const Thing& thing)
     return !type || (type->getFlags() & 0xF) == 0;
 }
 
-Tile::Tile(const Position& position) : m_position(position) {}
+Tile::Tile(const Position& position) : m_position(position)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Tile, m_extras) >= DrawnBegin && offsetof(Tile, m_walkingCreatures) + 16 <= DrawnEnd);
+#pragma GCC diagnostic pop
+}
 
-Tile::~Tile() = default;
+Tile::~Tile()
+{
+    if (!m_walkingCreatures.empty())
+        noteWalkersGone();
+}
+
+bool Tile::mayHaveWalkersOn(uint8_t z)
+{
+    return walkedTilesOn(z).load(std::memory_order_relaxed) != 0;
+}
+
+void Tile::noteWalkersCome() const
+{
+    walkedTilesOn(m_position.z).fetch_add(1, std::memory_order_relaxed);
+}
+
+void Tile::noteWalkersGone() const
+{
+    walkedTilesOn(m_position.z).fetch_sub(1, std::memory_order_relaxed);
+}
 
 void Tile::addThing(const ThingPtr& thing, int stackPos, ThingPtr&& reference)
 {
@@ -581,6 +617,8 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
     if (!creature)
         return;
     notePathChange();
+    if (m_walkingCreatures.empty())
+        noteWalkersCome();
     m_walkingCreatures.push_back(creature);
     addCreatureFlags(*creature);
 }
@@ -591,6 +629,8 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
         return;
     notePathChange();
     const Creature& listed = *creature;
+    if (m_walkingCreatures.empty())
+        noteWalkersCome();
     m_walkingCreatures.push_back(std::move(creature));
     addCreatureFlags(listed);
 }
@@ -602,6 +642,8 @@ void Tile::removeWalkingCreature(const CreaturePtr& creature)
         return;
     notePathChange();
     m_walkingCreatures.erase(it);
+    if (m_walkingCreatures.empty())
+        noteWalkersGone();
     rebuildFlags();
 }
 
@@ -614,6 +656,8 @@ CreaturePtr Tile::takeWalkingCreature(const Creature& creature)
     notePathChange();
     CreaturePtr taken = std::move(*it);
     m_walkingCreatures.erase(it);
+    if (m_walkingCreatures.empty())
+        noteWalkersGone();
     rebuildWalkerFlags();
     return taken;
 }

@@ -76,6 +76,12 @@ public:
     // tile allocates nothing.
     using WalkingCreatures = boost::container::small_vector<CreaturePtr, 2>;
 
+    // The bytes of a tile that a frame's draw of a plain one reads: from
+    // its base's effects to its walkers' count. Tiles are laid out so that
+    // these fall on three cache lines.
+    static constexpr size_t DrawnBegin = 40;
+    static constexpr size_t DrawnEnd = 232;
+
     explicit Tile(const Position& position);
     ~Tile() override;
 
@@ -118,6 +124,12 @@ public:
     void resetForReuse(const Position& position)
     {
         notePathChange();
+        // Walkers count by floor; a reused tile has none, but a count must never lag.
+        if (!m_walkingCreatures.empty()) [[unlikely]] {
+            noteWalkersGone();
+            m_position = position;
+            noteWalkersCome();
+        }
         m_position = position;
         m_itemFlags &= ~ItemFlagsKnown;
         m_redrawTiles.reset();
@@ -178,6 +190,9 @@ public:
     // null when it was not listed.
     CreaturePtr takeWalkingCreature(const Creature& creature);
     const WalkingCreatures& getWalkingCreatures() const { return m_walkingCreatures; }
+    // False when no tile of the floor has walkers: a draw that asks each
+    // square about its neighbour's walkers skips the floors without any.
+    static bool mayHaveWalkersOn(uint8_t z);
     EffectPtr getEffect(uint16_t id) const;
     const std::vector<EffectPtr>& getEffects() const;
 
@@ -297,6 +312,9 @@ private:
             forgetPathSquare();
     }
     [[gnu::noinline]] void forgetPathSquare() const;
+    // The floor's count of tiles with walkers, as the list fills or empties.
+    void noteWalkersCome() const;
+    void noteWalkersGone() const;
     // rebuildFlags for a walker's coming or going: the stack stands as it was.
     void rebuildWalkerFlags();
     // The share of the things but creatures, as rebuildFlags would find it.

@@ -50,7 +50,7 @@ DrawPool* currentPool()
     constexpr size_t ThingsFetched = 4;
     if (i + TileAhead < tiles.size()) {
         const char* tile = reinterpret_cast<const char*>(tiles[i + TileAhead].get());
-        for (size_t offset = 0; offset < sizeof(Tile); offset += 64)
+        for (size_t offset = Tile::DrawnBegin; offset < Tile::DrawnEnd; offset += 64)
             prefetchLine(tile + offset);
     }
     // Records lie in the tile itself.
@@ -156,14 +156,16 @@ void MapView::drawFloor()
                 continue;
             // A creature walking in from the upper right would be drawn over.
             // That tile is mostly the next one collected on the diagonal; the
-            // map is asked only when it is not.
+            // map is asked only when it is not, and only on a floor with walkers.
             const Position& position = tile->getPosition();
-            const Position upperRight(position.x + 1, position.y - 1, position.z);
-            const bool nextCollected = i + 1 < tiles.size() && tiles[i + 1]->getPosition() == upperRight;
-            const TilePtr& next = nextCollected ? tiles[i + 1] : g_map.tileAt(upperRight);
-            if (next && !next->getWalkingCreatures().empty()) {
-                m_drawList.emplace_back(tile.get(), tileFlags);
-                continue;
+            if (Tile::mayHaveWalkersOn(position.z)) {
+                const Position upperRight(position.x + 1, position.y - 1, position.z);
+                const bool nextCollected = i + 1 < tiles.size() && tiles[i + 1]->getPosition() == upperRight;
+                const TilePtr& next = nextCollected ? tiles[i + 1] : g_map.tileAt(upperRight);
+                if (next && !next->getWalkingCreatures().empty()) {
+                    m_drawList.emplace_back(tile.get(), tileFlags);
+                    continue;
+                }
             }
             // Mostly nothing waits: the tile draws at once.
             if (m_drawList.empty()) {
@@ -239,8 +241,12 @@ void MapView::drawLights()
                 light.setShade(tilePoint(shade->getPosition()));
             }
         }
-        for (const TilePtr& tile : floor.tiles)
+        // The floor pass has pushed most of these tiles out of the nearest cache.
+        for (size_t i = 0; i < floor.tiles.size(); ++i) {
+            prefetchAhead(floor.tiles, i);
+            const TilePtr& tile = floor.tiles[i];
             tile->drawLight(m_placement, tilePoint(tile->getPosition()), &light);
+        }
         for (const auto& missile : g_map.getFloorMissiles(floorZ))
             missile->draw(tilePoint(missile->getPosition()), false, &light);
     }
