@@ -56,8 +56,12 @@ DrawPool* currentPool()
     // Records lie in the tile itself.
     if (i + ThingsAhead < tiles.size() && !tiles[i + ThingsAhead]->holdsRecords()) {
         const ThingList& things = tiles[i + ThingsAhead]->getThings();
-        for (size_t t = 0; t < things.size() && t < ThingsFetched; ++t)
-            prefetchLine(things[t].get());
+        // An item's draw reads its first two lines, from its effects to its type and looks.
+        for (size_t t = 0; t < things.size() && t < ThingsFetched; ++t) {
+            const char* thing = reinterpret_cast<const char*>(things[t].get());
+            prefetchLine(thing);
+            prefetchLine(thing + 64);
+        }
     }
 }
 
