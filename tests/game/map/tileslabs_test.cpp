@@ -44,7 +44,7 @@ TEST_F(TileSlabsMapTest, MapTilesLayTheirDrawnBytesOnThreeLines)
 {
     static_assert(Tile::DrawnEnd - Tile::DrawnBegin <= 3 * TileSlabs::Line);
     for (int x = 0; x < 8; ++x) {
-        const TilePtr& tile = g_map.createTile(Position(100 + x, 100, 7));
+        const TilePtr& tile = m_map->createTile(Position(100 + x, 100, 7));
         ASSERT_TRUE(tile);
         EXPECT_EQ(lineOffset(reinterpret_cast<const std::byte*>(tile.get()) + Tile::DrawnBegin), 0u) << x;
     }
