@@ -37,7 +37,7 @@ public:
     {
         Edit& e = m_edits[index];
         e.textBegin = static_cast<uint32_t>(m_text.size());
-        (m_text.append(std::string_view(text)), ...);
+        (m_text.append(view(text)), ...);
         e.textEnd = static_cast<uint32_t>(m_text.size());
     }
     void dropFrom(size_t mark) { m_count = mark; }
@@ -49,6 +49,11 @@ public:
     static void recycle(std::string&& text);
 
 private:
+    // A literal's size is known where it is written: no strlen per edit.
+    template<size_t N>
+    static std::string_view view(const char (&literal)[N]) { return { literal, N - 1 }; }
+    static std::string_view view(std::string_view text) { return text; }
+
     enum Kind : uint8_t { Closing, Opening, Replace };
     struct Edit
     {
@@ -68,7 +73,7 @@ private:
         if (m_count == m_edits.size())
             grow();
         const auto begin = static_cast<uint32_t>(m_text.size());
-        (m_text.append(std::string_view(text)), ...);
+        (m_text.append(view(text)), ...);
         // Openings made later enclose the earlier ones: their sequence
         // numbers are kept inverted, so that one order sorts every kind.
         const auto seq = static_cast<uint32_t>(m_count);
