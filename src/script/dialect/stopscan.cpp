@@ -14,7 +14,8 @@ uint64_t StopScan::candidatesBytewise(const char* text, uint32_t base, uint32_t 
     for (uint32_t i = 0; i < 64 && base + i < size; ++i) {
         const auto c = static_cast<unsigned char>(text[base + i]);
         const bool name = nameByte(c);
-        if (symbol(c) || lineEnd<L>(c) || (name && !before && wordStart<L>(c)))
+        const bool looked = c != '.' || i == 63 || (base + i + 1 < size && dotFollower(static_cast<unsigned char>(text[base + i + 1])));
+        if ((symbol(c) && looked) || lineEnd<L>(c) || (name && !before && wordStart<L>(c)))
             mask |= uint64_t{ 1 } << i;
         before = name;
     }
@@ -52,10 +53,16 @@ uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
     uint64_t names = 0;
     uint64_t words = 0;
     uint64_t symbols = 0;
+    uint64_t dots = 0;
+    uint64_t followers = 0;
     for (unsigned k = 0; k < 64; k += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + k));
         const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
-        const __m128i name = _mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')),
+        const __m128i digit = inRange(v, '0', '9');
+        const __m128i dot = is(v, '.');
+        dots |= bits(dot, k);
+        followers |= bits(_mm_or_si128(digit, dot), k);
+        const __m128i name = _mm_or_si128(_mm_or_si128(letter, digit),
                                           _mm_or_si128(is(v, '_'), _mm_cmplt_epi8(v, _mm_setzero_si128())));
         names |= bits(name, k);
         __m128i word;
@@ -73,7 +80,9 @@ uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
     }
     const uint64_t before = base > 0 && nameByte(static_cast<unsigned char>(text[base - 1])) ? 1 : 0;
     const uint64_t starts = names & ~((names << 1) | before);
-    return symbols | (starts & words);
+    // The last byte's follower is in the next look: its point stays a candidate.
+    const uint64_t idleDots = dots & ~((followers >> 1) | (uint64_t{ 1 } << 63));
+    return (symbols & ~idleDots) | (starts & words);
 }
 
 #else

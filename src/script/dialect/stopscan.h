@@ -31,6 +31,9 @@ public:
     {
         return (c >= 0x21 && c <= 0x3F && c != ')' && c != ',' && c != '=') || c == '[' || c == '|' || c == '~';
     }
+    // A point is a candidate only before what makes it more than a point
+    // (a digit, or another point), or as the last byte looked at.
+    static constexpr bool dotFollower(unsigned char c) { return (c >= '0' && c <= '9') || c == '.'; }
     template<Look L>
     static constexpr bool wordStart(unsigned char c)
     {

@@ -38,7 +38,7 @@ TEST(StopScan, WideLookMatchesBytewiseForEveryByteAtEveryOffset)
 
 TEST(StopScan, WideLookMatchesBytewiseOnMixedText)
 {
-    const std::string alphabet = "cdefiruxyzC_09 \t\n\r()=,.-+[]|~&!?\"'\x80\xff";
+    const std::string alphabet = "cdefiruxyzC_09 \t\n\r()=,..-+[]|~&!?\"'\x80\xff";
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
         std::string text(static_cast<size_t>(random() % 200), ' ');
@@ -61,7 +61,9 @@ TEST(StopScan, CandidatesAreTheBytesThatBeginSomething)
     };
     const Case cases[] = {
         { "a = b", Look::Forms, 0 },
-        { "x.y", Look::Forms, 0b010 },
+        { "x.y", Look::Forms, 0 },
+        { "x..y", Look::Forms, 0b0010 },
+        { "x .5", Look::Forms, 0b1100 },
         { "cat ac", Look::Forms, 0b000001 },
         { "do end", Look::Blocks, 0b001001 },
         { "do end", Look::Forms, 0 },
