@@ -49,17 +49,18 @@ TEST(StopScan, WideLookMatchesBytewiseOnMixedText)
     }
 }
 
+struct CandidateCase
+{
+    const char* text;
+    Look look;
+    uint64_t mask;
+};
+
 // What the survey relies on: the bytes that may begin something are
 // candidates, a word only at the start of a name.
 TEST(StopScan, CandidatesAreTheBytesThatBeginSomething)
 {
-    struct Case
-    {
-        const char* text;
-        Look look;
-        uint64_t mask;
-    };
-    const Case cases[] = {
+    const CandidateCase cases[] = {
         { "a = b", Look::Forms, 0 },
         { "x.y", Look::Forms, 0 },
         { "x..y", Look::Forms, 0b0010 },
@@ -72,7 +73,7 @@ TEST(StopScan, CandidatesAreTheBytesThatBeginSomething)
         { "a1 [b]", Look::Forms, 0b001010 },
         { "x|y~z", Look::Forms, 0b01010 },
     };
-    for (const Case& c : cases) {
+    for (const CandidateCase& c : cases) {
         const std::string text = c.text;
         const auto size = static_cast<uint32_t>(text.size());
         const uint64_t mask = c.look == Look::Forms ? StopScan::candidates<Look::Forms>(text.data(), 0, size)
