@@ -7,10 +7,11 @@ namespace dialect {
 // The positions a survey has to look at, 64 bytes at a time: bit i stands
 // for the byte at base + i (none at or past `size`). A candidate is a byte
 // that may begin a form or a string or comment (0x21 to 0x3F, "[", "|",
-// "~", but for the commonest that begin nothing), the first byte of a name the survey tells apart ("c" looking for
-// forms; "c", "d", "e", "f", "i", "r", "u" and line ends too reading for
-// blocks). The survey decides for each; a byte that is no candidate needs
-// no look, so the survey steps over it.
+// "~", but for the commonest that begin nothing), or the first byte of a
+// name the survey tells apart ("c" looking for forms; "c", "d", "e", "f",
+// "i", "r", "u" and line ends too reading for blocks). The survey decides
+// for each; a byte that is no candidate needs no look, so the survey steps
+// over it.
 enum class Look : uint8_t { Forms, Blocks };
 
 class StopScan
