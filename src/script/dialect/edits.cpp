@@ -87,10 +87,9 @@ Edits::~Edits()
     if (m_edits.capacity() == 0)
         return;
     Spare& s = spare();
-    if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity()) {
-        m_edits.clear();
+    // The entries stay: a later chunk overwrites them.
+    if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity())
         s.edits = std::move(m_edits);
-    }
     if (m_text.capacity() <= Spare::Keep && m_text.capacity() > s.text.capacity()) {
         m_text.clear();
         s.text = std::move(m_text);
@@ -106,16 +105,19 @@ void Edits::recycle(std::string&& text)
         s.out = std::move(text);
 }
 
-void Edits::reserve()
+void Edits::grow()
 {
+    if (!m_edits.empty()) {
+        m_edits.resize(2 * m_edits.size());
+        return;
+    }
     Spare& s = spare();
     m_edits = std::move(s.edits);
     m_text = std::move(s.text);
-    m_edits.clear();
     m_text.clear();
     // About one edit in every 10 bytes of a chunk written in the dialect's
     // forms, and half as many bytes of text as the chunk has.
-    m_edits.reserve(m_sourceSize / 8 + 16);
+    m_edits.resize(std::max(m_edits.size(), m_sourceSize / 8 + 16));
     m_text.reserve(m_sourceSize / 2 + 64);
 }
 
@@ -127,11 +129,12 @@ std::string Edits::apply(std::string_view source)
     // The parser records edits nearly in source order: an opening goes back
     // over the edits of its own expression. The edits in order stay where
     // they are; the others, in order but for the few openings of one
-    // expression each, are sorted apart and merged in from the back.
+    // expression each, are sorted apart and merged in as the text is written.
     std::vector<Edit>& late = spare().late;
     late.clear();
     size_t kept = 0;
-    for (const Edit& edit : m_edits) {
+    for (size_t i = 0; i < m_count; ++i) {
+        const Edit& edit = m_edits[i];
         if (kept == 0 || !before(edit, m_edits[kept - 1]))
             m_edits[kept++] = edit;
         else
@@ -152,20 +155,17 @@ std::string Edits::apply(std::string_view source)
             break;
         }
     }
-    for (size_t k = m_edits.size(), j = late.size(); j > 0;) {
-        if (kept > 0 && before(late[j - 1], m_edits[kept - 1]))
-            m_edits[--k] = m_edits[--kept];
-        else
-            m_edits[--k] = late[--j];
-    }
-    if (late.capacity() * sizeof(Edit) > Spare::Keep)
-        std::vector<Edit>().swap(late);
     std::string out = std::move(spare().out);
     // Each edit adds its text and at most two blanks; the source at most once.
-    Output o(out, source.size() + m_text.size() + 2 * m_edits.size() + 1);
+    Output o(out, source.size() + m_text.size() + 2 * m_count + 1);
     const std::string_view texts = m_text;
     uint32_t cursor = 0;
-    for (const Edit& e : m_edits) {
+    const Edit* a = m_edits.data();
+    const Edit* const aEnd = a + kept;
+    const Edit* b = late.data();
+    const Edit* const bEnd = b + late.size();
+    while (a != aEnd || b != bEnd) {
+        const Edit& e = b == bEnd || (a != aEnd && before(*a, *b)) ? *a++ : *b++;
         const uint32_t pos = e.pos();
         if (pos < cursor)
             continue;  // inside a replaced range
@@ -181,6 +181,8 @@ std::string Edits::apply(std::string_view source)
     }
     o.piece(source, cursor, source.size() - cursor);
     o.finish();
+    if (late.capacity() * sizeof(Edit) > Spare::Keep)
+        std::vector<Edit>().swap(late);
     return out;
 }
 

@@ -30,18 +30,18 @@ public:
     template<typename... Pieces>
     void replace(uint32_t begin, uint32_t end, const Pieces&... text) { add(begin, end, Replace, text...); }
 
-    size_t mark() const { return m_edits.size(); }
+    size_t mark() const { return m_count; }
     // The edit made when mark() gave `index` gets other text.
     template<typename... Pieces>
     void setText(size_t index, const Pieces&... text)
     {
         Edit& e = m_edits[index];
         e.textBegin = static_cast<uint32_t>(m_text.size());
-        (m_text.append(std::string_view(text)), ...);
+        (m_text.append(view(text)), ...);
         e.textEnd = static_cast<uint32_t>(m_text.size());
     }
-    void dropFrom(size_t mark) { m_edits.resize(mark); }
-    bool empty() const { return m_edits.empty(); }
+    void dropFrom(size_t mark) { m_count = mark; }
+    bool empty() const { return m_count == 0; }
 
     std::string apply(std::string_view source);
     // Hands a text that apply gave back, once read, for the next apply on
@@ -49,6 +49,11 @@ public:
     static void recycle(std::string&& text);
 
 private:
+    // A literal's size is known where it is written: no strlen per edit.
+    template<size_t N>
+    static std::string_view view(const char (&literal)[N]) { return { literal, N - 1 }; }
+    static std::string_view view(std::string_view text) { return text; }
+
     enum Kind : uint8_t { Closing, Opening, Replace };
     struct Edit
     {
@@ -65,22 +70,29 @@ private:
     template<typename... Pieces>
     void add(uint32_t pos, uint32_t end, Kind kind, const Pieces&... text)
     {
-        if (m_edits.capacity() == 0)
-            reserve();
+        if (m_count == m_edits.size())
+            grow();
         const auto begin = static_cast<uint32_t>(m_text.size());
-        (m_text.append(std::string_view(text)), ...);
+        (m_text.append(view(text)), ...);
         // Openings made later enclose the earlier ones: their sequence
         // numbers are kept inverted, so that one order sorts every kind.
-        const auto seq = static_cast<uint32_t>(m_edits.size());
-        m_edits.push_back({ (static_cast<uint64_t>(pos) << 2) | kind, end, kind == Opening ? ~seq : seq, begin,
-                            static_cast<uint32_t>(m_text.size()) });
+        const auto seq = static_cast<uint32_t>(m_count);
+        Edit& e = m_edits[m_count++];
+        e.key = (static_cast<uint64_t>(pos) << 2) | kind;
+        e.end = end;
+        e.seq = kind == Opening ? ~seq : seq;
+        e.textBegin = begin;
+        e.textEnd = static_cast<uint32_t>(m_text.size());
     }
 
-    void reserve();
+    // Out of line, so that recording an edit is a few stores.
+    void grow();
     struct Spare;
     static Spare& spare();
 
+    // Kept at its full size: the first m_count entries are the edits.
     std::vector<Edit> m_edits;
+    size_t m_count = 0;
     std::string m_text;
     size_t m_sourceSize;
 };

@@ -5,10 +5,10 @@
 
 namespace dialect {
 
-const char* bitHelper(BitOp op)
+std::string_view bitHelper(BitOp op)
 {
-    static const char* const names[] = { "__qen.band", "__qen.bor", "__qen.bxor", "__qen.shl", "__qen.shr", "__qen.sar",
-                                         "__qen.bnot" };
+    static constexpr std::string_view names[] = { "__qen.band", "__qen.bor", "__qen.bxor", "__qen.shl", "__qen.shr",
+                                                  "__qen.sar", "__qen.bnot" };
     return names[static_cast<int>(op)];
 }
 

@@ -13,7 +13,7 @@
 namespace dialect {
 
 // The helper a translated chunk calls for a bitwise operation.
-const char* bitHelper(BitOp op);
+std::string_view bitHelper(BitOp op);
 
 // Recursive-descent parser of the script host's grammar with the dialect's
 // additions. It checks the chunk with the host's messages and records, as

@@ -8,7 +8,7 @@ namespace dialect {
 namespace {
 
 // How a chain of one shift operator is called once it has three operands.
-const char* shiftChainHelper(BitOp op)
+std::string_view shiftChainHelper(BitOp op)
 {
     switch (op) {
     case BitOp::Shl: return "__qen.shlChain(";

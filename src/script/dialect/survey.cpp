@@ -1,5 +1,7 @@
 #include "script/dialect/survey.h"
 
+#include "script/dialect/stopscan.h"
+
 #include <cstring>
 
 namespace dialect {
@@ -49,6 +51,24 @@ struct Classes
     }
 };
 constexpr Classes Table;
+
+// The scan steps over every byte that is no candidate: each byte it stops
+// at must be one, or a name's byte after its first.
+constexpr bool candidatesCover()
+{
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        if (Table.name[c] != StopScan::nameByte(b))
+            return false;
+        const bool symbol = StopScan::symbol(b);
+        if (Table.formStop[c] && !symbol && !StopScan::wordStart<Look::Forms>(b))
+            return false;
+        if (Table.blockStop[c] && !symbol && !StopScan::wordStart<Look::Blocks>(b) && !StopScan::lineEnd<Look::Blocks>(b))
+            return false;
+    }
+    return true;
+}
+static_assert(candidatesCover(), "the scan would step over a byte it must look at");
 
 // The words that open and close blocks, as the balance of a body counts them.
 enum class Word : uint8_t { None, Dialect, Function, Open, Close };
@@ -123,13 +143,26 @@ uint32_t Survey::scan(uint32_t p)
     using namespace survey;
     const char* const text = m_s;
     const uint32_t size = m_n;
-    const bool* const stops = Blocks ? Table.blockStop : Table.formStop;
+    constexpr Look look = Blocks ? Look::Blocks : Look::Forms;
+    // The candidates of the 64 bytes from base.
+    uint32_t base = p;
+    uint64_t mask = StopScan::candidates<look>(text, base, size);
     for (;;) {
-        // Names, blanks and the symbols that need no look, in one run.
-        while (p < size && !stops[static_cast<unsigned char>(text[p])])
-            ++p;
-        if (p >= size)
-            return size;
+        // Names, blanks and the symbols that need no look, stepped over.
+        for (;;) {
+            if (p >= size)
+                return size;
+            if (p - base >= 64) {
+                base = p;
+                mask = StopScan::candidates<look>(text, base, size);
+            }
+            const uint64_t ahead = mask >> (p - base);
+            if (ahead != 0) {
+                p += static_cast<uint32_t>(__builtin_ctzll(ahead));
+                break;
+            }
+            p = base + 64;
+        }
         const unsigned char c = static_cast<unsigned char>(text[p]);
         switch (Table.of[c]) {
         case Other:
