@@ -1,7 +1,7 @@
 #include "script/dialect/edits.h"
 
 #include <algorithm>
-#include <cstring>
+#include <stdexcept>
 
 namespace dialect {
 
@@ -36,31 +36,37 @@ public:
 
     Output(std::string& out, size_t bound) : m_out(out)
     {
-        m_out.resize(bound + Word);
+        // A recycled text's bytes are overwritten, not cleared first.
+        if (m_out.size() < bound + Word)
+            m_out.resize(bound + Word);
         m_begin = m_out.data();
         m_p = m_begin;
     }
-    // A piece of `from`, whose bytes up to its end may be read.
-    void piece(std::string_view from, size_t begin, size_t size)
+    // A nonempty piece, of which 16 bytes may be read when `wide`.
+    void piece(const char* data, size_t size, bool wide)
     {
-        if (size == 0)
-            return;
-        const char* data = from.data() + begin;
-        if (m_p != m_begin && isWordChar(m_p[-1]) && isWordChar(*data))
-            *m_p++ = ' ';
-        if (size <= Word && from.size() - begin >= Word)
+        // The blank is stored either way, and kept only where it belongs.
+        *m_p = ' ';
+        m_p += m_lastWord & isWordChar(*data);
+        if (size <= Word && wide)
             std::memcpy(m_p, data, Word);
         else
             std::memcpy(m_p, data, size);
         m_p += size;
+        m_lastWord = isWordChar(data[size - 1]);
     }
-    void byte(char c) { *m_p++ = c; }
+    void lineEnd(char c)
+    {
+        *m_p++ = c;
+        m_lastWord = false;
+    }
     void finish() { m_out.resize(static_cast<size_t>(m_p - m_begin)); }
 
 private:
     std::string& m_out;
     char* m_begin;
     char* m_p;
+    bool m_lastWord = false;
 };
 
 }
@@ -87,13 +93,11 @@ Edits::~Edits()
     if (m_edits.capacity() == 0)
         return;
     Spare& s = spare();
-    // The entries stay: a later chunk overwrites them.
+    // The entries and texts stay: a later chunk overwrites them.
     if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity())
         s.edits = std::move(m_edits);
-    if (m_text.capacity() <= Spare::Keep && m_text.capacity() > s.text.capacity()) {
-        m_text.clear();
+    if (m_text.capacity() <= Spare::Keep && m_text.capacity() > s.text.capacity())
         s.text = std::move(m_text);
-    }
 }
 
 void Edits::recycle(std::string&& text)
@@ -108,24 +112,31 @@ void Edits::recycle(std::string&& text)
 void Edits::grow()
 {
     if (!m_edits.empty()) {
+        // The sequence numbers must fit their bits in the key.
+        if (m_edits.size() > SeqMask / 2)
+            throw std::length_error("too many edits in one chunk");
         m_edits.resize(2 * m_edits.size());
         return;
     }
     Spare& s = spare();
     m_edits = std::move(s.edits);
     m_text = std::move(s.text);
-    m_text.clear();
     // About one edit in every 10 bytes of a chunk written in the dialect's
     // forms, and half as many bytes of text as the chunk has.
-    m_edits.resize(std::max(m_edits.size(), m_sourceSize / 8 + 16));
-    m_text.reserve(m_sourceSize / 2 + 64);
+    m_edits.resize(std::max(m_edits.size(), std::min<size_t>(m_sourceSize / 8 + 16, SeqMask)));
+    m_text.resize(std::max(m_text.size(), m_sourceSize / 2 + 64 + TextSlack));
+}
+
+void Edits::growText(size_t size)
+{
+    m_text.resize(std::max(2 * m_text.size(), m_textSize + size + TextSlack));
 }
 
 std::string Edits::apply(std::string_view source)
 {
-    // The order: by position, then kind; the sequence number breaks every
-    // tie, so the order is total.
-    const auto before = [](const Edit& a, const Edit& b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; };
+    // One more entry than the edits, for the merge's end mark.
+    if (m_count == m_edits.size())
+        grow();
     // The parser records edits nearly in source order: an opening goes back
     // over the edits of its own expression. The edits in order stay where
     // they are; the others, in order but for the few openings of one
@@ -133,54 +144,78 @@ std::string Edits::apply(std::string_view source)
     std::vector<Edit>& late = spare().late;
     late.clear();
     size_t kept = 0;
+    uint64_t last = 0;
     for (size_t i = 0; i < m_count; ++i) {
         const Edit& edit = m_edits[i];
-        if (kept == 0 || !before(edit, m_edits[kept - 1]))
-            m_edits[kept++] = edit;
-        else
+        if (edit.key < last) {
             late.push_back(edit);
+            continue;
+        }
+        last = edit.key;
+        m_edits[kept++] = edit;
     }
     size_t budget = 8 * late.size() + 64;
     for (size_t i = 1; i < late.size(); ++i) {
         const Edit edit = late[i];
         size_t j = i;
-        while (j > 0 && before(edit, late[j - 1]) && budget > 0) {
+        while (j > 0 && edit.key < late[j - 1].key && budget > 0) {
             late[j] = late[j - 1];
             --j;
             --budget;
         }
         late[j] = edit;
         if (budget == 0) {
-            std::sort(late.begin(), late.end(), before);
+            std::sort(late.begin(), late.end(), [](const Edit& a, const Edit& b) { return a.key < b.key; });
             break;
         }
     }
+    // Both runs end in a key above every edit's: a kind's bits are never 3.
+    const size_t total = m_count;
+    m_edits[kept].key = ~uint64_t{ 0 };
+    late.push_back(m_edits[kept]);
+
     std::string out = std::move(spare().out);
     // Each edit adds its text and at most two blanks; the source at most once.
-    Output o(out, source.size() + m_text.size() + 2 * m_count + 1);
-    const std::string_view texts = m_text;
+    Output o(out, source.size() + m_textSize + 2 * total + 1);
+    const char* const src = source.data();
+    const char* const texts = m_text.data();
+    // Where 16 bytes of the source may no longer be read at once.
+    const uint32_t wideEnd = source.size() >= Output::Word ? static_cast<uint32_t>(source.size() - Output::Word + 1) : 0;
     uint32_t cursor = 0;
     const Edit* a = m_edits.data();
-    const Edit* const aEnd = a + kept;
     const Edit* b = late.data();
-    const Edit* const bEnd = b + late.size();
-    while (a != aEnd || b != bEnd) {
-        const Edit& e = b == bEnd || (a != aEnd && before(*a, *b)) ? *a++ : *b++;
-        const uint32_t pos = e.pos();
+    for (size_t n = total; n > 0; --n) {
+        const Edit* e;
+        if (a->key < b->key)
+            e = a++;
+        else
+            e = b++;
+        // Read before any byte is written: a store to the text may alias them.
+        const uint64_t key = e->key;
+        const uint32_t end = e->end;
+        const uint32_t textBegin = e->textBegin;
+        const uint32_t textEnd = e->textEnd;
+        const auto pos = static_cast<uint32_t>(key >> 32);
         if (pos < cursor)
             continue;  // inside a replaced range
-        o.piece(source, cursor, pos - cursor);
-        o.piece(texts, e.textBegin, e.textEnd - e.textBegin);
+        if (pos != cursor)
+            o.piece(src + cursor, pos - cursor, cursor < wideEnd);
+        if (textEnd != textBegin)
+            o.piece(texts + textBegin, textEnd - textBegin, true);
         cursor = pos;
-        if (e.kind() == Replace) {
-            for (uint32_t i = pos; i < e.end; ++i)
-                if (source[i] == '\n' || source[i] == '\r')
-                    o.byte(source[i]);
-            cursor = e.end;
+        if (static_cast<Kind>((key >> SeqBits) & 3) == Replace) {
+            for (uint32_t i = pos; i < end; ++i) {
+                const char c = src[i];
+                if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r'))
+                    o.lineEnd(c);
+            }
+            cursor = end;
         }
     }
-    o.piece(source, cursor, source.size() - cursor);
+    if (cursor != source.size())
+        o.piece(src + cursor, source.size() - cursor, cursor < wideEnd);
     o.finish();
+    late.pop_back();
     if (late.capacity() * sizeof(Edit) > Spare::Keep)
         std::vector<Edit>().swap(late);
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,8 @@ public:
     void setText(size_t index, const Pieces&... text)
     {
         Edit& e = m_edits[index];
-        e.textBegin = static_cast<uint32_t>(m_text.size());
-        (m_text.append(view(text)), ...);
-        e.textEnd = static_cast<uint32_t>(m_text.size());
+        e.textBegin = static_cast<uint32_t>(m_textSize);
+        e.textEnd = write(text...);
     }
     void dropFrom(size_t mark) { m_count = mark; }
     bool empty() const { return m_count == 0; }
@@ -55,45 +55,62 @@ private:
     static std::string_view view(std::string_view text) { return text; }
 
     enum Kind : uint8_t { Closing, Opening, Replace };
+    // Sequence numbers take the key's low bits: far more edits than any
+    // chunk that fits in memory has.
+    static constexpr unsigned SeqBits = 30;
+    static constexpr uint64_t SeqMask = (uint64_t{ 1 } << SeqBits) - 1;
+    // A text is read 16 bytes at a time: the buffer has room past its end.
+    static constexpr size_t TextSlack = 16;
     struct Edit
     {
-        // The position shifted left by two, or'ed with the kind: the order's
-        // first key in one word.
+        // Position, kind and sequence number, in that order from the top:
+        // the whole order in one compare.
         uint64_t key;
         uint32_t end;
-        uint32_t seq;
         uint32_t textBegin;
         uint32_t textEnd;
-        uint32_t pos() const { return static_cast<uint32_t>(key >> 2); }
-        Kind kind() const { return static_cast<Kind>(key & 3); }
+        uint32_t pos() const { return static_cast<uint32_t>(key >> 32); }
+        Kind kind() const { return static_cast<Kind>((key >> SeqBits) & 3); }
     };
     template<typename... Pieces>
     void add(uint32_t pos, uint32_t end, Kind kind, const Pieces&... text)
     {
         if (m_count == m_edits.size())
             grow();
-        const auto begin = static_cast<uint32_t>(m_text.size());
-        (m_text.append(view(text)), ...);
         // Openings made later enclose the earlier ones: their sequence
-        // numbers are kept inverted, so that one order sorts every kind.
-        const auto seq = static_cast<uint32_t>(m_count);
+        // numbers are inverted, so that one order sorts every kind.
+        const uint64_t seq = kind == Opening ? SeqMask - m_count : m_count;
         Edit& e = m_edits[m_count++];
-        e.key = (static_cast<uint64_t>(pos) << 2) | kind;
+        e.key = (static_cast<uint64_t>(pos) << 32) | (static_cast<uint64_t>(kind) << SeqBits) | seq;
         e.end = end;
-        e.seq = kind == Opening ? ~seq : seq;
-        e.textBegin = begin;
-        e.textEnd = static_cast<uint32_t>(m_text.size());
+        e.textBegin = static_cast<uint32_t>(m_textSize);
+        e.textEnd = write(text...);
+    }
+    // Appends the pieces to the texts with one check of room; gives the end.
+    template<typename... Pieces>
+    uint32_t write(const Pieces&... text)
+    {
+        const size_t size = (view(text).size() + ... + 0);
+        if (m_textSize + size + TextSlack > m_text.size())
+            growText(size);
+        char* p = m_text.data() + m_textSize;
+        ((std::memcpy(p, view(text).data(), view(text).size()), p += view(text).size()), ...);
+        m_textSize += size;
+        return static_cast<uint32_t>(m_textSize);
     }
 
     // Out of line, so that recording an edit is a few stores.
     void grow();
+    void growText(size_t size);
     struct Spare;
     static Spare& spare();
 
-    // Kept at its full size: the first m_count entries are the edits.
+    // Both kept at their full size: the first m_count entries are the
+    // edits, the first m_textSize bytes their texts.
     std::vector<Edit> m_edits;
     size_t m_count = 0;
     std::string m_text;
+    size_t m_textSize = 0;
     size_t m_sourceSize;
 };
 
