@@ -30,28 +30,31 @@ bool isWordChar(char c)
 class Output
 {
 public:
-    // Short pieces are copied 16 bytes at a time: the buffer has room for
-    // the excess.
-    static constexpr size_t Word = 16;
+    // Pieces are copied 16 bytes at a time where the bytes past their end
+    // may be read: the buffer has room for the excess.
+    static constexpr size_t Block = 16;
 
     Output(std::string& out, size_t bound) : m_out(out)
     {
         // A recycled text's bytes are overwritten, not cleared first.
-        if (m_out.size() < bound + Word)
-            m_out.resize(bound + Word);
+        if (m_out.size() < bound + Block)
+            m_out.resize(bound + Block);
         m_begin = m_out.data();
         m_p = m_begin;
     }
-    // A nonempty piece, of which 16 bytes may be read when `wide`.
+    // A nonempty piece; up to 15 bytes past its end are read when `wide`.
     void piece(const char* data, size_t size, bool wide)
     {
         // The blank is stored either way, and kept only where it belongs.
         *m_p = ' ';
         m_p += m_lastWord & isWordChar(*data);
-        if (size <= Word && wide)
-            std::memcpy(m_p, data, Word);
-        else
+        if (wide) {
+            std::memcpy(m_p, data, Block);
+            for (size_t i = Block; i < size; i += Block)
+                std::memcpy(m_p + i, data + i, Block);
+        } else {
             std::memcpy(m_p, data, size);
+        }
         m_p += size;
         m_lastWord = isWordChar(data[size - 1]);
     }
@@ -68,6 +71,11 @@ private:
     char* m_p;
     bool m_lastWord = false;
 };
+
+bool isLineEnd(char c)
+{
+    return static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r');
+}
 
 }
 
@@ -141,49 +149,54 @@ std::string Edits::apply(std::string_view source)
     // over the edits of its own expression. The edits in order stay where
     // they are; the others, in order but for the few openings of one
     // expression each, are sorted apart and merged in as the text is written.
-    std::vector<Edit>& late = spare().late;
-    late.clear();
-    size_t kept = 0;
+    // The sort's run starts after a key below every late edit's: the first
+    // edit is never late, and a later one's key is never 0.
+    std::vector<Edit>& lateBuffer = spare().late;
+    if (lateBuffer.size() < m_count + 2)
+        lateBuffer.resize(m_count + 2);
+    Edit* const late = lateBuffer.data() + 1;
+    late[-1].key = 0;
+    Edit* lateEnd = late;
+    Edit* keptEnd = m_edits.data();
     uint64_t last = 0;
-    for (size_t i = 0; i < m_count; ++i) {
-        const Edit& edit = m_edits[i];
-        if (edit.key < last) {
-            late.push_back(edit);
+    for (const Edit *e = m_edits.data(), *end = e + m_count; e != end; ++e) {
+        if (e->key < last) {
+            *lateEnd++ = *e;
             continue;
         }
-        last = edit.key;
-        m_edits[kept++] = edit;
+        last = e->key;
+        *keptEnd++ = *e;
     }
-    size_t budget = 8 * late.size() + 64;
-    for (size_t i = 1; i < late.size(); ++i) {
-        const Edit edit = late[i];
-        size_t j = i;
-        while (j > 0 && edit.key < late[j - 1].key && budget > 0) {
-            late[j] = late[j - 1];
-            --j;
-            --budget;
-        }
-        late[j] = edit;
-        if (budget == 0) {
-            std::sort(late.begin(), late.end(), [](const Edit& a, const Edit& b) { return a.key < b.key; });
+    // Sorted by insertion while that stays cheap.
+    const auto lateCount = static_cast<ptrdiff_t>(lateEnd - late);
+    ptrdiff_t budget = 8 * lateCount + 64;
+    for (Edit* e = late + 1; e < lateEnd; ++e) {
+        const Edit edit = *e;
+        Edit* to = e;
+        for (; edit.key < to[-1].key; --to)
+            to[0] = to[-1];
+        *to = edit;
+        budget -= e - to;
+        if (budget < 0) {
+            std::sort(late, lateEnd, [](const Edit& x, const Edit& y) { return x.key < y.key; });
             break;
         }
     }
     // Both runs end in a key above every edit's: a kind's bits are never 3.
     const size_t total = m_count;
-    m_edits[kept].key = ~uint64_t{ 0 };
-    late.push_back(m_edits[kept]);
+    keptEnd->key = ~uint64_t{ 0 };
+    lateEnd->key = ~uint64_t{ 0 };
 
     std::string out = std::move(spare().out);
     // Each edit adds its text and at most two blanks; the source at most once.
     Output o(out, source.size() + m_textSize + 2 * total + 1);
     const char* const src = source.data();
     const char* const texts = m_text.data();
-    // Where 16 bytes of the source may no longer be read at once.
-    const uint32_t wideEnd = source.size() >= Output::Word ? static_cast<uint32_t>(source.size() - Output::Word + 1) : 0;
+    // A piece of the source ending before this may be read in blocks.
+    const uint32_t wideEnd = source.size() >= Output::Block ? static_cast<uint32_t>(source.size() - Output::Block + 1) : 0;
     uint32_t cursor = 0;
     const Edit* a = m_edits.data();
-    const Edit* b = late.data();
+    const Edit* b = late;
     for (size_t n = total; n > 0; --n) {
         const Edit* e;
         if (a->key < b->key)
@@ -199,25 +212,23 @@ std::string Edits::apply(std::string_view source)
         if (pos < cursor)
             continue;  // inside a replaced range
         if (pos != cursor)
-            o.piece(src + cursor, pos - cursor, cursor < wideEnd);
+            o.piece(src + cursor, pos - cursor, pos < wideEnd);
         if (textEnd != textBegin)
             o.piece(texts + textBegin, textEnd - textBegin, true);
         cursor = pos;
-        if (static_cast<Kind>((key >> SeqBits) & 3) == Replace) {
-            for (uint32_t i = pos; i < end; ++i) {
-                const char c = src[i];
-                if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r'))
-                    o.lineEnd(c);
-            }
+        // Of the kinds only a replacement has the key's top kind bit.
+        if (static_cast<uint32_t>(key) >> (SeqBits + 1)) {
+            for (const char *c = src + pos, *stop = src + end; c < stop; ++c)
+                if (isLineEnd(*c))
+                    o.lineEnd(*c);
             cursor = end;
         }
     }
     if (cursor != source.size())
-        o.piece(src + cursor, source.size() - cursor, cursor < wideEnd);
+        o.piece(src + cursor, source.size() - cursor, false);
     o.finish();
-    late.pop_back();
-    if (late.capacity() * sizeof(Edit) > Spare::Keep)
-        std::vector<Edit>().swap(late);
+    if (lateBuffer.size() * sizeof(Edit) > Spare::Keep)
+        std::vector<Edit>().swap(lateBuffer);
     return out;
 }
 
