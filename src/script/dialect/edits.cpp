@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace dialect {
 
@@ -86,7 +87,8 @@ struct Edits::Spare
     static constexpr size_t Keep = size_t{ 16 } << 20;
     std::vector<Edit> edits;
     std::vector<Edit> late;
-    std::string text;
+    std::unique_ptr<char[]> text;
+    size_t textRoom = 0;
     std::string out;
 };
 
@@ -98,14 +100,16 @@ Edits::Spare& Edits::spare()
 
 Edits::~Edits()
 {
-    if (m_edits.capacity() == 0)
+    if (m_room == 0)
         return;
     Spare& s = spare();
     // The entries and texts stay: a later chunk overwrites them.
     if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity())
         s.edits = std::move(m_edits);
-    if (m_text.capacity() <= Spare::Keep && m_text.capacity() > s.text.capacity())
+    if (m_textRoom <= Spare::Keep && m_textRoom > s.textRoom) {
         s.text = std::move(m_text);
+        s.textRoom = m_textRoom;
+    }
 }
 
 void Edits::recycle(std::string&& text)
@@ -124,26 +128,35 @@ void Edits::grow()
         if (m_edits.size() > SeqMask / 2)
             throw std::length_error("too many edits in one chunk");
         m_edits.resize(2 * m_edits.size());
+        m_room = m_edits.size();
         return;
     }
     Spare& s = spare();
     m_edits = std::move(s.edits);
     m_text = std::move(s.text);
+    m_textRoom = std::exchange(s.textRoom, 0);
     // About one edit in every 10 bytes of a chunk written in the dialect's
-    // forms, and half as many bytes of text as the chunk has.
+    // forms, and two thirds as many bytes of text as the chunk has.
     m_edits.resize(std::max(m_edits.size(), std::min<size_t>(m_sourceSize / 8 + 16, SeqMask)));
-    m_text.resize(std::max(m_text.size(), m_sourceSize / 2 + 64 + TextSlack));
+    m_room = m_edits.size();
+    if (m_textRoom < m_sourceSize / 3 * 2 + 64)
+        growText(m_sourceSize / 3 * 2 + 64);
 }
 
 void Edits::growText(size_t size)
 {
-    m_text.resize(std::max(2 * m_text.size(), m_textSize + size + TextSlack));
+    const size_t room = std::max(2 * m_textRoom, m_textSize + size + TextSlack);
+    std::unique_ptr<char[]> text(new char[room]);
+    if (m_textSize != 0)
+        std::memcpy(text.get(), m_text.get(), m_textSize);
+    m_text = std::move(text);
+    m_textRoom = room;
 }
 
 std::string Edits::apply(std::string_view source)
 {
     // One more entry than the edits, for the merge's end mark.
-    if (m_count == m_edits.size())
+    if (m_count == m_room)
         grow();
     // The parser records edits nearly in source order: an opening goes back
     // over the edits of its own expression. The edits in order stay where
@@ -191,7 +204,7 @@ std::string Edits::apply(std::string_view source)
     // Each edit adds its text and at most two blanks; the source at most once.
     Output o(out, source.size() + m_textSize + 2 * total + 1);
     const char* const src = source.data();
-    const char* const texts = m_text.data();
+    const char* const texts = m_text.get();
     // A piece of the source ending before this may be read in blocks.
     const uint32_t wideEnd = source.size() >= Output::Block ? static_cast<uint32_t>(source.size() - Output::Block + 1) : 0;
     uint32_t cursor = 0;
