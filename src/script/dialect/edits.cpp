@@ -51,8 +51,10 @@ public:
         m_p += m_lastWord & isWordChar(*data);
         if (wide) {
             std::memcpy(m_p, data, Block);
-            for (size_t i = Block; i < size; i += Block)
-                std::memcpy(m_p + i, data + i, Block);
+            if (size > Block) [[unlikely]] {
+                for (size_t i = Block; i < size; i += Block)
+                    std::memcpy(m_p + i, data + i, Block);
+            }
         } else {
             std::memcpy(m_p, data, size);
         }
