@@ -198,34 +198,26 @@ std::string Edits::apply(std::string_view source)
         }
     }
     // Both runs end in a key above every edit's: a kind's bits are never 3.
-    const size_t total = m_count;
     keptEnd->key = ~uint64_t{ 0 };
     lateEnd->key = ~uint64_t{ 0 };
 
     std::string out = std::move(spare().out);
     // Each edit adds its text and at most two blanks; the source at most once.
-    Output o(out, source.size() + m_textSize + 2 * total + 1);
+    Output o(out, source.size() + m_textSize + 2 * m_count + 1);
     const char* const src = source.data();
     const char* const texts = m_text.get();
     // A piece of the source ending before this may be read in blocks.
     const uint32_t wideEnd = source.size() >= Output::Block ? static_cast<uint32_t>(source.size() - Output::Block + 1) : 0;
     uint32_t cursor = 0;
-    const Edit* a = m_edits.data();
-    const Edit* b = late;
-    for (size_t n = total; n > 0; --n) {
-        const Edit* e;
-        if (a->key < b->key)
-            e = a++;
-        else
-            e = b++;
+    const auto write = [&](const Edit& e) {
         // Read before any byte is written: a store to the text may alias them.
-        const uint64_t key = e->key;
-        const uint32_t end = e->end;
-        const uint32_t textBegin = e->textBegin;
-        const uint32_t textEnd = e->textEnd;
+        const uint64_t key = e.key;
+        const uint32_t end = e.end;
+        const uint32_t textBegin = e.textBegin;
+        const uint32_t textEnd = e.textEnd;
         const auto pos = static_cast<uint32_t>(key >> 32);
         if (pos < cursor)
-            continue;  // inside a replaced range
+            return;  // inside a replaced range
         if (pos != cursor)
             o.piece(src + cursor, pos - cursor, pos < wideEnd);
         if (textEnd != textBegin)
@@ -238,6 +230,17 @@ std::string Edits::apply(std::string_view source)
                     o.lineEnd(*c);
             cursor = end;
         }
+    };
+    // The edits in order up to the next late one, then that one; both runs'
+    // end marks stop the loops.
+    const Edit* a = m_edits.data();
+    for (const Edit* b = late;; ++b) {
+        const uint64_t next = b->key;
+        while (a->key < next)
+            write(*a++);
+        if (b == lateEnd)
+            break;
+        write(*b);
     }
     if (cursor != source.size())
         o.piece(src + cursor, source.size() - cursor, false);
