@@ -84,6 +84,30 @@ Word wordOf(const char* s, size_t n)
 
 }
 
+// The lists of the last survey on this thread, kept unless large: a chunk
+// after chunk then allocates nothing.
+struct Survey::Spare
+{
+    static constexpr size_t Keep = size_t{ 4 } << 20;
+    std::vector<Span> spans;
+    std::vector<uint32_t> open;
+};
+
+Survey::Spare& Survey::spare()
+{
+    thread_local Spare spare;
+    return spare;
+}
+
+Survey::~Survey()
+{
+    Spare& s = spare();
+    if (m_spans.capacity() * sizeof(Span) <= Spare::Keep && m_spans.capacity() > s.spans.capacity())
+        s.spans = std::move(m_spans);
+    if (m_open.capacity() * sizeof(uint32_t) <= Spare::Keep && m_open.capacity() > s.open.capacity())
+        s.open = std::move(m_open);
+}
+
 Survey::Survey(std::string_view source)
     : m_s(source.data())
     , m_n(static_cast<uint32_t>(source.size()))
@@ -103,8 +127,12 @@ Survey::Survey(std::string_view source)
     }
     // Read once for blocks from the start: the plain opening of a chunk
     // is not read again when its bodies are asked for.
+    Spare& s = spare();
+    m_spans = std::move(s.spans);
+    m_open = std::move(s.open);
+    m_spans.clear();
+    m_open.clear();
     m_spans.reserve(m_n / 128 + 16);
-    m_open.reserve(64);
     m_horizon = scan(p);
     m_plain = m_horizon == m_n && !m_found;
     m_inBody = true;

@@ -28,6 +28,9 @@ public:
     // Reads the chunk up to its first dialect form, keeping the spans of
     // the blocks on the way.
     explicit Survey(std::string_view source);
+    ~Survey();
+    Survey(const Survey&) = delete;
+    Survey& operator=(const Survey&) = delete;
 
     // Whether the chunk is text (no precompiled dump) without any of the
     // forms above: the host may compile it as it is.
@@ -41,6 +44,8 @@ public:
 
 private:
     static constexpr uint32_t NoSpan = ~0u;
+    struct Spare;
+    static Spare& spare();
 
     // Reads from p to the first form, keeping the spans of the blocks it
     // meets; in a body, also to the close of the block it began with.
