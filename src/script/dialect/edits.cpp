@@ -88,6 +88,7 @@ struct Edits::Spare
 {
     static constexpr size_t Keep = size_t{ 16 } << 20;
     std::vector<Edit> edits;
+    std::vector<uint32_t> ends;
     std::vector<Edit> late;
     std::unique_ptr<char[]> text;
     size_t textRoom = 0;
@@ -106,8 +107,10 @@ Edits::~Edits()
         return;
     Spare& s = spare();
     // The entries and texts stay: a later chunk overwrites them.
-    if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity())
+    if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity()) {
         s.edits = std::move(m_edits);
+        s.ends = std::move(m_ends);
+    }
     if (m_textRoom <= Spare::Keep && m_textRoom > s.textRoom) {
         s.text = std::move(m_text);
         s.textRoom = m_textRoom;
@@ -130,16 +133,19 @@ void Edits::grow()
         if (m_edits.size() > SeqMask / 2)
             throw std::length_error("too many edits in one chunk");
         m_edits.resize(2 * m_edits.size());
+        m_ends.resize(m_edits.size());
         m_room = m_edits.size();
         return;
     }
     Spare& s = spare();
     m_edits = std::move(s.edits);
+    m_ends = std::move(s.ends);
     m_text = std::move(s.text);
     m_textRoom = std::exchange(s.textRoom, 0);
     // About one edit in every 10 bytes of a chunk written in the dialect's
     // forms, and two thirds as many bytes of text as the chunk has.
     m_edits.resize(std::max(m_edits.size(), std::min<size_t>(m_sourceSize / 8 + 16, SeqMask)));
+    m_ends.resize(m_edits.size());
     m_room = m_edits.size();
     if (m_textRoom < m_sourceSize / 3 * 2 + 64)
         growText(m_sourceSize / 3 * 2 + 64);
@@ -206,13 +212,13 @@ std::string Edits::apply(std::string_view source)
     Output o(out, source.size() + m_textSize + 2 * m_count + 1);
     const char* const src = source.data();
     const char* const texts = m_text.get();
+    const uint32_t* const ends = m_ends.data();
     // A piece of the source ending before this may be read in blocks.
     const uint32_t wideEnd = source.size() >= Output::Block ? static_cast<uint32_t>(source.size() - Output::Block + 1) : 0;
     uint32_t cursor = 0;
     const auto write = [&](const Edit& e) {
         // Read before any byte is written: a store to the text may alias them.
         const uint64_t key = e.key;
-        const uint32_t end = e.end;
         const uint32_t textBegin = e.textBegin;
         const uint32_t textEnd = e.textEnd;
         const auto pos = static_cast<uint32_t>(key >> 32);
@@ -225,6 +231,7 @@ std::string Edits::apply(std::string_view source)
         cursor = pos;
         // Of the kinds only a replacement has the key's top kind bit.
         if (static_cast<uint32_t>(key) >> (SeqBits + 1)) {
+            const uint32_t end = ends[key & SeqMask];
             for (const char *c = src + pos, *stop = src + end; c < stop; ++c)
                 if (isLineEnd(*c))
                     o.lineEnd(*c);

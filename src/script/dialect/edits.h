@@ -67,7 +67,6 @@ private:
         // Position, kind and sequence number, in that order from the top:
         // the whole order in one compare.
         uint64_t key;
-        uint32_t end;
         uint32_t textBegin;
         uint32_t textEnd;
         uint32_t pos() const { return static_cast<uint32_t>(key >> 32); }
@@ -83,7 +82,8 @@ private:
         const uint64_t seq = kind == Opening ? SeqMask - m_count : m_count;
         Edit& e = m_edits[m_count++];
         e.key = (static_cast<uint64_t>(pos) << 32) | (static_cast<uint64_t>(kind) << SeqBits) | seq;
-        e.end = end;
+        if (kind == Replace)
+            m_ends[m_count - 1] = end;
         e.textBegin = static_cast<uint32_t>(m_textSize);
         e.textEnd = write(text...);
     }
@@ -110,6 +110,8 @@ private:
     // edits, the first m_textSize bytes their texts. The texts' bytes are
     // never cleared: each is written before it is read.
     std::vector<Edit> m_edits;
+    // A replacement's end, by its sequence number: the entries stay small.
+    std::vector<uint32_t> m_ends;
     size_t m_count = 0;
     size_t m_room = 0;
     std::unique_ptr<char[]> m_text;
