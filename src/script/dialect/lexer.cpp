@@ -56,7 +56,7 @@ enum : unsigned char {
 
 // What a byte starts, for the scan's dispatch.
 enum class Start : uint8_t {
-    Other, Newline, Name, Digit, Single, Quote, Dot, Bracket, Equals, Less, Greater, Colon, Amp, Bar, Question, Bang,
+    Other, Blank, Newline, Name, Digit, Single, Quote, Dot, Bracket, Equals, Less, Greater, Colon, Amp, Bar, Question, Bang,
     Minus, Tilde
 };
 
@@ -79,7 +79,8 @@ struct CharTable
                       | (c == ' ' || (c >= '\t' && c <= '\r') ? SpaceByte : 0) | (single ? SingleByte : 0)
                       | (name || c == '.' ? NumberByte : 0) | (c == '\\' || c == '\n' || c == '\r' ? BreakByte : 0);
             hex[c] = static_cast<unsigned char>(digit ? c - '0' : hexLetter ? (c | 0x20) - 'a' + 10 : 16);
-            start[c] = c == '\n' || c == '\r' ? Start::Newline
+            start[c] = c == '\t'              ? Start::Blank
+                       : c == '\n' || c == '\r' ? Start::Newline
                        : digit                 ? Start::Digit
                        : name                  ? Start::Name
                        : single                ? Start::Single
@@ -118,6 +119,8 @@ struct KeywordTable
         uint64_t word = 0;
         int token = TK_name;
     };
+    // The first `n` bytes of a word.
+    static constexpr uint64_t Masks[9] = { 0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ULL };
     Entry slots[32] = {};
     bool collides = false;
     static constexpr uint64_t pack(const char* s, size_t n)
@@ -153,7 +156,7 @@ inline int keywordOfWide(const char* s, size_t n)
         return TK_name;
     uint64_t w;
     std::memcpy(&w, s, 8);
-    w &= ~0ULL >> (64 - 8 * n);
+    w &= KeywordTable::Masks[n];
     const KeywordTable::Entry& e = Keywords.slots[KeywordTable::slot(w)];
     return e.word == w ? e.token : TK_name;
 }
@@ -266,7 +269,7 @@ void Lexer::scan()
     const char* const stop = text + m_stop;
     const char* q = text + m_p;
     while (q < stop) {
-        while (*q == ' ' || *q == '\t')
+        while (*q == ' ')
             ++q;
         if (q >= stop)
             break;
@@ -284,6 +287,10 @@ void Lexer::scan()
             take(c, static_cast<uint32_t>(q - text), static_cast<uint32_t>(q + 1 - text));
             return;
         }
+        if (start == Start::Digit) {
+            scanNumberAt(static_cast<uint32_t>(q - text));
+            return;
+        }
         const unsigned char c2 = static_cast<unsigned char>(q[1]);
         int token = c;
         uint32_t length = 1;
@@ -295,14 +302,14 @@ void Lexer::scan()
             }
         };
         switch (start) {
+        case Start::Blank:
+            ++q;
+            continue;
         case Start::Newline:
             // A line end is one byte or a pair of two different ones.
             q += (c2 == '\n' || c2 == '\r') && c2 != c ? 2 : 1;
             ++m_line;
             continue;
-        case Start::Digit:
-            scanNumberAt(static_cast<uint32_t>(q - text));
-            return;
         case Start::Quote:
             scanStringAt(static_cast<uint32_t>(q - text));
             return;
@@ -372,6 +379,7 @@ void Lexer::scan()
             break;
         case Start::Name:
         case Start::Single:
+        case Start::Digit:
         case Start::Other:
             token = 0;
             break;
@@ -394,44 +402,46 @@ void Lexer::scan()
 [[gnu::noinline]] void Lexer::scanNumberAt(uint32_t p)
 {
     const char* const text = m_source.data();
-    const uint32_t begin = p;
+    const char* q = text + p;
+    const char* first = q;
     uint64_t v = 0;
-    uint32_t first;
-    uint32_t marks = 0;
-    if (text[p] == '0' && (text[p + 1] | 0x20) == 'x') {
+    size_t marks = 0;
+    unsigned char c;
+    if (q[0] == '0' && (q[1] | 0x20) == 'x') {
         // The "x" is a name byte, so the byte after it stands before the last that ends names.
-        first = p + 2;
-        for (p = first;; ++p) {
-            const unsigned d = Chars.hex[static_cast<unsigned char>(text[p])];
+        first = q += 2;
+        for (;; ++q) {
+            c = static_cast<unsigned char>(*q);
+            const unsigned d = Chars.hex[c];
             if (d < 16)
                 v = v * 16 + d;
-            else if (text[p] == '_')
+            else if (c == '_')
                 ++marks;
             else
                 break;
         }
     } else {
-        first = p;
-        for (;; ++p) {
-            const unsigned d = static_cast<unsigned char>(text[p]) - '0';
+        for (;; ++q) {
+            c = static_cast<unsigned char>(*q);
+            const uint64_t d = static_cast<uint64_t>(c) - '0';
             if (d < 10)
                 v = v * 10 + d;
-            else if (text[p] == '_')
+            else if (c == '_')
                 ++marks;
             else
                 break;
         }
     }
-    const uint32_t digits = p - first - marks;
-    if (digits == 0 || digits > 13 || (Chars.bits[static_cast<unsigned char>(text[p])] & NumberByte)) {
-        m_p = begin;
+    // From one to thirteen digits.
+    if (static_cast<size_t>(q - first) - marks - 1 > 12 || (Chars.bits[c] & NumberByte)) {
+        m_p = p;
         scanToken(m_tok);
         return;
     }
-    take(TK_number, begin, p);
+    take(TK_number, p, static_cast<uint32_t>(q - text));
     m_tok.kind = NumberKind::Plain;
     m_tok.underscore = marks != 0;
-    // Thirteen digits at most: the value is exact, and positive as a signed one.
+    // The value is exact, and positive as a signed one.
     m_tok.number = static_cast<double>(static_cast<int64_t>(v));
 }
 
