@@ -45,19 +45,17 @@ constexpr const char* TokenNames[] = {
 
 // The byte classes of the host's lexer.
 enum : unsigned char {
-    NameByte = 1,    // bytes from 128 up belong to names
-    DigitByte = 2,
-    HexByte = 4,
-    SpaceByte = 8,
-    SingleByte = 16,  // a token of one character that no other character extends
-    NumberByte = 32,  // may follow a number's digits in its literal
-    BreakByte = 64    // ends a string's plain run: an escape or a line end
+    NameByte = 1,  // bytes from 128 up belong to names
+    HexByte = 2,
+    SpaceByte = 4,
+    NumberByte = 8,  // may follow a number's digits in its literal
+    BreakByte = 16   // ends a string's plain run: an escape or a line end
 };
 
 // What a byte starts, for the scan's dispatch.
 enum class Start : uint8_t {
-    Other, Blank, Newline, Name, Digit, Single, Quote, Dot, Bracket, Equals, Less, Greater, Colon, Amp, Bar, Question, Bang,
-    Minus, Tilde
+    Other, Blank, Newline, Name, Digit, Single, Quote, Dot, Bracket, Equals, Less, Greater, Colon, Amp, Bar, Question,
+    Bang, Minus, Tilde
 };
 
 struct CharTable
@@ -73,10 +71,11 @@ struct CharTable
             const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
             const bool name = digit || alpha || c == '_' || c >= 128;
             const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            // Tokens of one character that no other character extends.
             const bool single = c == '(' || c == ')' || c == '{' || c == '}' || c == ']' || c == ',' || c == ';' || c == '+'
                                 || c == '*' || c == '/' || c == '%' || c == '^' || c == '#';
-            bits[c] = (name ? NameByte : 0) | (digit ? DigitByte : 0) | (digit || hexLetter ? HexByte : 0)
-                      | (c == ' ' || (c >= '\t' && c <= '\r') ? SpaceByte : 0) | (single ? SingleByte : 0)
+            const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+            bits[c] = (name ? NameByte : 0) | (digit || hexLetter ? HexByte : 0) | (space ? SpaceByte : 0)
                       | (name || c == '.' ? NumberByte : 0) | (c == '\\' || c == '\n' || c == '\r' ? BreakByte : 0);
             hex[c] = static_cast<unsigned char>(digit ? c - '0' : hexLetter ? (c | 0x20) - 'a' + 10 : 16);
             start[c] = c == '\t'              ? Start::Blank
@@ -120,7 +119,9 @@ struct KeywordTable
         int token = TK_name;
     };
     // The first `n` bytes of a word.
-    static constexpr uint64_t Masks[9] = { 0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ULL };
+    static constexpr uint64_t Masks[9] = {
+        0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ULL,
+    };
     Entry slots[32] = {};
     bool collides = false;
     static constexpr uint64_t pack(const char* s, size_t n)
@@ -200,7 +201,8 @@ Lexer::Lexer(std::string_view source, std::string_view chunkName)
     // The last byte that ends a run of blanks or of name bytes, and no
     // nearer to the end than eight bytes: a name's first eight are read at once.
     uint32_t last = m_size;
-    while (last > 0 && (isIdent(static_cast<unsigned char>(source[last - 1])) || source[last - 1] == ' ' || source[last - 1] == '\t'))
+    auto runs = [](char c) { return isIdent(static_cast<unsigned char>(c)) || c == ' ' || c == '\t'; };
+    while (last > 0 && runs(source[last - 1]))
         --last;
     m_stop = last == 0 || m_size < 8 ? 0 : std::min(last - 1, m_size - 8);
 }
@@ -258,9 +260,10 @@ inline void Lexer::scanName(Scanned& out, uint32_t p)
 }
 
 // The usual tokens, between blanks and line ends, are read here while
-// they begin before m_stop: each of their loops ends on the byte there at
-// the latest, and each of them may look at the byte after its first. The
-// others, and all at the end, scanToken reads from the same position.
+// they begin before m_stop: each has eight bytes to look at, and each loop
+// over blanks, names or digits ends on the last byte that ends them at the
+// latest. The others, and all at the end, scanToken reads from the same
+// position.
 void Lexer::scan()
 {
     // The hot loops work on locals: a store through the source's bytes
@@ -280,7 +283,8 @@ void Lexer::scan()
             do
                 ++e;
             while (Chars.bits[static_cast<unsigned char>(*e)] & NameByte);
-            take(keywordOfWide(q, static_cast<size_t>(e - q)), static_cast<uint32_t>(q - text), static_cast<uint32_t>(e - text));
+            const uint32_t begin = static_cast<uint32_t>(q - text);
+            take(keywordOfWide(q, static_cast<size_t>(e - q)), begin, static_cast<uint32_t>(e - text));
             return;
         }
         if (start == Start::Single) {
