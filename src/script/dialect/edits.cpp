@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 namespace dialect {
 
@@ -87,11 +86,10 @@ bool isLineEnd(char c)
 struct Edits::Spare
 {
     static constexpr size_t Keep = size_t{ 16 } << 20;
-    std::vector<Edit> edits;
-    std::vector<uint32_t> ends;
-    std::vector<Edit> late;
-    std::unique_ptr<char[]> text;
-    size_t textRoom = 0;
+    RawBuffer<Edit> edits;
+    RawBuffer<uint32_t> ends;
+    RawBuffer<Edit> late;
+    RawBuffer<char> text;
     std::string out;
 };
 
@@ -103,18 +101,16 @@ Edits::Spare& Edits::spare()
 
 Edits::~Edits()
 {
-    if (m_room == 0)
+    if (m_edits.size() == 0)
         return;
     Spare& s = spare();
     // The entries and texts stay: a later chunk overwrites them.
-    if (m_edits.capacity() * sizeof(Edit) <= Spare::Keep && m_edits.capacity() > s.edits.capacity()) {
+    if (m_edits.size() * sizeof(Edit) <= Spare::Keep && m_edits.size() > s.edits.size()) {
         s.edits = std::move(m_edits);
         s.ends = std::move(m_ends);
     }
-    if (m_textRoom <= Spare::Keep && m_textRoom > s.textRoom) {
+    if (m_text.size() <= Spare::Keep && m_text.size() > s.text.size())
         s.text = std::move(m_text);
-        s.textRoom = m_textRoom;
-    }
 }
 
 void Edits::recycle(std::string&& text)
@@ -128,43 +124,38 @@ void Edits::recycle(std::string&& text)
 
 void Edits::grow()
 {
-    if (!m_edits.empty()) {
+    if (m_edits.size() != 0) {
         // The sequence numbers must fit their bits in the key.
         if (m_edits.size() > SeqMask / 2)
             throw std::length_error("too many edits in one chunk");
-        m_edits.resize(2 * m_edits.size());
-        m_ends.resize(m_edits.size());
-        m_room = m_edits.size();
+        m_edits.resize(2 * m_edits.size(), m_count);
+        m_ends.resize(m_edits.size(), m_count);
         return;
     }
     Spare& s = spare();
     m_edits = std::move(s.edits);
     m_ends = std::move(s.ends);
     m_text = std::move(s.text);
-    m_textRoom = std::exchange(s.textRoom, 0);
     // About one edit in every 10 bytes of a chunk written in the dialect's
     // forms, and two thirds as many bytes of text as the chunk has.
-    m_edits.resize(std::max(m_edits.size(), std::min<size_t>(m_sourceSize / 8 + 16, SeqMask)));
-    m_ends.resize(m_edits.size());
-    m_room = m_edits.size();
-    if (m_textRoom < m_sourceSize / 3 * 2 + 64)
+    const size_t edits = std::min<size_t>(m_sourceSize / 8 + 16, SeqMask);
+    if (m_edits.size() < edits) {
+        m_edits.resize(edits, 0);
+        m_ends.resize(edits, 0);
+    }
+    if (m_text.size() < m_sourceSize / 3 * 2 + 64)
         growText(m_sourceSize / 3 * 2 + 64);
 }
 
 void Edits::growText(size_t size)
 {
-    const size_t room = std::max(2 * m_textRoom, m_textSize + size + TextSlack);
-    std::unique_ptr<char[]> text(new char[room]);
-    if (m_textSize != 0)
-        std::memcpy(text.get(), m_text.get(), m_textSize);
-    m_text = std::move(text);
-    m_textRoom = room;
+    m_text.resize(std::max(2 * m_text.size(), m_textSize + size + TextSlack), m_textSize);
 }
 
 std::string Edits::apply(std::string_view source)
 {
     // One more entry than the edits, for the merge's end mark.
-    if (m_count == m_room)
+    if (m_count == m_edits.size())
         grow();
     // The parser records edits nearly in source order: an opening goes back
     // over the edits of its own expression. The edits in order stay where
@@ -172,9 +163,9 @@ std::string Edits::apply(std::string_view source)
     // expression each, are sorted apart and merged in as the text is written.
     // The sort's run starts after a key below every late edit's: the first
     // edit is never late, and a later one's key is never 0.
-    std::vector<Edit>& lateBuffer = spare().late;
+    RawBuffer<Edit>& lateBuffer = spare().late;
     if (lateBuffer.size() < m_count + 2)
-        lateBuffer.resize(m_count + 2);
+        lateBuffer.resize(m_count + 2, 0);
     Edit* const late = lateBuffer.data() + 1;
     late[-1].key = 0;
     Edit* lateEnd = late;
@@ -211,7 +202,7 @@ std::string Edits::apply(std::string_view source)
     // Each edit adds its text and at most two blanks; the source at most once.
     Output o(out, source.size() + m_textSize + 2 * m_count + 1);
     const char* const src = source.data();
-    const char* const texts = m_text.get();
+    const char* const texts = m_text.data();
     const uint32_t* const ends = m_ends.data();
     // A piece of the source ending before this may be read in blocks.
     const uint32_t wideEnd = source.size() >= Output::Block ? static_cast<uint32_t>(source.size() - Output::Block + 1) : 0;
@@ -253,7 +244,7 @@ std::string Edits::apply(std::string_view source)
         o.piece(src + cursor, source.size() - cursor, false);
     o.finish();
     if (lateBuffer.size() * sizeof(Edit) > Spare::Keep)
-        std::vector<Edit>().swap(lateBuffer);
+        lateBuffer = RawBuffer<Edit>();
     return out;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "script/dialect/rawbuffer.h"
+
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace dialect {
 
@@ -75,7 +75,7 @@ private:
     template<typename... Pieces>
     void add(uint32_t pos, uint32_t end, Kind kind, const Pieces&... text)
     {
-        if (m_count == m_room)
+        if (m_count == m_edits.size())
             grow();
         // Openings made later enclose the earlier ones: their sequence
         // numbers are inverted, so that one order sorts every kind.
@@ -92,9 +92,9 @@ private:
     uint32_t write(const Pieces&... text)
     {
         const size_t size = (view(text).size() + ... + 0);
-        if (m_textSize + size + TextSlack > m_textRoom)
+        if (m_textSize + size + TextSlack > m_text.size())
             growText(size);
-        char* p = m_text.get() + m_textSize;
+        char* p = m_text.data() + m_textSize;
         ((std::memcpy(p, view(text).data(), view(text).size()), p += view(text).size()), ...);
         m_textSize += size;
         return static_cast<uint32_t>(m_textSize);
@@ -106,17 +106,14 @@ private:
     struct Spare;
     static Spare& spare();
 
-    // Both kept at their full size: the first m_count entries are the
-    // edits, the first m_textSize bytes their texts. The texts' bytes are
-    // never cleared: each is written before it is read.
-    std::vector<Edit> m_edits;
+    // The first m_count entries are the edits, the first m_textSize bytes
+    // their texts.
+    RawBuffer<Edit> m_edits;
     // A replacement's end, by its sequence number: the entries stay small.
-    std::vector<uint32_t> m_ends;
+    RawBuffer<uint32_t> m_ends;
     size_t m_count = 0;
-    size_t m_room = 0;
-    std::unique_ptr<char[]> m_text;
+    RawBuffer<char> m_text;
     size_t m_textSize = 0;
-    size_t m_textRoom = 0;
     size_t m_sourceSize;
 };
 
