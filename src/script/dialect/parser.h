@@ -37,38 +37,40 @@ public:
 private:
     static constexpr int MaxLevels = 200;
     enum class Kind : uint8_t { Nil, False, True, Str, Num, Cdata, Local, Upval, Global, Indexed, Call, Vararg, Other };
+    // Set up at every level of an expression: its fields are packed, and
+    // those that start at -1 stand together.
     struct Exp
     {
-        Kind kind = Kind::Other;
-        uint32_t begin = 0;
-        uint32_t end = 0;
         double number = 0;
         std::string_view name;  // a variable's name, or an indexed field's constant key
-        int var = -1;           // the variable's entry, for locals and upvalues
+        uint32_t begin = 0;
+        uint32_t end = 0;
         // An indexed value: its table expression ends at indexBegin, where
         // "." or "[" starts; a bracket key spans keyBegin to keyEnd.
         uint32_t indexBegin = 0;
         uint32_t keyBegin = 0;
         uint32_t keyEnd = 0;
-        bool safeCall = false;  // ends in a call behind "?."
-        // The translation is a helper call: a return puts it in parentheses,
-        // so that it is no tail call and an error names the caller's line.
-        bool callRoot = false;
-        bool topOr = false;  // an "or" stands at the top of the expression
+        int var = -1;  // the variable's entry, for locals and upvalues
         // A safe chain in an expression: the edits of its applied function
         // (opening, function header, closing), which a list adjusted to all
         // of a call's results rewrites.
         int safeOpen = -1;
         int safeHeader = -1;
         int safeClose = -1;
-        bool safeShort = false;   // written as (p ~= nil or nil) and p...
-        bool safeVararg = false;  // the guarded steps use the function's "..."
         // A statement behind guards: how many "if"s to close, where the
         // last unguarded stretch starts, and the opening that names the
         // guarded value there. safeDirect: the last step is the one "?." begins.
+        int segOpen = -1;
         int guards = 0;
         uint32_t segBegin = 0;
-        int segOpen = -1;
+        Kind kind = Kind::Other;
+        bool safeCall = false;  // ends in a call behind "?."
+        // The translation is a helper call: a return puts it in parentheses,
+        // so that it is no tail call and an error names the caller's line.
+        bool callRoot = false;
+        bool topOr = false;       // an "or" stands at the top of the expression
+        bool safeShort = false;   // written as (p ~= nil or nil) and p...
+        bool safeVararg = false;  // the guarded steps use the function's "..."
         bool safeDirect = false;
     };
     struct Var
@@ -162,7 +164,9 @@ private:
     void expr(Exp& e);
     int exprList(Exp& last);
     int binaryExpr(Exp& e, int limit);
+    void operatorChain(Exp& e, int limit, size_t mark);
     void unaryExpr(Exp& e);
+    void unaryOperator(Exp& e, int t);
     void simpleExpr(Exp& e);
     void primaryExpr(Exp& e);
     // A method call's ":" and name, read before its "?.".
@@ -219,7 +223,9 @@ private:
     void finishBitChain(Exp& e, BitOp op, size_t first);
     void bitTree(BitOp op, size_t first, size_t last);
     void countTree(size_t first, size_t last);
-    void nameArgument(std::string& text, const ChainOperand& operand, bool nilIfNone);
+    // A nested call's place in a chain's tree, which names no operand.
+    static const ChainOperand NoOperand;
+    void closeNamed(uint32_t pos, const ChainOperand& left, const ChainOperand& right);
     void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark, bool odd);
     void parenthesizeReturn(const Exp& e);
     // How an error message names an operand: "local" and "a"; no kind for none.

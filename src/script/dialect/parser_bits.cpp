@@ -1,7 +1,7 @@
 // Bitwise operators of the dialect parser: folding, chains and their calls.
 #include "script/dialect/parser.h"
 
-#include <string>
+#include <charconv>
 
 namespace dialect {
 
@@ -24,10 +24,14 @@ bool isShift(BitOp op)
 
 }
 
+const Parser::ChainOperand Parser::NoOperand{};
+
 void Parser::foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark)
 {
     m_edits.dropFrom(mark);
-    m_edits.replace(begin, end, "(", std::to_string(value), ")");
+    char digits[16];
+    const char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    m_edits.replace(begin, end, "(", std::string_view(digits, static_cast<size_t>(digitsEnd - digits)), ")");
     e.kind = Kind::Num;
     e.number = value;
     e.begin = begin;
@@ -35,14 +39,20 @@ void Parser::foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t 
     e.name = {};
 }
 
-// ,"local 'a'" for an operand with a name; ,nil for a nameless one when
-// a name must follow it; nothing otherwise.
-void Parser::nameArgument(std::string& text, const ChainOperand& operand, bool nilIfNone)
+// The ")" of a helper call, after ,"local 'a'" for each operand with a
+// name, and ,nil for a nameless left one that a name follows.
+void Parser::closeNamed(uint32_t pos, const ChainOperand& left, const ChainOperand& right)
 {
-    if (!operand.kind.empty())
-        text.append(",\"").append(operand.kind).append(" '").append(operand.name).append("'\"");
-    else if (nilIfNone)
-        text.append(",nil");
+    if (right.kind.empty()) {
+        if (left.kind.empty())
+            m_edits.insertClosing(pos, ")");
+        else
+            m_edits.insertClosing(pos, ",\"", left.kind, " '", left.name, "'\")");
+    } else if (left.kind.empty()) {
+        m_edits.insertClosing(pos, ",nil,\"", right.kind, " '", right.name, "'\")");
+    } else {
+        m_edits.insertClosing(pos, ",\"", left.kind, " '", left.name, "'\",\"", right.kind, " '", right.name, "'\")");
+    }
 }
 
 void Parser::finishBitChain(Exp& e, BitOp op, size_t first)
@@ -57,10 +67,7 @@ void Parser::finishBitChain(Exp& e, BitOp op, size_t first)
             countTree(first + 1, last);
             m_edits.insertOpening(m_chain[first].begin, shiftChainHelper(op));
             m_edits.replace(m_chain[first + 1].opBegin, m_chain[first + 1].opEnd, ",");
-            m_chainText.clear();
-            nameArgument(m_chainText, m_chain[first], false);
-            m_chainText.append(")");
-            m_edits.insertClosing(m_chain[last].end, m_chainText);
+            closeNamed(m_chain[last].end, m_chain[first], NoOperand);
         }
         e.kind = Kind::Other;
         e.begin = m_chain[first].begin;
@@ -85,24 +92,16 @@ void Parser::bitTree(BitOp op, size_t first, size_t last)
         bitTree(op, split + 1, last);
     m_edits.insertOpening(m_chain[first].begin, bitHelper(op), "(");
     m_edits.replace(m_chain[split + 1].opBegin, m_chain[split + 1].opEnd, ",");
-    m_chainText.clear();
-    const ChainOperand none;
-    const ChainOperand& left = split == first ? m_chain[first] : none;
-    const ChainOperand& right = last == split + 1 ? m_chain[last] : none;
-    nameArgument(m_chainText, left, !right.kind.empty());
-    nameArgument(m_chainText, right, false);
-    m_chainText.append(")");
-    m_edits.insertClosing(m_chain[last].end, m_chainText);
+    const ChainOperand& left = split == first ? m_chain[first] : NoOperand;
+    const ChainOperand& right = last == split + 1 ? m_chain[last] : NoOperand;
+    closeNamed(m_chain[last].end, left, right);
 }
 
 void Parser::countTree(size_t first, size_t last)
 {
     if (first == last) {
         m_edits.insertOpening(m_chain[first].begin, "__qen.count(");
-        m_chainText.clear();
-        nameArgument(m_chainText, m_chain[first], false);
-        m_chainText.append(")");
-        m_edits.insertClosing(m_chain[first].end, m_chainText);
+        closeNamed(m_chain[first].end, m_chain[first], NoOperand);
         return;
     }
     const size_t split = first + (last - first + 1 + 1) / 2 - 1;

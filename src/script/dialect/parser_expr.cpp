@@ -129,6 +129,17 @@ int Parser::binaryExpr(Exp& e, int limit)
     enterLevel();
     const size_t mark = m_edits.mark();
     unaryExpr(e);
+    // Most operands stand alone: the operators' loop is read apart.
+    if (binaryOp(tok()).left > limit)
+        operatorChain(e, limit, mark);
+    else
+        e.topOr = false;
+    leaveLevel();
+    return tok();
+}
+
+void Parser::operatorChain(Exp& e, int limit, size_t mark)
+{
     bool topOr = false;
     // The bitwise chain being collected at this level, from m_chain[chainFirst].
     const size_t chainFirst = m_chain.size();
@@ -139,8 +150,10 @@ int Parser::binaryExpr(Exp& e, int limit)
     int coalesceTerms = 0;
     uint32_t lastBegin = 0;
     uint32_t lastEnd = 0;
+    // Each operand sets every field read of it here: one serves them all.
+    Exp right;
     BinaryOp op = binaryOp(tok());
-    while (op.left != 0 && op.left > limit) {
+    while (op.left > limit) {
         const uint32_t opBegin = m_lex.tokenBegin();
         const uint32_t opEnd = m_lex.tokenEnd();
         if (op.written)
@@ -155,7 +168,6 @@ int Parser::binaryExpr(Exp& e, int limit)
             chainOp = op.bit;
         }
         next();
-        Exp right;
         const int nextToken = binaryExpr(right, op.right);
         if (op.op == Op::Bit) {
             // Constants fold from the left as long as the chain is one number.
@@ -209,8 +221,6 @@ int Parser::binaryExpr(Exp& e, int limit)
     if (chaining)
         finishBitChain(e, chainOp, chainFirst);
     e.topOr = topOr;
-    leaveLevel();
-    return tok();
 }
 
 void Parser::unaryExpr(Exp& e)
@@ -219,43 +229,47 @@ void Parser::unaryExpr(Exp& e)
     e.callRoot = false;
     e.topOr = false;
     const int t = tok();
-    if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!') {
-        const size_t mark = m_edits.mark();
-        const uint32_t opBegin = m_lex.tokenBegin();
-        const uint32_t opEnd = m_lex.tokenEnd();
-        if (t == '!')
-            m_edits.replace(opBegin, opEnd, " not ");
-        next();
-        if (t == '~') {
-            // A run of "~" is one or two calls: each call would hold the
-            // host's registers for its frame, where a unary operator holds none.
-            int count = 1;
-            while (tok() == '~') {
-                enterLevel();
-                ++count;
-                m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
-                next();
-            }
-            binaryExpr(e, UnaryPriority);
-            for (int i = 1; i < count; ++i)
-                leaveLevel();
-            e.safeCall = false;
-            bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
-            return;
+    if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!')
+        unaryOperator(e, t);
+    else
+        simpleExpr(e);
+}
+
+void Parser::unaryOperator(Exp& e, int t)
+{
+    const size_t mark = m_edits.mark();
+    const uint32_t opBegin = m_lex.tokenBegin();
+    const uint32_t opEnd = m_lex.tokenEnd();
+    if (t == '!')
+        m_edits.replace(opBegin, opEnd, " not ");
+    next();
+    if (t == '~') {
+        // A run of "~" is one or two calls: each call would hold the
+        // host's registers for its frame, where a unary operator holds none.
+        int count = 1;
+        while (tok() == '~') {
+            enterLevel();
+            ++count;
+            m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
+            next();
         }
         binaryExpr(e, UnaryPriority);
+        for (int i = 1; i < count; ++i)
+            leaveLevel();
         e.safeCall = false;
-        // The host folds the negation of a non-zero number constant.
-        if (t == '-' && e.kind == Kind::Num && e.number != 0)
-            e.number = -e.number;
-        else
-            e.kind = Kind::Other;
-        e.begin = opBegin;
-        e.callRoot = false;
-        e.topOr = false;
+        bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
         return;
     }
-    simpleExpr(e);
+    binaryExpr(e, UnaryPriority);
+    e.safeCall = false;
+    // The host folds the negation of a non-zero number constant.
+    if (t == '-' && e.kind == Kind::Num && e.number != 0)
+        e.number = -e.number;
+    else
+        e.kind = Kind::Other;
+    e.begin = opBegin;
+    e.callRoot = false;
+    e.topOr = false;
 }
 
 void Parser::simpleExpr(Exp& e)
