@@ -5,11 +5,11 @@
 
 namespace dialect {
 
-std::string_view bitHelper(BitOp op)
+std::string_view bitCall(BitOp op)
 {
-    static constexpr std::string_view names[] = { "__qen.band", "__qen.bor", "__qen.bxor", "__qen.shl", "__qen.shr",
-                                                  "__qen.sar", "__qen.bnot" };
-    return names[static_cast<int>(op)];
+    static constexpr std::string_view calls[] = { "__qen.band(", "__qen.bor(", "__qen.bxor(", "__qen.shl(", "__qen.shr(",
+                                                  "__qen.sar(", "__qen.bnot(" };
+    return calls[static_cast<int>(op)];
 }
 
 Parser::Parser(Lexer& lexer, Edits& edits, Survey* survey)
@@ -124,8 +124,18 @@ void Parser::popVars(size_t count)
 Parser::Kind Parser::lookup(std::string_view name, int& var) const
 {
     const size_t base = m_funcs.back().varBase;
+    // Most names are short and differ in their size or first letter: a
+    // loop compares them, where memcmp would cost more than it reads.
+    const Var* const vars = m_vars.data();
+    const size_t size = name.size();
     for (size_t i = m_vars.size(); i-- > 0;) {
-        if (m_vars[i].name == name) {
+        const std::string_view v = vars[i].name;
+        if (v.size() != size)
+            continue;
+        size_t k = 0;
+        while (k < size && v[k] == name[k])
+            ++k;
+        if (k == size) {
             var = static_cast<int>(i);
             return i >= base ? Kind::Local : Kind::Upval;
         }
@@ -624,10 +634,10 @@ void Parser::compoundAssignment(const Exp& target)
     if (isBit) {
         m_helpers = 1;
         const OperandName name = target.kind == Kind::Indexed ? OperandName{} : operandName(target);
-        open.append("=(").append(bitHelper(bit)).append("(").append(placeBase).append(placeName).append(",(");
+        open.append("=(").append(bitCall(bit)).append(placeBase).append(placeName).append(",(");
         close.append(")");
-        if (!name.kind.empty())
-            close.append(",\"").append(name.kind).append(" '").append(name.name).append("'\"");
+        if (!name.head.empty())
+            close.append(name.head).append(name.name).append("'\"");
         close.append("))");
     } else {
         const char symbol[] = { static_cast<char>(op), '\0' };

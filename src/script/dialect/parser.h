@@ -12,8 +12,8 @@
 
 namespace dialect {
 
-// The helper a translated chunk calls for a bitwise operation.
-std::string_view bitHelper(BitOp op);
+// The opening of the helper call a translated chunk makes for a bitwise operation.
+std::string_view bitCall(BitOp op);
 
 // Recursive-descent parser of the script host's grammar with the dialect's
 // additions. It checks the chunk with the host's messages and records, as
@@ -167,7 +167,6 @@ private:
     void operatorChain(Exp& e, int limit, size_t mark);
     void unaryExpr(Exp& e);
     void unaryOperator(Exp& e, int t);
-    void simpleExpr(Exp& e);
     void primaryExpr(Exp& e);
     // A method call's ":" and name, read before its "?.".
     struct MethodStep
@@ -199,7 +198,7 @@ private:
         uint32_t end = 0;
         uint32_t opBegin = 0;
         uint32_t opEnd = 0;
-        std::string_view kind;  // how an error names it (OperandName)
+        std::string_view head;  // how an error names it (OperandName)
         std::string_view name;
     };
     // An edit of a safe chain in an expression, in either of its forms: the
@@ -221,33 +220,34 @@ private:
     };
     void setSafeForm(const Exp& e, bool shortForm, bool spread);
     void finishBitChain(Exp& e, BitOp op, size_t first);
-    void bitTree(BitOp op, size_t first, size_t last);
-    void countTree(size_t first, size_t last);
+    void bitTree(BitOp op, const ChainOperand* first, const ChainOperand* last);
+    void countTree(const ChainOperand* first, const ChainOperand* last);
     // A nested call's place in a chain's tree, which names no operand.
     static const ChainOperand NoOperand;
     void closeNamed(uint32_t pos, const ChainOperand& left, const ChainOperand& right);
     void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark, bool odd);
     void parenthesizeReturn(const Exp& e);
-    // How an error message names an operand: "local" and "a"; no kind for none.
+    // How a helper call's last argument names an operand for an error
+    // message: ,"local 'a'" is the head, the name and '" (no head for none).
     struct OperandName
     {
-        std::string_view kind;
+        std::string_view head;
         std::string_view name;
     };
-    static std::string_view operandKind(const Exp& e)
+    static std::string_view nameHead(const Exp& e)
     {
         switch (e.kind) {
-        case Kind::Local: return "local";
-        case Kind::Upval: return "upvalue";
-        case Kind::Global: return "global";
-        case Kind::Indexed: return e.name.empty() ? std::string_view() : "field";
+        case Kind::Local: return ",\"local '";
+        case Kind::Upval: return ",\"upvalue '";
+        case Kind::Global: return ",\"global '";
+        case Kind::Indexed: return e.name.empty() ? std::string_view() : ",\"field '";
         default: return {};
         }
     }
     static OperandName operandName(const Exp& e)
     {
-        const std::string_view kind = operandKind(e);
-        return { kind, kind.empty() ? std::string_view() : e.name };
+        const std::string_view head = nameHead(e);
+        return { head, head.empty() ? std::string_view() : e.name };
     }
     // The chain's next operand, written field by field: a name built apart
     // and copied whole would be read back before its halves are stored.
@@ -258,8 +258,8 @@ private:
         operand.end = e.end;
         operand.opBegin = opBegin;
         operand.opEnd = opEnd;
-        operand.kind = operandKind(e);
-        if (!operand.kind.empty())
+        operand.head = nameHead(e);
+        if (!operand.head.empty())
             operand.name = e.name;
     }
     void foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark);

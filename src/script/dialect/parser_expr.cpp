@@ -19,8 +19,10 @@ struct BinaryOp
     BitOp bit = BitOp::And;
     uint8_t left = 0;  // 0: not an infix operator
     uint8_t right = 0;
-    const char* written = nullptr;  // the host's spelling of a second written form
+    uint8_t written = 0;  // the host's spelling of a second written form, in Written; 0 for none
 };
+
+constexpr std::string_view Written[] = { "", "~=", " and ", " or " };
 
 constexpr BinaryOp binaryOpOf(int token)
 {
@@ -38,9 +40,9 @@ constexpr BinaryOp binaryOpOf(int token)
     case TK_ne: case TK_eq: case '<': case '>': case TK_ge: case TK_le: return { Op::Plain, BitOp::And, 3, 3 };
     case TK_and: return { Op::Plain, BitOp::And, 2, 2 };
     case TK_or: return { Op::Plain, BitOp::And, 1, 1 };
-    case TK_bangeq: return { Op::Plain, BitOp::And, 3, 3, "~=" };
-    case TK_andand: return { Op::Plain, BitOp::And, 2, 2, " and " };
-    case TK_oror: return { Op::Plain, BitOp::And, 1, 1, " or " };
+    case TK_bangeq: return { Op::Plain, BitOp::And, 3, 3, 1 };
+    case TK_andand: return { Op::Plain, BitOp::And, 2, 2, 2 };
+    case TK_oror: return { Op::Plain, BitOp::And, 1, 1, 3 };
     case TK_coalesce: return { Op::Coalesce, BitOp::And, 1, 1 };
     default: return {};
     }
@@ -58,9 +60,11 @@ struct BinaryOps
 };
 constexpr BinaryOps Binary;
 
-BinaryOp binaryOp(int token)
+constexpr BinaryOp NoBinaryOp{};
+
+const BinaryOp& binaryOp(int token)
 {
-    return token >= 0 && token <= TK_eof ? Binary.of[token] : BinaryOp{};
+    return token >= 0 && token <= TK_eof ? Binary.of[token] : NoBinaryOp;
 }
 
 }
@@ -152,27 +156,27 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
     uint32_t lastEnd = 0;
     // Each operand sets every field read of it here: one serves them all.
     Exp right;
-    BinaryOp op = binaryOp(tok());
-    while (op.left > limit) {
+    const BinaryOp* op = &binaryOp(tok());
+    while (op->left > limit) {
         const uint32_t opBegin = m_lex.tokenBegin();
         const uint32_t opEnd = m_lex.tokenEnd();
-        if (op.written)
-            m_edits.replace(opBegin, opEnd, op.written);
-        if (chaining && (op.op != Op::Bit || op.bit != chainOp)) {
+        if (op->written != 0)
+            m_edits.replace(opBegin, opEnd, Written[op->written]);
+        if (chaining && (op->op != Op::Bit || op->bit != chainOp)) {
             finishBitChain(e, chainOp, chainFirst);
             chaining = false;
         }
-        if (op.op == Op::Bit && !chaining) {
+        if (op->op == Op::Bit && !chaining) {
             pushOperand(e, 0, 0);
             chaining = true;
-            chainOp = op.bit;
+            chainOp = op->bit;
         }
         next();
-        const int nextToken = binaryExpr(right, op.right);
-        if (op.op == Op::Bit) {
+        const int nextToken = binaryExpr(right, op->right);
+        if (op->op == Op::Bit) {
             // Constants fold from the left as long as the chain is one number.
             if (m_chain.size() == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
-                foldTo(e, e.begin, right.end, foldBits(op.bit, e.number, right.number), mark);
+                foldTo(e, e.begin, right.end, foldBits(op->bit, e.number, right.number), mark);
                 m_chain.back() = { e.begin, e.end, 0, 0, {}, {} };
             } else {
                 pushOperand(right, opBegin, opEnd);
@@ -180,7 +184,7 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
                 e.end = right.end;
                 e.name = {};
             }
-        } else if (op.op == Op::Coalesce) {
+        } else if (op->op == Op::Coalesce) {
             m_helpers = 1;
             if (coalesceClose >= 0) {
                 m_edits.setText(static_cast<size_t>(coalesceClose), "");
@@ -207,7 +211,7 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
             e.callRoot = true;
             topOr = false;
         } else {
-            if (op.left == 1)
+            if (op->left == 1)
                 topOr = true;
             coalesceClose = -1;
             coalesceTerms = 0;
@@ -216,68 +220,30 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
             e.callRoot = false;
         }
         e.safeCall = false;
-        op = binaryOp(nextToken);
+        op = &binaryOp(nextToken);
     }
     if (chaining)
         finishBitChain(e, chainOp, chainFirst);
     e.topOr = topOr;
 }
 
+// A unary operator's expression or a simple one.
 void Parser::unaryExpr(Exp& e)
 {
     e.safeCall = false;
     e.callRoot = false;
     e.topOr = false;
-    const int t = tok();
-    if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!')
-        unaryOperator(e, t);
-    else
-        simpleExpr(e);
-}
-
-void Parser::unaryOperator(Exp& e, int t)
-{
-    const size_t mark = m_edits.mark();
-    const uint32_t opBegin = m_lex.tokenBegin();
-    const uint32_t opEnd = m_lex.tokenEnd();
-    if (t == '!')
-        m_edits.replace(opBegin, opEnd, " not ");
-    next();
-    if (t == '~') {
-        // A run of "~" is one or two calls: each call would hold the
-        // host's registers for its frame, where a unary operator holds none.
-        int count = 1;
-        while (tok() == '~') {
-            enterLevel();
-            ++count;
-            m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
-            next();
-        }
-        binaryExpr(e, UnaryPriority);
-        for (int i = 1; i < count; ++i)
-            leaveLevel();
-        e.safeCall = false;
-        bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
-        return;
-    }
-    binaryExpr(e, UnaryPriority);
-    e.safeCall = false;
-    // The host folds the negation of a non-zero number constant.
-    if (t == '-' && e.kind == Kind::Num && e.number != 0)
-        e.number = -e.number;
-    else
-        e.kind = Kind::Other;
-    e.begin = opBegin;
-    e.callRoot = false;
-    e.topOr = false;
-}
-
-void Parser::simpleExpr(Exp& e)
-{
     e.begin = m_lex.tokenBegin();
     e.name = {};
     e.var = -1;
-    switch (tok()) {
+    switch (const int t = tok()) {
+    case TK_not:
+    case '-':
+    case '#':
+    case '~':
+    case '!':
+        unaryOperator(e, t);
+        return;
     case TK_number:
         e.kind = m_lex.tokenNumberKind() == NumberKind::Plain ? Kind::Num : Kind::Cdata;
         e.number = m_lex.tokenNumber();
@@ -325,14 +291,55 @@ void Parser::simpleExpr(Exp& e)
     e.end = m_prevEnd;
 }
 
+void Parser::unaryOperator(Exp& e, int t)
+{
+    const size_t mark = m_edits.mark();
+    const uint32_t opBegin = m_lex.tokenBegin();
+    const uint32_t opEnd = m_lex.tokenEnd();
+    if (t == '!')
+        m_edits.replace(opBegin, opEnd, " not ");
+    next();
+    if (t == '~') {
+        // A run of "~" is one or two calls: each call would hold the
+        // host's registers for its frame, where a unary operator holds none.
+        int count = 1;
+        while (tok() == '~') {
+            enterLevel();
+            ++count;
+            m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
+            next();
+        }
+        binaryExpr(e, UnaryPriority);
+        for (int i = 1; i < count; ++i)
+            leaveLevel();
+        e.safeCall = false;
+        bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
+        return;
+    }
+    binaryExpr(e, UnaryPriority);
+    e.safeCall = false;
+    // The host folds the negation of a non-zero number constant.
+    if (t == '-' && e.kind == Kind::Num && e.number != 0)
+        e.number = -e.number;
+    else
+        e.kind = Kind::Other;
+    e.begin = opBegin;
+    e.callRoot = false;
+    e.topOr = false;
+}
+
 bool Parser::closureAhead() const
 {
     // A name followed by "->", blanks and line ends between.
     const std::string_view source = m_lex.source();
-    size_t p = m_lex.tokenEnd();
-    while (p < source.size() && (source[p] == ' ' || source[p] == '\t' || source[p] == '\n' || source[p] == '\r'))
-        ++p;
-    return p + 1 < source.size() && source[p] == '-' && source[p + 1] == '>';
+    for (size_t p = m_lex.tokenEnd(); p < source.size(); ++p) {
+        const char c = source[p];
+        if (c == '-')
+            return p + 1 < source.size() && source[p + 1] == '>';
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return false;
 }
 
 void Parser::shortClosure(Exp& e)
