@@ -620,8 +620,9 @@ void Parser::compoundAssignment(const Exp& target)
     std::string& close = m_compoundClose;
     open.clear();
     close.clear();
+    using namespace std::string_view_literals;
     BitOp bit = BitOp::And;
-    bool isBit = true;
+    std::string_view arithmetic;  // the operator between spaces, then " (", when it is no bitwise one
     switch (op) {
     case '&': bit = BitOp::And; break;
     case '|': bit = BitOp::Or; break;
@@ -629,20 +630,24 @@ void Parser::compoundAssignment(const Exp& target)
     case TK_shl: bit = BitOp::Shl; break;
     case TK_shr: bit = BitOp::Shr; break;
     case TK_sar: bit = BitOp::Sar; break;
-    default: isBit = false; break;
+    case '+': arithmetic = " + ("; break;
+    case '-': arithmetic = " - ("; break;
+    case '*': arithmetic = " * ("; break;
+    case '/': arithmetic = " / ("; break;
+    case '%': arithmetic = " % ("; break;
+    default: arithmetic = " .. ("; break;
     }
-    if (isBit) {
+    if (arithmetic.empty()) {
         m_helpers = 1;
         const OperandName name = target.kind == Kind::Indexed ? OperandName{} : operandName(target);
-        open.append("=(").append(bitCall(bit)).append(placeBase).append(placeName).append(",(");
-        close.append(")");
-        if (!name.head.empty())
-            close.append(name.head).append(name.name).append("'\"");
-        close.append("))");
+        open.append("=("sv).append(bitCall(bit)).append(placeBase).append(placeName).append(",("sv);
+        if (name.head.empty())
+            close.append(")))"sv);
+        else
+            close.append(")"sv).append(name.head).append(name.name).append("'\"))"sv);
     } else {
-        const char symbol[] = { static_cast<char>(op), '\0' };
-        open.append("=").append(placeBase).append(placeName).append(" ").append(op == TK_concat ? ".." : symbol).append(" (");
-        close.append(")");
+        open.append("="sv).append(placeBase).append(placeName).append(arithmetic);
+        close.append(")"sv);
     }
 
     if (directKey) {
