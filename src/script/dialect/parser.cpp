@@ -109,6 +109,10 @@ void Parser::declare(std::string_view name, bool isConst)
 
 void Parser::popVars(size_t count)
 {
+    // A pending continue never stands past the active variables: with
+    // none to pop, nothing changes.
+    if (m_vars.size() <= count)
+        return;
     while (m_vars.size() > count) {
         if (m_vars.back().isConst)
             --m_consts;

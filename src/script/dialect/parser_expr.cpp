@@ -128,7 +128,7 @@ int Parser::exprList(Exp& last)
 // Left-associative chains stay flat: a chain of one bitwise operator is
 // collected and called as a balanced tree, "??" as box(a) or box(b) or c,
 // so that no operand adds a syntax level to the translation.
-int Parser::binaryExpr(Exp& e, int limit)
+inline int Parser::binaryExpr(Exp& e, int limit)
 {
     enterLevel();
     const size_t mark = m_edits.mark();
@@ -228,7 +228,7 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
 }
 
 // A unary operator's expression or a simple one.
-void Parser::unaryExpr(Exp& e)
+inline void Parser::unaryExpr(Exp& e)
 {
     e.safeCall = false;
     e.callRoot = false;
@@ -328,7 +328,7 @@ void Parser::unaryOperator(Exp& e, int t)
     e.topOr = false;
 }
 
-bool Parser::closureAhead() const
+inline bool Parser::closureAhead() const
 {
     // A name followed by "->", blanks and line ends between.
     const std::string_view source = m_lex.source();
