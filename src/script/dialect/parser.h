@@ -183,7 +183,7 @@ private:
     bool closureAhead() const;
     void parameterList(int closer);
     void shortClosure(Exp& e);
-    void conditional(Exp& e, size_t mark);
+    void conditional(Exp& e);
     bool bracketIndex(Exp& e);
     // `self`: the object's text a checked method's call gets as its first
     // argument; its edits are then recorded as safe edits.

@@ -71,16 +71,15 @@ const BinaryOp& binaryOp(int token)
 
 void Parser::expr(Exp& e)
 {
-    const size_t mark = m_edits.mark();
     binaryExpr(e, 0);
     if (tok() == '?')
-        conditional(e, mark);
+        conditional(e);
 }
 
 // c ? x : y is c and wrap(x) or y: wrap makes nil and false true values,
 // unbox turns them back, so each part is evaluated once and nothing is kept
 // outside the expression.
-void Parser::conditional(Exp& e, size_t)
+void Parser::conditional(Exp& e)
 {
     const uint32_t questionBegin = m_lex.tokenBegin();
     const uint32_t questionEnd = m_lex.tokenEnd();
