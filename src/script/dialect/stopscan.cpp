@@ -6,7 +6,6 @@
 
 namespace dialect {
 
-template<Look L>
 uint64_t StopScan::candidatesBytewise(const char* text, uint32_t base, uint32_t size)
 {
     bool before = base > 0 && nameByte(static_cast<unsigned char>(text[base - 1]));
@@ -15,7 +14,9 @@ uint64_t StopScan::candidatesBytewise(const char* text, uint32_t base, uint32_t 
         const auto c = static_cast<unsigned char>(text[base + i]);
         const bool name = nameByte(c);
         const bool looked = c != '.' || i == 63 || (base + i + 1 < size && dotFollower(static_cast<unsigned char>(text[base + i + 1])));
-        if ((symbol(c) && looked) || lineEnd<L>(c) || (name && !before && wordStart<L>(c)))
+        const bool inName = before && c >= '0' && c <= '9';
+        const bool word = wordStart(c) && base + i + 1 < size && static_cast<unsigned char>(text[base + i + 1]) == secondOfWord(c);
+        if ((symbol(c) && looked && !inName) || (!before && word))
             mask |= uint64_t{ 1 } << i;
         before = name;
     }
@@ -45,59 +46,82 @@ inline uint64_t bits(__m128i v, unsigned shift)
 
 }
 
-template<Look L>
 uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
 {
-    if (size - base < 64)
-        return candidatesBytewise<L>(text, base, size);
+    // The wide look reads the byte after the 64 too.
+    if (size - base <= 64)
+        return candidatesBytewise(text, base, size);
     uint64_t names = 0;
     uint64_t words = 0;
     uint64_t symbols = 0;
     uint64_t dots = 0;
-    uint64_t followers = 0;
+    uint64_t digits = 0;
     for (unsigned k = 0; k < 64; k += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + k));
         const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
         const __m128i digit = inRange(v, '0', '9');
-        const __m128i dot = is(v, '.');
-        dots |= bits(dot, k);
-        followers |= bits(_mm_or_si128(digit, dot), k);
+        dots |= bits(is(v, '.'), k);
+        digits |= bits(digit, k);
         const __m128i name = _mm_or_si128(_mm_or_si128(letter, digit),
                                           _mm_or_si128(is(v, '_'), _mm_cmplt_epi8(v, _mm_setzero_si128())));
         names |= bits(name, k);
-        __m128i word;
-        if constexpr (L == Look::Forms)
-            word = is(v, 'c');
-        else
-            word = _mm_or_si128(_mm_or_si128(inRange(v, 'c', 'f'), is(v, 'i')), _mm_or_si128(is(v, 'r'), is(v, 'u')));
-        words |= bits(word, k);
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + k + 1));
+        const __m128i o = _mm_and_si128(_mm_or_si128(is(v, 'c'), is(v, 'd')), is(second, 'o'));
+        const __m128i n = _mm_and_si128(_mm_or_si128(is(v, 'e'), is(v, 'u')), is(second, 'n'));
+        const __m128i rest = _mm_or_si128(_mm_and_si128(is(v, 'f'), is(second, 'u')),
+                                          _mm_or_si128(_mm_and_si128(is(v, 'i'), is(second, 'f')), _mm_and_si128(is(v, 'r'), is(second, 'e'))));
+        words |= bits(_mm_or_si128(_mm_or_si128(o, n), rest), k);
         const __m128i none = _mm_or_si128(_mm_or_si128(is(v, ')'), is(v, ',')), is(v, '='));
-        __m128i sym = _mm_or_si128(_mm_andnot_si128(none, inRange(v, 0x21, 0x3F)),
-                                   _mm_or_si128(is(v, '['), _mm_or_si128(is(v, '|'), is(v, '~'))));
-        if constexpr (L == Look::Blocks)
-            sym = _mm_or_si128(sym, _mm_or_si128(is(v, '\n'), is(v, '\r')));
+        const __m128i sym = _mm_or_si128(_mm_andnot_si128(none, inRange(v, 0x21, 0x3F)),
+                                         _mm_or_si128(is(v, '['), _mm_or_si128(is(v, '|'), is(v, '~'))));
         symbols |= bits(sym, k);
     }
     const uint64_t before = base > 0 && nameByte(static_cast<unsigned char>(text[base - 1])) ? 1 : 0;
-    const uint64_t starts = names & ~((names << 1) | before);
+    const uint64_t inNames = (names << 1) | before;
     // The last byte's follower is in the next look: its point stays a candidate.
-    const uint64_t idleDots = dots & ~((followers >> 1) | (uint64_t{ 1 } << 63));
-    return (symbols & ~idleDots) | (starts & words);
+    const uint64_t idleDots = dots & ~(((digits | dots) >> 1) | (uint64_t{ 1 } << 63));
+    return (symbols & ~idleDots & ~(digits & inNames)) | (words & ~inNames);
+}
+
+bool StopScan::lineFeedsOnly(const char* text, uint32_t size, int& lines)
+{
+    int feeds = 0;
+    unsigned returns = 0;
+    uint32_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        feeds += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(is(v, '\n'))));
+        returns |= static_cast<unsigned>(_mm_movemask_epi8(is(v, '\r')));
+    }
+    for (; i < size; ++i) {
+        feeds += text[i] == '\n';
+        returns |= text[i] == '\r';
+    }
+    if (returns != 0)
+        return false;
+    lines += feeds;
+    return true;
 }
 
 #else
 
-template<Look L>
 uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
 {
-    return candidatesBytewise<L>(text, base, size);
+    return candidatesBytewise(text, base, size);
+}
+
+bool StopScan::lineFeedsOnly(const char* text, uint32_t size, int& lines)
+{
+    int feeds = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        if (text[i] == '\r')
+            return false;
+        feeds += text[i] == '\n';
+    }
+    lines += feeds;
+    return true;
 }
 
 #endif
-
-template uint64_t StopScan::candidates<Look::Forms>(const char*, uint32_t, uint32_t);
-template uint64_t StopScan::candidates<Look::Blocks>(const char*, uint32_t, uint32_t);
-template uint64_t StopScan::candidatesBytewise<Look::Forms>(const char*, uint32_t, uint32_t);
-template uint64_t StopScan::candidatesBytewise<Look::Blocks>(const char*, uint32_t, uint32_t);
 
 }

@@ -9,15 +9,13 @@ namespace dialect {
 namespace survey {
 
 // What a byte may begin.
-enum Class : uint8_t { Other, Name, WordStart, Digit, Dot, Minus, Arith, Less, Greater, Tilde, Mark, Quote, Bracket, LineEnd, Paren };
+enum Class : uint8_t { Other, Name, WordStart, Digit, Dot, Minus, Arith, Less, Greater, Tilde, Mark, Quote, Bracket, Paren };
 
 struct Classes
 {
     Class of[256] = {};
     bool name[256] = {};
-    // The bytes a scan stops at: for dialect forms, and for blocks as well.
-    bool formStop[256] = {};
-    bool blockStop[256] = {};
+    bool stop[256] = {};  // the bytes a scan may stop at
     constexpr Classes()
     {
         for (int c = 0; c < 256; ++c) {
@@ -40,30 +38,22 @@ struct Classes
         of[static_cast<unsigned char>('"')] = Quote;
         of[static_cast<unsigned char>('\'')] = Quote;
         of[static_cast<unsigned char>('[')] = Bracket;
-        of[static_cast<unsigned char>('\n')] = LineEnd;
-        of[static_cast<unsigned char>('\r')] = LineEnd;
         of[static_cast<unsigned char>('(')] = Paren;
-        for (int c = 0; c < 256; ++c) {
-            formStop[c] = of[c] != Other && of[c] != Name && of[c] != LineEnd && of[c] != Paren && of[c] != WordStart;
-            blockStop[c] = of[c] != Other && of[c] != Name;
-        }
-        formStop[static_cast<unsigned char>('c')] = true;
+        for (int c = 0; c < 256; ++c)
+            stop[c] = of[c] != Other && of[c] != Name;
     }
 };
 constexpr Classes Table;
 
 // The scan steps over every byte that is no candidate: each byte it stops
-// at must be one, or a name's byte after its first.
+// at must be one.
 constexpr bool candidatesCover()
 {
     for (int c = 0; c < 256; ++c) {
         const auto b = static_cast<unsigned char>(c);
         if (Table.name[c] != StopScan::nameByte(b))
             return false;
-        const bool symbol = StopScan::symbol(b);
-        if (Table.formStop[c] && !symbol && !StopScan::wordStart<Look::Forms>(b))
-            return false;
-        if (Table.blockStop[c] && !symbol && !StopScan::wordStart<Look::Blocks>(b) && !StopScan::lineEnd<Look::Blocks>(b))
+        if (Table.stop[c] && !StopScan::symbol(b) && !StopScan::wordStart(b))
             return false;
     }
     return true;
@@ -74,25 +64,48 @@ static_assert(candidatesCover(), "the scan would step over a byte it must look a
 enum class Word : uint8_t { None, Dialect, Function, Open, Close };
 
 template<size_t N>
-bool is(const char* s, size_t n, const char (&word)[N])
+bool is(const char* s, const char (&word)[N])
 {
-    return n == N - 1 && std::memcmp(s, word, N - 1) == 0;
+    return std::memcmp(s, word, N - 1) == 0;
 }
 
+// A name of n bytes: by its size first, so that each compare has a fixed size.
 Word wordOf(const char* s, size_t n)
 {
-    switch (s[0]) {
-    case 'c': return is(s, n, "const") || is(s, n, "continue") ? Word::Dialect : Word::None;
-    case 'd': return is(s, n, "do") ? Word::Open : Word::None;
-    case 'e': return is(s, n, "end") ? Word::Close : Word::None;
-    case 'f': return is(s, n, "function") ? Word::Function : Word::None;
-    case 'i': return is(s, n, "if") ? Word::Open : Word::None;
-    case 'r': return is(s, n, "repeat") ? Word::Open : Word::None;
-    case 'u': return is(s, n, "until") ? Word::Close : Word::None;
+    switch (n) {
+    case 2: return is(s, "do") || is(s, "if") ? Word::Open : Word::None;
+    case 3: return is(s, "end") ? Word::Close : Word::None;
+    case 5: return is(s, "until") ? Word::Close : is(s, "const") ? Word::Dialect : Word::None;
+    case 6: return is(s, "repeat") ? Word::Open : Word::None;
+    case 8: return is(s, "function") ? Word::Function : is(s, "continue") ? Word::Dialect : Word::None;
     default: return Word::None;
     }
 }
 
+}
+
+// The lists of the last survey on this thread, kept unless large: a chunk
+// after chunk then allocates nothing.
+struct Survey::Spare
+{
+    static constexpr size_t Keep = size_t{ 4 } << 20;
+    std::vector<Span> spans;
+    std::vector<uint32_t> open;
+};
+
+Survey::Spare& Survey::spare()
+{
+    thread_local Spare spare;
+    return spare;
+}
+
+Survey::~Survey()
+{
+    Spare& s = spare();
+    if (m_spans.capacity() * sizeof(Span) <= Spare::Keep && m_spans.capacity() > s.spans.capacity())
+        s.spans = std::move(m_spans);
+    if (m_open.capacity() * sizeof(uint32_t) <= Spare::Keep && m_open.capacity() > s.open.capacity())
+        s.open = std::move(m_open);
 }
 
 Survey::Survey(std::string_view source)
@@ -112,41 +125,47 @@ Survey::Survey(std::string_view source)
         m_plain = false;
         return;
     }
-    m_plain = scan<false>(p) == m_n && !m_found;
+    // Read once for blocks from the start: the plain opening of a chunk
+    // is not read again when its bodies are asked for.
+    Spare& s = spare();
+    m_spans = std::move(s.spans);
+    m_open = std::move(s.open);
+    m_spans.clear();
+    m_open.clear();
+    m_spans.reserve(m_n / 128 + 16);
+    m_horizon = scan(p);
+    m_plain = m_horizon == m_n && !m_found;
+    m_inBody = true;
 }
 
 const Survey::Span* Survey::plainBody(uint32_t begin, int line)
 {
     if (begin >= m_horizon) {
         // Not read for blocks yet: the body from its "(" or "do" on, up to
-        // its end or its first dialect form. A block every few lines.
-        if (m_spans.capacity() == 0) {
-            m_spans.reserve(m_n / 128 + 16);
-            m_open.reserve(64);
-        }
+        // its end or its first dialect form.
         m_open.clear();
         m_found = false;
-        m_line = line;
         m_function = m_s[begin] == '(';
-        m_horizon = scan<true>(begin);
+        m_horizon = scan(begin);
     }
     while (m_next < m_spans.size() && m_spans[m_next].begin < begin)
         ++m_next;
     if (m_next == m_spans.size() || m_spans[m_next].begin != begin || m_spans[m_next].end == 0)
         return nullptr;
-    return &m_spans[m_next++];
+    Span& span = m_spans[m_next++];
+    // Lines are counted only for the bodies skipped, each byte once.
+    span.endLine = line + countLines(span.begin, span.end);
+    return &span;
 }
 
-template<bool Blocks>
 uint32_t Survey::scan(uint32_t p)
 {
     using namespace survey;
     const char* const text = m_s;
     const uint32_t size = m_n;
-    constexpr Look look = Blocks ? Look::Blocks : Look::Forms;
     // The candidates of the 64 bytes from base.
     uint32_t base = p;
-    uint64_t mask = StopScan::candidates<look>(text, base, size);
+    uint64_t mask = StopScan::candidates(text, base, size);
     for (;;) {
         // Names, blanks and the symbols that need no look, stepped over.
         for (;;) {
@@ -154,7 +173,7 @@ uint32_t Survey::scan(uint32_t p)
                 return size;
             if (p - base >= 64) {
                 base = p;
-                mask = StopScan::candidates<look>(text, base, size);
+                mask = StopScan::candidates(text, base, size);
             }
             const uint64_t ahead = mask >> (p - base);
             if (ahead != 0) {
@@ -171,12 +190,9 @@ uint32_t Survey::scan(uint32_t p)
             break;
         case WordStart: {
             const uint32_t begin = p;
-            const bool inName = p > 0 && Table.name[static_cast<unsigned char>(text[p - 1])];
             do
                 ++p;
             while (p < size && Table.name[static_cast<unsigned char>(text[p])]);
-            if (inName || p - begin > 8)
-                break;
             switch (wordOf(text + begin, p - begin)) {
             case Word::None:
                 break;
@@ -196,10 +212,6 @@ uint32_t Survey::scan(uint32_t p)
             break;
         }
         case Digit:
-            if (p > 0 && Table.name[static_cast<unsigned char>(text[p - 1])]) {
-                ++p;
-                break;
-            }
             p = number(p);
             if (m_found)
                 return p;
@@ -259,9 +271,6 @@ uint32_t Survey::scan(uint32_t p)
             p = end == p ? p + 1 : end;
             break;
         }
-        case LineEnd:
-            p = lineEnd(p);
-            break;
         case Paren:
             if (m_function) {
                 m_function = false;
@@ -291,13 +300,10 @@ bool Survey::close(uint32_t end)
     if (m_open.empty())
         return false;
     // No form was met since the body opened: the scan stops at the first.
-    if (m_open.back() != NoSpan) {
-        Span& span = m_spans[m_open.back()];
-        span.end = end;
-        span.endLine = m_line;
-    }
+    if (m_open.back() != NoSpan)
+        m_spans[m_open.back()].end = end;
     m_open.pop_back();
-    return m_open.empty();
+    return m_inBody && m_open.empty();
 }
 
 // One line end from p: "\n", "\r", "\r\n" or "\n\r".
@@ -306,8 +312,24 @@ uint32_t Survey::lineEnd(uint32_t p)
     const char first = m_s[p++];
     if (p < m_n && (m_s[p] == '\n' || m_s[p] == '\r') && m_s[p] != first)
         ++p;
-    ++m_line;
     return p;
+}
+
+int Survey::countLines(uint32_t begin, uint32_t end) const
+{
+    int lines = 0;
+    if (!StopScan::lineFeedsOnly(m_s + begin, end - begin, lines))
+        for (uint32_t p = begin; p < end;) {
+            if (m_s[p] != '\n' && m_s[p] != '\r') {
+                ++p;
+                continue;
+            }
+            const char first = m_s[p++];
+            if (p < end && (m_s[p] == '\n' || m_s[p] == '\r') && m_s[p] != first)
+                ++p;
+            ++lines;
+        }
+    return lines;
 }
 
 // A number literal from its first digit or point, as the lexer collects it.
@@ -369,8 +391,6 @@ uint32_t Survey::longBracket(uint32_t p)
             if (r < m_n && m_s[r] == ']' && r - q - 1 == level)
                 return r + 1;
             q = r;
-        } else if (c == '\n' || c == '\r') {
-            q = lineEnd(q);
         } else {
             ++q;
         }
@@ -399,12 +419,8 @@ uint32_t Survey::shortString(uint32_t p)
             p = lineEnd(p);
         } else if (e == 'z') {
             ++p;
-            while (p < m_n && (m_s[p] == ' ' || (m_s[p] >= '\t' && m_s[p] <= '\r'))) {
-                if (m_s[p] == '\n' || m_s[p] == '\r')
-                    p = lineEnd(p);
-                else
-                    ++p;
-            }
+            while (p < m_n && (m_s[p] == ' ' || (m_s[p] >= '\t' && m_s[p] <= '\r')))
+                ++p;
         } else {
             ++p;
         }

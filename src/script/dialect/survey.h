@@ -25,8 +25,12 @@ public:
         int endLine = 0;
     };
 
-    // Reads the chunk up to its first dialect form.
+    // Reads the chunk up to its first dialect form, keeping the spans of
+    // the blocks on the way.
     explicit Survey(std::string_view source);
+    ~Survey();
+    Survey(const Survey&) = delete;
+    Survey& operator=(const Survey&) = delete;
 
     // Whether the chunk is text (no precompiled dump) without any of the
     // forms above: the host may compile it as it is.
@@ -40,16 +44,18 @@ public:
 
 private:
     static constexpr uint32_t NoSpan = ~0u;
+    struct Spare;
+    static Spare& spare();
 
-    // Reads from p to the first form, or with `Blocks` also to the close
-    // of the first block opened (keeping the spans of those it meets);
-    // gives where it stopped.
-    template<bool Blocks>
+    // Reads from p to the first form, keeping the spans of the blocks it
+    // meets; in a body, also to the close of the block it began with.
+    // Gives where it stopped.
     uint32_t scan(uint32_t p);
     uint32_t found(uint32_t p);
     void open(uint32_t begin, bool kept);
     bool close(uint32_t end);
     uint32_t lineEnd(uint32_t p);
+    int countLines(uint32_t begin, uint32_t end) const;
     uint32_t number(uint32_t p);
     uint32_t comment(uint32_t p);
     uint32_t longBracket(uint32_t p);
@@ -61,7 +67,7 @@ private:
     std::vector<uint32_t> m_open;  // the open blocks' spans, NoSpan for those not kept
     size_t m_next = 0;
     uint32_t m_horizon = 0;  // where reading for blocks stopped
-    int m_line = 1;
+    bool m_inBody = false;  // a scan ends where the body it began with closes
     bool m_found = false;
     bool m_function = false;  // a "function" waits for its "("
     bool m_plain = true;
