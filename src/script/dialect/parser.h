@@ -253,15 +253,18 @@ private:
     // and copied whole would be read back before its halves are stored.
     void pushOperand(const Exp& e, uint32_t opBegin, uint32_t opEnd)
     {
-        ChainOperand& operand = m_chain.emplace_back();
+        if (m_chainSize == m_chain.size())
+            growChain();
+        ChainOperand& operand = m_chain[m_chainSize++];
         operand.begin = e.begin;
         operand.end = e.end;
         operand.opBegin = opBegin;
         operand.opEnd = opEnd;
         operand.head = nameHead(e);
-        if (!operand.head.empty())
-            operand.name = e.name;
+        operand.name = operand.head.empty() ? std::string_view() : e.name;
     }
+    // Out of line, so that a push stays a few stores.
+    void growChain();
     void foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark);
 
     Lexer& m_lex;
@@ -279,7 +282,9 @@ private:
     // ordinary code allocates nothing per loop or statement.
     std::vector<Loop> m_loops;
     std::vector<std::string_view> m_names;
+    // Kept at its full size: the first m_chainSize entries are the operands.
     std::vector<ChainOperand> m_chain;
+    size_t m_chainSize = 0;
     // The safe edits of the chains being read (each from its own base), and
     // those of the last chain that ended, which spreadSafeCall may rewrite.
     std::vector<SafeEdit> m_safeEdits;

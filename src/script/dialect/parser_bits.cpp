@@ -26,6 +26,11 @@ bool isShift(BitOp op)
 
 const Parser::ChainOperand Parser::NoOperand{};
 
+void Parser::growChain()
+{
+    m_chain.resize(m_chain.empty() ? 16 : m_chain.size() * 2);
+}
+
 void Parser::foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark)
 {
     m_edits.dropFrom(mark);
@@ -58,7 +63,7 @@ void Parser::closeNamed(uint32_t pos, const ChainOperand& left, const ChainOpera
 void Parser::finishBitChain(Exp& e, BitOp op, size_t first)
 {
     const ChainOperand* const a = &m_chain[first];
-    const ChainOperand* const z = &m_chain.back();
+    const ChainOperand* const z = &m_chain[m_chainSize - 1];
     if (z > a) {
         m_helpers = 1;
         const uint32_t begin = a->begin;
@@ -79,7 +84,7 @@ void Parser::finishBitChain(Exp& e, BitOp op, size_t first)
         e.var = -1;
         e.callRoot = true;
     }
-    m_chain.resize(first);
+    m_chainSize = first;
 }
 
 // op(op(a, b), op(c, d)): the operators that chain are associative, and a

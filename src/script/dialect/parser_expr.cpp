@@ -145,7 +145,7 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
 {
     bool topOr = false;
     // The bitwise chain being collected at this level, from m_chain[chainFirst].
-    const size_t chainFirst = m_chain.size();
+    const size_t chainFirst = m_chainSize;
     bool chaining = false;
     BitOp chainOp = BitOp::And;
     // The "??" chain: its closing edit and its last operand.
@@ -174,9 +174,9 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
         const int nextToken = binaryExpr(right, op->right);
         if (op->op == Op::Bit) {
             // Constants fold from the left as long as the chain is one number.
-            if (m_chain.size() == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
+            if (m_chainSize == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
                 foldTo(e, e.begin, right.end, foldBits(op->bit, e.number, right.number), mark);
-                m_chain.back() = { e.begin, e.end, 0, 0, {}, {} };
+                m_chain[chainFirst] = { e.begin, e.end, 0, 0, {}, {} };
             } else {
                 pushOperand(right, opBegin, opEnd);
                 e.kind = Kind::Other;
