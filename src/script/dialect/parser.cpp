@@ -404,7 +404,7 @@ void Parser::forStatement(int line)
         check(TK_do);
         for (size_t i = firstName; i < m_names.size(); ++i)
             declare(m_names[i]);
-        m_names.resize(firstName);
+        m_names.erase(m_names.begin() + static_cast<std::ptrdiff_t>(firstName), m_names.end());
     } else {
         errorSyntax("'=' or 'in' expected");
     }
@@ -490,7 +490,7 @@ void Parser::localStatement(bool isConst)
         if (isConst)
             ++m_consts;
     }
-    m_names.resize(first);
+    m_names.erase(m_names.begin() + static_cast<std::ptrdiff_t>(first), m_names.end());
 }
 
 void Parser::returnStatement()

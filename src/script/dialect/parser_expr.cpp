@@ -101,8 +101,9 @@ void Parser::conditional(Exp& e)
     }
     m_helpers = 1;
     // An "or" at the top of the condition would take the "and" into its right side.
-    m_edits.insertOpening(e.begin, e.topOr ? "__qen.unbox((" : "__qen.unbox(");
-    m_edits.replace(questionBegin, questionEnd, e.topOr ? ") and __qen.wrap(" : " and __qen.wrap(");
+    using namespace std::string_view_literals;
+    m_edits.insertOpening(e.begin, e.topOr ? "__qen.unbox(("sv : "__qen.unbox("sv);
+    m_edits.replace(questionBegin, questionEnd, e.topOr ? ") and __qen.wrap("sv : " and __qen.wrap("sv);
     m_edits.replace(colonBegin, colonEnd, ") or ");
     m_edits.insertClosing(last.end, ")");
     e.kind = Kind::Other;
