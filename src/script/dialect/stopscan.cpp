@@ -86,19 +86,26 @@ uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
 bool StopScan::lineFeedsOnly(const char* text, uint32_t size, int& lines)
 {
     int feeds = 0;
-    unsigned returns = 0;
+    __m128i returns = _mm_setzero_si128();
     uint32_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        feeds += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(is(v, '\n'))));
-        returns |= static_cast<unsigned>(_mm_movemask_epi8(is(v, '\r')));
+    while (i + 16 <= size) {
+        // Each byte of `counts` adds the feeds of its column, up to 255 rows.
+        __m128i counts = _mm_setzero_si128();
+        for (int rows = 0; rows < 255 && i + 16 <= size; ++rows, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            counts = _mm_sub_epi8(counts, is(v, '\n'));
+            returns = _mm_or_si128(returns, is(v, '\r'));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        feeds += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     }
+    if (_mm_movemask_epi8(returns) != 0)
+        return false;
     for (; i < size; ++i) {
         feeds += text[i] == '\n';
-        returns |= text[i] == '\r';
+        if (text[i] == '\r')
+            return false;
     }
-    if (returns != 0)
-        return false;
     lines += feeds;
     return true;
 }

@@ -81,13 +81,15 @@ TEST(StopScan, LineFeedsAreCountedUnlessReturnsStandAmong)
     longText[3] = longText[40] = longText[99] = '\n';
     std::string withReturn = longText;
     withReturn[70] = '\r';
+    // Every byte a feed, past the 255 rows a column counts before it is summed.
+    const std::string pages(5000, '\n');
     const struct
     {
         std::string text;
         bool feedsOnly;
         int lines;
     } cases[] = {
-        { "", true, 0 }, { "a\nb\n\n", true, 3 }, { longText, true, 3 }, { "a\r\nb", false, 0 }, { withReturn, false, 0 },
+        { "", true, 0 }, { "a\nb\n\n", true, 3 }, { longText, true, 3 }, { pages, true, 5000 }, { "a\r\nb", false, 0 }, { withReturn, false, 0 },
     };
     for (const auto& c : cases) {
         int lines = 0;
