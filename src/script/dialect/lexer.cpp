@@ -4,6 +4,7 @@
 #include "script/dialect/numberscan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -35,102 +36,142 @@ bool readSmallInteger(std::string_view text, double& value)
     return true;
 }
 
-const char* const TokenNames[] = {
+constexpr const char* TokenNames[] = {
     "and", "break", "const", "continue", "do", "else", "elseif", "end", "false", "for", "function",
     "goto", "if", "in", "local", "nil", "not", "or", "repeat", "return", "then", "true", "until",
     "while", "..", "...", "==", ">=", "<=", "~=", "?.", "??", "<<", ">>", "~>>", "&&", "||", "!=",
     "->", "::", "<number>", "<name>", "<string>", "<eof>",
 };
 
-// Character classes of the host's lexer: bytes from 128 up belong to names.
+// The byte classes of the host's lexer.
+enum : unsigned char {
+    NameByte = 1,  // bytes from 128 up belong to names
+    HexByte = 2,
+    SpaceByte = 4,
+    NumberByte = 8,  // may follow a number's digits in its literal
+    BreakByte = 16   // ends a string's plain run: an escape or a line end
+};
+
+// What a byte starts, for the scan's dispatch.
+enum class Start : uint8_t {
+    Other, Blank, Newline, Name, Digit, Single, Quote, Dot, Bracket, Equals, Less, Greater, Colon, Amp, Bar, Question,
+    Bang, Minus, Tilde
+};
+
 struct CharTable
 {
     unsigned char bits[256] = {};
+    Start start[256] = {};
+    // A hexadecimal digit's value, 16 for any other byte.
+    unsigned char hex[256] = {};
     constexpr CharTable()
     {
         for (int c = 0; c < 256; ++c) {
             const bool digit = c >= '0' && c <= '9';
             const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            if (digit || alpha || c == '_' || c >= 128)
-                bits[c] |= 1;
-            if (digit)
-                bits[c] |= 2;
-            if (digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
-                bits[c] |= 4;
-            if (c == ' ' || (c >= '\t' && c <= '\r'))
-                bits[c] |= 8;
+            const bool name = digit || alpha || c == '_' || c >= 128;
+            const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
             // Tokens of one character that no other character extends.
-            if (c == '(' || c == ')' || c == '{' || c == '}' || c == ']' || c == ',' || c == ';' || c == '+' || c == '*'
-                || c == '/' || c == '%' || c == '^' || c == '#')
-                bits[c] |= 16;
+            const bool single = c == '(' || c == ')' || c == '{' || c == '}' || c == ']' || c == ',' || c == ';' || c == '+'
+                                || c == '*' || c == '/' || c == '%' || c == '^' || c == '#';
+            const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+            bits[c] = (name ? NameByte : 0) | (digit || hexLetter ? HexByte : 0) | (space ? SpaceByte : 0)
+                      | (name || c == '.' ? NumberByte : 0) | (c == '\\' || c == '\n' || c == '\r' ? BreakByte : 0);
+            hex[c] = static_cast<unsigned char>(digit ? c - '0' : hexLetter ? (c | 0x20) - 'a' + 10 : 16);
+            start[c] = c == '\t'              ? Start::Blank
+                       : c == '\n' || c == '\r' ? Start::Newline
+                       : digit                 ? Start::Digit
+                       : name                  ? Start::Name
+                       : single                ? Start::Single
+                       : c == '"' || c == '\'' ? Start::Quote
+                       : c == '.'              ? Start::Dot
+                       : c == '['              ? Start::Bracket
+                       : c == '='              ? Start::Equals
+                       : c == '<'              ? Start::Less
+                       : c == '>'              ? Start::Greater
+                       : c == ':'              ? Start::Colon
+                       : c == '&'              ? Start::Amp
+                       : c == '|'              ? Start::Bar
+                       : c == '?'              ? Start::Question
+                       : c == '!'              ? Start::Bang
+                       : c == '-'              ? Start::Minus
+                       : c == '~'              ? Start::Tilde
+                                               : Start::Other;
         }
     }
 };
 constexpr CharTable Chars;
 
-inline bool isIdent(int c) { return c >= 0 && (Chars.bits[c] & 1); }
+inline bool isIdent(int c) { return c >= 0 && (Chars.bits[c] & NameByte); }
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
-inline bool isHex(int c) { return c >= 0 && (Chars.bits[c] & 4); }
-inline bool isSpace(int c) { return c >= 0 && (Chars.bits[c] & 8); }
+inline bool isHex(int c) { return c >= 0 && (Chars.bits[c] & HexByte); }
+inline bool isSpace(int c) { return c >= 0 && (Chars.bits[c] & SpaceByte); }
 
-// The word's length is a constant here, so the comparison is a few loads.
-template<size_t N>
-int wordIs(const char* s, const char (&word)[N], int token)
+// The reserved words by a perfect hash of their bytes as one little-endian
+// word: a name is one load, a multiply and one comparison away from its code.
+struct KeywordTable
 {
-    return std::memcmp(s, word, N - 1) == 0 ? token : TK_name;
+    static constexpr uint64_t Multiplier = 0xea5a5788b5f63c9fULL;
+    static constexpr int Shift = 59;
+    struct Entry
+    {
+        uint64_t word = 0;
+        int token = TK_name;
+    };
+    // The first `n` bytes of a word.
+    static constexpr uint64_t Masks[9] = {
+        0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ULL,
+    };
+    Entry slots[32] = {};
+    bool collides = false;
+    static constexpr uint64_t pack(const char* s, size_t n)
+    {
+        uint64_t w = 0;
+        for (size_t i = 0; i < n; ++i)
+            w |= static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+        return w;
+    }
+    static constexpr unsigned slot(uint64_t word) { return static_cast<unsigned>((word * Multiplier) >> Shift); }
+    constexpr KeywordTable()
+    {
+        for (int t = TK_and; t <= TK_while; ++t) {
+            const char* const name = TokenNames[t - TK_and];
+            size_t n = 0;
+            while (name[n] != 0)
+                ++n;
+            Entry& e = slots[slot(pack(name, n))];
+            collides = collides || e.token != TK_name;
+            e = { pack(name, n), t };
+        }
+    }
+};
+constexpr KeywordTable Keywords;
+static_assert(!Keywords.collides, "the reserved words need another multiplier");
+
+static_assert(std::endian::native == std::endian::little, "a name's first bytes are read as one word");
+
+// The name from `s`, `n` bytes long, with eight bytes readable from `s`.
+inline int keywordOfWide(const char* s, size_t n)
+{
+    if (n - 2 > 6)
+        return TK_name;
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+    w &= KeywordTable::Masks[n];
+    const KeywordTable::Entry& e = Keywords.slots[KeywordTable::slot(w)];
+    return e.word == w ? e.token : TK_name;
 }
 
-int keyword(const char* s, size_t n)
+// The name from `s`, `n` bytes long, with `bytesLeft` bytes of the source from `s` on.
+inline int keyword(const char* s, size_t n, size_t bytesLeft)
 {
-    // One comparison against the only word of that length and first letter.
-    auto is = [s](const auto& word, int token) { return wordIs(s, word, token); };
-    switch (n) {
-    case 2:
-        switch (s[0]) {
-        case 'd': return is("do", TK_do);
-        case 'i': return s[1] == 'f' ? TK_if : (s[1] == 'n' ? TK_in : TK_name);
-        case 'o': return is("or", TK_or);
-        }
-        break;
-    case 3:
-        switch (s[0]) {
-        case 'a': return is("and", TK_and);
-        case 'e': return is("end", TK_end);
-        case 'f': return is("for", TK_for);
-        case 'n': return s[1] == 'i' ? is("nil", TK_nil) : is("not", TK_not);
-        }
-        break;
-    case 4:
-        switch (s[0]) {
-        case 'e': return is("else", TK_else);
-        case 'g': return is("goto", TK_goto);
-        case 't': return s[1] == 'h' ? is("then", TK_then) : is("true", TK_true);
-        }
-        break;
-    case 5:
-        switch (s[0]) {
-        case 'b': return is("break", TK_break);
-        case 'c': return is("const", TK_const);
-        case 'f': return is("false", TK_false);
-        case 'l': return is("local", TK_local);
-        case 'u': return is("until", TK_until);
-        case 'w': return is("while", TK_while);
-        }
-        break;
-    case 6:
-        switch (s[0]) {
-        case 'e': return is("elseif", TK_elseif);
-        case 'r': return s[2] == 'p' ? is("repeat", TK_repeat) : is("return", TK_return);
-        }
-        break;
-    case 8:
-        switch (s[0]) {
-        case 'c': return is("continue", TK_continue);
-        case 'f': return is("function", TK_function);
-        }
-        break;
-    }
-    return TK_name;
+    if (bytesLeft >= 8)
+        return keywordOfWide(s, n);
+    if (n < 2)
+        return TK_name;
+    const uint64_t w = KeywordTable::pack(s, n);
+    const KeywordTable::Entry& e = Keywords.slots[KeywordTable::slot(w)];
+    return e.word == w ? e.token : TK_name;
 }
 
 }
@@ -157,6 +198,13 @@ Lexer::Lexer(std::string_view source, std::string_view chunkName)
     m_binary = cur() == 27;
     m_codeStart = m_p;
     m_tok.token = TK_eof;
+    // The last byte that ends a run of blanks or of name bytes, and no
+    // nearer to the end than eight bytes: a name's first eight are read at once.
+    uint32_t last = m_size;
+    auto runs = [](char c) { return isIdent(static_cast<unsigned char>(c)) || c == ' ' || c == '\t'; };
+    while (last > 0 && runs(source[last - 1]))
+        --last;
+    m_stop = last == 0 || m_size < 8 ? 0 : std::min(last - 1, m_size - 8);
 }
 
 void Lexer::newline()
@@ -177,9 +225,12 @@ void Lexer::nextAfterEquals()
 
 int Lexer::lookahead()
 {
-    scan(m_ahead);
+    // The scan writes the current token: it moves to the look-ahead's place.
+    const Scanned current = m_tok;
+    scan();
+    m_ahead = m_tok;
+    m_tok = current;
     m_hasAhead = true;
-    m_lastScanned = &m_ahead;
     return m_ahead.token;
 }
 
@@ -202,50 +253,218 @@ inline void Lexer::scanName(Scanned& out, uint32_t p)
     out.begin = p;
     do
         ++p;
-    while (p < m_size && (Chars.bits[static_cast<unsigned char>(text[p])] & 1));
+    while (p < m_size && (Chars.bits[static_cast<unsigned char>(text[p])] & NameByte));
     m_p = p;
     out.end = p;
-    out.token = keyword(text + out.begin, p - out.begin);
+    out.token = keyword(text + out.begin, p - out.begin, m_size - out.begin);
 }
 
-// Names and the tokens of one character are read here; the rest, from
-// the same position, by scanToken.
-void Lexer::scan(Scanned& out)
+// The usual tokens, between blanks and line ends, are read here while
+// they begin before m_stop: each has eight bytes to look at, and each loop
+// over blanks, names or digits ends on the last byte that ends them at the
+// latest. The others, and all at the end, scanToken reads from the same
+// position.
+void Lexer::scan()
 {
-    out.underscore = false;
     // The hot loops work on locals: a store through the source's bytes
     // could otherwise alias the position member.
     const char* const text = m_source.data();
-    const uint32_t size = m_size;
-    uint32_t p = m_p;
-    // Blanks and line ends between tokens: a line's indentation follows its end.
-    for (;;) {
-        while (p < size && (text[p] == ' ' || text[p] == '\t'))
-            ++p;
-        if (p == size || (text[p] != '\n' && text[p] != '\r'))
+    const char* const stop = text + m_stop;
+    const char* q = text + m_p;
+    while (q < stop) {
+        while (*q == ' ')
+            ++q;
+        if (q >= stop)
             break;
-        const char end = text[p++];
-        if (p < size && (text[p] == '\n' || text[p] == '\r') && text[p] != end)
-            ++p;
-        ++m_line;
+        const unsigned char c = static_cast<unsigned char>(*q);
+        const Start start = Chars.start[c];
+        if (start == Start::Name) {
+            const char* e = q;
+            do
+                ++e;
+            while (Chars.bits[static_cast<unsigned char>(*e)] & NameByte);
+            const uint32_t begin = static_cast<uint32_t>(q - text);
+            take(keywordOfWide(q, static_cast<size_t>(e - q)), begin, static_cast<uint32_t>(e - text));
+            return;
+        }
+        if (start == Start::Single) {
+            take(c, static_cast<uint32_t>(q - text), static_cast<uint32_t>(q + 1 - text));
+            return;
+        }
+        if (start == Start::Digit) {
+            scanNumberAt(static_cast<uint32_t>(q - text));
+            return;
+        }
+        const unsigned char c2 = static_cast<unsigned char>(q[1]);
+        int token = c;
+        uint32_t length = 1;
+        // A symbol of two characters when the second is `second`.
+        auto pair = [&](char second, int code) {
+            if (c2 == static_cast<unsigned char>(second)) {
+                token = code;
+                length = 2;
+            }
+        };
+        switch (start) {
+        case Start::Blank:
+            ++q;
+            continue;
+        case Start::Newline:
+            // A line end is one byte or a pair of two different ones.
+            q += (c2 == '\n' || c2 == '\r') && c2 != c ? 2 : 1;
+            ++m_line;
+            continue;
+        case Start::Quote:
+            scanStringAt(static_cast<uint32_t>(q - text));
+            return;
+        case Start::Dot:
+            if (c2 == '.') {
+                token = q[2] == '.' ? TK_dots : TK_concat;
+                length = q[2] == '.' ? 3 : 2;
+            } else if (isDigit(c2)) {
+                token = 0;
+            }
+            break;
+        case Start::Bracket:
+            // A long string, or its malformed opening.
+            if (c2 == '[' || c2 == '=')
+                token = 0;
+            break;
+        case Start::Equals:
+            pair('=', TK_eq);
+            break;
+        case Start::Less:
+            pair('=', TK_le);
+            pair('<', TK_shl);
+            break;
+        case Start::Greater:
+            pair('=', TK_ge);
+            pair('>', TK_shr);
+            break;
+        case Start::Colon:
+            pair(':', TK_label);
+            break;
+        case Start::Amp:
+            pair('&', TK_andand);
+            break;
+        case Start::Bar:
+            pair('|', TK_oror);
+            break;
+        case Start::Question:
+            pair('.', TK_safe);
+            pair('?', TK_coalesce);
+            break;
+        case Start::Bang:
+            pair('=', TK_bangeq);
+            break;
+        case Start::Minus:
+            if (c2 == '-') {
+                // A line comment; a long one is read below.
+                if (q[2] == '[') {
+                    token = 0;
+                    break;
+                }
+                const char* const end = text + m_size;
+                q += 2;
+                while (q < end && *q != '\n' && *q != '\r')
+                    ++q;
+                continue;
+            }
+            pair('>', TK_arrow);
+            break;
+        case Start::Tilde:
+            if (c2 == '>') {
+                // "~>" must be "~>>": the error is made below.
+                token = q[2] == '>' ? TK_sar : 0;
+                length = 3;
+            } else {
+                pair('=', TK_ne);
+            }
+            break;
+        case Start::Name:
+        case Start::Single:
+        case Start::Digit:
+        case Start::Other:
+            token = 0;
+            break;
+        }
+        if (token == 0)
+            break;
+        const uint32_t begin = static_cast<uint32_t>(q - text);
+        take(token, begin, begin + length);
+        return;
     }
-    if (p < size) {
-        const unsigned char c = static_cast<unsigned char>(text[p]);
-        const unsigned char bits = Chars.bits[c];
-        if ((bits & 3) == 1) {
-            scanName(out, p);
-            return;
+    m_p = static_cast<uint32_t>(q - text);
+    scanToken(m_tok);
+}
+
+// The number from `p`, before m_stop. A short decimal or hexadecimal
+// integer that no other number character follows is exact in a double and
+// read here, its underscores dropped; scanToken reads the others. Out of
+// line, as the string's below, so that the scan of the usual tokens keeps
+// to few registers.
+[[gnu::noinline]] void Lexer::scanNumberAt(uint32_t p)
+{
+    const char* const text = m_source.data();
+    const char* q = text + p;
+    const char* first = q;
+    uint64_t v = 0;
+    size_t marks = 0;
+    unsigned char c;
+    if (q[0] == '0' && (q[1] | 0x20) == 'x') {
+        // The "x" is a name byte, so the byte after it stands before the last that ends names.
+        first = q += 2;
+        for (;; ++q) {
+            c = static_cast<unsigned char>(*q);
+            const unsigned d = Chars.hex[c];
+            if (d < 16)
+                v = v * 16 + d;
+            else if (c == '_')
+                ++marks;
+            else
+                break;
         }
-        if (bits & 16) {
-            out.begin = p;
-            out.end = p + 1;
-            out.token = c;
-            m_p = p + 1;
-            return;
+    } else {
+        for (;; ++q) {
+            c = static_cast<unsigned char>(*q);
+            const uint64_t d = static_cast<uint64_t>(c) - '0';
+            if (d < 10)
+                v = v * 10 + d;
+            else if (c == '_')
+                ++marks;
+            else
+                break;
         }
+    }
+    // From one to thirteen digits.
+    if (static_cast<size_t>(q - first) - marks - 1 > 12 || (Chars.bits[c] & NumberByte)) {
+        m_p = p;
+        scanToken(m_tok);
+        return;
+    }
+    take(TK_number, p, static_cast<uint32_t>(q - text));
+    m_tok.kind = NumberKind::Plain;
+    m_tok.underscore = marks != 0;
+    // The value is exact, and positive as a signed one.
+    m_tok.number = static_cast<double>(static_cast<int64_t>(v));
+}
+
+// The string from `p`, before m_stop: one without escapes or line ends is
+// read here; scanToken reads the others, and their errors.
+[[gnu::noinline]] void Lexer::scanStringAt(uint32_t p)
+{
+    const char* const text = m_source.data();
+    const char* const end = text + m_size;
+    const char delim = text[p];
+    const char* e = text + p + 1;
+    while (e < end && *e != delim && !(Chars.bits[static_cast<unsigned char>(*e)] & BreakByte))
+        ++e;
+    if (e < end && *e == delim) {
+        take(TK_string, p, static_cast<uint32_t>(e + 1 - text));
+        return;
     }
     m_p = p;
-    scanToken(out);
+    scanToken(m_tok);
 }
 
 // Out of line, so that the scan of names and one-character tokens pays
@@ -429,59 +648,15 @@ void Lexer::scan(Scanned& out)
 
 std::string Lexer::cleanNumber(uint32_t begin, uint32_t end) const
 {
-    std::string text;
-    text.reserve(end - begin);
-    for (uint32_t i = begin; i < end; ++i)
-        if (m_source[i] != '_')
-            text += m_source[i];
+    std::string text(m_source.substr(begin, end - begin));
+    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
     return text;
-}
-
-// A short decimal or hexadecimal integer that no other number character
-// follows: what readSmallInteger would read, without the general scan.
-bool Lexer::scanSmallInteger(Scanned& out)
-{
-    const char* const text = m_source.data();
-    const uint32_t size = m_size;
-    uint32_t p = m_p;
-    uint64_t v = 0;
-    uint32_t first;
-    if (text[p] == '0' && p + 1 < size && (text[p + 1] | 0x20) == 'x') {
-        first = p + 2;
-        for (p = first; p < size && p - first <= 13; ++p) {
-            const unsigned c = static_cast<unsigned char>(text[p]);
-            const unsigned lower = c | 0x20;
-            if (c - '0' < 10)
-                v = v * 16 + (c - '0');
-            else if (lower - 'a' < 6)
-                v = v * 16 + (lower - 'a' + 10);
-            else
-                break;
-        }
-    } else {
-        first = p;
-        for (; p < size && p - first <= 13; ++p) {
-            const unsigned d = static_cast<unsigned char>(text[p]) - '0';
-            if (d >= 10)
-                break;
-            v = v * 10 + d;
-        }
-    }
-    if (p == first || p - first > 13 || (p < size && ((Chars.bits[static_cast<unsigned char>(text[p])] & 1) || text[p] == '.')))
-        return false;
-    m_p = p;
-    out.end = p;
-    out.token = TK_number;
-    out.kind = NumberKind::Plain;
-    out.number = static_cast<double>(v);
-    return true;
 }
 
 void Lexer::scanNumber(Scanned& out)
 {
-    if (m_p == out.begin && scanSmallInteger(out))
-        return;
     // out.begin is the first digit, or the point before it.
+    out.underscore = false;
     int xp = 'e';
     int last = cur();
     if (cur() == '0') {
@@ -511,20 +686,14 @@ void Lexer::scanNumber(Scanned& out)
     }
     out.end = m_p;
     out.token = TK_number;
-    const std::string_view raw = m_source.substr(out.begin, out.end - out.begin);
-    if (!out.underscore && readSmallInteger(raw, out.number)) {
+    const std::string clean = out.underscore ? cleanNumber(out.begin, out.end) : std::string();
+    const std::string_view text = out.underscore ? std::string_view(clean) : m_source.substr(out.begin, out.end - out.begin);
+    if (readSmallInteger(text, out.number)) {
         out.kind = NumberKind::Plain;
         return;
     }
-    bool ok;
-    if (out.underscore) {
-        const std::string text = cleanNumber(out.begin, out.end);
-        ok = dialect::scanNumber(text, out.number, out.kind);
-    } else {
-        ok = dialect::scanNumber(raw, out.number, out.kind);
-    }
-    if (!ok)
-        errorWithText("malformed number", cleanNumber(out.begin, out.end));
+    if (!dialect::scanNumber(text, out.number, out.kind))
+        errorWithText("malformed number", std::string(text));
 }
 
 void Lexer::scanString(Scanned& out)
@@ -793,7 +962,7 @@ void Lexer::error(int token, const std::string& message) const
         throw SyntaxError{ std::move(text) };
     std::string nearText;
     if (token == TK_name || token == TK_string || token == TK_number) {
-        const Scanned& s = *m_lastScanned;
+        const Scanned& s = m_hasAhead ? m_ahead : m_tok;
         if (s.token == TK_number)
             nearText = cleanNumber(s.begin, s.end);
         else if (s.token == TK_string && (m_source[s.begin] == '"' || m_source[s.begin] == '\''))

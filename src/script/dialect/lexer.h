@@ -38,9 +38,8 @@ public:
             m_tok = m_ahead;
             m_hasAhead = false;
         } else {
-            scan(m_tok);
+            scan();
         }
-        m_lastScanned = &m_tok;
     }
     // Reads past the "=" right after the current token, then to the next token.
     void nextAfterEquals();
@@ -55,7 +54,6 @@ public:
         m_p = end;
         m_line = line;
         m_hasAhead = false;
-        m_lastScanned = &m_tok;
     }
     bool hasLookahead() const { return m_hasAhead; }
 
@@ -100,11 +98,19 @@ private:
         return c == '\n' || c == '\r';
     }
     void newline();
-    void scan(Scanned& out);
+    void scan();
+    void take(int token, uint32_t begin, uint32_t end)
+    {
+        m_tok.token = token;
+        m_tok.begin = begin;
+        m_tok.end = end;
+        m_p = end;
+    }
+    void scanNumberAt(uint32_t p);
+    void scanStringAt(uint32_t p);
     void scanToken(Scanned& out);
     void scanName(Scanned& out, uint32_t p);
     void scanNumber(Scanned& out);
-    bool scanSmallInteger(Scanned& out);
     void scanString(Scanned& out);
     void scanLongString(Scanned& out, int sep, bool comment);
     int skipEquals();
@@ -116,15 +122,17 @@ private:
     std::string m_chunkName;
     uint32_t m_p = 0;
     uint32_t m_size = 0;
+    // Tokens that begin before it are read with no check for the source's end.
+    uint32_t m_stop = 0;
     uint32_t m_codeStart = 0;
     bool m_binary = false;
     int m_line = 1;
     int m_lastLine = 1;
     Scanned m_tok;
     Scanned m_ahead;
+    // The look-ahead is the last token scanned while it is held: its text is
+    // what the host's lexer buffer would hold.
     bool m_hasAhead = false;
-    // The token whose text the host's lexer buffer would hold: the last scanned.
-    const Scanned* m_lastScanned = &m_tok;
 };
 
 }

@@ -9,6 +9,16 @@ using namespace dialect;
 
 namespace {
 
+// The lexer reads the tokens near the source's end on their own: each
+// case runs bare and with this comment after it, which leaves the tokens,
+// lines and errors as they are.
+const char* const FarFromTheEnd = " -- what follows the case keeps it away from the end";
+
+std::vector<std::string> bareAndFar(std::string_view source)
+{
+    return { std::string(source), std::string(source) + FarFromTheEnd };
+}
+
 // The chunk's tokens as text, separated by blanks.
 std::string tokens(std::string_view source)
 {
@@ -43,9 +53,12 @@ TEST(DialectLexer, SymbolsAreFormedGreedily)
         { "_1", "_1" },            { "._", ". _" },            { "a>>=b", "a >> = b" },
         { "a..=b", "a .. = b" },   { "a...b", "a ... b" },     { "::l::", ":: l ::" },
         { "--[==[ x ]==] y", "y" }, { "[=[a]]b]=]", "[=[a]]b]=]" }, { "'\\'' \"\\\"\"", "'\\'' \"\\\"\"" },
+        { "a\t\v\f b", "a b" },    { "a -- c\r\nb", "a b" }, { "\"it's\" 'a\"b'", "\"it's\" 'a\"b'" },
+        { "t[1].x", "t [ 1 ] . x" }, { "a..b.c", "a .. b . c" }, { "a~=~b", "a ~= ~ b" },
     };
     for (const auto& [source, expected] : rows)
-        EXPECT_EQ(tokens(source), expected) << source;
+        for (const std::string& text : bareAndFar(source))
+            EXPECT_EQ(tokens(text), expected) << text;
 }
 
 TEST(DialectLexer, ConstAndContinueAreReservedWordsAtTokenLevel)
@@ -60,20 +73,46 @@ TEST(DialectLexer, ConstAndContinueAreReservedWordsAtTokenLevel)
     EXPECT_EQ(lexer.tokenString(7), "char(7)");
 }
 
+TEST(DialectLexer, OnlyTheReservedWordsThemselvesAreReserved)
+{
+    for (int word = TK_and; word <= TK_while; ++word) {
+        for (const std::string& text : bareAndFar(tokenName(word))) {
+            Lexer lexer(text, "=t");
+            lexer.next();
+            EXPECT_EQ(lexer.token(), word) << text;
+        }
+    }
+    const char* const names[] = { "a", "en", "ends", "doo", "iff", "nill", "Local", "functions", "continu", "repeat_",
+                                   "whil\xC3\xA9", "_", "or1", "thenelse" };
+    for (const char* name : names) {
+        for (const std::string& text : bareAndFar(name)) {
+            Lexer lexer(text, "=t");
+            lexer.next();
+            EXPECT_EQ(lexer.token(), TK_name) << text;
+            EXPECT_EQ(lexer.tokenText(), name);
+        }
+    }
+}
+
 TEST(DialectLexer, NumbersDropTheirUnderscores)
 {
     const std::pair<const char*, double> rows[] = {
         { "1_000_000", 1000000 }, { "0x_FF", 255 }, { "0_x10", 16 }, { "1__0", 10 }, { "1_", 1 },
         { "1e_-5", 0.00001 },     { "3._5", 3.5 },  { ".5", 0.5 },   { "0x1p4", 16 }, { "0x.8", 0.5 },
         { "1e+2", 100 },          { "0xA_B.8p1", 343 },
+        { "0x3FF", 1023 },        { "1234567890123", 1234567890123 }, { "12345678901234", 12345678901234 },
+        { "0x1234567890abc", 0x1234567890abc }, { "0x1234567890abcd", 0x1234567890abcd }, { "255", 255 },
     };
     for (const auto& [source, value] : rows) {
-        Lexer lexer(source, "=t");
-        lexer.next();
-        ASSERT_EQ(lexer.token(), TK_number) << source;
-        EXPECT_DOUBLE_EQ(lexer.tokenNumber(), value) << source;
-        lexer.next();
-        EXPECT_EQ(lexer.token(), TK_eof) << source;
+        for (const std::string& text : bareAndFar(source)) {
+            Lexer lexer(text, "=t");
+            lexer.next();
+            ASSERT_EQ(lexer.token(), TK_number) << text;
+            EXPECT_DOUBLE_EQ(lexer.tokenNumber(), value) << text;
+            EXPECT_EQ(lexer.tokenHasUnderscore(), std::string_view(source).find('_') != std::string_view::npos) << text;
+            lexer.next();
+            EXPECT_EQ(lexer.token(), TK_eof) << text;
+        }
     }
     Lexer ffi("1_0LL 0xFFull 2i", "=t");
     const NumberKind kinds[] = { NumberKind::Int64, NumberKind::UInt64, NumberKind::Imaginary };
@@ -85,11 +124,13 @@ TEST(DialectLexer, NumbersDropTheirUnderscores)
 
 TEST(DialectLexer, FourLineEndsEachEndOneLine)
 {
-    Lexer lexer("a\nb\rc\r\nd\n\re\n\nf\r\rg", "=t");
-    std::vector<int> lines;
-    for (lexer.next(); lexer.token() != TK_eof; lexer.next())
-        lines.push_back(lexer.line());
-    EXPECT_EQ(lines, (std::vector<int>{ 1, 2, 3, 4, 5, 7, 9 }));
+    for (const std::string& text : bareAndFar("a\nb\rc\r\nd\n\re\n\nf\r\rg")) {
+        Lexer lexer(text, "=t");
+        std::vector<int> lines;
+        for (lexer.next(); lexer.token() != TK_eof; lexer.next())
+            lines.push_back(lexer.line());
+        EXPECT_EQ(lines, (std::vector<int>{ 1, 2, 3, 4, 5, 7, 9 }));
+    }
 }
 
 TEST(DialectLexer, LexicalErrorsHaveTheHostsForm)
@@ -105,7 +146,8 @@ TEST(DialectLexer, LexicalErrorsHaveTheHostsForm)
         { "x = [=x", "t:1: invalid long string delimiter near '[='" },
     };
     for (const auto& [source, message] : rows)
-        EXPECT_EQ(lexError(source), message) << source;
+        for (const std::string& text : bareAndFar(source))
+            EXPECT_EQ(lexError(text), message) << text;
 }
 
 TEST(DialectLexer, HeadersAndDumpsAreRecognised)
