@@ -110,6 +110,11 @@ TEST(DialectSurvey, UnreadBodiesTranslateAsReadOnes)
         "local function f()\n  return 1\nend\n\nlocal y = 1 x = y ? 1",
         "const k = 1\nlocal function f()\n  k = 2\nend",
         "const k = 1\nlocal function f(k)\nend",
+        // Bodies of a long plain opening, nested, with every kind of line end,
+        // then an error whose line counts theirs.
+        "local function f()\r\n  return [[\n\r]]\r\nend\n\rdo\n  local g = function() do end end\r\rend\n"
+        "local function h(a)\n  if a then return function() end end\nend\nx = 1 &",
+        "do\n  local function f() end\nend\n\nlocal t = { f = function() end }\nx = t ?? 1\nlocal function g()\n  return 2\nend\ny = = 1",
     };
     for (const char* code : rows) {
         const Translation all = dialect::translate(code, "=t");
