@@ -5,11 +5,11 @@
 
 namespace dialect {
 
-std::string_view bitHelper(BitOp op)
+std::string_view bitCall(BitOp op)
 {
-    static constexpr std::string_view names[] = { "__qen.band", "__qen.bor", "__qen.bxor", "__qen.shl", "__qen.shr",
-                                                  "__qen.sar", "__qen.bnot" };
-    return names[static_cast<int>(op)];
+    static constexpr std::string_view calls[] = { "__qen.band(", "__qen.bor(", "__qen.bxor(", "__qen.shl(", "__qen.shr(",
+                                                  "__qen.sar(", "__qen.bnot(" };
+    return calls[static_cast<int>(op)];
 }
 
 Parser::Parser(Lexer& lexer, Edits& edits, Survey* survey)
@@ -109,6 +109,10 @@ void Parser::declare(std::string_view name, bool isConst)
 
 void Parser::popVars(size_t count)
 {
+    // A pending continue never stands past the active variables: with
+    // none to pop, nothing changes.
+    if (m_vars.size() <= count)
+        return;
     while (m_vars.size() > count) {
         if (m_vars.back().isConst)
             --m_consts;
@@ -124,8 +128,18 @@ void Parser::popVars(size_t count)
 Parser::Kind Parser::lookup(std::string_view name, int& var) const
 {
     const size_t base = m_funcs.back().varBase;
+    // Most names are short and differ in their size or first letter: a
+    // loop compares them, where memcmp would cost more than it reads.
+    const Var* const vars = m_vars.data();
+    const size_t size = name.size();
     for (size_t i = m_vars.size(); i-- > 0;) {
-        if (m_vars[i].name == name) {
+        const std::string_view v = vars[i].name;
+        if (v.size() != size)
+            continue;
+        size_t k = 0;
+        while (k < size && v[k] == name[k])
+            ++k;
+        if (k == size) {
             var = static_cast<int>(i);
             return i >= base ? Kind::Local : Kind::Upval;
         }
@@ -390,7 +404,7 @@ void Parser::forStatement(int line)
         check(TK_do);
         for (size_t i = firstName; i < m_names.size(); ++i)
             declare(m_names[i]);
-        m_names.resize(firstName);
+        m_names.erase(m_names.begin() + static_cast<std::ptrdiff_t>(firstName), m_names.end());
     } else {
         errorSyntax("'=' or 'in' expected");
     }
@@ -476,7 +490,7 @@ void Parser::localStatement(bool isConst)
         if (isConst)
             ++m_consts;
     }
-    m_names.resize(first);
+    m_names.erase(m_names.begin() + static_cast<std::ptrdiff_t>(first), m_names.end());
 }
 
 void Parser::returnStatement()
@@ -610,8 +624,9 @@ void Parser::compoundAssignment(const Exp& target)
     std::string& close = m_compoundClose;
     open.clear();
     close.clear();
+    using namespace std::string_view_literals;
     BitOp bit = BitOp::And;
-    bool isBit = true;
+    std::string_view arithmetic;  // the operator between spaces, then " (", when it is no bitwise one
     switch (op) {
     case '&': bit = BitOp::And; break;
     case '|': bit = BitOp::Or; break;
@@ -619,20 +634,24 @@ void Parser::compoundAssignment(const Exp& target)
     case TK_shl: bit = BitOp::Shl; break;
     case TK_shr: bit = BitOp::Shr; break;
     case TK_sar: bit = BitOp::Sar; break;
-    default: isBit = false; break;
+    case '+': arithmetic = " + ("; break;
+    case '-': arithmetic = " - ("; break;
+    case '*': arithmetic = " * ("; break;
+    case '/': arithmetic = " / ("; break;
+    case '%': arithmetic = " % ("; break;
+    default: arithmetic = " .. ("; break;
     }
-    if (isBit) {
+    if (arithmetic.empty()) {
         m_helpers = 1;
         const OperandName name = target.kind == Kind::Indexed ? OperandName{} : operandName(target);
-        open.append("=(").append(bitHelper(bit)).append("(").append(placeBase).append(placeName).append(",(");
-        close.append(")");
-        if (!name.kind.empty())
-            close.append(",\"").append(name.kind).append(" '").append(name.name).append("'\"");
-        close.append("))");
+        open.append("=("sv).append(bitCall(bit)).append(placeBase).append(placeName).append(",("sv);
+        if (name.head.empty())
+            close.append(")))"sv);
+        else
+            close.append(")"sv).append(name.head).append(name.name).append("'\"))"sv);
     } else {
-        const char symbol[] = { static_cast<char>(op), '\0' };
-        open.append("=").append(placeBase).append(placeName).append(" ").append(op == TK_concat ? ".." : symbol).append(" (");
-        close.append(")");
+        open.append("="sv).append(placeBase).append(placeName).append(arithmetic);
+        close.append(")"sv);
     }
 
     if (directKey) {

@@ -12,8 +12,8 @@
 
 namespace dialect {
 
-// The helper a translated chunk calls for a bitwise operation.
-std::string_view bitHelper(BitOp op);
+// The opening of the helper call a translated chunk makes for a bitwise operation.
+std::string_view bitCall(BitOp op);
 
 // Recursive-descent parser of the script host's grammar with the dialect's
 // additions. It checks the chunk with the host's messages and records, as
@@ -37,38 +37,40 @@ public:
 private:
     static constexpr int MaxLevels = 200;
     enum class Kind : uint8_t { Nil, False, True, Str, Num, Cdata, Local, Upval, Global, Indexed, Call, Vararg, Other };
+    // Set up at every level of an expression: its fields are packed, and
+    // those that start at -1 stand together.
     struct Exp
     {
-        Kind kind = Kind::Other;
-        uint32_t begin = 0;
-        uint32_t end = 0;
         double number = 0;
         std::string_view name;  // a variable's name, or an indexed field's constant key
-        int var = -1;           // the variable's entry, for locals and upvalues
+        uint32_t begin = 0;
+        uint32_t end = 0;
         // An indexed value: its table expression ends at indexBegin, where
         // "." or "[" starts; a bracket key spans keyBegin to keyEnd.
         uint32_t indexBegin = 0;
         uint32_t keyBegin = 0;
         uint32_t keyEnd = 0;
-        bool safeCall = false;  // ends in a call behind "?."
-        // The translation is a helper call: a return puts it in parentheses,
-        // so that it is no tail call and an error names the caller's line.
-        bool callRoot = false;
-        bool topOr = false;  // an "or" stands at the top of the expression
+        int var = -1;  // the variable's entry, for locals and upvalues
         // A safe chain in an expression: the edits of its applied function
         // (opening, function header, closing), which a list adjusted to all
         // of a call's results rewrites.
         int safeOpen = -1;
         int safeHeader = -1;
         int safeClose = -1;
-        bool safeShort = false;   // written as (p ~= nil or nil) and p...
-        bool safeVararg = false;  // the guarded steps use the function's "..."
         // A statement behind guards: how many "if"s to close, where the
         // last unguarded stretch starts, and the opening that names the
         // guarded value there. safeDirect: the last step is the one "?." begins.
+        int segOpen = -1;
         int guards = 0;
         uint32_t segBegin = 0;
-        int segOpen = -1;
+        Kind kind = Kind::Other;
+        bool safeCall = false;  // ends in a call behind "?."
+        // The translation is a helper call: a return puts it in parentheses,
+        // so that it is no tail call and an error names the caller's line.
+        bool callRoot = false;
+        bool topOr = false;       // an "or" stands at the top of the expression
+        bool safeShort = false;   // written as (p ~= nil or nil) and p...
+        bool safeVararg = false;  // the guarded steps use the function's "..."
         bool safeDirect = false;
     };
     struct Var
@@ -162,8 +164,9 @@ private:
     void expr(Exp& e);
     int exprList(Exp& last);
     int binaryExpr(Exp& e, int limit);
+    void operatorChain(Exp& e, int limit, size_t mark);
     void unaryExpr(Exp& e);
-    void simpleExpr(Exp& e);
+    void unaryOperator(Exp& e, int t);
     void primaryExpr(Exp& e);
     // A method call's ":" and name, read before its "?.".
     struct MethodStep
@@ -180,7 +183,7 @@ private:
     bool closureAhead() const;
     void parameterList(int closer);
     void shortClosure(Exp& e);
-    void conditional(Exp& e, size_t mark);
+    void conditional(Exp& e);
     bool bracketIndex(Exp& e);
     // `self`: the object's text a checked method's call gets as its first
     // argument; its edits are then recorded as safe edits.
@@ -195,7 +198,7 @@ private:
         uint32_t end = 0;
         uint32_t opBegin = 0;
         uint32_t opEnd = 0;
-        std::string_view kind;  // how an error names it (OperandName)
+        std::string_view head;  // how an error names it (OperandName)
         std::string_view name;
     };
     // An edit of a safe chain in an expression, in either of its forms: the
@@ -217,45 +220,51 @@ private:
     };
     void setSafeForm(const Exp& e, bool shortForm, bool spread);
     void finishBitChain(Exp& e, BitOp op, size_t first);
-    void bitTree(BitOp op, size_t first, size_t last);
-    void countTree(size_t first, size_t last);
-    void nameArgument(std::string& text, const ChainOperand& operand, bool nilIfNone);
+    void bitTree(BitOp op, const ChainOperand* first, const ChainOperand* last);
+    void countTree(const ChainOperand* first, const ChainOperand* last);
+    // A nested call's place in a chain's tree, which names no operand.
+    static const ChainOperand NoOperand;
+    void closeNamed(uint32_t pos, const ChainOperand& left, const ChainOperand& right);
     void bitwiseNot(Exp& e, uint32_t opBegin, uint32_t opEnd, size_t mark, bool odd);
     void parenthesizeReturn(const Exp& e);
-    // How an error message names an operand: "local" and "a"; no kind for none.
+    // How a helper call's last argument names an operand for an error
+    // message: ,"local 'a'" is the head, the name and '" (no head for none).
     struct OperandName
     {
-        std::string_view kind;
+        std::string_view head;
         std::string_view name;
     };
-    static std::string_view operandKind(const Exp& e)
+    static std::string_view nameHead(const Exp& e)
     {
         switch (e.kind) {
-        case Kind::Local: return "local";
-        case Kind::Upval: return "upvalue";
-        case Kind::Global: return "global";
-        case Kind::Indexed: return e.name.empty() ? std::string_view() : "field";
+        case Kind::Local: return ",\"local '";
+        case Kind::Upval: return ",\"upvalue '";
+        case Kind::Global: return ",\"global '";
+        case Kind::Indexed: return e.name.empty() ? std::string_view() : ",\"field '";
         default: return {};
         }
     }
     static OperandName operandName(const Exp& e)
     {
-        const std::string_view kind = operandKind(e);
-        return { kind, kind.empty() ? std::string_view() : e.name };
+        const std::string_view head = nameHead(e);
+        return { head, head.empty() ? std::string_view() : e.name };
     }
     // The chain's next operand, written field by field: a name built apart
     // and copied whole would be read back before its halves are stored.
     void pushOperand(const Exp& e, uint32_t opBegin, uint32_t opEnd)
     {
-        ChainOperand& operand = m_chain.emplace_back();
+        if (m_chainSize == m_chain.size())
+            growChain();
+        ChainOperand& operand = m_chain[m_chainSize++];
         operand.begin = e.begin;
         operand.end = e.end;
         operand.opBegin = opBegin;
         operand.opEnd = opEnd;
-        operand.kind = operandKind(e);
-        if (!operand.kind.empty())
-            operand.name = e.name;
+        operand.head = nameHead(e);
+        operand.name = operand.head.empty() ? std::string_view() : e.name;
     }
+    // Out of line, so that a push stays a few stores.
+    void growChain();
     void foldTo(Exp& e, uint32_t begin, uint32_t end, int32_t value, size_t mark);
 
     Lexer& m_lex;
@@ -273,7 +282,9 @@ private:
     // ordinary code allocates nothing per loop or statement.
     std::vector<Loop> m_loops;
     std::vector<std::string_view> m_names;
+    // Kept at its full size: the first m_chainSize entries are the operands.
     std::vector<ChainOperand> m_chain;
+    size_t m_chainSize = 0;
     // The safe edits of the chains being read (each from its own base), and
     // those of the last chain that ended, which spreadSafeCall may rewrite.
     std::vector<SafeEdit> m_safeEdits;

@@ -19,8 +19,10 @@ struct BinaryOp
     BitOp bit = BitOp::And;
     uint8_t left = 0;  // 0: not an infix operator
     uint8_t right = 0;
-    const char* written = nullptr;  // the host's spelling of a second written form
+    uint8_t written = 0;  // the host's spelling of a second written form, in Written; 0 for none
 };
+
+constexpr std::string_view Written[] = { "", "~=", " and ", " or " };
 
 constexpr BinaryOp binaryOpOf(int token)
 {
@@ -38,9 +40,9 @@ constexpr BinaryOp binaryOpOf(int token)
     case TK_ne: case TK_eq: case '<': case '>': case TK_ge: case TK_le: return { Op::Plain, BitOp::And, 3, 3 };
     case TK_and: return { Op::Plain, BitOp::And, 2, 2 };
     case TK_or: return { Op::Plain, BitOp::And, 1, 1 };
-    case TK_bangeq: return { Op::Plain, BitOp::And, 3, 3, "~=" };
-    case TK_andand: return { Op::Plain, BitOp::And, 2, 2, " and " };
-    case TK_oror: return { Op::Plain, BitOp::And, 1, 1, " or " };
+    case TK_bangeq: return { Op::Plain, BitOp::And, 3, 3, 1 };
+    case TK_andand: return { Op::Plain, BitOp::And, 2, 2, 2 };
+    case TK_oror: return { Op::Plain, BitOp::And, 1, 1, 3 };
     case TK_coalesce: return { Op::Coalesce, BitOp::And, 1, 1 };
     default: return {};
     }
@@ -58,25 +60,26 @@ struct BinaryOps
 };
 constexpr BinaryOps Binary;
 
-BinaryOp binaryOp(int token)
+constexpr BinaryOp NoBinaryOp{};
+
+const BinaryOp& binaryOp(int token)
 {
-    return token >= 0 && token <= TK_eof ? Binary.of[token] : BinaryOp{};
+    return token >= 0 && token <= TK_eof ? Binary.of[token] : NoBinaryOp;
 }
 
 }
 
 void Parser::expr(Exp& e)
 {
-    const size_t mark = m_edits.mark();
     binaryExpr(e, 0);
     if (tok() == '?')
-        conditional(e, mark);
+        conditional(e);
 }
 
 // c ? x : y is c and wrap(x) or y: wrap makes nil and false true values,
 // unbox turns them back, so each part is evaluated once and nothing is kept
 // outside the expression.
-void Parser::conditional(Exp& e, size_t)
+void Parser::conditional(Exp& e)
 {
     const uint32_t questionBegin = m_lex.tokenBegin();
     const uint32_t questionEnd = m_lex.tokenEnd();
@@ -98,8 +101,9 @@ void Parser::conditional(Exp& e, size_t)
     }
     m_helpers = 1;
     // An "or" at the top of the condition would take the "and" into its right side.
-    m_edits.insertOpening(e.begin, e.topOr ? "__qen.unbox((" : "__qen.unbox(");
-    m_edits.replace(questionBegin, questionEnd, e.topOr ? ") and __qen.wrap(" : " and __qen.wrap(");
+    using namespace std::string_view_literals;
+    m_edits.insertOpening(e.begin, e.topOr ? "__qen.unbox(("sv : "__qen.unbox("sv);
+    m_edits.replace(questionBegin, questionEnd, e.topOr ? ") and __qen.wrap("sv : " and __qen.wrap("sv);
     m_edits.replace(colonBegin, colonEnd, ") or ");
     m_edits.insertClosing(last.end, ")");
     e.kind = Kind::Other;
@@ -124,14 +128,25 @@ int Parser::exprList(Exp& last)
 // Left-associative chains stay flat: a chain of one bitwise operator is
 // collected and called as a balanced tree, "??" as box(a) or box(b) or c,
 // so that no operand adds a syntax level to the translation.
-int Parser::binaryExpr(Exp& e, int limit)
+inline int Parser::binaryExpr(Exp& e, int limit)
 {
     enterLevel();
     const size_t mark = m_edits.mark();
     unaryExpr(e);
+    // Most operands stand alone: the operators' loop is read apart.
+    if (binaryOp(tok()).left > limit)
+        operatorChain(e, limit, mark);
+    else
+        e.topOr = false;
+    leaveLevel();
+    return tok();
+}
+
+void Parser::operatorChain(Exp& e, int limit, size_t mark)
+{
     bool topOr = false;
     // The bitwise chain being collected at this level, from m_chain[chainFirst].
-    const size_t chainFirst = m_chain.size();
+    const size_t chainFirst = m_chainSize;
     bool chaining = false;
     BitOp chainOp = BitOp::And;
     // The "??" chain: its closing edit and its last operand.
@@ -139,36 +154,37 @@ int Parser::binaryExpr(Exp& e, int limit)
     int coalesceTerms = 0;
     uint32_t lastBegin = 0;
     uint32_t lastEnd = 0;
-    BinaryOp op = binaryOp(tok());
-    while (op.left != 0 && op.left > limit) {
+    // Each operand sets every field read of it here: one serves them all.
+    Exp right;
+    const BinaryOp* op = &binaryOp(tok());
+    while (op->left > limit) {
         const uint32_t opBegin = m_lex.tokenBegin();
         const uint32_t opEnd = m_lex.tokenEnd();
-        if (op.written)
-            m_edits.replace(opBegin, opEnd, op.written);
-        if (chaining && (op.op != Op::Bit || op.bit != chainOp)) {
+        if (op->written != 0)
+            m_edits.replace(opBegin, opEnd, Written[op->written]);
+        if (chaining && (op->op != Op::Bit || op->bit != chainOp)) {
             finishBitChain(e, chainOp, chainFirst);
             chaining = false;
         }
-        if (op.op == Op::Bit && !chaining) {
+        if (op->op == Op::Bit && !chaining) {
             pushOperand(e, 0, 0);
             chaining = true;
-            chainOp = op.bit;
+            chainOp = op->bit;
         }
         next();
-        Exp right;
-        const int nextToken = binaryExpr(right, op.right);
-        if (op.op == Op::Bit) {
+        const int nextToken = binaryExpr(right, op->right);
+        if (op->op == Op::Bit) {
             // Constants fold from the left as long as the chain is one number.
-            if (m_chain.size() == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
-                foldTo(e, e.begin, right.end, foldBits(op.bit, e.number, right.number), mark);
-                m_chain.back() = { e.begin, e.end, 0, 0, {}, {} };
+            if (m_chainSize == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
+                foldTo(e, e.begin, right.end, foldBits(op->bit, e.number, right.number), mark);
+                m_chain[chainFirst] = { e.begin, e.end, 0, 0, {}, {} };
             } else {
                 pushOperand(right, opBegin, opEnd);
                 e.kind = Kind::Other;
                 e.end = right.end;
                 e.name = {};
             }
-        } else if (op.op == Op::Coalesce) {
+        } else if (op->op == Op::Coalesce) {
             m_helpers = 1;
             if (coalesceClose >= 0) {
                 m_edits.setText(static_cast<size_t>(coalesceClose), "");
@@ -195,7 +211,7 @@ int Parser::binaryExpr(Exp& e, int limit)
             e.callRoot = true;
             topOr = false;
         } else {
-            if (op.left == 1)
+            if (op->left == 1)
                 topOr = true;
             coalesceClose = -1;
             coalesceTerms = 0;
@@ -204,66 +220,30 @@ int Parser::binaryExpr(Exp& e, int limit)
             e.callRoot = false;
         }
         e.safeCall = false;
-        op = binaryOp(nextToken);
+        op = &binaryOp(nextToken);
     }
     if (chaining)
         finishBitChain(e, chainOp, chainFirst);
     e.topOr = topOr;
-    leaveLevel();
-    return tok();
 }
 
-void Parser::unaryExpr(Exp& e)
+// A unary operator's expression or a simple one.
+inline void Parser::unaryExpr(Exp& e)
 {
     e.safeCall = false;
     e.callRoot = false;
     e.topOr = false;
-    const int t = tok();
-    if (t == TK_not || t == '-' || t == '#' || t == '~' || t == '!') {
-        const size_t mark = m_edits.mark();
-        const uint32_t opBegin = m_lex.tokenBegin();
-        const uint32_t opEnd = m_lex.tokenEnd();
-        if (t == '!')
-            m_edits.replace(opBegin, opEnd, " not ");
-        next();
-        if (t == '~') {
-            // A run of "~" is one or two calls: each call would hold the
-            // host's registers for its frame, where a unary operator holds none.
-            int count = 1;
-            while (tok() == '~') {
-                enterLevel();
-                ++count;
-                m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
-                next();
-            }
-            binaryExpr(e, UnaryPriority);
-            for (int i = 1; i < count; ++i)
-                leaveLevel();
-            e.safeCall = false;
-            bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
-            return;
-        }
-        binaryExpr(e, UnaryPriority);
-        e.safeCall = false;
-        // The host folds the negation of a non-zero number constant.
-        if (t == '-' && e.kind == Kind::Num && e.number != 0)
-            e.number = -e.number;
-        else
-            e.kind = Kind::Other;
-        e.begin = opBegin;
-        e.callRoot = false;
-        e.topOr = false;
-        return;
-    }
-    simpleExpr(e);
-}
-
-void Parser::simpleExpr(Exp& e)
-{
     e.begin = m_lex.tokenBegin();
     e.name = {};
     e.var = -1;
-    switch (tok()) {
+    switch (const int t = tok()) {
+    case TK_not:
+    case '-':
+    case '#':
+    case '~':
+    case '!':
+        unaryOperator(e, t);
+        return;
     case TK_number:
         e.kind = m_lex.tokenNumberKind() == NumberKind::Plain ? Kind::Num : Kind::Cdata;
         e.number = m_lex.tokenNumber();
@@ -311,14 +291,55 @@ void Parser::simpleExpr(Exp& e)
     e.end = m_prevEnd;
 }
 
-bool Parser::closureAhead() const
+void Parser::unaryOperator(Exp& e, int t)
+{
+    const size_t mark = m_edits.mark();
+    const uint32_t opBegin = m_lex.tokenBegin();
+    const uint32_t opEnd = m_lex.tokenEnd();
+    if (t == '!')
+        m_edits.replace(opBegin, opEnd, " not ");
+    next();
+    if (t == '~') {
+        // A run of "~" is one or two calls: each call would hold the
+        // host's registers for its frame, where a unary operator holds none.
+        int count = 1;
+        while (tok() == '~') {
+            enterLevel();
+            ++count;
+            m_edits.replace(m_lex.tokenBegin(), m_lex.tokenEnd(), "");
+            next();
+        }
+        binaryExpr(e, UnaryPriority);
+        for (int i = 1; i < count; ++i)
+            leaveLevel();
+        e.safeCall = false;
+        bitwiseNot(e, opBegin, opEnd, mark, count % 2 == 1);
+        return;
+    }
+    binaryExpr(e, UnaryPriority);
+    e.safeCall = false;
+    // The host folds the negation of a non-zero number constant.
+    if (t == '-' && e.kind == Kind::Num && e.number != 0)
+        e.number = -e.number;
+    else
+        e.kind = Kind::Other;
+    e.begin = opBegin;
+    e.callRoot = false;
+    e.topOr = false;
+}
+
+inline bool Parser::closureAhead() const
 {
     // A name followed by "->", blanks and line ends between.
     const std::string_view source = m_lex.source();
-    size_t p = m_lex.tokenEnd();
-    while (p < source.size() && (source[p] == ' ' || source[p] == '\t' || source[p] == '\n' || source[p] == '\r'))
-        ++p;
-    return p + 1 < source.size() && source[p] == '-' && source[p + 1] == '>';
+    for (size_t p = m_lex.tokenEnd(); p < source.size(); ++p) {
+        const char c = source[p];
+        if (c == '-')
+            return p + 1 < source.size() && source[p + 1] == '>';
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return false;
 }
 
 void Parser::shortClosure(Exp& e)

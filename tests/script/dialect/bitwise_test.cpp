@@ -191,6 +191,11 @@ TEST_F(DialectBitwise, OtherValuesAreRefusedAtTheCallersLine)
         { "local u\nlocal function f() return u >> 1 end\nreturn f()",
           "bits:2: attempt to perform arithmetic on upvalue 'u' (a nil value)" },
         { "local function f(v)\n  return v & 1\nend\nreturn f(print)", "bits:2: attempt to perform arithmetic on local 'v' (a function value)" },
+        // A name of a local's size and first letter is still another name.
+        { "local ab = 1\nreturn ac & 1", "bits:2: attempt to perform arithmetic on global 'ac' (a nil value)" },
+        { "local a, b = 1, 's'\nreturn a | b", "bits:2: attempt to perform arithmetic on local 'b' (a string value)" },
+        { "local a, b = 's', 1\nreturn a | b | 2", "bits:2: attempt to perform arithmetic on local 'a' (a string value)" },
+        { "local n = 's'\nn <<= 1", "bits:2: attempt to perform arithmetic on local 'n' (a string value)" },
     };
     for (bool jit : { false, true }) {
         setJit(jit);
