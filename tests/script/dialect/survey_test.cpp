@@ -112,8 +112,8 @@ TEST(DialectSurvey, UnreadBodiesTranslateAsReadOnes)
         "const k = 1\nlocal function f(k)\nend",
         // Bodies of a long plain opening, nested, with every kind of line end,
         // then an error whose line counts theirs.
-        "local function f()\r\n  return [[\n\r]]\r\nend\n\rdo\n  local g = function() do end end\r\rend\n"
-        "local function h(a)\n  if a then return function() end end\nend\nx = 1 &",
+        ("local function f()\r\n  return [[\n\r]]\r\nend\n\rdo\n  local g = function() do end end\r\rend\n"
+         "local function h(a)\n  if a then return function() end end\nend\nx = 1 &"),
         "do\n  local function f() end\nend\n\nlocal t = { f = function() end }\nx = t ?? 1\nlocal function g()\n  return 2\nend\ny = = 1",
     };
     for (const char* code : rows) {
