@@ -229,16 +229,22 @@ std::string Edits::apply(std::string_view source)
             cursor = end;
         }
     };
-    // The edits in order up to the next late one, then that one; both runs'
-    // end marks stop the loops.
+    // One loop takes the next edit of either run, the text written at a
+    // single place: a late edit comes every few edits, and leaving and
+    // entering an inner loop for each costs more than the compare saves.
+    // Both end marks stop the loop.
     const Edit* a = m_edits.data();
-    for (const Edit* b = late;; ++b) {
-        const uint64_t next = b->key;
-        while (a->key < next)
-            write(*a++);
-        if (b == lateEnd)
+    const Edit* b = late;
+    for (;;) {
+        const uint64_t ka = a->key;
+        const uint64_t kb = b->key;
+        const bool fromA = ka < kb;
+        const Edit* e = fromA ? a : b;
+        if ((fromA ? ka : kb) == ~uint64_t{ 0 })
             break;
-        write(*b);
+        a += fromA;
+        b += !fromA;
+        write(*e);
     }
     if (cursor != source.size())
         o.piece(src + cursor, source.size() - cursor, false);

@@ -46,6 +46,16 @@ TEST(Edits, WriteTheSourceWithEveryEditInItsPlace)
               e.insertClosing(3, ")");
           },
           "g(f(x,y))" },
+        { "openings recorded late, between edits in order", "abcdef",
+          [](Edits& e) {
+              e.insertClosing(2, "]");
+              e.insertOpening(1, "<");
+              e.insertClosing(4, "}");
+              e.insertOpening(3, "{");
+              e.insertOpening(0, "(");
+              e.insertClosing(6, ")");
+          },
+          "(a<b]c{d}ef)" },
         { "a blank where two words would meet, none at the start", "a b",
           [](Edits& e) {
               e.insertOpening(0, "local");
