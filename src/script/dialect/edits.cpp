@@ -232,16 +232,12 @@ std::string Edits::apply(std::string_view source)
     // One loop takes the next edit of either run, the text written at a
     // single place: a late edit comes every few edits, and leaving and
     // entering an inner loop for each costs more than the compare saves.
-    // Both end marks stop the loop.
+    // A run's end mark stops it while the other goes on.
     const Edit* a = m_edits.data();
     const Edit* b = late;
-    for (;;) {
-        const uint64_t ka = a->key;
-        const uint64_t kb = b->key;
-        const bool fromA = ka < kb;
+    for (size_t n = static_cast<size_t>(keptEnd - a) + static_cast<size_t>(lateCount); n != 0; --n) {
+        const bool fromA = a->key < b->key;
         const Edit* e = fromA ? a : b;
-        if ((fromA ? ka : kb) == ~uint64_t{ 0 })
-            break;
         a += fromA;
         b += !fromA;
         write(*e);
