@@ -292,15 +292,7 @@ void Lexer::scan()
             return;
         }
         if (start == Start::Digit) {
-            // One digit alone is the most usual number of all.
-            if (Chars.bits[static_cast<unsigned char>(q[1])] & NumberByte) {
-                scanNumberAt(static_cast<uint32_t>(q - text));
-                return;
-            }
-            take(TK_number, static_cast<uint32_t>(q - text), static_cast<uint32_t>(q + 1 - text));
-            m_tok.kind = NumberKind::Plain;
-            m_tok.underscore = false;
-            m_tok.number = c - '0';
+            scanNumberAt(static_cast<uint32_t>(q - text));
             return;
         }
         const unsigned char c2 = static_cast<unsigned char>(q[1]);
