@@ -95,9 +95,17 @@ private:
         if (m_textSize + size + TextSlack > m_text.size())
             growText(size);
         char* p = m_text.data() + m_textSize;
-        ((std::memcpy(p, view(text).data(), view(text).size()), p += view(text).size()), ...);
+        ((p = put(p, view(text))), ...);
         m_textSize += size;
         return static_cast<uint32_t>(m_textSize);
+    }
+
+    static char* put(char* p, std::string_view piece)
+    {
+        // An empty view may hold no pointer, which memcpy must not be given.
+        if (!piece.empty())
+            std::memcpy(p, piece.data(), piece.size());
+        return p + piece.size();
     }
 
     // Out of line, so that recording an edit is a few stores.

@@ -74,7 +74,8 @@ TEST(Edits, WriteTheSourceWithEveryEditInItsPlace)
           [](Edits& e) {
               const std::string number = std::to_string(42);
               const std::string_view name = "name";
-              e.replace(0, 1, "(", number, ",", name, ")");
+              // A view with no bytes may have no pointer either.
+              e.replace(0, 1, "(", number, std::string_view(), ",", name, ")");
           },
           "(42,name)" },
         { "another text for an edit, and the edits after a mark dropped", "abc",
