@@ -102,6 +102,7 @@ TEST(DialectLexer, NumbersDropTheirUnderscores)
         { "1e+2", 100 },          { "0xA_B.8p1", 343 },
         { "0x3FF", 1023 },        { "1234567890123", 1234567890123 }, { "12345678901234", 12345678901234 },
         { "0x1234567890abc", 0x1234567890abc }, { "0x1234567890abcd", 0x1234567890abcd }, { "255", 255 },
+        { "7", 7 }, { "0", 0 },
     };
     for (const auto& [source, value] : rows) {
         for (const std::string& text : bareAndFar(source)) {
@@ -114,11 +115,18 @@ TEST(DialectLexer, NumbersDropTheirUnderscores)
             EXPECT_EQ(lexer.token(), TK_eof) << text;
         }
     }
-    Lexer ffi("1_0LL 0xFFull 2i", "=t");
-    const NumberKind kinds[] = { NumberKind::Int64, NumberKind::UInt64, NumberKind::Imaginary };
-    for (NumberKind kind : kinds) {
-        ffi.next();
-        EXPECT_EQ(ffi.tokenNumberKind(), kind);
+    // A number keeps none of the kind or the underscore of the one before.
+    for (const std::string& text : bareAndFar("1_0LL 0xFFull 2i 5 1_ 6")) {
+        Lexer ffi(text, "=t");
+        const std::pair<NumberKind, bool> rows[] = {
+            { NumberKind::Int64, true },  { NumberKind::UInt64, false }, { NumberKind::Imaginary, false },
+            { NumberKind::Plain, false }, { NumberKind::Plain, true },    { NumberKind::Plain, false },
+        };
+        for (const auto& [kind, underscore] : rows) {
+            ffi.next();
+            EXPECT_EQ(ffi.tokenNumberKind(), kind) << ffi.tokenText() << " in " << text;
+            EXPECT_EQ(ffi.tokenHasUnderscore(), underscore) << ffi.tokenText() << " in " << text;
+        }
     }
 }
 
