@@ -156,12 +156,12 @@ void Parser::checkAssign(const Exp& target)
 
 void Parser::openFunction(bool vararg, int line)
 {
-    Function f;
+    // Written in place: a copy would read the fields back before their stores land.
+    Function& f = m_funcs.emplace_back();
     f.varBase = m_vars.size();
     f.vararg = vararg;
     f.lineDefined = line;
     f.loopBase = m_loops.size();
-    m_funcs.push_back(f);
 }
 
 void Parser::closeFunction()

@@ -191,12 +191,13 @@ private:
     void spreadSafeCall(Exp& e, int wanted, int given);
     void closeGuards(const Exp& e, uint32_t pos);
     // The operands of a chain of one bitwise operator, and the operator
-    // token before each but the first.
+    // token before each but the first. begin and end stand apart: copied
+    // as one word from an operand just read, they would wait for both its stores.
     struct ChainOperand
     {
         uint32_t begin = 0;
-        uint32_t end = 0;
         uint32_t opBegin = 0;
+        uint32_t end = 0;
         uint32_t opEnd = 0;
         std::string_view head;  // how an error names it (OperandName)
         std::string_view name;
@@ -220,6 +221,7 @@ private:
     };
     void setSafeForm(const Exp& e, bool shortForm, bool spread);
     void finishBitChain(Exp& e, BitOp op, size_t first);
+    void openBitCall(uint32_t pos, BitOp op);
     void bitTree(BitOp op, const ChainOperand* first, const ChainOperand* last);
     void countTree(const ChainOperand* first, const ChainOperand* last);
     // A nested call's place in a chain's tree, which names no operand.
@@ -270,6 +272,9 @@ private:
     Lexer& m_lex;
     Edits& m_edits;
     Survey* m_survey;
+    // Apart from m_prevEnd: stored side by side, the token's end would be
+    // read with its begin as one word, before the lexer's stores of both land.
+    uint32_t m_lastTokenEnd = 0;
     std::vector<Var> m_vars;
     size_t m_consts = 0;  // active constants: the re-declaration check runs only then
     bool m_noMethod = false;
@@ -297,7 +302,6 @@ private:
     int m_level = 0;
     unsigned m_helpers = 0;
     uint32_t m_prevEnd = 0;
-    uint32_t m_lastTokenEnd = 0;
 };
 
 }

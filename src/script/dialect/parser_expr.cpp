@@ -177,7 +177,7 @@ void Parser::operatorChain(Exp& e, int limit, size_t mark)
             // Constants fold from the left as long as the chain is one number.
             if (m_chainSize == chainFirst + 1 && e.kind == Kind::Num && right.kind == Kind::Num) {
                 foldTo(e, e.begin, right.end, foldBits(op->bit, e.number, right.number), mark);
-                m_chain[chainFirst] = { e.begin, e.end, 0, 0, {}, {} };
+                m_chain[chainFirst] = { e.begin, 0, e.end, 0, {}, {} };
             } else {
                 pushOperand(right, opBegin, opEnd);
                 e.kind = Kind::Other;
