@@ -12,30 +12,6 @@ namespace dialect {
 
 namespace {
 
-// Most literals are short decimal or hexadecimal integers, exact in a
-// double: read them here, and leave every other form to the full scanner.
-bool readSmallInteger(std::string_view text, double& value)
-{
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x';
-    const size_t first = hex ? 2 : 0;
-    if (text.size() - first > 13)
-        return false;
-    uint64_t v = 0;
-    for (size_t i = first; i < text.size(); ++i) {
-        const char c = text[i];
-        unsigned d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<unsigned>(c - '0');
-        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            d = static_cast<unsigned>((c | 0x20) - 'a' + 10);
-        else
-            return false;
-        v = v * (hex ? 16 : 10) + d;
-    }
-    value = static_cast<double>(v);
-    return true;
-}
-
 constexpr const char* TokenNames[] = {
     "and", "break", "const", "continue", "do", "else", "elseif", "end", "false", "for", "function",
     "goto", "if", "in", "local", "nil", "not", "or", "repeat", "return", "then", "true", "until",
@@ -688,10 +664,6 @@ void Lexer::scanNumber(Scanned& out)
     out.token = TK_number;
     const std::string clean = out.underscore ? cleanNumber(out.begin, out.end) : std::string();
     const std::string_view text = out.underscore ? std::string_view(clean) : m_source.substr(out.begin, out.end - out.begin);
-    if (readSmallInteger(text, out.number)) {
-        out.kind = NumberKind::Plain;
-        return;
-    }
     if (!dialect::scanNumber(text, out.number, out.kind))
         errorWithText("malformed number", std::string(text));
 }

@@ -221,7 +221,6 @@ private:
     };
     void setSafeForm(const Exp& e, bool shortForm, bool spread);
     void finishBitChain(Exp& e, BitOp op, size_t first);
-    void openBitCall(uint32_t pos, BitOp op);
     void bitTree(BitOp op, const ChainOperand* first, const ChainOperand* last);
     void countTree(const ChainOperand* first, const ChainOperand* last);
     // A nested call's place in a chain's tree, which names no operand.

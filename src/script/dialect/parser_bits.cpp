@@ -87,21 +87,6 @@ void Parser::finishBitChain(Exp& e, BitOp op, size_t first)
     m_chainSize = first;
 }
 
-// Each text's size is known at its call: a few moves copy it, where one
-// opening for every operator would call memcpy.
-void Parser::openBitCall(uint32_t pos, BitOp op)
-{
-    switch (op) {
-    case BitOp::And: m_edits.insertOpening(pos, "__qen.band("); return;
-    case BitOp::Or: m_edits.insertOpening(pos, "__qen.bor("); return;
-    case BitOp::Xor: m_edits.insertOpening(pos, "__qen.bxor("); return;
-    case BitOp::Shl: m_edits.insertOpening(pos, "__qen.shl("); return;
-    case BitOp::Shr: m_edits.insertOpening(pos, "__qen.shr("); return;
-    case BitOp::Sar: m_edits.insertOpening(pos, "__qen.sar("); return;
-    case BitOp::Not: m_edits.insertOpening(pos, "__qen.bnot("); return;
-    }
-}
-
 // op(op(a, b), op(c, d)): the operators that chain are associative, and a
 // split that leaves the left part the larger one keeps three operands in
 // their left-to-right order of operations. Inner calls are made first, so
@@ -118,7 +103,7 @@ void Parser::bitTree(BitOp op, const ChainOperand* first, const ChainOperand* la
     const uint32_t commaBegin = split[1].opBegin;
     const uint32_t commaEnd = split[1].opEnd;
     const uint32_t end = last->end;
-    openBitCall(begin, op);
+    m_edits.insertOpening(begin, bitCall(op));
     m_edits.replace(commaBegin, commaEnd, ",");
     closeNamed(end, split == first ? *first : NoOperand, last == split + 1 ? *last : NoOperand);
 }

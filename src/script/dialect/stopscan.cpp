@@ -83,11 +83,21 @@ uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
     return (symbols & ~idleDots & ~(digits & inNames)) | (words & ~inNames);
 }
 
+#else
+
+uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
+{
+    return candidatesBytewise(text, base, size);
+}
+
+#endif
+
 bool StopScan::lineFeedsOnly(const char* text, uint32_t size, int& lines)
 {
     int feeds = 0;
-    __m128i returns = _mm_setzero_si128();
     uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128i returns = _mm_setzero_si128();
     while (i + 16 <= size) {
         // Each byte of `counts` adds the feeds of its column, up to 255 rows.
         __m128i counts = _mm_setzero_si128();
@@ -101,34 +111,14 @@ bool StopScan::lineFeedsOnly(const char* text, uint32_t size, int& lines)
     }
     if (_mm_movemask_epi8(returns) != 0)
         return false;
-    for (; i < size; ++i) {
-        feeds += text[i] == '\n';
-        if (text[i] == '\r')
-            return false;
-    }
-    lines += feeds;
-    return true;
-}
-
-#else
-
-uint64_t StopScan::candidates(const char* text, uint32_t base, uint32_t size)
-{
-    return candidatesBytewise(text, base, size);
-}
-
-bool StopScan::lineFeedsOnly(const char* text, uint32_t size, int& lines)
-{
-    int feeds = 0;
-    for (uint32_t i = 0; i < size; ++i) {
-        if (text[i] == '\r')
-            return false;
-        feeds += text[i] == '\n';
-    }
-    lines += feeds;
-    return true;
-}
-
 #endif
+    for (; i < size; ++i) {
+        if (text[i] == '\r')
+            return false;
+        feeds += text[i] == '\n';
+    }
+    lines += feeds;
+    return true;
+}
 
 }

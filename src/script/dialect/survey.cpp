@@ -307,7 +307,7 @@ bool Survey::close(uint32_t end)
 }
 
 // One line end from p: "\n", "\r", "\r\n" or "\n\r".
-uint32_t Survey::lineEnd(uint32_t p)
+uint32_t Survey::lineEnd(uint32_t p) const
 {
     const char first = m_s[p++];
     if (p < m_n && (m_s[p] == '\n' || m_s[p] == '\r') && m_s[p] != first)
@@ -319,15 +319,14 @@ int Survey::countLines(uint32_t begin, uint32_t end) const
 {
     int lines = 0;
     if (!StopScan::lineFeedsOnly(m_s + begin, end - begin, lines))
+        // A span ends with its "end": no line end's pair reaches past it.
         for (uint32_t p = begin; p < end;) {
-            if (m_s[p] != '\n' && m_s[p] != '\r') {
+            if (m_s[p] == '\n' || m_s[p] == '\r') {
+                p = lineEnd(p);
+                ++lines;
+            } else {
                 ++p;
-                continue;
             }
-            const char first = m_s[p++];
-            if (p < end && (m_s[p] == '\n' || m_s[p] == '\r') && m_s[p] != first)
-                ++p;
-            ++lines;
         }
     return lines;
 }

@@ -54,7 +54,7 @@ private:
     uint32_t found(uint32_t p);
     void open(uint32_t begin, bool kept);
     bool close(uint32_t end);
-    uint32_t lineEnd(uint32_t p);
+    uint32_t lineEnd(uint32_t p) const;
     int countLines(uint32_t begin, uint32_t end) const;
     uint32_t number(uint32_t p);
     uint32_t comment(uint32_t p);
